@@ -1,0 +1,90 @@
+// Status codes returned by the toolkit layer (and tested by its callers).
+#pragma once
+
+#include "platform/base/types.h"
+
+enum : OSErr {
+    noErr = 0,
+    // general
+    paramErr = -50,
+    noTypeErr = -102,
+    memFullErr = -108,
+    nilHandleErr = -109,
+    memWZErr = -111,
+    memPurErr = -112,
+    memLockedErr = -117,
+    userCanceledErr = -128,
+    // files
+    dirFulErr = -33,
+    dskFulErr = -34,
+    nsvErr = -35,
+    ioErr = -36,
+    bdNamErr = -37,
+    fnOpnErr = -38,
+    eofErr = -39,
+    posErr = -40,
+    tmfoErr = -42,
+    fnfErr = -43,
+    wPrErr = -44,
+    fLckdErr = -45,
+    vLckdErr = -46,
+    fBsyErr = -47,
+    dupFNErr = -48,
+    opWrErr = -49,
+    permErr = -54,
+    wrPermErr = -61,
+    rfNumErr = -51,
+    statusErr = -18,
+    readErr = -19,
+    writErr = -20,
+    openErr = -23,
+    dirNFErr = -120,
+    errFSNoMoreItems = -1417,
+    afpAccessDenied = -5000,
+    // resources
+    resourceInMemory = -188,
+    writingPastEnd = -189,
+    inputOutOfBounds = -190,
+    resNotFound = -192,
+    resFNotFound = -193,
+    addResFailed = -194,
+    rmvResFailed = -196,
+    resAttrErr = -198,
+    mapReadErr = -199,
+    // process / gestalt
+    procNotFound = -600,
+    gestaltUndefSelectorErr = -5551,
+    // drag
+    cantGetFlavorErr = -1854,
+    badDragFlavorErr = -1852,
+    dragNotAcceptedErr = -1857,
+    // inter-application events
+    errAEDescNotFound = -1701,
+    errAECorruptData = -1702,
+    errAEWrongDataType = -1703,
+    errAEBadListItem = -1705,
+    errAENewerVersion = -1706,
+    errAEEventNotHandled = -1708,
+    errAEParamMissed = -1715,
+    errAEHandlerNotFound = -1717,
+    errAEEventFailed = -10000,
+    errAETypeError = -10001,
+    errAEIndexTooLarge = -10007,
+    errAENotAnElement = -10008,
+    errAECantSupplyType = -10009,
+    errAECantHandleClass = -10010,
+    errAENoUserSelection = -10013,
+    errAENotASingleObject = -10014,
+    errAECantUndo = -10015,
+    // other
+    kCollectionItemNotFoundErr = -5751,
+    kTSMNeverRegisteredErr = -2504,
+};
+
+enum : OSStatus {
+    eventNotHandledErr = -9874,
+    coreFoundationUnknownErr = -4960,
+    kTECUsedFallbacksStatus = -8783,
+    kPMGeneralError = -30870,
+    kPMCancel = 128,
+};

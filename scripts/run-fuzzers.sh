@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every fuzz target briefly over its seed corpus (tests/fuzz/<target>/ when present).
+set -euo pipefail
+build=${1:-build-fuzz}
+seconds=${FUZZ_SECONDS:-20}
+list="$build/fuzzers.txt"
+[ -f "$list" ] || { echo "no fuzz targets"; exit 0; }
+while read -r target; do
+  [ -n "$target" ] || continue
+  exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
+  corpus="tests/fuzz/$target"
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+  echo "fuzzing $target for ${seconds}s"
+  "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 "$work" 2>&1 | tail -n 3
+  rm -rf "$work"
+done < "$list"
