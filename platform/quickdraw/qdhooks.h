@@ -1,0 +1,140 @@
+// Extension points of the drawing layer for the other platform services: pixel access and glyph
+// masks (fonts), picture recording (pictures), ports over backend buffers (windows), screen
+// devices (windows backends, tests) and the classic byte form of regions (pictures).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/quickdraw/quickdraw.h"
+
+namespace qb::qd {
+
+// ---------------------------------------------------------------------------------------------
+// Pixel access
+
+// A view of a pixel buffer. `bounds` gives the local coordinates of its pixels: pixel (h, v) of
+// the port is at byte row (v - bounds.top), column (h - bounds.left).
+struct PixelBuffer {
+    uint8_t* base = nullptr;
+    int32_t rowBytes = 0;
+    int16_t depth = 32;
+    Rect bounds;
+    CTabHandle table = nullptr;   // for depths up to 8
+};
+
+// False when the port has no pixels (ports over the screen device, a purged world).
+bool GetPortPixels(CGrafPtr port, PixelBuffer* out);
+bool GetPixMapPixels(const PixMap* pm, PixelBuffer* out);
+// The real stride of a pixel map (longRowBytes, else rowBytes & 0x3FFF).
+int32_t PixMapRowBytes(const PixMap* pm);
+
+// One pixel of any depth as 0xFFRRGGBB (out of bounds: white). Coordinates are local.
+uint32_t ReadPixelARGB(const PixelBuffer& buf, int h, int v);
+void WritePixelARGB(const PixelBuffer& buf, int h, int v, uint32_t argb);   // nearest colour for indexed depths
+
+// 16-bit colour <-> 32-bit pixel value.
+constexpr uint32_t RGBToARGB(const RGBColor& c)
+{
+    return 0xFF000000u | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) | uint32_t(c.blue >> 8);
+}
+constexpr RGBColor ARGBToRGB(uint32_t p)
+{
+    return RGBColor{uint16_t(((p >> 16) & 0xFF) * 0x101), uint16_t(((p >> 8) & 0xFF) * 0x101),
+                    uint16_t((p & 0xFF) * 0x101)};
+}
+
+// The area drawing into `port` may touch, in local coordinates: clip ∩ visible region ∩ the
+// pixel map's bounds. Replaces dst.
+void GetDrawingClip(CGrafPtr port, RgnHandle dst);
+
+// Applies a transfer mode through an 8-bit coverage mask (0 = untouched, 255 = full), whose
+// pixel (0, 0) lands on local point `at`, with the port's foreground and background colours.
+// srcOr blends the foreground over the destination by coverage; srcCopy paints background under
+// the foreground across the whole mask; srcXor inverts where coverage >= 128; srcBic blends
+// toward the background; the arithmetic modes take the foreground as the source and are weighted
+// by coverage. The drawing clip applies; the backend is told about the damage.
+void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, int width, int height, Point at,
+                      short mode);
+
+// Fills a region (local coordinates) of the port with a transfer mode, the way the shape calls
+// do: `pat` null means the pen's pattern (pixel pattern or old-style), else the given pattern.
+void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern* pat);
+
+// Tells the port's backend that drawing touched `localRect`.
+void NoteDamage(CGrafPtr port, const Rect& localRect);
+
+// ---------------------------------------------------------------------------------------------
+// Text drawing lives in platform/fonts; StdText and StdTxMeas forward to these hooks.
+
+struct TextHooks {
+    void (*drawText)(CGrafPtr port, short byteCount, const void* text, Point numer, Point denom) = nullptr;
+    short (*measureText)(CGrafPtr port, short byteCount, const void* text, Point* numer, Point* denom,
+                         FontInfo* info) = nullptr;
+};
+void SetTextHooks(const TextHooks& hooks);
+const TextHooks& GetTextHooks();
+
+// ---------------------------------------------------------------------------------------------
+// Picture recording lives in platform/pictures. While a port's picSave is non-null, every standard
+// bottleneck procedure tells the recorder about the primitive (in local coordinates, before
+// drawing it as usual). The recorder reads the port's pen, fill, colour and text state itself.
+
+class PictureRecorder {
+public:
+    virtual ~PictureRecorder() = default;
+    virtual void Text(CGrafPtr port, short byteCount, const void* text, Point numer, Point denom) = 0;
+    virtual void Line(CGrafPtr port, Point from, Point to) = 0;
+    virtual void Rect(CGrafPtr port, GrafVerb verb, const ::Rect& r) = 0;
+    virtual void RRect(CGrafPtr port, GrafVerb verb, const ::Rect& r, short ovalWidth, short ovalHeight) = 0;
+    virtual void Oval(CGrafPtr port, GrafVerb verb, const ::Rect& r) = 0;
+    virtual void Arc(CGrafPtr port, GrafVerb verb, const ::Rect& r, short startAngle, short arcAngle) = 0;
+    virtual void Poly(CGrafPtr port, GrafVerb verb, PolyHandle poly) = 0;
+    virtual void Rgn(CGrafPtr port, GrafVerb verb, RgnHandle rgn) = 0;
+    virtual void Bits(CGrafPtr port, const BitMap* srcBits, const ::Rect& srcRect, const ::Rect& dstRect, short mode,
+                      RgnHandle maskRgn) = 0;
+    virtual void Comment(CGrafPtr port, short kind, short dataSize, Handle dataHandle) = 0;
+};
+void SetPictureRecorder(PictureRecorder* recorder);
+PictureRecorder* GetPictureRecorder();
+
+// ---------------------------------------------------------------------------------------------
+// Ports over backend-owned pixels (window back buffers)
+
+// Opens `port` (storage owned by the caller, e.g. inside a window record) over an external
+// 32-bit buffer of width x height pixels; portRect = (0, 0, width, height), origin (0, 0).
+void OpenPortOverBuffer(CGrafPtr port, void* pixels, int32_t rowBytes, short width, short height);
+// Points the port at a new buffer (after a resize). The origin is kept; portRect and the visible
+// region are resized to the new buffer; the clip region is left alone.
+void SetPortBuffer(CGrafPtr port, void* pixels, int32_t rowBytes, short width, short height);
+// The global position of buffer pixel (0, 0) (window moves).
+void SetPortGlobalOffset(CGrafPtr port, Point globalOffset);
+
+// Called from ClosePort, DisposePort and DisposeGWorld before the port's storage goes.
+using PortCloseProc = void (*)(CGrafPtr port);
+void AddPortCloseListener(PortCloseProc proc);
+
+// ---------------------------------------------------------------------------------------------
+// Screen devices (headless default: one 1280 x 1024 device at 32 bits)
+
+struct ScreenDesc {
+    ::Rect bounds;
+    ::Rect workArea;   // empty: the whole bounds
+};
+void SetScreens(const std::vector<ScreenDesc>& screens, size_t mainIndex);
+// Test hook: every device reports this depth (1 or 2 exercises the monochrome branches); 0 resets.
+void SetReportedDepthForTesting(short depth);
+
+// ---------------------------------------------------------------------------------------------
+// Regions
+
+// The pixman region behind a region handle (local coordinates), for callers that walk its boxes.
+pixman_region32* RegionShape(RgnHandle rgn);
+// Classic stored form: rgnSize, rgnBBox, then for non-rectangular regions the inversion rows
+// (v, h..., 0x7FFF) ended by 0x7FFF. Big-endian.
+std::vector<uint8_t> RegionToClassicBytes(RgnHandle rgn);
+// Parses the classic form; bad sizes, unsorted or unterminated data give rgnTooBigErr / paramErr
+// and leave dst empty.
+OSErr RegionFromClassicBytes(const uint8_t* data, size_t size, RgnHandle dst);
+
+} // namespace qb::qd
