@@ -1,0 +1,222 @@
+// Building and caching strikes through a private Pango font map over fontconfig.
+#include "platform/fonts/font_strike.h"
+
+#include "platform/fonts/font_table.h"
+#include "platform/fonts/fonts.h"
+#include "platform/fonts/pango_env.h"
+#include "platform/fonts/roman.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+namespace qb::fonts {
+namespace {
+
+constexpr size_t kMaxStrikes = 128;
+constexpr SInt16 kMaxSize = 2048;
+
+bool gFractional = false;
+size_t gBuilt = 0;
+
+uint64_t Pack(const StrikeKey& k)
+{
+    return (uint64_t(uint16_t(k.family)) << 32) | (uint64_t(uint16_t(k.size)) << 8) | k.face;
+}
+
+struct Cache {
+    std::unordered_map<uint64_t, std::unique_ptr<Strike>> strikes;
+    uint32_t generation = 0;
+    uint64_t lastKey = ~uint64_t(0);
+    const Strike* last = nullptr;
+};
+
+Cache& TheCache()
+{
+    static Cache cache;
+    return cache;
+}
+
+int EncodeUtf8(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        out[0] = char(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = char(0xC0 | (c >> 6));
+        out[1] = char(0x80 | (c & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (c >> 12));
+    out[1] = char(0x80 | ((c >> 6) & 0x3F));
+    out[2] = char(0x80 | (c & 0x3F));
+    return 3;
+}
+
+Fixed PangoToFixed(int units) { return Fixed(int64_t(units) * 65536 / PANGO_SCALE); }
+
+SInt16 CeilPx(int units) { return SInt16(std::ceil(double(units) / PANGO_SCALE - 1e-6)); }
+
+std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style face)
+{
+    auto strike = std::make_unique<Strike>();
+    PangoContext* ctx = SharedPangoContext();
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, entry.renderFamily.c_str());
+    pango_font_description_set_absolute_size(desc, double(size) * PANGO_SCALE);
+    if (face & bold)
+        pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+    if (face & italic)
+        pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+    pango_context_set_font_description(ctx, desc);
+
+    // Each byte is shaped on its own: no kerning or ligature ever joins two characters, and
+    // Pango's fallback picks a font for characters the family lacks.
+    const char32_t* map = ByteToUnicode(entry.encoding);
+    PangoGlyphString* glyphs = pango_glyph_string_new();
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x20 || b == 0x7F)
+            continue;
+        char text[4];
+        int n = EncodeUtf8(map[b], text);
+        GList* items = pango_itemize(ctx, text, 0, n, nullptr, nullptr);
+        if (!items)
+            continue;
+        auto* item = static_cast<PangoItem*>(items->data);
+        pango_shape_with_flags(text + item->offset, item->length, text, n, &item->analysis, glyphs,
+                               PANGO_SHAPE_NONE);
+        int width = 0;
+        for (int g = 0; g < glyphs->num_glyphs; ++g)
+            width += glyphs->glyphs[g].geometry.width;
+        strike->advance[b] = PangoToFixed(width);
+        if (glyphs->num_glyphs > 0 && glyphs->glyphs[0].glyph != PANGO_GLYPH_EMPTY && item->analysis.font) {
+            int index = -1;
+            for (size_t f = 0; f < strike->fonts.size(); ++f)
+                if (strike->fonts[f] == item->analysis.font)
+                    index = int(f);
+            if (index < 0) {
+                strike->fonts.push_back(PANGO_FONT(g_object_ref(item->analysis.font)));
+                index = int(strike->fonts.size() - 1);
+            }
+            strike->glyphs[b].glyph = glyphs->glyphs[0].glyph;
+            strike->glyphs[b].font = int16_t(index);
+        }
+        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+    }
+    pango_glyph_string_free(glyphs);
+    strike->advance[0x09] = strike->advance[0x20];
+
+    // The face extras of the classic drawing: condense and extend narrow and widen every
+    // character by a pixel; outline and shadow widen it by one and two.
+    int extra = 0;
+    if (face & condense)
+        extra -= 1;
+    if (face & extend)
+        extra += 1;
+    if (face & shadow)
+        extra += 2;
+    else if (face & outline)
+        extra += 1;
+    Fixed widest = 0;
+    for (int b = 0; b < 256; ++b) {
+        Fixed& a = strike->advance[b];
+        if (b < 0x20 && b != 0x09)
+            continue;
+        if (!gFractional)
+            a = IntToFixed(FixedRound(a));
+        a += IntToFixed(extra);
+        if (a < 0)
+            a = 0;
+        widest = std::max(widest, a);
+    }
+
+    PangoFont* primary = pango_font_map_load_font(SharedFontMap(), ctx, desc);
+    if (primary) {
+        PangoFontMetrics* m = pango_font_get_metrics(primary, nullptr);
+        int ascent = pango_font_metrics_get_ascent(m);
+        int descent = pango_font_metrics_get_descent(m);
+        int height = pango_font_metrics_get_height(m);
+        strike->ascent = CeilPx(ascent);
+        strike->descent = CeilPx(descent);
+        int lineHeight = int(std::lround(double(height) / PANGO_SCALE));
+        strike->leading = SInt16(std::max(0, lineHeight - strike->ascent - strike->descent));
+        strike->underlinePosition =
+            SInt16(std::max(1L, std::lround(-double(pango_font_metrics_get_underline_position(m)) / PANGO_SCALE)));
+        strike->underlineThickness =
+            SInt16(std::max(1L, std::lround(double(pango_font_metrics_get_underline_thickness(m)) / PANGO_SCALE)));
+        pango_font_metrics_unref(m);
+        g_object_unref(primary);
+    }
+    if (face & (outline | shadow)) {
+        strike->ascent += 1;
+        strike->descent += (face & shadow) ? 2 : 1;
+    }
+    strike->widMax = SInt16(FixedTrunc(widest + 0xFFFF));
+    pango_font_description_free(desc);
+    ++gBuilt;
+    return strike;
+}
+
+} // namespace
+
+Strike::~Strike()
+{
+    for (PangoFont* f : fonts)
+        g_object_unref(f);
+}
+
+const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
+{
+    Cache& cache = TheCache();
+    FontTable& table = FontTable::Get();
+    if (cache.generation != table.Generation()) {
+        cache.strikes.clear();
+        cache.last = nullptr;
+        cache.lastKey = ~uint64_t(0);
+        cache.generation = table.Generation();
+    }
+    if (size <= 0)
+        size = family == systemFont ? LMGetSysFontSize() : GetDefFontSize();
+    if (size > kMaxSize)
+        size = kMaxSize;
+    const FontTable::Entry& entry = table.Resolve(family);
+    StrikeKey key{entry.number, size, Style(face & ~underline)};
+    uint64_t packed = Pack(key);
+    if (packed == cache.lastKey)
+        return *cache.last;
+    auto it = cache.strikes.find(packed);
+    if (it == cache.strikes.end()) {
+        if (cache.strikes.size() >= kMaxStrikes)
+            cache.strikes.clear();
+        it = cache.strikes.emplace(packed, Build(entry, size, key.face)).first;
+    }
+    cache.lastKey = packed;
+    cache.last = it->second.get();
+    return *cache.last;
+}
+
+size_t StrikeCount() { return TheCache().strikes.size(); }
+
+void ClearStrikes()
+{
+    Cache& cache = TheCache();
+    cache.strikes.clear();
+    cache.last = nullptr;
+    cache.lastKey = ~uint64_t(0);
+}
+
+void SetFractionalWidths(bool on)
+{
+    if (on != gFractional) {
+        gFractional = on;
+        ClearStrikes();
+    }
+}
+
+bool FractionalWidths() { return gFractional; }
+size_t StrikesBuilt() { return gBuilt; }
+
+} // namespace qb::fonts

@@ -1,0 +1,44 @@
+// Byte -> Unicode tables through ICU's converters.
+#include "platform/fonts/roman.h"
+
+#include <unicode/ucnv.h>
+
+#include <array>
+
+namespace qb::fonts {
+namespace {
+
+std::array<char32_t, 256> MakeTable(const char* converterName)
+{
+    std::array<char32_t, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = char32_t(b);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* conv = ucnv_open(converterName, &status);
+    if (U_FAILURE(status) || !conv)
+        return table;
+    for (int b = 0x20; b < 256; ++b) {
+        if (b == 0x7F)
+            continue;
+        char in = char(b);
+        UChar out[4];
+        status = U_ZERO_ERROR;
+        ucnv_reset(conv);
+        int32_t n = ucnv_toUChars(conv, out, 4, &in, 1, &status);
+        if (U_SUCCESS(status) && n == 1)
+            table[b] = char32_t(out[0]);
+    }
+    ucnv_close(conv);
+    return table;
+}
+
+} // namespace
+
+const char32_t* ByteToUnicode(TextEncoding encoding)
+{
+    static const std::array<char32_t, 256> roman = MakeTable("macintosh");
+    (void)encoding;
+    return roman.data();
+}
+
+} // namespace qb::fonts
