@@ -154,11 +154,28 @@ bool IsAppleSingle(const std::string& path)
     return magic == kAppleSingleMagic && (version == kContainerVersion || version == kVersion1);
 }
 
-// The file the forks of `path` are kept for: symbolic links are followed.
+// The file whose data fork `path` names: symbolic links are followed.
 OSErr Target(const std::string& path, std::string& target, struct stat& st)
 {
     target = FollowLink(path);
     return Stat(target, st);
+}
+
+// The item whose resource fork and Finder information `path` names. A symbolic link is an item
+// of its own (an alias file): its information lives only in its own sidecar. `st` describes
+// what the link leads to when it leads somewhere.
+OSErr Item(const std::string& path, std::string& item, struct stat& st, bool& isLink)
+{
+    item = path;
+    if (OSErr e = Lstat(path, st))
+        return e;
+    isLink = S_ISLNK(st.st_mode);
+    if (isLink) {
+        struct stat target;
+        if (::stat(path.c_str(), &target) == 0)
+            st = target;
+    }
+    return noErr;
 }
 
 // ---- locks ----
@@ -369,7 +386,8 @@ OSErr ReadEntry(const std::string& path, uint32_t id, std::vector<uint8_t>& out,
     out.clear();
     std::string file;
     struct stat st;
-    if (OSErr e = Target(path, file, st))
+    bool isLink = false;
+    if (OSErr e = Item(path, file, st, isLink))
         return e;
     Container c = Find(file);
     if (c == Container::None)
@@ -389,7 +407,8 @@ OSErr UpdateEntry(const std::string& path, uint32_t id, std::vector<uint8_t> byt
 {
     std::string file;
     struct stat st;
-    if (OSErr e = Target(path, file, st))
+    bool isLink = false;
+    if (OSErr e = Item(path, file, st, isLink))
         return e;
     Container c = Find(file);
     Image image;
@@ -464,11 +483,10 @@ std::string SidecarPath(const std::string& path) { return Join(Dirname(path), ".
 
 Container Find(const std::string& path)
 {
-    std::string file = FollowLink(path);
     struct stat st;
-    if (::lstat(SidecarPath(file).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::lstat(SidecarPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return Container::AppleDouble;
-    if (IsAppleSingle(file))
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && IsAppleSingle(path))
         return Container::AppleSingle;
     return Container::None;
 }
@@ -485,7 +503,8 @@ OSErr WriteResourceFork(const std::string& path, const std::vector<uint8_t>& for
         return writErr;
     std::string file;
     struct stat st;
-    OSErr err = Target(path, file, st);
+    bool isLink = false;
+    OSErr err = Item(path, file, st, isLink);
     if (err == fnfErr) {
         // A new file with only a resource fork is one AppleSingle file.
         Image image;
@@ -497,17 +516,18 @@ OSErr WriteResourceFork(const std::string& path, const std::vector<uint8_t>& for
     }
     if (err)
         return err;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.st_mode) && !isLink)
         return notAFileErr;
     WriteGuard guard;
-    if (OSErr e = guard.acquire(file, st, Fork::Resource))
-        return e;
+    if (!isLink)
+        if (OSErr e = guard.acquire(file, st, Fork::Resource))
+            return e;
 
     Container c = Find(file);
     if (c == Container::None) {
         if (fork.empty())
             return noErr;
-        if (st.st_size == 0 && !HeldByUs(st.st_dev, st.st_ino, Fork::Data)) {
+        if (!isLink && st.st_size == 0 && !HeldByUs(st.st_dev, st.st_ino, Fork::Data)) {
             Image image;
             image.magic = kAppleSingleMagic;
             image.set(kEntryData, {});
@@ -598,7 +618,8 @@ OSErr WriteCreationDate(const std::string& path, int32_t seconds2000)
 {
     std::string file;
     struct stat st;
-    if (OSErr e = Target(path, file, st))
+    bool isLink = false;
+    if (OSErr e = Item(path, file, st, isLink))
         return e;
     return UpdateEntry(file, kEntryDates, DatesEntry(seconds2000, To2000(st.st_mtim.tv_sec), To2000(st.st_atim.tv_sec)));
 }
@@ -608,7 +629,8 @@ OSErr ResourceForkSize(const std::string& path, uint64_t& size)
     size = 0;
     std::string file;
     struct stat st;
-    if (OSErr e = Target(path, file, st))
+    bool isLink = false;
+    if (OSErr e = Item(path, file, st, isLink))
         return e;
     Container c = Find(file);
     if (c == Container::None)

@@ -2,7 +2,9 @@
 // Finder information live in an AppleDouble sidecar "._name" when one exists, else in the file
 // itself when it is an AppleSingle container; otherwise the file has an empty resource fork.
 // Every update is written to a temporary file in the same folder, synced and renamed over the
-// old one, so a crash leaves either the old or the new container.
+// old one, so a crash leaves either the old or the new container. A symbolic link (an alias
+// file) keeps its own resource fork and Finder information in its sidecar; its data fork is its
+// target's.
 #pragma once
 
 #include "platform/base/errors.h"
