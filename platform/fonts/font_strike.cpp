@@ -78,7 +78,7 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
     const char32_t* map = ByteToUnicode(entry.encoding);
     PangoGlyphString* glyphs = pango_glyph_string_new();
     for (int b = 0; b < 256; ++b) {
-        if (b < 0x20 || b == 0x7F)
+        if (b < 0x20 || b == 0x7F || map[b] == 0xFFFF)
             continue;
         char text[4];
         int n = EncodeUtf8(map[b], text);

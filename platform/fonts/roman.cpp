@@ -1,5 +1,8 @@
-// Byte -> Unicode tables through ICU's converters.
+// Byte -> Unicode tables: Roman through ICU's converter, the symbol encodings from the text
+// services.
 #include "platform/fonts/roman.h"
+
+#include "platform/text/encodings.h"
 
 #include <unicode/ucnv.h>
 
@@ -32,12 +35,32 @@ std::array<char32_t, 256> MakeTable(const char* converterName)
     return table;
 }
 
+// The symbol and dingbat encodings come from the text services' tables; bytes they leave
+// undefined stand for nothing (U+FFFF draws nothing and takes no room).
+std::array<char32_t, 256> FromTextTable(TextEncoding encoding, const std::array<char32_t, 256>& fallback)
+{
+    const uint16_t* table = qb::text::ByteToUnicodeTable(encoding);
+    if (!table)
+        return fallback;
+    std::array<char32_t, 256> out{};
+    for (int b = 0; b < 256; ++b)
+        out[b] = b < 0x20 ? char32_t(b) : char32_t(table[b]);
+    return out;
+}
+
 } // namespace
 
 const char32_t* ByteToUnicode(TextEncoding encoding)
 {
     static const std::array<char32_t, 256> roman = MakeTable("macintosh");
-    (void)encoding;
+    if (encoding == kEncodingSymbol) {
+        static const std::array<char32_t, 256> symbol = FromTextTable(kEncodingSymbol, roman);
+        return symbol.data();
+    }
+    if (encoding == kEncodingDingbats) {
+        static const std::array<char32_t, 256> dingbats = FromTextTable(kEncodingDingbats, roman);
+        return dingbats.data();
+    }
     return roman.data();
 }
 

@@ -178,7 +178,39 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     // Pattern modes draw text as their source counterparts.
     if (mode >= patCopy && mode <= notPatBic)
         mode = short(mode - patCopy);
-    qd::DrawCoverageMask(port, data, stride, w, h, Point{SInt16(top), SInt16(left)}, mode);
+    int outLeft = left, outTop = top, outRight = right, outBottom = bottom;
+    if (mode == srcCopy || mode == notSrcCopy) {
+        // Copy mode paints the background of the characters' cells only.
+        outLeft = std::max(left, int(pen.h));
+        outRight = std::min(right, pen.h + FixedRound(width));
+        outTop = std::max(top, pen.v - s.ascent);
+        outBottom = std::min(bottom, pen.v + s.descent);
+    } else {
+        // The other modes leave uncovered pixels alone: hand over only the inked box.
+        int x0 = w, x1 = -1, y0 = h, y1 = -1;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = data + size_t(y) * size_t(stride);
+            int a = 0;
+            while (a < w && !row[a])
+                ++a;
+            if (a == w)
+                continue;
+            int b = w - 1;
+            while (!row[b])
+                --b;
+            x0 = std::min(x0, a);
+            x1 = std::max(x1, b);
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
+        outLeft = left + x0;
+        outRight = left + x1 + 1;
+        outTop = top + y0;
+        outBottom = top + y1 + 1;
+    }
+    if (outRight > outLeft && outBottom > outTop)
+        qd::DrawCoverageMask(port, data + size_t(outTop - top) * size_t(stride) + size_t(outLeft - left), stride,
+                             outRight - outLeft, outBottom - outTop, Point{SInt16(outTop), SInt16(outLeft)}, mode);
     cairo_surface_destroy(surface);
     return width;
 }
