@@ -189,9 +189,9 @@ OSStatus ConvertFromUnicodeToPString(UnicodeToTextInfo iUnicodeToTextInfo, ByteC
                                      const UniChar iUnicodeStr[], Str255 oPascalStr);
 
 // ---- Unicode to text runs ----
-// With no encodings given, the supported Mac encodings in the system's order: Roman, the Roman
-// variants (Central European, Turkish, Croatian, Icelandic, Romanian), Greek, Cyrillic, Symbol,
-// Dingbats.
+// With no encodings given, the supported Mac encodings in script order: Roman, Greek,
+// Cyrillic, Central European, then the Roman variants (Turkish, Croatian, Icelandic,
+// Romanian), then Symbol and Dingbats.
 OSStatus CreateUnicodeToTextRunInfo(ItemCount iNumberOfMappings, const UnicodeMapping iUnicodeMappings[],
                                     UnicodeToTextRunInfo* oUnicodeToTextInfo);
 OSStatus CreateUnicodeToTextRunInfoByEncoding(ItemCount iNumberOfEncodings, const TextEncoding iEncodings[],
