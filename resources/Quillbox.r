@@ -1,0 +1,5 @@
+// The application's resource file (share/quillbox/Quillbox.rsrc), opened first at start-up as
+// resource file 2. Each part of the program keeps its resources in its own file, included here.
+// The format is described in README.md.
+
+include "framework.r";

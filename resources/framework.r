@@ -1,0 +1,152 @@
+// The application framework's resources: error reporting and its alerts, the low-memory
+// warning, the assertion alert's texts, undo texts, the menu bar with the framework's commands,
+// and the two cursors the framework loads at start-up. IDs, indexes and command numbers are
+// fixed by the code that reads them; the texts and layouts are ours.
+
+// ---- Error messages ---------------------------------------------------------------------------
+
+// The default message of the error alert, when an error has no text of its own.
+'STR ' 301 purgeable { "The operation could not be completed." }
+
+// Framework messages, by index (message codes below 65536).
+STR# 131 purgeable {
+    [7] "Quillbox did not quit, because a window could not be closed.";
+    [8] "An unexpected internal error occurred.";
+}
+
+// Texts of errors that come without a message, by error code.
+Estr -34 purgeable { pstring "The disk is full."; }
+Estr -35 purgeable { pstring "The disk could not be found."; }
+Estr -36 purgeable { pstring "The disk could not be read or written."; }
+Estr -39 purgeable { pstring "The file ended sooner than expected."; }
+Estr -43 purgeable { pstring "The file could not be found."; }
+Estr -44 purgeable { pstring "The disk is write-protected."; }
+Estr -45 purgeable { pstring "The file is locked."; }
+Estr -47 purgeable { pstring "The file is in use."; }
+Estr -48 purgeable { pstring "An item with that name already exists."; }
+Estr -49 purgeable { pstring "The file is already open for writing elsewhere."; }
+Estr -54 purgeable { pstring "You do not have permission to open the file."; }
+Estr -61 purgeable { pstring "You do not have permission to change the file."; }
+Estr -108 purgeable { pstring "There is not enough memory."; }
+Estr -120 purgeable { pstring "The folder could not be found."; }
+Estr -192 purgeable { pstring "A resource of the application is missing."; }
+Estr -199 purgeable { pstring "The file's resources are damaged."; }
+Estr -1708 purgeable { pstring "The request was not understood."; }
+
+// ---- Alerts -----------------------------------------------------------------------------------
+// The code centres these rectangles on the screen; only their sizes matter. The alert routine
+// draws the alert's icon at the left.
+
+// The error reporter's alert: ^0 is the message.
+ALRT 128 purgeable { rect (40, 40, 150, 420); items 128; }
+DITL 128 purgeable {
+    button (78, 290, 98, 364) "OK";
+    text (12, 72, 70, 364) disabled "^0";
+}
+
+// The error alert while the run loop runs (251) and before or after it (252):
+// ^0 is the message, ^1 the error number.
+ALRT 251 purgeable { rect (40, 40, 160, 440); items 251; }
+DITL 251 purgeable {
+    button (88, 310, 108, 384) "OK";
+    text (12, 72, 62, 384) disabled "^0";
+    text (66, 72, 82, 384) disabled "Error ^1";
+}
+
+ALRT 252 purgeable { rect (40, 40, 160, 440); items 252; }
+DITL 252 purgeable {
+    button (88, 310, 108, 384) "OK";
+    text (12, 72, 62, 384) disabled "^0";
+    text (66, 72, 82, 384) disabled "Error ^1";
+}
+
+// ---- Memory -----------------------------------------------------------------------------------
+
+STR# 129 purgeable {
+    "Memory is running low. Save your work, then close some windows.";
+}
+
+// ---- The assertion alert ----------------------------------------------------------------------
+// Message and explanation (^0 the failed condition, ^1 the source file, ^2 the line), and the
+// titles of its quit, abandon and continue buttons. The other entries of these two lists belong
+// to the standard alerts of later parts of the program.
+
+STR# 604 purgeable {
+    [6] "An internal check failed: ^0";
+    [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
+}
+
+STR# 605 purgeable {
+    [3] "Abandon";
+    [4] "Continue";
+    [5] "Quit";
+}
+
+// ---- Undo -------------------------------------------------------------------------------------
+// The Undo and Redo items read entry 3 or 4, followed by the name of the task (STR# 130).
+
+STR# 128 purgeable {
+    [3] "Undo ";
+    [4] "Redo ";
+}
+
+STR# 130 purgeable {
+    "Insert";           // 1 insertion, or an edit without a more particular name
+    "Typing";           // 2
+    "Cut";              // 3
+    "Paste";            // 4
+    "Clear";            // 5
+    "Drag";             // 6 drop or move
+    "Style";            // 7
+    "Alignment";        // 8 ruler or alignment
+    "Delete";           // 9 backspace
+    "Forward Delete";   // 10
+    "Case Change";      // 11
+    "Resize";           // 12 object resize
+    "Insert Date";      // 13
+    "Insert Time";      // 14
+    "Replace";          // 15
+}
+
+// ---- Menus ------------------------------------------------------------------------------------
+// Every item ends in "#" and its command number. Menu 1 is never dimmed.
+
+MBAR 1 { 1, 2, 3 }
+
+MENU 1 {
+    title "Quillbox";
+    item "Quit Quillbox#1" key "Q";
+}
+
+MENU 2 {
+    title "File";
+    item "New#2" key "N";
+    item "Open…#3" key "O";
+    separator;
+    item "Close#4" key "W";
+    item "Save#5" key "S";
+    item "Save As…#6";
+    item "Revert#7";
+    separator;
+    item "Page Setup…#8";
+    item "Print…#9" key "P";
+}
+
+MENU 3 {
+    title "Edit";
+    item "Undo#16" key "Z";
+    item "Redo#17";
+    separator;
+    item "Cut#18" key "X";
+    item "Copy#19" key "C";
+    item "Paste#20" key "V";
+    item "Clear#21";
+    item "Select All#23" key "A";
+    separator;
+    item "Show Clipboard#22";
+}
+
+// ---- Cursors ----------------------------------------------------------------------------------
+
+CURS 1 "I-beam" { png "cursors/ibeam.png"; hotspot (7, 6); }
+CURS 4 "Watch" { png "cursors/watch.png"; hotspot (8, 8); }
