@@ -28,6 +28,7 @@ using Size = int32_t;       // block sizes are signed 32-bit
 using Ptr = char*;
 using Handle = char**;      // points at the block's master pointer
 using ProcPtr = void (*)();
+using SRefCon = intptr_t;   // a caller's reference constant, wide enough for a pointer
 using OSType = uint32_t;    // four-character code
 using ResType = OSType;
 using FourCharCode = OSType;
@@ -66,6 +67,13 @@ struct Rect {
     int16_t bottom = 0;
     int16_t right = 0;
 };
+
+// A process: {0, kCurrentProcess} names our own.
+struct ProcessSerialNumber {
+    uint32_t highLongOfPSN = 0;
+    uint32_t lowLongOfPSN = 0;
+};
+enum : uint32_t { kNoProcess = 0, kSystemProcess = 1, kCurrentProcess = 2 };
 
 struct RGBColor {
     uint16_t red = 0;
