@@ -416,9 +416,15 @@ OSErr UpdateEntry(const std::string& path, uint32_t id, std::vector<uint8_t> byt
     if (OSErr e = LoadForUpdate(file, c, image, where))
         return e;
     image.set(id, std::move(bytes));
-    if (c == Container::AppleSingle)
-        EnsureDates(image, file, &st);
-    return WriteImage(where, image, SidecarMode(st));
+    if (c != Container::AppleSingle)
+        return WriteImage(where, image, SidecarMode(st));
+    // Finder information and dates are no content: the file keeps its modification time.
+    EnsureDates(image, file, &st);
+    if (OSErr e = WriteImage(where, image, SidecarMode(st)))
+        return e;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    return noErr;
 }
 
 } // namespace

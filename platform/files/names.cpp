@@ -166,9 +166,14 @@ OSErr UnicodeToDiskName(const UniChar* name, UniCharCount length, std::string& u
 OSErr DiskNameToUnicode(const std::string& utf8, HFSUniStr255& name)
 {
     name.length = 0;
-    std::u16string u;
-    if (!Utf8ToUtf16(utf8, u))
-        return bdNamErr;
+    // Names that are not valid UTF-8 are shown with replacement characters.
+    UChar buf[256];
+    int32_t len = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(buf, 256, &len, utf8.data(), int32_t(utf8.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status) || len > 255)
+        return errFSNameTooLong;
+    std::u16string u(reinterpret_cast<const char16_t*>(buf), size_t(len));
     if (u.size() > 255)
         return errFSNameTooLong;
     SwapSeparators(u);

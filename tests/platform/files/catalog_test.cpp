@@ -4,6 +4,7 @@
 
 #include "scratch.h"
 
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -275,6 +276,18 @@ TEST_F(Catalog, Dates)
     ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
     EXPECT_EQ(pb.hFileInfo.ioFlMdDat, UInt32(981173106 + qb::dates::kUnixFrom1904));
     EXPECT_EQ(pb.hFileInfo.ioFlCrDat, UInt32(946598400 + qb::dates::kUnixFrom1904));
+
+    // Finder information is no content: a label on an AppleSingle file keeps its date.
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("labelled"), {1}), noErr);
+    struct timespec old = {1234567890, 0};
+    struct timespec times[2] = {old, old};
+    ASSERT_EQ(utimensat(AT_FDCWD, P("labelled").c_str(), times, 0), 0);
+    FInfo fi = Finder("labelled");
+    fi.fdFlags |= 2 << 1;
+    SetFinder("labelled", fi);
+    EXPECT_EQ((Finder("labelled").fdFlags >> 1) & 7, 2);
+    stat(P("labelled").c_str(), &st);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
 
     // The creation date of an AppleSingle file survives its atomic rewrites.
     ASSERT_EQ(qb::forks::WriteResourceFork(P("single"), {1}), noErr);
