@@ -197,8 +197,9 @@ constexpr GrafVerb erase = kQDGrafVerbErase;
 constexpr GrafVerb invert = kQDGrafVerbInvert;
 constexpr GrafVerb fill = kQDGrafVerbFill;
 
-// Hilite mode low-memory byte: bit 7 clear makes the next invert use the highlight colour.
-enum : uint8_t { pHiliteBit = 7, kHiliteBitMask = 0x80 };
+// Hilite mode low-memory byte: bit 7 (0x80) clear makes the next invert use the highlight colour.
+// hiliteBit numbers it from the low end (BClr), pHiliteBit from the high end (BitClr).
+enum : uint8_t { hiliteBit = 7, pHiliteBit = 0, kHiliteBitMask = 0x80 };
 
 // ---------------------------------------------------------------------------------------------
 // Bottleneck procedures: every drawing primitive of a port goes through its table.
@@ -344,6 +345,7 @@ struct GrafPort {
     QDDamageProcPtr damageProc = nullptr;
     QDFlushProcPtr flushProc = nullptr;
     uintptr_t backendRefCon = 0;
+    bool bufferDirty = false;   // drawn since the last QDFlushPortBuffer
     // Owned by the fonts layer (width cache, current face); released through the port-close hook.
     void* textState = nullptr;
 };

@@ -1,0 +1,624 @@
+// The per-pixel core: pixel buffers of every depth, colour lookup, transfer modes, region fills
+// with patterns, glyph coverage masks, the drawing clip and damage reports.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/qdinternal.h"
+
+namespace qb::qd::detail {
+
+namespace {
+
+RGBColor C(uint16_t r, uint16_t g, uint16_t b) { return RGBColor{r, g, b}; }
+
+CTabHandle MakeTable(const std::vector<RGBColor>& colors, bool device)
+{
+    auto h = reinterpret_cast<CTabHandle>(NewHandleClear(ColorTableBytes(int(colors.size()))));
+    if (!h)
+        return nullptr;
+    (*h)->ctSeed = int32_t(colors.size());
+    (*h)->ctFlags = device ? int16_t(0x8000) : 0;
+    (*h)->ctSize = int16_t(colors.size() - 1);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        (*h)->ctTable[i].value = int16_t(i);
+        (*h)->ctTable[i].rgb = colors[i];
+    }
+    return h;
+}
+
+std::vector<RGBColor> StandardColors(int depth)
+{
+    std::vector<RGBColor> c;
+    switch (depth) {
+    case 1: c = {C(0xFFFF, 0xFFFF, 0xFFFF), C(0, 0, 0)}; break;
+    case 2: c = {C(0xFFFF, 0xFFFF, 0xFFFF), C(0xAAAA, 0xAAAA, 0xAAAA), C(0x5555, 0x5555, 0x5555), C(0, 0, 0)}; break;
+    case 4:
+        c = {C(0xFFFF, 0xFFFF, 0xFFFF), C(0xFC00, 0xF37D, 0x052F), C(0xFFFF, 0x648A, 0x028C), C(0xDD6B, 0x08C2, 0x06A2),
+             C(0xF2D7, 0x0856, 0x84EC), C(0x46E3, 0x0000, 0xA53E), C(0x0000, 0x0000, 0xD400), C(0x0241, 0xAB54, 0xEAFF),
+             C(0x1F21, 0xB793, 0x1431), C(0x0000, 0x64AF, 0x11B0), C(0x5600, 0x2C9D, 0x0524), C(0x90D7, 0x7160, 0x3A34),
+             C(0xC000, 0xC000, 0xC000), C(0x8000, 0x8000, 0x8000), C(0x4000, 0x4000, 0x4000), C(0, 0, 0)};
+        break;
+    case 8: {
+        // A 6 x 6 x 6 cube from white down (black moved to the end), then red, green, blue and
+        // grey ramps of the ten levels the cube lacks, then black.
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b) {
+                    if (r == 5 && g == 5 && b == 5)
+                        continue;
+                    auto lv = [](int k) { return uint16_t((0xFF - 0x33 * k) * 0x101); };
+                    c.push_back(C(lv(r), lv(g), lv(b)));
+                }
+        const uint16_t ramp[10] = {0xEE, 0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
+        for (int ch = 0; ch < 4; ++ch)
+            for (uint16_t l : ramp) {
+                uint16_t v = uint16_t(l * 0x101);
+                c.push_back(ch == 0 ? C(v, 0, 0) : ch == 1 ? C(0, v, 0) : ch == 2 ? C(0, 0, v) : C(v, v, v));
+            }
+        c.push_back(C(0, 0, 0));
+        break;
+    }
+    default: break;
+    }
+    return c;
+}
+
+std::vector<RGBColor> GrayColors(int depth)
+{
+    int n = 1 << depth;
+    std::vector<RGBColor> c;
+    for (int i = 0; i < n; ++i) {
+        uint16_t v = uint16_t(0xFFFF - (0xFFFF / (n - 1)) * i);
+        c.push_back(C(v, v, v));
+    }
+    return c;
+}
+
+int Lerp8(int a, int b, int t) { return (a * (255 - t) + b * t + 127) / 255; }
+
+uint32_t LerpARGB(uint32_t a, uint32_t b, int t)
+{
+    int r = Lerp8((a >> 16) & 0xFF, (b >> 16) & 0xFF, t);
+    int g = Lerp8((a >> 8) & 0xFF, (b >> 8) & 0xFF, t);
+    int bl = Lerp8(a & 0xFF, b & 0xFF, t);
+    return 0xFF000000u | uint32_t(r << 16) | uint32_t(g << 8) | uint32_t(bl);
+}
+
+} // namespace
+
+CTabHandle StandardTable(int depth)
+{
+    static CTabHandle tables[9] = {};
+    if (depth < 1 || depth > 8 || (depth & (depth - 1)))
+        return nullptr;
+    if (!tables[depth])
+        tables[depth] = MakeTable(StandardColors(depth), false);
+    return tables[depth];
+}
+
+CTabHandle NewStandardTableCopy(int id)
+{
+    if (id == 1 || id == 2 || id == 4 || id == 8)
+        return MakeTable(StandardColors(id), false);
+    if (id == 33 || id == 34 || id == 36 || id == 40)
+        return MakeTable(GrayColors(id - 32), false);
+    return nullptr;
+}
+
+uint32_t DepthMask(int depth)
+{
+    if (depth >= 32)
+        return 0xFFFFFF;
+    if (depth == 16)
+        return 0x7FFF;
+    return (1u << depth) - 1;
+}
+
+Surface::Surface(const PixelBuffer& buf) : buf_(buf)
+{
+    if (!indexed())
+        return;
+    lutSize_ = 1 << buf_.depth;
+    CTabHandle std = StandardTable(buf_.depth);
+    auto load = [this](CTabHandle t, bool byValue) {
+        if (!t || !*t)
+            return;
+        int n = (*t)->ctSize + 1;
+        if (qb::memory::IsValidHandle(reinterpret_cast<Handle>(t))) {
+            Size bytes = GetHandleSize(reinterpret_cast<Handle>(t));
+            int fit = bytes >= Size(sizeof(ColorTable) - sizeof(ColorSpec))
+                          ? int((bytes - Size(sizeof(ColorTable) - sizeof(ColorSpec))) / Size(sizeof(ColorSpec)))
+                          : 0;
+            n = std::min(n, fit);
+        }
+        n = std::clamp(n, 0, 256);
+        bool device = ((*t)->ctFlags & 0x8000) != 0;
+        for (int i = 0; i < n; ++i) {
+            const ColorSpec& cs = (*t)->ctTable[i];
+            int idx = (device || !byValue) ? i : (cs.value & (lutSize_ - 1));
+            if (idx < lutSize_)
+                lut_[idx] = qb::qd::RGBToARGB(cs.rgb);
+        }
+    };
+    load(std, false);
+    if (buf_.table && buf_.table != std)
+        load(buf_.table, true);
+}
+
+uint32_t Surface::ToARGB(uint32_t value) const
+{
+    switch (buf_.depth) {
+    case 32: return 0xFF000000u | (value & 0xFFFFFF);
+    case 16: {
+        auto x = [](uint32_t v5) { return (v5 << 3) | (v5 >> 2); };
+        return 0xFF000000u | (x((value >> 10) & 31) << 16) | (x((value >> 5) & 31) << 8) | x(value & 31);
+    }
+    default: return lut_[value & uint32_t(lutSize_ - 1)];
+    }
+}
+
+uint32_t Surface::FromARGB(uint32_t argb) const
+{
+    switch (buf_.depth) {
+    case 32: return argb & 0xFFFFFF;
+    case 16: return (((argb >> 19) & 31) << 10) | (((argb >> 11) & 31) << 5) | ((argb >> 3) & 31);
+    default: break;
+    }
+    uint32_t key = argb | 0xFF000000u;
+    if (cache_.empty())
+        cache_.assign(1024, {0, 0});
+    size_t slot = ((key * 2654435761u) >> 22) & 1023;
+    if (cache_[slot].first == key)
+        return cache_[slot].second;
+    int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    uint32_t best = 0;
+    long bestD = -1;
+    for (int i = 0; i < lutSize_; ++i) {
+        uint32_t c = lut_[i];
+        long dr = long((c >> 16) & 0xFF) - r, dg = long((c >> 8) & 0xFF) - g, db = long(c & 0xFF) - b;
+        long d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+        if (bestD < 0 || d < bestD) {
+            bestD = d;
+            best = uint32_t(i);
+            if (d == 0)
+                break;
+        }
+    }
+    cache_[slot] = {key, best};
+    return best;
+}
+
+const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch)
+{
+    if (!bits)
+        return nullptr;
+    uint16_t rb = uint16_t(bits->rowBytes);
+    if ((rb & 0xC000) == 0xC000) {
+        auto pmh = reinterpret_cast<PixMapHandle>(bits->baseAddr);
+        return (pmh && *pmh) ? *pmh : nullptr;
+    }
+    if (rb & 0x8000)
+        return static_cast<const PixMap*>(bits);
+    *scratch = PixMap{};
+    scratch->baseAddr = bits->baseAddr;
+    scratch->rowBytes = int16_t(rb & 0x3FFF);
+    scratch->bounds = bits->bounds;
+    scratch->pixelSize = 1;
+    return scratch;
+}
+
+bool BufferOf(const PixMap* pm, PixelBuffer* out)
+{
+    if (!pm || !pm->baseAddr)
+        return false;
+    int d = pm->pixelSize;
+    if (d != 1 && d != 2 && d != 4 && d != 8 && d != 16 && d != 32)
+        return false;
+    int32_t rb = PixMapRowBytes(pm);
+    int64_t width = int64_t(pm->bounds.right) - pm->bounds.left;
+    if (width <= 0 || pm->bounds.bottom <= pm->bounds.top || int64_t(rb) * 8 < width * d)
+        return false;
+    out->base = reinterpret_cast<uint8_t*>(pm->baseAddr);
+    out->rowBytes = rb;
+    out->depth = int16_t(d);
+    out->bounds = pm->bounds;
+    out->table = d <= 8 ? pm->pmTable : nullptr;
+    return true;
+}
+
+bool PortBuffer(GrafPtr port, PixelBuffer* out)
+{
+    return port && port->portPixMap && *port->portPixMap && BufferOf(*port->portPixMap, out);
+}
+
+void DrawingClip(GrafPtr port, pixman_region32_t* out)
+{
+    pixman_region32_clear(out);
+    if (!port || !port->portPixMap || !*port->portPixMap)
+        return;
+    const Rect& b = (*port->portPixMap)->bounds;
+    PixRgn bounds(b);
+    pixman_region32_copy(out, bounds.get());
+    if (pixman_region32_t* vis = Shape(port->visRgn))
+        pixman_region32_intersect(out, out, vis);
+    if (pixman_region32_t* clip = Shape(port->clipRgn))
+        pixman_region32_intersect(out, out, clip);
+}
+
+void Damage(GrafPtr port, const pixman_region32_t* localRgn)
+{
+    if (!port || !pixman_region32_not_empty(const_cast<pixman_region32_t*>(localRgn)))
+        return;
+    port->bufferDirty = true;
+    if (!port->damageProc || !port->portPixMap || !*port->portPixMap)
+        return;
+    const pixman_box32_t* e = pixman_region32_extents(const_cast<pixman_region32_t*>(localRgn));
+    const Rect& b = (*port->portPixMap)->bounds;
+    Rect r = RectOfBox(pixman_box32_t{e->x1 - b.left, e->y1 - b.top, e->x2 - b.left, e->y2 - b.top});
+    port->damageProc(port, &r);
+}
+
+short NormalizeMode(short mode)
+{
+    if (mode == ditherCopy)
+        return srcCopy;
+    if (mode & ditherCopy)
+        mode = short(mode & ~ditherCopy);
+    if (mode >= 0 && mode < 16)
+        return short(mode & 7);
+    if ((mode >= blend && mode <= adMin) || mode == grayishTextOr || mode == hilite)
+        return mode;
+    return srcCopy;
+}
+
+void PrepareMode(ModeContext& mc, GrafPtr port, short mode, const Surface& dst)
+{
+    mc.mode = NormalizeMode(mode);
+    mc.dst = &dst;
+    if (port) {
+        mc.fg = qb::qd::RGBToARGB(port->rgbFgColor);
+        mc.bk = qb::qd::RGBToARGB(port->rgbBkColor);
+        mc.hilite = qb::qd::RGBToARGB(port->rgbHiliteColor);
+        mc.opColor = port->rgbOpColor;
+    }
+    mc.gray = LerpARGB(mc.fg, mc.bk, 128);
+    mc.plainColors = (mc.fg & 0xFFFFFF) == 0 && (mc.bk & 0xFFFFFF) == 0xFFFFFF;
+    mc.fgValue = dst.FromARGB(mc.fg);
+    mc.bkValue = dst.FromARGB(mc.bk);
+    mc.hiliteValue = dst.FromARGB(mc.hilite);
+    mc.grayValue = dst.FromARGB(mc.gray);
+}
+
+namespace {
+
+uint32_t Arith(const ModeContext& mc, uint32_t d, uint32_t s)
+{
+    auto ch = [](uint32_t v, int sh) { return int((v >> sh) & 0xFF); };
+    auto op8 = [&](int sh) {
+        uint16_t w = sh == 16 ? mc.opColor.red : sh == 8 ? mc.opColor.green : mc.opColor.blue;
+        return std::pair<int, uint16_t>{w >> 8, w};
+    };
+    uint32_t out = 0xFF000000u;
+    for (int sh : {16, 8, 0}) {
+        int dc = ch(d, sh), sc = ch(s, sh), r = dc;
+        auto [pin, w16] = op8(sh);
+        switch (mc.mode) {
+        case blend: r = int((uint32_t(sc) * w16 + uint32_t(dc) * (0xFFFFu - w16) + 0x7FFF) / 0xFFFF); break;
+        case addPin: r = std::min(sc + dc, pin); break;
+        case addOver: r = (sc + dc) & 0xFF; break;
+        case subPin: r = std::max(dc - sc, pin); break;
+        case subOver: r = (dc - sc) & 0xFF; break;
+        case adMax: r = std::max(sc, dc); break;
+        case adMin: r = std::min(sc, dc); break;
+        default: r = sc; break;
+        }
+        out |= uint32_t(r) << sh;
+    }
+    return out;
+}
+
+uint32_t HiliteSwap(const ModeContext& mc, uint32_t d)
+{
+    if (d == mc.bkValue)
+        return mc.hiliteValue;
+    if (d == mc.hiliteValue)
+        return mc.bkValue;
+    return d;
+}
+
+} // namespace
+
+uint32_t ApplyBit(const ModeContext& mc, uint32_t d, bool bit)
+{
+    switch (mc.mode) {
+    case srcCopy: return bit ? mc.fgValue : mc.bkValue;
+    case srcOr: return bit ? mc.fgValue : d;
+    case srcXor: return bit ? (d ^ mc.dst->InvertMask()) : d;
+    case srcBic: return bit ? mc.bkValue : d;
+    case notSrcCopy: return bit ? mc.bkValue : mc.fgValue;
+    case notSrcOr: return bit ? d : mc.fgValue;
+    case notSrcXor: return bit ? d : (d ^ mc.dst->InvertMask());
+    case notSrcBic: return bit ? d : mc.bkValue;
+    case transparent: return bit ? mc.fgValue : d;
+    case hilite: return bit ? HiliteSwap(mc, d) : d;
+    case grayishTextOr: return bit ? mc.grayValue : d;
+    default: {
+        uint32_t s = bit ? mc.fg : mc.bk;
+        return mc.dst->FromARGB(Arith(mc, mc.dst->ToARGB(d), s));
+    }
+    }
+}
+
+uint32_t ApplyColor(const ModeContext& mc, uint32_t d, uint32_t s)
+{
+    const Surface& dst = *mc.dst;
+    s |= 0xFF000000u;
+    if (mc.mode < 8) {
+        if (mc.mode == srcCopy && (mc.plainColors || !mc.colorize))
+            return dst.FromARGB(s);
+        // Boolean modes work on "ink" (the complement of RGB), where black is all ones, as they
+        // do on indexed pixels; the foreground and background colourise the source.
+        uint32_t inkS = ~s & 0xFFFFFF;
+        if (mc.mode & 4)
+            inkS = ~inkS & 0xFFFFFF;
+        uint32_t inkD = ~dst.ToARGB(d) & 0xFFFFFF;
+        uint32_t inkF = mc.colorize ? (~mc.fg & 0xFFFFFF) : 0xFFFFFF;
+        uint32_t inkB = mc.colorize ? (~mc.bk & 0xFFFFFF) : 0;
+        uint32_t inkR = 0;
+        switch (mc.mode & 3) {
+        case 0: inkR = (inkS & inkF) | (~inkS & inkB); break;
+        case 1: inkR = inkD | (inkS & inkF); break;
+        case 2: inkR = inkD ^ inkS; break;
+        default: inkR = (inkD & ~inkS) | (inkS & inkB); break;
+        }
+        return dst.FromARGB(0xFF000000u | (~inkR & 0xFFFFFF));
+    }
+    switch (mc.mode) {
+    case transparent: return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : dst.FromARGB(s);
+    case hilite: return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : HiliteSwap(mc, d);
+    case grayishTextOr: return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : mc.grayValue;
+    default: return dst.FromARGB(Arith(mc, dst.ToARGB(d), s));
+    }
+}
+
+void ResetHiliteAfterUse(short mode)
+{
+    if (mode == hilite)
+        G().hiliteMode |= kHiliteBitMask;
+}
+
+namespace {
+
+// Samples a pixel pattern's pixel map at buffer position (bx, by), tiling.
+struct PixPatSampler {
+    bool ok = false;
+    bool oldStyle = false;
+    Pattern pat;
+    PixelBuffer buf;
+    int w = 0, h = 0;
+    std::unique_ptr<Surface> surf;
+
+    explicit PixPatSampler(PixPatHandle pp)
+    {
+        if (!pp || !*pp)
+            return;
+        if ((*pp)->patType == kOldPattern || !(*pp)->patMap || !*(*pp)->patMap || !(*pp)->patData ||
+            !*(*pp)->patData) {
+            oldStyle = true;
+            pat = (*pp)->pat1Data;
+            ok = true;
+            return;
+        }
+        PixMap pm = **(*pp)->patMap;
+        pm.baseAddr = *(*pp)->patData;
+        if (!BufferOf(&pm, &buf))
+            return;
+        // The pixel data must fit in the data handle.
+        int64_t need = int64_t(buf.rowBytes) * (buf.bounds.bottom - buf.bounds.top);
+        if (qb::memory::IsValidHandle((*pp)->patData) && GetHandleSize((*pp)->patData) < need)
+            return;
+        w = buf.bounds.right - buf.bounds.left;
+        h = buf.bounds.bottom - buf.bounds.top;
+        surf = std::make_unique<Surface>(buf);
+        ok = true;
+    }
+    uint32_t At(int bx, int by) const
+    {
+        int x = ((bx % w) + w) % w, y = ((by % h) + h) % h;
+        return surf->ToARGB(surf->Read(buf.bounds.left + x, buf.bounds.top + y));
+    }
+};
+
+inline bool PatBit(const Pattern& p, int bx, int by) { return (p.pat[by & 7] >> (7 - (bx & 7))) & 1; }
+
+} // namespace
+
+void FillWithMode(GrafPtr port, const pixman_region32_t* localRgn, short mode, const FillSource& src)
+{
+    PixelBuffer pb;
+    if (!PortBuffer(port, &pb))
+        return;
+    PixRgn area;
+    DrawingClip(port, area.get());
+    pixman_region32_intersect(area.get(), area.get(), const_cast<pixman_region32_t*>(localRgn));
+    if (area.empty())
+        return;
+    Surface surf(pb);
+    ModeContext mc;
+    PrepareMode(mc, port, mode, surf);
+    mc.colorize = false;
+
+    FillSource s = src;
+    PixPatSampler sampler(src.kind == FillSource::kPixPat ? src.pixPat : nullptr);
+    if (s.kind == FillSource::kPixPat) {
+        if (!sampler.ok)
+            return;
+        if (sampler.oldStyle) {
+            s.kind = FillSource::kPattern;
+            s.pat = sampler.pat;
+        }
+    }
+    const int bl = pb.bounds.left, bt = pb.bounds.top;
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        for (int y = b.y1; y < b.y2; ++y) {
+            if (pb.depth == 32 && mc.mode == srcCopy && s.kind == FillSource::kAllOn) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(pb.base + size_t(y - bt) * size_t(pb.rowBytes));
+                std::fill(row + (b.x1 - bl), row + (b.x2 - bl), 0xFF000000u | mc.fgValue);
+                continue;
+            }
+            for (int x = b.x1; x < b.x2; ++x) {
+                uint32_t d = surf.Read(x, y);
+                uint32_t r;
+                switch (s.kind) {
+                case FillSource::kAllOn: r = ApplyBit(mc, d, true); break;
+                case FillSource::kPattern: r = ApplyBit(mc, d, PatBit(s.pat, x - bl, y - bt)); break;
+                default: r = ApplyColor(mc, d, sampler.At(x - bl, y - bt)); break;
+                }
+                surf.Write(x, y, r);
+            }
+        }
+    }
+    Damage(port, area.get());
+}
+
+} // namespace qb::qd::detail
+
+namespace qb::qd {
+
+using namespace detail;
+
+int32_t PixMapRowBytes(const PixMap* pm)
+{
+    if (!pm)
+        return 0;
+    return pm->longRowBytes > 0 ? pm->longRowBytes : int32_t(pm->rowBytes & 0x3FFF);
+}
+
+bool GetPortPixels(CGrafPtr port, PixelBuffer* out) { return out && PortBuffer(port, out); }
+
+bool GetPixMapPixels(const PixMap* pm, PixelBuffer* out) { return out && BufferOf(pm, out); }
+
+uint32_t ReadPixelARGB(const PixelBuffer& buf, int h, int v)
+{
+    Surface s(buf);
+    if (!buf.base || !s.Contains(h, v))
+        return 0xFFFFFFFF;
+    return s.ToARGB(s.Read(h, v));
+}
+
+void WritePixelARGB(const PixelBuffer& buf, int h, int v, uint32_t argb)
+{
+    Surface s(buf);
+    if (!buf.base || !s.Contains(h, v))
+        return;
+    s.Write(h, v, s.FromARGB(argb));
+}
+
+void GetDrawingClip(CGrafPtr port, RgnHandle dst)
+{
+    PixRgn clip;
+    DrawingClip(port, clip.get());
+    SetRgnFromPix(dst, clip.get());
+}
+
+void NoteDamage(CGrafPtr port, const Rect& localRect)
+{
+    PixRgn r(localRect);
+    Damage(port, r.get());
+}
+
+void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern* pat)
+{
+    pixman_region32_t* shape = Shape(rgn);
+    if (!port || !shape)
+        return;
+    FillSource src;
+    if (pat) {
+        src.kind = FillSource::kPattern;
+        src.pat = *pat;
+    } else if (port->pnPixPat) {
+        src.kind = FillSource::kPixPat;
+        src.pixPat = port->pnPixPat;
+    } else {
+        src.kind = FillSource::kPattern;
+        src.pat = port->pnPat;
+    }
+    FillWithMode(port, shape, mode, src);
+}
+
+void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, int width, int height, Point at,
+                      short mode)
+{
+    PixelBuffer pb;
+    if (!mask || width <= 0 || height <= 0 || maskRowBytes < width || !PortBuffer(port, &pb))
+        return;
+    PixRgn area(at.h, at.v, width, height);
+    PixRgn clip;
+    DrawingClip(port, clip.get());
+    pixman_region32_intersect(area.get(), area.get(), clip.get());
+    if (area.empty())
+        return;
+    Surface surf(pb);
+    ModeContext mc;
+    PrepareMode(mc, port, mode, surf);
+    short m = mc.mode;
+    bool inverse = m >= notSrcCopy && m <= notSrcBic;
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        for (int y = b.y1; y < b.y2; ++y) {
+            const uint8_t* mrow = mask + size_t(y - at.v) * size_t(maskRowBytes);
+            for (int x = b.x1; x < b.x2; ++x) {
+                int c = mrow[x - at.h];
+                if (inverse)
+                    c = 255 - c;
+                uint32_t d = surf.Read(x, y);
+                uint32_t dc = surf.ToARGB(d);
+                uint32_t out;
+                switch ((m & 3) | (m >= 8 ? 0x100 : 0)) {
+                case srcCopy: out = surf.FromARGB(LerpARGB(mc.bk, mc.fg, c)); break;
+                case srcOr:
+                    if (c == 0)
+                        continue;
+                    out = surf.FromARGB(LerpARGB(dc, mc.fg, c));
+                    break;
+                case srcXor:
+                    if (c < 128)
+                        continue;
+                    out = d ^ surf.InvertMask();
+                    break;
+                case srcBic:
+                    if (c == 0)
+                        continue;
+                    out = surf.FromARGB(LerpARGB(dc, mc.bk, c));
+                    break;
+                default:
+                    if (c == 0)
+                        continue;
+                    if (m == hilite) {
+                        if (c < 128)
+                            continue;
+                        out = ApplyBit(mc, d, true);
+                    } else if (m == transparent) {
+                        out = surf.FromARGB(LerpARGB(dc, mc.fg, c));
+                    } else {
+                        uint32_t full = surf.ToARGB(ApplyBit(mc, d, true));
+                        out = surf.FromARGB(LerpARGB(dc, full, c));
+                    }
+                    break;
+                }
+                surf.Write(x, y, out);
+            }
+        }
+    }
+    ResetHiliteAfterUse(m);
+    Damage(port, area.get());
+}
+
+} // namespace qb::qd
