@@ -1,6 +1,7 @@
 // Widths from the width cache: the measuring calls agree with each other, the faces and extras
 // change widths as the classic drawing did, and hit testing inverts offset-to-pixel.
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/roman.h"
 #include "platform/fonts/text_measure.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,19 @@ TEST(Measure, StrikesAreBuiltOncePerStyle)
     // Size 0 is the default size.
     EXPECT_EQ(qb::fonts::TextWidthFixed({21, normal, 0}, U("same"), 4),
               qb::fonts::TextWidthFixed({21, normal, 12}, U("same"), 4));
+}
+
+TEST(Measure, SymbolFamilyMeasuresInItsOwnEncoding)
+{
+    const char32_t* symbol = qb::fonts::ByteToUnicode(qb::fonts::kEncodingSymbol);
+    const char32_t* roman = qb::fonts::ByteToUnicode(qb::fonts::kEncodingRoman);
+    EXPECT_EQ(symbol[uint8_t('a')], U'\u03B1');
+    EXPECT_EQ(symbol[uint8_t('p')], U'\u03C0');
+    EXPECT_EQ(roman[uint8_t('a')], U'a');
+    EXPECT_EQ(roman[0xC9], U'\u2026');
+    EXPECT_EQ(roman[0xDB], U'\u20AC');
+    // The strike of the family measures those characters.
+    EXPECT_GT(qb::fonts::TextWidthFixed({kFontSymbol, normal, 12}, U("abc"), 3), 0);
 }
 
 TEST(Measure, FractionalWidthsSumExactly)
