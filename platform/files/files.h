@@ -149,7 +149,7 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
 
 // ---- Making references -----------------------------------------------------------------------
 
-// fnfErr means the name is free (the spec is filled). (v, dirID, "") names the folder itself;
+// fnfErr means the name is free (the FSSpec is filled). (v, dirID, "") names the folder itself;
 // dirID 0 is the volume's root; vRefNum 0 is the start-up volume. A name too long for the
 // classic form, or holding ':', is bdNamErr.
 OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);

@@ -69,7 +69,7 @@ TEST_F(Refs, MakeFSSpecAnswersFnfForAFreeNameAndNamesFolders)
     EXPECT_EQ(spec.parID, dirID);
     EXPECT_EQ(Name(spec), "here.txt");
 
-    // A free name: fnfErr, with the spec filled in for creating the item.
+    // A free name: fnfErr, with the FSSpec filled in for creating the item.
     EXPECT_EQ(FSMakeFSSpec(folder.vRefNum, dirID, P63("free.txt"), &spec), fnfErr);
     EXPECT_EQ(spec.parID, dirID);
     EXPECT_EQ(Name(spec), "free.txt");
@@ -124,7 +124,7 @@ TEST_F(Refs, RomanNamesAreUtf8OnDiskWithSlashAsColon)
     ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
     EXPECT_TRUE(Exists(P("Caf\xC3\xA9:Menu")));
 
-    // Back from disk: the catalog name has '/', the spec the Roman bytes.
+    // Back from disk: the catalog name has '/', the FSSpec the Roman bytes.
     FSRef ref = Ref("Caf\xC3\xA9:Menu");
     HFSUniStr255 name;
     FSSpec back;
