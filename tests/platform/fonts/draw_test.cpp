@@ -130,6 +130,23 @@ TEST_F(TextDrawing, XorTwiceRestoresAndHiddenPenDrawsNothing)
     EXPECT_EQ(InkCount(), 0);
 }
 
+TEST_F(TextDrawing, CopyModePaintsTheCharacterCellsOnly)
+{
+    RGBColor blue{0, 0, 0xFFFF};
+    RGBBackColor(&blue);
+    TextMode(srcCopy);
+    MoveTo(20, 50);
+    DrawString(S(P("a b")));
+    FontInfo fi;
+    GetFontInfo(&fi);
+    Rect cells{SInt16(50 - fi.ascent), 20, SInt16(50 + fi.descent), SInt16(20 + StringWidth(S(P("a b"))))};
+    int in, out;
+    Ink(cells, &in, &out);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(in, (cells.bottom - cells.top) * (cells.right - cells.left));
+    EXPECT_EQ(Pixel(cells.left, cells.top), 0xFF0000FFu);   // background where no glyph is
+}
+
 TEST_F(TextDrawing, ForeColourAndFaces)
 {
     RGBColor red{0xFFFF, 0, 0};
