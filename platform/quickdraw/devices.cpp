@@ -64,6 +64,12 @@ void RebuildDevices(Globals& g)
         list.push_back(cur);
         cur = (*cur)->gdNextGD;
     }
+    // Devices of screens that went away stay allocated (unlinked): callers may still hold them.
+    static auto* retired = new std::vector<GDHandle>();   // never destroyed
+    for (; cur; cur = (*cur)->gdNextGD) {
+        retired->push_back(cur);
+        (*cur)->gdFlags = int16_t((*cur)->gdFlags & ~((1 << screenActive) | (1 << mainScreen)));
+    }
     while (list.size() < screens.size())
         list.push_back(NewDeviceHandle());
     for (size_t i = 0; i < list.size(); ++i) {
