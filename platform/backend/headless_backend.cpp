@@ -1,0 +1,392 @@
+// The headless backend: native windows are records over the toolkit's buffers on a virtual
+// screen, input comes from a script, the clock is virtual.
+#include "platform/backend/backend_impl.h"
+#include "platform/backend/clock.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/keycodes.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace qb::backend {
+
+struct NativeWindow {
+    WindowSpec spec;
+    Rect client;
+    bool visible = false;
+    PixelBuffer buffer;
+    std::string title;
+};
+
+namespace {
+
+// Scripted input: each item is due `afterTicks` after the pump first looked at it as the next.
+struct Scripted {
+    InputEvent event;
+    uint32_t afterTicks = 0;
+    bool dueSet = false;
+    int64_t due = 0;
+};
+
+class HeadlessBackend final : public Backend {
+public:
+    std::vector<std::unique_ptr<NativeWindow>> windows;
+    std::vector<const void*> stacking;
+    std::deque<Scripted> script;
+    NativeWindow* focused = nullptr;
+    bool appActive = true;
+    std::vector<Rect> screens{Rect{0, 0, 1024, 1280}};
+    std::vector<Rect> workAreas{Rect{0, 0, 1024, 1280}};
+    int doubleClickMillis = 400;
+    int blinkMillis = 1200;
+    int beeps = 0;
+    Point pointer{512, 640};
+    UInt16 modifiers = 0;
+
+    const char* Name() const override { return "headless"; }
+    bool HasWindowManager() const override { return false; }
+
+    NativeWindow* CreateWindow(const WindowSpec& spec) override
+    {
+        auto w = std::make_unique<NativeWindow>();
+        w->spec = spec;
+        w->client = spec.client;
+        windows.push_back(std::move(w));
+        return windows.back().get();
+    }
+
+    void DestroyWindow(NativeWindow* w) override
+    {
+        if (focused == w)
+            focused = nullptr;
+        stacking.erase(std::remove(stacking.begin(), stacking.end(), w->spec.owner), stacking.end());
+        for (auto& s : script)
+            if (s.event.window == w)
+                s.event.window = nullptr, s.event.owner = nullptr;
+        windows.erase(std::remove_if(windows.begin(), windows.end(), [w](auto& p) { return p.get() == w; }),
+            windows.end());
+    }
+
+    void SetTitle(NativeWindow* w, const std::string& utf8) override { w->title = utf8; }
+    void SetBuffer(NativeWindow* w, const PixelBuffer& b) override { w->buffer = b; }
+    void SetClientBounds(NativeWindow* w, const Rect& r) override { w->client = r; }
+    void SetSizeLimits(NativeWindow*, int, int, int, int) override {}
+    void SetVisible(NativeWindow* w, bool v) override
+    {
+        w->visible = v;
+        if (!v && focused == w)
+            focused = nullptr;
+    }
+    void Restack(NativeWindow* const* order, size_t n) override
+    {
+        stacking.clear();
+        for (size_t i = 0; i < n; ++i)
+            stacking.push_back(order[i]->spec.owner);
+    }
+    void Focus(NativeWindow* w, uint32_t) override
+    {
+        if (appActive)
+            focused = w;
+    }
+    void Damage(NativeWindow*, const Rect&) override {}
+    void Flush(NativeWindow*) override {}
+    FrameExtents Frame(NativeWindow*) override { return {}; }
+    void BeginMoveDrag(NativeWindow*, Point, uint32_t) override {}
+    void BeginResizeDrag(NativeWindow*, Point, uint32_t) override {}
+
+    int ScreenCount() override { return int(screens.size()); }
+    Rect ScreenBounds(int i) override { return i >= 0 && i < int(screens.size()) ? screens[i] : Rect{}; }
+    Rect WorkArea(int i) override { return i >= 0 && i < int(workAreas.size()) ? workAreas[i] : Rect{}; }
+
+    Scripted* Head()
+    {
+        if (script.empty())
+            return nullptr;
+        Scripted& s = script.front();
+        if (!s.dueSet) {
+            s.due = NowMicros() + TicksToMicros(s.afterTicks);
+            s.dueSet = true;
+        }
+        return &s;
+    }
+
+    void DeliverHead()
+    {
+        Scripted s = script.front();
+        script.pop_front();
+        AdvanceClockTo(s.due);
+        if (s.event.type == InputEvent::Type::ButtonDown && !appActive) {
+            // A click on one of our windows brings the application back first.
+            InputEvent in;
+            in.type = InputEvent::Type::FocusIn;
+            in.window = FocusTarget();
+            in.owner = in.window ? in.window->spec.owner : nullptr;
+            in.micros = NowMicros();
+            Apply(in);
+            Deliver(in);
+        }
+        s.event.micros = NowMicros();
+        Apply(s.event);
+        Deliver(s.event);
+    }
+
+    // Delivers every scripted input that is due; a blocking pump first lets the clock run to the
+    // next input (or the deadline).
+    void Pump(bool block, int64_t deadline) override
+    {
+        Scripted* s = Head();
+        if (block) {
+            if (s && s->due <= deadline)
+                AdvanceClockTo(s->due);
+            else
+                AdvanceClockTo(deadline);
+        }
+        while ((s = Head()) && s->due <= NowMicros())
+            DeliverHead();
+    }
+
+    void Poll() override
+    {
+        Scripted* s = Head();
+        if (!s || s->due > NowMicros())
+            AdvanceClock(TicksToMicros(1));
+        Pump(false, 0);
+    }
+
+    // Keeps the backend's own view of the pointer, modifiers and focus in step with the script.
+    void Apply(InputEvent& e)
+    {
+        using T = InputEvent::Type;
+        switch (e.type) {
+        case T::ButtonDown:
+        case T::ButtonUp:
+        case T::Motion:
+        case T::Wheel:
+            pointer = e.where;
+            modifiers = e.button == 2 ? UInt16(e.modifiers & ~controlKey) : e.modifiers;
+            break;
+        case T::KeyDown:
+        case T::KeyUp:
+            e.where = pointer;
+            modifiers = e.modifiers;
+            break;
+        case T::FocusIn:
+            appActive = true;
+            focused = e.window;
+            break;
+        case T::FocusOut:
+            appActive = false;
+            focused = nullptr;
+            break;
+        case T::BoundsChanged:
+            if (e.window)
+                e.window->client = e.bounds;
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool GrabPointer(NativeWindow*) override { return true; }
+    void UngrabPointer() override {}
+    UInt16 ModifierState() override { return modifiers; }
+    Point PointerPosition() override { return pointer; }
+
+    int DoubleClickMillis() override { return doubleClickMillis; }
+    int DoubleClickDistance() override { return 5; }
+    int CursorBlinkMillis() override { return blinkMillis; }
+    int DragThreshold() override { return 4; }
+
+    UInt32 TranslateKey(UInt16 keyCode, UInt16 mods, bool, UInt32* state) override
+    {
+        if (state)
+            *state = 0;
+        return UsLayoutChar(keyCode & 0x7F, mods);
+    }
+    void Beep() override { ++beeps; }
+
+    NativeWindow* ByOwner(const void* owner)
+    {
+        for (auto& w : windows)
+            if (w->spec.owner == owner)
+                return w.get();
+        return nullptr;
+    }
+    NativeWindow* FocusTarget()
+    {
+        if (focused)
+            return focused;
+        for (const void* o : stacking)
+            if (NativeWindow* w = ByOwner(o); w && w->visible)
+                return w;
+        return nullptr;
+    }
+};
+
+HeadlessBackend* gHeadless = nullptr;
+
+HeadlessBackend& H()
+{
+    if (!gHeadless)
+        Current();  // chooses; tests run with QUILLBOX_BACKEND=headless
+    static HeadlessBackend fallback;  // used only if a test calls this API under gtk
+    return gHeadless ? *gHeadless : fallback;
+}
+
+void Queue(InputEvent e, uint32_t afterTicks)
+{
+    H().script.push_back({e, afterTicks});
+}
+
+InputEvent Mouse(InputEvent::Type type, Point where, UInt16 modifiers, int button)
+{
+    InputEvent e;
+    e.type = type;
+    e.where = where;
+    e.button = button;
+    e.modifiers = modifiers;
+    if (button == 2)
+        e.modifiers |= controlKey;
+    return e;
+}
+
+InputEvent Key(InputEvent::Type type, UInt16 keyCode, int charCode, UInt16 modifiers, bool repeat)
+{
+    InputEvent e;
+    e.type = type;
+    e.keyCode = keyCode;
+    e.modifiers = modifiers;
+    e.repeat = repeat;
+    e.charCode = charCode >= 0 ? UInt8(charCode) : UsLayoutChar(keyCode, modifiers);
+    e.unicode = e.charCode ? MacRomanToUnicode(e.charCode) : 0;
+    return e;
+}
+
+} // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend()
+{
+    auto b = std::make_unique<HeadlessBackend>();
+    gHeadless = b.get();
+    return b;
+}
+
+} // namespace qb::backend
+
+namespace qb::headless {
+
+using qb::backend::InputEvent;
+using T = InputEvent::Type;
+
+void MouseDown(Point p, UInt16 m, int button, uint32_t after)
+{
+    qb::backend::Queue(qb::backend::Mouse(T::ButtonDown, p, m, button), after);
+}
+void MouseUp(Point p, UInt16 m, int button, uint32_t after)
+{
+    qb::backend::Queue(qb::backend::Mouse(T::ButtonUp, p, m, button), after);
+}
+void MouseMove(Point p, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Mouse(T::Motion, p, m, 0), after); }
+void Click(Point p, UInt16 m, int button)
+{
+    MouseDown(p, m, button);
+    MouseUp(p, m, button);
+}
+void KeyDown(UInt16 code, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Key(T::KeyDown, code, -1, m, false), after); }
+void KeyDownChar(UInt16 code, UInt8 c, UInt16 m, uint32_t after)
+{
+    qb::backend::Queue(qb::backend::Key(T::KeyDown, code, c, m, false), after);
+}
+void KeyRepeat(UInt16 code, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Key(T::KeyDown, code, -1, m, true), after); }
+void KeyUp(UInt16 code, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Key(T::KeyUp, code, -1, m, false), after); }
+void Wheel(Point p, int axis, int delta, UInt16 m, uint32_t after)
+{
+    InputEvent e = qb::backend::Mouse(T::Wheel, p, m, 0);
+    e.wheelAxis = axis;
+    e.wheelDelta = delta;
+    qb::backend::Queue(e, after);
+}
+
+void SetApplicationActive(bool active, uint32_t after)
+{
+    InputEvent e;
+    e.type = active ? T::FocusIn : T::FocusOut;
+    auto& h = qb::backend::H();
+    if (qb::backend::NativeWindow* w = h.FocusTarget()) {
+        e.window = w;
+        e.owner = w->spec.owner;
+    }
+    qb::backend::Queue(e, after);
+}
+
+static void QueueForOwner(T type, const void* owner, const Rect* bounds, uint32_t after)
+{
+    auto& h = qb::backend::H();
+    InputEvent e;
+    e.type = type;
+    e.window = h.ByOwner(owner);
+    e.owner = e.window ? e.window->spec.owner : nullptr;
+    if (bounds)
+        e.bounds = *bounds;
+    qb::backend::Queue(e, after);
+}
+
+void UserSetBounds(const void* owner, const Rect& r, uint32_t after) { QueueForOwner(T::BoundsChanged, owner, &r, after); }
+void UserClose(const void* owner, uint32_t after) { QueueForOwner(T::CloseRequest, owner, nullptr, after); }
+void UserZoom(const void* owner, uint32_t after) { QueueForOwner(T::ZoomRequest, owner, nullptr, after); }
+
+size_t PendingInput() { return qb::backend::H().script.size(); }
+void DeliverAll()
+{
+    auto& h = qb::backend::H();
+    while (h.Head())
+        h.DeliverHead();
+}
+void DiscardInput() { qb::backend::H().script.clear(); }
+
+void AdvanceTicks(uint32_t ticks) { qb::backend::AdvanceClock(qb::backend::TicksToMicros(ticks)); }
+void AdvanceMicros(int64_t micros) { qb::backend::AdvanceClock(micros); }
+
+qb::backend::PixelBuffer WindowPixels(const void* owner)
+{
+    auto* w = qb::backend::H().ByOwner(owner);
+    return w ? w->buffer : qb::backend::PixelBuffer{};
+}
+bool WindowShown(const void* owner)
+{
+    auto* w = qb::backend::H().ByOwner(owner);
+    return w && w->visible;
+}
+Rect WindowClientBounds(const void* owner)
+{
+    auto* w = qb::backend::H().ByOwner(owner);
+    return w ? w->client : Rect{};
+}
+std::string WindowTitle(const void* owner)
+{
+    auto* w = qb::backend::H().ByOwner(owner);
+    return w ? w->title : std::string();
+}
+bool WindowFocused(const void* owner)
+{
+    auto* w = qb::backend::H().ByOwner(owner);
+    return w && qb::backend::H().focused == w;
+}
+std::vector<const void*> NativeStackingOrder() { return qb::backend::H().stacking; }
+
+void SetScreens(const std::vector<Rect>& bounds, const std::vector<Rect>& work)
+{
+    auto& h = qb::backend::H();
+    h.screens = bounds;
+    h.workAreas = work;
+}
+void SetSettings(int dbl, int blink)
+{
+    auto& h = qb::backend::H();
+    h.doubleClickMillis = dbl;
+    h.blinkMillis = blink;
+}
+int BeepCount() { return qb::backend::H().beeps; }
+
+} // namespace qb::headless
