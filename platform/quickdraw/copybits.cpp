@@ -283,15 +283,28 @@ void ScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn)
         const pixman_box32_t* e = pixman_region32_extents(area.get());
         int w = e->x2 - e->x1, h = e->y2 - e->y1;
         std::vector<uint32_t> snap(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                snap[size_t(y) * size_t(w) + size_t(x)] = s.Read(e->x1 + x, e->y1 + y);
+        auto row32 = [&](int y) {
+            return reinterpret_cast<uint32_t*>(pb.base + size_t(y - pb.bounds.top) * size_t(pb.rowBytes)) - pb.bounds.left;
+        };
+        for (int y = 0; y < h; ++y) {
+            if (pb.depth == 32)
+                std::memcpy(&snap[size_t(y) * size_t(w)], row32(e->y1 + y) + e->x1, size_t(w) * 4);
+            else
+                for (int x = 0; x < w; ++x)
+                    snap[size_t(y) * size_t(w) + size_t(x)] = s.Read(e->x1 + x, e->y1 + y);
+        }
         int n = 0;
         const pixman_box32_t* boxes = pixman_region32_rectangles(moved.get(), &n);
         for (int i = 0; i < n; ++i)
-            for (int y = boxes[i].y1; y < boxes[i].y2; ++y)
+            for (int y = boxes[i].y1; y < boxes[i].y2; ++y) {
+                const uint32_t* from = &snap[size_t(y - dv - e->y1) * size_t(w) + size_t(boxes[i].x1 - dh - e->x1)];
+                if (pb.depth == 32) {
+                    std::memcpy(row32(y) + boxes[i].x1, from, size_t(boxes[i].x2 - boxes[i].x1) * 4);
+                    continue;
+                }
                 for (int x = boxes[i].x1; x < boxes[i].x2; ++x)
-                    s.Write(x, y, snap[size_t(y - dv - e->y1) * size_t(w) + size_t(x - dh - e->x1)]);
+                    s.Write(x, y, from[x - boxes[i].x1]);
+            }
     }
     if (!dh && !dv)
         pixman_region32_copy(moved.get(), area.get());

@@ -8,6 +8,7 @@
 
 #include "platform/quickdraw/quickdraw.h"
 
+// Note: inside namespace qb, `qd` names this namespace; write ::qd for the drawing globals.
 namespace qb::qd {
 
 // ---------------------------------------------------------------------------------------------
@@ -65,7 +66,9 @@ void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern*
 void NoteDamage(CGrafPtr port, const Rect& localRect);
 
 // ---------------------------------------------------------------------------------------------
-// Text drawing lives in platform/fonts; StdText and StdTxMeas forward to these hooks.
+// Text drawing lives in platform/fonts; StdText and StdTxMeas forward to these hooks. drawText
+// is called whether or not the pen is visible (pnVis < 0 hides it): it draws only when visible
+// and always advances the pen, as the classic text bottleneck does.
 
 struct TextHooks {
     void (*drawText)(CGrafPtr port, short byteCount, const void* text, Point numer, Point denom) = nullptr;

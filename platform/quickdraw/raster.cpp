@@ -466,9 +466,23 @@ void FillWithMode(GrafPtr port, const pixman_region32_t* localRgn, short mode, c
     for (int i = 0; i < n; ++i) {
         const pixman_box32_t& b = boxes[i];
         for (int y = b.y1; y < b.y2; ++y) {
-            if (pb.depth == 32 && mc.mode == srcCopy && s.kind == FillSource::kAllOn) {
+            if (pb.depth == 32 && mc.mode == srcCopy && s.kind != FillSource::kPixPat) {
+                // The common case (erasing, painting black): whole rows of one or two values.
                 uint32_t* row = reinterpret_cast<uint32_t*>(pb.base + size_t(y - bt) * size_t(pb.rowBytes));
-                std::fill(row + (b.x1 - bl), row + (b.x2 - bl), 0xFF000000u | mc.fgValue);
+                uint8_t bits = s.kind == FillSource::kAllOn ? 0xFF : s.pat.pat[(y - bt) & 7];
+                uint32_t on = 0xFF000000u | mc.fgValue, off = 0xFF000000u | mc.bkValue;
+                if (bits == 0xFF || bits == 0) {
+                    std::fill(row + (b.x1 - bl), row + (b.x2 - bl), bits ? on : off);
+                } else {
+                    for (int x = b.x1; x < b.x2; ++x)
+                        row[x - bl] = ((bits >> (7 - ((x - bl) & 7))) & 1) ? on : off;
+                }
+                continue;
+            }
+            if (pb.depth == 32 && mc.mode == srcXor && s.kind == FillSource::kAllOn) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(pb.base + size_t(y - bt) * size_t(pb.rowBytes));
+                for (int x = b.x1; x < b.x2; ++x)
+                    row[x - bl] ^= 0x00FFFFFFu;
                 continue;
             }
             for (int x = b.x1; x < b.x2; ++x) {
