@@ -72,6 +72,22 @@ enum : OSErr {
     // process / gestalt
     procNotFound = -600,
     gestaltUndefSelectorErr = -5551,
+    // drawing
+    updPixMemErr = -125,
+    noMemForPictPlaybackErr = -145,
+    rgnOverflowErr = -147,
+    pixmapTooDeepErr = -148,
+    insufficientStackErr = -149,
+    nsStackErr = -149,
+    cMatchErr = -150,
+    cTempMemErr = -151,
+    cNoMemErr = -152,
+    cRangeErr = -153,
+    cProtectErr = -154,
+    cDevErr = -155,
+    cResErr = -156,
+    cDepthErr = -157,
+    rgnTooBigErr = -500,
     // drag
     cantGetFlavorErr = -1854,
     badDragFlavorErr = -1852,

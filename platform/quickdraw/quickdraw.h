@@ -9,24 +9,7 @@
 #include "platform/base/errors.h"
 #include "platform/quickdraw/qdtypes.h"
 
-// Status codes of the drawing layer.
-enum : OSErr {
-    updPixMemErr = -125,
-    noMemForPictPlaybackErr = -145,
-    rgnOverflowErr = -147,
-    pixmapTooDeepErr = -148,
-    insufficientStackErr = -149,
-    nsStackErr = -149,
-    cMatchErr = -150,
-    cTempMemErr = -151,
-    cNoMemErr = -152,
-    cRangeErr = -153,
-    cProtectErr = -154,
-    cDevErr = -155,
-    cResErr = -156,
-    cDepthErr = -157,
-    rgnTooBigErr = -500,
-};
+// Status codes of the drawing layer are in platform/base/errors.h (cDepthErr, rgnTooBigErr...).
 
 // The drawing globals (qd.thePort follows SetPort).
 extern QDGlobals qd;
