@@ -301,7 +301,7 @@ struct GrafPort {
     PixMapHandle portPixMap = nullptr;
     int16_t portVersion = int16_t(0xC000);
     Handle grafVars = nullptr;
-    int16_t chExtra = 0;
+    int16_t chExtra = 0;   // 4.12 fixed point (CharExtra takes 16.16)
     int16_t pnLocHFrac = 0x8000;
     Rect portRect;
     RgnHandle visRgn = nullptr;

@@ -211,14 +211,17 @@ TEST(Regions, RecordingFramedOvalsAndRegions)
     Rgn oval;
     CloseRgn(oval);
     PaintOval(&r);
-    RgnHandle drawn = NewRgn();
-    PixMapHandle pm = GetGWorldPixMap(w.port());
     // The recorded oval is exactly the painted one: compare pixel by pixel.
     for (short v = 0; v < 8; ++v)
         for (short h = 0; h < 12; ++h)
             EXPECT_EQ(PtInRgn(P(h, v), oval), w.At(h, v) == 0) << h << "," << v;
-    (void)pm;
-    DisposeRgn(drawn);
+    // A framed region XORs in as well: framing the oval region again cancels it.
+    OpenRgn();
+    FrameOval(&r);
+    FrameRgn(oval);
+    Rgn none;
+    CloseRgn(none);
+    EXPECT_TRUE(EmptyRgn(none));
 }
 
 TEST(Regions, BitMapToRegionFromAOneBitIcon)
