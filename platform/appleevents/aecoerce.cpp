@@ -423,7 +423,6 @@ OSErr Put4(DescType to, uint32_t v, AEDesc* out)
 OSErr ListToShorts(const uint8_t* data, size_t size, size_t wanted, int16_t* values)
 {
     AEDesc list;
-    list.descriptorType = typeAEList;
     OSErr err = MakeDesc(typeAEList, data, size, &list);
     if (err != noErr)
         return err;
@@ -477,8 +476,6 @@ OSErr Builtin(DescType type, const uint8_t* data, size_t size, DescType to, AEDe
                 return err;
             if (IsTextType(to))
                 return MakeText(to, text, out);
-            if (to == typeAEList)
-                return errAECoercionFail;   // handled below
             return TextToScalar(UnicodeToRoman(text), to, out);
         }
         std::string roman;
@@ -496,12 +493,12 @@ OSErr Builtin(DescType type, const uint8_t* data, size_t size, DescType to, AEDe
     if (to == typeBoolean) {
         bool v = false;
         OSErr err = ReadBool(type, data, size, v);
-        if (err != errAECoercionFail || type == typeBoolean) {
-            if (err != noErr)
-                return err;
+        if (err == noErr) {
             uint8_t b = v;
             return Make(typeBoolean, &b, 1, out);
         }
+        if (err != errAECoercionFail)
+            return err;
     }
     if (type == typeBoolean || type == typeTrue || type == typeFalse) {
         bool v = false;
@@ -603,7 +600,6 @@ OSErr CoerceBytes(DescType type, const uint8_t* data, size_t size, DescType toTy
     // Containers: a record changes type; a one-item list coerces its item; anything becomes a
     // one-item list.
     AEDesc probe;
-    probe.descriptorType = type;
     Kind kind = Kind::List;
     bool container = false;
     if (size >= 8) {
@@ -633,10 +629,6 @@ OSErr CoerceBytes(DescType type, const uint8_t* data, size_t size, DescType toTy
         err = AECreateList(nullptr, 0, false, &list);
         if (err != noErr)
             return err;
-        Item it;
-        it.type = type;
-        it.data = data;
-        it.size = uint32_t(size);
         err = AEPutPtr(&list, 0, type, data, Size(size));
         if (err != noErr) {
             AEDisposeDesc(&list);

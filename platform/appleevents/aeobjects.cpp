@@ -66,6 +66,7 @@ struct Resolved {
     DescType objectClass = typeNull;
     bool owned = true;      // false: borrowed from the caller ("exmn", "ccnt"), never disposed here
     bool fromTest = false;  // the result of a whose-test: a list of tokens, or a mark token
+    bool nested = false;    // a whose-test over a list of containers: a list of such lists
     bool marked = false;
     long markCount = 0;
 };
@@ -431,6 +432,7 @@ OSErr WhoseTest(DescType want, const Resolved& container, const AEDesc* test, Co
         out.token = list;
         out.objectClass = want;
         out.fromTest = true;
+        out.nested = true;
     }
     if (err == noErr && matches == 0) {
         Release(out);
@@ -439,24 +441,41 @@ OSErr WhoseTest(DescType want, const Resolved& container, const AEDesc* test, Co
     return err;
 }
 
-// An index applied to a whose-test result of the same class picks among the matches.
+// Keeps item `index` of a list of tokens in *picked, disposes the other tokens and the list.
+OSErr TakeItem(AEDesc* list, long index, AEDesc* picked)
+{
+    long count = 0;
+    OSErr err = AECountItems(list, &count);
+    for (long i = 1; i <= count && err == noErr; ++i) {
+        AEDesc item;
+        err = AEGetNthDesc(list, i, typeWildCard, nullptr, &item);
+        if (err != noErr)
+            break;
+        if (i == index)
+            *picked = item;
+        else
+            AEDisposeToken(&item);
+    }
+    AEDisposeDesc(list);
+    return err;
+}
+
+// An index applied to a whose-test result of the same class picks among the matches (among
+// each container's matches for a nested result). The indexes are chosen before any token is
+// taken, so a failure leaves the container whole.
 OSErr PickFromTest(Resolved& container, const AEDesc* keyData, Resolved& out)
 {
-    long count = container.markCount;
-    OSErr err = container.marked ? OSErr(noErr) : AECountItems(&container.token, &count);
     long index = 0;
     bool all = false;
-    if (err == noErr)
-        err = qb::ae::ResolveAbsolutePosition(keyData, count, &index, &all);
-    if (err != noErr)
-        return err;
-    out.objectClass = container.objectClass;
-    if (all) {
-        out = container;
-        container.owned = false;
-        return noErr;
-    }
     if (container.marked) {
+        OSErr err = qb::ae::ResolveAbsolutePosition(keyData, container.markCount, &index, &all);
+        if (err != noErr || all) {
+            if (err == noErr) {
+                out = container;
+                container.owned = false;
+            }
+            return err;
+        }
         OSLAdjustMarksUPP adjust = O().callbacks.adjustMarks;
         if (!adjust)
             return errAEEventNotHandled;
@@ -469,20 +488,66 @@ OSErr PickFromTest(Resolved& container, const AEDesc* keyData, Resolved& out)
         container.owned = false;
         return noErr;
     }
-    for (long i = 1; i <= count; ++i) {
-        AEDesc item;
-        err = AEGetNthDesc(&container.token, i, typeWildCard, nullptr, &item);
-        if (err != noErr)
+
+    std::vector<AEDesc> lists;   // the lists to pick from (copies)
+    if (container.nested) {
+        long count = 0;
+        OSErr err = AECountItems(&container.token, &count);
+        for (long i = 1; i <= count && err == noErr; ++i) {
+            AEDesc sub;
+            err = AEGetNthDesc(&container.token, i, typeWildCard, nullptr, &sub);
+            if (err == noErr)
+                lists.push_back(sub);
+        }
+        if (err != noErr) {
+            for (AEDesc& d : lists)
+                AEDisposeDesc(&d);
             return err;
-        if (i == index)
-            out.token = item;
-        else
-            AEDisposeToken(&item);
+        }
+    } else {
+        lists.push_back(container.token);
+    }
+    std::vector<long> indexes;
+    OSErr err = noErr;
+    for (const AEDesc& list : lists) {
+        long count = 0;
+        err = AECountItems(&list, &count);
+        if (err == noErr)
+            err = qb::ae::ResolveAbsolutePosition(keyData, count, &index, &all);
+        if (err != noErr || all)
+            break;
+        indexes.push_back(index);
+    }
+    if (err != noErr || all) {
+        if (container.nested)
+            for (AEDesc& d : lists)
+                AEDisposeDesc(&d);
+        if (err == noErr) {
+            out = container;
+            container.owned = false;
+        }
+        return err;
+    }
+
+    out.objectClass = container.objectClass;
+    out.owned = true;
+    if (!container.nested) {
+        container.owned = false;
+        return TakeItem(&container.token, indexes[0], &out.token);
+    }
+    AEDesc result;
+    err = AECreateList(nullptr, 0, false, &result);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        AEDesc picked;
+        OSErr e = TakeItem(&lists[i], indexes[i], &picked);
+        if (e == noErr && err == noErr)
+            err = AEPutDesc(&result, 0, &picked);
+        AEDisposeDesc(&picked);
     }
     AEDisposeDesc(&container.token);   // its items are disposed or taken
     container.owned = false;
-    out.owned = true;
-    return noErr;
+    out.token = result;
+    return err;
 }
 
 // A boundary of a range: a specifier (resolved, "ccnt" being the range's container) or a value.

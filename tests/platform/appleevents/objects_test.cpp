@@ -715,6 +715,12 @@ TEST_F(ObjectTest, ListsOfContainersMapTheNextLevel)
     EXPECT_EQ(Resolve(Obj(cItem, twoFolders, formAbsolutePosition, Long(1))), "[one,four]");
     EXPECT_EQ(Resolve(Whose(cItem, folders(), Cmp(kAEContains, ItsProp(pName), Text("o")))), "[[one,two],[four]]");
     EXPECT_EQ(ResolveError(Whose(cItem, folders(), Cmp(kAEEquals, ItsProp(pName), Text("zzz")))), errAENoSuchObject);
+
+    // An index picks among each container's matches; one that has too few fails the whole.
+    auto withO = [&] { return Whose(cItem, folders(), Cmp(kAEContains, ItsProp(pName), Text("o"))); };
+    EXPECT_EQ(Resolve(Obj(cItem, withO(), formAbsolutePosition, Ordinal(kAELast))), "[two,four]");
+    EXPECT_EQ(Resolve(Obj(cItem, withO(), formAbsolutePosition, Ordinal(kAEAll))), "[[one,two],[four]]");
+    EXPECT_EQ(ResolveError(Obj(cItem, withO(), formAbsolutePosition, Long(2))), errAEIndexTooLarge);
 }
 
 TEST_F(ObjectTest, MarkingCallbacksCollectTheMatches)
