@@ -23,19 +23,19 @@ enum : DescType {
     typeUInt32 = FourCC("magn"),
     typeIEEE32BitFloatingPoint = FourCC("sing"),
     typeIEEE64BitFloatingPoint = FourCC("doub"),
-    typeExtended = FourCC("exte"),   // 80-bit extended, 10 bytes
-    typeChar = FourCC("TEXT"),       // Roman text
-    typeUnicodeText = FourCC("utxt"),  // UTF-16, big-endian
+    typeExtended = FourCC("exte"), // 80-bit extended, 10 bytes
+    typeChar = FourCC("TEXT"), // Roman text
+    typeUnicodeText = FourCC("utxt"), // UTF-16, big-endian
     typeUTF8Text = FourCC("utf8"),
-    typeIntlText = FourCC("itxt"),   // s16 script, s16 language, then Roman text
+    typeIntlText = FourCC("itxt"), // s16 script, s16 language, then Roman text
     typeStyledText = FourCC("STXT"),
     typeType = FourCC("type"),
     typeEnumerated = FourCC("enum"),
     typeKeyword = FourCC("keyw"),
     typeProperty = FourCC("prop"),
-    typeQDPoint = FourCC("QDpt"),      // s16 v, s16 h
-    typeQDRectangle = FourCC("qdrt"),  // s16 top, left, bottom, right
-    typeProcessSerialNumber = FourCC("psn "),  // u32 high, u32 low
+    typeQDPoint = FourCC("QDpt"), // s16 v, s16 h
+    typeQDRectangle = FourCC("qdrt"), // s16 top, left, bottom, right
+    typeProcessSerialNumber = FourCC("psn "), // u32 high, u32 low
     typeApplSignature = FourCC("sign"),
     typeFSS = FourCC("fss "),
     typeFSRef = FourCC("fsrf"),
@@ -56,7 +56,7 @@ enum : DescType {
     typeAbsoluteOrdinal = FourCC("abso"),
     typeObjectBeingExamined = FourCC("exmn"),
     typeCurrentContainer = FourCC("ccnt"),
-    typeObjectToken = FourCC("Tokn"),  // 4-byte token-table ID (see aetokens.h)
+    typeObjectToken = FourCC("Tokn"), // 4-byte token-table ID (see aetokens.h)
 };
 constexpr DescType typeShortInteger = typeSInt16;
 constexpr DescType typeLongInteger = typeSInt32;

@@ -49,9 +49,9 @@ std::vector<CoercionHandler>& Handlers()
 
 const CoercionHandler* FindHandler(DescType from, DescType to)
 {
-    const DescType froms[] = {from, typeWildCard, from, typeWildCard};
-    const DescType tos[] = {to, to, typeWildCard, typeWildCard};
-    for (bool system : {false, true})
+    const DescType froms[] = { from, typeWildCard, from, typeWildCard };
+    const DescType tos[] = { to, to, typeWildCard, typeWildCard };
+    for (bool system : { false, true })
         for (int i = 0; i < 4; ++i)
             for (const CoercionHandler& h : Handlers())
                 if (h.system == system && h.from == froms[i] && h.to == tos[i])
@@ -87,19 +87,22 @@ bool IsTextType(DescType t)
 }
 bool IsCodeType(DescType t)
 {
-    return t == typeType || t == typeEnumerated || t == typeApplSignature || t == typeProperty ||
-           t == typeKeyword;
+    return t == typeType || t == typeEnumerated || t == typeApplSignature || t == typeProperty
+        || t == typeKeyword;
 }
 // Types with a fixed meaning that a record is never relabelled to.
 bool IsScalarType(DescType t)
 {
-    return IsNumberType(t) || IsTextType(t) || IsCodeType(t) || t == typeBoolean || t == typeTrue ||
-           t == typeFalse || t == typeNull || t == typeAEList || t == typeAppleEvent || t == typeQDPoint ||
-           t == typeQDRectangle || t == typeProcessSerialNumber || t == typeFSS || t == typeFSRef ||
-           t == typeFileURL || t == typeAlias || t == typeObjectToken || t == typeStyledText || t == typePict;
+    return IsNumberType(t) || IsTextType(t) || IsCodeType(t) || t == typeBoolean || t == typeTrue
+        || t == typeFalse || t == typeNull || t == typeAEList || t == typeAppleEvent || t == typeQDPoint
+        || t == typeQDRectangle || t == typeProcessSerialNumber || t == typeFSS || t == typeFSRef
+        || t == typeFileURL || t == typeAlias || t == typeObjectToken || t == typeStyledText || t == typePict;
 }
 
-OSErr Make(DescType type, const void* data, size_t size, AEDesc* out) { return MakeDesc(type, data, size, out); }
+OSErr Make(DescType type, const void* data, size_t size, AEDesc* out)
+{
+    return MakeDesc(type, data, size, out);
+}
 
 OSErr MakeText(DescType to, const std::u32string& text, AEDesc* out)
 {
@@ -110,7 +113,7 @@ OSErr MakeText(DescType to, const std::u32string& text, AEDesc* out)
     }
     case typeIntlText: {
         std::string s = UnicodeToRoman(text);
-        std::vector<uint8_t> bytes(4, 0);   // Roman script, English
+        std::vector<uint8_t> bytes(4, 0); // Roman script, English
         bytes.insert(bytes.end(), s.begin(), s.end());
         return Make(typeIntlText, bytes.data(), bytes.size(), out);
     }
@@ -184,7 +187,7 @@ void DoubleToExtended(double d, uint8_t* b)
         mant = 0x8000000000000000ull;
     } else if (d != 0) {
         int e = 0;
-        double m = std::frexp(std::fabs(d), &e);   // d = m * 2^e, 0.5 <= m < 1
+        double m = std::frexp(std::fabs(d), &e); // d = m * 2^e, 0.5 <= m < 1
         mant = uint64_t(std::ldexp(m, 64));
         se |= uint16_t(e + 16382);
     }
@@ -198,10 +201,10 @@ void DoubleToExtended(double d, uint8_t* b)
 OSErr ReadNumber(DescType type, const uint8_t* data, size_t size, Number& n)
 {
     ByteReader r(data, size);
-    size_t want = type == typeSInt16 ? 2
-                  : type == typeSInt32 || type == typeUInt32 || type == typeIEEE32BitFloatingPoint ? 4
-                  : type == typeExtended ? 10
-                                         : 8;
+    size_t want = type == typeSInt16                                                     ? 2
+        : type == typeSInt32 || type == typeUInt32 || type == typeIEEE32BitFloatingPoint ? 4
+        : type == typeExtended                                                           ? 10
+                                                                                         : 8;
     if (size != want)
         return errAECorruptData;
     switch (type) {
@@ -243,14 +246,19 @@ OSErr WriteNumber(const Number& n, DescType to, AEDesc* out)
         int64_t v = n.i;
         if (!n.integral) {
             // Only integral values in range become integers.
-            if (!std::isfinite(n.d) || n.d != std::trunc(n.d) || n.d < -9223372036854775808.0 ||
-                n.d >= 9223372036854775808.0)
+            if (!std::isfinite(n.d) || n.d != std::trunc(n.d) || n.d < -9223372036854775808.0
+                || n.d >= 9223372036854775808.0)
                 return errAECoercionFail;
             v = int64_t(n.d);
         }
-        int64_t lo = to == typeSInt16 ? INT16_MIN : to == typeSInt32 ? INT32_MIN : to == typeUInt32 ? 0 : INT64_MIN;
-        int64_t hi = to == typeSInt16 ? INT16_MAX : to == typeSInt32 ? INT32_MAX : to == typeUInt32 ? UINT32_MAX
-                                                                                                    : INT64_MAX;
+        int64_t lo = to == typeSInt16 ? INT16_MIN
+            : to == typeSInt32        ? INT32_MIN
+            : to == typeUInt32        ? 0
+                                      : INT64_MIN;
+        int64_t hi = to == typeSInt16 ? INT16_MAX
+            : to == typeSInt32        ? INT32_MAX
+            : to == typeUInt32        ? UINT32_MAX
+                                      : INT64_MAX;
         if (v < lo || v > hi)
             return errAECoercionFail;
         if (to == typeSInt16)
@@ -300,13 +308,13 @@ bool ParseNumber(std::string s, Number& n)
     int64_t i = 0;
     auto ri = std::from_chars(first, last, i);
     if (ri.ec == std::errc() && ri.ptr == last) {
-        n = Number {true, i, 0};
+        n = Number { true, i, 0 };
         return true;
     }
     double d = 0;
     auto rd = std::from_chars(first, last, d);
     if (rd.ec == std::errc() && rd.ptr == last) {
-        n = Number {false, 0, d};
+        n = Number { false, 0, d };
         return true;
     }
     return false;
@@ -481,7 +489,8 @@ OSErr Builtin(DescType type, const uint8_t* data, size_t size, DescType to, AEDe
         std::string roman;
         OSErr err = ScalarToText(type, data, size, roman);
         if (err == noErr)
-            return MakeText(to, RomanToUnicode(reinterpret_cast<const uint8_t*>(roman.data()), roman.size()), out);
+            return MakeText(
+                to, RomanToUnicode(reinterpret_cast<const uint8_t*>(roman.data()), roman.size()), out);
         if (err != errAECoercionFail)
             return err;
     }
@@ -506,7 +515,7 @@ OSErr Builtin(DescType type, const uint8_t* data, size_t size, DescType to, AEDe
         if (err != noErr)
             return err;
         if (IsIntegerType(to))
-            return WriteNumber(Number {true, v ? 1 : 0, 0}, to, out);
+            return WriteNumber(Number { true, v ? 1 : 0, 0 }, to, out);
         if (to == typeEnumerated || to == typeType)
             return Put4(to, v ? typeTrue : typeFalse, out);
         return errAECoercionFail;
@@ -550,7 +559,7 @@ OSErr Builtin(DescType type, const uint8_t* data, size_t size, DescType to, AEDe
             return errAECorruptData;
         ByteReader r(data, size);
         int16_t v = r.s16(), h = r.s16();
-        int16_t hv[2] = {h, v};
+        int16_t hv[2] = { h, v };
         return ShortsToList(hv, 2, out);
     }
     if (to == typeAEList && type == typeQDRectangle) {
@@ -558,7 +567,7 @@ OSErr Builtin(DescType type, const uint8_t* data, size_t size, DescType to, AEDe
             return errAECorruptData;
         ByteReader r(data, size);
         int16_t t = r.s16(), l = r.s16(), b = r.s16(), rt = r.s16();
-        int16_t ltrb[4] = {l, t, rt, b};
+        int16_t ltrb[4] = { l, t, rt, b };
         return ShortsToList(ltrb, 4, out);
     }
     return errAECoercionFail;
@@ -577,10 +586,11 @@ OSErr CoerceBytes(DescType type, const uint8_t* data, size_t size, DescType toTy
         return MakeDesc(type, data, size, out);
 
     if (const CoercionHandler* h = FindHandler(type, toType)) {
-        CoercionHandler handler = *h;   // the handler may change the table
+        CoercionHandler handler = *h; // the handler may change the table
         OSErr err;
         if (handler.ptrProc) {
-            err = Guarded([&] { return handler.ptrProc(type, data, Size(size), toType, handler.refcon, out); });
+            err = Guarded(
+                [&] { return handler.ptrProc(type, data, Size(size), toType, handler.refcon, out); });
         } else {
             AEDesc from;
             err = MakeDesc(type, data, size, &from);
@@ -647,7 +657,8 @@ OSErr AECoerceDesc(const AEDesc* theAEDesc, DescType toType, AEDesc* result)
     if (!theAEDesc || !result)
         return paramErr;
     AEDesc out;
-    OSErr err = CoerceBytes(theAEDesc->descriptorType, DescBytes(theAEDesc), DescSize(theAEDesc), toType, &out);
+    OSErr err
+        = CoerceBytes(theAEDesc->descriptorType, DescBytes(theAEDesc), DescSize(theAEDesc), toType, &out);
     *result = out;
     return err;
 }
@@ -662,20 +673,20 @@ OSErr AECoercePtr(DescType typeCode, const void* dataPtr, Size dataSize, DescTyp
     return err;
 }
 
-OSErr AEInstallCoercionHandler(DescType fromType, DescType toType, AECoerceDescProcPtr handler, SRefCon refcon,
-                               Boolean isSysHandler)
+OSErr AEInstallCoercionHandler(
+    DescType fromType, DescType toType, AECoerceDescProcPtr handler, SRefCon refcon, Boolean isSysHandler)
 {
     if (!handler)
         return paramErr;
-    return InstallHandler({fromType, toType, handler, nullptr, refcon, isSysHandler});
+    return InstallHandler({ fromType, toType, handler, nullptr, refcon, isSysHandler });
 }
 
-OSErr AEInstallCoercionHandler(DescType fromType, DescType toType, AECoercePtrProcPtr handler, SRefCon refcon,
-                               Boolean isSysHandler)
+OSErr AEInstallCoercionHandler(
+    DescType fromType, DescType toType, AECoercePtrProcPtr handler, SRefCon refcon, Boolean isSysHandler)
 {
     if (!handler)
         return paramErr;
-    return InstallHandler({fromType, toType, nullptr, handler, refcon, isSysHandler});
+    return InstallHandler({ fromType, toType, nullptr, handler, refcon, isSysHandler });
 }
 
 OSErr AERemoveCoercionHandler(DescType fromType, DescType toType, Boolean isSysHandler)

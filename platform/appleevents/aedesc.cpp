@@ -13,10 +13,7 @@ namespace {
 // The items a record operation works on: a record's fields or an event's parameters.
 bool IsKeyed(const Layout& l) { return l.kind == Kind::Record || l.kind == Kind::Event; }
 
-OSErr Rewrite(AEDesc* d, const Layout& l)
-{
-    return StoreBytes(d, Serialize(l.kind, l.attributes, l.items));
-}
+OSErr Rewrite(AEDesc* d, const Layout& l) { return StoreBytes(d, Serialize(l.kind, l.attributes, l.items)); }
 
 OSErr PutNth(AEDescList* list, long index, const Item& item)
 {
@@ -225,7 +222,7 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, const AEDesc* theAEDesc)
 }
 
 OSErr AEGetNthPtr(const AEDescList* theAEDescList, long index, DescType desiredType, AEKeyword* theAEKeyword,
-                  DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
+    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
 {
     Layout l;
     const Item* it = nullptr;
@@ -238,7 +235,7 @@ OSErr AEGetNthPtr(const AEDescList* theAEDescList, long index, DescType desiredT
 }
 
 OSErr AEGetNthDesc(const AEDescList* theAEDescList, long index, DescType desiredType, AEKeyword* theAEKeyword,
-                   AEDesc* result)
+    AEDesc* result)
 {
     if (!result)
         return paramErr;
@@ -281,8 +278,8 @@ OSErr AEDeleteItem(AEDescList* theAEDescList, long index)
     return Rewrite(theAEDescList, l);
 }
 
-OSErr AEPutKeyPtr(AERecord* theAERecord, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr,
-                  Size dataSize)
+OSErr AEPutKeyPtr(
+    AERecord* theAERecord, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr, Size dataSize)
 {
     if (dataSize < 0 || (dataSize > 0 && !dataPtr))
         return paramErr;
@@ -300,8 +297,8 @@ OSErr AEPutKeyDesc(AERecord* theAERecord, AEKeyword theAEKeyword, const AEDesc* 
     return PutKey(theAERecord, theAEKeyword, ItemOf(theAEKeyword, theAEDesc));
 }
 
-OSErr AEGetKeyPtr(const AERecord* theAERecord, AEKeyword theAEKeyword, DescType desiredType, DescType* typeCode,
-                  void* dataPtr, Size maximumSize, Size* actualSize)
+OSErr AEGetKeyPtr(const AERecord* theAERecord, AEKeyword theAEKeyword, DescType desiredType,
+    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
 {
     Layout l;
     const Item* it = nullptr;

@@ -34,9 +34,9 @@ struct PendingEvent {
 struct State {
     std::vector<HandlerEntry> appHandlers;
     std::vector<HandlerEntry> sysHandlers;
-    std::vector<AppleEvent> currentEvents;   // shallow copies, innermost last
+    std::vector<AppleEvent> currentEvents; // shallow copies, innermost last
     std::deque<PendingEvent> pending;
-    ProcessSerialNumber ownProcess {0, kCurrentProcess};
+    ProcessSerialNumber ownProcess { 0, kCurrentProcess };
     OSType ownSignature = 0;
     AEInteractAllowed interactionAllowed = kAEInteractWithLocal;
     qb::ae::RecordingHook recordingHook;
@@ -61,8 +61,8 @@ const HandlerEntry* FindExact(const std::vector<HandlerEntry>& table, AEEventCla
 
 const HandlerEntry* FindHandler(const std::vector<HandlerEntry>& table, AEEventClass cls, AEEventID id)
 {
-    const AEEventClass classes[] = {cls, cls, typeWildCard, typeWildCard};
-    const AEEventID ids[] = {id, typeWildCard, id, typeWildCard};
+    const AEEventClass classes[] = { cls, cls, typeWildCard, typeWildCard };
+    const AEEventID ids[] = { id, typeWildCard, id, typeWildCard };
     for (int i = 0; i < 4; ++i)
         if (const HandlerEntry* e = FindExact(table, classes[i], ids[i]))
             return e;
@@ -120,8 +120,8 @@ bool IsOwnAddress(const AEAddressDesc* target)
         AEGetDescData(target, bytes, 8);
         ByteReader r(bytes, 8);
         uint32_t high = r.u32(), low = r.u32();
-        return (high == 0 && low == kCurrentProcess) ||
-               (high == S().ownProcess.highLongOfPSN && low == S().ownProcess.lowLongOfPSN);
+        return (high == 0 && low == kCurrentProcess)
+            || (high == S().ownProcess.highLongOfPSN && low == S().ownProcess.lowLongOfPSN);
     }
     if (target->descriptorType == typeApplSignature && size == 4) {
         AEGetDescData(target, bytes, 4);
@@ -148,7 +148,7 @@ SInt32 ReadLongAttr(const AppleEvent* event, AEKeyword key, SInt32 fallback)
 // --- Handler table ---
 
 OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler,
-                            SRefCon handlerRefcon, Boolean isSysHandler)
+    SRefCon handlerRefcon, Boolean isSysHandler)
 {
     if (!handler)
         return paramErr;
@@ -159,12 +159,12 @@ OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID
             e.refcon = handlerRefcon;
             return noErr;
         }
-    table.push_back({theAEEventClass, theAEEventID, handler, handlerRefcon});
+    table.push_back({ theAEEventClass, theAEEventID, handler, handlerRefcon });
     return noErr;
 }
 
-OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler,
-                           Boolean isSysHandler)
+OSErr AERemoveEventHandler(
+    AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler, Boolean isSysHandler)
 {
     auto& table = Table(isSysHandler);
     for (auto it = table.begin(); it != table.end(); ++it)
@@ -178,7 +178,7 @@ OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
 }
 
 OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP* handler,
-                        SRefCon* handlerRefcon, Boolean isSysHandler)
+    SRefCon* handlerRefcon, Boolean isSysHandler)
 {
     const HandlerEntry* e = FindExact(Table(isSysHandler), theAEEventClass, theAEEventID);
     if (!e)
@@ -209,7 +209,7 @@ OSErr DispatchAppleEvent(const AppleEvent* event, AppleEvent* reply)
     OSErr result = errAEEventNotHandled;
     bool handled = false;
     if (const HandlerEntry* e = FindHandler(S().appHandlers, cls, id)) {
-        HandlerEntry entry = *e;   // the handler may change the table
+        HandlerEntry entry = *e; // the handler may change the table
         result = RunHandler(entry, event, reply);
         handled = result != errAEEventNotHandled;
     }
@@ -248,8 +248,8 @@ OSErr MakeReplyEvent(const AppleEvent* event, AppleEvent* reply)
         return err;
     ByteReader r1(rtid, 2), r2(tran, 4);
     AEReturnID returnID = r1.s16();
-    err = AECreateAppleEvent(kCoreEventClass, kAEAnswer, &address, returnID == kAutoGenerateReturnID ? 0 : returnID,
-                             r2.s32(), reply);
+    err = AECreateAppleEvent(kCoreEventClass, kAEAnswer, &address,
+        returnID == kAutoGenerateReturnID ? 0 : returnID, r2.s32(), reply);
     AEDisposeDesc(&address);
     return err;
 }
@@ -258,7 +258,7 @@ OSErr PostAppleEvent(AppleEvent* event, ReplyCallback onReply)
 {
     if (!event || event->descriptorType != typeAppleEvent)
         return paramErr;
-    S().pending.push_back({*event, std::move(onReply)});
+    S().pending.push_back({ *event, std::move(onReply) });
     AEInitializeDesc(event);
     return noErr;
 }
@@ -278,7 +278,7 @@ void ResetAppleEventState()
     for (PendingEvent& p : s.pending)
         AEDisposeDesc(&p.event);
     s.pending.clear();
-    s.ownProcess = {0, kCurrentProcess};
+    s.ownProcess = { 0, kCurrentProcess };
     s.ownSignature = 0;
     s.interactionAllowed = kAEInteractWithLocal;
     s.recordingHook = nullptr;
@@ -323,7 +323,7 @@ OSErr AEGetTheCurrentEvent(AppleEvent* theAppleEvent)
 // --- Sending ---
 
 OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode sendMode, AESendPriority,
-             long timeOutInTicks, AEIdleUPP, AEFilterUPP)
+    long timeOutInTicks, AEIdleUPP, AEFilterUPP)
 {
     if (reply)
         AEInitializeDesc(reply);
@@ -417,7 +417,8 @@ OSErr AEInteractWithUser(long, NMRec*, AEIdleUPP)
     SInt32 source = kAEUnknownSource;
     uint8_t bytes[2] = {};
     Size size = 0;
-    if (AEGetAttributePtr(event, keyEventSourceAttr, typeSInt16, nullptr, bytes, 2, &size) == noErr && size == 2)
+    if (AEGetAttributePtr(event, keyEventSourceAttr, typeSInt16, nullptr, bytes, 2, &size) == noErr
+        && size == 2)
         source = ByteReader(bytes, 2).s16();
     bool fromUs = source == kAESameProcess || source == kAEDirectCall;
     if (S().interactionAllowed == kAEInteractWithSelf && !fromUs)

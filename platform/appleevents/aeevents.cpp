@@ -91,7 +91,8 @@ OSErr MissedKeyword(const Layout& l, Item& out, std::vector<uint8_t>& scratch)
     return errAEDescNotFound;
 }
 
-OSErr FindAttribute(const AppleEvent* event, AEKeyword key, Layout& l, Item& item, std::vector<uint8_t>& scratch)
+OSErr FindAttribute(
+    const AppleEvent* event, AEKeyword key, Layout& l, Item& item, std::vector<uint8_t>& scratch)
 {
     OSErr err = ScanEvent(event, l);
     if (err != noErr)
@@ -124,7 +125,7 @@ OSErr FindParam(const AppleEvent* event, AEKeyword key, Layout& l, const Item** 
 } // namespace
 
 OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID, const AEAddressDesc* target,
-                         AEReturnID returnID, AETransactionID transactionID, AppleEvent* result)
+    AEReturnID returnID, AETransactionID transactionID, AppleEvent* result)
 {
     if (!result)
         return paramErr;
@@ -144,7 +145,7 @@ OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID, c
         it.size = uint32_t(bytes.size());
         return it;
     };
-    std::vector<Item> attrs = {item(keyEventClassAttr, typeType, cls), item(keyEventIDAttr, typeType, id)};
+    std::vector<Item> attrs = { item(keyEventClassAttr, typeType, cls), item(keyEventIDAttr, typeType, id) };
     if (target && target->descriptorType != typeNull)
         attrs.push_back(ItemOf(keyAddressAttr, target));
     attrs.push_back(item(keyReturnIDAttr, typeSInt16, rtid));
@@ -160,8 +161,8 @@ OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID, c
 
 // --- Parameters ---
 
-OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr,
-                    Size dataSize)
+OSErr AEPutParamPtr(
+    AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr, Size dataSize)
 {
     Layout l;
     OSErr err = ScanEvent(theAppleEvent, l);
@@ -180,7 +181,7 @@ OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, const AE
 }
 
 OSErr AEGetParamPtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
+    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
 {
     Layout l;
     const Item* it = nullptr;
@@ -190,8 +191,8 @@ OSErr AEGetParamPtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, Des
     return ItemToPtr(*it, desiredType, typeCode, dataPtr, maximumSize, actualSize);
 }
 
-OSErr AEGetParamDesc(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                     AEDesc* result)
+OSErr AEGetParamDesc(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType, AEDesc* result)
 {
     if (!result)
         return paramErr;
@@ -207,7 +208,8 @@ OSErr AEGetParamDesc(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, De
     return err;
 }
 
-OSErr AESizeOfParam(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize)
+OSErr AESizeOfParam(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize)
 {
     Layout l;
     const Item* it = nullptr;
@@ -232,8 +234,8 @@ OSErr AEDeleteParam(AppleEvent* theAppleEvent, AEKeyword theAEKeyword)
 
 // --- Attributes ---
 
-OSErr AEPutAttributePtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr,
-                        Size dataSize)
+OSErr AEPutAttributePtr(
+    AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr, Size dataSize)
 {
     if (dataSize < 0 || (dataSize > 0 && !dataPtr))
         return paramErr;
@@ -253,7 +255,7 @@ OSErr AEPutAttributeDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, cons
 }
 
 OSErr AEGetAttributePtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                        DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
+    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
 {
     Layout l;
     Item it;
@@ -264,8 +266,8 @@ OSErr AEGetAttributePtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
     return ItemToPtr(it, desiredType, typeCode, dataPtr, maximumSize, actualSize);
 }
 
-OSErr AEGetAttributeDesc(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                         AEDesc* result)
+OSErr AEGetAttributeDesc(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType, AEDesc* result)
 {
     if (!result)
         return paramErr;
@@ -282,8 +284,8 @@ OSErr AEGetAttributeDesc(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword
     return err;
 }
 
-OSErr AESizeOfAttribute(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode,
-                        Size* dataSize)
+OSErr AESizeOfAttribute(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize)
 {
     Layout l;
     Item it;

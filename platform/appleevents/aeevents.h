@@ -11,59 +11,61 @@ struct EventRecord;
 struct MacRegion;
 struct NMRec;
 
-using AEEventHandlerProcPtr = OSErr (*)(const AppleEvent* theAppleEvent, AppleEvent* reply, SRefCon handlerRefcon);
+using AEEventHandlerProcPtr
+    = OSErr (*)(const AppleEvent* theAppleEvent, AppleEvent* reply, SRefCon handlerRefcon);
 using AEEventHandlerUPP = AEEventHandlerProcPtr;
 using AEIdleProcPtr = Boolean (*)(EventRecord* theEvent, long* sleepTime, MacRegion*** mouseRgn);
 using AEIdleUPP = AEIdleProcPtr;
-using AEFilterProcPtr = Boolean (*)(EventRecord* theEvent, long returnID, long transactionID,
-                                    const AEAddressDesc* sender);
+using AEFilterProcPtr
+    = Boolean (*)(EventRecord* theEvent, long returnID, long transactionID, const AEAddressDesc* sender);
 using AEFilterUPP = AEFilterProcPtr;
 
 inline AEEventHandlerUPP NewAEEventHandlerUPP(AEEventHandlerProcPtr p) { return p; }
-inline void DisposeAEEventHandlerUPP(AEEventHandlerUPP) {}
+inline void DisposeAEEventHandlerUPP(AEEventHandlerUPP) { }
 inline AEIdleUPP NewAEIdleUPP(AEIdleProcPtr p) { return p; }
-inline void DisposeAEIdleUPP(AEIdleUPP) {}
+inline void DisposeAEIdleUPP(AEIdleUPP) { }
 
 // --- Events ---
 // A return ID of kAutoGenerateReturnID takes the next from a process-wide counter. The target
 // (may be null) becomes the "addr" attribute.
 OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID, const AEAddressDesc* target,
-                         AEReturnID returnID, AETransactionID transactionID, AppleEvent* result);
+    AEReturnID returnID, AETransactionID transactionID, AppleEvent* result);
 
 // Parameters. Reading marks a parameter as read, which "miss" reports on.
-OSErr AEPutParamPtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr,
-                    Size dataSize);
+OSErr AEPutParamPtr(
+    AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr, Size dataSize);
 OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, const AEDesc* theAEDesc);
 OSErr AEGetParamPtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize);
-OSErr AEGetParamDesc(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                     AEDesc* result);
-OSErr AESizeOfParam(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize);
+    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize);
+OSErr AEGetParamDesc(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType, AEDesc* result);
+OSErr AESizeOfParam(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize);
 OSErr AEDeleteParam(AppleEvent* theAppleEvent, AEKeyword theAEKeyword);
 
 // Attributes. "miss" is computed: the first parameter not yet read that is not listed in "optk",
 // as "type"; errAEDescNotFound when every required parameter was read.
-OSErr AEPutAttributePtr(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr,
-                        Size dataSize);
+OSErr AEPutAttributePtr(
+    AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType typeCode, const void* dataPtr, Size dataSize);
 OSErr AEPutAttributeDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, const AEDesc* theAEDesc);
 OSErr AEGetAttributePtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                        DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize);
-OSErr AEGetAttributeDesc(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
-                         AEDesc* result);
-OSErr AESizeOfAttribute(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode,
-                        Size* dataSize);
+    DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize);
+OSErr AEGetAttributeDesc(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType, AEDesc* result);
+OSErr AESizeOfAttribute(
+    const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize);
 
 // --- Handler table ---
 // Dispatch looks for (class, ID), then (class, "****"), ("****", ID) and ("****", "****"), in the
 // application table first; a handler answering errAEEventNotHandled passes the event on to the
 // system table.
 OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler,
-                            SRefCon handlerRefcon, Boolean isSysHandler);
+    SRefCon handlerRefcon, Boolean isSysHandler);
 // A null handler removes whatever is installed for the pair.
-OSErr AERemoveEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler,
-                           Boolean isSysHandler);
+OSErr AERemoveEventHandler(
+    AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP handler, Boolean isSysHandler);
 OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AEEventHandlerUPP* handler,
-                        SRefCon* handlerRefcon, Boolean isSysHandler);
+    SRefCon* handlerRefcon, Boolean isSysHandler);
 
 // --- Sending ---
 // Events addressed to ourselves ("psn " {0, kCurrentProcess} or our own, "sign" of our signature)
@@ -72,8 +74,8 @@ OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID, AE
 // running the handler; kAEDontRecord runs without recording. A handler's error reaches the sender
 // as the reply's "errn"; AESend itself reports only delivery errors. Other targets go to the
 // foreign-send hook (procNotFound without one).
-OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode sendMode, AESendPriority sendPriority,
-             long timeOutInTicks, AEIdleUPP idleProc, AEFilterUPP filterProc);
+OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode sendMode,
+    AESendPriority sendPriority, long timeOutInTicks, AEIdleUPP idleProc, AEFilterUPP filterProc);
 
 // The event being handled (a copy of the descriptor, not to be disposed), or a null descriptor.
 OSErr AEGetTheCurrentEvent(AppleEvent* theAppleEvent);
@@ -114,8 +116,8 @@ using RecordingHook = std::function<void(const AppleEvent* event, AESendMode mod
 void SetRecordingHook(RecordingHook hook);
 
 // Events for other processes. Without a hook they fail with procNotFound.
-using ForeignSendHook = std::function<OSErr(const AppleEvent* event, AppleEvent* reply, AESendMode mode,
-                                            long timeOutInTicks)>;
+using ForeignSendHook
+    = std::function<OSErr(const AppleEvent* event, AppleEvent* reply, AESendMode mode, long timeOutInTicks)>;
 void SetForeignSendHook(ForeignSendHook hook);
 
 // Test hook: forgets every handler, coercion handler, accessor, callback, hook and pending event.

@@ -36,7 +36,7 @@ struct Callbacks {
 struct ObjectState {
     std::vector<AccessorEntry> accessors;
     Callbacks callbacks;
-    std::minstd_rand random {0x51B0u};
+    std::minstd_rand random { 0x51B0u };
 };
 
 ObjectState& O()
@@ -50,9 +50,9 @@ constexpr int kMaxDepth = 200;
 
 const AccessorEntry* FindAccessor(DescType desiredClass, DescType containerType)
 {
-    const DescType classes[] = {desiredClass, typeWildCard, desiredClass, typeWildCard};
-    const DescType containers[] = {containerType, containerType, typeWildCard, typeWildCard};
-    for (bool system : {false, true})
+    const DescType classes[] = { desiredClass, typeWildCard, desiredClass, typeWildCard };
+    const DescType containers[] = { containerType, containerType, typeWildCard, typeWildCard };
+    for (bool system : { false, true })
         for (int i = 0; i < 4; ++i)
             for (const AccessorEntry& e : O().accessors)
                 if (e.system == system && e.desiredClass == classes[i] && e.containerType == containers[i])
@@ -64,9 +64,9 @@ const AccessorEntry* FindAccessor(DescType desiredClass, DescType containerType)
 struct Resolved {
     AEDesc token;
     DescType objectClass = typeNull;
-    bool owned = true;      // false: borrowed from the caller ("exmn", "ccnt"), never disposed here
-    bool fromTest = false;  // the result of a whose-test: a list of tokens, or a mark token
-    bool nested = false;    // a whose-test over a list of containers: a list of such lists
+    bool owned = true; // false: borrowed from the caller ("exmn", "ccnt"), never disposed here
+    bool fromTest = false; // the result of a whose-test: a list of tokens, or a mark token
+    bool nested = false; // a whose-test over a list of containers: a list of such lists
     bool marked = false;
     long markCount = 0;
 };
@@ -81,8 +81,8 @@ void Release(Resolved& r)
 
 struct Context {
     short flags = 0;
-    const Resolved* examined = nullptr;    // "exmn" while a whose-test runs
-    const Resolved* container = nullptr;   // "ccnt" while range boundaries resolve
+    const Resolved* examined = nullptr; // "exmn" while a whose-test runs
+    const Resolved* container = nullptr; // "ccnt" while range boundaries resolve
     int depth = 0;
     bool errorStored = false;
 };
@@ -125,14 +125,15 @@ void StoreErrorDesc(const AEDesc* spec, Context& ctx)
     AEDuplicateDesc(spec, target);
 }
 
-OSErr CallAccessor(DescType want, const Resolved& container, DescType form, const AEDesc* keyData, AEDesc* result)
+OSErr CallAccessor(
+    DescType want, const Resolved& container, DescType form, const AEDesc* keyData, AEDesc* result)
 {
     AEInitializeDesc(result);
     if (const AccessorEntry* e = FindAccessor(want, container.token.descriptorType)) {
         AccessorEntry entry = *e;
         OSErr err = Guarded([&] {
-            return entry.accessor(want, &container.token, container.objectClass, form, keyData, result,
-                                  entry.refcon);
+            return entry.accessor(
+                want, &container.token, container.objectClass, form, keyData, result, entry.refcon);
         });
         if (err != noErr)
             AEInitializeDesc(result);
@@ -307,8 +308,8 @@ OSErr EvalTest(const AEDesc* test, const Resolved& element, Context& ctx, bool& 
 }
 
 // Every element of `want` in one container that passes the test, as a list of tokens or marked.
-OSErr WhoseInContainer(DescType want, const Resolved& container, const AEDesc* test, Context& ctx, Resolved& out,
-                       long& matches)
+OSErr WhoseInContainer(
+    DescType want, const Resolved& container, const AEDesc* test, Context& ctx, Resolved& out, long& matches)
 {
     const Callbacks cb = O().callbacks;
     bool marking = ctx.flags & kAEIDoMarking;
@@ -322,8 +323,9 @@ OSErr WhoseInContainer(DescType want, const Resolved& container, const AEDesc* t
         return errAENegativeCount;
 
     AEDesc gathered;
-    err = marking ? Guarded([&] { return cb.getMarkToken(&container.token, container.objectClass, &gathered); })
-                  : AECreateList(nullptr, 0, false, &gathered);
+    err = marking
+        ? Guarded([&] { return cb.getMarkToken(&container.token, container.objectClass, &gathered); })
+        : AECreateList(nullptr, 0, false, &gathered);
     if (err != noErr)
         return err;
     matches = 0;
@@ -348,7 +350,7 @@ OSErr WhoseInContainer(DescType want, const Resolved& container, const AEDesc* t
             } else {
                 err = AEPutDesc(&gathered, 0, &element.token);
                 if (err == noErr) {
-                    AEDisposeDesc(&element.token);   // the list holds it now
+                    AEDisposeDesc(&element.token); // the list holds it now
                     continue;
                 }
             }
@@ -489,7 +491,7 @@ OSErr PickFromTest(Resolved& container, const AEDesc* keyData, Resolved& out)
         return noErr;
     }
 
-    std::vector<AEDesc> lists;   // the lists to pick from (copies)
+    std::vector<AEDesc> lists; // the lists to pick from (copies)
     if (container.nested) {
         long count = 0;
         OSErr err = AECountItems(&container.token, &count);
@@ -544,7 +546,7 @@ OSErr PickFromTest(Resolved& container, const AEDesc* keyData, Resolved& out)
             err = AEPutDesc(&result, 0, &picked);
         AEDisposeDesc(&picked);
     }
-    AEDisposeDesc(&container.token);   // its items are disposed or taken
+    AEDisposeDesc(&container.token); // its items are disposed or taken
     container.owned = false;
     out.token = result;
     return err;
@@ -554,7 +556,8 @@ OSErr PickFromTest(Resolved& container, const AEDesc* keyData, Resolved& out)
 OSErr ResolveBoundary(const AEDesc* boundary, Context& ctx, Resolved& out)
 {
     DescType t = boundary->descriptorType;
-    if (t == typeObjectSpecifier || t == typeCurrentContainer || t == typeObjectBeingExamined || t == typeNull)
+    if (t == typeObjectSpecifier || t == typeCurrentContainer || t == typeObjectBeingExamined
+        || t == typeNull)
         return ResolveSpec(boundary, ctx, out);
     out.owned = false;
     out.token = *boundary;
@@ -600,8 +603,8 @@ OSErr RangeLevel(DescType want, const Resolved& container, const AEDesc* keyData
 OSErr ResolveObject(const AEDesc* spec, Context& ctx, Resolved& out)
 {
     DescType want = 0, form = 0;
-    if (!AECheckIsRecord(spec) || GetCode(spec, keyAEDesiredClass, typeType, &want) != noErr ||
-        GetCode(spec, keyAEKeyForm, typeEnumerated, &form) != noErr)
+    if (!AECheckIsRecord(spec) || GetCode(spec, keyAEDesiredClass, typeType, &want) != noErr
+        || GetCode(spec, keyAEKeyForm, typeEnumerated, &form) != noErr)
         return errAENotAnObjSpec;
     AEDesc from, keyData;
     if (AEGetKeyDesc(spec, keyAEContainer, typeWildCard, &from) != noErr)
@@ -615,8 +618,8 @@ OSErr ResolveObject(const AEDesc* spec, Context& ctx, Resolved& out)
     if (err == noErr) {
         if (form == formTest)
             err = WhoseTest(want, container, &keyData, ctx, out);
-        else if (form == formAbsolutePosition && container.fromTest && container.objectClass == want &&
-                 (container.marked || container.token.descriptorType == typeAEList))
+        else if (form == formAbsolutePosition && container.fromTest && container.objectClass == want
+            && (container.marked || container.token.descriptorType == typeAEList))
             err = PickFromTest(container, &keyData, out);
         else if (form == formRange)
             err = RangeLevel(want, container, &keyData, ctx, out);
@@ -672,8 +675,8 @@ OSErr ResolveSpec(const AEDesc* spec, Context& ctx, Resolved& out)
 OSErr InstallAccessor(const AccessorEntry& entry)
 {
     for (AccessorEntry& e : O().accessors)
-        if (e.desiredClass == entry.desiredClass && e.containerType == entry.containerType &&
-            e.system == entry.system) {
+        if (e.desiredClass == entry.desiredClass && e.containerType == entry.containerType
+            && e.system == entry.system) {
             e = entry;
             return noErr;
         }
@@ -694,19 +697,20 @@ void ResetObjectState()
 OSErr AEObjectInit() { return noErr; }
 
 OSErr AEInstallObjectAccessor(DescType desiredClass, DescType containerType, OSLAccessorUPP theAccessor,
-                              SRefCon accessorRefcon, Boolean isSysHandler)
+    SRefCon accessorRefcon, Boolean isSysHandler)
 {
     if (!theAccessor)
         return paramErr;
-    return InstallAccessor({desiredClass, containerType, theAccessor, accessorRefcon, isSysHandler});
+    return InstallAccessor({ desiredClass, containerType, theAccessor, accessorRefcon, isSysHandler });
 }
 
-OSErr AERemoveObjectAccessor(DescType desiredClass, DescType containerType, OSLAccessorUPP theAccessor,
-                             Boolean isSysHandler)
+OSErr AERemoveObjectAccessor(
+    DescType desiredClass, DescType containerType, OSLAccessorUPP theAccessor, Boolean isSysHandler)
 {
     auto& list = O().accessors;
     for (auto it = list.begin(); it != list.end(); ++it)
-        if (it->desiredClass == desiredClass && it->containerType == containerType && it->system == isSysHandler) {
+        if (it->desiredClass == desiredClass && it->containerType == containerType
+            && it->system == isSysHandler) {
             if (theAccessor && it->accessor != theAccessor)
                 return errAEHandlerNotFound;
             list.erase(it);
@@ -716,7 +720,7 @@ OSErr AERemoveObjectAccessor(DescType desiredClass, DescType containerType, OSLA
 }
 
 OSErr AEGetObjectAccessor(DescType desiredClass, DescType containerType, OSLAccessorUPP* accessor,
-                          SRefCon* accessorRefcon, Boolean isSysHandler)
+    SRefCon* accessorRefcon, Boolean isSysHandler)
 {
     for (const AccessorEntry& e : O().accessors)
         if (e.desiredClass == desiredClass && e.containerType == containerType && e.system == isSysHandler) {
@@ -730,7 +734,7 @@ OSErr AEGetObjectAccessor(DescType desiredClass, DescType containerType, OSLAcce
 }
 
 OSErr AECallObjectAccessor(DescType desiredClass, const AEDesc* containerToken, DescType containerClass,
-                           DescType keyForm, const AEDesc* keyData, AEDesc* token)
+    DescType keyForm, const AEDesc* keyData, AEDesc* token)
 {
     if (!containerToken || !keyData || !token)
         return paramErr;
@@ -742,12 +746,11 @@ OSErr AECallObjectAccessor(DescType desiredClass, const AEDesc* containerToken, 
 }
 
 OSErr AESetObjectCallbacks(OSLCompareUPP myCompareProc, OSLCountUPP myCountProc,
-                           OSLDisposeTokenUPP myDisposeTokenProc, OSLGetMarkTokenUPP myGetMarkProc,
-                           OSLMarkUPP myMarkProc, OSLAdjustMarksUPP myAdjustMarksProc,
-                           OSLGetErrDescUPP myGetErrDescProcPtr)
+    OSLDisposeTokenUPP myDisposeTokenProc, OSLGetMarkTokenUPP myGetMarkProc, OSLMarkUPP myMarkProc,
+    OSLAdjustMarksUPP myAdjustMarksProc, OSLGetErrDescUPP myGetErrDescProcPtr)
 {
-    O().callbacks = {myCompareProc,  myCountProc, myDisposeTokenProc, myGetMarkProc,
-                     myMarkProc,     myAdjustMarksProc, myGetErrDescProcPtr};
+    O().callbacks = { myCompareProc, myCountProc, myDisposeTokenProc, myGetMarkProc, myMarkProc,
+        myAdjustMarksProc, myGetErrDescProcPtr };
     return noErr;
 }
 

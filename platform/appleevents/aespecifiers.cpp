@@ -18,8 +18,7 @@ OSErr PutCode(AERecord* rec, AEKeyword key, DescType type, DescType code)
 }
 
 // A record of the given type, built by `fill`; on failure nothing is left behind.
-template <typename F>
-OSErr MakeRecord(DescType type, AEDesc* out, F&& fill)
+template <typename F> OSErr MakeRecord(DescType type, AEDesc* out, F&& fill)
 {
     if (!out)
         return paramErr;
@@ -50,7 +49,7 @@ void DisposeAll(Boolean dispose, AEDesc* a, AEDesc* b = nullptr)
 } // namespace
 
 OSErr CreateObjSpecifier(DescType desiredClass, AEDesc* theContainer, DescType keyForm, AEDesc* keyData,
-                         Boolean disposeInputs, AEDesc* objSpecifier)
+    Boolean disposeInputs, AEDesc* objSpecifier)
 {
     if (!keyData) {
         DisposeAll(disposeInputs, theContainer);
@@ -80,7 +79,7 @@ OSErr CreateOffsetDescriptor(long theOffset, AEDesc* theDescriptor)
 }
 
 OSErr CreateCompDescriptor(DescType comparisonOperator, AEDesc* operand1, AEDesc* operand2,
-                           Boolean disposeInputs, AEDesc* theDescriptor)
+    Boolean disposeInputs, AEDesc* theDescriptor)
 {
     if (!operand1 || !operand2) {
         DisposeAll(disposeInputs, operand1, operand2);
@@ -98,8 +97,8 @@ OSErr CreateCompDescriptor(DescType comparisonOperator, AEDesc* operand1, AEDesc
     return err;
 }
 
-OSErr CreateLogicalDescriptor(AEDescList* theLogicalTerms, DescType theLogicOperator, Boolean disposeInputs,
-                              AEDesc* theDescriptor)
+OSErr CreateLogicalDescriptor(
+    AEDescList* theLogicalTerms, DescType theLogicOperator, Boolean disposeInputs, AEDesc* theDescriptor)
 {
     if (!theLogicalTerms)
         return paramErr;
@@ -113,7 +112,8 @@ OSErr CreateLogicalDescriptor(AEDescList* theLogicalTerms, DescType theLogicOper
     return err;
 }
 
-OSErr CreateRangeDescriptor(AEDesc* rangeStart, AEDesc* rangeStop, Boolean disposeInputs, AEDesc* theDescriptor)
+OSErr CreateRangeDescriptor(
+    AEDesc* rangeStart, AEDesc* rangeStop, Boolean disposeInputs, AEDesc* theDescriptor)
 {
     if (!rangeStart || !rangeStop) {
         DisposeAll(disposeInputs, rangeStart, rangeStop);

@@ -163,7 +163,7 @@ OSErr ItemToDesc(const Item& item, DescType desiredType, AEDesc* out)
 }
 
 OSErr ItemToPtr(const Item& item, DescType desiredType, DescType* typeCode, void* dataPtr, Size maximumSize,
-                Size* actualSize)
+    Size* actualSize)
 {
     if (maximumSize < 0)
         return paramErr;

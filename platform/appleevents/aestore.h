@@ -17,21 +17,21 @@ namespace qb::ae::detail {
 
 enum class Kind : uint8_t { List, Record, Event };
 
-constexpr uint8_t kItemRead = 0x01;   // an event parameter the handler has read
+constexpr uint8_t kItemRead = 0x01; // an event parameter the handler has read
 
 struct Item {
     AEKeyword key = 0;
     DescType type = typeNull;
     uint8_t flags = 0;
-    size_t flagsOffset = 0;          // where the flags byte sits in the container's data
-    const uint8_t* data = nullptr;   // points into the container (or another source) until it changes
+    size_t flagsOffset = 0; // where the flags byte sits in the container's data
+    const uint8_t* data = nullptr; // points into the container (or another source) until it changes
     uint32_t size = 0;
 };
 
 struct Layout {
     Kind kind = Kind::List;
-    std::vector<Item> attributes;   // events only
-    std::vector<Item> items;        // list items, record fields or event parameters
+    std::vector<Item> attributes; // events only
+    std::vector<Item> items; // list items, record fields or event parameters
 };
 
 const uint8_t* DescBytes(const AEDesc* d);
@@ -42,7 +42,8 @@ bool IsContainer(const AEDesc* d, Kind* kind = nullptr);
 // errAEWrongDataType for data that is no container, errAECorruptData for a malformed one.
 OSErr Scan(const AEDesc* d, Layout& out);
 
-std::vector<uint8_t> Serialize(Kind kind, const std::vector<Item>& attributes, const std::vector<Item>& items);
+std::vector<uint8_t> Serialize(
+    Kind kind, const std::vector<Item>& attributes, const std::vector<Item>& items);
 // Replaces the data of `d` (its type is kept). Items pointing into the old data must be serialised first.
 OSErr StoreBytes(AEDesc* d, const std::vector<uint8_t>& bytes);
 
@@ -51,7 +52,7 @@ Item ItemOf(AEKeyword key, const AEDesc* d);
 // Copies an item out, coerced to desiredType ("****" and "best" = as is).
 OSErr ItemToDesc(const Item& item, DescType desiredType, AEDesc* out);
 OSErr ItemToPtr(const Item& item, DescType desiredType, DescType* typeCode, void* dataPtr, Size maximumSize,
-                Size* actualSize);
+    Size* actualSize);
 
 // Index of the item with a keyword, or -1.
 long FindKey(const std::vector<Item>& items, AEKeyword key);
@@ -60,8 +61,7 @@ long FindKey(const std::vector<Item>& items, AEKeyword key);
 OSErr CoerceBytes(DescType type, const uint8_t* data, size_t size, DescType toType, AEDesc* out);
 
 // Calls a client callback, turning any C++ exception into errAEEventNotHandled.
-template <typename F>
-OSErr Guarded(F&& f)
+template <typename F> OSErr Guarded(F&& f)
 {
     try {
         return f();

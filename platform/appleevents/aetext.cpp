@@ -9,6 +9,7 @@ namespace qb::ae::detail {
 namespace {
 
 // Unicode of the Roman bytes 0x80..0xFF.
+// clang-format off
 constexpr char16_t kRomanHigh[128] = {
     0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
     0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
@@ -27,6 +28,7 @@ constexpr char16_t kRomanHigh[128] = {
     0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
 };
+// clang-format on
 
 const std::vector<std::pair<char32_t, uint8_t>>& ReverseRoman()
 {
@@ -118,13 +120,17 @@ std::vector<uint8_t> UnicodeToUtf16BE(const std::u32string& text)
 
 std::u32string Utf8ToUnicode(const uint8_t* data, size_t size)
 {
-    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    static constexpr char32_t kMin[5] = { 0, 0, 0x80, 0x800, 0x10000 };
     std::u32string out;
     out.reserve(size);
     size_t i = 0;
     while (i < size) {
         uint8_t b = data[i];
-        size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        size_t len = b < 0x80    ? 1
+            : (b & 0xE0) == 0xC0 ? 2
+            : (b & 0xF0) == 0xE0 ? 3
+            : (b & 0xF8) == 0xF0 ? 4
+                                 : 0;
         if (len == 0 || i + len > size) {
             out.push_back(kReplacement);
             ++i;

@@ -11,7 +11,7 @@ namespace qb::ae {
 
 namespace {
 
-constexpr uint32_t kMaxSlots = 0xFFFF;   // the low 16 bits of an ID are slot + 1
+constexpr uint32_t kMaxSlots = 0xFFFF; // the low 16 bits of an ID are slot + 1
 
 struct Slot {
     void* object = nullptr;

@@ -10,7 +10,7 @@
 
 namespace qb::ae {
 
-using TokenID = uint32_t;   // 0 is never an ID
+using TokenID = uint32_t; // 0 is never an ID
 
 // The object's ID; the same ID while the object stays registered. 0 when the table is full.
 TokenID RegisterTokenObject(void* object);

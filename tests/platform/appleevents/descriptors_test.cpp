@@ -27,7 +27,7 @@ TEST_F(DescriptorTest, CreateDuplicateAndDispose)
     EXPECT_EQ(null.d.dataHandle, nullptr);
 
     char buf[2] = {};
-    EXPECT_EQ(AEGetDescData(&text.d, buf, 2), noErr);   // copies at most the buffer
+    EXPECT_EQ(AEGetDescData(&text.d, buf, 2), noErr); // copies at most the buffer
     EXPECT_EQ(std::string(buf, 2), "ab");
     EXPECT_EQ(AECreateDesc(typeChar, nullptr, 3, &null.d), paramErr);
 
@@ -43,10 +43,10 @@ TEST_F(DescriptorTest, ListItemsByIndex)
     EXPECT_EQ(list.d.descriptorType, typeAEList);
     EXPECT_FALSE(AECheckIsRecord(&list.d));
     Bytes one = BE32(1), two = BE32(2), three = BE32(3);
-    ASSERT_EQ(AEPutPtr(&list.d, 0, typeSInt32, one.data(), 4), noErr);      // 0 appends
-    ASSERT_EQ(AEPutPtr(&list.d, 2, typeSInt32, two.data(), 4), noErr);      // count + 1 appends
+    ASSERT_EQ(AEPutPtr(&list.d, 0, typeSInt32, one.data(), 4), noErr); // 0 appends
+    ASSERT_EQ(AEPutPtr(&list.d, 2, typeSInt32, two.data(), 4), noErr); // count + 1 appends
     ASSERT_EQ(AEPutPtr(&list.d, 0, typeChar, "three", 5), noErr);
-    ASSERT_EQ(AEPutPtr(&list.d, 3, typeSInt32, three.data(), 4), noErr);    // replaces
+    ASSERT_EQ(AEPutPtr(&list.d, 3, typeSInt32, three.data(), 4), noErr); // replaces
     long count = 0;
     ASSERT_EQ(AECountItems(&list.d, &count), noErr);
     EXPECT_EQ(count, 3);
@@ -58,11 +58,12 @@ TEST_F(DescriptorTest, ListItemsByIndex)
     ASSERT_EQ(AEGetNthPtr(&list.d, 3, typeWildCard, &key, &type, buf, 2, &actual), noErr);
     EXPECT_EQ(key, typeWildCard);
     EXPECT_EQ(type, typeSInt32);
-    EXPECT_EQ(actual, 4);   // the whole size, though only two bytes were copied
+    EXPECT_EQ(actual, 4); // the whole size, though only two bytes were copied
     EXPECT_EQ(buf[1], 0);
 
-    for (long bad : {0L, -1L, 4L})
-        EXPECT_EQ(AEGetNthPtr(&list.d, bad, typeWildCard, &key, &type, buf, 2, &actual), errAEBadListItem) << bad;
+    for (long bad : { 0L, -1L, 4L })
+        EXPECT_EQ(AEGetNthPtr(&list.d, bad, typeWildCard, &key, &type, buf, 2, &actual), errAEBadListItem)
+            << bad;
     EXPECT_EQ(AEPutPtr(&list.d, 5, typeSInt32, one.data(), 4), errAEBadListItem);
     EXPECT_EQ(AEPutPtr(&list.d, -1, typeSInt32, one.data(), 4), errAEBadListItem);
     EXPECT_EQ(AEDeleteItem(&list.d, 4), errAEBadListItem);
@@ -85,7 +86,7 @@ TEST_F(DescriptorTest, NestedListsAndSelfInsertion)
     ASSERT_EQ(AEPutPtr(&inner.d, 0, typeChar, "a", 1), noErr);
     ASSERT_EQ(AECreateList(nullptr, 0, false, &outer.d), noErr);
     ASSERT_EQ(AEPutDesc(&outer.d, 0, &inner.d), noErr);
-    ASSERT_EQ(AEPutDesc(&outer.d, 0, &outer.d), noErr);   // a copy of itself as it was
+    ASSERT_EQ(AEPutDesc(&outer.d, 0, &outer.d), noErr); // a copy of itself as it was
 
     Desc back, again, deeper;
     ASSERT_EQ(AEGetNthDesc(&outer.d, 1, typeWildCard, nullptr, &back.d), noErr);
@@ -110,7 +111,7 @@ TEST_F(DescriptorTest, RecordsKeepInsertionOrderAndReplaceInPlace)
     ASSERT_EQ(AEPutKeyPtr(&rec.d, FourCC("mmmm"), typeChar, "m", 1), noErr);
     ASSERT_EQ(AEPutKeyPtr(&rec.d, FourCC("aaaa"), typeSInt32, eight.data(), 4), noErr);
 
-    const AEKeyword order[] = {FourCC("aaaa"), FourCC("zzzz"), FourCC("mmmm")};
+    const AEKeyword order[] = { FourCC("aaaa"), FourCC("zzzz"), FourCC("mmmm") };
     long count = 0;
     ASSERT_EQ(AECountItems(&rec.d, &count), noErr);
     ASSERT_EQ(count, 3);
@@ -149,10 +150,10 @@ TEST_F(DescriptorTest, RecordsKeepInsertionOrderAndReplaceInPlace)
 // A list of one "long" 5, byte by byte.
 Bytes OneItemList()
 {
-    return {'q', 'b', 'l', 's', 0, 0, 0, 1,           // magic, count
-            '*', '*', '*', '*', 'l', 'o', 'n', 'g',   // keyword, type
-            0,                                        // flags
-            0, 0, 0, 4, 0, 0, 0, 5};                  // size, data
+    return { 'q', 'b', 'l', 's', 0, 0, 0, 1, // magic, count
+        '*', '*', '*', '*', 'l', 'o', 'n', 'g', // keyword, type
+        0, // flags
+        0, 0, 0, 4, 0, 0, 0, 5 }; // size, data
 }
 
 TEST_F(DescriptorTest, MalformedContainerBytesAreCorruptData)
@@ -166,15 +167,15 @@ TEST_F(DescriptorTest, MalformedContainerBytesAreCorruptData)
 
     std::vector<Bytes> bad;
     for (size_t n = 0; n < good.size(); ++n)
-        bad.emplace_back(good.begin(), good.begin() + long(n));   // every truncation
+        bad.emplace_back(good.begin(), good.begin() + long(n)); // every truncation
     Bytes longer = good;
-    longer.push_back(0);                                            // trailing bytes
+    longer.push_back(0); // trailing bytes
     bad.push_back(longer);
     Bytes bigSize = good;
-    bigSize[20] = 5;                                                // size past the end
+    bigSize[20] = 5; // size past the end
     bad.push_back(bigSize);
     Bytes bigCount = good;
-    bigCount[4] = 0x7F;                                             // count past the end
+    bigCount[4] = 0x7F; // count past the end
     bad.push_back(bigCount);
     for (const Bytes& b : bad) {
         Desc d;

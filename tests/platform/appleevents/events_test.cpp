@@ -61,7 +61,7 @@ TEST_F(EventTest, CreationSetsTheAttributes)
     EXPECT_EQ(e1.d.descriptorType, typeAppleEvent);
     EXPECT_EQ(CodeAttr(&e1.d, keyEventClassAttr), kAECoreSuite);
     EXPECT_EQ(CodeAttr(&e1.d, keyEventIDAttr), kAEGetData);
-    EXPECT_NE(LongAttr(&e1.d, keyReturnIDAttr), LongAttr(&e2.d, keyReturnIDAttr));   // generated
+    EXPECT_NE(LongAttr(&e1.d, keyReturnIDAttr), LongAttr(&e2.d, keyReturnIDAttr)); // generated
     EXPECT_EQ(LongAttr(&e1.d, keyTransactionIDAttr), 0);
     DescType type = 0;
     Size size = 0;
@@ -113,12 +113,12 @@ TEST_F(EventTest, ParametersAndMissedKeywords)
 
     DescType type = 0;
     Size size = 0;
-    ASSERT_EQ(AESizeOfParam(&e.d, keyDirectObject, &type, &size), noErr);   // sizing is not reading
+    ASSERT_EQ(AESizeOfParam(&e.d, keyDirectObject, &type, &size), noErr); // sizing is not reading
     EXPECT_EQ(size, 2);
     ASSERT_EQ(missed(key), noErr);
     EXPECT_EQ(qb::ByteReader(key, 4).u32(), keyDirectObject);
 
-    EXPECT_EQ(LongParam(&e.d, keyDirectObject), 12);   // coerced from text
+    EXPECT_EQ(LongParam(&e.d, keyDirectObject), 12); // coerced from text
     ASSERT_EQ(missed(key), noErr);
     EXPECT_EQ(qb::ByteReader(key, 4).u32(), keyAESaveOptions);
 
@@ -204,7 +204,7 @@ TEST_F(EventTest, HandlerTable)
     EXPECT_EQ(r, 1);
     EXPECT_EQ(AEGetEventHandler(kAECoreSuite, kAEGetData, &h, &r, true), errAEHandlerNotFound);
 
-    ASSERT_EQ(AEInstallEventHandler(kAECoreSuite, kAEGetData, Tagger, 2, false), noErr);   // replaces
+    ASSERT_EQ(AEInstallEventHandler(kAECoreSuite, kAEGetData, Tagger, 2, false), noErr); // replaces
     ASSERT_EQ(AEGetEventHandler(kAECoreSuite, kAEGetData, &h, &r, false), noErr);
     EXPECT_EQ(h, &Tagger);
     EXPECT_EQ(r, 2);
@@ -225,10 +225,10 @@ TEST_F(EventTest, DispatchPrefersExactThenWildcards)
         AEEventID id;
         int32_t tag;
     } const cases[] = {
-        {kAECoreSuite, kAEGetData, 1},
-        {kAECoreSuite, kAESetData, 2},
-        {kAEMiscStandards, kAEGetData, 3},
-        {kAEMiscStandards, kAECopy, 4},
+        { kAECoreSuite, kAEGetData, 1 },
+        { kAECoreSuite, kAESetData, 2 },
+        { kAEMiscStandards, kAEGetData, 3 },
+        { kAEMiscStandards, kAECopy, 4 },
     };
     for (const auto& c : cases) {
         Desc e, reply;
@@ -250,7 +250,7 @@ TEST_F(EventTest, UnhandledEventsFallToSystemHandlersThenFail)
     EXPECT_EQ(qb::ae::DispatchAppleEvent(&e.d, &reply.d), noErr);
     EXPECT_EQ(LongParam(&reply.d, keyDirectObject), 9);
 
-    for (AEEventID id : {kAESetData, kAEMove}) {   // a throwing handler, then no handler at all
+    for (AEEventID id : { kAESetData, kAEMove }) { // a throwing handler, then no handler at all
         Desc other, r2;
         ASSERT_EQ(MakeEvent(kAECoreSuite, id, &other.d), noErr);
         ASSERT_EQ(qb::ae::MakeReplyEvent(&other.d, &r2.d), noErr);
@@ -265,8 +265,9 @@ TEST_F(EventTest, SendWaitingForTheReply)
     Desc e, reply;
     ASSERT_EQ(MakeEvent(kAECoreSuite, kAEGetData, &e.d), noErr);
     ASSERT_EQ(AEPutParamPtr(&e.d, keyDirectObject, typeSInt32, BE32(21).data(), 4), noErr);
-    ASSERT_EQ(AESend(&e.d, &reply.d, kAEWaitReply | kAENeverInteract, kAENormalPriority, 300, nullptr, nullptr),
-              noErr);
+    ASSERT_EQ(
+        AESend(&e.d, &reply.d, kAEWaitReply | kAENeverInteract, kAENormalPriority, 300, nullptr, nullptr),
+        noErr);
     EXPECT_EQ(CodeAttr(&reply.d, keyEventIDAttr), kAEAnswer);
     EXPECT_EQ(LongAttr(&reply.d, keyReturnIDAttr), LongAttr(&e.d, keyReturnIDAttr));
     EXPECT_EQ(LongParam(&reply.d, keyDirectObject), 42);
@@ -278,8 +279,9 @@ TEST_F(EventTest, SendWaitingForTheReply)
     Desc bad, badReply;
     ASSERT_EQ(MakeEvent(kAECoreSuite, kAEGetData, &bad.d), noErr);
     ASSERT_EQ(AEPutParamPtr(&bad.d, keyDirectObject, typeSInt32, BE32(uint32_t(-1)).data(), 4), noErr);
-    ASSERT_EQ(AESend(&bad.d, &badReply.d, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr),
-              noErr);
+    ASSERT_EQ(
+        AESend(&bad.d, &badReply.d, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr),
+        noErr);
     EXPECT_EQ(LongParam(&badReply.d, keyErrorNumber), 1005);
     Desc text;
     ASSERT_EQ(AEGetParamDesc(&badReply.d, keyErrorString, typeChar, &text.d), noErr);
@@ -292,19 +294,19 @@ TEST_F(EventTest, SendWithoutReplyAndTheAttributesTheHandlerSees)
     AEInstallEventHandler(kAECoreSuite, kAEClose, Record, 5, false);
     Desc e, reply;
     ASSERT_EQ(MakeEvent(kAECoreSuite, kAEClose, &e.d), noErr);
-    ASSERT_EQ(AESend(&e.d, &reply.d, kAENoReply | kAEAlwaysInteract, kAENormalPriority, kAEDefaultTimeout, nullptr,
-                     nullptr),
-              noErr);
+    ASSERT_EQ(AESend(&e.d, &reply.d, kAENoReply | kAEAlwaysInteract, kAENormalPriority, kAEDefaultTimeout,
+                  nullptr, nullptr),
+        noErr);
     EXPECT_EQ(gSeen.calls, 1);
     EXPECT_EQ(gSeen.refcon, 5);
     EXPECT_TRUE(gSeen.replyWasNull);
     EXPECT_EQ(reply.d.descriptorType, typeNull);
     EXPECT_EQ(gSeen.source, kAESameProcess);
     EXPECT_EQ(gSeen.interact, kAEAlwaysInteract);
-    EXPECT_EQ(gSeen.currentID, kAEClose);   // the current event while it runs
+    EXPECT_EQ(gSeen.currentID, kAEClose); // the current event while it runs
     AppleEvent current;
     AEGetTheCurrentEvent(&current);
-    EXPECT_EQ(current.descriptorType, typeNull);   // and none afterwards
+    EXPECT_EQ(current.descriptorType, typeNull); // and none afterwards
 }
 
 TEST_F(EventTest, DontExecuteRecordsWithoutRunningTheHandler)
@@ -321,17 +323,18 @@ TEST_F(EventTest, DontExecuteRecordsWithoutRunningTheHandler)
         bool runs;
         bool records;
     } const cases[] = {
-        {kAESetData, kAENoReply | kAEAlwaysInteract | kAEDontExecute, false, true},   // a recorded move
-        {kAESetData, kAENoReply | kAEAlwaysInteract, true, true},                      // an executed zoom
-        {kAEClose, kAENoReply | kAEDontRecord, true, false},
-        {kAEClose, kAEWaitReply | kAEDontExecute | kAEDontRecord, false, false},
+        { kAESetData, kAENoReply | kAEAlwaysInteract | kAEDontExecute, false, true }, // a recorded move
+        { kAESetData, kAENoReply | kAEAlwaysInteract, true, true }, // an executed zoom
+        { kAEClose, kAENoReply | kAEDontRecord, true, false },
+        { kAEClose, kAEWaitReply | kAEDontExecute | kAEDontRecord, false, false },
     };
     for (const auto& c : cases) {
         gSeen = {};
         recorded.clear();
         Desc e, reply;
         ASSERT_EQ(MakeEvent(kAECoreSuite, c.id, &e.d), noErr);
-        ASSERT_EQ(AESend(&e.d, &reply.d, c.mode, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
+        ASSERT_EQ(
+            AESend(&e.d, &reply.d, c.mode, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
         EXPECT_EQ(gSeen.calls, c.runs ? 1 : 0) << c.mode;
         ASSERT_EQ(recorded.size(), c.records ? 1u : 0u) << c.mode;
         if (c.records) {
@@ -358,7 +361,8 @@ TEST_F(EventTest, QueuedRepliesArriveAsAnswerEvents)
     Desc e, reply;
     ASSERT_EQ(MakeEvent(kAECoreSuite, kAEGetData, &e.d), noErr);
     ASSERT_EQ(AEPutParamPtr(&e.d, keyDirectObject, typeSInt32, BE32(4).data(), 4), noErr);
-    ASSERT_EQ(AESend(&e.d, &reply.d, kAEQueueReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
+    ASSERT_EQ(
+        AESend(&e.d, &reply.d, kAEQueueReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
     EXPECT_EQ(reply.d.descriptorType, typeNull);
     EXPECT_EQ(gSeen.calls, 0);
     ASSERT_TRUE(qb::ae::HasPendingAppleEvents());
@@ -378,12 +382,13 @@ TEST_F(EventTest, PostedEventsFromOutsideGetTheirReply)
     ASSERT_EQ(AEPutParamPtr(&e, keyDirectObject, typeSInt32, BE32(uint32_t(-3)).data(), 4), noErr);
     OSErr seenResult = 0;
     int32_t seenErrn = 0;
-    ASSERT_EQ(qb::ae::PostAppleEvent(&e, [&](const AppleEvent* reply, OSErr result) {
-        seenResult = result;
-        seenErrn = LongParam(reply, keyErrorNumber);
-    }),
-              noErr);
-    EXPECT_EQ(e.descriptorType, typeNull);   // taken over
+    ASSERT_EQ(qb::ae::PostAppleEvent(&e,
+                  [&](const AppleEvent* reply, OSErr result) {
+                      seenResult = result;
+                      seenErrn = LongParam(reply, keyErrorNumber);
+                  }),
+        noErr);
+    EXPECT_EQ(e.descriptorType, typeNull); // taken over
     EXPECT_EQ(AEProcessAppleEvent(nullptr), 1005);
     EXPECT_EQ(seenResult, 1005);
     EXPECT_EQ(seenErrn, 1005);
@@ -395,8 +400,8 @@ OSErr Nesting(const AppleEvent* e, AppleEvent* reply, SRefCon)
     Desc inner, innerReply;
     MakeEvent(kAECoreSuite, kAEGetData, &inner.d);
     AEPutParamPtr(&inner.d, keyDirectObject, typeSInt32, BE32(50).data(), 4);
-    OSErr err = AESend(&inner.d, &innerReply.d, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr,
-                       nullptr);
+    OSErr err = AESend(
+        &inner.d, &innerReply.d, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr);
     if (err)
         return err;
     AppleEvent current;
@@ -413,7 +418,8 @@ TEST_F(EventTest, SelfSendsNestInsideHandlers)
     AEInstallEventHandler(kAEMiscStandards, kAEDoScript, Nesting, 0, false);
     Desc e, reply;
     ASSERT_EQ(MakeEvent(kAEMiscStandards, kAEDoScript, &e.d), noErr);
-    ASSERT_EQ(AESend(&e.d, &reply.d, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
+    ASSERT_EQ(
+        AESend(&e.d, &reply.d, kAEWaitReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
     EXPECT_EQ(LongParam(&reply.d, keyDirectObject), 100);
 }
 
@@ -443,13 +449,15 @@ TEST_F(EventTest, TargetsOtherThanOurselves)
         return OSErr(noErr);
     });
     EXPECT_EQ(send(typeApplSignature, BE32(FourCC("MACS"))), noErr);
-    EXPECT_EQ(foreign, std::vector<uint32_t> {kAEOpenDocuments});
+    EXPECT_EQ(foreign, std::vector<uint32_t> { kAEOpenDocuments });
 
     Desc noTarget, reply;
-    ASSERT_EQ(AECreateAppleEvent(kCoreEventClass, kAEOpenDocuments, nullptr, kAutoGenerateReturnID, 0, &noTarget.d),
-              noErr);
-    EXPECT_EQ(AESend(&noTarget.d, &reply.d, kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr),
-              errAEUnknownAddressType);
+    ASSERT_EQ(
+        AECreateAppleEvent(kCoreEventClass, kAEOpenDocuments, nullptr, kAutoGenerateReturnID, 0, &noTarget.d),
+        noErr);
+    EXPECT_EQ(
+        AESend(&noTarget.d, &reply.d, kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr),
+        errAEUnknownAddressType);
 }
 
 OSErr gInteraction = 0;
@@ -462,25 +470,26 @@ OSErr Interact(const AppleEvent*, AppleEvent*, SRefCon)
 TEST_F(EventTest, InteractionFollowsTheEventAndTheAllowedLevel)
 {
     AEInstallEventHandler(kAEMiscStandards, kAEActivate, Interact, 0, false);
-    EXPECT_EQ(AEInteractWithUser(kAEDefaultTimeout, nullptr, nullptr), noErr);   // no event: ours to decide
+    EXPECT_EQ(AEInteractWithUser(kAEDefaultTimeout, nullptr, nullptr), noErr); // no event: ours to decide
     struct {
         AESendMode mode;
         OSErr expected;
     } const sends[] = {
-        {kAENoReply | kAENeverInteract, errAENoUserInteraction},
-        {kAENoReply | kAECanInteract, noErr},
-        {kAENoReply, noErr},
+        { kAENoReply | kAENeverInteract, errAENoUserInteraction },
+        { kAENoReply | kAECanInteract, noErr },
+        { kAENoReply, noErr },
     };
     for (const auto& s : sends) {
         gInteraction = 1;
         Desc e, reply;
         ASSERT_EQ(MakeEvent(kAEMiscStandards, kAEActivate, &e.d), noErr);
-        ASSERT_EQ(AESend(&e.d, &reply.d, s.mode, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
+        ASSERT_EQ(
+            AESend(&e.d, &reply.d, s.mode, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
         EXPECT_EQ(gInteraction, s.expected) << s.mode;
     }
 
     // An event from outside may interact unless only our own events may.
-    for (AEInteractAllowed level : {kAEInteractWithSelf, kAEInteractWithAll}) {
+    for (AEInteractAllowed level : { kAEInteractWithSelf, kAEInteractWithAll }) {
         ASSERT_EQ(AESetInteractionAllowed(level), noErr);
         AEInteractAllowed back = -1;
         ASSERT_EQ(AEGetInteractionAllowed(&back), noErr);

@@ -40,7 +40,7 @@ struct MarkSet {
 
 struct Model {
     std::vector<std::unique_ptr<Node>> nodes;
-    Node root {"app", 0, cApp, 0, {}};
+    Node root { "app", 0, cApp, 0, {} };
     int liveTemporaries = 0;
     bool throwInAccessor = false;
     std::vector<std::pair<long, long>> adjustCalls;
@@ -50,7 +50,7 @@ struct Model {
 
     Node* Add(Node* parent, const char* name, int32_t id, DescType cls, int32_t size)
     {
-        nodes.push_back(std::make_unique<Node>(Node {name, id, cls, size, {}}));
+        nodes.push_back(std::make_unique<Node>(Node { name, id, cls, size, {} }));
         parent->children.push_back(nodes.back().get());
         return nodes.back().get();
     }
@@ -105,7 +105,7 @@ std::string Lower(std::string s)
 
 // The accessor for every class inside the application and inside element tokens.
 OSErr Accessor(DescType want, const AEDesc* container, DescType, DescType form, const AEDesc* keyData,
-               AEDesc* out, SRefCon)
+    AEDesc* out, SRefCon)
 {
     if (gModel->throwInAccessor)
         throw std::runtime_error("accessor failed");
@@ -116,7 +116,7 @@ OSErr Accessor(DescType want, const AEDesc* container, DescType, DescType form, 
         Bytes code = DataOf(keyData);
         if (form != formPropertyID || code.size() != 4)
             return errAEBadKeyForm;
-        auto* p = new Property {parent, qb::ByteReader(code.data(), 4).u32()};
+        auto* p = new Property { parent, qb::ByteReader(code.data(), 4).u32() };
         ++gModel->liveTemporaries;
         return IdDesc(typePropToken, p, out);
     }
@@ -225,7 +225,7 @@ OSErr ValueOf(const AEDesc* d, Value& v)
         v.text = n->name;
         return noErr;
     }
-    if (d->descriptorType == typeObjectSpecifier) {   // absolute specifiers are ours to resolve
+    if (d->descriptorType == typeObjectSpecifier) { // absolute specifiers are ours to resolve
         AEDesc token;
         OSErr err = AEResolve(d, kAEIDoMinimum, &token);
         if (err)
@@ -278,12 +278,23 @@ OSErr Compare(DescType op, const AEDesc* obj1, const AEDesc* obj2, Boolean* resu
         c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
     }
     switch (op) {
-    case kAEEquals: *result = c == 0; return noErr;
-    case kAELessThan: *result = c < 0; return noErr;
-    case kAELessThanEquals: *result = c <= 0; return noErr;
-    case kAEGreaterThan: *result = c > 0; return noErr;
-    case kAEGreaterThanEquals: *result = c >= 0; return noErr;
-    default: return errAEEventNotHandled;
+    case kAEEquals:
+        *result = c == 0;
+        return noErr;
+    case kAELessThan:
+        *result = c < 0;
+        return noErr;
+    case kAELessThanEquals:
+        *result = c <= 0;
+        return noErr;
+    case kAEGreaterThan:
+        *result = c > 0;
+        return noErr;
+    case kAEGreaterThanEquals:
+        *result = c >= 0;
+        return noErr;
+    default:
+        return errAEEventNotHandled;
     }
 }
 
@@ -298,7 +309,7 @@ OSErr DisposeToken(AEDesc* token)
         qb::ae::ForgetTokenObject(m);
         delete m;
     } else {
-        return errAEEventNotHandled;   // elements are permanent: the library disposes the descriptor
+        return errAEEventNotHandled; // elements are permanent: the library disposes the descriptor
     }
     --gModel->liveTemporaries;
     return AEDisposeDesc(token);
@@ -459,8 +470,9 @@ protected:
         ASSERT_EQ(AEObjectInit(), noErr);
         ASSERT_EQ(AEInstallObjectAccessor(typeWildCard, typeNull, Accessor, 0, false), noErr);
         ASSERT_EQ(AEInstallObjectAccessor(typeWildCard, typeObjectToken, Accessor, 0, false), noErr);
-        ASSERT_EQ(AESetObjectCallbacks(Compare, Count, DisposeToken, GetMarkToken, Mark, AdjustMarks, GetErrDesc),
-                  noErr);
+        ASSERT_EQ(
+            AESetObjectCallbacks(Compare, Count, DisposeToken, GetMarkToken, Mark, AdjustMarks, GetErrDesc),
+            noErr);
     }
     void TearDown() override
     {
@@ -506,22 +518,22 @@ TEST_F(ObjectTest, AbsolutePositionArithmetic)
         OSErr err;
         long index;
     } cases[] = {
-        {5, Long(1), noErr, 1},
-        {5, Long(-1), noErr, 5},
-        {5, Long(-5), noErr, 1},
-        {5, Long(0), errAEIndexTooLarge, 0},
-        {5, Long(6), errAEIndexTooLarge, 0},
-        {5, Long(-6), errAEIndexTooLarge, 0},
-        {5, Short(-2), noErr, 4},
-        {5, Ordinal(kAEFirst), noErr, 1},
-        {5, Ordinal(kAELast), noErr, 5},
-        {4, Ordinal(kAEMiddle), noErr, 3},
-        {5, Ordinal(kAEMiddle), noErr, 3},
-        {1, Ordinal(kAEAny), noErr, 1},
-        {0, Ordinal(kAEFirst), errAEIndexTooLarge, 0},
-        {0, Ordinal(kAEAll), errAEIndexTooLarge, 0},
-        {5, Ordinal(FourCC("xxxx")), errAECorruptData, 0},
-        {5, Text("1"), errAENotAnElement, 0},
+        { 5, Long(1), noErr, 1 },
+        { 5, Long(-1), noErr, 5 },
+        { 5, Long(-5), noErr, 1 },
+        { 5, Long(0), errAEIndexTooLarge, 0 },
+        { 5, Long(6), errAEIndexTooLarge, 0 },
+        { 5, Long(-6), errAEIndexTooLarge, 0 },
+        { 5, Short(-2), noErr, 4 },
+        { 5, Ordinal(kAEFirst), noErr, 1 },
+        { 5, Ordinal(kAELast), noErr, 5 },
+        { 4, Ordinal(kAEMiddle), noErr, 3 },
+        { 5, Ordinal(kAEMiddle), noErr, 3 },
+        { 1, Ordinal(kAEAny), noErr, 1 },
+        { 0, Ordinal(kAEFirst), errAEIndexTooLarge, 0 },
+        { 0, Ordinal(kAEAll), errAEIndexTooLarge, 0 },
+        { 5, Ordinal(FourCC("xxxx")), errAECorruptData, 0 },
+        { 5, Text("1"), errAENotAnElement, 0 },
     };
     for (auto& c : cases) {
         long index = -7;
@@ -550,23 +562,26 @@ TEST_F(ObjectTest, IndexForms)
         OSErr err;
         const char* expected;
     } cases[] = {
-        {"folder 1", Folder(formAbsolutePosition, Long(1)), noErr, "Alpha"},
-        {"folder -1", Folder(formAbsolutePosition, Long(-1)), noErr, "Epsilon"},
-        {"folder 0", Folder(formAbsolutePosition, Long(0)), errAEIndexTooLarge, ""},
-        {"folder 6", Folder(formAbsolutePosition, Long(6)), errAEIndexTooLarge, ""},
-        {"first folder", Folder(formAbsolutePosition, Ordinal(kAEFirst)), noErr, "Alpha"},
-        {"last folder", Folder(formAbsolutePosition, Ordinal(kAELast)), noErr, "Epsilon"},
-        {"middle folder", Folder(formAbsolutePosition, Ordinal(kAEMiddle)), noErr, "Gamma"},
-        {"every folder", Folder(formAbsolutePosition, Ordinal(kAEAll)), noErr, "[Alpha,beta,Gamma,delta,Epsilon]"},
-        {"item -1 of folder 4", Obj(cItem, Folder(formAbsolutePosition, Long(4)), formAbsolutePosition, Long(-1)),
-         noErr, "four"},
-        {"middle item of beta",
-         Obj(cItem, Folder(formName, Text("beta")), formAbsolutePosition, Ordinal(kAEMiddle)), noErr, "two"},
-        {"item 1 of empty Gamma", Obj(cItem, Folder(formName, Text("Gamma")), formAbsolutePosition, Long(1)),
-         errAEIndexTooLarge, ""},
-        {"every item of empty Gamma",
-         Obj(cItem, Folder(formName, Text("Gamma")), formAbsolutePosition, Ordinal(kAEAll)), errAEIndexTooLarge,
-         ""},
+        { "folder 1", Folder(formAbsolutePosition, Long(1)), noErr, "Alpha" },
+        { "folder -1", Folder(formAbsolutePosition, Long(-1)), noErr, "Epsilon" },
+        { "folder 0", Folder(formAbsolutePosition, Long(0)), errAEIndexTooLarge, "" },
+        { "folder 6", Folder(formAbsolutePosition, Long(6)), errAEIndexTooLarge, "" },
+        { "first folder", Folder(formAbsolutePosition, Ordinal(kAEFirst)), noErr, "Alpha" },
+        { "last folder", Folder(formAbsolutePosition, Ordinal(kAELast)), noErr, "Epsilon" },
+        { "middle folder", Folder(formAbsolutePosition, Ordinal(kAEMiddle)), noErr, "Gamma" },
+        { "every folder", Folder(formAbsolutePosition, Ordinal(kAEAll)), noErr,
+            "[Alpha,beta,Gamma,delta,Epsilon]" },
+        { "item -1 of folder 4",
+            Obj(cItem, Folder(formAbsolutePosition, Long(4)), formAbsolutePosition, Long(-1)), noErr,
+            "four" },
+        { "middle item of beta",
+            Obj(cItem, Folder(formName, Text("beta")), formAbsolutePosition, Ordinal(kAEMiddle)), noErr,
+            "two" },
+        { "item 1 of empty Gamma", Obj(cItem, Folder(formName, Text("Gamma")), formAbsolutePosition, Long(1)),
+            errAEIndexTooLarge, "" },
+        { "every item of empty Gamma",
+            Obj(cItem, Folder(formName, Text("Gamma")), formAbsolutePosition, Ordinal(kAEAll)),
+            errAEIndexTooLarge, "" },
     };
     for (auto& c : cases) {
         OSErr err = noErr;
@@ -580,23 +595,25 @@ TEST_F(ObjectTest, AnyCanPickEveryElement)
     std::set<std::string> seen;
     for (int i = 0; i < 200; ++i)
         seen.insert(Resolve(Folder(formAbsolutePosition, Ordinal(kAEAny))));
-    EXPECT_EQ(seen, (std::set<std::string> {"Alpha", "beta", "Gamma", "delta", "Epsilon"}));
+    EXPECT_EQ(seen, (std::set<std::string> { "Alpha", "beta", "Gamma", "delta", "Epsilon" }));
 }
 
 TEST_F(ObjectTest, NameIDAndPropertyForms)
 {
-    EXPECT_EQ(Resolve(Folder(formName, Text("GAMMA"))), "Gamma");   // names ignore case
+    EXPECT_EQ(Resolve(Folder(formName, Text("GAMMA"))), "Gamma"); // names ignore case
     EXPECT_EQ(Resolve(Folder(formUniqueID, Long(104))), "delta");
     EXPECT_EQ(Resolve(Obj(cItem, Folder(formName, Text("beta")), formName, Text("two"))), "two");
     EXPECT_EQ(Resolve(Prop(pName, Folder(formAbsolutePosition, Long(2)))), "beta.pnam");
-    EXPECT_EQ(Resolve(Prop(pSize, Obj(cItem, Folder(formUniqueID, Long(104)), formAbsolutePosition, Long(1)))),
-              "four.size");
+    EXPECT_EQ(
+        Resolve(Prop(pSize, Obj(cItem, Folder(formUniqueID, Long(104)), formAbsolutePosition, Long(1)))),
+        "four.size");
     EXPECT_EQ(ResolveError(Folder(formUniqueID, Long(999))), errAENoSuchObject);
 }
 
 TEST_F(ObjectTest, ErrorDescriptorNamesTheLevelThatFailed)
 {
-    EXPECT_EQ(ResolveError(Obj(cItem, Folder(formName, Text("beta")), formName, Text("nine"))), errAENoSuchObject);
+    EXPECT_EQ(
+        ResolveError(Obj(cItem, Folder(formName, Text("beta")), formName, Text("nine"))), errAENoSuchObject);
     Desc want, seld;
     ASSERT_EQ(AEGetKeyDesc(&model_->errorDesc, keyAEDesiredClass, typeType, &want.d), noErr);
     ASSERT_EQ(AEGetKeyDesc(&model_->errorDesc, keyAEKeyData, typeChar, &seld.d), noErr);
@@ -615,24 +632,27 @@ TEST_F(ObjectTest, RangesResolveTheirBoundariesInTheContainer)
     auto boundary = [](DescType cls, DescType form, AEDesc key) {
         return Obj(cls, Special(typeCurrentContainer), form, key);
     };
-    EXPECT_EQ(Resolve(Folder(formRange, Range(boundary(cFolder, formAbsolutePosition, Long(2)),
-                                              boundary(cFolder, formAbsolutePosition, Long(4))))),
-              "[beta,Gamma,delta]");
-    EXPECT_EQ(Resolve(Folder(formRange, Range(boundary(cFolder, formName, Text("delta")),
-                                              boundary(cFolder, formAbsolutePosition, Ordinal(kAELast))))),
-              "[delta,Epsilon]");
+    EXPECT_EQ(Resolve(Folder(formRange,
+                  Range(boundary(cFolder, formAbsolutePosition, Long(2)),
+                      boundary(cFolder, formAbsolutePosition, Long(4))))),
+        "[beta,Gamma,delta]");
+    EXPECT_EQ(Resolve(Folder(formRange,
+                  Range(boundary(cFolder, formName, Text("delta")),
+                      boundary(cFolder, formAbsolutePosition, Ordinal(kAELast))))),
+        "[delta,Epsilon]");
     EXPECT_EQ(Resolve(Obj(cItem, Folder(formName, Text("beta")), formRange,
-                          Range(boundary(cItem, formAbsolutePosition, Long(3)),
-                                boundary(cItem, formAbsolutePosition, Long(2))))),
-              "[two,three]");
+                  Range(boundary(cItem, formAbsolutePosition, Long(3)),
+                      boundary(cItem, formAbsolutePosition, Long(2))))),
+        "[two,three]");
     // An absolute boundary that is not an element of the container, and a boundary that fails.
-    EXPECT_EQ(ResolveError(Folder(formRange, Range(Folder(formAbsolutePosition, Long(1)),
-                                                   Obj(cItem, Folder(formName, Text("beta")),
-                                                       formAbsolutePosition, Long(1))))),
-              errAEImpossibleRange);
-    EXPECT_EQ(ResolveError(Folder(formRange, Range(boundary(cFolder, formAbsolutePosition, Long(1)),
-                                                   boundary(cFolder, formAbsolutePosition, Long(9))))),
-              errAEIndexTooLarge);
+    EXPECT_EQ(ResolveError(Folder(formRange,
+                  Range(Folder(formAbsolutePosition, Long(1)),
+                      Obj(cItem, Folder(formName, Text("beta")), formAbsolutePosition, Long(1))))),
+        errAEImpossibleRange);
+    EXPECT_EQ(ResolveError(Folder(formRange,
+                  Range(boundary(cFolder, formAbsolutePosition, Long(1)),
+                      boundary(cFolder, formAbsolutePosition, Long(9))))),
+        errAEIndexTooLarge);
     EXPECT_EQ(ResolveError(Folder(formRange, Text("1 thru 2"))), errAECorruptData);
 }
 
@@ -643,36 +663,42 @@ TEST_F(ObjectTest, WhoseTests)
         AEDesc test;
         const char* expected;
     } cases[] = {
-        {"name = beta", Cmp(kAEEquals, ItsProp(pName), Text("beta")), "[beta]"},
-        {"name begins with G", Cmp(kAEBeginsWith, ItsProp(pName), Text("G")), "[Gamma]"},
-        {"name ends with a", Cmp(kAEEndsWith, ItsProp(pName), Text("a")), "[Alpha,beta,Gamma,delta]"},
-        {"name contains lt", Cmp(kAEContains, ItsProp(pName), Text("lt")), "[delta]"},
-        {"size > 30", Cmp(kAEGreaterThan, ItsProp(pSize), Long(30)), "[delta,Epsilon]"},
-        {"size >= 30", Cmp(kAEGreaterThanEquals, ItsProp(pSize), Long(30)), "[Gamma,delta,Epsilon]"},
-        {"size < 20", Cmp(kAELessThan, ItsProp(pSize), Long(20)), "[Alpha]"},
-        {"size <= 20", Cmp(kAELessThanEquals, ItsProp(pSize), Long(20)), "[Alpha,beta]"},
-        {"30 < size, operands swapped", Cmp(kAELessThan, Long(30), ItsProp(pSize)), "[delta,Epsilon]"},
-        {"it = delta", Cmp(kAEEquals, Special(typeObjectBeingExamined), Text("delta")), "[delta]"},
-        {"size > size of Gamma",
-         Cmp(kAEGreaterThan, ItsProp(pSize), Prop(pSize, Folder(formName, Text("Gamma")))), "[delta,Epsilon]"},
-        {"size > 10 and size < 40",
-         Logic(kAEAND, {Cmp(kAEGreaterThan, ItsProp(pSize), Long(10)), Cmp(kAELessThan, ItsProp(pSize), Long(40))}),
-         "[beta,Gamma]"},
-        {"name = Alpha or size = 50",
-         Logic(kAEOR, {Cmp(kAEEquals, ItsProp(pName), Text("Alpha")), Cmp(kAEEquals, ItsProp(pSize), Long(50))}),
-         "[Alpha,Epsilon]"},
-        {"not size > 10", Logic(kAENOT, {Cmp(kAEGreaterThan, ItsProp(pSize), Long(10))}), "[Alpha]"},
-        {"(begins A or begins E) and not size = 50",
-         Logic(kAEAND, {Logic(kAEOR, {Cmp(kAEBeginsWith, ItsProp(pName), Text("A")),
-                                      Cmp(kAEBeginsWith, ItsProp(pName), Text("E"))}),
-                        Logic(kAENOT, {Cmp(kAEEquals, ItsProp(pSize), Long(50))})}),
-         "[Alpha]"},
+        { "name = beta", Cmp(kAEEquals, ItsProp(pName), Text("beta")), "[beta]" },
+        { "name begins with G", Cmp(kAEBeginsWith, ItsProp(pName), Text("G")), "[Gamma]" },
+        { "name ends with a", Cmp(kAEEndsWith, ItsProp(pName), Text("a")), "[Alpha,beta,Gamma,delta]" },
+        { "name contains lt", Cmp(kAEContains, ItsProp(pName), Text("lt")), "[delta]" },
+        { "size > 30", Cmp(kAEGreaterThan, ItsProp(pSize), Long(30)), "[delta,Epsilon]" },
+        { "size >= 30", Cmp(kAEGreaterThanEquals, ItsProp(pSize), Long(30)), "[Gamma,delta,Epsilon]" },
+        { "size < 20", Cmp(kAELessThan, ItsProp(pSize), Long(20)), "[Alpha]" },
+        { "size <= 20", Cmp(kAELessThanEquals, ItsProp(pSize), Long(20)), "[Alpha,beta]" },
+        { "30 < size, operands swapped", Cmp(kAELessThan, Long(30), ItsProp(pSize)), "[delta,Epsilon]" },
+        { "it = delta", Cmp(kAEEquals, Special(typeObjectBeingExamined), Text("delta")), "[delta]" },
+        { "size > size of Gamma",
+            Cmp(kAEGreaterThan, ItsProp(pSize), Prop(pSize, Folder(formName, Text("Gamma")))),
+            "[delta,Epsilon]" },
+        { "size > 10 and size < 40",
+            Logic(kAEAND,
+                { Cmp(kAEGreaterThan, ItsProp(pSize), Long(10)),
+                    Cmp(kAELessThan, ItsProp(pSize), Long(40)) }),
+            "[beta,Gamma]" },
+        { "name = Alpha or size = 50",
+            Logic(kAEOR,
+                { Cmp(kAEEquals, ItsProp(pName), Text("Alpha")), Cmp(kAEEquals, ItsProp(pSize), Long(50)) }),
+            "[Alpha,Epsilon]" },
+        { "not size > 10", Logic(kAENOT, { Cmp(kAEGreaterThan, ItsProp(pSize), Long(10)) }), "[Alpha]" },
+        { "(begins A or begins E) and not size = 50",
+            Logic(kAEAND,
+                { Logic(kAEOR,
+                      { Cmp(kAEBeginsWith, ItsProp(pName), Text("A")),
+                          Cmp(kAEBeginsWith, ItsProp(pName), Text("E")) }),
+                    Logic(kAENOT, { Cmp(kAEEquals, ItsProp(pSize), Long(50)) }) }),
+            "[Alpha]" },
     };
     for (auto& c : cases)
         EXPECT_EQ(Resolve(Whose(cFolder, Null(), c.test)), c.expected) << c.what;
 
     EXPECT_EQ(ResolveError(Whose(cFolder, Null(), Cmp(kAEGreaterThan, ItsProp(pSize), Long(100)))),
-              errAENoSuchObject);
+        errAENoSuchObject);
 }
 
 AEDesc BigFolders() { return Whose(cFolder, Null(), Cmp(kAEGreaterThan, ItsProp(pSize), Long(10))); }
@@ -684,12 +710,12 @@ TEST_F(ObjectTest, IndexesPickAmongTheMatches)
         OSErr err;
         const char* expected;
     } cases[] = {
-        {Ordinal(kAEFirst), noErr, "beta"},
-        {Ordinal(kAELast), noErr, "Epsilon"},
-        {Long(2), noErr, "Gamma"},
-        {Long(-1), noErr, "Epsilon"},
-        {Long(5), errAEIndexTooLarge, ""},   // four matches
-        {Ordinal(kAEAll), noErr, "[beta,Gamma,delta,Epsilon]"},
+        { Ordinal(kAEFirst), noErr, "beta" },
+        { Ordinal(kAELast), noErr, "Epsilon" },
+        { Long(2), noErr, "Gamma" },
+        { Long(-1), noErr, "Epsilon" },
+        { Long(5), errAEIndexTooLarge, "" }, // four matches
+        { Ordinal(kAEAll), noErr, "[beta,Gamma,delta,Epsilon]" },
     };
     for (auto& c : cases) {
         OSErr err = noErr;
@@ -702,7 +728,8 @@ TEST_F(ObjectTest, IndexesPickAmongTheMatches)
 
 TEST_F(ObjectTest, ListsOfContainersMapTheNextLevel)
 {
-    AEDesc betaOrDelta = Logic(kAEOR, {Cmp(kAEEquals, ItsProp(pSize), Long(20)), Cmp(kAEEquals, ItsProp(pSize), Long(40))});
+    AEDesc betaOrDelta = Logic(
+        kAEOR, { Cmp(kAEEquals, ItsProp(pSize), Long(20)), Cmp(kAEEquals, ItsProp(pSize), Long(40)) });
     AEDesc twoFolders = Whose(cFolder, Null(), betaOrDelta);
     Desc keep;
     ASSERT_EQ(AEDuplicateDesc(&twoFolders, &keep.d), noErr);
@@ -713,8 +740,10 @@ TEST_F(ObjectTest, ListsOfContainersMapTheNextLevel)
     };
     EXPECT_EQ(Resolve(Prop(pName, BigFolders())), "[beta.pnam,Gamma.pnam,delta.pnam,Epsilon.pnam]");
     EXPECT_EQ(Resolve(Obj(cItem, twoFolders, formAbsolutePosition, Long(1))), "[one,four]");
-    EXPECT_EQ(Resolve(Whose(cItem, folders(), Cmp(kAEContains, ItsProp(pName), Text("o")))), "[[one,two],[four]]");
-    EXPECT_EQ(ResolveError(Whose(cItem, folders(), Cmp(kAEEquals, ItsProp(pName), Text("zzz")))), errAENoSuchObject);
+    EXPECT_EQ(
+        Resolve(Whose(cItem, folders(), Cmp(kAEContains, ItsProp(pName), Text("o")))), "[[one,two],[four]]");
+    EXPECT_EQ(ResolveError(Whose(cItem, folders(), Cmp(kAEEquals, ItsProp(pName), Text("zzz")))),
+        errAENoSuchObject);
 
     // An index picks among each container's matches; one that has too few fails the whole.
     auto withO = [&] { return Whose(cItem, folders(), Cmp(kAEContains, ItsProp(pName), Text("o"))); };
@@ -726,24 +755,25 @@ TEST_F(ObjectTest, ListsOfContainersMapTheNextLevel)
 TEST_F(ObjectTest, MarkingCallbacksCollectTheMatches)
 {
     EXPECT_EQ(Resolve(BigFolders(), nullptr, kAEIDoMarking), "mark[beta,Gamma,delta,Epsilon]");
-    EXPECT_EQ(model_->markIndexes, (std::vector<long> {1, 2, 3, 4}));
+    EXPECT_EQ(model_->markIndexes, (std::vector<long> { 1, 2, 3, 4 }));
     EXPECT_TRUE(model_->adjustCalls.empty());
 
     EXPECT_EQ(Resolve(Obj(cFolder, BigFolders(), formAbsolutePosition, Long(2)), nullptr, kAEIDoMarking),
-              "mark[Gamma]");
-    EXPECT_EQ(model_->adjustCalls, (std::vector<std::pair<long, long>> {{2, 2}}));
+        "mark[Gamma]");
+    EXPECT_EQ(model_->adjustCalls, (std::vector<std::pair<long, long>> { { 2, 2 } }));
     EXPECT_EQ(ResolveError(Obj(cFolder, BigFolders(), formAbsolutePosition, Long(9)), kAEIDoMarking),
-              errAEIndexTooLarge);
+        errAEIndexTooLarge);
 
     // Marking needs the mark callbacks.
-    ASSERT_EQ(AESetObjectCallbacks(Compare, Count, DisposeToken, nullptr, nullptr, nullptr, GetErrDesc), noErr);
+    ASSERT_EQ(
+        AESetObjectCallbacks(Compare, Count, DisposeToken, nullptr, nullptr, nullptr, GetErrDesc), noErr);
     EXPECT_EQ(ResolveError(BigFolders(), kAEIDoMarking), errAEEventNotHandled);
     EXPECT_EQ(Resolve(BigFolders()), "[beta,Gamma,delta,Epsilon]");
 }
 
 TEST_F(ObjectTest, DoWhoseHandsTheTestToTheAccessor)
 {
-    EXPECT_EQ(ResolveError(BigFolders(), kAEIDoWhose), errAEEventNotHandled);   // the fake declines
+    EXPECT_EQ(ResolveError(BigFolders(), kAEIDoWhose), errAEEventNotHandled); // the fake declines
     ASSERT_EQ(model_->whoseKeyData.descriptorType, typeWhoseDescriptor);
     Desc index, test;
     ASSERT_EQ(AEGetKeyDesc(&model_->whoseKeyData, keyAEIndex, typeWildCard, &index.d), noErr);
@@ -769,23 +799,27 @@ TEST_F(ObjectTest, MalformedSpecifiersAndTests)
         AEDesc spec;
         OSErr err;
     } cases[] = {
-        {"text", Text("folder 1"), errAENotAnObjSpec},
-        {"no desired class", noWant, errAENotAnObjSpec},
-        {"test of text", Whose(cFolder, Null(), Text("size > 1")), errAEBadTestKey},
-        {"unknown logical operator", Whose(cFolder, Null(), Logic(FourCC("XOR "), {Cmp(kAEEquals, Long(1), Long(1))})),
-         errAENoSuchLogical},
-        {"not of two terms",
-         Whose(cFolder, Null(), Logic(kAENOT, {Cmp(kAEEquals, Long(1), Long(1)), Cmp(kAEEquals, Long(1), Long(1))})),
-         errAEWrongNumberArgs},
-        {"and of no terms", Whose(cFolder, Null(), Logic(kAEAND, {})), errAEWrongNumberArgs},
-        {"examined object outside a test", Obj(cFolder, Special(typeObjectBeingExamined), formAbsolutePosition, Long(1)),
-         errAENoSuchObject},
-        {"current container outside a range", Obj(cFolder, Special(typeCurrentContainer), formAbsolutePosition, Long(1)),
-         errAENoSuchObject},
-        {"unknown key form", Folder(FourCC("xxxx"), Long(1)), errAEBadKeyForm},
-        {"element of a property", Obj(cItem, Prop(pName, Folder(formAbsolutePosition, Long(1))), formAbsolutePosition, Long(1)),
-         errAEAccessorNotFound},
-        {"300 levels", deep, errAECorruptData},
+        { "text", Text("folder 1"), errAENotAnObjSpec },
+        { "no desired class", noWant, errAENotAnObjSpec },
+        { "test of text", Whose(cFolder, Null(), Text("size > 1")), errAEBadTestKey },
+        { "unknown logical operator",
+            Whose(cFolder, Null(), Logic(FourCC("XOR "), { Cmp(kAEEquals, Long(1), Long(1)) })),
+            errAENoSuchLogical },
+        { "not of two terms",
+            Whose(cFolder, Null(),
+                Logic(kAENOT, { Cmp(kAEEquals, Long(1), Long(1)), Cmp(kAEEquals, Long(1), Long(1)) })),
+            errAEWrongNumberArgs },
+        { "and of no terms", Whose(cFolder, Null(), Logic(kAEAND, {})), errAEWrongNumberArgs },
+        { "examined object outside a test",
+            Obj(cFolder, Special(typeObjectBeingExamined), formAbsolutePosition, Long(1)),
+            errAENoSuchObject },
+        { "current container outside a range",
+            Obj(cFolder, Special(typeCurrentContainer), formAbsolutePosition, Long(1)), errAENoSuchObject },
+        { "unknown key form", Folder(FourCC("xxxx"), Long(1)), errAEBadKeyForm },
+        { "element of a property",
+            Obj(cItem, Prop(pName, Folder(formAbsolutePosition, Long(1))), formAbsolutePosition, Long(1)),
+            errAEAccessorNotFound },
+        { "300 levels", deep, errAECorruptData },
     };
     for (auto& c : cases)
         EXPECT_EQ(ResolveError(c.spec), c.err) << c.what;
@@ -798,16 +832,17 @@ TEST_F(ObjectTest, CallbackFailuresBecomeErrors)
     model_->throwInAccessor = false;
 
     ASSERT_EQ(AESetObjectCallbacks(nullptr, Count, DisposeToken, nullptr, nullptr, nullptr, nullptr), noErr);
-    EXPECT_EQ(ResolveError(BigFolders()), errAEEventNotHandled);   // no compare callback
-    ASSERT_EQ(AESetObjectCallbacks(Compare, nullptr, DisposeToken, nullptr, nullptr, nullptr, nullptr), noErr);
-    EXPECT_EQ(ResolveError(BigFolders()), errAEEventNotHandled);   // no count callback
+    EXPECT_EQ(ResolveError(BigFolders()), errAEEventNotHandled); // no compare callback
+    ASSERT_EQ(
+        AESetObjectCallbacks(Compare, nullptr, DisposeToken, nullptr, nullptr, nullptr, nullptr), noErr);
+    EXPECT_EQ(ResolveError(BigFolders()), errAEEventNotHandled); // no count callback
 
     // An accessor installed for the class goes before the wildcard one.
     OSLAccessorUPP refuseItems = [](DescType, const AEDesc*, DescType, DescType, const AEDesc*, AEDesc*,
-                                    SRefCon) -> OSErr { return errAECantHandleClass; };
+                                     SRefCon) -> OSErr { return errAECantHandleClass; };
     ASSERT_EQ(AEInstallObjectAccessor(cItem, typeObjectToken, refuseItems, 0, false), noErr);
     EXPECT_EQ(ResolveError(Obj(cItem, Folder(formAbsolutePosition, Long(2)), formAbsolutePosition, Long(1))),
-              errAECantHandleClass);
+        errAECantHandleClass);
     OSLAccessorUPP found = nullptr;
     ASSERT_EQ(AEGetObjectAccessor(cItem, typeObjectToken, &found, nullptr, false), noErr);
     EXPECT_EQ(found, refuseItems);
@@ -822,13 +857,13 @@ TEST_F(ObjectTest, TokenTableHandsOutGenerationCheckedIDs)
     int a = 0, b = 0;
     qb::ae::TokenID idA = qb::ae::RegisterTokenObject(&a);
     ASSERT_NE(idA, 0u);
-    EXPECT_EQ(qb::ae::RegisterTokenObject(&a), idA);   // one ID per object
+    EXPECT_EQ(qb::ae::RegisterTokenObject(&a), idA); // one ID per object
     EXPECT_EQ(qb::ae::LookupTokenObject(idA), &a);
 
     Desc token;
     ASSERT_EQ(qb::ae::MakeTokenDesc(&a, &token.d), noErr);
     EXPECT_EQ(token.d.descriptorType, typeObjectToken);
-    EXPECT_EQ(DataOf(&token.d), BE32(idA));   // the ID, never the address
+    EXPECT_EQ(DataOf(&token.d), BE32(idA)); // the ID, never the address
     EXPECT_EQ(qb::ae::TokenDescObject(&token.d), &a);
 
     qb::ae::ForgetTokenObject(&a);

@@ -51,16 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)installed;
     if (size < 1)
         return 0;
-    static const DescType kTypes[] = {typeAEList,   typeAERecord,        typeAppleEvent,  typeObjectSpecifier,
-                                      typeChar,     typeUnicodeText,     typeIntlText,    typeUTF8Text,
-                                      typeQDRectangle, typeExtended,     typeCompDescriptor, typeInsertionLoc};
+    static const DescType kTypes[] = { typeAEList, typeAERecord, typeAppleEvent, typeObjectSpecifier,
+        typeChar, typeUnicodeText, typeIntlText, typeUTF8Text, typeQDRectangle, typeExtended,
+        typeCompDescriptor, typeInsertionLoc };
     DescType type = kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])];
     AEDesc d;
     if (AECreateDesc(type, data + 1, Size(size - 1), &d) != noErr)
         return 0;
     Walk(&d, 0);
-    static const DescType kTargets[] = {typeChar, typeSInt32, typeQDRectangle, typeQDPoint, typeBoolean,
-                                        typeUnicodeText, typeAERecord, typeIEEE64BitFloatingPoint};
+    static const DescType kTargets[] = { typeChar, typeSInt32, typeQDRectangle, typeQDPoint, typeBoolean,
+        typeUnicodeText, typeAERecord, typeIEEE64BitFloatingPoint };
     for (DescType to : kTargets) {
         AEDesc out;
         if (AECoerceDesc(&d, to, &out) == noErr)
