@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::vector<std::string> gLog;
+std::map<const CCollaborator*, std::string> gNames;   // notices may come from objects mid-destruction
+
+std::string NameOf(const CCollaborator* c) { return gNames[c]; }
 
 std::string Code(long reason)
 {
@@ -22,10 +26,10 @@ struct Officer : CBureaucrat {
     std::string name;
     bool refuseResign = false;
     long handles = 0;
-    Officer(const char* n, CBureaucrat* sup) : CBureaucrat(sup), name(n) {}
+    Officer(const char* n, CBureaucrat* sup) : CBureaucrat(sup), name(n) { gNames[this] = n; }
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override
     {
-        gLog.push_back(name + " hears " + Code(reason) + " from " + static_cast<Officer*>(provider)->name);
+        gLog.push_back(name + " hears " + Code(reason) + " from " + NameOf(provider));
         CBureaucrat::OnProviderChange(provider, reason, info);
     }
     bool BecomeTarget(bool become) override
@@ -49,7 +53,7 @@ struct Top : Officer {
     void HandleCommand(long command) override { gLog.push_back("top drops " + std::to_string(command)); }
     void OnProviderChange(CCollaborator* provider, long reason, void*) override
     {
-        gLog.push_back("top hears " + Code(reason) + " from " + static_cast<Officer*>(provider)->name);
+        gLog.push_back("top hears " + Code(reason) + " from " + NameOf(provider));
     }
 };
 
