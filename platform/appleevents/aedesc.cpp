@@ -27,7 +27,7 @@ OSErr PutNth(AEDescList* list, long index, const Item& item)
         return errAEWrongDataType;
     long count = long(l.items.size());
     if (index < 0 || index > count + 1)
-        return errAEBadListItem;
+        return errAEIllegalIndex;
     Item it = item;
     it.key = typeWildCard;
     it.flags = 0;

@@ -57,7 +57,7 @@ OSErr AECreateList(const void* factoringPtr, Size factoredSize, Boolean isRecord
 Boolean AECheckIsRecord(const AEDesc* theDesc);
 // Lists, records and Apple events (their parameters); other descriptors: errAEWrongDataType.
 OSErr AECountItems(const AEDescList* theAEDescList, long* theCount);
-// Index 1..count replaces an item, 0 or count + 1 appends; anything else is errAEBadListItem.
+// Index 1..count replaces an item, 0 or count + 1 appends; anything else is errAEIllegalIndex.
 OSErr AEPutPtr(AEDescList* theAEDescList, long index, DescType typeCode, const void* dataPtr, Size dataSize);
 OSErr AEPutDesc(AEDescList* theAEDescList, long index, const AEDesc* theAEDesc);
 // Index 1..count, else errAEBadListItem. The keyword of a list item is "****".

@@ -64,8 +64,8 @@ TEST_F(DescriptorTest, ListItemsByIndex)
     for (long bad : { 0L, -1L, 4L })
         EXPECT_EQ(AEGetNthPtr(&list.d, bad, typeWildCard, &key, &type, buf, 2, &actual), errAEBadListItem)
             << bad;
-    EXPECT_EQ(AEPutPtr(&list.d, 5, typeSInt32, one.data(), 4), errAEBadListItem);
-    EXPECT_EQ(AEPutPtr(&list.d, -1, typeSInt32, one.data(), 4), errAEBadListItem);
+    EXPECT_EQ(AEPutPtr(&list.d, 5, typeSInt32, one.data(), 4), errAEIllegalIndex);
+    EXPECT_EQ(AEPutPtr(&list.d, -1, typeSInt32, one.data(), 4), errAEIllegalIndex);
     EXPECT_EQ(AEDeleteItem(&list.d, 4), errAEBadListItem);
 
     ASSERT_EQ(AEDeleteItem(&list.d, 1), noErr);
