@@ -476,7 +476,8 @@ bool Reader::readPixPat(PictPixPat& out)
     std::array<uint32_t, 256> lut;
     if (!readColorTable(lut))
         return false;
-    if (pm.pixelSize != 1 && pm.pixelSize != 2 && pm.pixelSize != 4 && pm.pixelSize != 8)
+    // Indexed as stored by the classic format; 32-bit patterns are written by our recorder.
+    if (pm.pixelSize != 1 && pm.pixelSize != 2 && pm.pixelSize != 4 && pm.pixelSize != 8 && pm.pixelSize != 32)
         return false;
     out.hasImage = true;
     return readPixels(out.image, rowBytes, true, true, pm, lut);

@@ -6,7 +6,7 @@
 
 namespace qb::pict {
 
-PictWriter::PictWriter(const Rect& frame) : w_(bytes_)
+PictWriter::PictWriter(const Rect& frame, Fixed hRes, Fixed vRes, const Rect* source) : w_(bytes_)
 {
     w_.u16(0);  // picSize, patched by finish()
     WriteRect(w_, frame);
@@ -15,9 +15,9 @@ PictWriter::PictWriter(const Rect& frame) : w_(bytes_)
     w_.u16(kOpHeader);
     w_.s16(-2);
     w_.u16(0);
-    w_.s32(IntToFixed(72));
-    w_.s32(IntToFixed(72));
-    WriteRect(w_, frame);
+    w_.s32(hRes);
+    w_.s32(vRes);
+    WriteRect(w_, source ? *source : frame);
     w_.u32(0);
 }
 

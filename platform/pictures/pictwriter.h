@@ -14,8 +14,10 @@ namespace qb::pict {
 
 class PictWriter {
 public:
-    // Starts a picture with the extended version 2 header at 72 dpi, drawn in `frame`.
-    explicit PictWriter(const Rect& frame);
+    // Starts a picture with the extended version 2 header. The opcodes are in `source`
+    // coordinates (the frame when null) at the given resolution.
+    explicit PictWriter(const Rect& frame, Fixed hRes = IntToFixed(72), Fixed vRes = IntToFixed(72),
+        const Rect* source = nullptr);
 
     // Starts an opcode: pads the previous data to an even length and writes the opcode word.
     void opcode(uint16_t op);
