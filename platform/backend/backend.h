@@ -11,7 +11,10 @@
 
 namespace qb::backend {
 
-struct NativeWindow;  // owned by the backend that made it
+// A native window, owned by the backend that made it (each backend derives its own).
+struct NativeWindow {
+    virtual ~NativeWindow() = default;
+};
 
 // What kind of native window to make (decides decorations and window-manager hints).
 enum class WindowRole {

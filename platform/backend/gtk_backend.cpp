@@ -14,8 +14,9 @@
 #include <vector>
 
 namespace qb::backend {
+namespace {
 
-struct NativeWindow {
+struct GtkNativeWindow final : NativeWindow {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
     WindowSpec spec;
@@ -26,7 +27,7 @@ struct NativeWindow {
     double scrollX = 0, scrollY = 0;  // smooth-scroll remainders
 };
 
-namespace {
+GtkNativeWindow* GW(NativeWindow* w) { return static_cast<GtkNativeWindow*>(w); }
 
 UInt16 ModifiersFromGdk(guint state)
 {
@@ -52,7 +53,7 @@ Point GlobalPoint(double xRoot, double yRoot)
     return Point{clamp(yRoot), clamp(xRoot)};
 }
 
-InputEvent Base(NativeWindow* w, InputEvent::Type type)
+InputEvent Base(GtkNativeWindow* w, InputEvent::Type type)
 {
     InputEvent e;
     e.type = type;
@@ -82,7 +83,7 @@ public:
 
     NativeWindow* CreateWindow(const WindowSpec& spec) override
     {
-        auto* w = new NativeWindow;
+        auto* w = new GtkNativeWindow;
         w->spec = spec;
         w->client = spec.client;
         bool popup = spec.role == WindowRole::Plain && !spec.closable;
@@ -111,7 +112,7 @@ public:
             break;
         }
         if (spec.transientFor)
-            gtk_window_set_transient_for(gw, GTK_WINDOW(spec.transientFor->window));
+            gtk_window_set_transient_for(gw, GTK_WINDOW(GW(spec.transientFor)->window));
         gtk_window_set_deletable(gw, spec.closable);
         gtk_window_set_resizable(gw, spec.resizable);
         w->area = gtk_drawing_area_new();
@@ -138,26 +139,29 @@ public:
         return w;
     }
 
-    void DestroyWindow(NativeWindow* w) override
+    void DestroyWindow(NativeWindow* native) override
     {
+        GtkNativeWindow* w = GW(native);
         g_signal_handlers_disconnect_matched(w->window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, w);
         g_signal_handlers_disconnect_matched(w->area, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, w);
         gtk_widget_destroy(w->window);
         delete w;
     }
 
-    void SetTitle(NativeWindow* w, const std::string& utf8) override
+    void SetTitle(NativeWindow* native, const std::string& utf8) override
     {
+        GtkNativeWindow* w = GW(native);
         gtk_window_set_title(GTK_WINDOW(w->window), utf8.c_str());
     }
 
-    void SetBuffer(NativeWindow* w, const PixelBuffer& b) override
+    void SetBuffer(NativeWindow* native, const PixelBuffer& b) override
     {
+        GtkNativeWindow* w = GW(native);
         w->buffer = b;
         gtk_widget_queue_draw(w->area);
     }
 
-    void ApplyBounds(NativeWindow* w)
+    void ApplyBounds(GtkNativeWindow* w)
     {
         int width = std::max(1, w->client.right - w->client.left);
         int height = std::max(1, w->client.bottom - w->client.top);
@@ -170,14 +174,16 @@ public:
         gtk_window_move(GTK_WINDOW(w->window), w->client.left, w->client.top);
     }
 
-    void SetClientBounds(NativeWindow* w, const Rect& r) override
+    void SetClientBounds(NativeWindow* native, const Rect& r) override
     {
+        GtkNativeWindow* w = GW(native);
         w->client = r;
         ApplyBounds(w);
     }
 
-    void SetSizeLimits(NativeWindow* w, int minW, int minH, int maxW, int maxH) override
+    void SetSizeLimits(NativeWindow* native, int minW, int minH, int maxW, int maxH) override
     {
+        GtkNativeWindow* w = GW(native);
         GdkGeometry g{};
         g.min_width = std::max(1, minW);
         g.min_height = std::max(1, minH);
@@ -187,8 +193,9 @@ public:
             GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
 
-    void SetVisible(NativeWindow* w, bool visible) override
+    void SetVisible(NativeWindow* native, bool visible) override
     {
+        GtkNativeWindow* w = GW(native);
         if (visible == w->visible)
             return;
         w->visible = visible;
@@ -205,34 +212,40 @@ public:
     {
         // Place each window right above the one behind it, from the back forwards.
         for (size_t i = n; i-- > 1;) {
-            GdkWindow* front = gtk_widget_get_window(order[i - 1]->window);
-            GdkWindow* back = gtk_widget_get_window(order[i]->window);
-            if (front && back && order[i - 1]->visible && order[i]->visible)
+            GtkNativeWindow* f = GW(order[i - 1]);
+            GtkNativeWindow* b = GW(order[i]);
+            GdkWindow* front = gtk_widget_get_window(f->window);
+            GdkWindow* back = gtk_widget_get_window(b->window);
+            if (front && back && f->visible && b->visible)
                 gdk_window_restack(front, back, TRUE);
         }
     }
 
-    void Focus(NativeWindow* w, uint32_t) override
+    void Focus(NativeWindow* native, uint32_t) override
     {
+        GtkNativeWindow* w = GW(native);
         if (!w->visible)
             return;
         guint32 t = gtk_get_current_event_time();
         gtk_window_present_with_time(GTK_WINDOW(w->window), t ? t : GDK_CURRENT_TIME);
     }
 
-    void Damage(NativeWindow* w, const Rect& r) override
+    void Damage(NativeWindow* native, const Rect& r) override
     {
+        GtkNativeWindow* w = GW(native);
         gtk_widget_queue_draw_area(w->area, r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 
-    void Flush(NativeWindow* w) override
+    void Flush(NativeWindow* native) override
     {
+        GtkNativeWindow* w = GW(native);
         gtk_widget_queue_draw(w->area);
         gdk_display_flush(gdk_display_get_default());
     }
 
-    FrameExtents Frame(NativeWindow* w) override
+    FrameExtents Frame(NativeWindow* native) override
     {
+        GtkNativeWindow* w = GW(native);
         FrameExtents f;
         GdkWindow* gw = gtk_widget_get_window(w->window);
         if (!gw || !w->visible)
@@ -248,13 +261,15 @@ public:
         return f;
     }
 
-    void BeginMoveDrag(NativeWindow* w, Point p, uint32_t) override
+    void BeginMoveDrag(NativeWindow* native, Point p, uint32_t) override
     {
+        GtkNativeWindow* w = GW(native);
         gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, p.h, p.v, gtk_get_current_event_time());
     }
 
-    void BeginResizeDrag(NativeWindow* w, Point p, uint32_t) override
+    void BeginResizeDrag(NativeWindow* native, Point p, uint32_t) override
     {
+        GtkNativeWindow* w = GW(native);
         gtk_window_begin_resize_drag(GTK_WINDOW(w->window), GDK_WINDOW_EDGE_SOUTH_EAST, 1, p.h, p.v,
             gtk_get_current_event_time());
     }
@@ -322,8 +337,9 @@ public:
 
     void Poll() override { Pump(false, 0); }
 
-    bool GrabPointer(NativeWindow* w) override
+    bool GrabPointer(NativeWindow* native) override
     {
+        GtkNativeWindow* w = GW(native);
         GdkWindow* gw = w ? gtk_widget_get_window(w->window) : nullptr;
         if (!gw)
             return false;
@@ -455,7 +471,7 @@ public:
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            auto* w = static_cast<NativeWindow*>(data);
+            auto* w = static_cast<GtkNativeWindow*>(data);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_paint(cr);
             const PixelBuffer& b = w->buffer;
@@ -479,7 +495,7 @@ public:
             int button = ev->button == 1 ? 1 : ev->button == 3 ? 2 : 0;
             if (!button)
                 return TRUE;  // the middle button and the rest are not used
-            auto* w = static_cast<NativeWindow*>(data);
+            auto* w = static_cast<GtkNativeWindow*>(data);
             InputEvent e = Base(w, ev->type == GDK_BUTTON_PRESS ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp);
             e.where = GlobalPoint(ev->x_root, ev->y_root);
             e.button = button;
@@ -494,7 +510,7 @@ public:
     static gboolean OnMotion(GtkWidget*, GdkEventMotion* ev, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            InputEvent e = Base(static_cast<NativeWindow*>(data), InputEvent::Type::Motion);
+            InputEvent e = Base(static_cast<GtkNativeWindow*>(data), InputEvent::Type::Motion);
             e.where = GlobalPoint(ev->x_root, ev->y_root);
             e.modifiers = ModifiersFromGdk(ev->state);
             Deliver(e);
@@ -510,7 +526,7 @@ public:
             if (vk == kNoKey)
                 return FALSE;
             bool press = ev->type == GDK_KEY_PRESS;
-            InputEvent e = Base(static_cast<NativeWindow*>(data), press ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp);
+            InputEvent e = Base(static_cast<GtkNativeWindow*>(data), press ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp);
             e.keyCode = UInt16(vk);
             e.modifiers = UInt16(ModifiersFromGdk(ev->state) & ~btnState);
             // A modifier key's own event carries the state before it; give the state after.
@@ -542,7 +558,7 @@ public:
     static gboolean OnScroll(GtkWidget*, GdkEventScroll* ev, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            auto* w = static_cast<NativeWindow*>(data);
+            auto* w = static_cast<GtkNativeWindow*>(data);
             auto send = [&](int axis, int delta) {
                 InputEvent e = Base(w, InputEvent::Type::Wheel);
                 e.where = GlobalPoint(ev->x_root, ev->y_root);
@@ -586,7 +602,7 @@ public:
     static gboolean OnFocus(GtkWidget*, GdkEventFocus* ev, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            InputEvent e = Base(static_cast<NativeWindow*>(data), ev->in ? InputEvent::Type::FocusIn : InputEvent::Type::FocusOut);
+            InputEvent e = Base(static_cast<GtkNativeWindow*>(data), ev->in ? InputEvent::Type::FocusIn : InputEvent::Type::FocusOut);
             if (!ev->in)
                 static_cast<GtkBackend*>(&Current())->keysDown.clear();
             Deliver(e);
@@ -597,7 +613,7 @@ public:
     static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure* ev, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            auto* w = static_cast<NativeWindow*>(data);
+            auto* w = static_cast<GtkNativeWindow*>(data);
             int x = ev->x, y = ev->y;
             if (GdkWindow* gw = gtk_widget_get_window(widget))
                 gdk_window_get_origin(gw, &x, &y);
@@ -616,7 +632,7 @@ public:
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            Deliver(Base(static_cast<NativeWindow*>(data), InputEvent::Type::CloseRequest));
+            Deliver(Base(static_cast<GtkNativeWindow*>(data), InputEvent::Type::CloseRequest));
             return TRUE;  // the toolkit decides whether the window goes
         });
     }
@@ -624,7 +640,7 @@ public:
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* ev, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            auto* w = static_cast<NativeWindow*>(data);
+            auto* w = static_cast<GtkNativeWindow*>(data);
             if ((ev->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED)) {
                 // Zooming is ours: undo the maximize and let the toolkit zoom.
                 gtk_window_unmaximize(GTK_WINDOW(w->window));

@@ -10,8 +10,9 @@
 #include <memory>
 
 namespace qb::backend {
+namespace {
 
-struct NativeWindow {
+struct HeadlessWindow final : NativeWindow {
     WindowSpec spec;
     Rect client;
     bool visible = false;
@@ -19,7 +20,7 @@ struct NativeWindow {
     std::string title;
 };
 
-namespace {
+HeadlessWindow* HW(NativeWindow* w) { return static_cast<HeadlessWindow*>(w); }
 
 // Scripted input: each item is due `afterTicks` after the pump first looked at it as the next.
 struct Scripted {
@@ -31,10 +32,10 @@ struct Scripted {
 
 class HeadlessBackend final : public Backend {
 public:
-    std::vector<std::unique_ptr<NativeWindow>> windows;
+    std::vector<std::unique_ptr<HeadlessWindow>> windows;
     std::vector<const void*> stacking;
     std::deque<Scripted> script;
-    NativeWindow* focused = nullptr;
+    HeadlessWindow* focused = nullptr;
     bool appActive = true;
     std::vector<Rect> screens{Rect{0, 0, 1024, 1280}};
     std::vector<Rect> workAreas{Rect{0, 0, 1024, 1280}};
@@ -49,15 +50,16 @@ public:
 
     NativeWindow* CreateWindow(const WindowSpec& spec) override
     {
-        auto w = std::make_unique<NativeWindow>();
+        auto w = std::make_unique<HeadlessWindow>();
         w->spec = spec;
         w->client = spec.client;
         windows.push_back(std::move(w));
         return windows.back().get();
     }
 
-    void DestroyWindow(NativeWindow* w) override
+    void DestroyWindow(NativeWindow* native) override
     {
+        HeadlessWindow* w = HW(native);
         if (focused == w)
             focused = nullptr;
         stacking.erase(std::remove(stacking.begin(), stacking.end(), w->spec.owner), stacking.end());
@@ -68,13 +70,13 @@ public:
             windows.end());
     }
 
-    void SetTitle(NativeWindow* w, const std::string& utf8) override { w->title = utf8; }
-    void SetBuffer(NativeWindow* w, const PixelBuffer& b) override { w->buffer = b; }
-    void SetClientBounds(NativeWindow* w, const Rect& r) override { w->client = r; }
+    void SetTitle(NativeWindow* w, const std::string& utf8) override { HW(w)->title = utf8; }
+    void SetBuffer(NativeWindow* w, const PixelBuffer& b) override { HW(w)->buffer = b; }
+    void SetClientBounds(NativeWindow* w, const Rect& r) override { HW(w)->client = r; }
     void SetSizeLimits(NativeWindow*, int, int, int, int) override {}
     void SetVisible(NativeWindow* w, bool v) override
     {
-        w->visible = v;
+        HW(w)->visible = v;
         if (!v && focused == w)
             focused = nullptr;
     }
@@ -82,12 +84,12 @@ public:
     {
         stacking.clear();
         for (size_t i = 0; i < n; ++i)
-            stacking.push_back(order[i]->spec.owner);
+            stacking.push_back(HW(order[i])->spec.owner);
     }
     void Focus(NativeWindow* w, uint32_t) override
     {
         if (appActive)
-            focused = w;
+            focused = HW(w);
     }
     void Damage(NativeWindow*, const Rect&) override {}
     void Flush(NativeWindow*) override {}
@@ -120,8 +122,9 @@ public:
             // A click on one of our windows brings the application back first.
             InputEvent in;
             in.type = InputEvent::Type::FocusIn;
-            in.window = FocusTarget();
-            in.owner = in.window ? in.window->spec.owner : nullptr;
+            HeadlessWindow* target = FocusTarget();
+            in.window = target;
+            in.owner = target ? target->spec.owner : nullptr;
             in.micros = NowMicros();
             Apply(in);
             Deliver(in);
@@ -173,7 +176,7 @@ public:
             break;
         case T::FocusIn:
             appActive = true;
-            focused = e.window;
+            focused = HW(e.window);
             break;
         case T::FocusOut:
             appActive = false;
@@ -181,7 +184,7 @@ public:
             break;
         case T::BoundsChanged:
             if (e.window)
-                e.window->client = e.bounds;
+                HW(e.window)->client = e.bounds;
             break;
         default:
             break;
@@ -206,19 +209,19 @@ public:
     }
     void Beep() override { ++beeps; }
 
-    NativeWindow* ByOwner(const void* owner)
+    HeadlessWindow* ByOwner(const void* owner)
     {
         for (auto& w : windows)
             if (w->spec.owner == owner)
                 return w.get();
         return nullptr;
     }
-    NativeWindow* FocusTarget()
+    HeadlessWindow* FocusTarget()
     {
         if (focused)
             return focused;
         for (const void* o : stacking)
-            if (NativeWindow* w = ByOwner(o); w && w->visible)
+            if (HeadlessWindow* w = ByOwner(o); w && w->visible)
                 return w;
         return nullptr;
     }
@@ -313,7 +316,7 @@ void SetApplicationActive(bool active, uint32_t after)
     InputEvent e;
     e.type = active ? T::FocusIn : T::FocusOut;
     auto& h = qb::backend::H();
-    if (qb::backend::NativeWindow* w = h.FocusTarget()) {
+    if (qb::backend::HeadlessWindow* w = h.FocusTarget()) {
         e.window = w;
         e.owner = w->spec.owner;
     }
@@ -325,8 +328,9 @@ static void QueueForOwner(T type, const void* owner, const Rect* bounds, uint32_
     auto& h = qb::backend::H();
     InputEvent e;
     e.type = type;
-    e.window = h.ByOwner(owner);
-    e.owner = e.window ? e.window->spec.owner : nullptr;
+    qb::backend::HeadlessWindow* w = h.ByOwner(owner);
+    e.window = w;
+    e.owner = w ? w->spec.owner : nullptr;
     if (bounds)
         e.bounds = *bounds;
     qb::backend::Queue(e, after);

@@ -1,0 +1,196 @@
+// The gtk backend under an X server: a document window shows what was drawn into its port
+// (read back from the screen and saved as a screenshot), X input arrives as events, and moves
+// reach the X window. Skips without DISPLAY.
+#include "platform/backend/backend.h"
+#include "platform/events/events.h"
+#include "platform/windows/windows.h"
+#include "support/png_dump.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#if QB_HAVE_XTEST
+bool PlayClickAndKey(int x, int y);  // xtest_input.cpp
+#endif
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+class GtkWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no X display";
+        setenv("QUILLBOX_BACKEND", "gtk", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus in the test session
+        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
+            GTEST_SKIP() << "the gtk backend did not start";
+        qb::windows::Init();
+    }
+
+    void TearDown() override
+    {
+        for (WindowRef w : qb::windows::AllWindows())
+            DisposeWindow(w);
+        Pump(100, [] { return false; });
+    }
+
+    // Runs the event loop (drawing updates with `draw`) until `done` or `millis` pass.
+    bool Pump(int millis, const std::function<bool()>& done, const std::function<void(WindowPtr)>& draw = nullptr,
+        std::vector<EventRecord>* seen = nullptr)
+    {
+        gint64 end = g_get_monotonic_time() + gint64(millis) * 1000;
+        while (g_get_monotonic_time() < end) {
+            EventRecord ev;
+            if (WaitNextEvent(everyEvent, &ev, 1, nullptr)) {
+                if (ev.what == updateEvt) {
+                    auto w = reinterpret_cast<WindowPtr>(ev.message);
+                    BeginUpdate(w);
+                    if (draw)
+                        draw(w);
+                    EndUpdate(w);
+                } else if (seen) {
+                    seen->push_back(ev);
+                }
+            }
+            if (done())
+                return true;
+        }
+        return done();
+    }
+
+    static GtkWindow* Native(const char* title)
+    {
+        GtkWindow* found = nullptr;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next) {
+            const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+            if (t && std::strcmp(t, title) == 0)
+                found = GTK_WINDOW(l->data);
+        }
+        g_list_free(all);
+        return found;
+    }
+
+    static bool Viewable(GtkWindow* w)
+    {
+        GdkWindow* g = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
+        return g && gdk_window_is_viewable(g);
+    }
+};
+
+void DrawStripes(WindowPtr w)
+{
+    SetPort(w);
+    const Rect& r = w->portRect;
+    EraseRect(&r);
+    const RGBColor colors[] = {{0xFFFF, 0, 0}, {0, 0x8000, 0}, {0, 0, 0xFFFF}};
+    short band = short((r.right - r.left) / 3);
+    for (int i = 0; i < 3; ++i) {
+        Rect stripe{short(r.top + 20), short(r.left + i * band), short(r.bottom - 20), short(r.left + (i + 1) * band)};
+        RGBForeColor(&colors[i]);
+        PaintRect(&stripe);
+    }
+    ForeColor(blackColor);
+    Rect frame = r;
+    InsetRect(&frame, 4, 4);
+    FrameRect(&frame);
+    DrawGrowIcon(w);
+}
+
+TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
+{
+    const Rect bounds{120, 100, 360, 420};  // 320 x 240 at (100, 120)
+    const unsigned char title[] = "\x0CQuillbox GTK";
+    WindowPtr w = NewCWindow(nullptr, &bounds, title, true, zoomDocProc, reinterpret_cast<WindowPtr>(-1), true, 0);
+    ASSERT_NE(w, nullptr);
+    GtkWindow* native = nullptr;
+    bool drawn = false;
+    ASSERT_TRUE(Pump(5000, [&] {
+        native = Native("Quillbox GTK");
+        return Viewable(native) && drawn;
+    }, [&](WindowPtr win) {
+        DrawStripes(win);
+        drawn = true;
+    }));
+    Pump(300, [] { return false; });  // let the window show the buffer
+
+    // Read the screen back where the content is.
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 100, 120, 320, 240);
+    ASSERT_NE(shot, nullptr);
+    auto pixel = [&](int x, int y) {
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                          x * gdk_pixbuf_get_n_channels(shot);
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    };
+    EXPECT_EQ(pixel(50, 120), 0xFF0000u);
+    EXPECT_EQ(pixel(160, 120), 0x008000u);
+    EXPECT_EQ(pixel(270, 120), 0x0000FFu);
+    EXPECT_EQ(pixel(50, 10), 0xFFFFFFu);
+    EXPECT_EQ(pixel(4, 120), 0x000000u);  // the frame
+    std::string path = qb::test::ScreenshotPath("gtk-document-window");
+    if (!path.empty()) {
+        EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
+    }
+    g_object_unref(shot);
+    EXPECT_TRUE(qb::test::SaveScreenshot(w, "gtk-document-window-buffer"));
+}
+
+TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
+{
+    const Rect bounds{200, 300, 400, 600};
+    const unsigned char title[] = "\x0BQuillbox In";
+    WindowPtr w = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
+    GtkWindow* native = nullptr;
+    ASSERT_TRUE(Pump(5000, [&] {
+        native = Native("Quillbox In");
+        return Viewable(native);
+    }));
+    Pump(200, [] { return false; });
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(native));
+
+#if QB_HAVE_XTEST
+    // The X server's test extension plays the input as a user would make it.
+    if (!PlayClickAndKey(330, 240))
+        GTEST_SKIP() << "the X server has no test extension";
+    std::vector<EventRecord> seen;
+    auto has = [&](EventKind k) {
+        for (auto& e : seen)
+            if (e.what == k)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Pump(3000, [&] { return has(mouseDown) && has(mouseUp) && has(keyDown); }, nullptr, &seen));
+    for (auto& e : seen) {
+        if (e.what == mouseDown) {
+            EXPECT_EQ(e.where.h, 330);  // global
+            EXPECT_EQ(e.where.v, 240);
+            WindowPtr hit = nullptr;
+            EXPECT_EQ(FindWindow(e.where, &hit), inContent);
+            EXPECT_EQ(hit, w);
+        }
+        if (e.what == keyDown) {
+            EXPECT_EQ(e.message & charCodeMask, UInt32('a'));
+            EXPECT_EQ((e.message & keyCodeMask) >> 8, UInt32(kVK_ANSI_A));
+        }
+    }
+#endif
+
+    MoveWindow(w, 350, 260, false);
+    ASSERT_TRUE(Pump(3000, [&] {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gw, &x, &y);
+        return x == 350 && y == 260;
+    }));
+    Rect content;
+    GetWindowBounds(w, kWindowContentRgn, &content);
+    EXPECT_EQ(content.left, 350);
+    EXPECT_EQ(content.top, 260);
+}
+
+} // namespace
