@@ -63,6 +63,7 @@ struct InputEvent {
         CloseRequest,   // the window manager's close button
         ZoomRequest,    // the window manager's maximize button
         Iconify,        // the window manager minimised a window
+        ScreensChanged, // monitors came, went or changed
     };
     Type type = Type::Motion;
     NativeWindow* window = nullptr;  // the native window concerned, or null
@@ -102,6 +103,7 @@ public:
     virtual void SetClientBounds(NativeWindow* w, const Rect& client) = 0;  // a request
     virtual void SetSizeLimits(NativeWindow* w, int minW, int minH, int maxW, int maxH) = 0;
     virtual void SetVisible(NativeWindow* w, bool visible) = 0;
+    virtual void SetTransientFor(NativeWindow* w, NativeWindow* parent) = 0;  // sheets
     virtual void Restack(NativeWindow* const* frontToBack, size_t count) = 0;
     virtual void Focus(NativeWindow* w, uint32_t ticks) = 0;   // raise and give the keyboard focus
     virtual void Damage(NativeWindow* w, const Rect& area) = 0;  // buffer pixels changed (local)

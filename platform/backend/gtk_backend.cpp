@@ -208,6 +208,12 @@ public:
         }
     }
 
+    void SetTransientFor(NativeWindow* native, NativeWindow* parent) override
+    {
+        GtkNativeWindow* w = GW(native);
+        gtk_window_set_transient_for(GTK_WINDOW(w->window), parent ? GTK_WINDOW(GW(parent)->window) : nullptr);
+    }
+
     void Restack(NativeWindow* const* order, size_t n) override
     {
         // Place each window right above the one behind it, from the back forwards.
@@ -466,6 +472,28 @@ public:
 
     void Beep() override { gdk_display_beep(gdk_display_get_default()); }
 
+    static void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer)
+    {
+        try {
+            InputEvent e;
+            e.type = InputEvent::Type::ScreensChanged;
+            e.micros = NowMicros();
+            Deliver(e);
+        } catch (...) {
+        }
+    }
+
+    void WatchMonitors()
+    {
+        GdkDisplay* d = gdk_display_get_default();
+        g_signal_connect(d, "monitor-added", G_CALLBACK(OnMonitorsChanged), nullptr);
+        g_signal_connect(d, "monitor-removed", G_CALLBACK(OnMonitorsChanged), nullptr);
+        // Geometry and work-area changes of existing monitors.
+        g_signal_connect(gdk_screen_get_default(), "monitors-changed", G_CALLBACK(OnScreenChanged), nullptr);
+    }
+
+    static void OnScreenChanged(GdkScreen*, gpointer) { OnMonitorsChanged(nullptr, nullptr, nullptr); }
+
     // ---- GDK signals ----
 
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data)
@@ -660,7 +688,9 @@ std::unique_ptr<Backend> MakeGtkBackend()
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr))
         return nullptr;
-    return std::make_unique<GtkBackend>();
+    auto b = std::make_unique<GtkBackend>();
+    b->WatchMonitors();
+    return b;
 }
 
 } // namespace qb::backend

@@ -80,6 +80,7 @@ public:
         if (!v && focused == w)
             focused = nullptr;
     }
+    void SetTransientFor(NativeWindow* w, NativeWindow* parent) override { HW(w)->spec.transientFor = parent; }
     void Restack(NativeWindow* const* order, size_t n) override
     {
         stacking.clear();
@@ -384,6 +385,10 @@ void SetScreens(const std::vector<Rect>& bounds, const std::vector<Rect>& work)
     auto& h = qb::backend::H();
     h.screens = bounds;
     h.workAreas = work;
+    qb::backend::InputEvent e;
+    e.type = qb::backend::InputEvent::Type::ScreensChanged;
+    e.micros = qb::backend::NowMicros();
+    qb::backend::Deliver(e);
 }
 void SetSettings(int dbl, int blink)
 {

@@ -28,6 +28,8 @@ struct WindowServices {
     void (*idle)() = nullptr;
 };
 void SetWindowServices(const WindowServices& services);
+// Connects the event layer to the backend's input (done on first use of the queue as well).
+void Start();
 
 // High-level events (platform/appleevents): fills the record of the next one, taking it
 // when `remove`; false when none waits.

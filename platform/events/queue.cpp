@@ -431,6 +431,8 @@ void EnsureStarted()
     backend::AddInputSink(OnInput, nullptr);
 }
 
+void Start() { EnsureStarted(); }
+
 void Enqueue(EntryPtr entry)
 {
     if (gQueue.size() >= kMaxQueued)

@@ -110,14 +110,25 @@ void OrderChanged()
     for (WindowRef w : gList)
         if (S(w).floating)
             w->hilited = w->visible;
+    PushOrder(false);
+}
+
+void PushOrder(bool force)
+{
+    static std::vector<backend::NativeWindow*> pushed;
+    static backend::NativeWindow* focused = nullptr;
     std::vector<backend::NativeWindow*> order;
     for (WindowRef w : gList)
         if (ShownOnScreen(w))
             order.push_back(S(w).native);
     auto& b = backend::Current();
-    b.Restack(order.data(), order.size());
-    if (gActive)
-        b.Focus(S(gActive).native, TickCount());
+    if (force || order != pushed)
+        b.Restack(order.data(), order.size());
+    backend::NativeWindow* want = gActive ? S(gActive).native : nullptr;
+    if (want && (force || want != focused || order != pushed))
+        b.Focus(want, TickCount());
+    pushed = order;
+    focused = want;
 }
 
 // Called by creation: places a new window by `behind`.
@@ -308,6 +319,7 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent)
     s.isSheet = true;
     s.sheetParent = parent;
     S(parent).shownSheet = sheet;
+    qb::backend::Current().SetTransientFor(s.native, S(parent).native);
     // Centred on the parent, right under its strip.
     const Rect& pc = S(parent).content;
     const Rect& sc = s.content;

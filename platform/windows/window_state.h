@@ -40,6 +40,7 @@ struct WindowState {
 
 inline WindowState& S(WindowRef w) { return *w->qbState; }
 
+void ReadScreens();  // the backend's screens to the drawing layer
 // Ensures Init ran; every entry point that can make or find windows calls it.
 void EnsureInit();
 bool Valid(WindowRef w);
@@ -55,6 +56,9 @@ WindowRef UserFocus();  // the window that gets the keys
 // Keeps "active = frontmost visible regular window", queues the activate events and pushes the
 // order to the backend.
 void OrderChanged();
+// Pushes the order and the focus to the backend when they changed since the last push (always
+// with `force`).
+void PushOrder(bool force);
 
 // Geometry.
 backend::FrameExtents FrameOf(WindowRef w);

@@ -16,6 +16,8 @@ namespace qb::windows {
 namespace {
 
 bool gInit = false;
+bool gReassertOrder = false;  // the window manager raised a window we did not select
+int gReassertTurns = 0;
 std::unordered_set<WindowRef> gValid;
 short gDefaultStrip = 0;
 WindowRef gPendingFocus = nullptr;  // focused by the window manager, not yet selected
@@ -328,6 +330,10 @@ void ServiceAppActivated(bool active)
 void ServiceWindowInput(const backend::InputEvent& in)
 {
     using T = backend::InputEvent::Type;
+    if (in.type == T::ScreensChanged) {
+        ReadScreens();
+        return;
+    }
     auto w = static_cast<WindowRef>(in.owner);
     if (!Valid(w))
         return;
@@ -375,14 +381,23 @@ void ServiceWindowInput(const backend::InputEvent& in)
 void ServicePressed(void* window)
 {
     auto w = static_cast<WindowRef>(window);
-    if (gPendingFocus && (gPendingFocus == w || !w))
+    if (gPendingFocus && (gPendingFocus == w || !w)) {
+        // The click decides; if it does not select the window, our order is put back once
+        // the click has been handled.
         gPendingFocus = nullptr;
+        gReassertOrder = true;
+        gReassertTurns = 0;
+    }
     for (WindowRef o : List())
         S(o).pendingPart = 0;  // a real click ends any made-up one
 }
 
 void ServiceIdle()
 {
+    if (gReassertOrder && ++gReassertTurns > 1) {
+        gReassertOrder = false;
+        PushOrder(true);
+    }
     if (gPendingFocus && ++gPendingFocusTurns > 1) {
         WindowRef w = gPendingFocus;
         gPendingFocus = nullptr;
@@ -401,6 +416,16 @@ void EnsureInit()
         Init();
 }
 
+void ReadScreens()
+{
+    auto& b = backend::Current();
+    std::vector<qd::ScreenDesc> screens;
+    for (int i = 0; i < b.ScreenCount(); ++i)
+        screens.push_back({b.ScreenBounds(i), b.WorkArea(i)});
+    if (!screens.empty())
+        qd::SetScreens(screens, 0);
+}
+
 void Init()
 {
     if (gInit)
@@ -417,12 +442,8 @@ void Init()
     s.pressed = ServicePressed;
     s.idle = ServiceIdle;
     events::SetWindowServices(s);
-    auto& b = backend::Current();
-    std::vector<qd::ScreenDesc> screens;
-    for (int i = 0; i < b.ScreenCount(); ++i)
-        screens.push_back({b.ScreenBounds(i), b.WorkArea(i)});
-    if (!screens.empty())
-        qd::SetScreens(screens, 0);
+    events::Start();
+    ReadScreens();
 }
 
 void SetDefaultStripHeight(short height) { gDefaultStrip = std::max<short>(0, height); }
@@ -500,6 +521,7 @@ static void Dispose(WindowPtr w, bool freeStorage)
     qb::events::ForgetWindow(w);
     qb::events::DisposeEventTarget(s->target);
     qb::backend::Current().DestroyWindow(s->native);
+    PushOrder(true);  // the backend forgets what it had
     gValid.erase(w);
     DisposeRgn(w->strucRgn);
     DisposeRgn(w->contRgn);

@@ -300,3 +300,25 @@ TEST_F(WindowsTest, TitlesAndIdentity)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowsTest, ScreensFollowTheBackend)
+{
+    // A panel takes the top 30 pixels of a second layout.
+    headless::SetScreens({R(0, 0, 1600, 900)}, {R(0, 30, 1600, 900)});
+    headless::DeliverAll();
+    Rect avail;
+    ASSERT_EQ(GetAvailableWindowPositioningBounds(GetMainDevice(), &avail), noErr);
+    EXPECT_TRUE(Same(avail, R(0, 30, 1600, 900)));
+    WindowPtr w = Doc(R(100, 100, 300, 250));
+    Point ideal{32767, 32767};
+    ZoomWindowIdeal(w, inZoomOut, &ideal);
+    EXPECT_TRUE(Same(Content(w), R(1, 30 + 22, 1599, 899)));
+    headless::SetScreens({R(0, 0, 1280, 1024)}, {R(0, 0, 1280, 1024)});
+    headless::DeliverAll();
+    GetAvailableWindowPositioningBounds(GetMainDevice(), &avail);
+    EXPECT_TRUE(Same(avail, R(0, 0, 1280, 1024)));
+}
+
+} // namespace
