@@ -83,6 +83,17 @@ struct InputEvent {
 
 using InputSink = void (*)(const InputEvent& event, void* data);
 
+// The pointer's look over our windows: a theme cursor by name when given (and the theme has
+// it), else the image (0xAARRGGBB, `width` x `height`) with its hot spot.
+struct CursorSpec {
+    bool visible = true;
+    std::string themeName;
+    const uint32_t* argb = nullptr;
+    int width = 0;
+    int height = 0;
+    Point hotSpot;
+};
+
 // Where native input goes. Sinks are called in the order they were added; each ignores
 // the types it does not handle. Sinks never throw.
 void AddInputSink(InputSink sink, void* data);
@@ -139,6 +150,7 @@ public:
     // (char1 << 16) | char2 like the classic translation; `state` carries a dead key.
     virtual UInt32 TranslateKey(UInt16 keyCode, UInt16 modifiers, bool keyUp, UInt32* state) = 0;
     virtual void Beep() = 0;
+    virtual void SetCursor(const CursorSpec& cursor) = 0;
 };
 
 // The backend of this process: made on first use. QUILLBOX_BACKEND=headless or gtk chooses;

@@ -77,6 +77,52 @@ gboolean Guarded(F&& f)
 class GtkBackend final : public Backend {
 public:
     std::set<guint> keysDown;  // hardware codes held, to tell auto-repeat from a new press
+    std::set<GtkNativeWindow*> windows;
+    GdkCursor* cursor = nullptr;  // null: the default
+
+    ~GtkBackend() override
+    {
+        if (cursor)
+            g_object_unref(cursor);
+    }
+
+    void ApplyCursor(GtkNativeWindow* w)
+    {
+        if (GdkWindow* g = gtk_widget_get_window(w->area))
+            gdk_window_set_cursor(g, cursor);
+    }
+
+    void SetCursor(const CursorSpec& c) override
+    {
+        GdkDisplay* d = gdk_display_get_default();
+        GdkCursor* fresh = nullptr;
+        if (!c.visible) {
+            fresh = gdk_cursor_new_for_display(d, GDK_BLANK_CURSOR);
+        } else if (!c.themeName.empty() && c.themeName != "default") {
+            fresh = gdk_cursor_new_from_name(d, c.themeName.c_str());
+        }
+        if (!fresh && c.visible && c.themeName.empty() && c.argb && c.width > 0 && c.height > 0) {
+            GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, c.width, c.height);
+            guchar* px = gdk_pixbuf_get_pixels(pb);
+            int stride = gdk_pixbuf_get_rowstride(pb);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x) {
+                    uint32_t v = c.argb[size_t(y) * size_t(c.width) + size_t(x)];
+                    guchar* p = px + y * stride + x * 4;
+                    p[0] = guchar(v >> 16);
+                    p[1] = guchar(v >> 8);
+                    p[2] = guchar(v);
+                    p[3] = guchar(v >> 24);
+                }
+            fresh = gdk_cursor_new_from_pixbuf(d, pb, c.hotSpot.h, c.hotSpot.v);
+            g_object_unref(pb);
+        }
+        if (cursor)
+            g_object_unref(cursor);
+        cursor = fresh;
+        for (GtkNativeWindow* w : windows)
+            ApplyCursor(w);
+    }
 
     const char* Name() const override { return "gtk"; }
     bool HasWindowManager() const override { return true; }
@@ -136,12 +182,14 @@ public:
         g_signal_connect(w->window, "window-state-event", G_CALLBACK(OnWindowState), w);
         ApplyBounds(w);
         gtk_widget_show(w->area);
+        windows.insert(w);
         return w;
     }
 
     void DestroyWindow(NativeWindow* native) override
     {
         GtkNativeWindow* w = GW(native);
+        windows.erase(w);
         g_signal_handlers_disconnect_matched(w->window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, w);
         g_signal_handlers_disconnect_matched(w->area, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, w);
         gtk_widget_destroy(w->window);
@@ -202,6 +250,7 @@ public:
         if (visible) {
             ApplyBounds(w);
             gtk_widget_show(w->window);
+            ApplyCursor(w);
             gtk_window_move(GTK_WINDOW(w->window), w->client.left, w->client.top);
         } else {
             gtk_widget_hide(w->window);

@@ -53,5 +53,8 @@ void SetScreens(const std::vector<Rect>& bounds, const std::vector<Rect>& workAr
 // Settings (defaults: double click 400 ms within 5 px, caret cycle 1200 ms, drag 4 px).
 void SetSettings(int doubleClickMillis, int cursorBlinkMillis);
 int BeepCount();
+// What the pointer looks like (as last set through the backend).
+bool CursorShown();
+std::string CursorThemeName();
 
 } // namespace qb::headless

@@ -209,6 +209,13 @@ public:
         return UsLayoutChar(keyCode & 0x7F, mods);
     }
     void Beep() override { ++beeps; }
+    void SetCursor(const CursorSpec& c) override
+    {
+        cursorVisible = c.visible;
+        cursorName = c.themeName;
+    }
+    bool cursorVisible = true;
+    std::string cursorName;
 
     HeadlessWindow* ByOwner(const void* owner)
     {
@@ -397,5 +404,7 @@ void SetSettings(int dbl, int blink)
     h.blinkMillis = blink;
 }
 int BeepCount() { return qb::backend::H().beeps; }
+bool CursorShown() { return qb::backend::H().cursorVisible; }
+std::string CursorThemeName() { return qb::backend::H().cursorName; }
 
 } // namespace qb::headless

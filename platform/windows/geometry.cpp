@@ -222,6 +222,7 @@ void Reallocate(WindowRef w, int width, int contentHeight, short strip)
     else
         qd::SetPortBuffer(w, contentPixels, width * 4, short(width), short(contentHeight));
     qd::SetPortGlobalOffset(w, Point{s.content.top, s.content.left});
+    PaintStrip(w);
 }
 
 void ApplyContentBounds(WindowRef w, const Rect& content, UInt32 attributes, bool toNative, bool invalidateNewArea)

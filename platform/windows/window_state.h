@@ -77,6 +77,8 @@ void UpdateRegions(WindowRef w);  // strucRgn and contRgn from the geometry
 void ApplyContentBounds(WindowRef w, const Rect& content, UInt32 attributes, bool toNative, bool invalidateNewArea);
 // Reallocates the buffer for the current content size and strip, keeping what fits.
 void Reallocate(WindowRef w, int width, int contentHeight, short strip);
+// Lets the menu code draw the strip of a (re)made buffer.
+void PaintStrip(WindowRef w);
 
 // Local <-> global for a window's port (follows SetOrigin).
 Point LocalOriginGlobal(WindowRef w);  // the global position of local (0, 0)

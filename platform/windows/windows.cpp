@@ -1,6 +1,7 @@
 // Making and disposing of windows, their identity, and the window layer's side of the event
 // layer (services and window input from the backend).
 #include "platform/base/byteio.h"
+#include "platform/icons/cursors.h"
 #include "platform/backend/keycodes.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/memory/memory.h"
@@ -20,6 +21,7 @@ bool gReassertOrder = false;  // the window manager raised a window we did not s
 int gReassertTurns = 0;
 std::unordered_set<WindowRef> gValid;
 short gDefaultStrip = 0;
+void (*gStripPainter)(WindowRef) = nullptr;
 WindowRef gPendingFocus = nullptr;  // focused by the window manager, not yet selected
 int gPendingFocusTurns = 0;
 
@@ -392,6 +394,25 @@ void ServicePressed(void* window)
         S(o).pendingPart = 0;  // a real click ends any made-up one
 }
 
+// The cursor state of platform/icons, shown by the backend.
+void ShowCursorState(const cursors::Shown& shown)
+{
+    backend::CursorSpec spec;
+    spec.visible = shown.level >= 0 && !shown.obscured;
+    spec.themeName = shown.themeName;
+    spec.argb = shown.image.pixels.argb.empty() ? nullptr : shown.image.pixels.argb.data();
+    spec.width = shown.image.pixels.width;
+    spec.height = shown.image.pixels.height;
+    spec.hotSpot = shown.image.hotSpot;
+    backend::Current().SetCursor(spec);
+}
+
+void OnMotion(const backend::InputEvent& in, void*)
+{
+    if (in.type == backend::InputEvent::Type::Motion)
+        cursors::MouseMoved();
+}
+
 void ServiceIdle()
 {
     if (gReassertOrder && ++gReassertTurns > 1) {
@@ -443,6 +464,8 @@ void Init()
     s.idle = ServiceIdle;
     events::SetWindowServices(s);
     events::Start();
+    backend::AddInputSink(OnMotion, nullptr);
+    cursors::SetListener(ShowCursorState);
     ReadScreens();
 }
 
@@ -474,6 +497,14 @@ void StripDamaged(WindowRef w, const Rect& r)
 {
     if (Valid(w))
         backend::Current().Damage(S(w).native, r);
+}
+
+void SetStripPainter(void (*painter)(WindowRef window)) { gStripPainter = painter; }
+
+void PaintStrip(WindowRef w)
+{
+    if (gStripPainter && Valid(w) && S(w).strip > 0)
+        gStripPainter(w);
 }
 
 std::vector<WindowRef> AllWindows()

@@ -308,6 +308,9 @@ void SetDefaultStripHeight(short height);
 // drawing into them.
 qb::backend::PixelBuffer StripPixels(WindowRef window);
 void StripDamaged(WindowRef window, const Rect& stripRect);
+// Called whenever a window's buffer is made or remade with a strip (the menu code draws it;
+// the backend is given the new buffer right after).
+void SetStripPainter(void (*painter)(WindowRef window));
 
 // Every window, front to back (floaters first), visible or not.
 std::vector<WindowRef> AllWindows();

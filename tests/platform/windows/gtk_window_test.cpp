@@ -3,6 +3,7 @@
 // reach the X window. Skips without DISPLAY.
 #include "platform/backend/backend.h"
 #include "platform/events/events.h"
+#include "platform/icons/cursors.h"
 #include "platform/windows/windows.h"
 #include "support/png_dump.h"
 
@@ -180,6 +181,13 @@ TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
         }
     }
 #endif
+
+    // The cursor state reaches the X window.
+    SetThemeCursor(kThemeIBeamCursor);
+    GdkWindow* area = gtk_widget_get_window(gtk_bin_get_child(GTK_BIN(native)));
+    EXPECT_NE(gdk_window_get_cursor(area), nullptr);
+    InitCursor();
+    EXPECT_EQ(gdk_window_get_cursor(area), nullptr);
 
     MoveWindow(w, 350, 260, false);
     ASSERT_TRUE(Pump(3000, [&] {

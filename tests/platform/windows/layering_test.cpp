@@ -283,3 +283,27 @@ TEST_F(WindowsTest, WindowManagerButtonsArriveAsClicksInTheirBoxes)
 }
 
 } // namespace
+
+#include "platform/icons/cursors.h"
+
+namespace {
+
+TEST_F(WindowsTest, TheBackendShowsTheCursorState)
+{
+    InitCursor();
+    SetThemeCursor(kThemeIBeamCursor);
+    EXPECT_TRUE(headless::CursorShown());
+    EXPECT_EQ(headless::CursorThemeName(), qb::cursors::Current().themeName);
+    EXPECT_FALSE(headless::CursorThemeName().empty());
+    HideCursor();
+    EXPECT_FALSE(headless::CursorShown());
+    ShowCursor();
+    ObscureCursor();
+    EXPECT_FALSE(headless::CursorShown());
+    headless::MouseMove(P(3, 4));  // moving brings it back
+    headless::DeliverAll();
+    EXPECT_TRUE(headless::CursorShown());
+    InitCursor();
+}
+
+} // namespace
