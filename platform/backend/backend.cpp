@@ -16,6 +16,7 @@ namespace {
 
 std::unique_ptr<Backend> gBackend;
 std::vector<std::pair<InputSink, void*>> gSinks;
+NativeKeyFilter gKeyFilter = nullptr;
 
 } // namespace
 
@@ -68,6 +69,9 @@ void Deliver(const InputEvent& event)
     for (auto& [sink, data] : sinks)
         sink(event, data);
 }
+
+void SetNativeKeyFilter(NativeKeyFilter filter) { gKeyFilter = filter; }
+NativeKeyFilter GetNativeKeyFilter() { return gKeyFilter; }
 
 bool WritePng(const PixelBuffer& b, const std::string& path)
 {

@@ -151,7 +151,17 @@ public:
     virtual UInt32 TranslateKey(UInt16 keyCode, UInt16 modifiers, bool keyUp, UInt32* state) = 0;
     virtual void Beep() = 0;
     virtual void SetCursor(const CursorSpec& cursor) = 0;
+    // The toolkit object behind a native window (gtk: its GtkWindow*; headless: null), for the
+    // services that attach to it (drag and drop, input methods, file dialogs).
+    virtual void* NativeHandle(NativeWindow* w) = 0;
 };
+
+// A look at native key events before they are translated (input methods): the filter gets the
+// toolkit's key event (gtk: GdkEventKey*) and the window's owner, and returns true when it
+// consumed the key. Null removes it.
+using NativeKeyFilter = bool (*)(void* nativeKeyEvent, void* owner);
+void SetNativeKeyFilter(NativeKeyFilter filter);
+NativeKeyFilter GetNativeKeyFilter();
 
 // The backend of this process: made on first use. QUILLBOX_BACKEND=headless or gtk chooses;
 // otherwise gtk when DISPLAY is set, else headless. A gtk backend that cannot open its display

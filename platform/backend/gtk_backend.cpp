@@ -92,6 +92,8 @@ public:
             gdk_window_set_cursor(g, cursor);
     }
 
+    void* NativeHandle(NativeWindow* native) override { return native ? GW(native)->window : nullptr; }
+
     void SetCursor(const CursorSpec& c) override
     {
         GdkDisplay* d = gdk_display_get_default();
@@ -599,6 +601,10 @@ public:
     {
         return Guarded([&]() -> gboolean {
             auto* self = static_cast<GtkBackend*>(&Current());
+            auto* nw = static_cast<GtkNativeWindow*>(data);
+            if (NativeKeyFilter filter = GetNativeKeyFilter())
+                if (filter(ev, nw->spec.owner))
+                    return TRUE;
             int vk = VirtualKeyForHardwareCode(ev->hardware_keycode);
             if (vk == kNoKey)
                 return FALSE;

@@ -216,6 +216,7 @@ public:
     }
     bool cursorVisible = true;
     std::string cursorName;
+    void* NativeHandle(NativeWindow*) override { return nullptr; }
 
     HeadlessWindow* ByOwner(const void* owner)
     {

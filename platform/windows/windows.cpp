@@ -507,6 +507,8 @@ void PaintStrip(WindowRef w)
         gStripPainter(w);
 }
 
+backend::NativeWindow* NativeWindowOf(WindowRef w) { return Valid(w) ? S(w).native : nullptr; }
+
 std::vector<WindowRef> AllWindows()
 {
     EnsureInit();

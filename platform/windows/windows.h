@@ -315,4 +315,7 @@ void SetStripPainter(void (*painter)(WindowRef window));
 // Every window, front to back (floaters first), visible or not.
 std::vector<WindowRef> AllWindows();
 
+// The backend's window behind a toolkit window (null for a stale reference).
+backend::NativeWindow* NativeWindowOf(WindowRef window);
+
 } // namespace qb::windows
