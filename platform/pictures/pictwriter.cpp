@@ -215,6 +215,53 @@ bool PictWriter::bitmap(const uint8_t* bits, int rowBytes, const Rect& bounds, c
     return true;
 }
 
+bool PictWriter::jpeg(const uint8_t* data, size_t size, int width, int height, const Rect& dst)
+{
+    if (!data || !size || width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF || size > 0x7FFFFFF0u - 200)
+        return false;
+    opcode(kOpCompressedQT);
+    size_t lengthAt = w_.pos();
+    w_.u32(0);
+    size_t start = w_.pos();
+    w_.u16(0);  // version
+    // The matrix maps the image onto dst: scale, then translate (16.16; the last column 2.30).
+    int64_t sx = (int64_t(dst.right - dst.left) << 16) / width;
+    int64_t sy = (int64_t(dst.bottom - dst.top) << 16) / height;
+    const int32_t m[9] = {int32_t(sx), 0, 0, 0, int32_t(sy), 0, int32_t(int64_t(dst.left) << 16),
+        int32_t(int64_t(dst.top) << 16), 0x40000000};
+    for (int32_t v : m)
+        w_.s32(v);
+    w_.u32(0);  // matte size
+    WriteRect(w_, {});
+    w_.u16(0);  // srcCopy
+    WriteRect(w_, {0, 0, int16_t(height), int16_t(width)});
+    w_.u32(0);  // accuracy
+    w_.u32(0);  // mask size
+    // The image description.
+    w_.u32(86);
+    w_.u32(FourCC("jpeg"));
+    w_.u32(0);
+    w_.u16(0);
+    w_.u16(0);
+    w_.u16(0);
+    w_.u16(0);
+    w_.u32(0);
+    w_.u32(0);
+    w_.u32(0x200);  // spatial quality: normal
+    w_.u16(uint16_t(width));
+    w_.u16(uint16_t(height));
+    w_.s32(IntToFixed(72));
+    w_.s32(IntToFixed(72));
+    w_.u32(uint32_t(size));
+    w_.u16(1);
+    w_.zeros(32);   // name
+    w_.u16(24);
+    w_.s16(-1);
+    w_.bytes(data, size);
+    w_.patch32(lengthAt, uint32_t(w_.pos() - start));
+    return true;
+}
+
 std::vector<uint8_t> PictWriter::finish()
 {
     opcode(kOpEndPic);
@@ -235,6 +282,15 @@ std::vector<uint8_t> PictureFromPixels(const uint32_t* pixels, int width, int he
         Rect src{0, 0, frame.bottom, int16_t(w16)};
         w.directBits(pixels + x, w16, frame.bottom, stride, src, part, 0);
     }
+    return w.finish();
+}
+
+std::vector<uint8_t> PictureFromJpeg(const uint8_t* data, size_t size, int width, int height)
+{
+    Rect frame{0, 0, int16_t(std::clamp(height, 0, 0x7FFF)), int16_t(std::clamp(width, 0, 0x7FFF))};
+    PictWriter w(frame);
+    w.clip(RegionFromRects({frame}));
+    w.jpeg(data, size, width, height, frame);
     return w.finish();
 }
 

@@ -47,6 +47,9 @@ public:
     bool bitmap(const uint8_t* bits, int rowBytes, const Rect& bounds, const Rect& src, const Rect& dst,
         int16_t mode, const RegionShape* mask = nullptr);
 
+    // A JPEG stream drawn into dst, as a compressed-image opcode (the image is not recoded).
+    bool jpeg(const uint8_t* data, size_t size, int width, int height, const Rect& dst);
+
     // Ends the picture with OpEndPic and stores the low 16 bits of the size in picSize.
     std::vector<uint8_t> finish();
 
@@ -58,5 +61,8 @@ private:
 // A whole picture of one image: header, clip to the frame, DirectBitsRect, end. The frame is
 // (0, 0, height, width).
 std::vector<uint8_t> PictureFromPixels(const uint32_t* pixels, int width, int height, size_t stride);
+
+// A whole picture of one JPEG image, frame (0, 0, height, width).
+std::vector<uint8_t> PictureFromJpeg(const uint8_t* data, size_t size, int width, int height);
 
 } // namespace qb::pict
