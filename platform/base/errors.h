@@ -88,10 +88,32 @@ enum : OSErr {
     cResErr = -156,
     cDepthErr = -157,
     rgnTooBigErr = -500,
+    // clipboard
+    noScrapErr = -100,
+    internalScrapErr = -4988,
+    duplicateScrapFlavorErr = -4989,
+    badScrapRefErr = -4990,
+    processStateIncorrectErr = -4991,
+    scrapPromiseNotKeptErr = -4992,
+    noScrapPromiseKeeperErr = -4993,
+    nilScrapFlavorDataErr = -4994,
+    scrapFlavorFlagsMismatchErr = -4995,
+    scrapFlavorSizeMismatchErr = -4996,
+    illegalScrapFlavorFlagsErr = -4997,
+    illegalScrapFlavorTypeErr = -4998,
+    illegalScrapFlavorSizeErr = -4999,
     // drag
-    cantGetFlavorErr = -1854,
+    badDragRefErr = -1850,
+    badDragItemErr = -1851,
     badDragFlavorErr = -1852,
+    duplicateFlavorErr = -1853,
+    cantGetFlavorErr = -1854,
+    duplicateHandlerErr = -1855,
+    handlerNotFoundErr = -1856,
     dragNotAcceptedErr = -1857,
+    badImageRgnErr = -1860,
+    badImageErr = -1861,
+    nonDragOriginatorErr = -1862,
     // inter-application events
     errAECoercionFail = -1700,
     errAEDescNotFound = -1701,
@@ -134,6 +156,10 @@ enum : OSErr {
     // other
     kCollectionItemNotFoundErr = -5751,
     kTSMNeverRegisteredErr = -2504,
+    tsmNeverRegisteredErr = -2504,
+    tsmInvalidDocIDErr = -2505,
+    tsmDocNotActiveErr = -2507,
+    tsmDocumentOpenErr = -2511,
 };
 
 enum : OSStatus {
