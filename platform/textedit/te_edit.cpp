@@ -3,6 +3,7 @@
 #include "platform/base/byteio.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
+#include "platform/scrap/scrap.h"
 #include "platform/textedit/te_internal.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ using namespace qb::textedit;
 namespace {
 
 Handle gScrap = nullptr;
-ScrapHooks gHooks;
+ScrapHooks gHooks{qb::scrap::PutPlainText, qb::scrap::GetPlainText};
 
 Handle Scrap()
 {

@@ -173,7 +173,8 @@ void SetTextColor(TEHandle hTE, const RGBColor& color);
 // Number of edits so far (text changes); for callers that track changes.
 UInt32 ChangeCount(TEHandle hTE);
 
-// How cut, copy and paste reach the clipboard. Unset: the private scrap only.
+// How cut, copy and paste reach the clipboard: by default the Scrap Manager's plain text
+// ("TEXT"); empty hooks keep the private scrap only.
 struct ScrapHooks {
     // Replaces the clipboard's contents with plain text (CR paragraphs).
     void (*putText)(const void* text, long length) = nullptr;

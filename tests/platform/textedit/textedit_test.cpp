@@ -6,6 +6,7 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "platform/scrap/scrap.h"
 #include "platform/textedit/textedit.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,25 @@ TEST_F(TextEditTest, CutCopyPasteGoThroughTheScrapAndItsHooks)
     EXPECT_EQ(gPuts, puts);
     EXPECT_EQ(Text(pw), "secret");
     EXPECT_EQ(gClipboard, "from outside ");
+}
+
+TEST_F(TextEditTest, ByDefaultTheClipboardHoldsPlainText)
+{
+    qb::textedit::SetScrapHooks({qb::scrap::PutPlainText, qb::scrap::GetPlainText});
+    qb::scrap::ResetForTesting();
+    TEHandle te = Make(300, "line one\rline two");
+    TESetSelect(5, 13, te);
+    TECopy(te);
+    ScrapRef scrap = nullptr;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    char buf[32] = {};
+    Size n = sizeof buf;
+    ASSERT_EQ(GetScrapFlavorData(scrap, kScrapFlavorTypeText, &n, buf), noErr);
+    EXPECT_EQ(std::string(buf, size_t(n)), "one\rline");
+    TESetSelect(0, 0, te);
+    TEPaste(te);
+    EXPECT_EQ(Text(te), "one\rlineline one\rline two");
+    qb::scrap::ResetForTesting();
 }
 
 TEST_F(TextEditTest, PasswordRecordDrawsOneBulletPerCharacter)
