@@ -221,6 +221,24 @@ OSErr WriteBytes(ComponentInstance ci, const std::vector<uint8_t>& bytes, unsign
 
 } // namespace
 
+OSErr PictureToRaster(const uint8_t* data, size_t size, Raster& out)
+{
+    out = {};
+    if (!data)
+        return paramErr;
+    size_t offset = pict::PictureDataOffset(data, size);
+    return RenderPicture(data + offset, size - offset, out);
+}
+
+std::vector<uint8_t> RasterToPicture(const Raster& image)
+{
+    if (image.empty() || image.argb.size() != size_t(image.width) * image.height)
+        return {};
+    Raster flat = image;
+    FlattenOnWhite(flat);
+    return pict::PictureFromPixels(flat.argb.data(), flat.width, flat.height, size_t(flat.width));
+}
+
 OSErr ImporterRaster(GraphicsImportComponent ci, Raster& out)
 {
     ci = Importer(ci);
@@ -666,9 +684,7 @@ ComponentResult GraphicsImportGetAsPicture(GraphicsImportComponent ci, PicHandle
         if (SniffKind(data, size) == Kind::JPEG) {
             bytes = qb::pict::PictureFromJpeg(data, size, ci->raster.width, ci->raster.height);
         } else {
-            Raster flat = ci->raster;
-            FlattenOnWhite(flat);
-            bytes = qb::pict::PictureFromPixels(flat.argb.data(), flat.width, flat.height, size_t(flat.width));
+            bytes = RasterToPicture(ci->raster);
         }
     }
     *picture = qb::pictures::NewPictureFromBytes(bytes.data(), bytes.size());

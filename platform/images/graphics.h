@@ -106,6 +106,12 @@ namespace qb::images {
 // The decoded image of an importer (pictures are drawn at their natural size on white).
 OSErr ImporterRaster(GraphicsImportComponent ci, Raster& out);
 
+// Pictures to and from pixels, for exchanging them as image files (clipboard, drags): a
+// picture is drawn at its natural size on white (data after a file header is found too); a
+// picture of pixels has their alpha flattened on white.
+OSErr PictureToRaster(const uint8_t* data, size_t size, Raster& out);
+std::vector<uint8_t> RasterToPicture(const Raster& image);
+
 // Draws pixels into the current port at dst through its bits procedure, scaled with a good
 // filter; alpha composites over what the port holds.
 OSErr DrawRaster(const Raster& image, const Rect& dst);

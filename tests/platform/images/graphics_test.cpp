@@ -282,6 +282,24 @@ TEST(GraphicsExport, WorldsGoOutExactlyAsPngAndTiff)
     }
 }
 
+TEST(GraphicsExchange, PicturesAndPixelsConvertBothWays)
+{
+    Raster image = Gradient(9, 4, true);
+    std::vector<uint8_t> pict = RasterToPicture(image);
+    ASSERT_FALSE(pict.empty());
+    Raster back;
+    ASSERT_EQ(PictureToRaster(pict.data(), pict.size(), back), noErr);
+    ASSERT_EQ(back.width, 9);
+    EXPECT_EQ(back.at(0, 0), 0xFFFFFFFFu);        // transparent: white
+    EXPECT_EQ(back.at(8, 3), image.at(8, 3));     // opaque: exact
+    std::vector<uint8_t> file(512 + pict.size(), 0);
+    std::copy(pict.begin(), pict.end(), file.begin() + 512);
+    ASSERT_EQ(PictureToRaster(file.data(), file.size(), back), noErr);
+    EXPECT_EQ(back.at(8, 3), image.at(8, 3));
+    const Bytes junk(20, 7);
+    EXPECT_EQ(PictureToRaster(junk.data(), junk.size(), back), codecBadDataErr);
+}
+
 TEST(GraphicsImport, RefusesWhatItCannotRead)
 {
     GraphicsImportComponent gi = nullptr;
