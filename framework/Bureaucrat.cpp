@@ -9,11 +9,19 @@ CBureaucrat::CBureaucrat(CBureaucrat* supervisor) : itsSupervisor(supervisor) {}
 
 CBureaucrat::~CBureaucrat()
 {
+    AnnounceDestruction();
+    if (gTarget == this)
+        gTarget = nullptr;   // never leave the target naming a destroyed object
+}
+
+void CBureaucrat::AnnounceDestruction()
+{
+    if (itsAnnounced)
+        return;
+    itsAnnounced = true;
     if (gTarget == this && itsSupervisor)
         itsSupervisor->BecomeTarget(true);
     BroadcastChange(kBureaucratDying, nullptr);
-    if (gTarget == this)
-        gTarget = nullptr;   // never leave the target naming a destroyed object
 }
 
 void CBureaucrat::BroadcastChange(long reason, void* info)

@@ -49,5 +49,13 @@ public:
     CBureaucrat* GetSupervisor() const { return itsSupervisor; }
 
 protected:
+    // The first two steps of destruction, done once: when this is the target, the supervisor
+    // becomes the target; then "BUR2" is broadcast. A subclass whose destruction may delete its
+    // supervisor calls it early; the destructor calls it otherwise.
+    void AnnounceDestruction();
+
     CBureaucrat* itsSupervisor;
+
+private:
+    bool itsAnnounced = false;
 };

@@ -1,6 +1,8 @@
 // Raising helpers, can-fail handle helpers and validity checks.
 #include "framework/Exceptions.h"
 
+#include "framework/Application.h"
+#include "framework/ErrorReport.h"
 #include "platform/appleevents/aedesc.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -14,13 +16,13 @@ int32_t gLastMessage = 0;
 
 namespace {
 
-bool gCanFail = true;   // true until the application object sets up its reserve
-bool gCritical = false;
-
-// Until the alert is installed, a failed check is logged and the caller continues.
+// With an application object a failed check shows the assertion alert; before there is one
+// (and so no alert resources), it is logged and the caller continues.
 void DefaultAssertionHandler(const char* condition, const char* file, int line)
 {
     std::fprintf(stderr, "internal check failed: %s (%s, line %d)\n", condition, file, line);
+    if (gApplication && gApplication->GetSwitchboard())
+        ShowAssertionAlert(condition, file, line);
 }
 
 AssertionHandler gAssertionHandler = DefaultAssertionHandler;
@@ -84,22 +86,27 @@ void RaiseOnQDError()
 void RaiseEventNotHandled() { RaiseException(errAEEventNotHandled, 0); }
 void RaiseEventNotHandledMsg(long message) { RaiseException(errAEEventNotHandled, message); }
 
+// The modes are the application's; without an application object every request may fail.
 bool SetCanFailAllocations(bool canFail)
 {
-    bool previous = gCanFail;
-    gCanFail = canFail;
+    if (!gApplication)
+        return true;
+    bool previous = gApplication->CanFail();
+    gApplication->SetCanFail(canFail);
     return previous;
 }
 
 bool SetCriticalAllocations(bool critical)
 {
-    bool previous = gCritical;
-    gCritical = critical;
+    if (!gApplication)
+        return false;
+    bool previous = gApplication->CriticalAllocation();
+    gApplication->SetCriticalAllocation(critical);
     return previous;
 }
 
-bool CanFailAllocations() { return gCanFail; }
-bool CriticalAllocations() { return gCritical; }
+bool CanFailAllocations() { return gApplication ? gApplication->CanFail() : true; }
+bool CriticalAllocations() { return gApplication ? gApplication->CriticalAllocation() : false; }
 
 Handle NewHandleCanFail(Size size)
 {

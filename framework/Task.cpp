@@ -1,9 +1,12 @@
 #include "framework/Task.h"
 
+#include "framework/Director.h"
+
 CTask::CTask(short nameIndex_) : nameIndex(nameIndex_) {}
 
 CTask::~CTask()
 {
+    CDirector::ForgetTask(this);   // no director may take a later task at this address for it
     // Everything after this task, then everything before it.
     if (CTask* next = DetachNext())
         delete next;
