@@ -35,6 +35,7 @@ protected:
     {
         for (TEHandle te : made_)
             TEDispose(te);
+        qb::textedit::SetScrapHooks({qb::scrap::PutPlainText, qb::scrap::GetPlainText});
         SetGWorld(savedPort_, savedDevice_);
         DisposeGWorld(world_);
     }

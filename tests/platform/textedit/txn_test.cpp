@@ -1,0 +1,251 @@
+// The system text object: data in and out, typing runs undone in one step with the change
+// count, clipboard actions, the password echo, attributes, controls and single-line fields.
+#include "platform/backend/headless.h"
+#include "platform/memory/memory.h"
+#include "platform/scrap/scrap.h"
+#include "platform/textedit/txn.h"
+#include "platform/windows/windows.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class TXNTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qb::windows::Init();
+        qb::scrap::ResetForTesting();
+        qb::textedit::SetScrapHooks({qb::scrap::PutPlainText, qb::scrap::GetPlainText});
+        Rect bounds{100, 100, 300, 500};
+        const unsigned char title[] = {0};
+        window_ = NewCWindow(nullptr, &bounds, title, true, documentProc, nullptr, false, 0);
+        Rect frame{10, 10, 60, 300};
+        ASSERT_EQ(TXNNewObject(nullptr, window_, &frame, kTXNDoNotInstallDragProcsMask | kTXNSaveStylesAsSTYLResourceMask,
+                      kTXNTextEditStyleFrameType, kTXNTextData, kTXNMacOSEncoding, &obj_, &frame_, nullptr),
+            noErr);
+        TXNFocus(obj_, true);
+    }
+    void TearDown() override
+    {
+        TXNDeleteObject(obj_);
+        DisposeWindow(window_);
+        qb::scrap::ResetForTesting();
+    }
+    void Type(const std::string& s, UInt16 modifiers = 0)
+    {
+        for (char c : s) {
+            EventRecord ev;
+            ev.what = keyDown;
+            ev.message = uint8_t(c);
+            ev.modifiers = modifiers;
+            TXNKeyDown(obj_, &ev);
+        }
+    }
+    std::string Text()
+    {
+        Handle h = nullptr;
+        EXPECT_EQ(TXNGetData(obj_, kTXNStartOffset, kTXNEndOffset, &h), noErr);
+        std::string s(*h, size_t(GetHandleSize(h)));
+        DisposeHandle(h);
+        return s;
+    }
+
+    WindowRef window_ = nullptr;
+    TXNObject obj_ = nullptr;
+    TXNFrameID frame_ = 0;
+};
+
+TEST_F(TXNTest, DataGoesInAndOutAsRomanOrUTF16)
+{
+    const std::u16string caf = u"caf\u00E9";
+    ASSERT_EQ(TXNSetData(obj_, kTXNUnicodeTextData, caf.data(), ByteCount(caf.size() * 2), kTXNStartOffset,
+                  kTXNEndOffset),
+        noErr);
+    EXPECT_EQ(Text(), "caf\x8E");  // é in Mac Roman
+    EXPECT_EQ(TXNDataSize(obj_), 8u);
+    Handle u = nullptr;
+    ASSERT_EQ(TXNGetDataEncoded(obj_, 1, 3, &u, kTXNUnicodeTextData), noErr);
+    EXPECT_EQ(std::u16string(reinterpret_cast<UniChar*>(*u), 2), u"af");
+    DisposeHandle(u);
+    // Replacing a range; out-of-range offsets stop at the end.
+    ASSERT_EQ(TXNSetData(obj_, kTXNTextData, "E", 1, 3, 99), noErr);
+    EXPECT_EQ(Text(), "cafE");
+    EXPECT_EQ(TXNSetData(obj_, FourCC("PICT"), "x", 1, 0, 0), kTXNDataTypeNotAllowedErr);
+    TXNOffset a, b;
+    TXNSetSelection(obj_, 2, 1000);
+    TXNGetSelection(obj_, &a, &b);
+    EXPECT_EQ(a, 2u);
+    EXPECT_EQ(b, 4u);
+}
+
+TEST_F(TXNTest, TypingRunIsUndoneInOneStepAndCountsChanges)
+{
+    ItemCount before = TXNGetChangeCount(obj_);
+    Type("hello");
+    EXPECT_EQ(Text(), "hello");
+    EXPECT_EQ(TXNGetChangeCount(obj_), before + 5);
+    TXNActionKey action = 99;
+    ASSERT_TRUE(TXNCanUndo(obj_, &action));
+    EXPECT_EQ(action, kTXNTypingAction);
+    TXNUndo(obj_);
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(TXNGetChangeCount(obj_), before);
+    EXPECT_FALSE(TXNCanUndo(obj_, nullptr));
+    ASSERT_TRUE(TXNCanRedo(obj_, &action));
+    TXNRedo(obj_);
+    EXPECT_EQ(Text(), "hello");
+    EXPECT_EQ(TXNGetChangeCount(obj_), before + 5);
+
+    // Moving the caret ends the run: the next typing is a step of its own.
+    TXNSetSelection(obj_, 0, 0);
+    Type("Oh, ");
+    TXNUndo(obj_);
+    EXPECT_EQ(Text(), "hello");
+    ItemCount count = TXNGetChangeCount(obj_);
+    Type("\x08");  // backspace at the start changes nothing and records nothing
+    EXPECT_EQ(TXNGetChangeCount(obj_), count);
+    TXNSelectAll(obj_);
+    ASSERT_EQ(TXNClear(obj_), noErr);
+    ASSERT_TRUE(TXNCanUndo(obj_, &action));
+    EXPECT_EQ(action, kTXNClearAction);
+    TXNUndo(obj_);
+    EXPECT_EQ(Text(), "hello");
+}
+
+TEST_F(TXNTest, CutCopyPasteUseThePlainClipboardAndAreUndoable)
+{
+    TXNSetData(obj_, kTXNTextData, "alpha beta", 10, kTXNStartOffset, kTXNEndOffset);
+    TXNSetSelection(obj_, 0, 6);
+    ASSERT_EQ(TXNCut(obj_), noErr);
+    EXPECT_EQ(Text(), "beta");
+    EXPECT_TRUE(TXNIsScrapPastable());
+    TXNActionKey action = 0;
+    ASSERT_TRUE(TXNCanUndo(obj_, &action));
+    EXPECT_EQ(action, kTXNCutAction);
+    TXNSetSelection(obj_, 4, 4);
+    ASSERT_EQ(TXNPaste(obj_), noErr);
+    EXPECT_EQ(Text(), "betaalpha ");
+    ASSERT_TRUE(TXNCanUndo(obj_, &action));
+    EXPECT_EQ(action, kTXNPasteAction);
+    TXNUndo(obj_);
+    TXNUndo(obj_);
+    EXPECT_EQ(Text(), "alpha beta");
+
+    // A read-only object copies but does not change.
+    TXNControlTag tag = kTXNIOPrivilegesTag;
+    TXNControlData ro;
+    ro.uValue = kTXNReadOnly;
+    ASSERT_EQ(TXNSetTXNObjectControls(obj_, false, 1, &tag, &ro), noErr);
+    TXNSelectAll(obj_);
+    ASSERT_EQ(TXNCut(obj_), noErr);
+    Type("x");
+    EXPECT_EQ(Text(), "alpha beta");
+}
+
+TEST_F(TXNTest, PasswordEchoKeepsTheTextOffTheClipboard)
+{
+    qb::scrap::PutPlainText("before", 6);
+    ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
+    Type("s3cret");
+    EXPECT_EQ(Text(), "s3cret");  // the owner can still read it
+    EXPECT_EQ(qb::textedit::EchoChar(qb::txn::Record(obj_)), 0xA5);
+    TXNSelectAll(obj_);
+    EXPECT_EQ(TXNCopy(obj_), kTXNCopyNotAllowedInEchoModeErr);
+    EXPECT_EQ(TXNCut(obj_), kTXNCopyNotAllowedInEchoModeErr);
+    EXPECT_EQ(Text(), "s3cret");
+    Handle clip = NewHandle(0);
+    ASSERT_TRUE(qb::scrap::GetPlainText(clip));
+    EXPECT_EQ(std::string(*clip, size_t(GetHandleSize(clip))), "before");
+    DisposeHandle(clip);
+}
+
+TEST_F(TXNTest, AttributesControlsAndMetrics)
+{
+    TXNSetData(obj_, kTXNTextData, "Line one\rLine two", 17, kTXNStartOffset, kTXNEndOffset);
+    ItemCount lines = 0;
+    ASSERT_EQ(TXNGetLineCount(obj_, &lines), noErr);
+    EXPECT_EQ(lines, 2u);
+    Fixed width = 0, height12 = 0, height24 = 0;
+    ASSERT_EQ(TXNGetLineMetrics(obj_, 0, &width, &height12), noErr);
+    EXPECT_GT(width, 0);
+    TXNTypeAttributes attrs[2];
+    attrs[0].tag = kTXNQDFontSizeAttribute;
+    attrs[0].size = kTXNFontSizeAttributeSize;
+    attrs[0].data.dataValue = UInt32(IntToFixed(24));
+    RGBColor red{0xFFFF, 0, 0};
+    attrs[1].tag = kTXNQDFontColorAttribute;
+    attrs[1].size = kTXNQDFontColorAttributeSize;
+    attrs[1].data.dataPtr = &red;
+    ASSERT_EQ(TXNSetTypeAttributes(obj_, 2, attrs, kTXNUseCurrentSelection, kTXNUseCurrentSelection), noErr);
+    ASSERT_EQ(TXNGetLineMetrics(obj_, 0, nullptr, &height24), noErr);
+    EXPECT_GT(height24, height12);
+    EXPECT_EQ(TXNGetLineMetrics(obj_, 5, nullptr, &height24), kTXNOutsideOfLineErr);
+    RGBColor got{};
+    TXNTypeAttributes q[2];
+    q[0].tag = kTXNQDFontSizeAttribute;
+    q[1].tag = kTXNQDFontColorAttribute;
+    q[1].data.dataPtr = &got;
+    TXNContinuousFlags flags = 0;
+    ASSERT_EQ(TXNGetContinuousTypeAttributes(obj_, &flags, 2, q), noErr);
+    EXPECT_EQ(Fixed(q[0].data.dataValue), IntToFixed(24));
+    EXPECT_EQ(got.red, 0xFFFF);
+    EXPECT_TRUE(flags & kTXNSizeContinuousMask);
+    TXNActionKey action = 0;
+    ASSERT_TRUE(TXNCanUndo(obj_, &action));
+    EXPECT_EQ(action, kTXNChangeFontColorAction);
+
+    TXNControlTag tags[3] = {kTXNJustificationTag, kTXNDrawCaretWhenInactiveTag, kTXNDrawSelectionWhenInactiveTag};
+    TXNControlData data[3];
+    data[0].sValue = kTXNCenter;
+    data[1].uValue = 1;
+    data[2].uValue = 0;
+    ASSERT_EQ(TXNSetTXNObjectControls(obj_, false, 3, tags, data), noErr);
+    TXNControlData back[3];
+    ASSERT_EQ(TXNGetTXNObjectControls(obj_, 3, tags, back), noErr);
+    EXPECT_EQ(back[0].sValue, kTXNCenter);
+    EXPECT_EQ(back[1].uValue, 1u);
+    EXPECT_EQ(back[2].uValue, 0u);
+    EXPECT_EQ((**qb::txn::Record(obj_)).just, teCenter);
+    TXNControlTag unknown = FourCC("zzzz");
+    EXPECT_EQ(TXNSetTXNObjectControls(obj_, false, 1, &unknown, data), paramErr);
+
+    // Points and offsets agree; the point is the character's top-left.
+    Point p;
+    ASSERT_EQ(TXNOffsetToPoint(obj_, 9, &p), noErr);
+    p.v += 2;
+    TXNOffset off = 0;
+    ASSERT_EQ(TXNPointToOffset(obj_, p, &off), noErr);
+    EXPECT_EQ(off, 9u);
+}
+
+TEST_F(TXNTest, SingleLineObjectsRefuseReturns)
+{
+    TXNControlTag tag = kTXNSingleLineOnlyTag;
+    TXNControlData on;
+    on.uValue = 1;
+    ASSERT_EQ(TXNSetTXNObjectControls(obj_, false, 1, &tag, &on), noErr);
+    Type("a\rb");
+    EXPECT_EQ(Text(), "ab");
+    qb::scrap::PutPlainText("x\ry", 3);
+    ASSERT_EQ(TXNPaste(obj_), noErr);
+    EXPECT_EQ(Text(), "abx y");
+}
+
+TEST_F(TXNTest, ScratchObjectWithoutWindow)
+{
+    TXNObject scratch = nullptr;
+    ASSERT_EQ(TXNNewObject(nullptr, nullptr, nullptr, kTXNSaveStylesAsSTYLResourceMask, kTXNTextEditStyleFrameType,
+                  kTXNTextData, kTXNMacOSEncoding, &scratch, nullptr, nullptr),
+        noErr);
+    TXNTypeAttributes plain;
+    plain.tag = kTXNQDFontStyleAttribute;
+    plain.size = kTXNQDFontStyleAttributeSize;
+    plain.data.dataValue = 0;
+    EXPECT_EQ(TXNSetTypeAttributes(scratch, 1, &plain, kTXNStartOffset, kTXNEndOffset), noErr);
+    TXNDeleteObject(scratch);
+}
+
+} // namespace
