@@ -124,6 +124,8 @@ void CSwitchboard::RunEventStep()
     GetGlobalMouse(&mouse);
     if (Views().prepareForEvent)
         Views().prepareForEvent(mouse, itsMouseRgn);
+    else
+        SetRectRgn(itsMouseRgn, -32767, -32767, 32767, 32767);   // no cursor regions: never "moved"
     EventRecord event;
     bool got = WaitForEvent(&event);
     gLastEvent = event;
