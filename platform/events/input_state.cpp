@@ -185,11 +185,13 @@ OSStatus TrackMouseLocationWithOptions(GrafPtr port, OptionBits options, EventTi
     if (!outResult)
         return paramErr;
     int64_t deadline = timeout > 0 ? qb::backend::NowMicros() + int64_t(timeout * 1e6) : kForever;
-    Pump(Wait::Poll);
     auto& in = Input();
+    // Whether the button was down before this call looked: a press its first look delivers is
+    // reported, not missed.
+    bool startedDown = in.buttons != 0;
+    Pump(Wait::Poll);
     Point start = in.pointer;
     UInt16 startMods = in.modifiers;
-    bool startedDown = in.buttons != 0;
     auto finish = [&](MouseTrackingResult r, Point where, UInt32 mods) {
         if (outPt) {
             *outPt = where;
