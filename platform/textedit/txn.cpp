@@ -1,6 +1,7 @@
 // The system text object over the simple text record, with its history of undoable actions.
 #include "platform/textedit/txn.h"
 
+#include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "platform/text/utf.h"
@@ -594,7 +595,23 @@ void TXNFocus(TXNObject o, Boolean focused)
     o->typingOpen = false;
 }
 
-void TXNAdjustCursor(TXNObject, RgnHandle) {}
+void TXNAdjustCursor(TXNObject o, RgnHandle ioCursorRgn)
+{
+    if (!o || !o->window)
+        return;
+    qb::txn::Focus focus(*o);
+    Point p;
+    GetMouse(&p);
+    bool inside = PtInRect(p, &o->view);
+    SetThemeCursor(inside ? kThemeIBeamCursor : kThemeArrowCursor);
+    if (inside && ioCursorRgn) {  // the cursor stays while the pointer is over the view
+        Rect global = o->view;
+        Point tl{global.top, global.left}, br{global.bottom, global.right};
+        LocalToGlobal(&tl);
+        LocalToGlobal(&br);
+        SetRectRgn(ioCursorRgn, tl.h, tl.v, br.h, br.v);
+    }
+}
 
 void TXNDraw(TXNObject o, GWorldPtr port)
 {

@@ -1,6 +1,7 @@
 // The system text object: data in and out, typing runs undone in one step with the change
 // count, clipboard actions, the password echo, attributes, controls and single-line fields.
 #include "platform/backend/headless.h"
+#include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "platform/textedit/txn.h"
@@ -232,6 +233,30 @@ TEST_F(TXNTest, SingleLineObjectsRefuseReturns)
     qb::scrap::PutPlainText("x\ry", 3);
     ASSERT_EQ(TXNPaste(obj_), noErr);
     EXPECT_EQ(Text(), "abx y");
+}
+
+TEST_F(TXNTest, CursorIsTheIBeamOverTheView)
+{
+    Rect view{10, 10, 60, 300};
+    Point inside{30, 50};
+    GrafPtr old = nullptr;
+    GetPort(&old);
+    SetPortWindowPort(window_);
+    LocalToGlobal(&inside);
+    SetPort(old);
+    qb::headless::MouseMove(inside);
+    qb::headless::DeliverAll();
+    RgnHandle rgn = NewRgn();
+    TXNAdjustCursor(obj_, rgn);
+    EXPECT_EQ(qb::cursors::Current().themeName, "text");
+    Rect b;
+    GetRegionBounds(rgn, &b);
+    EXPECT_EQ(b.right - b.left, view.right - view.left);
+    qb::headless::MouseMove(Point{5, 5});
+    qb::headless::DeliverAll();
+    TXNAdjustCursor(obj_, rgn);
+    EXPECT_EQ(qb::cursors::Current().themeName, "default");
+    DisposeRgn(rgn);
 }
 
 TEST_F(TXNTest, ScratchObjectWithoutWindow)
