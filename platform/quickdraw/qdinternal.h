@@ -174,7 +174,9 @@ short NormalizeMode(short mode);
 
 void OvalRegion(pixman_region32_t* out, const Rect& r);
 void RoundRectRegion(pixman_region32_t* out, const Rect& r, int ovalWidth, int ovalHeight);
-void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen);
+// `limit`, when given, bounds the pixels the wedge is computed for (the drawing clip's extents).
+void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen,
+               const pixman_box32_t* limit = nullptr);
 void PolyRegion(pixman_region32_t* out, PolyHandle poly);
 int PolyPointCount(PolyHandle poly);   // bounded by the handle's size
 void LineRegion(pixman_region32_t* out, Point from, Point to, Point pen);

@@ -155,7 +155,8 @@ void RoundRectRegion(pixman_region32_t* out, const Rect& r, int ovalWidth, int o
     RegionFromRows(out, r.top, rows);
 }
 
-void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen)
+void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen,
+               const pixman_box32_t* limit)
 {
     pixman_region32_clear(out);
     if (EmptyR(r) || arcAngle == 0)
@@ -180,13 +181,22 @@ void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAng
     double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
     double hw = (r.right - r.left) / 2.0, hh = (r.bottom - r.top) / 2.0;
     int w = r.right - r.left, h = r.bottom - r.top;
+    // The wedge test costs one angle per pixel, so it runs only where drawing can land: a huge
+    // arc from damaged data must not cost time for pixels that are clipped away.
+    int rowFrom = 0, rowTo = h, colFrom = 0, colTo = w;
+    if (limit) {
+        rowFrom = std::clamp(limit->y1 - r.top, 0, h);
+        rowTo = std::clamp(limit->y2 - r.top, rowFrom, h);
+        colFrom = std::clamp(limit->x1 - r.left, 0, w);
+        colTo = std::clamp(limit->x2 - r.left, colFrom, w);
+    }
     std::vector<std::vector<Span>> rows(static_cast<size_t>(h));
-    for (int i = 0; i < h; ++i) {
+    for (int i = rowFrom; i < rowTo; ++i) {
         double py = (r.top + i + 0.5 - cy) / hh;
         int runStart = -1;
-        for (int x = 0; x <= w; ++x) {
+        for (int x = colFrom; x <= colTo; ++x) {
             bool in = false;
-            if (x < w) {
+            if (x < colTo) {
                 double px = (r.left + x + 0.5 - cx) / hw;
                 double rel = AngleOf(px, py) - start;
                 if (rel < 0)
@@ -485,8 +495,10 @@ void StdArc(GrafVerb verb, const Rect* r, short startAngle, short arcAngle)
         G().recorder->Arc(port, verb, *r, startAngle, arcAngle);
     if (!PenDraws(port))
         return;
-    PixRgn shape;
-    ArcRegion(shape.get(), *r, startAngle, arcAngle, verb == kQDGrafVerbFrame, port->pnSize);
+    PixRgn shape, clip;
+    DrawingClip(port, clip.get());
+    ArcRegion(shape.get(), *r, startAngle, arcAngle, verb == kQDGrafVerbFrame, port->pnSize,
+              pixman_region32_extents(clip.get()));
     DrawVerb(port, verb, shape.get());
 }
 

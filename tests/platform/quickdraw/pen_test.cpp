@@ -166,6 +166,18 @@ TEST(Pen, ArcKeepsToItsWedge)
     EXPECT_EQ(w.BlackCount(), full);
 }
 
+// A huge arc (as damaged picture data can give) is computed only where it can land: the
+// port's 16 x 16 pixels get the same wedge as a small arc with the same centre would give.
+TEST(Pen, HugeArcDrawsItsWedgeInsideTheClip)
+{
+    World w;
+    Rect r = R(-13492, -13492, 13508, 13508);   // centred on (8, 8)
+    PaintArc(&r, 0, 90);
+    Rect b;
+    EXPECT_EQ(w.BlackCount(&b), 64);
+    EXPECT_EQ(b, R(8, 0, 16, 8));
+}
+
 TEST(Pen, HiddenPenDrawsNothingButMoves)
 {
     World w;
