@@ -12,6 +12,7 @@
 #include "framework/ViewLink.h"
 #include "platform/appleevents/aeevents.h"
 #include "platform/base/byteio.h"
+#include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/process/gestalt.h"
 #include "platform/process/processes.h"
@@ -27,8 +28,8 @@ CDecorator* gWindowPlacer = nullptr;
 CBartender* gMenuBar = nullptr;
 bool gInBackground = false;
 OSType gApplicationSignature = FourCC("????");
-Handle gIBeamCursor = nullptr;
-Handle gWatchCursor = nullptr;
+CursHandle gIBeamCursor = nullptr;
+CursHandle gWatchCursor = nullptr;
 RgnHandle gScratchRgn = nullptr;
 AEAddressDesc gSelfAddress;
 EnvironmentFlags gEnvFlags;
@@ -98,6 +99,19 @@ void SendEventToSelf(AppleEvent* event, AESendMode mode)
 }
 
 const ViewServices& Views() { return gViewServices; }
+
+// A cursor of the application's resources, kept loaded; a missing one raises memFullErr.
+CursHandle LoadCursor(short id)
+{
+    Handle res = GetResourceCanFail(FourCC("CURS"), id);
+    if (!res)
+        RaiseException(memFullErr, 0);
+    HNoPurge(res);
+    CursHandle cursor = GetCursor(id);
+    if (!cursor)
+        RaiseException(memFullErr, 0);
+    return cursor;
+}
 
 CWindow* TopRegularWindow() { return Views().topRegularWindow ? Views().topRegularWindow() : nullptr; }
 
@@ -207,14 +221,8 @@ void CApplication::SetUpToolbox(short extraMasters, Size rainyDayFund, Size crit
     if (!itsUrgentChores)
         itsUrgentChores = new CChoreList(3);
 
-    gIBeamCursor = GetResourceCanFail(FourCC("CURS"), 1);
-    if (!gIBeamCursor)
-        RaiseException(memFullErr, 0);
-    HNoPurge(gIBeamCursor);
-    gWatchCursor = GetResourceCanFail(FourCC("CURS"), 4);
-    if (!gWatchCursor)
-        RaiseException(memFullErr, 0);
-    HNoPurge(gWatchCursor);
+    gIBeamCursor = LoadCursor(iBeamCursor);
+    gWatchCursor = LoadCursor(watchCursor);
 
     if (!gScratchRgn) {
         gScratchRgn = NewRgn();

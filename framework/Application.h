@@ -66,8 +66,8 @@ extern CBartender* gMenuBar;
 extern CError* gErrorReporter;
 extern bool gInBackground;
 extern OSType gApplicationSignature;
-extern Handle gIBeamCursor;   // "CURS" 1
-extern Handle gWatchCursor;   // "CURS" 4
+extern CursHandle gIBeamCursor;   // "CURS" 1
+extern CursHandle gWatchCursor;   // "CURS" 4
 extern RgnHandle gScratchRgn;
 extern AEAddressDesc gSelfAddress;
 extern EnvironmentFlags gEnvFlags;

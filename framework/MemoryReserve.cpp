@@ -5,8 +5,6 @@
 #include "framework/Exceptions.h"
 #include "platform/memory/memory.h"
 
-bool gInAllocator = false;
-
 void CApplication::SetUpMemory(short extraMasters, Size aRainyDayFund, Size aCriticalBalance, Size aToolboxBalance)
 {
     FW_CHECK(aRainyDayFund >= aCriticalBalance, "CApplication_");

@@ -2,6 +2,8 @@
 // deleting any task of a chain deletes all of it.
 #pragma once
 
+#include "framework/LongQD.h"
+
 #include <cstdint>
 
 class CTask {
@@ -40,7 +42,9 @@ class CMouseTask : public CTask {
 public:
     explicit CMouseTask(short nameIndex = 0) : CTask(nameIndex) {}
     void SetUpMouseTask(short nameIndex) { SetUpTask(nameIndex); }
-    virtual void MouseTaskHookA() {}
-    virtual void MouseTaskHookB() {}
-    virtual void MouseTaskHookC() {}
+    // What a pane's mouse tracking reports, in the pane's frame coordinates: the start, each
+    // point while the button is down, and the point of the release.
+    virtual void MouseTaskHookA(const Point32& /*start*/) {}
+    virtual void MouseTaskHookB(const Point32& /*current*/, const Point32& /*previous*/, const Point32& /*start*/) {}
+    virtual void MouseTaskHookC(const Point32& /*current*/, const Point32& /*previous*/, const Point32& /*start*/) {}
 };

@@ -3,8 +3,9 @@
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/ViewLink.h"
-#include "platform/backend/backend.h"
+#include "platform/appearance/sysbeep.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/icons/cursors.h"
 #include "platform/menus/menus.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
@@ -16,20 +17,14 @@ namespace fw {
 
 void RemoveMenuHighlight() { HiliteMenu(0); }
 
-void Beep(short) { qb::backend::Current().Beep(); }
+void Beep(short ticks) { SysBeep(ticks); }
 
-void SetArrowCursor()
-{
-    qb::backend::CursorSpec arrow;
-    arrow.themeName = "default";
-    qb::backend::Current().SetCursor(arrow);
-}
+void SetArrowCursor() { InitCursor(); }
 
 void SetWatchCursor()
 {
-    qb::backend::CursorSpec watch;
-    watch.themeName = "wait";
-    qb::backend::Current().SetCursor(watch);
+    if (gWatchCursor && *gWatchCursor)
+        SetCursor(*gWatchCursor);
 }
 
 void SetAlertParams(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param p2, ConstStr255Param p3)

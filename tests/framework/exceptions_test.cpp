@@ -1,6 +1,8 @@
 // The global allocator, raising helpers, message codes, the error texts and the error alert.
 #include "framework_fixture.h"
 
+#include "platform/backend/keycodes.h"
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -27,6 +29,7 @@ TEST_F(Errors, GlobalNewServesZeroBytesAsTwoZeroedBytesAndNeverReturnsNull)
     EXPECT_TRUE(std::all_of(block, block + 64, [](uint64_t v) { return v == 0; }));
     delete[] block;
 
+#if !defined(__SANITIZE_ADDRESS__)   // the sanitizer stops the process on an impossible size
     gLastError = 0;
     try {
         void* huge = ::operator new(std::numeric_limits<size_t>::max() / 2);
@@ -37,6 +40,7 @@ TEST_F(Errors, GlobalNewServesZeroBytesAsTwoZeroedBytesAndNeverReturnsNull)
         EXPECT_EQ(e.message, 0);
         EXPECT_EQ(gLastError, memFullErr);
     }
+#endif
 }
 
 TEST_F(Errors, RaisingHelpersRecordWhatTheyThrow)
@@ -177,6 +181,21 @@ TEST_F(Errors, AssertionAlertQuitsAbandonsOrContinues)
 
     SetEndProcessHandler(nullptr);
     SetAssertionHandler([](const char* c, const char*, int) { gFailedChecks.push_back(c); });
+}
+
+TEST_F(Errors, MissingAlertResourcesAreToldWithoutResourcesAndTheProgramEnds)
+{
+    MakeApp();
+    struct Ended {};
+    SetEndProcessHandler([] { throw Ended{}; });
+    int beeps = qb::headless::BeepCount();
+    qb::headless::KeyDown(kVK_Space);   // the user's answer to the dialog
+    EXPECT_THROW(ShowMissingResourcesAndQuit(), Ended);
+    EXPECT_EQ(qb::headless::BeepCount(), beeps + 1);
+    EXPECT_EQ(app->cleanUps, 1);
+    EXPECT_EQ(qb::headless::PendingInput(), 0u);
+    EXPECT_TRUE(qb::windows::AllWindows().empty());   // the dialog is gone
+    SetEndProcessHandler(nullptr);
 }
 
 } // namespace
