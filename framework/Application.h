@@ -1,11 +1,8 @@
 // The one application object: the end of the chain of command, owner of the top-level
 // directors, of the framework's services, of the run loop and its chores, of the memory
 // reserve and of the undo chain. A program derives its own class, overrides the factories and
-// hooks, and drives it from its entry:
-//
-//     app.Init...();   // SetUpApplication (7, 75000, 40000, 20000) and the program's set-up
-//     app.RunUntilQuit();
-//     app.CleanUpBeforeExit();
+// hooks, and drives it from its entry: its initialiser calls SetUpApplication (7, 75000,
+// 40000, 20000) and does its own set-up; then RunUntilQuit, then CleanUpBeforeExit.
 #pragma once
 
 #include "framework/Chore.h"

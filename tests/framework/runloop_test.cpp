@@ -3,6 +3,7 @@
 #include "framework_fixture.h"
 
 #include "platform/backend/keycodes.h"
+#include "platform/process/gestalt.h"
 
 #include <functional>
 #include <map>
@@ -238,6 +239,24 @@ TEST_F(RunLoop, AnotherExceptionInTheLoopIsReportedAndTheLoopResumesWithoutStart
     app->RemoveIdleChore(script);
     delete script;
     delete target;
+}
+
+TEST_F(RunLoop, WithoutAppleEventsStartUpOpensAnUntitledDocumentWhenAsked)
+{
+    for (bool openUntitled : {true, false}) {
+        DeleteApp(app);
+        qb::process::SetGestaltUndefined(gestaltAppleEventsAttr);
+        MakeApp();
+        app->itsOpenUntitledAtStart = openUntitled;
+        Script script;
+        script.steps = {[] { gApplication->RequestQuit(); }};
+        app->AddIdleChore(&script);
+        app->RunUntilQuit();
+        qb::process::ClearGestaltOverrides();
+        EXPECT_FALSE(gEnvFlags.HasAppleEvents());
+        EXPECT_EQ(app->documentsCreated, openUntitled ? 1 : 0);
+        app->RemoveIdleChore(&script);
+    }
 }
 
 TEST_F(RunLoop, InTheBackgroundAnErrorOnlyBeeps)
