@@ -414,7 +414,8 @@ void DrawMenu(GrafPtr port, MenuRef menu, const Layout& layout, const Rect& area
         qb::fonts::TextStyle st = StyleFor(menu, number);
         short height = short(r.bottom - r.top);
         short baseline = Baseline(st, r.top, height);
-        DrawMark(it, st, r.left, r.top, height, baseline, text);
+        if (!SubmenuOf(it))  // a submenu's parent keeps the submenu ID in its mark
+            DrawMark(it, st, r.left, r.top, height, baseline, text);
         short x = short(r.left + kMarkColumn);
         qb::icons::IconPixels icon;
         if (LoadIcon(it, icon))

@@ -170,8 +170,6 @@ OpenMenu& Open(Tracker& t, MenuRef menu, const Rect& bounds, int scroll, const L
     m->bounds = bounds;
     m->scroll = scroll;
     Present(*m);
-    if (t.open.empty() && m->native)
-        qb::backend::Current().GrabPointer(m->native);
     t.open.push_back(std::move(m));
     return *t.open.back();
 }
@@ -339,9 +337,16 @@ long Run(Tracker& t, Point start)
     bool sticky = false;
     bool mayStick = true;
     long choice = 0;
+    qb::backend::NativeWindow* grabbed = nullptr;
     for (;;) {
         for (auto& m : t.open)
             Redraw(*m);
+        // The outermost menu holds the pointer (once it is on screen), so that clicks anywhere
+        // come to us while a menu is open.
+        if (!t.open.empty() && t.open[0]->native && t.open[0]->native != grabbed) {
+            grabbed = t.open[0]->native;
+            qb::backend::Current().GrabPointer(grabbed);
+        }
         if (gObserver)
             gObserver(gObserverData);
         if (t.ended) {
