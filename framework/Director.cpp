@@ -284,6 +284,10 @@ void CDirector::CloseWindow(CWindow* window)
         return;
     }
     const ViewServices& views = GetViewServices();
+    // The chain of a window that goes is discarded with it, so that no later window at the same
+    // address is taken for its owner.
+    if (window && window == gUndoOwnerWindow)
+        RecordTask(nullptr);
     if (window && views.deleteWindow)
         views.deleteWindow(window);
     if (!itsWindow && !itsDirectors)

@@ -187,6 +187,22 @@ TEST_F(Directors, TheCleanTaskIsForgottenWhenTheChainDeletesIt)
     delete d;
 }
 
+TEST_F(Directors, ClosingAnotherWindowThatOwnsTheChainDiscardsIt)
+{
+    auto* d = new TestDirector(app, "d");
+    d->OpenWindow();
+    auto* palette = new CWindow(d);
+    gTestDesktop.windows.push_back(palette);
+    app->RecordTask(new Counted);
+    gUndoOwnerWindow = palette;   // its panes recorded the task
+    d->CloseWindow(palette);
+    EXPECT_EQ(gUndoOwnerWindow, nullptr);
+    EXPECT_EQ(app->GetLastTask(), nullptr);
+    EXPECT_EQ(gTestDesktop.windows.size(), 1u);
+    EXPECT_TRUE(gDeletedDirectors.empty());   // it still has its own window
+    delete d;
+}
+
 TEST_F(Directors, TheLastDirectorIsForgottenWhenItGoes)
 {
     auto* d = new TestDirector(app, "d");
