@@ -6,6 +6,7 @@
 enum : OSErr {
     noErr = 0,
     // general
+    unimpErr = -4,
     paramErr = -50,
     noTypeErr = -102,
     memFullErr = -108,

@@ -1,0 +1,14 @@
+// The engine's side of inline input that every editing operation relies on: confirming pending
+// input, and the input document's life with the instance. The input method events themselves
+// are handled elsewhere.
+#pragma once
+
+#include "textengine/instance.h"
+
+// Confirms the active input area, when there is one and an input document exists.
+OSErr SteFixInlineInput(SteInstance* inst);
+// -2504 (no input method service registered) counts as success for the caller.
+OSErr SteNewTSMDocument(SteInstance* inst);
+void SteDeleteTSMDocument(SteInstance* inst);
+void SteActivateTSMDocument(SteInstance* inst);
+void SteDeactivateTSMDocument(SteInstance* inst);
