@@ -4,6 +4,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/headless.h"
+#include "platform/icons/cursors.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ bool Pressable(DialogRef d, DialogItemIndex itemNo)
     Item* it = ItemAt(d, itemNo);
     if (!it || it->hidden || !it->enabled())
         return false;
-    return !IsControl(*it) || (it->handle && B(it->handle).hilite != 255);
+    return !IsControl(*it) || (it->handle && ButtonActive(it->handle));
 }
 
 void Flash(DialogRef d, DialogItemIndex itemNo)
@@ -156,6 +157,22 @@ bool HandleEvent(DialogRef d, const EventRecord& ev, DialogItemIndex* itemHit, b
     }
 }
 
+// The I-beam over edit items of a dialog that tracks the cursor, the arrow elsewhere.
+void TrackCursor(DialogRef d)
+{
+    if (!D(d).tracksCursor)
+        return;
+    GrafPtr old = nullptr;
+    GetPort(&old);
+    SetPort(GetWindowPort(d));
+    Point p;
+    GetMouse(&p);
+    SetPort(old);
+    DialogItemIndexZeroBased idx = FindDialogItem(d, p);
+    bool edit = idx >= 0 && D(d).items[size_t(idx)].kind() == editText;
+    SetThemeCursor(edit ? kThemeIBeamCursor : kThemeArrowCursor);
+}
+
 } // namespace
 
 DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter, ModalKind kind)
@@ -182,6 +199,7 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter, ModalKind kind)
         }
         if (d->textH)
             TEIdle(d->textH);
+        TrackCursor(d);
         EventRecord peek;
         if (qb::backend::IsHeadless() && qb::headless::PendingInput() == 0 && !EventAvail(everyEvent, &peek) &&
             ++idle >= 2) {

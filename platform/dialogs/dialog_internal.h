@@ -10,20 +10,6 @@
 
 namespace qb::dialogs {
 
-// A push button, check box or radio button of a dialog. Its handle is what GetDialogItem
-// gives for a control item.
-struct ButtonRecord {
-    DialogRef owner = nullptr;
-    Rect rect;
-    SInt16 kind = btnCtrl;   // btnCtrl, chkCtrl or radCtrl
-    std::string title;       // Roman bytes
-    SInt16 value = 0;
-    SInt16 hilite = 0;       // 0 active, 1 pressed, 255 inactive
-    bool visible = true;
-    bool isDefault = false;
-};
-using ButtonHandle = ButtonRecord**;
-
 struct Item {
     Rect rect;
     DialogItemType type = 0;  // with the disable bit
@@ -69,8 +55,9 @@ void SetEditField(DialogRef d, int index, int selStart, int selEnd);
 // Tab order: the next (or previous) enabled, shown edit item after the focused one.
 void TabToNextField(DialogRef d, bool backward);
 
-// Buttons.
+// Control items are Control Manager controls; their handle is what GetDialogItem gives.
 Handle NewButton(DialogRef d, const Rect& r, SInt16 kind, const std::string& title);
+Handle ButtonFromCNTL(DialogRef d, const Rect& r, SInt16 id);
 void DisposeButton(Handle h);
 void DrawButton(Handle h);
 // Tracks a press on the button from a local point until the button goes up; true when released
@@ -78,7 +65,12 @@ void DrawButton(Handle h);
 bool TrackButton(Handle h, Point local);
 // Presses the button for a moment (keyboard equivalents).
 void FlashButton(Handle h);
-inline ButtonRecord& B(Handle h) { return **reinterpret_cast<ButtonHandle>(h); }
+bool ButtonActive(Handle h);
+void SetButtonHilite(Handle h, SInt16 part);
+void SetButtonDefault(Handle h, bool isDefault);
+SInt16 ButtonValue(Handle h);
+void SetButtonValue(Handle h, SInt16 value);
+void ShowButton(Handle h, bool show);
 
 // The alert icons (our artwork), 32 x 32 at the rectangle's top left.
 void DrawAlertIcon(SInt16 icon, const Rect& r);

@@ -56,7 +56,6 @@ void AttachEditRecord(DialogRef d, Item& item)
     te.hText = item.handle;  // the item's text handle is the record's text
     te.teLength = SInt16(std::min<Size>(GetHandleSize(item.handle), qb::textedit::kMaxLength));
     TECalText(item.te);
-    (void)d;
 }
 
 void DetachEditRecord(Item& item)
@@ -66,31 +65,6 @@ void DetachEditRecord(Item& item)
     (**item.te).hText = NewHandle(0);  // the record must not free the item's handle
     TEDispose(item.te);
     item.te = nullptr;
-}
-
-// "CNTL": rect, value, visible, filler, max, min, procID, refCon, title.
-Handle ButtonFromCNTL(DialogRef d, const Rect& r, SInt16 id)
-{
-    Handle res = GetResource(FourCC("CNTL"), id);
-    if (!res || !*res)
-        return nullptr;
-    ByteReader rd(*res, size_t(GetHandleSize(res)));
-    rd.skip(8);
-    SInt16 value = rd.s16();
-    rd.skip(6);
-    SInt16 procID = rd.s16();
-    rd.skip(4);
-    uint8_t n = rd.u8();
-    const uint8_t* title = rd.view(n);
-    if (!rd.ok())
-        return nullptr;
-    SInt16 kind = SInt16(procID & 0x0F);
-    if (kind > radCtrl)
-        kind = btnCtrl;
-    Handle h = NewButton(d, r, kind, std::string(reinterpret_cast<const char*>(title), n));
-    if (h)
-        B(h).value = value;
-    return h;
 }
 
 void DrawIcon(const Item& item)
@@ -322,7 +296,7 @@ void SetEditField(DialogRef d, int index, int selStart, int selEnd)
     d->editField = SInt16(index);
     d->textH = D(d).items[size_t(index)].te;
     TESetSelect(selStart, selEnd, d->textH);
-    if (IsWindowActive(d) || IsWindowVisible(d))
+    if (IsWindowActive(d))
         TEActivate(d->textH);
 }
 
@@ -492,11 +466,11 @@ OSErr SetDialogDefaultItem(DialogRef theDialog, DialogItemIndex newItem)
     if (!theDialog || !theDialog->qbDialog)
         return paramErr;
     if (Item* old = ItemAt(theDialog, theDialog->aDefItem); old && old->kind() == ctrlItem + btnCtrl && old->handle)
-        B(old->handle).isDefault = false;
+        SetButtonDefault(old->handle, false);
     theDialog->aDefItem = newItem;
     D(theDialog).defaultSet = newItem > 0;
     if (Item* item = ItemAt(theDialog, newItem); item && item->kind() == ctrlItem + btnCtrl && item->handle)
-        B(item->handle).isDefault = true;
+        SetButtonDefault(item->handle, true);
     InvalWindowRect(theDialog, &theDialog->portRect);
     return noErr;
 }
@@ -635,7 +609,7 @@ void HideDialogItem(DialogRef theDialog, DialogItemIndex itemNo)
         return;
     it->hidden = true;
     if (it->handle && it->kind() >= ctrlItem && it->kind() <= ctrlItem + resCtrl)
-        B(it->handle).visible = false;
+        ShowButton(it->handle, false);
     if (theDialog->editField == itemNo - 1)
         TabToNextField(theDialog, false);
     if (theDialog->editField == itemNo - 1)
@@ -652,7 +626,7 @@ void ShowDialogItem(DialogRef theDialog, DialogItemIndex itemNo)
         return;
     it->hidden = false;
     if (it->handle && it->kind() >= ctrlItem && it->kind() <= ctrlItem + resCtrl)
-        B(it->handle).visible = true;
+        ShowButton(it->handle, true);
     Rect r = it->rect;
     InsetRect(&r, -4, -4);
     InvalWindowRect(theDialog, &r);
@@ -704,8 +678,7 @@ void HiliteDialogItem(DialogRef theDialog, DialogItemIndex itemNo, SInt16 part)
     Item* it = ItemAt(theDialog, itemNo);
     if (!it || !it->handle || it->kind() < ctrlItem || it->kind() > ctrlItem + resCtrl)
         return;
-    B(it->handle).hilite = part;
-    DrawDialogItem(theDialog, itemNo);
+    SetButtonHilite(it->handle, part);
 }
 
 SInt16 GetDialogItemValue(DialogRef theDialog, DialogItemIndex itemNo)
@@ -713,7 +686,7 @@ SInt16 GetDialogItemValue(DialogRef theDialog, DialogItemIndex itemNo)
     Item* it = ItemAt(theDialog, itemNo);
     if (!it || !it->handle || it->kind() < ctrlItem || it->kind() > ctrlItem + resCtrl)
         return 0;
-    return B(it->handle).value;
+    return ButtonValue(it->handle);
 }
 
 void SetDialogItemValue(DialogRef theDialog, DialogItemIndex itemNo, SInt16 value)
@@ -721,8 +694,7 @@ void SetDialogItemValue(DialogRef theDialog, DialogItemIndex itemNo, SInt16 valu
     Item* it = ItemAt(theDialog, itemNo);
     if (!it || !it->handle || it->kind() < ctrlItem || it->kind() > ctrlItem + resCtrl)
         return;
-    B(it->handle).value = value;
-    DrawDialogItem(theDialog, itemNo);
+    SetButtonValue(it->handle, value);
 }
 
 void DialogCut(DialogRef theDialog)

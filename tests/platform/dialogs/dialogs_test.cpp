@@ -2,6 +2,7 @@
 // tab order, modeless events, and parameter expansion.
 #include "dialogs_fixture.h"
 
+#include "platform/icons/cursors.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "support/png_dump.h"
 
@@ -210,6 +211,26 @@ TEST_F(DialogTest, HeadlessWaitsWithoutInputAskTheResponder)
     ModalDialog(nullptr, &item);
     EXPECT_EQ(item, ok);
     EXPECT_EQ(text, "Name of :");
+}
+
+TEST_F(DialogTest, TrackingDialogsShowTheIBeamOverEditItems)
+{
+    DialogRef d = MakeAskDialog();
+    SetDialogTracksCursor(d, true);
+    DialogItemType type;
+    Handle h;
+    Rect field;
+    GetDialogItem(d, 5, &type, &h, &field);
+    qb::headless::MouseMove(Global(d, Centre(field)));
+    qb::dialogs::QueueAnswers({1});
+    DialogItemIndex item = 0;
+    ModalDialog(nullptr, &item);
+    EXPECT_EQ(item, ok);
+    EXPECT_EQ(qb::cursors::Current().themeName, "text");
+    qb::headless::MouseMove(Global(d, Point{2, 2}));
+    qb::dialogs::QueueAnswers({1});
+    ModalDialog(nullptr, &item);
+    EXPECT_EQ(qb::cursors::Current().themeName, "default");
 }
 
 TEST_F(DialogTest, ItemsHideShowAppendAndShorten)
