@@ -562,6 +562,8 @@ WindowPartCode FindWindow(Point p, WindowPtr* outWindow)
     if (!outWindow)
         outWindow = &scratch;
     *outWindow = nullptr;
+    if (InMenuCodeBar(p))
+        return inMenuBar;
     for (WindowRef w : List()) {
         if (!ShownOnScreen(w))
             continue;

@@ -79,6 +79,8 @@ void ApplyContentBounds(WindowRef w, const Rect& content, UInt32 attributes, boo
 void Reallocate(WindowRef w, int width, int contentHeight, short strip);
 // Lets the menu code draw the strip of a (re)made buffer.
 void PaintStrip(WindowRef w);
+// A point in the menu code's own bar window.
+bool InMenuCodeBar(Point p);
 
 // Local <-> global for a window's port (follows SetOrigin).
 Point LocalOriginGlobal(WindowRef w);  // the global position of local (0, 0)

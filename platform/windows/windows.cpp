@@ -501,6 +501,10 @@ void StripDamaged(WindowRef w, const Rect& r)
 
 void SetStripPainter(void (*painter)(WindowRef window)) { gStripPainter = painter; }
 
+bool (*gMenuBarHit)(Point) = nullptr;
+void SetMenuBarHitTest(bool (*hit)(Point global)) { gMenuBarHit = hit; }
+bool InMenuCodeBar(Point p) { return gMenuBarHit && gMenuBarHit(p); }
+
 void PaintStrip(WindowRef w)
 {
     if (gStripPainter && Valid(w) && S(w).strip > 0)

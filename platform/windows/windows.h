@@ -311,6 +311,9 @@ void StripDamaged(WindowRef window, const Rect& stripRect);
 // Called whenever a window's buffer is made or remade with a strip (the menu code draws it;
 // the backend is given the new buffer right after).
 void SetStripPainter(void (*painter)(WindowRef window));
+// The menu code's own bar window (shown while no regular window is open): FindWindow answers
+// inMenuBar, with no window, for the points this test accepts.
+void SetMenuBarHitTest(bool (*hit)(Point global));
 
 // Every window, front to back (floaters first), visible or not.
 std::vector<WindowRef> AllWindows();
