@@ -227,6 +227,7 @@ void Init()
         if (cls == kDocumentWindowClass && qb::windows::StripHeight(w) == 0)
             qb::windows::SetStripHeight(w, qb::chrome::kMenuBarHeight);
     }
+    StartApplicationWindow();
 }
 
 void ResetForTesting()
@@ -238,6 +239,7 @@ void ResetForTesting()
     Entries().clear();
     SetTrackingObserver(nullptr, nullptr);
     ScriptNextChoice(0);
+    SyncApplicationWindow();
     RepaintStrips();
 }
 

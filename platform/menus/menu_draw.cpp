@@ -478,9 +478,8 @@ WindowRef StripWindowAt(Point global)
     return nullptr;
 }
 
-void PaintStrip(WindowRef window)
+void PaintBar(const qb::backend::PixelBuffer& pb)
 {
-    qb::backend::PixelBuffer pb = qb::windows::StripPixels(window);
     if (!pb.pixels || pb.width <= 0 || pb.height <= 0)
         return;
     GrafPtr saved = nullptr;
@@ -519,6 +518,43 @@ void PaintStrip(WindowRef window)
     CloseCPort(&port);
 }
 
+void PaintStrip(WindowRef window) { PaintBar(qb::windows::StripPixels(window)); }
+
+short BarWidth()
+{
+    auto titles = TitleLayout();
+    return short((titles.empty() ? kBarStart : titles.back().second.right) + kBarStart);
+}
+
+Rect TitleRectIn(const Rect& strip, MenuID menuID)
+{
+    if (EmptyRect(&strip))
+        return Rect{};
+    for (auto& [menu, r] : TitleLayout())
+        if (GetMenuID(menu) == menuID) {
+            Rect g = r;
+            OffsetRect(&g, strip.left, strip.top);
+            g.bottom = strip.bottom;
+            g.right = std::min(g.right, strip.right);
+            return g;
+        }
+    return Rect{};
+}
+
+bool BarAt(Point global, Rect* strip)
+{
+    Rect app = ApplicationBarRect();
+    if (PtInRect(global, &app)) {
+        *strip = app;
+        return true;
+    }
+    if (WindowRef w = StripWindowAt(global)) {
+        *strip = StripRectGlobal(w);
+        return true;
+    }
+    return false;
+}
+
 void RepaintStrips()
 {
     for (WindowRef w : qb::windows::AllWindows()) {
@@ -529,6 +565,7 @@ void RepaintStrips()
         qb::backend::PixelBuffer pb = qb::windows::StripPixels(w);
         qb::windows::StripDamaged(w, Rect{0, 0, strip, short(pb.width)});
     }
+    RepaintApplicationBar();
 }
 
 } // namespace qb::menus

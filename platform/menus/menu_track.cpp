@@ -39,7 +39,7 @@ struct OpenMenu {
 
 struct Tracker {
     bool bar = false;
-    WindowRef barWindow = nullptr;
+    Rect strip;  // global: the bar the press was in
     MenuRef title = nullptr;  // the bar menu pulled down
     std::vector<std::unique_ptr<OpenMenu>> open;
     UInt16 modifiers = 0;
@@ -85,9 +85,9 @@ Rect PlaceAt(const Layout& l, Point at, int* scroll)
     return c;
 }
 
-Rect PulldownBounds(WindowRef window, MenuRef menu, const Layout& l)
+Rect PulldownBounds(const Rect& strip, MenuRef menu, const Layout& l)
 {
-    Rect title = TitleRect(window, GetMenuID(menu));
+    Rect title = TitleRectIn(strip, GetMenuID(menu));
     return PlaceAt(l, Point{title.bottom, title.left}, nullptr);
 }
 
@@ -182,7 +182,7 @@ void OpenPulldown(Tracker& t, MenuRef menu)
     if (!menu || !StateOf(menu))
         return;
     Layout l = LayoutMenu(menu, t.modifiers);
-    Open(t, menu, PulldownBounds(t.barWindow, menu, l), 0, l);
+    Open(t, menu, PulldownBounds(t.strip, menu, l), 0, l);
 }
 
 void OpenSubmenu(Tracker& t, size_t level, int item)
@@ -208,13 +208,13 @@ void OpenSubmenu(Tracker& t, size_t level, int item)
     Open(t, sub, r, 0, l);
 }
 
-MenuRef TitleAt(WindowRef window, Point global)
+MenuRef TitleAt(const Rect& strip, Point global)
 {
-    if (!window)
+    if (!PtInRect(global, &strip))
         return nullptr;
     for (auto& [menu, r] : TitleLayout()) {
-        Rect g = TitleRect(window, GetMenuID(menu));
         (void)r;
+        Rect g = TitleRectIn(strip, GetMenuID(menu));
         if (PtInRect(global, &g))
             return menu;
     }
@@ -263,10 +263,9 @@ void Hover(Tracker& t, Point p)
         }
         return;
     }
-    if (t.bar && t.barWindow) {
-        Rect strip = StripRectGlobal(t.barWindow);
-        if (PtInRect(p, &strip)) {
-            MenuRef title = TitleAt(t.barWindow, p);
+    if (t.bar) {
+        if (PtInRect(p, &t.strip)) {
+            MenuRef title = TitleAt(t.strip, p);
             if (title != t.title)
                 OpenPulldown(t, title);
             return;
@@ -303,10 +302,8 @@ bool OverSomething(Tracker& t, Point p)
 {
     if (LevelAt(t, p) >= 0)
         return true;
-    if (t.bar && t.barWindow) {
-        Rect strip = StripRectGlobal(t.barWindow);
-        return PtInRect(p, &strip) && TitleAt(t.barWindow, p);
-    }
+    if (t.bar)
+        return TitleAt(t.strip, p) != nullptr;
     return false;
 }
 
@@ -374,7 +371,7 @@ long Run(Tracker& t, Point start)
         if (result == kMouseTrackingMouseUp) {
             if (!sticky && mayStick) {
                 bool quick = TickCount() - openedAt <= GetDblTime();
-                bool onTitle = t.bar && t.barWindow && TitleAt(t.barWindow, p) && LevelAt(t, p) < 0;
+                bool onTitle = t.bar && TitleAt(t.strip, p) && LevelAt(t, p) < 0;
                 if ((onTitle && (!moved || quick)) || (!t.bar && !moved && quick)) {
                     sticky = true;  // a click: the menu stays open
                     continue;
@@ -401,6 +398,8 @@ long Run(Tracker& t, Point start)
 }
 
 } // namespace
+
+bool Tracking() { return gTracker != nullptr; }
 
 void NoteOpenMenuChanged(MenuRef menu)
 {
@@ -429,18 +428,7 @@ Rect ScreenAround(Point global)
 
 Rect TitleRect(WindowRef window, MenuID menuID)
 {
-    Rect strip = StripRectGlobal(window);
-    if (EmptyRect(&strip))
-        return Rect{};
-    for (auto& [menu, r] : TitleLayout())
-        if (GetMenuID(menu) == menuID) {
-            Rect g = r;
-            OffsetRect(&g, strip.left, strip.top);
-            g.bottom = strip.bottom;
-            g.right = std::min(g.right, strip.right);
-            return g;
-        }
-    return Rect{};
+    return TitleRectIn(window ? StripRectGlobal(window) : ApplicationBarRect(), menuID);
 }
 
 Rect PulledDownItemRect(WindowRef window, MenuID menuID, MenuItemIndex item)
@@ -449,7 +437,7 @@ Rect PulledDownItemRect(WindowRef window, MenuID menuID, MenuItemIndex item)
     if (!StateOf(menu) || !IsMenuInBar(menu))
         return Rect{};
     Layout l = LayoutMenu(menu, 0);
-    Rect b = PulldownBounds(window, menu, l);
+    Rect b = PulldownBounds(window ? StripRectGlobal(window) : ApplicationBarRect(), menu, l);
     Rect r = ItemRectLocal(l, item, 0);
     OffsetRect(&r, b.left, b.top);
     return r;
@@ -520,16 +508,18 @@ long MenuSelect(Point startPt)
     }
     Tracker t;
     t.bar = true;
-    t.barWindow = StripWindowAt(startPt);
-    if (!t.barWindow) {
-        // Not over a strip (a synthetic press): the frontmost window with one.
+    if (!BarAt(startPt, &t.strip)) {
+        // Not over a bar (a synthetic press): the frontmost window's strip, else the
+        // application's bar.
         for (WindowRef w : qb::windows::AllWindows())
             if (IsWindowVisible(w) && qb::windows::StripHeight(w) > 0) {
-                t.barWindow = w;
+                t.strip = StripRectGlobal(w);
                 break;
             }
+        if (EmptyRect(&t.strip))
+            t.strip = ApplicationBarRect();
     }
-    long choice = t.barWindow ? Run(t, startPt) : 0;
+    long choice = EmptyRect(&t.strip) ? 0 : Run(t, startPt);
     // The chosen menu's title stays highlighted until the caller is done (HiliteMenu(0)).
     MenuID top = 0;
     if (choice) {

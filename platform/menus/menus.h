@@ -273,10 +273,16 @@ namespace qb::menus {
 void Init();
 
 // Where things are, in global coordinates, for tests and for callers that place menus.
-// The title of a bar menu in a window's strip (empty when the menu is not in the bar).
+// The title of a bar menu in a window's strip (window null: in the application's bar window);
+// empty when the menu is not in the bar.
 Rect TitleRect(WindowRef window, MenuID menuID);
-// Where item `item` of a bar menu shows when the menu is pulled down from that window's strip.
+// Where item `item` of a bar menu shows when the menu is pulled down from that bar.
 Rect PulledDownItemRect(WindowRef window, MenuID menuID, MenuItemIndex item);
+
+// The application's bar window: a small window holding the menu bar while no window with a
+// strip is shown. With gtk a timer keeps it in step; headless, tests call this.
+void SyncApplicationWindow();
+const void* ApplicationWindowOwner();  // the backend owner of that window
 // Where item `item` shows when PopUpMenuSelect(menu, top, left, popUpItem) opens the menu.
 Rect PopUpItemRect(MenuRef menu, short top, short left, short popUpItem, MenuItemIndex item);
 

@@ -72,6 +72,17 @@ Bar& TheBar();
 bool IsLive(MenuRef menu);
 void RepaintStrips();
 void PaintStrip(WindowRef window);
+void PaintBar(const qb::backend::PixelBuffer& pixels);
+short BarWidth();  // wide enough for every title
+// The bar under a global point: a window's strip or the application's bar window.
+bool BarAt(Point global, Rect* strip);
+Rect TitleRectIn(const Rect& strip, MenuID menuID);
+// The application's bar window, shown while no window with a strip is: its bar (global; empty
+// when hidden), and a repaint after bar changes.
+Rect ApplicationBarRect();
+void RepaintApplicationBar();
+void StartApplicationWindow();  // from Init
+bool Tracking();
 // Titles laid out in a strip of `width` pixels, local to the strip.
 std::vector<std::pair<MenuRef, Rect>> TitleLayout();
 // The window whose strip holds the global point (null when none).

@@ -324,3 +324,36 @@ TEST_F(SelectTest, IsMenuKeyEventLooksAtOneMenuAndItsSubmenus)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelectTest, WithoutWindowsTheBarLivesInTheApplicationWindow)
+{
+    const void* owner = qb::menus::ApplicationWindowOwner();
+    qb::menus::SyncApplicationWindow();
+    EXPECT_FALSE(qb::headless::WindowShown(owner));  // the document window has the bar
+    HideWindow(window_);
+    qb::menus::SyncApplicationWindow();
+    ASSERT_TRUE(qb::headless::WindowShown(owner));
+    Rect title = qb::menus::TitleRect(nullptr, 3);
+    ASSERT_FALSE(EmptyRect(&title));
+    WindowPtr w = window_;
+    EXPECT_EQ(FindWindow(Centre(title), &w), inMenuBar);
+    EXPECT_EQ(w, nullptr);
+
+    Point item = Centre(qb::menus::PulledDownItemRect(nullptr, 3, 5));
+    qb::headless::MouseDown(Centre(title));
+    qb::headless::MouseMove(item, 0, 2);
+    qb::headless::MouseUp(item, 0, 1, 2);
+    EventRecord ev;
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &ev, 0, nullptr));
+    EXPECT_EQ(MenuSelect(ev.where), Choice(3, 5));
+    HiliteMenu(0);
+
+    ShowWindow(window_);
+    qb::menus::SyncApplicationWindow();
+    EXPECT_FALSE(qb::headless::WindowShown(owner));
+    EXPECT_EQ(FindWindow(Centre(title), &w), inDesk);  // no longer ours
+}
+
+} // namespace
