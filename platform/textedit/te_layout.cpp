@@ -54,10 +54,11 @@ Fixed Width(TERec& te, const uint8_t* p, int n)
     return n > 0 ? qb::fonts::TextWidthFixed(StyleOf(te), p, size_t(n)) : 0;
 }
 
-// The most bytes from p that fit in `width` (pixels, 16.16).
+// The most bytes from p that fit in `width` (pixels, 16.16). Characters are at least a pixel
+// wide, so no more than width + 1 of them are measured.
 int Fit(TERec& te, const uint8_t* p, int n, Fixed width)
 {
-    int lo = 0, hi = n;
+    int lo = 0, hi = std::min(n, FixedTrunc(width) + 1);
     while (lo < hi) {
         int mid = (lo + hi + 1) / 2;
         if (Width(te, p, mid) <= width)
