@@ -21,7 +21,7 @@ struct MasterSlot {
     uint32_t magic = kSlotMagic;
     uint8_t state = 0;     // kHandle*Mask bits
     Size size = 0;
-    size_t capacity = 0;
+    size_t capacity = 0;   // bytes allocated; may exceed the size (growth slack)
 };
 
 struct alignas(16) BlockHeader {
@@ -55,14 +55,18 @@ BlockHeader* HeaderOf(const char* data) { return reinterpret_cast<BlockHeader*>(
 
 size_t StorageFor(Size n) { return size_t(std::max<Size>(n, 2)); }
 
+// What a handle counts against the budget: its size, not its slack, so that shrinking a block
+// gives its bytes back at once (the grow zone frees memory by shrinking the reserve).
+size_t Accounted(const MasterSlot* s) { return s->data ? StorageFor(s->size) : 0; }
+
 void PurgeSlot(MasterSlot* s)
 {
     if (!s->data)
         return;
     if (gPurgeNotifier)
         gPurgeNotifier(reinterpret_cast<Handle>(s));
+    gInUse -= Accounted(s);
     std::free(HeaderOf(s->data));
-    gInUse -= s->capacity;
     s->data = nullptr;
     s->size = 0;
     s->capacity = 0;
@@ -76,7 +80,7 @@ size_t PurgeForSpace(size_t needed)
             break;
         if (s->data && (s->state & kHandlePurgeableMask) && !(s->state & kHandleLockedMask) &&
             reinterpret_cast<Handle>(s) != gSaveHandle) {
-            freed += s->capacity;
+            freed += Accounted(s);
             PurgeSlot(s);
         }
     }
@@ -169,29 +173,41 @@ bool ResizeSlot(MasterSlot* s, Size newSize)
         gInUse += cap;
         return true;
     }
+    size_t before = Accounted(s), after = StorageFor(newSize);
+    if (after > before && !Reserve(after - before, h))
+        return false;
     if (size_t(newSize) <= s->capacity) {
         if (newSize > s->size)
             std::memset(s->data + s->size, 0, size_t(newSize - s->size));
         s->size = newSize;
+        gInUse = gInUse - before + after;
+        // Hand a large surplus back to the system; a locked block keeps its storage.
+        if (after < s->capacity / 4 && !(s->state & kHandleLockedMask)) {
+            if (void* raw = std::realloc(HeaderOf(s->data), sizeof(BlockHeader) + after)) {
+                auto* hdr = static_cast<BlockHeader*>(raw);
+                hdr->capacity = after;
+                s->data = reinterpret_cast<char*>(hdr + 1);
+                s->capacity = after;
+            }
+        }
         return true;
     }
     if (s->state & kHandleLockedMask)
         return false;
     // Grow with some slack so repeated appends stay cheap.
     size_t cap = std::max(size_t(newSize), s->capacity + s->capacity / 2);
-    if (!Reserve(cap - s->capacity, h)) {
+    void* raw = std::realloc(HeaderOf(s->data), sizeof(BlockHeader) + cap);
+    if (!raw) {
         cap = size_t(newSize);
-        if (!Reserve(cap - s->capacity, h))
+        raw = std::realloc(HeaderOf(s->data), sizeof(BlockHeader) + cap);
+        if (!raw)
             return false;
     }
-    void* raw = std::realloc(HeaderOf(s->data), sizeof(BlockHeader) + cap);
-    if (!raw)
-        return false;
     auto* hdr = static_cast<BlockHeader*>(raw);
     hdr->capacity = cap;
     s->data = reinterpret_cast<char*>(hdr + 1);
     std::memset(s->data + s->size, 0, cap - size_t(s->size));
-    gInUse += cap - s->capacity;
+    gInUse = gInUse - before + after;
     s->capacity = cap;
     s->size = newSize;
     return true;
@@ -248,8 +264,8 @@ void DisposeHandle(Handle h)
         return;
     }
     if (s->data) {
+        gInUse -= Accounted(s);
         std::free(HeaderOf(s->data));
-        gInUse -= s->capacity;
     }
     s->magic = 0;
     gSlots.erase(s);
@@ -294,8 +310,8 @@ void EmptyHandle(Handle h)
         return;
     }
     if (s->data) {
+        gInUse -= Accounted(s);
         std::free(HeaderOf(s->data));
-        gInUse -= s->capacity;
         s->data = nullptr;
         s->size = 0;
         s->capacity = 0;
@@ -338,9 +354,14 @@ OSErr HandToHand(Handle* theHndl)
         return gMemErr = nilHandleErr;
     Handle src = *theHndl;
     Size n = GetHandleSize(src);
+    // The source must not be purged to make room for its own copy.
+    SInt8 st = HGetState(src);
+    HLock(src);
     Handle dst = MakeHandle(n);
+    OSErr err = gMemErr;
+    HSetState(src, st);
     if (!dst)
-        return gMemErr;
+        return gMemErr = err;
     if (n)
         std::memcpy(*dst, *src, size_t(n));
     *theHndl = dst;
@@ -620,7 +641,7 @@ long PurgeSpace(long* total, long* contig)
     size_t purgeable = 0;
     for (MasterSlot* s : gSlots)
         if (s->data && (s->state & kHandlePurgeableMask) && !(s->state & kHandleLockedMask))
-            purgeable += s->capacity;
+            purgeable += Accounted(s);
     size_t free = gInUse >= gBudget ? 0 : gBudget - gInUse;
     long t = long(std::min<size_t>(free + purgeable, 0x7FFFFFFF));
     if (total)

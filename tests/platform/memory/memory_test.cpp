@@ -147,6 +147,37 @@ TEST_F(MemoryTest, HeapQueriesFollowTheBudget)
     DisposeHandle(h);
 }
 
+TEST_F(MemoryTest, ShrinkingGivesBytesBackToTheBudget)
+{
+    qb::memory::SetBudget(qb::memory::BytesInUse() + 100000);
+    Handle h = NewHandle(75000);
+    EXPECT_EQ(MaxBlock(), 25000);
+    SetHandleSize(h, 45000);
+    EXPECT_EQ(MaxBlock(), 55000);
+    SetHandleSize(h, 44900);   // small shrinks count too
+    EXPECT_EQ(MaxBlock(), 55100);
+    SetHandleSize(h, 60000);
+    EXPECT_EQ(MaxBlock(), 40000);
+    EXPECT_EQ((*h)[59999], 0);
+    DisposeHandle(h);
+}
+
+TEST_F(MemoryTest, CopyingAPurgeableHandleUnderPressureKeepsTheSource)
+{
+    qb::memory::SetBudget(qb::memory::BytesInUse() + 12000);
+    Handle src = nullptr;
+    PtrToHand("0123456789", &src, 10);
+    SetHandleSize(src, 7000);
+    HPurge(src);
+    Handle copy = src;
+    // The copy fits only if the source itself were purged: it fails instead, source intact.
+    EXPECT_EQ(HandToHand(&copy), memFullErr);
+    EXPECT_FALSE(qb::memory::IsPurged(src));
+    EXPECT_EQ(std::memcmp(*src, "0123456789", 10), 0);
+    EXPECT_EQ(uint8_t(HGetState(src)), 0x40);   // its state is restored
+    DisposeHandle(src);
+}
+
 struct MungerCase {
     const char* start;
     long offset;
