@@ -49,19 +49,19 @@ TEST_F(AlertTest, ClassicAlertShowsParametersAndAnswersWithTheDefault)
         EXPECT_EQ(GetDialogDefaultItem(d), 1);
         EXPECT_EQ(GetDialogCancelItem(d), 2);
         EXPECT_TRUE(qb::test::SaveScreenshot(GetDialogPort(d), "classic-stop-alert"));
-        return 0;  // then the keys
-    });
-    qb::dialogs::SetUnexpectedHandler([](DialogRef, qb::dialogs::ModalKind, const std::string&) -> DialogItemIndex {
-        ADD_FAILURE() << "no answer";
-        return 1;
+        return 2;
     });
     int beeps = qb::headless::BeepCount();
+    EXPECT_EQ(StopAlert(128, nullptr), 2);
+    EXPECT_EQ(text, "Error no disk (-43)");
+    EXPECT_EQ(qb::headless::BeepCount(), beeps + 1);
+
+    // Return presses the default item, Escape the other button.
+    qb::dialogs::SetResponder(nullptr);
     qb::headless::KeyDown(kVK_Return, 0, 5);
     EXPECT_EQ(StopAlert(128, nullptr), 1);
-    EXPECT_EQ(qb::headless::BeepCount(), beeps + 1);
     qb::headless::KeyDown(kVK_Escape, 0, 5);
     EXPECT_EQ(StopAlert(128, nullptr), 2);
-    EXPECT_TRUE(text.empty() || text == "Error no disk (-43)");
     // The alert window is gone afterwards.
     EXPECT_TRUE(qb::windows::AllWindows().empty());
 }
