@@ -357,3 +357,119 @@ TEST_F(SelectTest, WithoutWindowsTheBarLivesInTheApplicationWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SelectTest, DynamicAlternatesShareOnePlaceAndFollowTheModifiers)
+{
+    MenuRef window = Menu(9, "Window", "Close/K;Close All/K;Zoom");
+    ChangeMenuItemAttributes(window, 2, kMenuItemAttrDynamic, 0);
+    SetMenuItemModifiers(window, 2, kMenuOptionModifier);
+    Rect first = qb::menus::PulledDownItemRect(window_, 9, 1);
+    Rect alternate = qb::menus::PulledDownItemRect(window_, 9, 2);
+    Rect zoom = qb::menus::PulledDownItemRect(window_, 9, 3);
+    EXPECT_EQ(alternate.bottom - alternate.top, 0);  // hidden without option
+    EXPECT_EQ(zoom.top, first.bottom);
+    struct Case {
+        UInt16 held;
+        long expected;
+    };
+    for (const Case& c : {Case{0, Choice(9, 1)}, Case{optionKey, Choice(9, 2)}}) {
+        Point at = Centre(first);
+        long choice = Select(9, [&] {
+            if (c.held)
+                qb::headless::KeyDown(kVK_Option, c.held, 1);
+            qb::headless::MouseMove(at, c.held, 2);
+            qb::headless::MouseUp(at, c.held, 1, 2);
+        });
+        EXPECT_EQ(choice, c.expected) << c.held;
+        if (c.held)
+            qb::headless::KeyUp(kVK_Option, 0);
+        Drain();
+    }
+    // Both answer their own keys.
+    EXPECT_EQ(MenuKey('k'), Choice(9, 1));
+    qb::headless::KeyDown(kVK_ANSI_K, cmdKey | optionKey);
+    EventRecord ev;
+    ASSERT_TRUE(WaitNextEvent(keyDownMask, &ev, 0, nullptr));
+    EXPECT_EQ(long(MenuEvent(&ev)), Choice(9, 2));
+}
+
+TEST_F(SelectTest, AMenuTallerThanTheScreenScrolls)
+{
+    MenuRef tall = NewMenu(70, PStr("Tall"));
+    for (int i = 0; i < 80; ++i)
+        AppendMenu(tall, PStr("Item " + std::to_string(i + 1)));
+    InsertMenu(tall, hierMenu);
+    Rect last = qb::menus::PopUpItemRect(tall, 10, 300, 1, 80);
+    EXPECT_GT(last.top, 1024);  // below the screen until scrolled
+    struct Seen {
+        Rect bounds{};
+        MenuItemIndex hilited = 0;
+    } seen;
+    qb::menus::SetTrackingObserver(
+        [](void* data) {
+            auto* s = static_cast<Seen*>(data);
+            auto open = qb::menus::OpenMenus();
+            if (!open.empty()) {
+                s->bounds = open[0].bounds;
+                s->hilited = std::max(s->hilited, open[0].hilitedItem);
+            }
+        },
+        &seen);
+    EventRecord ev;
+    qb::headless::MouseDown(P(310, 12));
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &ev, 0, nullptr));
+    Point bottom = P(320, 1017);  // in the scrolling zone, over the last item
+    qb::headless::MouseMove(bottom, 0, 2);
+    qb::headless::MouseUp(bottom, 0, 1, 400);  // rest at the bottom edge for a while
+    long choice = PopUpMenuSelect(tall, 10, 300, 1);
+    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    EXPECT_LE(seen.bounds.bottom, 1024);
+    EXPECT_GE(seen.bounds.top, 0);
+    EXPECT_GT(seen.hilited, 60);  // items from far below came under the pointer
+    EXPECT_EQ(choice >> 16, 70);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SelectTest, SmallIconItemsShowTheirIcon)
+{
+    // "SICN" 257: a solid 16 x 16 square (icon 1 of an item with the small-icon command).
+    AddRes(FourCC("SICN"), 257, std::vector<uint8_t>(32, 0xFF));
+    MenuRef pop = NewMenu(71, PStr("Icons"));
+    AppendMenu(pop, PStr("Plain;With icon"));
+    SetItemCmd(pop, 2, kMenuSmallIconCmd);
+    SetItemIcon(pop, 2, 1);
+    InsertMenu(pop, hierMenu);
+    Rect withIcon = qb::menus::PopUpItemRect(pop, 200, 200, 1, 2);
+    Rect plain = qb::menus::PopUpItemRect(pop, 200, 200, 1, 1);
+    EXPECT_GE(withIcon.bottom - withIcon.top, 19);
+    EXPECT_EQ(qb::menus::KeyLabel(pop, 2), "");  // the command character is no key
+    struct Seen {
+        Rect item;
+        bool black = false;
+    } seen{withIcon};
+    qb::menus::SetTrackingObserver(
+        [](void* data) {
+            auto* s = static_cast<Seen*>(data);
+            for (const auto& m : qb::menus::OpenMenus())
+                for (short v = s->item.top; v < s->item.bottom; ++v)
+                    for (short h = s->item.left; h < s->item.left + 40; ++h) {
+                        int x = h - m.bounds.left, y = v - m.bounds.top;
+                        if (x >= 0 && y >= 0 && x < m.pixels.width && y < m.pixels.height &&
+                            (m.pixels.pixels[size_t(y) * size_t(m.pixels.rowBytes / 4) + size_t(x)] & 0xFFFFFF) == 0)
+                            s->black = true;
+                    }
+            qb::menus::EndTracking(0);
+        },
+        &seen);
+    EXPECT_EQ(PopUpMenuSelect(pop, 200, 200, 1), 0);
+    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    EXPECT_TRUE(seen.black);
+    EXPECT_EQ(plain.left, withIcon.left);
+}
+
+} // namespace
