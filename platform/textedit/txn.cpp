@@ -6,6 +6,7 @@
 #include "platform/scrap/scrap.h"
 #include "platform/text/utf.h"
 #include "platform/textedit/te_internal.h"
+#include "platform/textedit/txn_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,39 +19,7 @@ namespace {
 
 constexpr size_t kHistoryLimit = 64;
 
-struct Snapshot {
-    std::string text;
-    SInt16 selStart = 0, selEnd = 0;
-    ::TextStyle style;
-    SInt16 just = 0;
-};
-
-struct Step {
-    TXNActionKey action = kTXNTypingAction;
-    Snapshot before, after;
-    UInt32 count = 1;  // actions merged into the step (typing runs)
-};
-
 } // namespace
-
-struct Object {
-    WindowRef window = nullptr;
-    CGrafPtr scratch = nullptr;  // the port of an object without a window
-    TEHandle te = nullptr;
-    Rect view;
-    TXNFrameOptions options = 0;
-    bool focused = false;
-    bool readOnly = false;
-    bool caretInactive = false;
-    bool selectionInactive = false;
-    bool singleLine = false;
-    UInt32 justification = kTXNFlushDefault;
-    std::vector<Step> undo, redo;
-    bool typingOpen = false;  // the last step is a typing run that typing may extend
-    ItemCount changes = 0;
-};
-
-namespace {
 
 std::string TextOf(Object& o)
 {
@@ -98,18 +67,7 @@ void RecordStep(Object& o, TXNActionKey action, const Snapshot& before)
     o.typingOpen = action == kTXNTypingAction;
 }
 
-class Focus {
-public:
-    explicit Focus(Object& o)
-    {
-        GetPort(&old_);
-        SetPort(o.window ? GetWindowPort(o.window) : o.scratch);
-    }
-    ~Focus() { SetPort(old_); }
-
-private:
-    GrafPtr old_ = nullptr;
-};
+namespace {
 
 long Clamp(Object& o, TXNOffset off)
 {
@@ -784,14 +742,4 @@ void TXNClearActionChangeCount(TXNObject o, UInt32)
 {
     if (o)
         o->changes = 0;
-}
-
-OSErr TXNDragTracker(TXNObject, TXNFrameID, DragTrackingMessage, WindowRef, DragReference, Boolean)
-{
-    return dragNotAcceptedErr;
-}
-
-OSErr TXNDragReceiver(TXNObject, TXNFrameID, WindowRef, DragReference, Boolean)
-{
-    return dragNotAcceptedErr;
 }
