@@ -1,6 +1,6 @@
 // Readers and appliers of the lossless style and ruler flavors ("WEst", "WEcf", "WEru",
-// "WEpf") and of the font table ("FISH"), as the editing operations call them. Until their
-// formats are built these answer unimpErr; SteDisposeStyleList releases what a reader made.
+// "WEpf") and of the font table ("FISH"), as the editing operations call them (built in
+// ste_flavors.cpp and ste_fonttable.cpp); SteDisposeStyleList releases what a reader made.
 #pragma once
 
 #include "textengine/instance.h"

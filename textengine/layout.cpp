@@ -56,12 +56,13 @@ void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SI
     const SteRuler& ruler = SteRulerAt(start, inst);
     Fixed L = ruler.leading;
     if (L > 0) {
+        // The descent's share of what leading adds is descent / H, computed without rounding
+        // the share itself.
         SInt32 H = ascent + descent;
-        Fixed share = H > 0 ? FixedDivide(descent << 16, H << 16) : 0;
         if (ruler.flags & kSteLeadingAbsolute) {
             SInt32 diff = RoundFixed(L - (H << 16));
             if (diff > 0) {
-                SInt32 below = RoundFixed(FixedMulInt(diff, share));
+                SInt32 below = H > 0 ? SInt32((SInt64(diff) * descent * 2 + H) / (2 * H)) : 0;
                 descent += below;
                 ascent += diff - below;
             } else if (diff < 0 && !(ruler.flags & kSteLeadingAtLeastBit)) {
@@ -74,9 +75,8 @@ void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SI
                 }
             }
         } else if (!(ruler.flags & kSteLeadingAtLeastBit)) {
-            Fixed grow = FixedMulInt(H, L);
-            SInt32 extra = RoundFixed(grow);
-            SInt32 below = RoundFixed(FixedMul(grow, share));
+            SInt32 extra = RoundFixed(FixedMulInt(H, L));
+            SInt32 below = RoundFixed(FixedMulInt(descent, L));
             descent += below;
             ascent += extra - below;
         }

@@ -227,6 +227,8 @@ OSErr SteDeleteRaw(SInt32 start, SInt32 end, SteInstance* inst)
     SteDeleteStyleRunsInRange(start, end, inst);
     SteDeleteParaRunsInRange(start, end, inst);
     SteShiftObjects(start, -n, inst);
+    inst->selStart = std::min(inst->selStart, inst->textLength);
+    inst->selEnd = std::min(inst->selEnd, inst->textLength);
     if (inst->hooks.textChanged)
         inst->hooks.textChanged(start, -n, inst);
     return noErr;

@@ -119,7 +119,8 @@ void SteSetParaRunRulerIndex(SInt32 runIndex, SInt32 rulerIndex, SteInstance* in
 namespace {
 
 // The walk shared by styles and rulers: merge into each run of [start, end), split the runs at
-// the range's ends and join neighbours that end up with the same entry.
+// the range's ends and join neighbours that end up with the same entry (also inside the range,
+// where runs of different entries may become equal).
 template <class Ops>
 OSErr MergeOverRuns(SInt32 start, SInt32 end, Ops& ops, SteInstance* inst)
 {
@@ -133,7 +134,7 @@ OSErr MergeOverRuns(SInt32 start, SInt32 end, Ops& ops, SteInstance* inst)
         if (OSErr err = ops.merged(oldIndex, &newIndex); err != noErr)
             return err;
         runs = ops.runs();
-        if (runStart == start && r > 0 && runs[r - 1].index == newIndex) {
+        if (runStart >= start && r > 0 && runs[r - 1].index == newIndex) {
             if (runEnd > end) {
                 // The previous run grows over the range; the rest keeps its entry.
                 runs[r].start = end;
