@@ -168,6 +168,27 @@ void SyncRecord(ControlRef c)
     (*c)->contrlMax = Clamp16(s->maximum);
 }
 
+// "CNTL": bounds (8), value (2), visible (1 + 1), max (2), min (2), procID (2), refCon (4), title.
+bool ParseControlTemplate(const uint8_t* data, size_t size, ControlTemplate& t)
+{
+    ByteReader r(data, size);
+    t.bounds.top = r.s16();
+    t.bounds.left = r.s16();
+    t.bounds.bottom = r.s16();
+    t.bounds.right = r.s16();
+    t.value = r.s16();
+    t.visible = r.u8() != 0;
+    r.u8();
+    t.maximum = r.s16();
+    t.minimum = r.s16();
+    t.procID = r.s16();
+    t.refCon = r.s32();
+    std::memset(t.title, 0, sizeof t.title);
+    t.title[0] = r.u8();
+    r.bytes(t.title + 1, t.title[0]);
+    return r.ok();
+}
+
 std::vector<ControlRef> ControlsOf(WindowRef window)
 {
     std::vector<ControlRef> out;
@@ -192,31 +213,15 @@ ControlHandle NewControl(WindowRef owningWindow, const Rect* boundsRect, ConstSt
         procID, controlReference);
 }
 
-// "CNTL": bounds (8), value (2), visible (1 + 1), max (2), min (2), procID (2), refCon (4), title.
 ControlHandle GetNewControl(SInt16 resourceID, WindowRef owningWindow)
 {
     Handle h = GetResource(FourCC("CNTL"), resourceID);
     if (!h || !*h)
         return nullptr;
-    qb::ByteReader r(*h, size_t(GetHandleSize(h)));
-    Rect bounds;
-    bounds.top = r.s16();
-    bounds.left = r.s16();
-    bounds.bottom = r.s16();
-    bounds.right = r.s16();
-    SInt16 value = r.s16();
-    bool visible = r.u8() != 0;
-    r.u8();
-    SInt16 max = r.s16();
-    SInt16 min = r.s16();
-    SInt16 procID = r.s16();
-    SInt32 refCon = r.s32();
-    Str255 title = {};
-    title[0] = r.u8();
-    r.bytes(title + 1, title[0]);
-    if (!r.ok())
+    ControlTemplate t;
+    if (!ParseControlTemplate(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), t))
         return nullptr;
-    return Make(owningWindow, bounds, title, visible, value, min, max, procID, SRefCon(refCon));
+    return Make(owningWindow, t.bounds, t.title, t.visible, t.value, t.minimum, t.maximum, t.procID, SRefCon(t.refCon));
 }
 
 void DisposeControl(ControlHandle theControl)

@@ -31,6 +31,20 @@ struct ControlState {
 };
 
 ControlState* StateOf(ControlRef control);  // null when not a live control
+
+// The fields of a "CNTL" template.
+struct ControlTemplate {
+    Rect bounds;
+    SInt16 value = 0;
+    bool visible = false;
+    SInt16 maximum = 0;
+    SInt16 minimum = 0;
+    SInt16 procID = 0;
+    SInt32 refCon = 0;
+    Str255 title = {};
+};
+// False when the data is too short for the template.
+bool ParseControlTemplate(const uint8_t* data, size_t size, ControlTemplate& out);
 Kind KindFor(SInt16 procID);
 // Copies the state's values into the record's classic fields.
 void SyncRecord(ControlRef control);

@@ -52,9 +52,35 @@ void Destroy(MenuRef menu)
     DisposeHandle(reinterpret_cast<Handle>(menu));
 }
 
+// "mctb": a count, then 30-byte entries {ID, item, four colours, reserved}.
+void LoadColourTable(short id)
+{
+    Handle h = GetResource(FourCC("mctb"), id);
+    if (!h || !*h)
+        return;
+    ByteReader r(*h, size_t(GetHandleSize(h)));
+    SInt16 count = r.s16();
+    if (!r.ok() || count < 0 || !r.has(size_t(count) * 30))
+        return;
+    std::vector<MCEntry> entries(static_cast<size_t>(count));
+    for (MCEntry& e : entries) {
+        e.mctID = r.s16();
+        e.mctItem = r.s16();
+        for (RGBColor* c : {&e.mctRGB1, &e.mctRGB2, &e.mctRGB3, &e.mctRGB4}) {
+            c->red = r.u16();
+            c->green = r.u16();
+            c->blue = r.u16();
+        }
+        e.mctReserved = r.s16();
+    }
+    SetMCEntries(short(entries.size()), entries.data());
+}
+
+} // namespace
+
 // "MENU": ID, width, height, definition ID, filler, enable flags, title, then items {text,
 // icon, key, mark, style} up to a zero length byte.
-MenuRef ParseMenu(const uint8_t* data, size_t size)
+MenuRef ParseMenuData(const uint8_t* data, size_t size)
 {
     ByteReader r(data, size);
     MenuID id = r.s16();
@@ -99,32 +125,6 @@ MenuRef ParseMenu(const uint8_t* data, size_t size)
     Changed(menu);
     return menu;
 }
-
-// "mctb": a count, then 30-byte entries {ID, item, four colours, reserved}.
-void LoadColourTable(short id)
-{
-    Handle h = GetResource(FourCC("mctb"), id);
-    if (!h || !*h)
-        return;
-    ByteReader r(*h, size_t(GetHandleSize(h)));
-    SInt16 count = r.s16();
-    if (!r.ok() || count < 0 || !r.has(size_t(count) * 30))
-        return;
-    std::vector<MCEntry> entries(static_cast<size_t>(count));
-    for (MCEntry& e : entries) {
-        e.mctID = r.s16();
-        e.mctItem = r.s16();
-        for (RGBColor* c : {&e.mctRGB1, &e.mctRGB2, &e.mctRGB3, &e.mctRGB4}) {
-            c->red = r.u16();
-            c->green = r.u16();
-            c->blue = r.u16();
-        }
-        e.mctReserved = r.s16();
-    }
-    SetMCEntries(short(entries.size()), entries.data());
-}
-
-} // namespace
 
 Bar& TheBar()
 {
@@ -263,7 +263,7 @@ MenuHandle GetMenu(short resourceID)
     Handle h = GetResource(FourCC("MENU"), resourceID);
     if (!h || !*h)
         return nullptr;
-    MenuRef menu = ParseMenu(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)));
+    MenuRef menu = ParseMenuData(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)));
     if (menu)
         LoadColourTable(resourceID);
     return menu;

@@ -57,6 +57,8 @@ bool IsSeparator(const Item& item);
 MenuID SubmenuOf(const Item& item);
 bool CanChoose(MenuRef menu, int item);  // the item exists, is enabled and is no separator
 
+// A menu from "MENU" data; null when the data is damaged.
+MenuRef ParseMenuData(const uint8_t* data, size_t size);
 // Parses AppendMenu's metacharacters into items.
 std::vector<Item> ParseItems(ConstStr255Param data);
 

@@ -305,6 +305,15 @@ TEST_F(MenusTest, SizeAndFontOfMenus)
     EXPECT_EQ(font, 0);
     EXPECT_EQ(size, 24);
     EXPECT_EQ(SetMenuFont(nullptr, 0, 10), menuInvalidErr);
+    // An item's own font; the others follow the menu's.
+    SInt16 itemFont = 0;
+    EXPECT_EQ(SetMenuItemFontID(m, 2, kFontCourier), noErr);
+    GetMenuItemFontID(m, 2, &itemFont);
+    EXPECT_EQ(itemFont, kFontCourier);
+    SetMenuFont(m, kFontTimes, 0);
+    GetMenuItemFontID(m, 1, &itemFont);
+    EXPECT_EQ(itemFont, kFontTimes);
+    EXPECT_EQ(GetMenuItemFontID(m, 3, &itemFont), menuItemNotFoundErr);
 }
 
 TEST_F(MenusTest, KeyLabelsUseLinuxNames)
