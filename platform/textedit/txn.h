@@ -8,7 +8,7 @@
 // never reaches the clipboard.
 //
 // Still to come with the styled text engine: style runs (attributes apply to the whole text
-// here), inline input, and the drag tracker and receiver (they answer dragNotAcceptedErr).
+// here) and inline input. Drags of text ("TEXT" or "utxt") drop where the pointer is.
 #pragma once
 
 #include "platform/base/errors.h"
@@ -217,7 +217,10 @@ Boolean TXNCanRedo(TXNObject iTXNObject, TXNActionKey* oTXNActionKey);
 ItemCount TXNGetChangeCount(TXNObject iTXNObject);
 void TXNClearActionChangeCount(TXNObject iTXNObject, UInt32 iTypeOfCount);
 
-// ---- Drags (not yet: see above) ----
+// ---- Drags ----
+// Tracking answers dragNotAcceptedErr for a drag it would not take (read-only, a password, no
+// text); the receiver inserts the items' text at the pointer (the selection when the pointer
+// is outside the view) and selects it.
 using DragTrackingMessage = SInt16;
 using DragReference = struct OpaqueDragRef*;
 OSErr TXNDragTracker(TXNObject iTXNObject, TXNFrameID iTXNFrameID, DragTrackingMessage iMessage, WindowRef iWindow,

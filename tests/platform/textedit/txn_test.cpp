@@ -1,6 +1,7 @@
 // The system text object: data in and out, typing runs undone in one step with the change
 // count, clipboard actions, the password echo, attributes, controls and single-line fields.
 #include "platform/backend/headless.h"
+#include "platform/drag/drag.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
@@ -257,6 +258,43 @@ TEST_F(TXNTest, CursorIsTheIBeamOverTheView)
     TXNAdjustCursor(obj_, rgn);
     EXPECT_EQ(qb::cursors::Current().themeName, "default");
     DisposeRgn(rgn);
+}
+
+TEST_F(TXNTest, DropsOfTextInsertAndUndoInOneStep)
+{
+    TXNSetData(obj_, kTXNTextData, "ab", 2, kTXNStartOffset, kTXNEndOffset);
+    TXNSetSelection(obj_, 1, 1);
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    ASSERT_EQ(AddDragItemFlavor(drag, 1, kTXNTextData, "XY", 2, 0), noErr);
+    const std::u16string z = u"Z";
+    ASSERT_EQ(AddDragItemFlavor(drag, 2, kTXNUnicodeTextData, z.data(), 2, 0), noErr);
+    EXPECT_EQ(TXNDragTracker(obj_, frame_, kDragTrackingEnterHandler, window_, drag, false), noErr);
+    // The pointer is not over the view: the text goes where the selection is.
+    ASSERT_EQ(TXNDragReceiver(obj_, frame_, window_, drag, false), noErr);
+    EXPECT_EQ(Text(), "aXYZb");
+    TXNOffset a, b;
+    TXNGetSelection(obj_, &a, &b);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 4u);
+    TXNActionKey action = 0;
+    ASSERT_TRUE(TXNCanUndo(obj_, &action));
+    EXPECT_EQ(action, kTXNDropAction);
+    TXNUndo(obj_);
+    EXPECT_EQ(Text(), "ab");
+
+    // Passwords and read-only objects take no drops; nor does anyone a drag without text.
+    TXNEchoMode(obj_, 0x2022, 0, true);
+    EXPECT_EQ(TXNDragTracker(obj_, frame_, kDragTrackingInWindow, window_, drag, false), dragNotAcceptedErr);
+    EXPECT_EQ(TXNDragReceiver(obj_, frame_, window_, drag, false), dragNotAcceptedErr);
+    TXNEchoMode(obj_, 0, 0, false);
+    DragRef picture = nullptr;
+    ASSERT_EQ(NewDrag(&picture), noErr);
+    ASSERT_EQ(AddDragItemFlavor(picture, 1, FourCC("PICT"), "p", 1, 0), noErr);
+    EXPECT_EQ(TXNDragReceiver(obj_, frame_, window_, picture, false), dragNotAcceptedErr);
+    EXPECT_EQ(Text(), "ab");
+    DisposeDrag(picture);
+    DisposeDrag(drag);
 }
 
 TEST_F(TXNTest, ScratchObjectWithoutWindow)
