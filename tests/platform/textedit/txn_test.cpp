@@ -297,6 +297,48 @@ TEST_F(TXNTest, DropsOfTextInsertAndUndoInOneStep)
     DisposeDrag(drag);
 }
 
+OSErr TrackIntoObject(DragTrackingMessage message, WindowRecord* w, void* refCon, DragRef drag)
+{
+    return TXNDragTracker(static_cast<TXNObject>(refCon), 1, message, w, drag, false);
+}
+
+OSErr ReceiveIntoObject(WindowRecord* w, void* refCon, DragRef drag)
+{
+    return TXNDragReceiver(static_cast<TXNObject>(refCon), 1, w, drag, false);
+}
+
+TEST_F(TXNTest, ADragDroppedOverTheViewLandsUnderThePointer)
+{
+    TXNSetData(obj_, kTXNTextData, "one two", 7, kTXNStartOffset, kTXNEndOffset);
+    TXNSetSelection(obj_, 0, 0);
+    ASSERT_EQ(InstallTrackingHandler(TrackIntoObject, window_, obj_), noErr);
+    ASSERT_EQ(InstallReceiveHandler(ReceiveIntoObject, window_, obj_), noErr);
+    Point at;
+    ASSERT_EQ(TXNOffsetToPoint(obj_, 4, &at), noErr);
+    at.v += 3;
+    GrafPtr old = nullptr;
+    GetPort(&old);
+    SetPortWindowPort(window_);
+    LocalToGlobal(&at);
+    SetPort(old);
+
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    ASSERT_EQ(AddDragItemFlavor(drag, 1, kTXNTextData, "and ", 4, 0), noErr);
+    Point from{700, 900};  // outside every window
+    qb::headless::MouseDown(from, cmdKey);
+    qb::headless::DeliverAll();
+    EventRecord down;
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &down, 0, nullptr));
+    qb::headless::MouseMove(at, 0, 2);
+    qb::headless::MouseUp(at, 0, 1, 2);
+    EXPECT_EQ(TrackDrag(drag, &down, nullptr), noErr);
+    EXPECT_EQ(Text(), "one and two");
+    DisposeDrag(drag);
+    RemoveTrackingHandler(TrackIntoObject, window_);
+    RemoveReceiveHandler(ReceiveIntoObject, window_);
+}
+
 TEST_F(TXNTest, ScratchObjectWithoutWindow)
 {
     TXNObject scratch = nullptr;
