@@ -35,6 +35,8 @@ void Show(AppWindow& a)
     Rect work = b.WorkArea(0);
     short width = std::max<short>(BarWidth(), 160);
     Rect bounds{work.top, work.left, short(work.top + qb::chrome::kMenuBarHeight), short(work.left + width)};
+    if (a.native && a.bounds.right - a.bounds.left == width)
+        bounds = a.bounds;  // where the window manager put it
     if (!a.native || !EqualRect(&bounds, &a.bounds)) {
         if (a.native)
             b.DestroyWindow(a.native);
@@ -69,6 +71,14 @@ bool HitTest(Point global)
 {
     AppWindow& a = App();
     return a.shown && PtInRect(global, &a.bounds);
+}
+
+// The window manager placed or moved the bar window: clicks are tested where it is now.
+void OnInput(const qb::backend::InputEvent& e, void*)
+{
+    AppWindow& a = App();
+    if (e.type == qb::backend::InputEvent::Type::BoundsChanged && e.owner == &a && !EmptyRect(&e.bounds))
+        a.bounds = e.bounds;
 }
 
 void OnTimer(EventLoopTimerRef, void*)
@@ -119,6 +129,7 @@ void StartApplicationWindow()
     qb::windows::SetMenuBarHitTest(HitTest);
     if (qb::backend::IsHeadless())
         return;  // tests drive it
+    qb::backend::AddInputSink(OnInput, nullptr);
     EventLoopTimerRef timer = nullptr;
     InstallEventLoopTimer(GetMainEventLoop(), 0.25, 0.25, OnTimer, nullptr, &timer);
 }

@@ -203,6 +203,23 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
     EXPECT_EQ(ctx.menuBounds.top, strip.bottom);  // pulled down right under the strip
     EXPECT_TRUE(qb::menus::OpenMenus().empty());
     HiliteMenu(0);
+
+    // With no window open the bar moves into the application's own small window.
+    HideWindow(w);
+    Rect appBar{};
+    ASSERT_TRUE(Pump(3000, [&] {
+        appBar = qb::menus::TitleRect(nullptr, 2);
+        return !EmptyRect(&appBar);
+    }));
+    Pump(500, [] { return false; });
+    GdkPixbuf* barShot = gdk_pixbuf_get_from_window(root, appBar.left - 6, appBar.top, 200, qb::chrome::kMenuBarHeight);
+    ASSERT_NE(barShot, nullptr);
+    EXPECT_EQ(Pixel(barShot, 150, 3), barColour);  // past the titles, inside the window
+    Save(barShot, "menus-application-bar");
+    g_object_unref(barShot);
+    WindowPtr none = w;
+    EXPECT_EQ(FindWindow(Point{short(appBar.top + 5), short(appBar.left + 5)}, &none), inMenuBar);
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace
