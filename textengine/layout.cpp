@@ -21,8 +21,6 @@ SInt32 RoundFixed(Fixed f) { return SInt32((SInt64(f) + 0x8000) >> 16); }
 
 Fixed FixedMulInt(SInt32 i, Fixed f) { return Fixed((SInt64(i) * f)); }   // int x Fixed -> Fixed
 
-Fixed FixedMul(Fixed a, Fixed b) { return Fixed((SInt64(a) * b) >> 16); }
-
 Fixed FixedDivide(Fixed a, Fixed b) { return b == 0 ? 0 : Fixed((SInt64(a) << 16) / b); }
 
 SInt32 DestWidth(const SteView* view) { return view->destRect.right - view->destRect.left; }
