@@ -10,6 +10,7 @@
 #include "platform/text/charclass.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -89,33 +90,43 @@ StyledLineBreakCode SteSimpleLineBreak(Ptr text, SInt32 length, SInt32 runStart,
         return smBreakOverflow;
     }
     const UInt8* t = reinterpret_cast<const UInt8*>(text);
-    SInt32 segEnd = runEnd;
-    StyledLineBreakCode result = smBreakOverflow;
-    for (SInt32 i = runStart; i < runEnd; ++i) {
-        if (t[i] == 0x0D) {
-            segEnd = i + 1;
-            result = smBreakWord;
-            break;
-        }
-    }
+    auto measure = [&](SInt32 end, Boolean* leading, Fixed* remaining) {
+        return SInt32(PixelToChar(text + runStart, end - runStart, 0, *width, leading, remaining, onlyStyleRun, kOne,
+                                  kOne));
+    };
+    // A CR inside the run ends the segment after it. Only the bytes up to the overflow can
+    // hold the CR that matters, so the search stops there: long runs stay cheap per line.
     Boolean leading = true;
     Fixed remaining = 0;
-    SInt32 fit = PixelToChar(text + runStart, segEnd - runStart, 0, *width, &leading, &remaining, onlyStyleRun,
-                             kOne, kOne);
-    SInt32 overflow = runStart + fit - (leading ? 0 : 1);
+    SInt32 fit = measure(runEnd, &leading, &remaining);
+    SInt32 overflow = remaining >= 0 ? runEnd : runStart + fit - (leading ? 0 : 1);
+    SInt32 reach = std::min(runEnd, overflow + 1);
+    const void* cr = std::memchr(t + runStart, 0x0D, size_t(std::max<SInt32>(reach - runStart, 0)));
+    if (cr) {
+        SInt32 segEnd = SInt32(static_cast<const UInt8*>(cr) - t) + 1;
+        if (segEnd - 1 < overflow) {
+            measure(segEnd, &leading, &remaining);
+            *width = remaining;
+        } else {
+            *width = -1 << 16;   // the CR itself overflows: it still ends the line
+        }
+        *offset = segEnd;
+        return smBreakWord;
+    }
     *width = remaining;
     if (remaining >= 0) {
-        *offset = segEnd;
-        return result;
+        *offset = runEnd;
+        return smBreakOverflow;
     }
-    // The break goes after the last blank before the overflow, with the blanks kept on the line.
+    // The break goes after the last blank before the overflow, with the blanks (up to a CR
+    // that ends the paragraph) kept on the line.
     for (SInt32 p = overflow; p >= 1; --p) {
-        if (p == segEnd || p >= length)
-            continue;
         if (t[p] <= 32) {
             SInt32 q = p;
-            while (q < segEnd && t[q] <= 32)
-                ++q;
+            while (q < runEnd && t[q] <= 32) {
+                if (t[q++] == 0x0D)
+                    break;
+            }
             *offset = q;
             return smBreakWord;
         }
