@@ -34,6 +34,7 @@ struct OpaqueDragRef {
     DragImageFlags imageFlags = 0;
 
     bool tracking = false;
+    RgnHandle outline = nullptr;  // while tracking: the outline TrackDrag was given (ours)
     bool fromOutside = false;  // another program's drag
     DragAttributes attributes = 0;
     SInt16 modifiers = 0;

@@ -2,8 +2,9 @@
 #include "platform/drag/drag_internal.h"
 
 #include "platform/backend/backend.h"
+#include "platform/quickdraw/quickdraw.h"
 
-OSErr TrackDrag(DragRef d, const EventRecord* event, RgnHandle)
+OSErr TrackDrag(DragRef d, const EventRecord* event, RgnHandle outline)
 {
     using namespace qb::drag;
     if (!Valid(d) || d->tracking || d->fromOutside)
@@ -18,8 +19,15 @@ OSErr TrackDrag(DragRef d, const EventRecord* event, RgnHandle)
     d->attributes = 0;
     d->senderWindow = WindowAt(event->where);
     AEDisposeDesc(&d->dropLocation);
+    if (outline && *outline) {
+        d->outline = NewRgn();
+        CopyRgn(outline, d->outline);
+    }
     OSErr st = GtkAvailable() ? TrackGtk(d) : TrackHeadless(d);
     d->tracking = false;
+    if (d->outline)
+        DisposeRgn(d->outline);
+    d->outline = nullptr;
     HideDragHilite(d);
     return st;
 }

@@ -1,0 +1,25 @@
+// Pointer input through the X server's test extension, kept apart from the toolkit headers
+// (the X11 headers declare names the toolkit layer uses too).
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+
+bool PointerTestAvailable()
+{
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    int event, error, major, minor;
+    return XTestQueryExtension(d, &event, &error, &major, &minor);
+}
+
+void PointerMove(int x, int y)
+{
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XTestFakeMotionEvent(d, -1, x, y, 0);
+    XFlush(d);
+}
+
+void PointerButton(bool down)
+{
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XTestFakeButtonEvent(d, 1, down ? True : False, 0);
+    XFlush(d);
+}
