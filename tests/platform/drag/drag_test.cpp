@@ -119,7 +119,7 @@ protected:
 
     static WindowPtr Window(Rect content)
     {
-        static const unsigned char title[] = "\x04Drop";
+        static const unsigned char title[] = "\x04" "Drop";
         return NewCWindow(nullptr, &content, title, true, documentProc, kFirstWindowOfClass, true, 0);
     }
     // A press at `from` the caller has taken, then the scripted moves and the release.
