@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // (Measuring is left out: the font layer's caches live to the end of the process.)
     if (MenuRef menu = qb::menus::ParseMenuData(data, size)) {
-        GetMenuWidth(menu);
         for (UInt16 i = 1; i <= CountMenuItems(menu) && i < 64; ++i)
             qb::menus::KeyLabel(menu, i);
         DisposeMenu(menu);
