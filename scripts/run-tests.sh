@@ -19,4 +19,8 @@ fi
 cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# Benchmarks run last, one at a time, with their figures in the log.
+status=0
+ctest -LE bench --output-on-failure -j "$(nproc)" || status=$?
+ctest -L bench -V --output-on-failure | grep -vE '^[0-9]+: (Test command|Working Directory|Environment variables|  [A-Z_]+=)' || status=$?
+exit $status
