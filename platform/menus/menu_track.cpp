@@ -74,31 +74,26 @@ Rect Constrain(Rect r, const Rect& screen)
     return r;
 }
 
-// Where a menu opens: its top-left at `at` unless the screen says otherwise; `scroll` keeps
-// the items where they would be when the menu had to be cut to the screen.
-Rect PlaceAt(const Layout& l, Point at, int* scroll)
+// Where a menu opens: its top-left at `at` unless the screen says otherwise.
+Rect PlaceAt(const Layout& l, Point at)
 {
     Rect r{at.v, at.h, short(at.v + l.height), short(at.h + l.width)};
-    Rect c = Constrain(r, ScreenAround(at));
-    if (scroll)
-        *scroll = c.bottom - c.top < l.height && c.top > r.top ? c.top - r.top : 0;
-    return c;
+    return Constrain(r, ScreenAround(at));
 }
 
 Rect PulldownBounds(const Rect& strip, MenuRef menu, const Layout& l)
 {
     Rect title = TitleRectIn(strip, GetMenuID(menu));
-    return PlaceAt(l, Point{title.bottom, title.left}, nullptr);
+    return PlaceAt(l, Point{title.bottom, title.left});
 }
 
-Rect PopUpBounds(MenuRef menu, const Layout& l, short top, short left, short popUpItem, int* scroll)
+Rect PopUpBounds(const Layout& l, short top, short left, short popUpItem, int* scroll)
 {
     short itemTop = 0;
     if (popUpItem >= 1 && size_t(popUpItem) <= l.items.size())
         itemTop = short(ItemRectLocal(l, popUpItem, 0).top);
     else
         itemTop = kFrame + kPadding;
-    (void)menu;
     Rect wanted{short(top - itemTop), left, short(top - itemTop + l.height), short(left + l.width)};
     Rect screen = ScreenAround(Point{top, left});
     Rect c = Constrain(wanted, screen);
@@ -449,7 +444,7 @@ Rect PopUpItemRect(MenuRef menu, short top, short left, short popUpItem, MenuIte
         return Rect{};
     Layout l = LayoutMenu(menu, 0);
     int scroll = 0;
-    Rect b = PopUpBounds(menu, l, top, left, popUpItem, &scroll);
+    Rect b = PopUpBounds(l, top, left, popUpItem, &scroll);
     Rect r = ItemRectLocal(l, item, scroll);
     OffsetRect(&r, b.left, b.top);
     return r;
@@ -545,7 +540,7 @@ long PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem)
     Tracker t;
     Layout l = LayoutMenu(menu, UInt16(GetCurrentKeyModifiers() & kModifierBits));
     int scroll = 0;
-    Rect bounds = PopUpBounds(menu, l, top, left, popUpItem, &scroll);
+    Rect bounds = PopUpBounds(l, top, left, popUpItem, &scroll);
     Open(t, menu, bounds, scroll, l);
     Point start{};
     GetGlobalMouse(&start);
