@@ -29,23 +29,6 @@ void ForgetPreparedView()
         Views().forgetPreparedView();
 }
 
-// Suspends or resumes the application when the front process changed behind our back.
-void SyncForegroundState()
-{
-    if (!gApplication)
-        return;
-    ProcessSerialNumber front, current;
-    if (GetFrontProcess(&front) != noErr || GetCurrentProcess(&current) != noErr)
-        return;
-    Boolean same = false;
-    if (SameProcess(&front, &current, &same) != noErr)
-        return;
-    if (same && gInBackground)
-        gApplication->ResumeDirectors();
-    else if (!same && !gInBackground)
-        gApplication->SuspendDirectors();
-}
-
 // The first enabled menu of the list (ended by -1) whose key equivalents, with their item
 // modifiers, match the key: (menu ID << 16) | item, or 0.
 long FindInMenuKeyMenus(const short* menus, const EventRecord* event)
@@ -75,19 +58,152 @@ long FindInMenuKeyMenus(const short* menus, const EventRecord* event)
     return choice;
 }
 
+SwitchboardHooks gHooks;
+
+Boolean IsCancelEvent(EventRef event, void*) { return IsUserCancelEventRef(event); }
+
+// A cancel read from the raw keyboard events queued but not yet taken.
+bool UserCancelPending()
+{
+    return FindSpecificEventInQueue(GetMainEventQueue(), NewEventComparatorUPP(IsCancelEvent), nullptr) != nullptr;
+}
+
+void ReportCallbackError(const CException& e)
+{
+    try {
+        if (gApplication && e.error != kSilentErr)
+            gApplication->ReportError(e.error, e.message);
+    } catch (...) {
+    }
+}
+
 } // namespace
+
+void SetSwitchboardHooks(const SwitchboardHooks& hooks) { gHooks = hooks; }
+const SwitchboardHooks& GetSwitchboardHooks() { return gHooks; }
+
+// Suspends or resumes the application when the front process changed behind our back.
+void SyncForegroundState()
+{
+    if (!gApplication)
+        return;
+    ProcessSerialNumber front, current;
+    if (GetFrontProcess(&front) != noErr || GetCurrentProcess(&current) != noErr)
+        return;
+    Boolean same = false;
+    if (SameProcess(&front, &current, &same) != noErr)
+        return;
+    if (same && gInBackground)
+        gApplication->ResumeDirectors();
+    else if (!same && !gInBackground)
+        gApplication->SuspendDirectors();
+}
+
+Boolean AppleEventIdleProc(EventRecord* event, long* sleepTime, RgnHandle* mouseRgn)
+{
+    try {
+        CSwitchboard* switchboard = gApplication ? gApplication->GetSwitchboard() : nullptr;
+        return switchboard && switchboard->DispatchExternalEvent(event, sleepTime, mouseRgn);
+    } catch (const CException& e) {
+        ReportCallbackError(e);
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
 
 CSwitchboard::CSwitchboard()
 {
     itsMouseRgn = NewRgn();
     if (!itsMouseRgn)
         RaiseException(memFullErr, 0);
+    EventTargetRef app = GetApplicationEventTarget();
+    static const EventTypeSpec modifiers[] = {{kEventClassKeyboard, kEventRawKeyModifiersChanged}};
+    static const EventTypeSpec commands[] = {{kEventClassCommand, kEventCommandProcess}};
+    static const EventTypeSpec activation[] = {{kEventClassApplication, kEventAppActivated},
+        {kEventClassApplication, kEventAppDeactivated}};
+    ::InstallEventHandler(app, NewEventHandlerUPP(ModifiersChangedProc), 1, modifiers, this, &itsHandlers[0]);
+    ::InstallEventHandler(app, NewEventHandlerUPP(CommandProcessProc), 1, commands, this, &itsHandlers[1]);
+    ::InstallEventHandler(app, NewEventHandlerUPP(ApplicationActivationProc), 2, activation, this, &itsHandlers[2]);
 }
 
 CSwitchboard::~CSwitchboard()
 {
+    for (EventHandlerRef& h : itsHandlers) {
+        if (h)
+            RemoveEventHandler(h);
+        h = nullptr;
+    }
     if (itsMouseRgn)
         DisposeRgn(itsMouseRgn);
+}
+
+// ---- Callback handlers ----
+
+OSStatus CSwitchboard::ModifiersChangedProc(EventHandlerCallRef, EventRef event, void* data)
+{
+    auto* self = static_cast<CSwitchboard*>(data);
+    try {
+        UInt32 modifiers = 0;
+        if (GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr,
+                &modifiers) != noErr)
+            return eventNotHandledErr;
+        Point mouse;
+        GetGlobalMouse(&mouse);
+        gLastEvent = EventRecord{};
+        gLastEvent.what = nullEvent;
+        gLastEvent.when = UInt32(GetEventTime(event) * 60 + 0.5);
+        gLastEvent.where = mouse;
+        gLastEvent.modifiers = EventModifiers(modifiers);
+        // The cursor follows the modifiers (the contextual-menu cursor and the Control key).
+        if (Views().prepareForEvent)
+            Views().prepareForEvent(mouse, self->itsMouseRgn);
+        EventRecord idle = gLastEvent;
+        self->HandleNullEvent(&idle);
+        ForgetPreparedView();
+    } catch (const CException& e) {
+        ReportCallbackError(e);
+    } catch (...) {
+    }
+    return eventNotHandledErr;
+}
+
+OSStatus CSwitchboard::CommandProcessProc(EventHandlerCallRef, EventRef event, void*)
+{
+    HICommand command{};
+    if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) !=
+        noErr)
+        return eventNotHandledErr;
+    if (command.attributes & kHICommandFromMenu)
+        return eventNotHandledErr;   // menus reach the target by the key and mouse paths
+    gLastCommandID = command.commandID;
+    return noErr;
+}
+
+OSStatus CSwitchboard::ApplicationActivationProc(EventHandlerCallRef, EventRef event, void*)
+{
+    try {
+        if (GetEventKind(event) == kEventAppDeactivated) {
+            if (gApplication)
+                gApplication->SuspendDirectors();
+            return eventNotHandledErr;
+        }
+        WindowRecord* named = nullptr;
+        if (GetEventParameter(event, kEventParamWindowRef, typeWindowRef, nullptr, sizeof named, nullptr, &named) !=
+            noErr)
+            named = nullptr;
+        WindowRecord* chosen = gHooks.chooseActivatedWindow ? gHooks.chooseActivatedWindow(named) : named;
+        if (chosen != named)
+            SetEventParameter(event, kEventParamWindowRef, typeWindowRef, sizeof chosen, &chosen);
+        if (gApplication)
+            gApplication->ResumeDirectors();
+        if (chosen && gHooks.bringActivatedWindowForward)
+            gHooks.bringActivatedWindowForward(chosen);
+    } catch (const CException& e) {
+        ReportCallbackError(e);
+    } catch (...) {
+    }
+    return eventNotHandledErr;
 }
 
 void CSwitchboard::InitAppleEvents()
@@ -128,13 +244,30 @@ void CSwitchboard::RunEventStep()
         SetRectRgn(itsMouseRgn, -32767, -32767, 32767, 32767);   // no cursor regions: never "moved"
     EventRecord event;
     bool got = WaitForEvent(&event);
+    bool taken = got && gHooks.mediaPanesWant && gHooks.mediaPanesWant(&event);
     gLastEvent = event;
-    if (got)
+    if (got && !taken)
         DispatchEvent(&event);
     else
         HandleNullEvent(&event);
     SyncForegroundState();
     ForgetPreparedView();
+}
+
+bool CSwitchboard::DispatchExternalEvent(EventRecord* event, long* sleepTime, RgnHandle* mouseRgn)
+{
+    if (event->what != nullEvent) {
+        DispatchEvent(event);
+    } else {
+        if (Views().prepareForEvent)
+            Views().prepareForEvent(event->where, itsMouseRgn);
+        HandleNullEvent(event);
+    }
+    if (mouseRgn)
+        *mouseRgn = itsMouseRgn;
+    if (sleepTime)
+        *sleepTime = gIdleSleepTicks;
+    return UserCancelPending();
 }
 
 bool CSwitchboard::WaitForEvent(EventRecord* event)

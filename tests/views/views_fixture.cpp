@@ -1,0 +1,171 @@
+#include "views_fixture.h"
+
+#include "framework/Bartender.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
+#include "platform/resources/resources.h"
+#include "views/ViewLayer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+
+namespace vtest {
+
+std::vector<std::string> gFailedChecks;
+std::vector<std::string> gDeletedDirectors;
+
+namespace {
+
+void RecordCheck(const char* condition, const char*, int) { gFailedChecks.push_back(condition); }
+
+} // namespace
+
+CWindow* TestDirector::OpenWindow(const Rect& bounds, short procID, bool floating, bool show)
+{
+    auto* w = new CWindow(bounds, show, procID, floating, true, this);
+    if (!itsWindow)
+        itsWindow = w;
+    return w;
+}
+
+void ViewsTest::SetUp()
+{
+    ASSERT_TRUE(qb::backend::IsHeadless());
+    ASSERT_EQ(qb::res::OpenApplicationResFile(&appResFile), noErr) << qb::res::ApplicationResFilePath();
+    gFailedChecks.clear();
+    gDeletedDirectors.clear();
+    previousHandler = SetAssertionHandler(RecordCheck);
+    qb::events::ResetForTesting();
+    qb::headless::DiscardInput();
+    qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(1); });
+    InstallViewLayer();
+    app = new TestApp;
+    app->SetUpApplication(7, 75000, 40000, 20000);
+    ASSERT_NE(gDesktop, nullptr);
+    gInBackground = false;
+    beepsAtStart = qb::headless::BeepCount();
+    // Whatever the set-up queued (activations of the menu bar's window, updates) is taken now.
+    RunSteps(3);
+}
+
+void ViewsTest::TearDown()
+{
+    CView::ForgetPreparedView();
+    CDesktop* desktop = gDesktop;
+    CDecorator* placer = gWindowPlacer;
+    // Windows no director owns go first, then the directors with theirs, while the desktop
+    // stands.
+    if (desktop) {
+        std::vector<CWindow*> loose;
+        for (CList<CWindow>* list : {desktop->GetWindows(), desktop->GetFloaters()})
+            for (long i = 1; i <= list->GetNumItems(); ++i) {
+                CWindow* w = list->ItemAt(i);
+                auto* director = dynamic_cast<CDirector*>(w->GetSupervisor());
+                if (!director || director->GetWindow() != w)
+                    loose.push_back(w);
+            }
+        for (CWindow* w : loose)
+            delete w;
+    }
+    if (app) {
+        delete app;   // the application is never deleted outside tests: its check is expected
+        app = nullptr;
+    }
+    gFailedChecks.erase(std::remove(gFailedChecks.begin(), gFailedChecks.end(),
+                            std::string("Can't delete application object!")),
+        gFailedChecks.end());
+    if (desktop) {
+        desktop->SetSupervisor(nullptr);
+        delete desktop;
+    }
+    delete placer;
+    gWindowPlacer = nullptr;
+    gDesktop = nullptr;
+    gTarget = nullptr;
+    gApplication = nullptr;
+    gInBackground = false;
+    for (WindowRef w : qb::windows::AllWindows())
+        DisposeWindow(w);
+    qb::dialogs::SetResponder(nullptr);
+    qb::menus::ResetForTesting();
+    qb::memory::SetBudget(size_t(256) << 20);
+    qb::headless::DiscardInput();
+    qb::events::ResetForTesting();
+    SetAssertionHandler(previousHandler);
+    qb::res::CloseAllResFiles();
+    EXPECT_TRUE(gFailedChecks.empty()) << gFailedChecks.front();
+}
+
+void ViewsTest::RunSteps(int steps)
+{
+    CSwitchboard* sb = app ? app->GetSwitchboard() : nullptr;
+    if (!sb)
+        return;
+    for (int i = 0; i < steps; ++i) {
+        qb::headless::DeliverAll();
+        gIdleSleepTicks = 0;
+        sb->RunEventStep();
+    }
+}
+
+void ViewsTest::RunTimedSteps(int steps)
+{
+    CSwitchboard* sb = app ? app->GetSwitchboard() : nullptr;
+    for (int i = 0; sb && i < steps; ++i) {
+        gIdleSleepTicks = 5;
+        sb->RunEventStep();
+    }
+}
+
+Rect ViewsTest::Content(CWindow* w)
+{
+    Rect r;
+    w->GetContentRectGlobal(r);
+    return r;
+}
+
+Point ViewsTest::Global(CWindow* w, short h, short v)
+{
+    Rect c = Content(w);
+    return P(short(c.left + h), short(c.top + v));
+}
+
+uint32_t ViewsTest::PixelAt(CWindow* w, short h, short v)
+{
+    w->SetPreparedView();
+    qb::qd::PixelBuffer buf;
+    EXPECT_TRUE(qb::qd::GetPortPixels(w->GetMacPort(), &buf));
+    return qb::qd::ReadPixelARGB(buf, h, v) & 0xFFFFFF;
+}
+
+TestDirector* ViewsTest::NewDirector(const std::string& name) { return new TestDirector(app, name); }
+
+TestResources::TestResources()
+{
+    dir_ = (std::filesystem::temp_directory_path() / "qb-views-XXXXXX").string();
+    if (!mkdtemp(dir_.data()))
+        return;
+    qb::res::CreateResFileAtPath(dir_ + "/v.rsrc");
+    refNum_ = qb::res::OpenResFileAtPath(dir_ + "/v.rsrc", fsRdWrPerm);
+}
+
+TestResources::~TestResources()
+{
+    if (refNum_ > 0)
+        CloseResFile(refNum_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void TestResources::Add(ResType type, short id, const std::vector<uint8_t>& bytes)
+{
+    UseResFile(refNum_);
+    Handle h = NewHandle(Size(bytes.size()));
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(*h));
+    static const unsigned char noName[1] = {0};
+    AddResource(h, type, id, noName);
+}
+
+} // namespace vtest

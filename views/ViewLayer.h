@@ -1,0 +1,7 @@
+// Connects the view layer to the framework below it: the services the application, the
+// directors and the switchboard ask of windows, the desktop and views.
+#pragma once
+
+// Installs the view services and the switchboard's hooks (before the application makes its
+// services, so that it makes the desktop and the window placer of this layer).
+void InstallViewLayer();
