@@ -17,6 +17,9 @@ namespace {
 
 const char kPrivatePrefix[] = "application/x-quillbox-flavor-";
 
+// Largest picture rendered for another program (its frame can claim 32767 x 32767).
+constexpr size_t kMaxRenderPixels = size_t(4096) * 4096;
+
 const std::vector<std::string>& TextTargets()
 {
     static const std::vector<std::string> t{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
@@ -283,7 +286,7 @@ bool PictureToPng(const uint8_t* pict, size_t size, std::vector<uint8_t>& png)
     frame.bottom = r.s16();
     frame.right = r.s16();
     int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > qb::images::kMaxRasterPixels)
+    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > kMaxRenderPixels)
         return false;
 
     PicHandle pic = qb::pictures::NewPictureFromBytes(pict, size);
