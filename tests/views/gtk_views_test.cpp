@@ -1,0 +1,133 @@
+// A window of nested panes with borders on the gtk backend under an X server: it draws through
+// the update handler, and what the screen shows is saved as a screenshot. Skips without DISPLAY.
+#include "framework/Application.h"
+#include "framework/Director.h"
+#include "framework/Exceptions.h"
+#include "framework/Switchboard.h"
+#include "platform/backend/backend.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/quickdraw/quickdraw.h"
+#include "platform/resources/resources.h"
+#include "platform/windows/windows.h"
+#include "support/png_dump.h"
+#include "views/Desktop.h"
+#include "views/Pane.h"
+#include "views/PaneBorder.h"
+#include "views/ViewLayer.h"
+#include "views/Window.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+class Filled : public CPane {
+public:
+    Filled(CView* enclosure, short w, short h, long x, long y, RGBColor colour, uint8_t hSizing = sizFIXEDLEFT,
+        uint8_t vSizing = sizFIXEDTOP)
+        : CPane(enclosure, enclosure, w, h, x, y, hSizing, vSizing), colour(colour)
+    {
+    }
+    void DrawIfVisible(const Rect* area) override
+    {
+        RGBForeColor(&colour);
+        PaintRect(area);
+        ForeColor(blackColor);
+        ++draws;
+    }
+    RGBColor colour;
+    int draws = 0;
+};
+
+class GtkViews : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            GTEST_SKIP() << "no X display";
+        setenv("QUILLBOX_BACKEND", "gtk", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
+        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
+            GTEST_SKIP() << "the gtk backend did not start";
+        ResFileRefNum ref = -1;
+        ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr);
+        qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(1); });
+        InstallViewLayer();
+        app = new CApplication;
+        app->SetUpApplication(7, 75000, 40000, 20000);
+        ASSERT_NE(gDesktop, nullptr);
+    }
+
+    // Runs the switchboard until `done` or the time is up.
+    bool Pump(int millis, const std::function<bool()>& done)
+    {
+        gint64 end = g_get_monotonic_time() + gint64(millis) * 1000;
+        while (g_get_monotonic_time() < end) {
+            gIdleSleepTicks = 1;
+            app->GetSwitchboard()->RunEventStep();
+            if (done())
+                return true;
+        }
+        return done();
+    }
+
+    CApplication* app = nullptr;
+};
+
+TEST_F(GtkViews, NestedPanesWithBordersReachTheScreen)
+{
+    auto* director = new CDirector(app);
+    auto* window = new CWindow(Rect{140, 120, 440, 520}, true, zoomDocProc, false, true, director);
+    const unsigned char title[] = "\x0DQuillbox Views";
+    window->SetTitle(title);
+    auto* outer = new Filled(window, 360, 250, 20, 20, RGBColor{0xC000, 0xC000, 0xC000}, sizELASTIC, sizELASTIC);
+    outer->SetBorder(new CPaneBorder(kBorderBox));
+    auto* left = new Filled(outer, 150, 200, 15, 25, RGBColor{0xFFFF, 0, 0});
+    auto* shadowed = new CPaneBorder;
+    shadowed->SetPenSize(2, 2);
+    shadowed->SetShadow(3, 3, 3, 3);
+    left->SetBorder(shadowed);
+    auto* right = new Filled(outer, 150, 200, 195, 25, RGBColor{0, 0, 0xFFFF}, sizFIXEDRIGHT);
+    right->SetBorder(new CPaneBorder(kBorderRoundRect));
+    auto* inner = new Filled(right, 80, 60, 35, 70, RGBColor{0, 0x8000, 0});
+    inner->SetBorder(new CPaneBorder(kBorderOval));
+    window->ProcessUpdate();
+
+    GdkWindow* root = gdk_get_default_root_window();
+    Rect c;
+    window->GetContentRectGlobal(c);
+    auto shot = [&]() { return gdk_pixbuf_get_from_window(root, c.left, c.top, c.right - c.left, c.bottom - c.top); };
+    auto pixel = [](GdkPixbuf* p, int x, int y) {
+        const guchar* px = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
+        return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
+    };
+    // The window shows once the window system has mapped it and the buffer is on screen.
+    GdkPixbuf* screen = nullptr;
+    ASSERT_TRUE(Pump(5000, [&] {
+        if (screen)
+            g_object_unref(screen);
+        window->GetContentRectGlobal(c);
+        screen = shot();
+        return screen && pixel(screen, 20 + 15 + 50, 20 + 25 + 50) == 0xFF0000u &&
+               pixel(screen, 20 + 195 + 10, 20 + 25 + 100) == 0x0000FFu;
+    }));
+    EXPECT_EQ(pixel(screen, 5, 5), 0xFFFFFFu);                      // the window's own background
+    EXPECT_EQ(pixel(screen, 19, 100), 0x000000u);                   // the outer box border
+    EXPECT_EQ(pixel(screen, 30, 30), 0xC0C0C0u);                    // the outer pane
+    EXPECT_EQ(pixel(screen, 20 + 195 + 35 + 40, 20 + 25 + 70 + 30), 0x008000u);   // the innermost pane
+    std::string path = qb::test::ScreenshotPath("views-nested-panes");
+    if (!path.empty()) {
+        EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
+    }
+    g_object_unref(screen);
+    window->SetPreparedView();
+    EXPECT_TRUE(qb::test::SaveScreenshot(window->GetMacPort(), "views-nested-panes-buffer"));
+    EXPECT_GT(inner->draws, 0);
+}
+
+} // namespace
