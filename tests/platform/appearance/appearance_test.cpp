@@ -1,8 +1,6 @@
 // The Appearance Manager on the headless backend: brushes from the fixed theme (and a replaced
-// one), monochrome answers, theme backgrounds, drawing states, labels and the beep.
+// one), monochrome answers, theme backgrounds, drawing states and labels.
 #include "platform/appearance/appearance.h"
-#include "platform/appearance/sysbeep.h"
-#include "platform/backend/headless.h"
 #include "platform/quickdraw/quickdraw.h"
 
 #include <gtest/gtest.h>
@@ -163,14 +161,6 @@ TEST_F(Appearance, Labels)
     Str255 n;
     EXPECT_EQ(GetLabel(8, &c, n), paramErr);
     EXPECT_EQ(GetLabel(-1, &c, n), paramErr);
-}
-
-TEST_F(Appearance, SysBeepRingsTheBell)
-{
-    int before = qb::headless::BeepCount();
-    SysBeep(1);
-    SysBeep(3);
-    EXPECT_EQ(qb::headless::BeepCount(), before + 2);
 }
 
 struct Heard {

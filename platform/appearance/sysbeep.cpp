@@ -1,5 +1,0 @@
-#include "platform/appearance/sysbeep.h"
-
-#include "platform/backend/backend.h"
-
-void SysBeep(short) { qb::backend::Current().Beep(); }
