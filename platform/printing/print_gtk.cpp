@@ -7,6 +7,8 @@
 #include <gtk/gtkunixprint.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace qb::printing::gtk {
 
@@ -100,14 +102,104 @@ OSStatus RunPrintDialog(PMPrintSettings settings, PMPageFormat format, bool& acc
     return noErr;
 }
 
+namespace {
+
+constexpr gint64 kFindPrinterMicros = 5 * G_USEC_PER_SEC;
+
+// Looks for a printer among those GTK's print backends list. A print backend may never finish
+// listing (no print server), so the search is bounded in time.
+struct Finder {
+    std::string name;  // empty: the default printer (else the first real one)
+    GtkPrinter* found = nullptr;
+    GtkPrinter* fallback = nullptr;
+    bool done = false;
+    bool abandoned = false;
+};
+
+void ReleaseFinder(Finder* f)
+{
+    if (f->found)
+        g_object_unref(f->found);
+    if (f->fallback)
+        g_object_unref(f->fallback);
+    delete f;
+}
+
+gboolean OnPrinter(GtkPrinter* printer, gpointer data) noexcept
+{
+    auto* f = static_cast<Finder*>(data);
+    if (f->abandoned || f->found)
+        return TRUE;
+    const char* name = gtk_printer_get_name(printer);
+    bool wanted = f->name.empty() ? gtk_printer_is_default(printer) : (name && f->name == name);
+    if (wanted) {
+        f->found = GTK_PRINTER(g_object_ref(printer));
+        return TRUE;
+    }
+    if (f->name.empty() && !f->fallback && !gtk_printer_is_virtual(printer))
+        f->fallback = GTK_PRINTER(g_object_ref(printer));
+    return FALSE;
+}
+
+void OnListed(gpointer data) noexcept
+{
+    auto* f = static_cast<Finder*>(data);
+    if (f->abandoned)
+        ReleaseFinder(f);
+    else
+        f->done = true;
+}
+
+// A new reference to the printer, or null.
+GtkPrinter* FindPrinter(const std::string& name)
+{
+    auto* f = new Finder;
+    f->name = name;
+    gtk_enumerate_printers(OnPrinter, f, OnListed, FALSE);
+    gint64 end = g_get_monotonic_time() + kFindPrinterMicros;
+    while (!f->found && !f->done && g_get_monotonic_time() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(5000);
+    }
+    GtkPrinter* p = f->found ? f->found : f->fallback;
+    if (p)
+        g_object_ref(p);
+    if (f->done)
+        ReleaseFinder(f);
+    else
+        f->abandoned = true;  // released when the listing ends
+    return p;
+}
+
+} // namespace
+
 OSStatus SendJob(const std::vector<Page>& pages, PMPrintSettings settings, PMPageFormat format)
 {
     qb::backend::Current();
     Job job{&pages, GeometryOf(format)};
-    GtkPrintOperation* op = gtk_print_operation_new();
-    // The document already chose its pages: all of them go out.
     GtkPrintSettings* s = gtk_print_settings_copy(settings->settings);
+    // The document already chose its pages: all of them go out.
     ApplyRange(s, 1, kPMPrintAllPages, settings->copies);
+    const char* chosen = gtk_print_settings_get_printer(s);
+    GtkPrinter* printer = FindPrinter(chosen ? chosen : "");
+    if (!printer) {
+        g_object_unref(s);
+        return kPMGeneralError;  // no printer to print on
+    }
+    gtk_print_settings_set_printer(s, gtk_printer_get_name(printer));
+    // The file printer (chosen in the print dialog) writes the PDF itself: export.
+    std::string exportPath;
+    if (gtk_printer_is_virtual(printer)) {
+        const char* uri = gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_URI);
+        const char* fmt = gtk_print_settings_get(s, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
+        gchar* path = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+        if (path && (!fmt || std::strcmp(fmt, "pdf") == 0))
+            exportPath = path;
+        g_free(path);
+    }
+    g_object_unref(printer);
+
+    GtkPrintOperation* op = gtk_print_operation_new();
     gtk_print_operation_set_print_settings(op, s);
     g_object_unref(s);
     gtk_print_operation_set_default_page_setup(op, format->setup);
@@ -115,8 +207,13 @@ OSStatus SendJob(const std::vector<Page>& pages, PMPrintSettings settings, PMPag
     gtk_print_operation_set_unit(op, GTK_UNIT_POINTS);
     gtk_print_operation_set_use_full_page(op, FALSE);
     g_signal_connect(op, "draw-page", G_CALLBACK(DrawPage), &job);
+    GtkPrintOperationAction action = GTK_PRINT_OPERATION_ACTION_PRINT;
+    if (!exportPath.empty()) {
+        gtk_print_operation_set_export_filename(op, exportPath.c_str());
+        action = GTK_PRINT_OPERATION_ACTION_EXPORT;
+    }
     GError* error = nullptr;
-    GtkPrintOperationResult result = gtk_print_operation_run(op, GTK_PRINT_OPERATION_ACTION_PRINT, nullptr, &error);
+    GtkPrintOperationResult result = gtk_print_operation_run(op, action, nullptr, &error);
     g_clear_error(&error);
     g_object_unref(op);
     if (result == GTK_PRINT_OPERATION_RESULT_CANCEL)
