@@ -1,6 +1,6 @@
-// The colours and metrics our own menus and controls are drawn with. Headless they are the
-// fixed table below, so pictures of menus and controls stay the same from run to run; the
-// appearance service replaces the table with colours read from the GTK style (SetPalette).
+// The colours and metrics our own menus and controls are drawn with: the appearance service's
+// theme (the GTK style; headless a fixed table, so pictures of menus and controls stay the same
+// from run to run) until SetPalette or ResetPalette (the fixed table below) takes over.
 #pragma once
 
 #include "platform/base/types.h"
