@@ -3,6 +3,7 @@
 
 #include "textengine/instance.h"
 
+#include "platform/appleevents/aedesc.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 
@@ -142,6 +143,19 @@ OSErr SteRegionOutline(RgnHandle rgn, SInt16 dh, SInt16 dv, RgnHandle* out)
     SteDisposeRegion(&inner);
     *out = result;
     return noErr;
+}
+
+OSErr SteCopyDescData(const AEDesc* desc, Handle h)
+{
+    if (!h)
+        return nilHandleErr;
+    if (!desc)
+        return paramErr;
+    Size n = AEGetDescDataSize(desc);
+    SetHandleSize(h, n);
+    if (OSErr err = MemError(); err != noErr)
+        return err;
+    return n > 0 ? AEGetDescData(desc, *h, n) : OSErr(noErr);
 }
 
 GrafPtr SteScratchPort()

@@ -23,6 +23,9 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
 OSErr SteNewRegion(RgnHandle* out);
 // The frame of the given thickness along the inside of a region.
 OSErr SteRegionOutline(RgnHandle rgn, SInt16 dh, SInt16 dv, RgnHandle* out);
+// Resizes the handle to the descriptor's data and copies the data into it.
+struct AEDesc;
+OSErr SteCopyDescData(const AEDesc* desc, Handle h);
 // A port made once for measuring without a view.
 GrafPtr SteScratchPort();
 Boolean SteBytesEqual(const void* a, const void* b, SInt32 length);

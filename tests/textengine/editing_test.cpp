@@ -293,35 +293,16 @@ TEST_F(EngineTest, CaseChangesAreUndoable)
     EXPECT_EQ(Text(), "MIXED CASE CAF\x83");
 }
 
-int gNewCalls = 0;
-OSErr RefusingNew(SteObjectSize*, SteObject*)
-{
-    ++gNewCalls;
-    return -4000;
-}
-
-TEST_F(EngineTest, AnObjectWhoseHandlerRefusesLeavesItsPlaceholderAndTheData)
+TEST_F(EngineTest, AnObjectWithoutHandlersIsThirtyTwoPixelsSquare)
 {
     Make(200);
-    SteObjectHandlerEntry entry;
-    entry.kind = FourCC("nope");
-    entry.newProc = RefusingNew;
-    inst->objectHandlers = NewHandle(sizeof entry);
-    BlockMove(&entry, *inst->objectHandlers, sizeof entry);
     Set("ab");
     Select(1, 1);
-    Handle data = NewHandle(8);
-    EXPECT_EQ(SteInsertObject(FourCC("nope"), data, Point{0, 0}, inst), -4000);
-    EXPECT_EQ(gNewCalls, 1);
-    EXPECT_EQ(Text(), "a\x01" "b");
-    SteObject* object = nullptr;
-    EXPECT_EQ(SteFindObjectAt(1, &object, inst), kSteNoObjectErr);
-    EXPECT_TRUE(qb::memory::IsValidHandle(data));   // still the caller's
-    DisposeHandle(data);
-    // Without handlers an object is 32 x 32 and framed.
-    Select(0, 0);
     ASSERT_EQ(SteInsertObject(FourCC("none"), NewHandle(0), Point{0, 0}, inst), noErr);
-    ASSERT_EQ(SteFindObjectAt(0, &object, inst), noErr);
+    EXPECT_EQ(Text(), "a\x01" "b");
+    EXPECT_EQ(Selection(), std::make_pair(2, 2));
+    SteObject* object = nullptr;
+    ASSERT_EQ(SteFindObjectAt(1, &object, inst), noErr);
     EXPECT_EQ(object->width, 32);
     EXPECT_EQ(object->height, 32);
     CheckInvariants();

@@ -2,6 +2,7 @@
 // memory helpers.
 #include "engine_fixture.h"
 
+#include "platform/appleevents/aedesc.h"
 #include "platform/fonts/fonts.h"
 #include "platform/text/encodings.h"
 
@@ -108,6 +109,18 @@ TEST(EngineHelpers, LongCoordinatesClampToTheDrawingLayersRange)
     Point32 inside{9, 9}, edge{10, 0};
     EXPECT_TRUE(StePtInLongRect(&inside, &box));
     EXPECT_FALSE(StePtInLongRect(&edge, &box));
+}
+
+TEST(EngineHelpers, DescriptorDataIsCopiedIntoAHandle)
+{
+    AEDesc desc;
+    ASSERT_EQ(AECreateDesc(FourCC("TEXT"), "abcd", 4, &desc), noErr);
+    Handle h = NewHandle(1);
+    ASSERT_EQ(SteCopyDescData(&desc, h), noErr);
+    EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "abcd");
+    EXPECT_EQ(SteCopyDescData(&desc, nullptr), nilHandleErr);
+    AEDisposeDesc(&desc);
+    DisposeHandle(h);
 }
 
 TEST(EngineHelpers, SplicingHandlesInsertsAndRemovesAtEitherEnd)
