@@ -92,6 +92,24 @@ TEST_F(EngineTest, ArrowKeysMoveAndExtendTheSelection)
     EXPECT_EQ(SteGetSelectionAnchor(inst), 6);
 }
 
+TEST_F(EngineTest, OptionUpAndDownGoToTheViewsEdgesThenAPageFurther)
+{
+    Make(100, 0, 60);   // four lines of 15 in view
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "line " + std::to_string(i % 10) + "\r";   // 7 bytes a line
+    Set(text);
+    Select(7, 7);
+    SteKey(kSteKeyDown, kSteOptionKey, inst);
+    EXPECT_EQ(Selection(), std::make_pair(21, 21));   // the view's last line
+    SteKey(kSteKeyDown, kSteOptionKey, inst);
+    EXPECT_EQ(Selection(), std::make_pair(42, 42));   // already there: a page lower
+    SteKey(kSteKeyUp, kSteOptionKey, inst);
+    EXPECT_EQ(Selection(), std::make_pair(0, 0));     // the view's first line
+    SteKey(kSteKeyUp, kSteOptionKey, inst);
+    EXPECT_EQ(Selection(), std::make_pair(0, 0));
+}
+
 TEST_F(EngineTest, TypingBackspaceAndForwardDeleteCoalesceIntoOneActionEach)
 {
     Make(200, SteFeatureMask(kSteFeatureUndo) | SteFeatureMask(kSteFeatureMultiUndo));
