@@ -210,6 +210,7 @@ void CSwitchboard::InitAppleEvents()
 {
     if (!gEnvFlags.HasAppleEvents())
         return;
+    RaiseOnOSErr(AEObjectInit());
     AESetInteractionAllowed(kAEInteractWithAll);
     InstallAppleEventHandlers();
     InstallObjectAccessors();

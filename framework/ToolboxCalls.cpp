@@ -3,12 +3,12 @@
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/ViewLink.h"
-#include "platform/appearance/sysbeep.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/icons/cursors.h"
 #include "platform/menus/menus.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
+#include "platform/sound/sound.h"
 
 #include <cstring>
 #include <string>

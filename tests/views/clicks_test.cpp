@@ -130,6 +130,42 @@ TEST_F(Clicks, AClickMakesATargetUnlessTheOldOneRefuses)
     delete stubborn;
 }
 
+TEST_F(Clicks, TheTreeKeepsEachViewsOwnActivityAndFindsByID)
+{
+    auto* sleeper = new TestPane(outer, 10, 10, 0, 0);
+    sleeper->MakeInactive();   // inactive on its own
+    inner->SetCanBecomeTarget(true);
+    ASSERT_TRUE(inner->BecomeTarget(true));
+    outer->MakeInactive();   // the target goes up past the deactivated views
+    EXPECT_FALSE(inner->IsReallyActive());
+    EXPECT_EQ(gTarget, window);
+    outer->MakeActive();
+    EXPECT_TRUE(inner->IsReallyActive());
+    EXPECT_FALSE(sleeper->IsReallyActive());   // it stays as it was
+    window->MakeInactive();
+    window->MakeActive();
+    EXPECT_TRUE(inner->IsReallyActive());
+    EXPECT_FALSE(sleeper->IsReallyActive());
+    // Look-ups by ID, the view itself first.
+    outer->SetViewID(7);
+    inner->SetViewID(7);
+    EXPECT_EQ(outer->FindSubviewByID(7), outer);
+    EXPECT_EQ(window->FindSubviewByID(7), outer);
+    EXPECT_EQ(inner->FindSubviewByID(7), inner);
+    EXPECT_EQ(window->FindSubviewByID(8), nullptr);
+    // Deleting a view deletes its subtree and forgets what pointed into it.
+    ClickAt(window, 45, 67);
+    ASSERT_EQ(gLastClickedView, inner);
+    inner->SetPreparedView();
+    gCursorView = sleeper;
+    delete outer;
+    EXPECT_EQ(window->CountSubviews(), 0);
+    EXPECT_EQ(gLastClickedView, nullptr);
+    EXPECT_EQ(CView::cPreparedView, nullptr);
+    EXPECT_EQ(gCursorView, nullptr);
+    outer = inner = nullptr;
+}
+
 TEST_F(Clicks, TheWheelReachesTheViewUnderThePointer)
 {
     qb::headless::Wheel(Global(window, 45, 67), 1, 3);

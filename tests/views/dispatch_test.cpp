@@ -132,6 +132,30 @@ TEST_F(Dispatch, OperatingSystemEventsSuspendAndResume)
     EXPECT_EQ(director->resumes, 1);
 }
 
+TEST_F(Dispatch, MouseMovesAndNullEventsSpendIdleTime)
+{
+    struct Count : CChore {
+        int runs = 0;
+        void Perform(int32_t*) override { ++runs; }
+    };
+    auto* chore = new Count;
+    app->AddIdleChore(chore);
+    EventRecord moved;
+    moved.what = osEvt;
+    moved.message = uintptr_t(UInt32(mouseMovedMessage) << 24);
+    Switchboard()->DispatchEvent(&moved);
+    EXPECT_EQ(chore->runs, 1);
+    EventRecord idle;
+    idle.what = nullEvent;
+    long sleep = 0;
+    RgnHandle region = nullptr;
+    Switchboard()->DispatchExternalEvent(&idle, &sleep, &region);
+    EXPECT_EQ(chore->runs, 2);
+    EXPECT_FALSE(gInBackground);   // neither is a suspend
+    app->RemoveIdleChore(chore);
+    delete chore;
+}
+
 TEST_F(Dispatch, CommandsFromSheetButtonsAreNoted)
 {
     for (bool fromMenu : {false, true}) {
