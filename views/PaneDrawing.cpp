@@ -29,6 +29,10 @@ Rect OffsetClamped(const Rect& r, short dh, short dv)
 
 CPane::~CPane()
 {
+    if (cPreparedView == this) {
+        RestoreEnvironment();
+        cPreparedView = nullptr;
+    }
     delete itsEnvironment;
     itsEnvironment = nullptr;
     delete itsBorder;

@@ -159,6 +159,53 @@ TEST_F(Sizing, GrowingVerticallyPushesLaterPanesDown)
     EXPECT_EQ(frame.bottom, 125);
 }
 
+TEST_F(Sizing, PanesFromTemplates)
+{
+    TestResources res;
+    const std::vector<uint8_t> full = {0, 1, 0, 0, 0, 1,   // visible, inactive, wants clicks
+        0, 50, 0, 40, 0, 10, 0, 20,                          // 50 by 40 at (10, 20)
+        0, 1, 0, 3, 0, 0, 0, 2};                             // right, bottom; redraw part; page clip
+    res.Add(FourCC("TPan"), 128, full);
+    res.Add(FourCC("TPan"), 129, std::vector<uint8_t>(full.begin(), full.begin() + 12));
+    struct Plain : CPane {};
+    auto* pane = new Plain;
+    pane->SetCanBecomeTarget(true);
+    pane->InitFromResource(FourCC("TPan"), 128, enclosure, enclosure);
+    EXPECT_TRUE(pane->IsVisible());
+    EXPECT_FALSE(pane->GetActiveFlag());
+    EXPECT_TRUE(pane->WantsClicks());
+    EXPECT_FALSE(pane->CanBecomeTarget());   // cleared by the resource path
+    short w, h;
+    pane->GetSize(w, h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 40);
+    EXPECT_EQ(pane->GetHEncl(), 10);
+    EXPECT_EQ(pane->GetVEncl(), 20);
+    EXPECT_EQ(pane->GetHSizing(), sizFIXEDRIGHT);
+    EXPECT_EQ(pane->GetVSizing(), sizFIXEDBOTTOM);
+    EXPECT_EQ(pane->GetPrintClipMode(), kPrintClipPage);
+    EXPECT_EQ(pane->GetEnclosure(), enclosure);
+    EXPECT_EQ(enclosure->GetSubviews()->LastItem(), pane);
+    // A short template or a missing one raises; the pane is not linked.
+    auto* other = new Plain;
+    struct Bad {
+        short id;
+        OSErr error;
+    };
+    for (Bad bad : {Bad{129, eofErr}, Bad{130, resNotFound}}) {
+        SCOPED_TRACE(bad.id);
+        try {
+            other->InitFromResource(FourCC("TPan"), bad.id, enclosure, enclosure);
+            ADD_FAILURE() << "no exception";
+        } catch (const CException& e) {
+            EXPECT_EQ(e.error, bad.error);
+        }
+    }
+    EXPECT_EQ(other->GetEnclosure(), enclosure);
+    EXPECT_FALSE(enclosure->GetSubviews()->Contains(other));
+    delete other;
+}
+
 TEST_F(Sizing, OnlyTheNewlyExposedPartIsRedrawnWhenAsked)
 {
     auto* pane = new TestPane(enclosure, 50, 40, 20, 20);
