@@ -83,9 +83,11 @@ void SteSetRunStyleIndex(SInt32 runIndex, SInt32 styleIndex, Boolean keepObject,
     SteStyleEntry& e = SteStyleTableOf(inst)[old];
     if (--e.refCount <= 0) {
         e.refCount = 0;
-        e.m.style.object = nullptr;
-        if (oldObject && !keep)
+        // A kept object stays in its entry: the run split off after this one takes it back.
+        if (oldObject && !keep) {
+            e.m.style.object = nullptr;
             SteDisposeObject(oldObject);
+        }
     }
 }
 

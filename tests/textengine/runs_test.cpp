@@ -159,6 +159,21 @@ TEST_F(EngineTest, ObjectsMoveWithTheTextAndGoWithTheirPlaceholder)
     CheckInvariants();
 }
 
+TEST_F(EngineTest, TypingJustBeforeAnObjectLeavesTheObjectItsRun)
+{
+    Make(200);
+    Set("");
+    ASSERT_EQ(SteInsertObject(FourCC("thng"), NewHandle(0), Point{0, 0}, inst), noErr);
+    Select(0, 0);
+    ASSERT_EQ(SteKey('a', 0, inst), noErr);
+    EXPECT_EQ(Text(), "a\x01");
+    SteObject* object = nullptr;
+    ASSERT_EQ(SteFindObjectAt(1, &object, inst), noErr);
+    EXPECT_EQ(object->offset, 1);
+    EXPECT_EQ(SteFindObjectAt(0, &object, inst), kSteNoObjectErr);
+    CheckInvariants();
+}
+
 TEST_F(EngineTest, ParagraphBoundsTakeWholeParagraphs)
 {
     Make();
