@@ -29,7 +29,7 @@ TextStyle StyleOf(CGrafPtr port)
 
 CGrafPtr Current() { return GetQDGlobalsThePort(); }
 
-void HookDraw(CGrafPtr port, short count, const void* text, Point, Point)
+void HookDraw(CGrafPtr port, short count, const void* text, Point numer, Point denom)
 {
     try {
         if (!port || count <= 0 || !text)
@@ -37,7 +37,7 @@ void HookDraw(CGrafPtr port, short count, const void* text, Point, Point)
         TextStyle st = StyleOf(port);
         bool visible = port->pnVis >= 0;
         Fixed w = qb::fonts::DrawRun(port, st, port->txMode, port->pnLoc, static_cast<const uint8_t*>(text), count,
-                                     0, visible);
+                                     0, visible, numer, denom);
         port->pnLoc.h = SInt16(std::clamp<long>(long(port->pnLoc.h) + FixedRound(w), -32768, 32767));
     } catch (...) {
     }

@@ -1,7 +1,7 @@
 // Drawing a run: its glyphs are rendered by cairo into an 8-bit coverage mask at the positions
-// the width cache gives, the synthesised faces (outline, shadow, underline) are applied to the
-// mask, and the drawing layer applies the port's text mode through it within clip and visible
-// region.
+// the width cache gives (through a scaled cairo transformation for a scaled run), the
+// synthesised faces (outline, shadow, underline) are applied to the mask, and the drawing layer
+// applies the port's text mode through it within clip and visible region.
 #include "platform/fonts/text_draw.h"
 
 #include "platform/fonts/pango_env.h"
@@ -11,6 +11,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,9 @@ Scratch& TheScratch()
     static Scratch s;
     return s;
 }
+
+// Glyphs taller or wider than this many pixels are filled as paths.
+constexpr double kLargestGlyphImage = 512;
 
 int PangoUnits(Fixed f) { return int(int64_t(f) * PANGO_SCALE / 65536); }
 
@@ -68,30 +72,50 @@ void ApplyOutline(uint8_t* mask, int stride, int w, int h, bool withShadow)
 } // namespace
 
 Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, const uint8_t* text, int count,
-              Fixed slop, bool visible)
+              Fixed slop, bool visible, Point numer, Point denom)
 {
     if (!text || count <= 0)
         return 0;
     const Strike& s = GetStrike(style.font, style.size, style.face);
+    bool scaled = numer.h > 0 && numer.v > 0 && denom.h > 0 && denom.v > 0 &&
+                  (numer.h != denom.h || numer.v != denom.v);
     Fixed width = 0;
     {
         RunAdvances adv(s, style, text, size_t(count), slop);
         int64_t sum = 0;
         for (int i = 0; i < count; ++i)
             sum += adv.Next(size_t(i));
-        width = Fixed(std::clamp<int64_t>(sum, 0, INT32_MAX));
+        // At most the coordinate range, so the width rounds without overflow.
+        width = Fixed(std::clamp<int64_t>(sum, 0, 0x7FFF0000));
+        if (scaled)
+            width = ScaleH(width, numer, denom);
     }
     if (!visible || !port)
         return width;
 
+    // A scaled run is drawn through a scaled cairo transformation, so the outlines are rendered
+    // at the scaled size; its vertical metrics are the strike's scaled.
+    double sx = 1, sy = 1;
+    int ascent = s.ascent, descent = s.descent;
+    int underlinePosition = s.underlinePosition, underlineThickness = s.underlineThickness;
+    if (scaled) {
+        sx = double(numer.h) / denom.h;
+        sy = double(numer.v) / denom.v;
+        auto up = [](double v) { return int(std::clamp(std::ceil(v), -32768.0, 32767.0)); };
+        ascent = up(s.ascent * sy);
+        descent = up(s.descent * sy);
+        underlinePosition = int(std::lround(std::clamp(s.underlinePosition * sy, -32768.0, 32767.0)));
+        underlineThickness = std::max(1, int(std::lround(std::min(s.underlineThickness * sy, 32767.0))));
+    }
+
     // The mask covers the run's box with room for italic overhang and the synthesised faces,
     // cut to the area drawing may touch.
-    int size = s.ascent + s.descent;
-    int pad = size / 3 + 3;
+    int size = ascent + descent;
+    int pad = (scaled && sx > sy ? int(std::min(size * (sx / sy), 65536.0)) : size) / 3 + 3;
     int left = pen.h - pad;
     int right = pen.h + FixedTrunc(width + 0xFFFF) + pad;
-    int top = pen.v - s.ascent - 2;
-    int bottom = pen.v + s.descent + 3;
+    int top = pen.v - ascent - 2;
+    int bottom = pen.v + descent + 3;
     RgnHandle clip = NewRgn();
     qd::GetDrawingClip(port, clip);
     Rect cb;
@@ -116,6 +140,16 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);
     double baseX = pen.h - left, baseY = pen.v - top;
+    // Where glyphs start in the context's space. Huge glyphs are filled as outlines: the glyph
+    // images cairo would make for them grow with the glyph, not with the mask.
+    double originX = baseX, originY = baseY;
+    bool asPaths = false;
+    if (scaled) {
+        cairo_translate(cr, baseX, baseY);
+        cairo_scale(cr, sx, sy);
+        originX = originY = 0;
+        asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
+    }
 
     // Consecutive bytes drawn with the same font go out as one glyph string placed at the
     // accumulated cached advances.
@@ -151,8 +185,13 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
             g.attr.is_cluster_start = 1;
             gs->log_clusters[k] = k;
         }
-        cairo_move_to(cr, baseX + double(groupX) / 65536.0, baseY);
-        pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
+        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+        if (asPaths) {
+            pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
+            cairo_fill(cr);
+        } else {
+            pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
+        }
         x = acc;
         i = j;
     }
@@ -164,10 +203,10 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     if (style.face & (outline | shadow))
         ApplyOutline(data, stride, w, h, (style.face & shadow) != 0);
     if (style.face & underline) {
-        int uy = int(baseY) + s.underlinePosition;
+        int uy = int(baseY) + underlinePosition;
         int ux0 = std::max(0, int(baseX));
         int ux1 = std::min(w, int(baseX) + FixedRound(width));
-        for (int t = 0; t < s.underlineThickness; ++t) {
+        for (int t = 0; t < underlineThickness; ++t) {
             int y = uy + t;
             if (y < 0 || y >= h)
                 continue;
@@ -183,8 +222,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         // Copy mode paints the background of the characters' cells only.
         outLeft = std::max(left, int(pen.h));
         outRight = std::min(right, pen.h + FixedRound(width));
-        outTop = std::max(top, pen.v - s.ascent);
-        outBottom = std::min(bottom, pen.v + s.descent);
+        outTop = std::max(top, pen.v - ascent);
+        outBottom = std::min(bottom, pen.v + descent);
     } else {
         // The other modes leave uncovered pixels alone: hand over only the inked box.
         int x0 = w, x1 = -1, y0 = h, y1 = -1;

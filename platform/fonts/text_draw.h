@@ -8,7 +8,11 @@ namespace qb::fonts {
 // Draws count bytes with the baseline's left end at `pen` (local coordinates) in the given
 // style and transfer mode, and returns the run's width (what TextWidth measures, with the
 // slop spread over its spaces). Nothing is drawn when `visible` is false.
+// numer/denom scale the run (v: vertically, h: horizontally) the way StdText's arguments do: the
+// glyphs are rendered at the scaled size, at the measured positions scaled, and the width
+// returned is the measured width scaled (what StdTxMeas gives for the same arguments). A ratio
+// with a zero or negative term draws 1:1.
 Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, const uint8_t* text, int count,
-              Fixed slop, bool visible);
+              Fixed slop, bool visible, Point numer = Point{1, 1}, Point denom = Point{1, 1});
 
 } // namespace qb::fonts

@@ -35,7 +35,9 @@ Fixed ScaleH(Fixed w, Point numer, Point denom)
 {
     if (numer.h == denom.h || denom.h == 0)
         return w;
-    return Fixed(int64_t(w) * numer.h / denom.h);
+    // Held to the coordinate range, so rounding the result cannot overflow.
+    constexpr int64_t kMost = 0x7FFF0000;
+    return Fixed(std::clamp<int64_t>(int64_t(w) * numer.h / denom.h, -kMost, kMost));
 }
 
 Fixed MeasureFixed(const TextStyle& style, const uint8_t* text, size_t length, Fixed slop)

@@ -38,7 +38,7 @@ private:
     Fixed share_ = 0;
 };
 
-// Scales a width by numer/denom (horizontal); 1:1 leaves it alone.
+// Scales a width by numer/denom (horizontal), within +-32767 pixels; 1:1 leaves it alone.
 Fixed ScaleH(Fixed w, Point numer, Point denom);
 
 // Core measuring with an explicit style (the port calls read the current port's).

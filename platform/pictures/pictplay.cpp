@@ -2,6 +2,7 @@
 // procedures, mapping the picture's source rectangle onto the destination rectangle.
 #include "platform/pictures/pictinternal.h"
 
+#include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictfonts.h"
 #include "platform/quickdraw/qdhooks.h"
@@ -544,6 +545,9 @@ pict::PictStatus PlayPicture(const uint8_t* data, size_t size, const Rect& dst)
     GetPort(&port);
     if (!port || !data)
         return pict::PictStatus::Truncated;
+    // Text opcodes end in StdText, which draws only once the text layer has been set up.
+    if (!qd::GetTextHooks().drawText)
+        InitFonts();
     detail::Player player(port, dst);
     player.begin();
     pict::PictStatus st = pict::ReadPicture(data, size, player);

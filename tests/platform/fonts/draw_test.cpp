@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,22 @@ protected:
                 if (Pixel(h, v) != kWhite)
                     ++(in ? *inside : *outside);
             }
+    }
+    // The box of every non-white pixel (empty when there is none).
+    Rect InkBox()
+    {
+        Rect box{0, 0, 0, 0};
+        for (int v = 0; v < 100; ++v)
+            for (int h = 0; h < 300; ++h) {
+                if (Pixel(h, v) == kWhite)
+                    continue;
+                Rect px{SInt16(v), SInt16(h), SInt16(v + 1), SInt16(h + 1)};
+                if (EmptyRect(&box))
+                    box = px;
+                else
+                    UnionRect(&box, &px, &box);
+            }
+        return box;
     }
     int InkCount()
     {
@@ -232,6 +249,90 @@ TEST_F(TextDrawing, PortCallsMeasureWithThePortState)
     GetPen(&pen);
     EXPECT_EQ(pen.h, 5 + w + 9);
     EXPECT_EQ(GetPortSpExtra(world_), 0);
+}
+
+// StdText's scaling: the glyphs grow by numer/denom on each axis and the pen moves by the
+// width StdTxMeas gives for the same scaling; an equal ratio draws exactly as 1:1 does.
+TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
+{
+    InitFonts();   // StdText is called directly, before any other text call
+    std::string text = "Hxg";
+    TextSize(12);
+    Rect all{0, 0, 100, 300};
+    struct Drawn {
+        Rect box;
+        short advance;
+        std::vector<uint32_t> pixels;
+    };
+    auto draw = [&](Point numer, Point denom) {
+        EraseRect(&all);
+        MoveTo(10, 60);
+        StdText(SInt16(text.size()), text.data(), numer, denom);
+        Point pen;
+        GetPen(&pen);
+        Drawn d{InkBox(), SInt16(pen.h - 10), {}};
+        for (int v = 0; v < 100; ++v)
+            for (int h = 0; h < 300; ++h)
+                d.pixels.push_back(Pixel(h, v));
+        return d;
+    };
+    auto measure = [&](Point numer, Point denom) {
+        FontInfo fi;
+        return StdTxMeas(SInt16(text.size()), text.data(), &numer, &denom, &fi);
+    };
+    Drawn one = draw(Point{1, 1}, Point{1, 1});
+    int w1 = one.box.right - one.box.left, h1 = one.box.bottom - one.box.top;
+    ASSERT_GT(w1, 10);
+    ASSERT_GT(h1, 8);
+    EXPECT_EQ(draw(Point{3, 3}, Point{3, 3}).pixels, one.pixels);
+
+    struct Case {
+        Point numer, denom;   // {v, h}
+        double sx, sy;
+    } cases[] = {
+        {{2, 2}, {1, 1}, 2, 2},
+        {{1, 2}, {1, 1}, 2, 1},
+        {{5, 1}, {2, 1}, 1, 2.5},
+        {{1, 1}, {2, 2}, 0.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sx " << c.sx << " sy " << c.sy);
+        Drawn d = draw(c.numer, c.denom);
+        EXPECT_EQ(d.advance, measure(c.numer, c.denom));
+        EXPECT_NEAR(d.advance, one.advance * c.sx, 1);
+        EXPECT_NEAR(d.box.right - d.box.left, w1 * c.sx, 2 + w1 * c.sx * 0.1);
+        EXPECT_NEAR(d.box.bottom - d.box.top, h1 * c.sy, 2 + h1 * c.sy * 0.1);
+        // The baseline stays where the pen is: the ink straddles it as the 1:1 ink does.
+        EXPECT_NEAR(60 - d.box.top, (60 - one.box.top) * c.sy, 2 + (60 - one.box.top) * c.sy * 0.1);
+        EXPECT_GE(d.box.left, 9);
+    }
+
+    // Copy mode paints the scaled cells.
+    TextMode(srcCopy);
+    RGBColor blue{0, 0, 0xFFFF};
+    EraseRect(&all);
+    RGBBackColor(&blue);
+    MoveTo(10, 60);
+    Point two{2, 2}, one1{1, 1};
+    StdText(SInt16(text.size()), text.data(), two, one1);
+    RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBBackColor(&white);
+    TextMode(srcOr);
+    FontInfo fi;
+    GetFontInfo(&fi);
+    Rect cells = InkBox();
+    EXPECT_EQ(cells.left, 10);
+    EXPECT_EQ(cells.right, 10 + measure(two, one1));
+    EXPECT_EQ(cells.top, 60 - 2 * fi.ascent);
+    EXPECT_EQ(cells.bottom, 60 + 2 * fi.descent);
+
+    // Glyphs too large for glyph images are filled as outlines (the H's stems at 40 times);
+    // a vast scale draws clipped to the port and the pen stops at the coordinate range.
+    Drawn large = draw(Point{40, 40}, Point{1, 1});
+    EXPECT_GT(InkCount(), 1000);
+    EXPECT_EQ(large.advance, measure(Point{40, 40}, Point{1, 1}));
+    Drawn vast = draw(Point{3000, 3000}, Point{1, 1});
+    EXPECT_EQ(vast.advance, 32767 - 10);
 }
 
 TEST_F(TextDrawing, TruncStringUsesThePortFont)

@@ -333,6 +333,71 @@ TEST_F(PicturesTest, PlaybackMapsTheFrameOntoTheDestination)
     KillPicture(pic);
 }
 
+// The box of the pixels that are not white (empty when there is none).
+Rect InkBox(const World& w, const Rect& area)
+{
+    Rect box{0, 0, 0, 0};
+    for (int v = area.top; v < area.bottom; ++v)
+        for (int h = area.left; h < area.right; ++h) {
+            if (w.pixel(h, v) == 0xFFFFFFFFu)
+                continue;
+            Rect px{int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1)};
+            if (EmptyRect(&box))
+                box = px;
+            else
+                UnionRect(&box, &px, &box);
+        }
+    return box;
+}
+
+// Text played into a rectangle larger or smaller than the frame is drawn at the scaled size,
+// where the scaled frame puts it.
+TEST_F(PicturesTest, TextPlaysBackScaledWithTheFrame)
+{
+    const Rect frame{0, 0, 40, 80};
+    const Rect world{0, 0, 100, 200};
+    PicHandle pic = nullptr;
+    {
+        World recording(world);
+        pic = OpenPicture(&frame);
+        TextFont(kFontHelvetica);
+        TextSize(12);
+        MoveTo(6, 26);
+        DrawString(reinterpret_cast<const unsigned char*>("\x03Hxg"));
+        ClosePicture();
+    }
+    ASSERT_NE(pic, nullptr);
+    // Playback draws text before any other text call has set the text layer up.
+    qd::SetTextHooks(qd::TextHooks{});
+    World one(world);
+    DrawPicture(pic, &frame);
+    Rect base = InkBox(one, world);
+    int w1 = base.right - base.left, h1 = base.bottom - base.top;
+    ASSERT_GT(w1, 10);
+    ASSERT_GT(h1, 8);
+
+    struct Case {
+        Rect dst;
+        double sx, sy;
+    } cases[] = {
+        {{0, 0, 80, 160}, 2, 2},
+        {{0, 0, 40, 160}, 2, 1},
+        {{0, 0, 100, 80}, 1, 2.5},
+        {{0, 0, 20, 40}, 0.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sx " << c.sx << " sy " << c.sy);
+        World played(world);
+        DrawPicture(pic, &c.dst);
+        Rect box = InkBox(played, world);
+        EXPECT_NEAR(box.right - box.left, w1 * c.sx, 2 + w1 * c.sx * 0.1);
+        EXPECT_NEAR(box.bottom - box.top, h1 * c.sy, 2 + h1 * c.sy * 0.1);
+        EXPECT_NEAR(box.left, base.left * c.sx, 2);
+        EXPECT_NEAR(box.bottom, base.bottom * c.sy, 2 + h1 * c.sy * 0.1);
+    }
+    KillPicture(pic);
+}
+
 std::vector<std::pair<short, std::string>> gComments;
 
 void CollectComment(short kind, short size, Handle data)
