@@ -71,40 +71,6 @@ cairo_surface_t* SurfaceOf(GWorldPtr world, int width, int height, std::vector<u
     return cairo_image_surface_create_for_data(copy.data(), CAIRO_FORMAT_RGB24, width, height, stride);
 }
 
-// Text drawn by a picture into a larger rectangle is drawn at the larger size (the standard text
-// procedure draws at the port's size whatever the scaling it is given).
-void ScaledText(short count, const void* text, Point numer, Point denom)
-{
-    GrafPtr port = GetQDGlobalsThePort();
-    if (!port || denom.v <= 0 || denom.h <= 0 || numer.v <= 0 || numer.h <= 0
-        || (numer.v == denom.v && numer.h == denom.h)) {
-        StdText(count, text, numer, denom);
-        return;
-    }
-    short size = port->txSize, saved = size;
-    Fixed spExtra = port->spExtra;
-    if (size <= 0)
-        size = 12;
-    port->txSize = short(std::clamp<long>(long(size) * numer.v / denom.v, 1, 32767));
-    port->spExtra = Fixed(std::clamp<int64_t>(int64_t(spExtra) * numer.h / denom.h, INT32_MIN, INT32_MAX));
-    Point one{1, 1};
-    StdText(count, text, one, one);
-    port->txSize = saved;
-    port->spExtra = spExtra;
-}
-
-void DrawScaled(PicHandle picture, const Rect& dst)
-{
-    CQDProcs procs;
-    SetStdCProcs(&procs);
-    procs.textProc = ScaledText;
-    GrafPtr port = GetQDGlobalsThePort();
-    CQDProcsPtr old = GetPortGrafProcs(port);
-    SetPortGrafProcs(port, &procs);
-    DrawPicture(picture, &dst);
-    SetPortGrafProcs(port, old);
-}
-
 } // namespace
 
 void PaintPage(cairo_t* cr, const Page& page, const Geometry& g)
@@ -114,11 +80,11 @@ void PaintPage(cairo_t* cr, const Page& page, const Geometry& g)
     while (factor > 1 && double(w) * factor * double(h) * factor > kMaxPixels)
         --factor;
     Rect big{0, 0, int16_t(std::min(h * factor, 32000)), int16_t(std::min(w * factor, 32000))};
-    GWorldPtr world = DrawOffscreen(big, [&] { DrawScaled(page.picture, big); });
+    GWorldPtr world = DrawOffscreen(big, [&] { DrawPicture(page.picture, &big); });
     if (!world && factor > 1) {
         factor = 1;
         big = Rect{0, 0, int16_t(h), int16_t(w)};
-        world = DrawOffscreen(big, [&] { DrawScaled(page.picture, big); });
+        world = DrawOffscreen(big, [&] { DrawPicture(page.picture, &big); });
     }
     if (!world)
         return;
