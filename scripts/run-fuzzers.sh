@@ -12,6 +12,9 @@ while read -r target; do
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
   echo "fuzzing $target for ${seconds}s"
-  "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 "$work" 2>&1 | tail -n 3
+  # A fixed seed keeps the run repeatable; findings go to the build tree, not the source tree.
+  mkdir -p "$build/fuzz-artifacts"
+  "$exe" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$build/fuzz-artifacts/$target-" "$work" 2>&1 | tail -n 3
   rm -rf "$work"
 done < "$list"
