@@ -137,12 +137,12 @@ OSErr MergeOverRuns(SInt32 start, SInt32 end, Ops& ops, SteInstance* inst)
             return err;
         runs = ops.runs();
         if (runStart >= start && r > 0 && runs[r - 1].index == newIndex) {
-            if (runEnd > end) {
+            if (runEnd > end && oldIndex != newIndex) {
                 // The previous run grows over the range; the rest keeps its entry.
                 runs[r].start = end;
                 return noErr;
             }
-            ops.remove(r);
+            ops.remove(r);   // the whole run joins the previous one
             --r;
         } else if (newIndex != oldIndex) {
             if (runStart < start) {

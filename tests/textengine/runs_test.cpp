@@ -30,6 +30,18 @@ TEST_F(EngineTest, StylingTheMiddleOfARunSplitsItAndUnstylingJoinsIt)
     CheckInvariants();
 }
 
+TEST_F(EngineTest, ARangeEndingInsideARunOfTheNewStyleJoinsIt)
+{
+    Make();
+    Set("aaaabbbbbbbb");
+    SteStyle bold = Face(::bold);
+    ASSERT_EQ(SteSetStyleRange(4, 12, kSteModeFace, &bold, inst), noErr);
+    ASSERT_EQ(SteSetStyleRange(1, 7, kSteModeFace, &bold, inst), noErr);
+    EXPECT_EQ(SteCountRuns(inst), 2);
+    EXPECT_EQ(SteStyleRunsOf(inst)[1].start, 1);
+    CheckInvariants();
+}
+
 TEST_F(EngineTest, TogglingAFaceOverAMixedRangeSetsItThenClearsIt)
 {
     Make();
@@ -244,7 +256,7 @@ TEST_F(EngineTest, RandomEditsKeepTheStorageConsistent)
     std::mt19937 rng(1234);
     std::string model;
     const char alphabet[] = "ab c\rde fg";
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 1500; ++step) {
         SCOPED_TRACE(step);
         auto pick = [&](SInt32 n) { return SInt32(rng() % UInt32(n + 1)); };
         SInt32 a = pick(SInt32(model.size())), b = pick(SInt32(model.size()));
@@ -266,9 +278,10 @@ TEST_F(EngineTest, RandomEditsKeepTheStorageConsistent)
             ASSERT_EQ(SteRedrawRange(a, a, true, nullptr, inst), noErr);
             break;
         case 3: {
-            SteStyle s = Face(Style(rng() % 4));
-            s.size = SInt16(10 + rng() % 3);
-            ASSERT_EQ(SteSetStyleRange(a, b, kSteModeFace | kSteModeSize, &s, inst), noErr);
+            SteStyle s = Face(Style(rng() % 2));   // few styles: runs often meet their equals
+            s.size = SInt16(10 + rng() % 2);
+            UInt32 mode = (rng() % 2) ? kSteModeFace | kSteModeSize : kSteModeFace | kSteModeToggleFace;
+            ASSERT_EQ(SteSetStyleRange(a, b, mode, &s, inst), noErr);
             ASSERT_EQ(SteRedrawRange(a, b, true, nullptr, inst), noErr);
             break;
         }

@@ -69,6 +69,16 @@ void CheckStorage(const SteInstance* inst)
     Check(inst->selStart <= inst->selEnd && inst->selEnd <= len);
 }
 
+// The lines left by the editing operations' incremental layout are those of a full one.
+void CheckLayoutAgainstRecalc(SteInstance* inst)
+{
+    std::vector<SteLine> before(SteLinesOf(inst), SteLinesOf(inst) + inst->lineCount + 1);
+    SteRecalc(inst);
+    Check(SInt32(before.size()) == inst->lineCount + 1);
+    for (SInt32 i = 0; i <= inst->lineCount; ++i)
+        Check(before[size_t(i)].start == SteLinesOf(inst)[i].start && before[size_t(i)].origin == SteLinesOf(inst)[i].origin);
+}
+
 Handle Bytes(const uint8_t* data, size_t size)
 {
     Handle h = NewHandle(Size(size));
@@ -138,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     CheckStorage(inst);
+    if (data[0] % 4 >= 2)
+        CheckLayoutAgainstRecalc(inst);
     SteClearUndo(inst);
     return 0;
 }
