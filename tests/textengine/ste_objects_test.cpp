@@ -305,6 +305,11 @@ TEST(Objects, SoundPlaysOnADoubleClickInAnActiveInstance)
     SteActivate(e.get());
     EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
     EXPECT_EQ(StePlayingSound(), o);
+    SteDeactivate(e.get());   // deactivating stops it
+    EXPECT_EQ(StePlayingSound(), nullptr);
+    SteActivate(e.get());
+    EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
+    EXPECT_EQ(StePlayingSound(), o);
     // Disposing the object stops its sound.
     SteSetSelection(0, 1, e.get());
     ASSERT_EQ(SteClear(e.get()), noErr);
