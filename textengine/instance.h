@@ -70,6 +70,9 @@ struct SteInstance {
     SteObject* lastObject = nullptr;   // the list's sentinel
     SteObject* hoveredObject = nullptr;
     Handle objectHandlers = nullptr;
+    // Where a change of paragraph formats reaches beyond the edited range: the next
+    // recalculating redraw lays the lines out through it (-1: nothing pending).
+    SInt32 relayoutEnd = -1;
 };
 
 // ---- Creation and disposal ----

@@ -319,6 +319,7 @@ OSErr SteRecalc(SteInstance* inst)
     lines[1].start = inst->textLength;
     inst->lineCount = 1;
     inst->widestLine = 0;
+    inst->relayoutEnd = -1;
     if (!inst->currentView) {
         lines[1].ascent |= kSteLineParaStart;
         return noErr;

@@ -178,6 +178,8 @@ OSErr SteInsertRaw(SInt32 offset, const void* bytes, SInt32 length, SteInstance*
     SteShiftParaRuns(paraRun + 1, length, inst);
     inst->textLength += length;
     inst->crCount += SteCountCRs(SteTextOf(inst) + offset, length);
+    if (inst->relayoutEnd >= offset)
+        inst->relayoutEnd += length;
     SteShiftObjects(offset, length, inst);
 
     inst->typingStyle.style.object = nullptr;
@@ -223,6 +225,14 @@ OSErr SteDeleteRaw(SInt32 start, SInt32 end, SteInstance* inst)
         return err;
     inst->textLength -= n;
     inst->crCount -= crs;
+    if (inst->relayoutEnd > start)
+        inst->relayoutEnd = std::max(start, inst->relayoutEnd - n);
+    if (crs > 0) {
+        // Paragraphs joined: the lines after the deletion may now have another ruler.
+        const void* cr = std::memchr(SteTextOf(inst) + start, kSteCR, size_t(inst->textLength - start));
+        SInt32 paraEnd = cr ? SInt32(static_cast<const UInt8*>(cr) - SteTextOf(inst)) + 1 : inst->textLength;
+        inst->relayoutEnd = std::max(inst->relayoutEnd, paraEnd);
+    }
     SteDeleteLinesInRange(start, end, inst);
     SteDeleteStyleRunsInRange(start, end, inst);
     SteDeleteParaRunsInRange(start, end, inst);

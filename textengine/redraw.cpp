@@ -74,6 +74,10 @@ OSErr SteRedrawRange(SInt32 start, SInt32 end, Boolean recalc, SteView* view, St
     if (start > end)
         std::swap(start, end);
     SInt32 oldHeight = current->destRect.bottom - current->destRect.top;
+    if (recalc && inst->relayoutEnd >= 0) {
+        end = std::max(end, std::min(inst->relayoutEnd, inst->textLength));
+        inst->relayoutEnd = -1;
+    }
     SInt32 first = SteOffsetToLine(start, inst);
     SInt32 last = SteOffsetToLine(end, inst);
     if (recalc) {

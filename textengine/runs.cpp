@@ -230,6 +230,7 @@ OSErr SteSetRulerRange(SInt32 start, SInt32 end, UInt32 mask, const SteRuler* ru
     start = std::clamp<SInt32>(start, 0, inst->textLength);
     end = std::clamp<SInt32>(end, start, inst->textLength);
     SteParagraphBounds(&start, &end, inst);
+    inst->relayoutEnd = std::max(inst->relayoutEnd, end);
     RulerOps ops{inst, ruler, mask};
     return MergeOverRuns(start, end, ops, inst);
 }

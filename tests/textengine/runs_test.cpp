@@ -115,6 +115,33 @@ TEST_F(EngineTest, DeletingTheCRBetweenParagraphsKeepsTheFirstOnesRuler)
     CheckInvariants();
 }
 
+TEST_F(EngineTest, JoiningParagraphsLaysTheJoinedOneOutAgain)
+{
+    Make(60, SteFeatureMask(kSteFeatureUndo));
+    Set("aaaa\rbbbb cccc dddd eeee ffff");   // the second paragraph over several lines
+    SteRuler spaced;
+    spaced.leading = 1 << 16;   // double height
+    ASSERT_EQ(SteSetRulerRange(5, 6, kSteRulerLeading, &spaced, inst), noErr);
+    ASSERT_EQ(SteRedrawRange(5, 6, true, nullptr, inst), noErr);
+    Select(4, 5);
+    ASSERT_EQ(SteClear(inst), noErr);   // the joined paragraph takes the first one's ruler
+    std::vector<SInt32> origins;
+    for (SInt32 i = 0; i <= inst->lineCount; ++i)
+        origins.push_back(SteLinesOf(inst)[i].origin);
+    ASSERT_EQ(SteRecalc(inst), noErr);
+    for (SInt32 i = 0; i <= inst->lineCount; ++i)
+        EXPECT_EQ(SteLinesOf(inst)[i].origin, origins[size_t(i)]) << "line " << i;
+    // And back: undo restores the second paragraph's ruler over all its lines.
+    ASSERT_EQ(SteUndo(inst), noErr);
+    origins.clear();
+    for (SInt32 i = 0; i <= inst->lineCount; ++i)
+        origins.push_back(SteLinesOf(inst)[i].origin);
+    ASSERT_EQ(SteRecalc(inst), noErr);
+    for (SInt32 i = 0; i <= inst->lineCount; ++i)
+        EXPECT_EQ(SteLinesOf(inst)[i].origin, origins[size_t(i)]) << "line " << i;
+    CheckInvariants();
+}
+
 TEST_F(EngineTest, ARulerChangeOnAnEmptyRangeAtAParagraphStartTouchesOnlyThatParagraph)
 {
     Make();
