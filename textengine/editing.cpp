@@ -13,6 +13,7 @@
 #include "textengine/rawtext.h"
 #include "textengine/runs.h"
 #include "textengine/scrap.h"
+#include "textengine/ste_objects.h"
 #include "textengine/tables.h"
 #include "textengine/undo.h"
 #include "textengine/unicode.h"
@@ -59,12 +60,40 @@ struct InsertScratch {
     Handle rulerList = nullptr;
     Handle bytes = nullptr;
     Handle runs = nullptr;
+    Handle copies[4] = {};
     ~InsertScratch()
     {
         SteDisposeStyleList(&styleList);
         SteDisposeRulerList(&rulerList);
         SteDisposeHandle(&bytes);
         SteDisposeHandle(&runs);
+        for (Handle& h : copies)
+            SteDisposeHandle(&h);
+    }
+    // The flavors an insertion changes as it works (offsets moved for a byte-order mark or for
+    // converted text, fonts remapped) are worked on copies: the caller's handles stay as given.
+    OSErr CopyWorkedFlavors(Flavors* f, TextEncoding encoding)
+    {
+        Handle* worked[4] = {};
+        if (encoding == kSteEncodingUnicode) {
+            worked[0] = &f->weCf;
+            worked[1] = &f->wePf;
+        }
+        if (f->fish && f->styl) {
+            worked[2] = &f->styl;
+            worked[3] = &f->fish;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (!worked[i] || !*worked[i])
+                continue;
+            copies[i] = *worked[i];
+            if (OSErr err = HandToHand(&copies[i]); err != noErr) {
+                copies[i] = nullptr;
+                return err;
+            }
+            *worked[i] = copies[i];
+        }
+        return noErr;
     }
 };
 
@@ -77,7 +106,7 @@ void SkipMarkInOffsets(Handle h)
     for (SInt32 i = 0; i < GetHandleSize(h) / 8; ++i) {
         UInt8* e = p + 8 * i;
         SInt32 off = SInt32((UInt32(e[0]) << 24) | (UInt32(e[1]) << 16) | (UInt32(e[2]) << 8) | e[3]);
-        off = std::max<SInt32>(off - 2, 0);
+        off = off > 2 ? off - 2 : 0;   // never below 0 (and no overflow for hostile offsets)
         for (int k = 0; k < 4; ++k)
             e[k] = UInt8(UInt32(off) >> (24 - 8 * k));
     }
@@ -126,6 +155,8 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
         return paramErr;
     Flavors f(flavorCount, types, handles);
     InsertScratch s;
+    if (OSErr err = s.CopyWorkedFlavors(&f, encoding); err != noErr)
+        return err;
     if (f.weSt) {
         if (OSErr err = SteReadStyles(f.weSt, &s.styleList, SteHandleFlags(inst), inst->hooks.fontNameToFamily);
             err != noErr)
@@ -250,11 +281,18 @@ OSErr SteInsertObject(OSType kind, Handle data, Point size, SteInstance* inst)
     if (ReadOnly(inst))
         return kSteReadOnlyErr;
     SteFixInlineInput(inst);
+    // The object is made before anything changes: a kind that refuses it leaves the text, the
+    // selection and the undo history as they were, and the data the caller's.
+    SteObject* object = nullptr;
+    if (OSErr err = SteMakeObject(kind, data, inst, &object); err != noErr)
+        return err;
     SInt32 at = inst->selStart;
     SteRecordAction(at, inst->selEnd, 1, kSteActionInsert, kSteSavesAll, inst);
-    if (OSErr err = SteDeleteRaw(at, inst->selEnd, inst); err != noErr)
+    if (OSErr err = SteDeleteRaw(at, inst->selEnd, inst); err != noErr) {
+        SteFreeMadeObject(object);
         return err;
-    OSErr err = SteInsertObjectAt(at, kind, data, size, inst);
+    }
+    OSErr err = SteInsertMadeObjectAt(at, object, size, inst);
     if (inst->textLength > at && SteTextOf(inst)[at] == kSteObjectChar)
         inst->selStart = inst->selEnd = at + 1;
     else

@@ -1,6 +1,6 @@
 // The engine's side of inline input that every editing operation relies on: confirming pending
-// input, and the input document's life with the instance. The input method events themselves
-// are handled elsewhere.
+// input, and the input document's life with the instance (built in ste_input.cpp; the rest of
+// inline input is in textengine/ste_input.h).
 #pragma once
 
 #include "textengine/instance.h"

@@ -204,8 +204,10 @@ OSErr SteInsertObjectAt(SInt32 offset, OSType kind, Handle data, Point size, Ste
     if (OSErr err = SteInsertRaw(offset, &placeholder, 1, inst); err != noErr)
         return err;
     SteObject* object = nullptr;
-    if (OSErr err = SteNewObject(kind, data, offset, inst, &object); err != noErr)
+    if (OSErr err = SteNewObject(kind, data, offset, inst, &object); err != noErr) {
+        SteDeleteRaw(offset, offset + 1, inst);   // a refused object leaves no placeholder
         return err;
+    }
     if (size.v != 0 || size.h != 0) {
         object->height = size.v;
         object->width = size.h;

@@ -7,6 +7,7 @@
 #include "textengine/inlineinput.h"
 #include "textengine/lookups.h"
 #include "textengine/scrolling.h"
+#include "textengine/ste_sound.h"
 
 #include "platform/events/events.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -137,6 +138,7 @@ void SteHideCaret(SteInstance* inst)
 
 void SteIdle(UInt32* ticksToNextBlink, SteInstance* inst)
 {
+    SteSoundIdle();   // a finished sound lets its channel go
     UInt32 next = UInt32(INT32_MAX);
     if (inst->currentView && (inst->state & kSteStateActive) && inst->selStart == inst->selEnd &&
         !(inst->state & kSteStateTracking)) {
@@ -203,6 +205,7 @@ void SteDeactivate(SteInstance* inst)
         SteRedrawRange(inst->selStart, inst->selEnd, false, inst->currentView, inst);
     SteDeactivateTSMDocument(inst);
     SteRemoveCaretTimer(inst);
+    SteStopSound(nullptr);
 }
 
 Boolean SteIsActive(const SteInstance* inst) { return (inst->state & kSteStateActive) != 0; }
