@@ -582,6 +582,16 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
     PrepareMode(mc, port, mode, surf);
     short m = mc.mode;
     bool inverse = m >= notSrcCopy && m <= notSrcBic;
+    int kind = (m & 3) | (m >= 8 ? 0x100 : 0);
+    // Coverage below this leaves the pixel as it is (copy modes paint every pixel): such pixels
+    // are neither read nor written, and runs of zero mask bytes are passed over eight at a time.
+    int untouchedBelow = kind == srcCopy ? 0 : (kind == srcXor || m == hilite) ? 128 : 1;
+    bool skipZeroRuns = !inverse && untouchedBelow > 0;
+    auto zero8 = [](const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v == 0;
+    };
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
     for (int i = 0; i < n; ++i) {
@@ -592,40 +602,37 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
                 int c = mrow[x - at.h];
                 if (inverse)
                     c = 255 - c;
-                uint32_t d = surf.Read(x, y);
-                uint32_t dc = surf.ToARGB(d);
+                if (c < untouchedBelow) {
+                    if (skipZeroRuns)
+                        while (x + 9 <= b.x2 && zero8(mrow + (x + 1 - at.h)))
+                            x += 8;
+                    continue;
+                }
+                // Full coverage gives the colour itself (a blend at 255 is exactly it).
                 uint32_t out;
-                switch ((m & 3) | (m >= 8 ? 0x100 : 0)) {
-                case srcCopy: out = surf.FromARGB(LerpARGB(mc.bk, mc.fg, c)); break;
+                switch (kind) {
+                case srcCopy:
+                    out = c == 255 ? mc.fgValue : c == 0 ? mc.bkValue : surf.FromARGB(LerpARGB(mc.bk, mc.fg, c));
+                    break;
                 case srcOr:
-                    if (c == 0)
-                        continue;
-                    out = surf.FromARGB(LerpARGB(dc, mc.fg, c));
+                    out = c == 255 ? mc.fgValue : surf.FromARGB(LerpARGB(surf.ToARGB(surf.Read(x, y)), mc.fg, c));
                     break;
-                case srcXor:
-                    if (c < 128)
-                        continue;
-                    out = d ^ surf.InvertMask();
-                    break;
+                case srcXor: out = surf.Read(x, y) ^ surf.InvertMask(); break;
                 case srcBic:
-                    if (c == 0)
-                        continue;
-                    out = surf.FromARGB(LerpARGB(dc, mc.bk, c));
+                    out = c == 255 ? mc.bkValue : surf.FromARGB(LerpARGB(surf.ToARGB(surf.Read(x, y)), mc.bk, c));
                     break;
-                default:
-                    if (c == 0)
-                        continue;
+                default: {
+                    uint32_t d = surf.Read(x, y);
                     if (m == hilite) {
-                        if (c < 128)
-                            continue;
                         out = ApplyBit(mc, d, true);
                     } else if (m == transparent) {
-                        out = surf.FromARGB(LerpARGB(dc, mc.fg, c));
+                        out = c == 255 ? mc.fgValue : surf.FromARGB(LerpARGB(surf.ToARGB(d), mc.fg, c));
                     } else {
                         uint32_t full = surf.ToARGB(ApplyBit(mc, d, true));
-                        out = surf.FromARGB(LerpARGB(dc, full, c));
+                        out = surf.FromARGB(LerpARGB(surf.ToARGB(d), full, c));
                     }
                     break;
+                }
                 }
                 surf.Write(x, y, out);
             }

@@ -202,6 +202,51 @@ TEST(Modes, CoverageMaskBlendsTextTheWayModesSay)
     EXPECT_EQ(w.At(3, 0), 0x000000u);   // outside the 3-pixel width
 }
 
+// Pixels the mask does not cover keep their value, whatever the depth, wherever they fall
+// among runs of empty coverage; covered ones take the mode's result.
+TEST(Modes, CoverageMaskLeavesUncoveredPixelsAlone)
+{
+    // Gaps of 0, 8, 9 and 17 empty pixels.
+    const int kWidth = 72;
+    const int covered[] = {0, 10, 11, 21, 30, 31, 41, 50, 68, 69};
+    struct Case {
+        short mode;
+        uint32_t (*after)(bool covered, uint32_t before);
+    } cases[] = {
+        {srcOr, [](bool c, uint32_t b) { return c ? kBlack : b; }},
+        {srcXor, [](bool c, uint32_t b) { return c ? (b ^ kWhite) : b; }},
+        {srcBic, [](bool c, uint32_t b) { return c ? kWhite : b; }},
+        {notSrcOr, [](bool c, uint32_t b) { return c ? b : kBlack; }},
+        {srcCopy, [](bool c, uint32_t) { return c ? kBlack : kWhite; }},
+    };
+    for (short depth : {1, 8, 32})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " mode " << c.mode);
+            World w(kWidth + 3, 2, depth);
+            // Two rows, the second placed three pixels further right.
+            std::vector<uint8_t> mask(size_t(kWidth) * 2, 0);
+            for (int x : covered)
+                mask[size_t(x)] = mask[size_t(kWidth + x)] = 255;
+            for (int v = 0; v < 2; ++v)
+                for (int h = 0; h < kWidth + 3; ++h)
+                    w.Set(h, v, (h / 3) % 2 ? kBlack : kWhite);
+            std::vector<uint32_t> before;
+            for (int v = 0; v < 2; ++v)
+                for (int h = 0; h < kWidth + 3; ++h)
+                    before.push_back(w.At(h, v));
+            qb::qd::DrawCoverageMask(w.port(), mask.data(), kWidth, kWidth, 1, P(0, 0), c.mode);
+            qb::qd::DrawCoverageMask(w.port(), mask.data() + kWidth, kWidth, kWidth, 1, P(3, 1), c.mode);
+            for (int v = 0; v < 2; ++v)
+                for (int h = 0; h < kWidth + 3; ++h) {
+                    int x = h - (v ? 3 : 0);
+                    bool inMask = x >= 0 && x < kWidth;
+                    bool isCovered = inMask && mask[size_t(v * kWidth + x)] == 255;
+                    uint32_t was = before[size_t(v * (kWidth + 3) + h)];
+                    EXPECT_EQ(w.At(h, v), inMask ? c.after(isCovered, was) : was) << "at " << h << "," << v;
+                }
+        }
+}
+
 TEST(Modes, PixelPatternsDrawTheirOwnColours)
 {
     World w(4, 4);
