@@ -89,5 +89,5 @@ constexpr OSType FourCC(const char (&s)[5])
 }
 
 constexpr Fixed IntToFixed(int v) { return Fixed(uint32_t(v) << 16); }
-constexpr int FixedRound(Fixed f) { return int((f + 0x8000) >> 16); }
+constexpr int FixedRound(Fixed f) { return int((int64_t(f) + 0x8000) >> 16); }   // no overflow near the top
 constexpr int FixedTrunc(Fixed f) { return int(f >> 16); }
