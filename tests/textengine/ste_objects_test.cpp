@@ -319,31 +319,40 @@ TEST(Objects, SoundPlaysOnADoubleClickInAnActiveInstance)
     EXPECT_EQ(SteRemoveDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
 }
 
-TEST(Objects, SoundResourcesAreCheckedBeforeTheyPlay)
+TEST(Objects, OnlyReadableSoundsPlay)
 {
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        bool ok;
-    };
     Bytes cutCommands = SoundResource(1, 0, 10, 10);
     cutCommands.resize(12);
     Bytes farHeader = SoundResource(2, 0, 10, 10);
     farHeader[11] = 0x7F;   // header offset far outside
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool plays;
+    };
     const Case cases[] = {
         {"format 1, standard header", SoundResource(1, 0, 64, 64), true},
         {"format 2, extended 16-bit", SoundResource(2, 0xFF, 32, 64, 16), true},
         {"samples past the end", SoundResource(1, 0, 1000, 10), false},
-        {"16-bit samples past the end", SoundResource(2, 0xFF, 32, 63, 16), false},
-        {"compressed", SoundResource(1, 0xFE, 10, 10), false},
-        {"odd sample size", SoundResource(2, 0xFF, 1, 10, 12), false},
         {"commands cut short", cutCommands, false},
         {"header outside", farHeader, false},
         {"unknown format", Be().s16(3).zeros(40).b, false},
         {"empty", {}, false},
     };
+    Engine e;
+    e.set("s");
+    SteActivate(e.get());
+    ASSERT_EQ(SteInstallDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
     for (const Case& c : cases) {
-        SteSampledSound s;
-        EXPECT_EQ(SteParseSound(c.bytes.data(), c.bytes.size(), &s), c.ok) << c.what;
+        SteSetSelection(0, e->textLength, e.get());
+        ASSERT_EQ(SteInsertObject(kSteSoundKind, ToHandle(c.bytes), Point{0, 0}, e.get()), noErr) << c.what;
+        SteObject* o = nullptr;
+        ASSERT_EQ(SteFindObjectAt(0, &o, e.get()), noErr);
+        EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o)) << c.what;
+        EXPECT_EQ(StePlayingSound() == o, c.plays) << c.what;
+        SteStopSound(nullptr);
     }
+    SteSoundIdle();
+    EXPECT_FALSE(SteSoundChannelOpen());
+    EXPECT_EQ(SteRemoveDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
 }

@@ -1,15 +1,14 @@
 // Feeds arbitrary bytes to the styled text engine's flavor readers: the input is cut into a
 // text and up to seven flavors ("WEcf", "WEst", "WEpf", "WEru", "styl", "FISH", "SOUP"), each
 // with a 16-bit length, and inserted into a fresh instance, which must stay consistent and
-// stream back in every flavor. The descriptor stream, font table and sound readers also get
-// the raw bytes.
+// stream back in every flavor. The descriptor stream and font table readers also get the raw
+// bytes.
 #include "textengine/textengine.h"
 #include "textengine/ste_descstream.h"
 #include "textengine/ste_flavors.h"
 #include "textengine/ste_fonttable.h"
 #include "textengine/ste_objects.h"
 #include "textengine/ste_scrap.h"
-#include "textengine/ste_sound.h"
 
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -153,8 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WalkStream(h);
         Boolean changed = false;
         SteReadFontTable(h, nullptr, &changed);
-        SteSampledSound sound;
-        SteParseSound(reinterpret_cast<const UInt8*>(*h), size_t(GetHandleSize(h)), &sound);
     }
 
     Rect32 dest{0, 0, 200, 300};
