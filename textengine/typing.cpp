@@ -6,10 +6,11 @@
 #include "textengine/drawing.h"
 #include "textengine/finding.h"
 #include "textengine/lookups.h"
-#include "platform/text/charclass.h"
 #include "textengine/rawtext.h"
 #include "textengine/runs.h"
 #include "textengine/undo.h"
+
+#include "platform/text/charclass.h"
 
 #include <algorithm>
 
