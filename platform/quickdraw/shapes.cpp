@@ -282,24 +282,22 @@ void LineRegion(pixman_region32_t* out, Point from, Point to, Point pen)
     int pw = pen.h, ph = pen.v;
     if (pw <= 0 || ph <= 0)
         return;
+    // The pen rectangle dragged along the Bresenham path. The path's x range on each row is
+    // gathered first; since x and y both move one way, a scan line is covered by one interval,
+    // from the rows within a pen height above it. That gives one box per scan line (runs of
+    // equal ones merged) however tall the pen, instead of a pile of overlapping boxes.
     int x0 = from.h, y0 = from.v, x1 = to.h, y1 = to.v;
     int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
-    std::vector<pixman_box32_t> boxes;
-    int runX0 = x0, runX1 = x0, runY = y0;
-    auto flush = [&] {
-        boxes.push_back(pixman_box32_t{std::min(runX0, runX1), runY, std::max(runX0, runX1) + pw, runY + ph});
-    };
+    int top = std::min(y0, y1);
+    int rows = std::abs(y1 - y0) + 1;
+    std::vector<int> minX(size_t(rows), INT32_MAX), maxX(size_t(rows), INT32_MIN);
     int x = x0, y = y0;
     for (;;) {
-        if (y != runY) {
-            flush();
-            runX0 = runX1 = x;
-            runY = y;
-        } else {
-            runX1 = x;
-        }
+        size_t r = size_t(y - top);
+        minX[r] = std::min(minX[r], x);
+        maxX[r] = std::max(maxX[r], x);
         if (x == x1 && y == y1)
             break;
         int e2 = 2 * err;
@@ -312,7 +310,17 @@ void LineRegion(pixman_region32_t* out, Point from, Point to, Point pen)
             y += sy;
         }
     }
-    flush();
+    std::vector<pixman_box32_t> boxes;
+    for (int line = top; line < top + rows - 1 + ph; ++line) {
+        // Rows a..b lie within a pen height above this scan line; x ranges are monotone in rows.
+        int a = std::max(0, line - ph + 1 - top), b = std::min(rows - 1, line - top);
+        int lo = std::min(minX[size_t(a)], minX[size_t(b)]);
+        int hi = std::max(maxX[size_t(a)], maxX[size_t(b)]) + pw;
+        if (!boxes.empty() && boxes.back().x1 == lo && boxes.back().x2 == hi && boxes.back().y2 == line)
+            boxes.back().y2 = line + 1;
+        else
+            boxes.push_back(pixman_box32_t{lo, line, hi, line + 1});
+    }
     RegionFromBoxes(out, boxes);
 }
 
