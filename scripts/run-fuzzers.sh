@@ -14,7 +14,7 @@ while read -r target; do
   echo "fuzzing $target for ${seconds}s"
   # A fixed seed keeps the run repeatable; findings go to the build tree, not the source tree.
   mkdir -p "$build/fuzz-artifacts"
-  "$exe" -seed=1 -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+  "$exe" -seed=1 -timeout=25 -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$build/fuzz-artifacts/$target-" "$work" 2>&1 | tail -n 3
   rm -rf "$work"
 done < "$list"
