@@ -1,6 +1,10 @@
-// The adapters keep their requests; the window system's cursor and sound calls take them over
-// once the platform offers them.
+// The engine's beep, cursor and theme requests, passed to the platform's sound, cursor and
+// appearance services; each request is also kept as state, which the tests read.
 #include "textengine/platformglue.h"
+
+#include "platform/appearance/appearance.h"
+#include "platform/icons/cursors.h"
+#include "platform/sound/sound.h"
 
 namespace {
 
@@ -10,23 +14,38 @@ bool gObscured = false;
 
 } // namespace
 
-void SteBeep() { ++gBeeps; }
+void SteBeep()
+{
+    ++gBeeps;
+    SysBeep(1);
+}
 
 void SteSetIBeamCursor()
 {
     gCursor = kSteCursorIBeam;
     gObscured = false;
+    SetThemeCursor(kThemeIBeamCursor);
 }
 
+// The margin (left of the text, where a click selects lines) shows the arrow.
 void SteSetMarginCursor()
 {
     gCursor = kSteCursorMargin;
     gObscured = false;
+    SetThemeCursor(kThemeArrowCursor);
 }
 
-void SteObscureCursor() { gObscured = true; }
+void SteObscureCursor()
+{
+    gObscured = true;
+    ObscureCursor();
+}
 
-bool SteThemeHiliteColor(bool, RGBColor*) { return false; }
+bool SteThemeHiliteColor(bool inactive, RGBColor* out)
+{
+    ThemeBrush brush = inactive ? kThemeBrushSecondaryHighlightColor : kThemeBrushPrimaryHighlightColor;
+    return GetThemeBrushAsColor(brush, 32, true, out) == noErr;
+}
 
 namespace qb::textengine {
 

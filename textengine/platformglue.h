@@ -1,6 +1,6 @@
-// Small adapters for toolkit calls the engine needs that the platform layer does not offer yet:
-// the beep, the cursor (I-beam, the margin arrow, hiding until the mouse moves) and the theme's
-// highlight colours. Each keeps the request as state, which the tests read.
+// The toolkit calls the engine makes for the beep, the cursor (I-beam, the margin arrow, hiding
+// until the mouse moves) and the theme's highlight colours. Each also keeps the request as
+// state, which the tests read.
 #pragma once
 
 #include "platform/base/types.h"
