@@ -77,7 +77,7 @@ void SteFreeObjectSentinel(SteInstance* inst)
     inst->firstObject = inst->lastObject = nullptr;
 }
 
-OSErr SteNewObject(OSType kind, Handle data, SInt32 offset, SteInstance* inst, SteObject** out)
+OSErr SteMakeObject(OSType kind, Handle data, SteInstance* inst, SteObject** out)
 {
     *out = nullptr;
     auto* object = new (std::nothrow) SteObject;
@@ -91,7 +91,6 @@ OSErr SteNewObject(OSType kind, Handle data, SInt32 offset, SteInstance* inst, S
     object->handlerTable = table;
     object->handlerIndex = index;
     object->owner = inst;
-    object->offset = offset;
     if (entry) {
         object->refCon = entry->refCon;
         if (entry->newProc) {
@@ -105,6 +104,18 @@ OSErr SteNewObject(OSType kind, Handle data, SInt32 offset, SteInstance* inst, S
             object->baseline = size.baseline;
         }
     }
+    *out = object;
+    return noErr;
+}
+
+OSErr SteNewObject(OSType kind, Handle data, SInt32 offset, SteInstance* inst, SteObject** out)
+{
+    SteObject* object = nullptr;
+    if (OSErr err = SteMakeObject(kind, data, inst, &object); err != noErr) {
+        *out = nullptr;
+        return err;
+    }
+    object->offset = offset;
     SteObject* after = inst->firstObject;
     while (after != inst->lastObject && after->offset <= offset)
         after = after->next;

@@ -63,6 +63,9 @@ const SteObjectHandlerEntry* SteFindObjectHandlers(OSType kind, const SteInstanc
 const SteObjectHandlerEntry* SteObjectHandlersOf(const SteObject* object);
 
 // ---- Objects of an instance ----
+// Makes the record of an object of the kind (its "new " handler called), in no list yet. On
+// failure nothing is made and the data stays the caller's.
+OSErr SteMakeObject(OSType kind, Handle data, SteInstance* inst, SteObject** out);
 OSErr SteNewObject(OSType kind, Handle data, SInt32 offset, SteInstance* inst, SteObject** out);
 OSErr SteDisposeObject(SteObject* object);
 // The list's sentinel, made with the instance and freed with it.

@@ -436,37 +436,6 @@ OSErr SteRemoveDefaultObjectHandlers(OSType kind, SteInstance* inst)
 
 // ---- Inserting an object in two steps ----
 
-OSErr SteMakeObject(OSType kind, Handle data, SteInstance* inst, SteObject** out)
-{
-    *out = nullptr;
-    auto* object = new (std::nothrow) SteObject;
-    if (!object)
-        return memFullErr;
-    Handle table = nullptr;
-    SInt32 index = -1;
-    const SteObjectHandlerEntry* entry = SteFindObjectHandlers(kind, inst, &table, &index);
-    object->kind = kind;
-    object->data = data;
-    object->handlerTable = table;
-    object->handlerIndex = index;
-    object->owner = inst;
-    if (entry) {
-        object->refCon = entry->refCon;
-        if (entry->newProc) {
-            SteObjectSize size{object->height, object->width, object->baseline};
-            if (OSErr err = entry->newProc(&size, object); err != noErr) {
-                delete object;
-                return err;
-            }
-            object->height = size.height;
-            object->width = size.width;
-            object->baseline = size.baseline;
-        }
-    }
-    *out = object;
-    return noErr;
-}
-
 void SteFreeMadeObject(SteObject* object)
 {
     if (object)

@@ -61,9 +61,7 @@ OSErr SteInstallDefaultObjectHandlers(OSType kind, SteInstance* inst);
 OSErr SteRemoveDefaultObjectHandlers(OSType kind, SteInstance* inst);
 
 // ---- Inserting an object in two steps ----
-// Makes the record of an object of the kind (its "new " handler called), in no list yet. On
-// failure nothing is made and the data stays the caller's.
-OSErr SteMakeObject(OSType kind, Handle data, SteInstance* inst, SteObject** out);
+// (SteMakeObject, in objects.h, makes the record first.)
 // Frees a made object that was never inserted; its data stays the caller's.
 void SteFreeMadeObject(SteObject* object);
 // Inserts the placeholder for a made object at offset (without undo), links the object in and
