@@ -20,7 +20,7 @@ while read -r target; do
   echo "fuzzing $target for ${seconds}s"
   # A fixed seed keeps the run repeatable; one input may take at most 25 s. Leak checks are off
   # as in the sanitizer test run: the font libraries keep their caches until exit.
-  if "$exe" -seed=1 -timeout=25 -detect_leaks=0 -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 \
+  if ASAN_OPTIONS=detect_leaks=0 "$exe" -seed=1 -timeout=25 -detect_leaks=0 -max_total_time="$seconds" -rss_limit_mb=4096 -max_len=65536 \
       -artifact_prefix="$build/fuzz-artifacts/$target-" "$work" > "$log" 2>&1; then
     grep -E '^Done [0-9]+ runs' "$log" || tail -n 1 "$log"
   else
