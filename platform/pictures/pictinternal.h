@@ -3,14 +3,14 @@
 
 #include "platform/pictures/pictures.h"
 #include "platform/pictures/pictwriter.h"
+#include "platform/quickdraw/qdhooks.h"
 
 #include <vector>
 
 namespace qb::pictures::detail {
 
-// The pixel map behind a bit map argument of CopyBits: a port's pixel map (rowBytes 0xC000),
-// a pixel map (0x8000), or a one-bit bit map described in `scratch`.
-const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch);
+// The pixel map behind a bit map argument of CopyBits (the drawing layer's own resolution).
+using qb::qd::ResolveBits;
 
 // The pixels of `area` (in the map's coordinates) as 0xFFRRGGBB; white outside its bounds.
 bool ReadPixels(const PixMap* pm, const Rect& area, std::vector<uint32_t>& out);

@@ -6,25 +6,6 @@
 
 namespace qb::pictures::detail {
 
-const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch)
-{
-    if (!bits)
-        return nullptr;
-    uint16_t rb = uint16_t(bits->rowBytes);
-    if ((rb & 0xC000) == 0xC000) {
-        auto pmh = reinterpret_cast<PixMapHandle>(bits->baseAddr);
-        return (pmh && *pmh) ? *pmh : nullptr;
-    }
-    if (rb & 0x8000)
-        return static_cast<const PixMap*>(bits);
-    *scratch = PixMap{};
-    scratch->baseAddr = bits->baseAddr;
-    scratch->rowBytes = int16_t(rb & 0x3FFF);
-    scratch->bounds = bits->bounds;
-    scratch->pixelSize = 1;
-    return scratch;
-}
-
 bool ReadPixels(const PixMap* pm, const Rect& area, std::vector<uint32_t>& out)
 {
     int w = area.right - area.left, h = area.bottom - area.top;

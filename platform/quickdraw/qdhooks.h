@@ -140,4 +140,8 @@ std::vector<uint8_t> RegionToClassicBytes(RgnHandle rgn);
 // and leave dst empty.
 OSErr RegionFromClassicBytes(const uint8_t* data, size_t size, RgnHandle dst);
 
+// The pixel map behind a bit map argument of CopyBits: a port's pixel map (rowBytes 0xC000),
+// a pixel map (0x8000), or a one-bit bit map described in `scratch`.
+const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch);
+
 } // namespace qb::qd

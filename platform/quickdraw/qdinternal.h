@@ -67,7 +67,7 @@ void RegionFromBoxes(pixman_region32_t* out, std::vector<pixman_box32_t>& boxes)
 // ---------------------------------------------------------------------------------------------
 // Pixel maps, colours
 
-const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch);   // BitMap / PixMap / port bits
+using qb::qd::ResolveBits;   // BitMap / PixMap / port bits (qdhooks.h)
 bool BufferOf(const PixMap* pm, PixelBuffer* out);
 CTabHandle StandardTable(int depth);   // shared; never dispose
 uint32_t DepthMask(int depth);         // all bits of a pixel value that carry colour

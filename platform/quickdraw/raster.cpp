@@ -190,24 +190,6 @@ uint32_t Surface::FromARGB(uint32_t argb) const
     return best;
 }
 
-const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch)
-{
-    if (!bits)
-        return nullptr;
-    uint16_t rb = uint16_t(bits->rowBytes);
-    if ((rb & 0xC000) == 0xC000) {
-        auto pmh = reinterpret_cast<PixMapHandle>(bits->baseAddr);
-        return (pmh && *pmh) ? *pmh : nullptr;
-    }
-    if (rb & 0x8000)
-        return static_cast<const PixMap*>(bits);
-    *scratch = PixMap{};
-    scratch->baseAddr = bits->baseAddr;
-    scratch->rowBytes = int16_t(rb & 0x3FFF);
-    scratch->bounds = bits->bounds;
-    scratch->pixelSize = 1;
-    return scratch;
-}
 
 bool BufferOf(const PixMap* pm, PixelBuffer* out)
 {
@@ -640,6 +622,29 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
     }
     ResetHiliteAfterUse(m);
     Damage(port, area.get());
+}
+
+} // namespace qb::qd
+
+namespace qb::qd {
+
+const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch)
+{
+    if (!bits)
+        return nullptr;
+    uint16_t rb = uint16_t(bits->rowBytes);
+    if ((rb & 0xC000) == 0xC000) {
+        auto pmh = reinterpret_cast<PixMapHandle>(bits->baseAddr);
+        return (pmh && *pmh) ? *pmh : nullptr;
+    }
+    if (rb & 0x8000)
+        return static_cast<const PixMap*>(bits);
+    *scratch = PixMap{};
+    scratch->baseAddr = bits->baseAddr;
+    scratch->rowBytes = int16_t(rb & 0x3FFF);
+    scratch->bounds = bits->bounds;
+    scratch->pixelSize = 1;
+    return scratch;
 }
 
 } // namespace qb::qd
