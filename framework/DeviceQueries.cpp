@@ -12,12 +12,6 @@ constexpr long kSmallIconBytes = 32; // 16 by 16 pixels, 2 bytes a row
 
 void UseHiliteColor() { LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~kHiliteBitMask)); }
 
-short GetPortDepth(CGrafPtr port)
-{
-    PixMapHandle pm = port ? GetPortPixMap(port) : nullptr;
-    return pm ? GetPixDepth(pm) : 1;
-}
-
 short GetScreenDepth()
 {
     if (gEnvFlags.HasColorQuickDraw()) {

@@ -6,7 +6,7 @@
 
 // The next inversion draws in the highlight colour.
 void UseHiliteColor();
-short GetPortDepth(CGrafPtr port);
+// GetPortDepth is the drawing layer's own.
 // The current device's depth (the current port's without colour QuickDraw).
 short GetScreenDepth();
 bool IsColourDevice();

@@ -42,7 +42,7 @@ public:
 
 protected:
     // Sets the value without drawing and answers where the thumb's leading edge then lies.
-    int ThumbEdgeFor(long value);
+    virtual int ThumbEdgeFor(long value);
 
     bool vertical = false;
     ScrollBarThumbFunc itsThumbFunc = nullptr;
