@@ -6,6 +6,7 @@
 
 #include "platform/base/byteio.h"
 #include "platform/events/events.h"
+#include "platform/menus/menus.h"
 
 #include <functional>
 
@@ -100,6 +101,18 @@ TEST_F(WindowLifetime, ASheetForgetsTheParentThatGoesBeforeIt)
     sheet->Select();   // no parent to show on: an ordinary window now
     EXPECT_TRUE(sheet->IsVisible());
 
+    // A sheet parked off screen (hidden from the views only) that goes is no longer the
+    // parent's shown sheet.
+    CWindow* other = NewDirector("other")->OpenWindow(R(100, 400, 400, 600));
+    TestDirector* parkedDirector = NewDirector("parked");
+    CWindow* parked = parkedDirector->OpenWindow(R(120, 400, 380, 500), kWindowSheetProc, false, false);
+    parked->SetSheetParent(other);
+    parked->Select();
+    ASSERT_EQ(other->GetShownSheet(), parked->GetMacWindow());
+    parked->HideRememberingPosition();
+    parkedDirector->CloseWindow(parked);
+    EXPECT_EQ(other->GetShownSheet(), nullptr);
+
     // A director deleted directly takes its window before the sub-director that owns the sheet.
     TestDirector* owner = NewDirector("owner");
     CWindow* ownerWindow = owner->OpenWindow(R(100, 100, 400, 300));
@@ -153,9 +166,11 @@ TEST_F(WindowLifetime, TheScreenRefreshAfterAnErrorRedraws)
     front->SetPreparedView();
     HidePen();
     HidePen();
+    HiliteMenu(2);
     app->CApplication::RefreshScreen();
     EXPECT_GT(frontPane->draws.size(), frontDraws);   // drawn at once
     EXPECT_GE(front->GetMacPort()->pnVis, 0);
+    EXPECT_EQ(GetHilitedMenu(), 0);
     RunSteps();
     EXPECT_GT(backPane->draws.size(), backDraws);   // drawn with the next updates
 }
