@@ -202,6 +202,26 @@ TEST_F(Scrolling, AClickOnTheArrowScrollsByTheStepThroughTheActionProcedure)
     EXPECT_EQ(pane->GetVBar()->GetValue(), 7);
 }
 
+TEST_F(Scrolling, HoldingThePagePartScrollsAtMostOnePagePerTenTicks)
+{
+    Build(300, 200);
+    Attach(R32(0, 0, 1000, 100000));
+    Rect bar;
+    GetControlBounds(pane->GetVBar()->GetMacControl(), &bar);
+    Point where = Global(window, short(bar.left + 8), short(bar.bottom - 30));
+    panorama->scrolls.clear();
+    uint32_t start = TickCount();
+    qb::headless::MouseDown(where);
+    qb::headless::MouseUp(where, 0, 1, 35);
+    RunTimedSteps(12);
+    uint32_t held = TickCount() - start;
+    ASSERT_GE(held, 35u);
+    EXPECT_GE(panorama->scrolls.size(), 2u);
+    EXPECT_LE(panorama->scrolls.size(), size_t(held / 10 + 1));
+    for (const Point32& s : panorama->scrolls)
+        EXPECT_EQ(s.v, 183 - 1); // a page less the overlap
+}
+
 TEST_F(Scrolling, BoundsThatDoNotStartAtZeroScrollExactlyToTheirEdges)
 {
     Build(300, 200);
