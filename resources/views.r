@@ -8,3 +8,12 @@ CNTL 300 { rect (0, 0, 100, 16); value 0; visible true; min 0; max 0; proc 16; r
 SICN 200 {
     hex "0000 0000 0000 3FC0 2040 2040 27F8 2448 2448 2448 3C48 0408 0408 07F8 0000 0000";
 }
+
+// The font menu: its items are the installed families, added when it is built.
+MENU 10 { title "Font"; }
+
+// The font command's item: its text without a font menu (18) and with one (19).
+STR# 600 {
+    [18] "Font…";
+    [19] "Font";
+}

@@ -12,6 +12,7 @@
 #include "platform/text/pstring.h"
 #include "views/DrawingHelpers.h"
 #include "views/DrawingUtilities.h"
+#include "views/FontMenu.h"
 #include "views/FontSizeSteps.h"
 #include "views/MouseTracking.h"
 #include "views/TextSearch.h"
@@ -380,6 +381,53 @@ TEST_F(ViewsTest, PressAndHold)
     qb::headless::MouseUp(P(300, 300), 0, 1, 10);
     qb::headless::DeliverAll();
     EXPECT_FALSE(WaitForMouseHold(false)); // released before 30 ticks
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsTest, TheFontMenuIsBuiltOnceAndFindsFamilies)
+{
+    ASSERT_EQ(gFontMenu, nullptr);
+    struct Forget {
+        ~Forget() { gFontMenu = nullptr; } // the menu goes with the application's menu bar
+    } forget;
+    BuildFontMenu();
+    ASSERT_NE(gFontMenu, nullptr);
+    MenuRef built = gFontMenu;
+    BuildFontMenu();
+    EXPECT_EQ(gFontMenu, built);
+    ASSERT_GT(CountMenuItems(gFontMenu), 0);
+
+    // The family of the fourth item (no sub-menu) and of the fifth (a sub-menu of styles).
+    for (short index : { short(4), short(5) }) {
+        SCOPED_TRACE(index);
+        FMFontFamily family = 0;
+        FMFontStyle style = 0;
+        ASSERT_EQ(GetFontFamilyFromMenuSelection(gFontMenu, MenuItemIndex(index), &family, &style), noErr);
+        short item = 0;
+        long selection = FindFontInMenu(family, normal, false, &item);
+        EXPECT_EQ(item, index);
+        ASSERT_NE(selection, 0);
+        MenuRef menu = GetMenuHandle(MenuID(selection >> 16));
+        ASSERT_NE(menu, nullptr);
+        FMFontFamily found = 0;
+        ASSERT_EQ(
+            GetFontFamilyFromMenuSelection(menu, MenuItemIndex(selection & 0xFFFF), &found, &style), noErr);
+        EXPECT_EQ(found, family);
+        // The parent item of a sub-menu stands for its plain entry.
+        long parent = (long(kFontMenuID) << 16) | index;
+        FontFromMenuSelection(parent);
+        EXPECT_EQ(parent, selection);
+    }
+    // A family that is not installed: nothing, or with fall back the application font's entry
+    // (item 1 of the font menu when that has none).
+    short item = 0;
+    EXPECT_EQ(FindFontInMenu(32000, normal, false, &item), 0);
+    EXPECT_EQ(item, 0);
+    long appFont = FindFontInMenu(GetAppFont(), normal, false, nullptr);
+    EXPECT_EQ(FindFontInMenu(32000, normal, true, &item), appFont ? appFont : kFirstFontMenuSelection);
 }
 
 } // namespace
