@@ -19,7 +19,13 @@
 #include "views/TextUtilities.h"
 #include "views/WindowConstraints.h"
 
+#include "platform/files/files.h"
+#include "support/png_dump.h"
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 
 using namespace vtest;
 using qb::text::PStr;
@@ -428,6 +434,86 @@ TEST_F(ViewsTest, TheFontMenuIsBuiltOnceAndFindsFamilies)
     EXPECT_EQ(item, 0);
     long appFont = FindFontInMenu(GetAppFont(), normal, false, nullptr);
     EXPECT_EQ(FindFontInMenu(32000, normal, true, &item), appFont ? appFont : kFirstFontMenuSelection);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BackgroundPattern, APictureFileGivesAPatternOfAtMost128Pixels)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "qb-pattern-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::string path = dir + "/big.png";
+    Rect big { 0, 0, 150, 200 };
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &big, nullptr, nullptr, 0), noErr);
+    CGrafPtr port;
+    GDHandle device;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    RGBColor green { 0x2020, 0xA0A0, 0x2020 };
+    RGBForeColor(&green);
+    PaintRect(&big);
+    ForeColor(blackColor);
+    SetGWorld(port, device);
+    ASSERT_TRUE(qb::test::WritePortPNG(world, path));
+    DisposeGWorld(world);
+    FSSpec spec;
+    ASSERT_EQ(qb::files::MakeFSSpec(path, spec), noErr);
+
+    PixPatHandle pattern = MakePixPatFromFile(spec);
+    ASSERT_NE(pattern, nullptr);
+    Rect bounds;
+    GetPixBounds((*pattern)->patMap, &bounds);
+    EXPECT_EQ(bounds.right - bounds.left, 128);
+    EXPECT_EQ(bounds.bottom - bounds.top, 128);
+    DisposePixPat(pattern);
+
+    ASSERT_EQ(SetBackgroundPattern(0, &spec), noErr);
+    EXPECT_EQ(gShadeBase.green >> 8, 0xA0);
+    // A file that is not a picture raises and keeps the pattern in use.
+    PixPatHandle inUse = gBackgroundPixPat;
+    std::string text = dir + "/notes.txt";
+    FILE* f = std::fopen(text.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    ASSERT_EQ(qb::files::MakeFSSpec(text, spec), noErr);
+    EXPECT_THROW(SetBackgroundPattern(0, &spec), CException);
+    EXPECT_EQ(gBackgroundPixPat, inUse);
+    EXPECT_EQ(gShadeBase.green >> 8, 0xA0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ViewsTest, BevelsFallBackToBlackAndWhiteBelowThreeBits)
+{
+    Rect r { 0, 0, 40, 40 };
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+    CGrafPtr port;
+    GDHandle device;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    EraseRect(&r);
+    qb::qd::SetReportedDepthForTesting(1);
+    Rect box { 5, 5, 35, 35 };
+    DrawBevelRect(box, true); // nothing at all
+    RGBColor pixel;
+    GetCPixel(5, 20, &pixel);
+    EXPECT_EQ(pixel.red, 0xFFFF);
+    DrawBevelBox(box, true, 2); // a black frame
+    GetCPixel(5, 20, &pixel);
+    EXPECT_EQ(pixel.red, 0);
+    GetCPixel(8, 20, &pixel);
+    EXPECT_EQ(pixel.red, 0xFFFF);
+    qb::qd::SetReportedDepthForTesting(0);
+    EraseRect(&r);
+    DrawBevelRect(box, false); // deep enough: the sunken left edge is darkened
+    GetCPixel(5, 20, &pixel);
+    EXPECT_LT(pixel.red, 0xFFFF);
+    SetGWorld(port, device);
+    DisposeGWorld(world);
 }
 
 } // namespace
