@@ -543,6 +543,73 @@ TEST_F(Scrolling, PanoramaEdgeCases)
     EXPECT_EQ(panorama->Position().h, 20);
 }
 
+TEST_F(Scrolling, ScrollPanesAndPanoramasAreReadFromTheirTemplates)
+{
+    auto words = [](std::initializer_list<int> values) {
+        std::vector<uint8_t> out;
+        for (int v : values) {
+            out.push_back(uint8_t(uint16_t(v) >> 8));
+            out.push_back(uint8_t(v));
+        }
+        return out;
+    };
+    TestResources res;
+    // View (visible, active, wants clicks), pane (size, place, sizing, redraw all, print clip),
+    // then the scroll pane's steps, overlaps and parts: no horizontal bar.
+    res.Add(FourCC("ScPn"), 300, words({ 1, 1, 1, 240, 160, 20, 30, 0, 2, 1, 1, 8, 12, 2, 3, 0, 1, 1 }));
+    // The panorama's bounds (top, left, bottom, right), scales and position (v, h).
+    res.Add(FourCC("Pano"), 301,
+        words({ 1, 1, 1, 223, 143, 1, 1, 5, 5, 1, 2, -10, -20, 990, 480, 2, 3, -10, -20 }));
+    pane = new CScrollPane;
+    pane->InitFromResource(FourCC("ScPn"), 300, window, window);
+    EXPECT_EQ(pane->GetHBar(), nullptr);
+    ASSERT_NE(pane->GetVBar(), nullptr);
+    ASSERT_NE(pane->GetSizeBox(), nullptr);
+    EXPECT_EQ(BarLength(pane->GetVBar()), 160 - 2 - 15);
+    short hs, vs;
+    pane->GetSteps(hs, vs);
+    EXPECT_EQ(hs, 8);
+    EXPECT_EQ(vs, 12);
+    panorama = new TestPanorama;
+    panorama->InitFromResource(FourCC("Pano"), 301, pane, pane);
+    Rect32 b;
+    panorama->GetBounds(b);
+    EXPECT_EQ(b.top, -10);
+    EXPECT_EQ(b.left, -20);
+    EXPECT_EQ(b.bottom, 990);
+    EXPECT_EQ(b.right, 480);
+    panorama->GetScales(hs, vs);
+    EXPECT_EQ(hs, 2);
+    EXPECT_EQ(vs, 3);
+    pane->AttachPanorama(panorama);
+    short hUnits, vUnits;
+    pane->GetFrameUnits(hUnits, vUnits);
+    EXPECT_EQ(vUnits, 143 / 3);
+    EXPECT_EQ(pane->GetVBar()->GetMaxValue(), 1000 - 143 / 3);
+    EXPECT_EQ(pane->GetVBar()->GetValue(), 0); // at the bounds' top
+    // Too short a template raises and makes nothing.
+    res.Add(FourCC("ScPn"), 302, words({ 1, 1, 1, 240, 160, 20, 30, 0, 2, 1, 1, 8, 12 }));
+    auto* broken = new CScrollPane;
+    EXPECT_THROW(broken->InitFromResource(FourCC("ScPn"), 302, window, window), CException);
+    delete broken;
+}
+
+TEST_F(Scrolling, AGrowingSubviewGrowsThePanoramasBounds)
+{
+    Build(300, 200);
+    Attach(R32(0, 0, 283, 183));
+    auto* above = new TestPane(panorama, 50, 40, 10, 10);
+    auto* below = new TestPane(panorama, 50, 100, 10, 120);
+    panorama->SetScales(1, 3);
+    panorama->GrowVerticallyAt(100, 60);
+    EXPECT_EQ(above->GetVEncl(), 10);
+    EXPECT_EQ(below->GetVEncl(), 180);
+    Rect32 b;
+    panorama->GetBounds(b);
+    EXPECT_EQ(b.bottom, (180 + 100 + 2) / 3); // pixels to units, rounding up
+    EXPECT_EQ(pane->GetVBar()->GetMaxValue(), b.bottom - 183 / 3);
+}
+
 struct ValueListener : CCollaborator {
     void OnProviderChange(CCollaborator*, long reason, void* info) override
     {
