@@ -10,61 +10,26 @@
 #include "framework/Property.h"
 #include "platform/appleevents/aetokens.h"
 #include "platform/base/byteio.h"
+#include "support/script_events.h"
 
 #include <memory>
 #include <set>
 
 using namespace fwtest;
+using namespace qbtest;
 
 namespace {
 
 constexpr DescType kElem = FourCC("elem");
 constexpr DescType kDocu = FourCC("docu");
 
-AEDesc Code(DescType type, OSType code)
-{
-    AEDesc d;
-    CreateTypeDesc(type, code, &d);
-    return d;
-}
-AEDesc Long(long v)
-{
-    AEDesc d;
-    CreateLongDesc(typeSInt32, v, &d);
-    return d;
-}
-AEDesc TextDesc(const std::string& s)
-{
-    AEDesc d;
-    CreateDescOrThrow(typeChar, s.data(), Size(s.size()), &d);
-    return d;
-}
-// An object specifier; the container and key data are disposed.
-AEDesc Spec(DescType cls, AEDesc container, DescType form, AEDesc key)
-{
-    AEDesc out;
-    EXPECT_EQ(CreateObjSpecifier(cls, &container, form, &key, true, &out), noErr);
-    return out;
-}
-AEDesc AppSpec()
-{
-    AEDesc d;
-    AEInitializeDesc(&d);
-    return d;
-}
-AEDesc PropOf(DescType property, AEDesc container) { return Spec(typeProperty, container, formPropertyID, Code(typeType, property)); }
-
-std::string DescText(const AEDesc* d)
-{
-    std::vector<char> bytes(size_t(AEGetDescDataSize(d)));
-    AEGetDescData(d, bytes.data(), Size(bytes.size()));
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // A named element of the application, for the tests' own element class.
 class Element : public CAppleEventObject {
 public:
-    explicit Element(std::string name) : name(std::move(name)) {}
+    explicit Element(std::string name)
+        : name(std::move(name))
+    {
+    }
     CAppleEventObject* GetContainer() override { return ApplicationObject(); }
     DescType GetClassCode() override { return kElem; }
     DescType GetDefaultType() override { return typeObjectSpecifier; }
@@ -75,7 +40,10 @@ public:
 // A director that scripts see as a document.
 class TestDocument : public TestDirector, public CAppleEventObject {
 public:
-    explicit TestDocument(CBureaucrat* supervisor, std::string name) : TestDirector(supervisor, std::move(name)) {}
+    explicit TestDocument(CBureaucrat* supervisor, std::string name)
+        : TestDirector(supervisor, std::move(name))
+    {
+    }
     CAppleEventObject* GetContainer() override { return ApplicationObject(); }
     DescType GetClassCode() override { return kDocu; }
     DescType GetDefaultType() override { return typeObjectSpecifier; }
@@ -104,12 +72,6 @@ public:
     std::vector<std::unique_ptr<Element>> elements;
 };
 
-struct Reply {
-    OSErr error = noErr;
-    AEDesc result;
-    std::string errorText;
-};
-
 class Scripting : public FrameworkTest {
 protected:
     void SetUp() override
@@ -131,38 +93,6 @@ protected:
             scriptApp().elements.push_back(std::make_unique<Element>(n));
     }
 
-    // An event to the application itself, with a direct object when given (disposed).
-    static AppleEvent Event(AEEventClass cls, AEEventID id, AEDesc* direct = nullptr)
-    {
-        AppleEvent e;
-        EXPECT_EQ(AECreateAppleEvent(cls, id, &gSelfAddress, kAutoGenerateReturnID, kAnyTransactionID, &e), noErr);
-        if (direct) {
-            AEPutParamDesc(&e, keyDirectObject, direct);
-            AEDisposeDesc(direct);
-        }
-        return e;
-    }
-    // Sends and waits; the event is disposed.
-    static Reply Send(AppleEvent* e)
-    {
-        Reply r;
-        AppleEvent reply;
-        EXPECT_EQ(AESend(e, &reply, kAEWaitReply | kAECanInteract, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr), noErr);
-        AEDisposeDesc(e);
-        uint8_t bytes[4];
-        Size size = 0;
-        if (AEGetParamPtr(&reply, keyErrorNumber, typeSInt32, nullptr, bytes, 4, &size) == noErr)
-            r.error = OSErr(qb::ByteReader(bytes, 4).s32());
-        AEInitializeDesc(&r.result);
-        AEGetParamDesc(&reply, keyDirectObject, typeWildCard, &r.result);
-        AEDesc text;
-        if (AEGetParamDesc(&reply, keyErrorString, typeChar, &text) == noErr) {
-            r.errorText = DescText(&text);
-            AEDisposeDesc(&text);
-        }
-        AEDisposeDesc(&reply);
-        return r;
-    }
     // The element accessor of the application, inside an event of its own.
     OSErr Access(DescType cls, DescType form, AEDesc key, std::vector<std::string>* names = nullptr)
     {
@@ -204,22 +134,22 @@ protected:
 
 TEST_F(Scripting, IndexFormsPickElementsAndRefuseWhatIsOutOfRange)
 {
-    AddElements({"one", "two", "three", "four", "five"});
+    AddElements({ "one", "two", "three", "four", "five" });
     const struct {
         AEDesc key;
         OSErr error;
         std::vector<std::string> names;
     } cases[] = {
-        {Long(1), noErr, {"one"}},
-        {Long(-1), noErr, {"five"}},
-        {Long(0), errAEIndexTooLarge, {}},
-        {Long(6), errAEIndexTooLarge, {}},
-        {Code(typeAbsoluteOrdinal, kAEFirst), noErr, {"one"}},
-        {Code(typeAbsoluteOrdinal, kAELast), noErr, {"five"}},
-        {Code(typeAbsoluteOrdinal, kAEMiddle), noErr, {"three"}},
-        {Code(typeAbsoluteOrdinal, kAEAll), noErr, {"one", "two", "three", "four", "five"}},
-        {Code(typeAbsoluteOrdinal, FourCC("zzzz")), errAECorruptData, {}},
-        {TextDesc("one"), errAENotAnElement, {}},
+        { LongDesc(1), noErr, { "one" } },
+        { LongDesc(-1), noErr, { "five" } },
+        { LongDesc(0), errAEIndexTooLarge, {} },
+        { LongDesc(6), errAEIndexTooLarge, {} },
+        { CodeDesc(typeAbsoluteOrdinal, kAEFirst), noErr, { "one" } },
+        { CodeDesc(typeAbsoluteOrdinal, kAELast), noErr, { "five" } },
+        { CodeDesc(typeAbsoluteOrdinal, kAEMiddle), noErr, { "three" } },
+        { CodeDesc(typeAbsoluteOrdinal, kAEAll), noErr, { "one", "two", "three", "four", "five" } },
+        { CodeDesc(typeAbsoluteOrdinal, FourCC("zzzz")), errAECorruptData, {} },
+        { TextDesc("one"), errAENotAnElement, {} },
     };
     for (const auto& c : cases) {
         std::vector<std::string> names;
@@ -229,51 +159,51 @@ TEST_F(Scripting, IndexFormsPickElementsAndRefuseWhatIsOutOfRange)
     // By name, ignoring case; by unique ID.
     std::vector<std::string> names;
     EXPECT_EQ(Access(kElem, formName, TextDesc("THREE"), &names), noErr);
-    EXPECT_EQ(Access(kElem, formUniqueID, Long(scriptApp().elements[3]->GetUniqueID()), &names), noErr);
-    EXPECT_EQ(names, (std::vector<std::string>{"three", "four"}));
+    EXPECT_EQ(Access(kElem, formUniqueID, LongDesc(scriptApp().elements[3]->GetUniqueID()), &names), noErr);
+    EXPECT_EQ(names, (std::vector<std::string> { "three", "four" }));
     EXPECT_EQ(Access(kElem, formName, TextDesc("six")), errAENotAnElement);
-    EXPECT_EQ(Access(kElem, formRelativePosition, Long(1)), errAENotAnElement);
+    EXPECT_EQ(Access(kElem, formRelativePosition, LongDesc(1)), errAENotAnElement);
 
     // "midd" of four is the third; an empty container refuses every index, "all " included.
     scriptApp().elements.pop_back();
     names.clear();
-    EXPECT_EQ(Access(kElem, formAbsolutePosition, Code(typeAbsoluteOrdinal, kAEMiddle), &names), noErr);
-    EXPECT_EQ(names, (std::vector<std::string>{"three"}));
+    EXPECT_EQ(Access(kElem, formAbsolutePosition, CodeDesc(typeAbsoluteOrdinal, kAEMiddle), &names), noErr);
+    EXPECT_EQ(names, (std::vector<std::string> { "three" }));
     scriptApp().elements.clear();
-    EXPECT_EQ(Access(kElem, formAbsolutePosition, Code(typeAbsoluteOrdinal, kAEAll)), errAEIndexTooLarge);
-    EXPECT_EQ(Access(kElem, formAbsolutePosition, Long(1)), errAEIndexTooLarge);
+    EXPECT_EQ(Access(kElem, formAbsolutePosition, CodeDesc(typeAbsoluteOrdinal, kAEAll)), errAEIndexTooLarge);
+    EXPECT_EQ(Access(kElem, formAbsolutePosition, LongDesc(1)), errAEIndexTooLarge);
 }
 
 TEST_F(Scripting, AnyChoosesEveryElementTheLastOneIncluded)
 {
-    AddElements({"a", "b", "c"});
+    AddElements({ "a", "b", "c" });
     std::set<std::string> chosen;
     for (int i = 0; i < 300; ++i) {
         std::vector<std::string> names;
-        ASSERT_EQ(Access(kElem, formAbsolutePosition, Code(typeAbsoluteOrdinal, kAEAny), &names), noErr);
+        ASSERT_EQ(Access(kElem, formAbsolutePosition, CodeDesc(typeAbsoluteOrdinal, kAEAny), &names), noErr);
         chosen.insert(names.at(0));
     }
-    EXPECT_EQ(chosen, (std::set<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(chosen, (std::set<std::string> { "a", "b", "c" }));
     scriptApp().elements.resize(1);
     std::vector<std::string> one;
-    EXPECT_EQ(Access(kElem, formAbsolutePosition, Code(typeAbsoluteOrdinal, kAEAny), &one), noErr);
-    EXPECT_EQ(one, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Access(kElem, formAbsolutePosition, CodeDesc(typeAbsoluteOrdinal, kAEAny), &one), noErr);
+    EXPECT_EQ(one, (std::vector<std::string> { "a" }));
 }
 
 TEST_F(Scripting, TokensNameLiveObjectsByIDAndTemporariesEndWithTheirEvent)
 {
-    AddElements({"one"});
+    AddElements({ "one" });
     AEDesc kept;
     {
         CAppleEvent wrapper;
-        AEDesc null, key = Code(typeType, FourCC("pnam")), token;
+        AEDesc null, key = CodeDesc(typeType, FourCC("pnam")), token;
         AEInitializeDesc(&null);
         app->GetElementToken(typeProperty, &null, typeNull, formPropertyID, &key, &token, 0);
         AEDisposeDesc(&key);
         ASSERT_EQ(token.descriptorType, typeObjectToken);
-        EXPECT_EQ(AEGetDescDataSize(&token), 4);   // an ID, not an address
+        EXPECT_EQ(AEGetDescDataSize(&token), 4); // an ID, not an address
         AEDuplicateDesc(&token, &kept);
-        AEDisposeDesc(&token);   // the library disposes tokens; the object outlives them
+        AEDisposeDesc(&token); // the library disposes tokens; the object outlives them
         CAppleEventObject* property = CAppleEventObject::FindTokenObject(&kept);
         ASSERT_NE(property, nullptr);
         EXPECT_TRUE(property->IsTemporary());
@@ -292,7 +222,7 @@ TEST_F(Scripting, TokensNameLiveObjectsByIDAndTemporariesEndWithTheirEvent)
         CAppleEvent outer;
         auto* doomed = new Element("doomed");
         {
-            CAppleEvent inner;   // its mark points at `doomed`
+            CAppleEvent inner; // its mark points at `doomed`
             delete doomed;
             auto* temporary = new CProperty(app, FourCC("pnam"), typeChar);
             AEDesc token;
@@ -308,14 +238,14 @@ TEST_F(Scripting, TokensNameLiveObjectsByIDAndTemporariesEndWithTheirEvent)
 
 TEST_F(Scripting, ComparisonsTakeOnlyTokensOfLiveObjects)
 {
-    AddElements({"alpha"});
+    AddElements({ "alpha" });
     AEDesc real;
     scriptApp().elements[0]->MakeTokenDesc(&real);
     std::vector<uint8_t> bytes;
     qb::ByteWriter(bytes).u32(0xDEAD0001u);
     AEDesc forged, wide, text = TextDesc("alpha");
     AECreateDesc(typeObjectToken, bytes.data(), 4, &forged);
-    uint8_t address[8] = {0x7f, 0xff, 0, 0, 0x12, 0x34, 0x56, 0x78};
+    uint8_t address[8] = { 0x7f, 0xff, 0, 0, 0x12, 0x34, 0x56, 0x78 };
     AECreateDesc(typeObjectToken, address, 8, &wide);
     Boolean result = true;
     EXPECT_EQ(ObjectCompareCallback(kAEEquals, &forged, &text, &result), errAENoSuchObject);
@@ -337,11 +267,11 @@ TEST_F(Scripting, ComparisonsTakeOnlyTokensOfLiveObjects)
     // answers for it, the element is never addressed.
     AEDesc direct;
     AEDuplicateDesc(&real, &direct);
-    AppleEvent e = Event(kAECoreSuite, kAEGetData, &direct);
-    Reply r = Send(&e);
+    AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &direct);
+    ScriptReply r = SendScript(&e);
     EXPECT_EQ(r.error, noErr);
     EXPECT_EQ(r.result.descriptorType, typeNull);
-    for (AEDesc* d : {&real, &forged, &wide, &text, &r.result})
+    for (AEDesc* d : { &real, &forged, &wide, &text, &r.result })
         AEDisposeDesc(d);
 }
 
@@ -350,11 +280,12 @@ TEST_F(Scripting, TextComparisonsUseWholeLengths)
     // 70000 and 66000 bytes: taken as 16-bit lengths they would be 4464 and 464.
     std::string longText(70000, 'a'), prefix(66000, 'a');
     longText[1000] = 'b';
-    AEDesc a = TextDesc(longText), b = TextDesc(prefix), same = TextDesc(longText), tail = TextDesc(longText.substr(600));
+    AEDesc a = TextDesc(longText), b = TextDesc(prefix), same = TextDesc(longText),
+           tail = TextDesc(longText.substr(600));
     std::string differsLate = longText;
     differsLate[69999] = 'z';
     AEDesc late = TextDesc(differsLate);
-    EXPECT_FALSE(CompareDescs(kAEBeginsWith, &a, &b));   // differs at 1000, inside the prefix
+    EXPECT_FALSE(CompareDescs(kAEBeginsWith, &a, &b)); // differs at 1000, inside the prefix
     EXPECT_TRUE(CompareDescs(kAEEquals, &a, &same));
     EXPECT_FALSE(CompareDescs(kAEEquals, &a, &late));
     EXPECT_TRUE(CompareDescs(kAELessThan, &a, &late));
@@ -363,7 +294,7 @@ TEST_F(Scripting, TextComparisonsUseWholeLengths)
     EXPECT_FALSE(CompareDescs(kAEContains, &b, &tail));
 
     // Text wins over numbers; 2 and 2.0 compare as numbers.
-    AEDesc two = Long(2), twoText = TextDesc("2"), twoDouble;
+    AEDesc two = LongDesc(2), twoText = TextDesc("2"), twoDouble;
     double d = 2.0;
     uint64_t bits;
     std::memcpy(&bits, &d, 8);
@@ -373,44 +304,44 @@ TEST_F(Scripting, TextComparisonsUseWholeLengths)
     EXPECT_TRUE(CompareDescs(kAEEquals, &two, &twoText));
     EXPECT_TRUE(CompareDescs(kAEEquals, &two, &twoDouble));
     EXPECT_THROW(CompareDescs(kAEContains, &two, &twoDouble), CException);
-    for (AEDesc* x : {&a, &b, &same, &tail, &late, &two, &twoText, &twoDouble})
+    for (AEDesc* x : { &a, &b, &same, &tail, &late, &two, &twoText, &twoDouble })
         AEDisposeDesc(x);
 }
 
 TEST_F(Scripting, WhoseTestsOnNamesResolveThroughTheCallbacks)
 {
-    AddElements({"apple", "banana", "apricot", "cherry"});
+    AddElements({ "apple", "banana", "apricot", "cherry" });
     AEDesc examined;
     AECreateDesc(typeObjectBeingExamined, nullptr, 0, &examined);
-    AEDesc name = PropOf(FourCC("pnam"), examined), prefix = TextDesc("ap"), test;
+    AEDesc name = PropertySpec(FourCC("pnam"), examined), prefix = TextDesc("ap"), test;
     ASSERT_EQ(CreateCompDescriptor(kAEBeginsWith, &name, &prefix, true, &test), noErr);
-    AEDesc spec = Spec(kElem, AppSpec(), formTest, test);
+    AEDesc spec = Spec(kElem, NullDesc(), formTest, test);
     AEDesc copy;
     AEDuplicateDesc(&spec, &copy);
-    AppleEvent e = Event(kAECoreSuite, kAEGetData, &copy);
-    Reply r = Send(&e);
+    AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &copy);
+    ScriptReply r = SendScript(&e);
     ASSERT_EQ(r.error, noErr);
     long count = 0;
     CountListItems(&r.result, &count);
-    EXPECT_EQ(count, 2);   // apple and apricot: two element specifiers
+    EXPECT_EQ(count, 2); // apple and apricot: two element specifiers
     AEDisposeDesc(&r.result);
 
-    AppleEvent c = Event(kAECoreSuite, kAECountElements, &spec);
-    AEDesc cls = Code(typeType, kElem);
+    AppleEvent c = SelfEvent(kAECoreSuite, kAECountElements, &spec);
+    AEDesc cls = CodeDesc(typeType, kElem);
     AEPutParamDesc(&c, keyAEObjectClass, &cls);
     AEDisposeDesc(&cls);
-    r = Send(&c);
-    EXPECT_EQ(r.error, errAEEventNotHandled);   // an element counts nothing of its own
+    r = SendScript(&c);
+    EXPECT_EQ(r.error, errAEEventNotHandled); // an element counts nothing of its own
     AEDisposeDesc(&r.result);
 }
 
 TEST_F(Scripting, TheWrapperReadsOnceNestsFiveDeepAndChecksSizes)
 {
-    AEDesc five = Long(5);
-    AppleEvent e = Event(kAECoreSuite, kAEGetData, &five);
+    AEDesc five = LongDesc(5);
+    AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &five);
     AEDesc shortValue;
     int16_t s = 0x0102;
-    uint8_t sb[2] = {uint8_t(s >> 8), uint8_t(s)};
+    uint8_t sb[2] = { uint8_t(s >> 8), uint8_t(s) };
     AECreateDesc(typeSInt16, sb, 2, &shortValue);
     AEPutParamDesc(&e, FourCC("shrt"), &shortValue);
     AEPutParamDesc(&e, FourCC("xtra"), &shortValue);
@@ -424,7 +355,7 @@ TEST_F(Scripting, TheWrapperReadsOnceNestsFiveDeepAndChecksSizes)
         EXPECT_EQ(token.descriptorType, typeSInt32);
         AEDesc again;
         EXPECT_FALSE(wrapper.GetDirectObjectToken(&again));
-        EXPECT_EQ(again.dataHandle, token.dataHandle);   // read once
+        EXPECT_EQ(again.dataHandle, token.dataHandle); // read once
         uint8_t four[4];
         try {
             wrapper.GetParamPtr(FourCC("shrt"), typeSInt16, 4, four);
@@ -436,7 +367,7 @@ TEST_F(Scripting, TheWrapperReadsOnceNestsFiveDeepAndChecksSizes)
         untouched.descriptorType = FourCC("mark");
         EXPECT_FALSE(wrapper.GetOptionalParamDesc(FourCC("none"), typeWildCard, &untouched));
         EXPECT_EQ(untouched.descriptorType, FourCC("mark"));
-        EXPECT_FALSE(wrapper.GotRequiredParams());   // "xtra" was never read
+        EXPECT_FALSE(wrapper.GotRequiredParams()); // "xtra" was never read
         EXPECT_THROW(wrapper.CheckRequiredParams(), CException);
         AEDesc extra;
         wrapper.GetParamDesc(FourCC("xtra"), typeWildCard, &extra);
@@ -456,8 +387,8 @@ TEST_F(Scripting, TheWrapperReadsOnceNestsFiveDeepAndChecksSizes)
     } catch (const CException& ex) {
         EXPECT_EQ(ex.error, errAEEventNotHandled);
     }
-    EXPECT_EQ(gCurrentAppleEvent, fifth);   // the refused wrapper left nothing linked
-    EXPECT_EQ(gFailedChecks, (std::vector<std::string>{"stackTop < ZWF_EVENTSTACKTOP"}));
+    EXPECT_EQ(gCurrentAppleEvent, fifth); // the refused wrapper left nothing linked
+    EXPECT_EQ(gFailedChecks, (std::vector<std::string> { "stackTop < ZWF_EVENTSTACKTOP" }));
     gFailedChecks.clear();
     while (!nested.empty())
         nested.pop_back();
@@ -466,29 +397,29 @@ TEST_F(Scripting, TheWrapperReadsOnceNestsFiveDeepAndChecksSizes)
 
 TEST_F(Scripting, InsertionLocationsAreCheckedAndResolved)
 {
-    AddElements({"one", "two"});
+    AddElements({ "one", "two" });
     const struct {
         OSType position;
         bool twoObjects;
         OSErr error;
     } cases[] = {
-        {kAEReplace, false, noErr},
-        {kAEAfter, false, noErr},
-        {kAEMiddle, false, errAECorruptData},
-        {kAEEnd, true, errAENotASingleObject},
+        { kAEReplace, false, noErr },
+        { kAEAfter, false, noErr },
+        { kAEMiddle, false, errAECorruptData },
+        { kAEEnd, true, errAENotASingleObject },
     };
     for (const auto& c : cases) {
-        AppleEvent e = Event(kAECoreSuite, kAECreateElement);
-        AEDesc object = Spec(kElem, AppSpec(), formAbsolutePosition,
-            c.twoObjects ? Code(typeAbsoluteOrdinal, kAEAll) : Long(1));
+        AppleEvent e = SelfEvent(kAECoreSuite, kAECreateElement);
+        AEDesc object = Spec(kElem, NullDesc(), formAbsolutePosition,
+            c.twoObjects ? CodeDesc(typeAbsoluteOrdinal, kAEAll) : LongDesc(1));
         AERecord location;
         AECreateList(nullptr, 0, true, &location);
         AEPutKeyDesc(&location, keyAEObject, &object);
-        AEDesc pos = Code(typeEnumerated, c.position);
+        AEDesc pos = CodeDesc(typeEnumerated, c.position);
         AEPutKeyDesc(&location, keyAEPosition, &pos);
         CoerceDescInPlace(typeInsertionLoc, &location);
         AEPutParamDesc(&e, keyAEInsertHere, &location);
-        for (AEDesc* d : {&object, &location, &pos})
+        for (AEDesc* d : { &object, &location, &pos })
             AEDisposeDesc(d);
         OSErr err = noErr;
         {
@@ -514,11 +445,14 @@ TEST_F(Scripting, HandlersAnswerErrorsWithTheirText)
 {
     struct Raiser {
         static void Body(CAppleEvent*, AEDesc*) { RaiseException(1005, MakeMessageCode(131, 7)); }
-        static OSErr Handler(const AppleEvent* e, AppleEvent* r, SRefCon c) { return RunAppleEventHandler(e, r, long(c), Body); }
+        static OSErr Handler(const AppleEvent* e, AppleEvent* r, SRefCon c)
+        {
+            return RunAppleEventHandler(e, r, long(c), Body);
+        }
     };
     ASSERT_EQ(AEInstallEventHandler(FourCC("test"), FourCC("fail"), Raiser::Handler, 0, false), noErr);
-    AppleEvent e = Event(FourCC("test"), FourCC("fail"));
-    Reply r = Send(&e);
+    AppleEvent e = SelfEvent(FourCC("test"), FourCC("fail"));
+    ScriptReply r = SendScript(&e);
     EXPECT_EQ(r.error, 1005);
     Str255 expected;
     GetErrorMessage(1005, MakeMessageCode(131, 7), expected);
@@ -527,43 +461,43 @@ TEST_F(Scripting, HandlersAnswerErrorsWithTheirText)
     AERemoveEventHandler(FourCC("test"), FourCC("fail"), nullptr, false);
 
     // Copy with nothing holding the selection.
-    AppleEvent copy = Event(kAEMiscStandards, kAECopy);
-    EXPECT_EQ(Send(&copy).error, errAEEventNotHandled);
+    AppleEvent copy = SelfEvent(kAEMiscStandards, kAECopy);
+    EXPECT_EQ(SendScript(&copy).error, errAEEventNotHandled);
 }
 
 TEST_F(Scripting, TheApplicationsOwnEventsAndProperties)
 {
     // "oapp" opens one untitled document only when asked to.
-    for (bool openUntitled : {false, true}) {
+    for (bool openUntitled : { false, true }) {
         app->itsOpenUntitledAtStart = openUntitled;
         int before = app->documentsCreated;
-        AppleEvent e = Event(kCoreEventClass, kAEOpenApplication);
-        EXPECT_EQ(Send(&e).error, noErr);
+        AppleEvent e = SelfEvent(kCoreEventClass, kAEOpenApplication);
+        EXPECT_EQ(SendScript(&e).error, noErr);
         EXPECT_EQ(app->documentsCreated - before, openUntitled ? 1 : 0);
     }
     // Recording notifications switch routing on and off.
-    AppleEvent rec1 = Event(kCoreEventClass, kAENotifyStartRecording);
-    Send(&rec1);
+    AppleEvent rec1 = SelfEvent(kCoreEventClass, kAENotifyStartRecording);
+    SendScript(&rec1);
     EXPECT_TRUE(app->RoutesThroughAppleEvents());
-    AppleEvent rec0 = Event(kCoreEventClass, kAENotifyStopRecording);
-    Send(&rec0);
+    AppleEvent rec0 = SelfEvent(kCoreEventClass, kAENotifyStopRecording);
+    SendScript(&rec0);
     EXPECT_FALSE(app->RoutesThroughAppleEvents());
 
     // Frontmost is false in the background; the first document's name; document 3 of 2.
     new TestDocument(app, "second");
-    for (bool background : {false, true}) {
+    for (bool background : { false, true }) {
         gInBackground = background;
-        AEDesc spec = PropOf(FourCC("pisf"), AppSpec());
-        AppleEvent e = Event(kAECoreSuite, kAEGetData, &spec);
-        Reply r = Send(&e);
+        AEDesc spec = PropertySpec(FourCC("pisf"), NullDesc());
+        AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &spec);
+        ScriptReply r = SendScript(&e);
         ASSERT_EQ(r.error, noErr);
         EXPECT_EQ(GetDescBoolean(&r.result), !background);
         AEDisposeDesc(&r.result);
     }
     gInBackground = false;
-    AEDesc name = PropOf(FourCC("pnam"), Spec(kDocu, AppSpec(), formAbsolutePosition, Long(1)));
-    AppleEvent get = Event(kAECoreSuite, kAEGetData, &name);
-    Reply r = Send(&get);
+    AEDesc name = PropertySpec(FourCC("pnam"), Spec(kDocu, NullDesc(), formAbsolutePosition, LongDesc(1)));
+    AppleEvent get = SelfEvent(kAECoreSuite, kAEGetData, &name);
+    ScriptReply r = SendScript(&get);
     ASSERT_EQ(r.error, noErr);
     EXPECT_EQ(DescText(&r.result), "untitled 1");
     AEDisposeDesc(&r.result);
@@ -579,9 +513,9 @@ TEST_F(Scripting, TheApplicationsOwnEventsAndProperties)
     }
 
     // The terminology answers only for its own language.
-    AEDesc language = Long(0x7FFF7FFF);
-    AppleEvent gdte = Event(kASAppleScriptSuite, kGetAETE, &language);
-    EXPECT_NE(Send(&gdte).error, noErr);
+    AEDesc language = LongDesc(0x7FFF7FFF);
+    AppleEvent gdte = SelfEvent(kASAppleScriptSuite, kGetAETE, &language);
+    EXPECT_NE(SendScript(&gdte).error, noErr);
 }
 
 // Quit and New sent as Apple events reach their handlers and take effect; with routing off
@@ -596,7 +530,7 @@ TEST_F(Scripting, RoutedCommandsReachTheirHandlers)
         AEGetAttributePtr(e, keyEventIDAttr, typeType, nullptr, i, 4, &n);
         recorded.emplace_back(qb::ByteReader(c, 4).u32(), qb::ByteReader(i, 4).u32());
     });
-    for (uint8_t mode : {uint8_t(2), uint8_t(0)}) {
+    for (uint8_t mode : { uint8_t(2), uint8_t(0) }) {
         recorded.clear();
         app->itsAppleEventMode = mode;
         app->documentsCreated = 0;
@@ -616,8 +550,8 @@ TEST_F(Scripting, RoutedCommandsReachTheirHandlers)
         using Pair = std::pair<OSType, OSType>;
         std::vector<Pair> expected;
         if (mode == 2)
-            expected = {Pair{kAECoreSuite, kAECreateElement}, Pair{kCoreEventClass, kAEQuitApplication},
-                Pair{kCoreEventClass, kAEQuitApplication}};
+            expected = { Pair { kAECoreSuite, kAECreateElement },
+                Pair { kCoreEventClass, kAEQuitApplication }, Pair { kCoreEventClass, kAEQuitApplication } };
         EXPECT_EQ(recorded, expected);
     }
 }
