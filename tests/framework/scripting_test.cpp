@@ -512,6 +512,15 @@ TEST_F(Scripting, TheApplicationsOwnEventsAndProperties)
         }
     }
 
+    // The version is the "vers" 1 resource.
+    AEDesc versionSpec = PropertySpec(typeVersion, NullDesc());
+    AppleEvent getVersion = SelfEvent(kAECoreSuite, kAEGetData, &versionSpec);
+    ScriptReply version = SendScript(&getVersion);
+    ASSERT_EQ(version.error, noErr);
+    ASSERT_EQ(version.result.descriptorType, typeVersion);
+    EXPECT_EQ(AEGetDescDataSize(&version.result), 6 + 4 + 14);
+    AEDisposeDesc(&version.result);
+
     // The terminology answers only for its own language.
     AEDesc language = LongDesc(0x7FFF7FFF);
     AppleEvent gdte = SelfEvent(kASAppleScriptSuite, kGetAETE, &language);
@@ -554,6 +563,121 @@ TEST_F(Scripting, RoutedCommandsReachTheirHandlers)
                 Pair { kCoreEventClass, kAEQuitApplication }, Pair { kCoreEventClass, kAEQuitApplication } };
         EXPECT_EQ(recorded, expected);
     }
+}
+
+TEST_F(Scripting, DescriptorUtilitiesReadCoerceAndWalk)
+{
+    // "itxt": the text after its script and language header.
+    uint8_t intl[10] = { 0, 0, 0, 0, 'h', 'e', 'l', 'l', 'o', '!' };
+    AEDesc itxt;
+    AECreateDesc(typeIntlText, intl, 10, &itxt);
+    Str255 text;
+    GetDescPString(&itxt, text);
+    EXPECT_EQ(fwtest::Text(text), "hello!");
+    AEDisposeDesc(&itxt);
+
+    // The first requested type that works; "best" stands for as is.
+    AEDescList types;
+    CreateEmptyList(&types);
+    for (OSType t : { typeChar, typeBest }) {
+        AEDesc d = CodeDesc(typeType, t);
+        AppendListDesc(&types, &d);
+        AEDisposeDesc(&d);
+    }
+    AEDesc number = LongDesc(42), point;
+    uint8_t pt[4] = { 0, 1, 0, 2 };
+    AECreateDesc(typeQDPoint, pt, 4, &point);
+    EXPECT_TRUE(CoerceToRequestedType(&types, &number));
+    EXPECT_EQ(number.descriptorType, typeChar);
+    EXPECT_EQ(DescText(&number), "42");
+    EXPECT_TRUE(CoerceToRequestedType(&types, &point)); // no text form: left as it is
+    EXPECT_EQ(point.descriptorType, typeQDPoint);
+    for (AEDesc* d : { &types, &number, &point })
+        AEDisposeDesc(d);
+
+    // Sums over nested lists; a count that is not a "long" is refused.
+    AEDescList outer, inner;
+    CreateEmptyList(&outer);
+    CreateEmptyList(&inner);
+    for (long v : { 1, 2 }) {
+        AEDesc d = LongDesc(v);
+        AppendListDesc(&inner, &d);
+        AEDisposeDesc(&d);
+    }
+    AppendListDesc(&outer, &inner);
+    AppendListDesc(&outer, &inner);
+    auto tripled
+        = [](AEDesc* item, void*, AEDesc* out) { CreateLongDesc(typeSInt32, GetDescLong(item) * 3, out); };
+    AEDesc sum;
+    SumDescList(&outer, tripled, nullptr, &sum);
+    EXPECT_EQ(GetDescLong(&sum), 18);
+    AEDisposeDesc(&sum);
+    auto asText = [](AEDesc*, void*, AEDesc* out) { CreateDescOrThrow(typeChar, "x", 1, out); };
+    try {
+        SumDescList(&outer, asText, nullptr, &sum);
+        ADD_FAILURE();
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, errAEEventNotHandled);
+    }
+    AEDisposeDesc(&outer);
+    AEDisposeDesc(&inner);
+}
+
+TEST_F(Scripting, OutgoingEventsReportTheReplysError)
+{
+    qb::ae::SetForeignSendHook([](const AppleEvent* event, AppleEvent* reply, AESendMode, long) {
+        qb::ae::MakeReplyEvent(event, reply);
+        AEDesc n = LongDesc(-1708), t = TextDesc("nope");
+        AEPutParamDesc(reply, keyErrorNumber, &n);
+        AEPutParamDesc(reply, keyErrorString, &t);
+        AEDisposeDesc(&n);
+        AEDisposeDesc(&t);
+        return OSErr(noErr);
+    });
+    {
+        OutgoingEvent event(FourCC("WWS "), FourCC("xyzz"), FourCC("ABCD"));
+        EXPECT_EQ(event.SendAndWait(60, 0), -1708);
+        Str255 text;
+        event.GetErrorString(text);
+        EXPECT_EQ(fwtest::Text(text), "nope");
+        try {
+            event.SendAndReportError(60, 0, 128, nullptr);
+            ADD_FAILURE();
+        } catch (const CException& e) {
+            EXPECT_EQ(e.error, kSilentErr); // told once, in the alert
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].text.find("xyzz"), std::string::npos) << alerts[0].text;
+    }
+    qb::ae::SetForeignSendHook({});
+}
+
+TEST_F(Scripting, ANewDocumentByScriptAndItsLocation)
+{
+    // Without a location the application makes the document and answers its specifier.
+    AppleEvent make = SelfEvent(kAECoreSuite, kAECreateElement);
+    PutParam(&make, keyAEObjectClass, CodeDesc(typeType, kDocu));
+    ScriptReply r = SendScript(&make);
+    ASSERT_EQ(r.error, noErr);
+    EXPECT_EQ(r.result.descriptorType, typeObjectSpecifier);
+    EXPECT_EQ(app->documentsCreated, 1);
+    AEDisposeDesc(&r.result);
+    // After the first document: its container, the application, is asked, and refuses a
+    // location it cannot honour.
+    AppleEvent after = SelfEvent(kAECoreSuite, kAECreateElement);
+    PutParam(&after, keyAEObjectClass, CodeDesc(typeType, kDocu));
+    AERecord location;
+    AECreateList(nullptr, 0, true, &location);
+    AEDesc first = Spec(kDocu, NullDesc(), formAbsolutePosition, LongDesc(1)),
+           pos = CodeDesc(typeEnumerated, kAEAfter);
+    AEPutKeyDesc(&location, keyAEObject, &first);
+    AEPutKeyDesc(&location, keyAEPosition, &pos);
+    CoerceDescInPlace(typeInsertionLoc, &location);
+    PutParam(&after, keyAEInsertHere, location);
+    AEDisposeDesc(&first);
+    AEDisposeDesc(&pos);
+    EXPECT_EQ(SendScript(&after).error, errAEEventNotHandled);
+    EXPECT_EQ(app->documentsCreated, 1);
 }
 
 } // namespace

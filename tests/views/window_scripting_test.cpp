@@ -190,7 +190,7 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
     EXPECT_EQ(closed.result.descriptorType, typeNull);
     RunSteps(2);
     EXPECT_EQ(CountWindows(), 1);
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"second"}));   // its window closed
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "second" })); // its window closed
     AppleEvent quit = SelfEvent(kCoreEventClass, kAEQuitApplication);
     EXPECT_EQ(SendScript(&quit).error, noErr);
     EXPECT_FALSE(app->IsRunning());
@@ -220,7 +220,7 @@ TEST_F(WindowScripting, UserActionsAreRecordedOnlyWhileRecording)
         if (r.codes.first != kCoreEventClass)
             recorded.push_back(r);
     });
-    TestDirector* director = NewDirector("doc");   // deleted with its window
+    TestDirector* director = NewDirector("doc"); // deleted with its window
     CWindow* w = Open(director, "Doc", R(100, 100, 400, 300));
     TestDirector* palette = NewDirector("palette");
     CWindow* floater = Open(palette, "Palette", R(600, 100, 700, 200), true);
@@ -291,7 +291,7 @@ TEST_F(WindowScripting, UserActionsAreRecordedOnlyWhileRecording)
         ASSERT_EQ(recorded.size(), 1u);
         EXPECT_EQ(recorded[0].codes, (Codes { kAECoreSuite, kAEClose }));
         EXPECT_TRUE(recorded[0].executed);
-        EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"doc"}));   // the close was done
+        EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "doc" })); // the close was done
     }
 }
 
@@ -303,8 +303,22 @@ TEST_F(WindowScripting, WithoutRecordingACloseActsDirectly)
     CWindow* w = Open(director, "Doc", R(100, 100, 400, 300));
     qb::headless::UserClose(w->GetMacWindow());
     RunSteps(3);
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"doc"}));
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "doc" }));
     EXPECT_EQ(sent, 0);
+}
+
+TEST_F(WindowScripting, CloseEveryWindow)
+{
+    Open(NewDirector("one"), "One", R(40, 60, 340, 260));
+    Open(NewDirector("two"), "Two", R(400, 80, 700, 300));
+    AEDesc every = WindowSpec(CodeDesc(typeAbsoluteOrdinal, kAEAll));
+    AppleEvent close = SelfEvent(kAECoreSuite, kAEClose, &every);
+    ScriptReply r = SendScript(&close);
+    EXPECT_EQ(r.error, noErr);
+    EXPECT_EQ(r.result.descriptorType, typeNull); // no result
+    RunSteps(2);
+    EXPECT_EQ(CountWindows(), 0);
+    EXPECT_EQ(gDeletedDirectors.size(), 2u);
 }
 
 } // namespace
