@@ -4,6 +4,7 @@
 
 #include "framework/AppleEvent.h"
 #include "framework/AppleEventObject.h"
+#include "platform/session/session.h"
 #include "support/script_events.h"
 
 using namespace vtest;
@@ -319,6 +320,23 @@ TEST_F(WindowScripting, CloseEveryWindow)
     RunSteps(2);
     EXPECT_EQ(CountWindows(), 0);
     EXPECT_EQ(gDeletedDirectors.size(), 2u);
+}
+
+// What arrives from outside through the session bus (here posted as the bus bridge does)
+// reaches the application's handlers through the event loop.
+TEST_F(WindowScripting, OutsideRequestsReachTheHandlers)
+{
+    qb::session::InstallHighLevelEventSource();
+    TestDirector* director = NewDirector("doc");
+    Open(director, "Doc", R(100, 100, 400, 300));
+    ASSERT_EQ(qb::session::PostOutsideEvent(kAEMiscStandards, kAEActivate, {}), noErr);
+    RunSteps(3);
+    EXPECT_TRUE(app->IsRunning());
+    ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEQuitApplication, {}), noErr);
+    RunSteps(3);
+    EXPECT_FALSE(app->IsRunning());
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "doc" }));
+    EXPECT_FALSE(qb::ae::HasPendingAppleEvents());
 }
 
 } // namespace
