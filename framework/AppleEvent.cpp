@@ -32,9 +32,9 @@ bool IsListOfSpecifiers(const AEDesc* list)
         AEDesc item;
         if (AEGetNthDesc(list, i, typeWildCard, nullptr, &item) != noErr)
             return false;
-        bool spec = IsSpecifierTree(&item);
+        bool specifier = IsSpecifierTree(&item);
         AEDisposeDesc(&item);
-        if (!spec)
+        if (!specifier)
             return false;
     }
     return true;
@@ -48,7 +48,7 @@ bool IsSpecifierTree(const AEDesc* desc)
 }
 
 // Resolves a specifier, or each specifier of a (nested) list into a list of the same shape.
-void ResolveTree(AEDesc* spec, void*, AEDesc* token) { ResolveObjectSpecifier(spec, token); }
+void ResolveTree(AEDesc* specifier, void*, AEDesc* token) { ResolveObjectSpecifier(specifier, token); }
 
 void DisposeQuietly(AEDesc* desc)
 {

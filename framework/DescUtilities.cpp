@@ -22,8 +22,12 @@ std::vector<uint8_t> DataOf(const AEDesc* desc)
 
 CWatchDesc::~CWatchDesc()
 {
-    if (itsDesc)
-        DisposeDescChecked(itsDesc);
+    if (!itsDesc)
+        return;
+    try {
+        DisposeDescChecked(itsDesc); // its failed check may raise; a destructor raises nothing
+    } catch (...) {
+    }
 }
 
 void CreateDescOrThrow(DescType type, const void* data, Size size, AEDesc* out)

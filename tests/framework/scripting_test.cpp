@@ -313,11 +313,11 @@ TEST_F(Scripting, WhoseTestsOnNamesResolveThroughTheCallbacks)
     AddElements({ "apple", "banana", "apricot", "cherry" });
     AEDesc examined;
     AECreateDesc(typeObjectBeingExamined, nullptr, 0, &examined);
-    AEDesc name = PropertySpec(FourCC("pnam"), examined), prefix = TextDesc("ap"), test;
+    AEDesc name = PropertySpecifier(FourCC("pnam"), examined), prefix = TextDesc("ap"), test;
     ASSERT_EQ(CreateCompDescriptor(kAEBeginsWith, &name, &prefix, true, &test), noErr);
-    AEDesc spec = Spec(kElem, NullDesc(), formTest, test);
+    AEDesc specifier = Specifier(kElem, NullDesc(), formTest, test);
     AEDesc copy;
-    AEDuplicateDesc(&spec, &copy);
+    AEDuplicateDesc(&specifier, &copy);
     AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &copy);
     ScriptReply r = SendScript(&e);
     ASSERT_EQ(r.error, noErr);
@@ -326,7 +326,7 @@ TEST_F(Scripting, WhoseTestsOnNamesResolveThroughTheCallbacks)
     EXPECT_EQ(count, 2); // apple and apricot: two element specifiers
     AEDisposeDesc(&r.result);
 
-    AppleEvent c = SelfEvent(kAECoreSuite, kAECountElements, &spec);
+    AppleEvent c = SelfEvent(kAECoreSuite, kAECountElements, &specifier);
     AEDesc cls = CodeDesc(typeType, kElem);
     AEPutParamDesc(&c, keyAEObjectClass, &cls);
     AEDisposeDesc(&cls);
@@ -410,7 +410,7 @@ TEST_F(Scripting, InsertionLocationsAreCheckedAndResolved)
     };
     for (const auto& c : cases) {
         AppleEvent e = SelfEvent(kAECoreSuite, kAECreateElement);
-        AEDesc object = Spec(kElem, NullDesc(), formAbsolutePosition,
+        AEDesc object = Specifier(kElem, NullDesc(), formAbsolutePosition,
             c.twoObjects ? CodeDesc(typeAbsoluteOrdinal, kAEAll) : LongDesc(1));
         AERecord location;
         AECreateList(nullptr, 0, true, &location);
@@ -487,15 +487,16 @@ TEST_F(Scripting, TheApplicationsOwnEventsAndProperties)
     new TestDocument(app, "second");
     for (bool background : { false, true }) {
         gInBackground = background;
-        AEDesc spec = PropertySpec(FourCC("pisf"), NullDesc());
-        AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &spec);
+        AEDesc specifier = PropertySpecifier(FourCC("pisf"), NullDesc());
+        AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &specifier);
         ScriptReply r = SendScript(&e);
         ASSERT_EQ(r.error, noErr);
         EXPECT_EQ(GetDescBoolean(&r.result), !background);
         AEDisposeDesc(&r.result);
     }
     gInBackground = false;
-    AEDesc name = PropertySpec(FourCC("pnam"), Spec(kDocu, NullDesc(), formAbsolutePosition, LongDesc(1)));
+    AEDesc name
+        = PropertySpecifier(FourCC("pnam"), Specifier(kDocu, NullDesc(), formAbsolutePosition, LongDesc(1)));
     AppleEvent get = SelfEvent(kAECoreSuite, kAEGetData, &name);
     ScriptReply r = SendScript(&get);
     ASSERT_EQ(r.error, noErr);
@@ -513,8 +514,8 @@ TEST_F(Scripting, TheApplicationsOwnEventsAndProperties)
     }
 
     // The version is the "vers" 1 resource.
-    AEDesc versionSpec = PropertySpec(typeVersion, NullDesc());
-    AppleEvent getVersion = SelfEvent(kAECoreSuite, kAEGetData, &versionSpec);
+    AEDesc versionSpecifier = PropertySpecifier(typeVersion, NullDesc());
+    AppleEvent getVersion = SelfEvent(kAECoreSuite, kAEGetData, &versionSpecifier);
     ScriptReply version = SendScript(&getVersion);
     ASSERT_EQ(version.error, noErr);
     ASSERT_EQ(version.result.descriptorType, typeVersion);
@@ -668,7 +669,7 @@ TEST_F(Scripting, ANewDocumentByScriptAndItsLocation)
     PutParam(&after, keyAEObjectClass, CodeDesc(typeType, kDocu));
     AERecord location;
     AECreateList(nullptr, 0, true, &location);
-    AEDesc first = Spec(kDocu, NullDesc(), formAbsolutePosition, LongDesc(1)),
+    AEDesc first = Specifier(kDocu, NullDesc(), formAbsolutePosition, LongDesc(1)),
            pos = CodeDesc(typeEnumerated, kAEAfter);
     AEPutKeyDesc(&location, keyAEObject, &first);
     AEPutKeyDesc(&location, keyAEPosition, &pos);

@@ -74,7 +74,7 @@ long DescLong(const AEDesc* desc)
     return v;
 }
 
-AEDesc Spec(DescType cls, AEDesc container, DescType form, AEDesc key)
+AEDesc Specifier(DescType cls, AEDesc container, DescType form, AEDesc key)
 {
     AEDesc out;
     AEInitializeDesc(&out);
@@ -82,20 +82,20 @@ AEDesc Spec(DescType cls, AEDesc container, DescType form, AEDesc key)
     return out;
 }
 
-AEDesc PropertySpec(DescType property, AEDesc container)
+AEDesc PropertySpecifier(DescType property, AEDesc container)
 {
-    return Spec(typeProperty, container, formPropertyID, CodeDesc(typeType, property));
+    return Specifier(typeProperty, container, formPropertyID, CodeDesc(typeType, property));
 }
 
-AEDesc RangeSpec(DescType cls, AEDesc container, long first, long last)
+AEDesc RangeSpecifier(DescType cls, AEDesc container, long first, long last)
 {
     AEDesc here, there, start, stop, range;
     AECreateDesc(typeCurrentContainer, nullptr, 0, &here);
     AECreateDesc(typeCurrentContainer, nullptr, 0, &there);
-    start = Spec(cls, here, formAbsolutePosition, LongDesc(first));
-    stop = Spec(cls, there, formAbsolutePosition, LongDesc(last));
+    start = Specifier(cls, here, formAbsolutePosition, LongDesc(first));
+    stop = Specifier(cls, there, formAbsolutePosition, LongDesc(last));
     CreateRangeDescriptor(&start, &stop, true, &range);
-    return Spec(cls, container, formRange, range);
+    return Specifier(cls, container, formRange, range);
 }
 
 AppleEvent SelfEvent(AEEventClass cls, AEEventID id, AEDesc* direct)

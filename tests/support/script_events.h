@@ -19,9 +19,9 @@ OSType DescCode(const AEDesc* desc);
 long DescLong(const AEDesc* desc);
 
 // An object specifier; the container ("null" for the application) and the key data are disposed.
-AEDesc Spec(DescType cls, AEDesc container, DescType form, AEDesc key);
-AEDesc PropertySpec(DescType property, AEDesc container);
-AEDesc RangeSpec(DescType cls, AEDesc container, long first, long last);
+AEDesc Specifier(DescType cls, AEDesc container, DescType form, AEDesc key);
+AEDesc PropertySpecifier(DescType property, AEDesc container);
+AEDesc RangeSpecifier(DescType cls, AEDesc container, long first, long last);
 
 // An event to this process; a given direct object is put and disposed.
 AppleEvent SelfEvent(AEEventClass cls, AEEventID id, AEDesc* direct = nullptr);

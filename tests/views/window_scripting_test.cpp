@@ -31,21 +31,21 @@ protected:
         RunSteps(2);
         return w;
     }
-    static AEDesc WindowSpec(AEDesc key, DescType form = formAbsolutePosition)
+    static AEDesc WindowSpecifier(AEDesc key, DescType form = formAbsolutePosition)
     {
-        return Spec(kWindow, NullDesc(), form, key);
+        return Specifier(kWindow, NullDesc(), form, key);
     }
     // "get <property> of <object>"
     static ScriptReply Get(DescType property, AEDesc object)
     {
-        AEDesc spec = PropertySpec(property, object);
-        AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &spec);
+        AEDesc specifier = PropertySpecifier(property, object);
+        AppleEvent e = SelfEvent(kAECoreSuite, kAEGetData, &specifier);
         return SendScript(&e);
     }
     static OSErr Set(DescType property, AEDesc object, AEDesc value)
     {
-        AEDesc spec = PropertySpec(property, object);
-        AppleEvent e = SelfEvent(kAECoreSuite, kAESetData, &spec);
+        AEDesc specifier = PropertySpecifier(property, object);
+        AppleEvent e = SelfEvent(kAECoreSuite, kAESetData, &specifier);
         PutParam(&e, keyAEData, value);
         ScriptReply r = SendScript(&e);
         AEDisposeDesc(&r.result);
@@ -90,14 +90,14 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
     CWindow* beta = Open(second, "Beta", R(400, 80, 700, 300));
 
     EXPECT_EQ(CountWindows(), 2);
-    EXPECT_EQ(Name(WindowSpec(LongDesc(1))), "Beta"); // front first
-    EXPECT_EQ(Name(WindowSpec(LongDesc(-1))), "Alpha");
-    EXPECT_EQ(Name(WindowSpec(TextDesc("ALPHA"), formName)), "Alpha");
-    EXPECT_EQ(Name(WindowSpec(CodeDesc(typeAbsoluteOrdinal, kAELast))), "Alpha");
-    EXPECT_EQ(Name(WindowSpec(LongDesc(3))), "error " + std::to_string(errAEIndexTooLarge));
+    EXPECT_EQ(Name(WindowSpecifier(LongDesc(1))), "Beta"); // front first
+    EXPECT_EQ(Name(WindowSpecifier(LongDesc(-1))), "Alpha");
+    EXPECT_EQ(Name(WindowSpecifier(TextDesc("ALPHA"), formName)), "Alpha");
+    EXPECT_EQ(Name(WindowSpecifier(CodeDesc(typeAbsoluteOrdinal, kAELast))), "Alpha");
+    EXPECT_EQ(Name(WindowSpecifier(LongDesc(3))), "error " + std::to_string(errAEIndexTooLarge));
 
     // A range gives every window from one boundary to the other.
-    ScriptReply range = Get(FourCC("pnam"), RangeSpec(kWindow, NullDesc(), 1, 2));
+    ScriptReply range = Get(FourCC("pnam"), RangeSpecifier(kWindow, NullDesc(), 1, 2));
     ASSERT_EQ(range.error, noErr);
     long n = 0;
     AECountItems(&range.result, &n);
@@ -120,19 +120,19 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
         { FourCC("pmod"), false }, { FourCC("prsz"), true }, { FourCC("ptit"), true },
         { FourCC("pvis"), true } };
     for (const auto& f : flags) {
-        ScriptReply r = Get(f.property, WindowSpec(LongDesc(2)));
+        ScriptReply r = Get(f.property, WindowSpecifier(LongDesc(2)));
         ASSERT_EQ(r.error, noErr) << f.property;
         EXPECT_EQ(r.result.descriptorType, typeBoolean);
         EXPECT_EQ(DescLong(&r.result) != 0, f.value) << f.property;
         AEDisposeDesc(&r.result);
     }
-    ScriptReply bounds = Get(FourCC("pbnd"), WindowSpec(LongDesc(2)));
+    ScriptReply bounds = Get(FourCC("pbnd"), WindowSpecifier(LongDesc(2)));
     ASSERT_EQ(bounds.error, noErr);
     Rect was = RectOf(&bounds.result);
     EXPECT_EQ(was.left, Content(alpha).left);
     EXPECT_EQ(was.bottom, Content(alpha).bottom);
     AEDisposeDesc(&bounds.result);
-    ScriptReply index = Get(FourCC("pidx"), WindowSpec(TextDesc("Alpha"), formName));
+    ScriptReply index = Get(FourCC("pidx"), WindowSpecifier(TextDesc("Alpha"), formName));
     EXPECT_EQ(DescLong(&index.result), 2);
     AEDisposeDesc(&index.result);
 
@@ -141,7 +141,7 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
     AEDesc rect;
     std::vector<uint8_t> rb = { 0, 120, 0, 100, 1, 164, 1, 244 };
     AECreateDesc(typeQDRectangle, rb.data(), 8, &rect);
-    EXPECT_EQ(Set(FourCC("pbnd"), WindowSpec(LongDesc(2)), rect), noErr);
+    EXPECT_EQ(Set(FourCC("pbnd"), WindowSpecifier(LongDesc(2)), rect), noErr);
     EXPECT_EQ(Content(alpha).left, to.left);
     EXPECT_EQ(Content(alpha).top, to.top);
     EXPECT_EQ(Content(alpha).right - Content(alpha).left, 400);
@@ -149,19 +149,19 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
     AEDesc point;
     std::vector<uint8_t> pb = { 0, 90, 0, 30 };
     AECreateDesc(typeQDPoint, pb.data(), 4, &point);
-    EXPECT_EQ(Set(FourCC("ppos"), WindowSpec(LongDesc(1)), point), noErr);
+    EXPECT_EQ(Set(FourCC("ppos"), WindowSpecifier(LongDesc(1)), point), noErr);
     EXPECT_EQ(Content(beta).top, 90);
     EXPECT_EQ(Content(beta).left, 30);
-    EXPECT_EQ(Set(FourCC("pnam"), WindowSpec(LongDesc(1)), TextDesc("Gamma")), noErr);
-    EXPECT_EQ(Name(WindowSpec(LongDesc(1))), "Gamma");
-    EXPECT_EQ(Set(FourCC("pvis"), WindowSpec(LongDesc(2)), BoolDesc(false)), noErr);
+    EXPECT_EQ(Set(FourCC("pnam"), WindowSpecifier(LongDesc(1)), TextDesc("Gamma")), noErr);
+    EXPECT_EQ(Name(WindowSpecifier(LongDesc(1))), "Gamma");
+    EXPECT_EQ(Set(FourCC("pvis"), WindowSpecifier(LongDesc(2)), BoolDesc(false)), noErr);
     EXPECT_FALSE(alpha->IsVisible());
-    EXPECT_EQ(Set(FourCC("pvis"), WindowSpec(LongDesc(2)), BoolDesc(true)), noErr);
+    EXPECT_EQ(Set(FourCC("pvis"), WindowSpecifier(LongDesc(2)), BoolDesc(true)), noErr);
     EXPECT_TRUE(alpha->IsVisible());
-    EXPECT_EQ(Set(FourCC("hclb"), WindowSpec(LongDesc(1)), BoolDesc(false)), errAEEventNotHandled);
+    EXPECT_EQ(Set(FourCC("hclb"), WindowSpecifier(LongDesc(1)), BoolDesc(false)), errAEEventNotHandled);
     alpha->SetModal(true);
-    EXPECT_EQ(
-        Set(FourCC("pvis"), WindowSpec(TextDesc("alpha"), formName), BoolDesc(false)), errAEEventNotHandled);
+    EXPECT_EQ(Set(FourCC("pvis"), WindowSpecifier(TextDesc("alpha"), formName), BoolDesc(false)),
+        errAEEventNotHandled);
     alpha->SetModal(false);
 
     // Properties of the application.
@@ -184,7 +184,7 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
     EXPECT_TRUE(gFailedChecks.empty());
 
     // Closing a window by script, then quitting.
-    AEDesc closing = WindowSpec(TextDesc("Gamma"), formName);
+    AEDesc closing = WindowSpecifier(TextDesc("Gamma"), formName);
     AppleEvent close = SelfEvent(kAECoreSuite, kAEClose, &closing);
     ScriptReply closed = SendScript(&close);
     EXPECT_EQ(closed.error, noErr);
@@ -312,7 +312,7 @@ TEST_F(WindowScripting, CloseEveryWindow)
 {
     Open(NewDirector("one"), "One", R(40, 60, 340, 260));
     Open(NewDirector("two"), "Two", R(400, 80, 700, 300));
-    AEDesc every = WindowSpec(CodeDesc(typeAbsoluteOrdinal, kAEAll));
+    AEDesc every = WindowSpecifier(CodeDesc(typeAbsoluteOrdinal, kAEAll));
     AppleEvent close = SelfEvent(kAECoreSuite, kAEClose, &every);
     ScriptReply r = SendScript(&close);
     EXPECT_EQ(r.error, noErr);
