@@ -150,8 +150,10 @@ void GetDescText(const AEDesc* desc, void* buffer, long maxLength, bool lengthPr
 
 void GetDescPString(const AEDesc* desc, Str255 out, long maxLength)
 {
-    if (!FW_CHECK(maxLength >= 0 && maxLength < 256, "DescUtilities"))
+    if (maxLength < 0 || maxLength >= 256) {
+        ReportAssertionFailure("maxSize >= 0 && maxSize < 256", "DescUtilities", __LINE__);
         maxLength = 255;
+    }
     GetDescText(desc, out, maxLength, true);
 }
 

@@ -2,7 +2,8 @@
 // object in its reference constant), is enclosed by the desktop and supervised by the director
 // that owns it. It keeps what the Window Manager does not: floating, modal and sheet state, size
 // limits, positions remembered while parked off screen, the first-click rule and the window's
-// callback event handlers.
+// callback event handlers. To scripts it is an object of class "cwin", an element of the
+// application.
 #pragma once
 
 #include "framework/AppleEventObject.h"
