@@ -164,6 +164,21 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
         errAEEventNotHandled);
     alpha->SetModal(false);
 
+    // No selection in a window without panes; "imod" has a token but no value; a window is
+    // not duplicated, and that is no error.
+    for (auto [property, error] : { std::pair { FourCC("sele"), errAENoUserSelection },
+             std::pair { FourCC("imod"), errAECantHandleClass } }) {
+        ScriptReply r = Get(property, WindowSpecifier(LongDesc(1)));
+        EXPECT_EQ(r.error, error) << property;
+        AEDisposeDesc(&r.result);
+    }
+    AEDesc cloned = WindowSpecifier(LongDesc(1));
+    AppleEvent clone = SelfEvent(kAECoreSuite, kAEClone, &cloned);
+    ScriptReply cloneReply = SendScript(&clone);
+    EXPECT_EQ(cloneReply.error, noErr);
+    AEDisposeDesc(&cloneReply.result);
+    EXPECT_EQ(CountWindows(), 2);
+
     // Properties of the application.
     ScriptReply front = Get(FourCC("pisf"), NullDesc());
     EXPECT_EQ(front.error, noErr);
