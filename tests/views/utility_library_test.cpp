@@ -15,6 +15,7 @@
 #include "views/FontMenu.h"
 #include "views/FontSizeSteps.h"
 #include "views/MouseTracking.h"
+#include "views/SystemFrameworks.h"
 #include "views/TextSearch.h"
 #include "views/TextUtilities.h"
 #include "views/WindowConstraints.h"
@@ -514,6 +515,20 @@ TEST_F(ViewsTest, BevelsFallBackToBlackAndWhiteBelowThreeBits)
     EXPECT_LT(pixel.red, 0xFFFF);
     SetGWorld(port, device);
     DisposeGWorld(world);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemFrameworks, MissingFrameworksAreReportedAndNotFatal)
+{
+    EXPECT_EQ(LoadSystemFramework(CFSTR("ApplicationServices.framework"), nullptr), paramErr);
+    CFBundleRef bundle = reinterpret_cast<CFBundleRef>(1);
+    OSStatus status = LoadSystemFramework(CFSTR("ApplicationServices.framework"), &bundle);
+    EXPECT_NE(status, noErr); // there are no system frameworks to load here
+    EXPECT_EQ(bundle, nullptr);
+    EXPECT_NE(EnableQuartzTextSmoothing(), noErr);
 }
 
 } // namespace
