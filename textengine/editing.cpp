@@ -229,10 +229,10 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
         err = SteApplySoupAt(start, f.soup, inst);
     if (err == noErr && f.wePf && s.rulerList)
         err = SteApplyRulerFlavors(start, newEnd, f.wePf, s.rulerList, inst);
-    if (err != noErr)
-        return err;
+    // A refused flavor after the text still leaves the text inserted: it is laid out and
+    // selected as for any insertion before the error is returned.
 
-    if (flags & kSteInsertSmartSpace) {
+    if (err == noErr && (flags & kSteInsertSmartSpace)) {
         SInt16 side = SteSmartPasteSide(start, newEnd, inst);
         if (side != 0) {
             const UInt8 space = ' ';
@@ -257,7 +257,8 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
         inst->anchorStart += shift;
         inst->anchorEnd += shift;
     }
-    return SteRedrawRange(start, newEnd, true, nullptr, inst);
+    OSErr redraw = SteRedrawRange(start, newEnd, true, nullptr, inst);
+    return err != noErr ? err : redraw;
 }
 
 OSErr SteInsertWithFormats(const void* text, SInt32 length, Handle styl, Handle soup, Handle wePf, Handle weRu,

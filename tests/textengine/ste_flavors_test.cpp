@@ -378,6 +378,39 @@ TEST(LosslessFlavors, MalformedFlavorsAreRefusedOrSkipped)
     }
 }
 
+// Indents, object sizes and baselines read from flavors are held to what layout can add up.
+TEST(LosslessFlavors, SizesFromFlavorsAreHeldToTheLayoutsRange)
+{
+    Engine e;
+    e.set("existing");
+    H ru(Stream({Record({Item("lein", "fixd", Be().s32(0x7FFFFFFF).b), Item("riin", "fixd", Be().s32(-5).b),
+                         Item("fidt", "fixd", Be().s32(-2147483647 - 1).b)})}));
+    H pf(Runs({{0, 0}}));
+    H st(Stream({Record({Item("ptxe", "long", Be().u32(0).b)}),
+                 Record({Item("ptxe", "long", Be().u32(0).b), Item("obj ", "blob", Bytes{1, 2}),
+                         Item("objs", "QDpt", Be().s16(-5).s16(-300).b), Item("objb", "shor", Short(-32768))})}));
+    H cf(Runs({{0, 0}, {2, 1}, {3, 0}}));
+    ASSERT_EQ(Insert(e.get(), std::string("ab\x01" "cd\r"),
+                     {{kSteFlavorRulers, ru}, {kSteFlavorParaRuns, pf}, {kSteFlavorStyles, st},
+                      {kSteFlavorStyleRuns, cf}},
+                     0, 0),
+              noErr);
+    SteRuler r = e.rulerAt(0);
+    EXPECT_EQ(r.leftIndent, 0x7FFF << 16);
+    EXPECT_EQ(r.rightIndent, 0);
+    EXPECT_EQ(r.firstIndent, -(0x7FFF << 16));
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(2, &o, e.get()), noErr);
+    EXPECT_EQ(o->height, 0);
+    EXPECT_EQ(o->width, 0);
+    EXPECT_EQ(o->baseline, -32767);
+    ExpectConsistent(e.get());
+    UInt8 edge = 0;
+    SInt32 at = StePointToOffset(Point32{5, 5}, &edge, e.get());
+    EXPECT_GE(at, 0);
+    EXPECT_LE(at, e->textLength);
+}
+
 TEST(LosslessFlavors, TabListStopsAtTwentyAscendingStops)
 {
     std::vector<Be> stops;

@@ -319,6 +319,35 @@ TEST(Objects, SoundPlaysOnADoubleClickInAnActiveInstance)
     EXPECT_EQ(SteRemoveDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
 }
 
+// The shared channel forgets a sound whose object goes away even after the kind lost its
+// handlers, and deactivating one instance leaves another instance's sound playing.
+TEST(Objects, ThePlayingSoundBelongsToItsObjectAndInstance)
+{
+    Engine e, other;
+    e.set("s");
+    other.set("t");
+    ASSERT_EQ(SteInstallDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
+    SteSetSelection(0, 0, e.get());
+    ASSERT_EQ(SteInsertObject(kSteSoundKind, ToHandle(SoundResource(1, 0, 100, 100)), Point{0, 0}, e.get()), noErr);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(0, &o, e.get()), noErr);
+    SteActivate(e.get());
+    ASSERT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
+    ASSERT_EQ(StePlayingSound(), o);
+
+    SteActivate(other.get());
+    SteDeactivate(other.get());
+    EXPECT_EQ(StePlayingSound(), o);
+
+    EXPECT_EQ(SteRemoveDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
+    EXPECT_EQ(StePlayingSound(), o);
+    SteSetSelection(0, 1, e.get());
+    ASSERT_EQ(SteClear(e.get()), noErr);
+    EXPECT_EQ(StePlayingSound(), nullptr);
+    SteSoundIdle();
+    EXPECT_FALSE(SteSoundChannelOpen());
+}
+
 TEST(Objects, OnlyReadableSoundsPlay)
 {
     Bytes cutCommands = SoundResource(1, 0, 10, 10);
