@@ -289,11 +289,15 @@ OSErr SteInsertObject(OSType kind, Handle data, Point size, SteInstance* inst)
         return err;
     SInt32 at = inst->selStart;
     SteRecordAction(at, inst->selEnd, 1, kSteActionInsert, kSteSavesAll, inst);
+    SteAction* recorded = SteHasFeature(inst, kSteFeatureUndo) ? SteCurrentTypingAction(inst) : nullptr;
     if (OSErr err = SteDeleteRaw(at, inst->selEnd, inst); err != noErr) {
         SteFreeMadeObject(object);
+        SteDropAction(recorded);   // nothing changed
         return err;
     }
     OSErr err = SteInsertMadeObjectAt(at, object, size, inst);
+    if (err != noErr && recorded)
+        recorded->newLength = 0;   // only the selection went: undo gives it back
     if (inst->textLength > at && SteTextOf(inst)[at] == kSteObjectChar)
         inst->selStart = inst->selEnd = at + 1;
     else
