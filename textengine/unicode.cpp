@@ -228,32 +228,52 @@ OSErr SteUnicodeToRuns(const UniChar* text, SInt32 length, Handle* textOut, Hand
     std::vector<UnicodeMapping> encodings = ShowableEncodings();
     if (OSStatus st = CreateUnicodeToTextRunInfo(ItemCount(encodings.size()), encodings.data(), &info); st != noErr)
         return OSErr(st);
-    size_t room = size_t(length) * 2 + 32;
-    size_t runRoom = 32;
+    // Without the converter's own fallbacks, which may give a letter without its marks (another
+    // letter): a character none of these encodings holds stands as a question mark.
+    const ByteCount total = ByteCount(length) * 2;
+    std::vector<UInt8> scratch(size_t(length) * 2 + 32);
+    std::vector<TextEncodingRun> scratchRuns(32);
     std::vector<UInt8> bytes;
     std::vector<TextEncodingRun> runs;
     OSStatus st = noErr;
-    for (;;) {
-        bytes.resize(room);
-        runs.resize(runRoom);
+    ByteCount done = 0;
+    while (done < total) {
         ByteCount read = 0, written = 0;
         ItemCount runCount = 0;
-        st = ConvertFromUnicodeToTextRun(info, ByteCount(length) * 2, text,
-                                         kUnicodeUseFallbacksMask | kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask |
-                                             kUnicodeTextRunMask,
-                                         0, nullptr, nullptr, nullptr, ByteCount(room), &read, &written, bytes.data(),
-                                         ItemCount(runRoom), &runCount, runs.data());
-        if (OutputFull(st)) {
-            room = room * 2 + 32;
+        st = ConvertFromUnicodeToTextRun(info, total - done, text + done / 2,
+                                         kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask | kUnicodeTextRunMask, 0,
+                                         nullptr, nullptr, nullptr, ByteCount(scratch.size()), &read, &written,
+                                         scratch.data(), ItemCount(scratchRuns.size()), &runCount, scratchRuns.data());
+        if (st == kTECArrayFullErr && runCount == 0) {
+            scratchRuns.resize(scratchRuns.size() * 2);
             continue;
         }
-        if (st == kTECArrayFullErr) {
-            runRoom *= 2;
+        if (OutputFull(st) && written == 0) {
+            scratch.resize(scratch.size() * 2 + 32);
             continue;
         }
-        bytes.resize(written);
-        runs.resize(runCount);
-        break;
+        for (ItemCount k = 0; k < runCount; ++k) {
+            TextEncodingRun r = scratchRuns[k];
+            r.offset += ByteOffset(bytes.size());
+            runs.push_back(r);
+        }
+        bytes.insert(bytes.end(), scratch.begin(), scratch.begin() + ptrdiff_t(written));
+        done += read;
+        if (st == kTECUnmappableElementErr || st == kTextUndefinedElementErr || st == kTextMalformedInputErr) {
+            if (runs.empty())
+                runs.push_back(TextEncodingRun{0, CreateTextEncoding(kTextEncodingMacRoman, 0, 0)});
+            bytes.push_back('?');
+            UniChar c = text[done / 2];
+            bool pair = c >= 0xD800 && c < 0xDC00 && done + 4 <= total && text[done / 2 + 1] >= 0xDC00 &&
+                        text[done / 2 + 1] < 0xE000;
+            done += pair ? 4 : 2;
+            st = noErr;
+            continue;
+        }
+        if (OutputFull(st) || st == kTECArrayFullErr)
+            continue;   // went part of the way: the rest in the next call
+        if (!ConverterDone(st) || read == 0)
+            break;
     }
     DisposeUnicodeToTextRunInfo(&info);
     if (!ConverterDone(st))

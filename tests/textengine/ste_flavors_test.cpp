@@ -352,6 +352,22 @@ TEST(LosslessFlavors, MalformedFlavorsAreRefusedOrSkipped)
         {"tab list past the record", {}, {},
          Stream({Record({Be().tag("tabs").tag("list").s32(500).s32(1).s32(0)})}), Runs({{0, 0}}), errAECorruptData,
          0},
+        // Huge and negative lengths, counts, offsets and indices.
+        {"item length near 2^31",
+         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
+             .tag("ptsz").tag("fixd").s32(0x7FFFFFF0).b,
+         Runs({{0, 0}}), {}, {}, errAECorruptData, 12},
+        {"record count 2^31 - 1", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8).s32(0x7FFFFFFF).s32(0).b,
+         Runs({{0, 0}}), {}, {}, errAECorruptData, 12},
+        {"negative record length", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(-8).s32(0).s32(0).b,
+         Runs({{0, 0}}), {}, {}, errAECorruptData, 12},
+        {"offset 2^31 - 1", goodSt, Runs({{0x7FFFFFFF, 0}}), {}, {}, noErr, 12},
+        {"most negative style index", goodSt, Runs({{0, -2147483647 - 1}}), {}, {}, noErr, 12},
+        {"tab count 2^31 - 1", {}, {},
+         Stream({Record({Be().tag("tabs").tag("list").s32(8).s32(0x7FFFFFFF).s32(0)})}), Runs({{0, 0}}),
+         errAECorruptData, 0},
+        {"ruler offsets huge and negative", {}, {}, Stream({Record({Item("pjst", "enum", Tag("cent"))})}),
+         Runs({{0x7FFFFFFF, 0}, {-5, 0}}), noErr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

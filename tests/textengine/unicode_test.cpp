@@ -80,6 +80,7 @@ TEST_F(EngineTest, UnicodeLettersOfOtherScriptsAreNeverShownAsOtherLetters)
     const Case cases[] = {
         {"Greek", {'a', 0x03B1, 0x03B2, 0x03B3, 'b'}},
         {"Cyrillic", {'a', 0x0416, 0x0431, 'b'}},
+        {"Central European", {'a', 0x010C, 0x0141, 0x0151, 'b'}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
