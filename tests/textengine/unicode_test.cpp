@@ -174,6 +174,10 @@ TEST(EngineHelpers, SplicingHandlesInsertsAndRemovesAtEitherEnd)
     EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "aXYbc!");
     EXPECT_EQ(SteSpliceHandle(h, "?", 1, 7), paramErr);
     EXPECT_EQ(SteSpliceHandle(h, nullptr, -4, 3), paramErr);
+    // Lengths at the ends of the 32-bit range neither wrap nor touch the block.
+    EXPECT_NE(SteSpliceHandle(h, nullptr, 0x7FFFFFFF, 0), noErr);
+    EXPECT_EQ(SteSpliceHandle(h, nullptr, -2147483647 - 1, 0), paramErr);
+    EXPECT_EQ(SteSpliceHandle(h, nullptr, -2147483647 - 1, -1), paramErr);
     EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "aXYbc!");
     DisposeHandle(h);
     Handle none = nullptr;
