@@ -115,6 +115,23 @@ TEST(ScrapFlavors, HandMadeSoupGivesObjectsTheirStoredSize)
     EXPECT_EQ(e.stream(kSteFlavorSoup), soup);
 }
 
+// Sizes a "SOUP" gives are held to what layout and drawing can compute with.
+TEST(ScrapFlavors, SoupSizesOutsideTheLayoutsRangeAreHeldToIt)
+{
+    Engine e;
+    H so(SoupRecord(1, "blob", {9}, -5, -300, -32768));
+    ASSERT_EQ(Insert(e.get(), "a\x01z", {{kSteFlavorSoup, so}}), noErr);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
+    EXPECT_EQ(o->height, 0);
+    EXPECT_EQ(o->width, 0);
+    EXPECT_EQ(o->baseline, -32767);
+    ExpectConsistent(e.get());
+    SteUpdate(nullptr, e.get());
+    UInt8 edge = 0;
+    EXPECT_EQ(StePointToOffset(Point32{5, 399}, &edge, e.get()), 3);
+}
+
 TEST(ScrapFlavors, DamagedScrapsAreRefusedWithoutHarm)
 {
     struct Case {
