@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-CList<CButton>* gButtons = new CList<CButton>(3);
+CList<CButton>* gButtons = nullptr; // made with the first button
 
 namespace {
 
@@ -56,6 +56,8 @@ void CButton::InitFields()
     SetWantsClicks(true);
     clickCommand = 0;
     procID = 0;
+    if (!gButtons)
+        gButtons = new CList<CButton>(3);
     gButtons->AppendItem(this);
 }
 
@@ -152,7 +154,7 @@ void CButton::SetupColours()
 
 void CButton::RefreshButtonBackgrounds()
 {
-    for (long i = 1; i <= gButtons->GetNumItems(); ++i)
+    for (long i = 1; gButtons && i <= gButtons->GetNumItems(); ++i)
         if (CButton* b = gButtons->ItemAt(i))
             b->SetupColours();
 }

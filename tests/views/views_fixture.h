@@ -8,6 +8,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Switchboard.h"
 #include "platform/backend/headless.h"
+#include "platform/events/carbon_events.h"
 #include "platform/events/events.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,29 @@ public:
 class TestApp : public CApplication {
 public:
     void RefreshScreen() override { ++refreshes; }
+    // With onIdle set (tests of modal loops): the scripted input is delivered and one turn of
+    // the switchboard runs; once nothing is left to deliver, onIdle runs (a test ends its
+    // modal loop there, so a loop that does not end by itself cannot hang the test).
+    void RunOneEventCycle() override
+    {
+        if (!onIdle) {
+            CApplication::RunOneEventCycle();
+            return;
+        }
+        qb::headless::DeliverAll();
+        gIdleSleepTicks = 0;
+        GetSwitchboard()->RunEventStep();
+        EventRecord queued;
+        bool waiting = qb::headless::PendingInput() != 0 || GetNumEventsInQueue(GetMainEventQueue()) != 0 ||
+                       EventAvail(everyEvent, &queued);
+        idleCycles = waiting ? 0 : idleCycles + 1;
+        if (idleCycles > 3) {
+            idleCycles = 0;
+            onIdle();
+        }
+    }
+    std::function<void()> onIdle;
+    int idleCycles = 0;
     void ReportError(OSErr error, long) override { errors.push_back(error); }
     int refreshes = 0;
     std::vector<OSErr> errors;
