@@ -42,6 +42,7 @@ public:
     void ClearMoveWithinSource() { moveWithinSource = false; }
     bool MakesAlias() const { return makeAlias; }
     bool IsDropping() const { return dropping; }
+    bool IsHiliteShown() const { return hiliteShown; }
     const DragStatus& GetStatus() const { return status; }
 
 private:
