@@ -4,6 +4,7 @@
 // applies the port's text mode through it within clip and visible region.
 #include "platform/fonts/text_draw.h"
 
+#include "platform/fonts/glyph_cache.h"
 #include "platform/fonts/pango_env.h"
 #include "platform/fonts/text_measure.h"
 #include "platform/quickdraw/qdhooks.h"
@@ -18,10 +19,25 @@
 namespace qb::fonts {
 namespace {
 
-// Reused between runs so drawing allocates only the mask.
+struct Placed {
+    const GlyphImage* image;
+    int x, y; // the image's top left in the mask
+};
+
+// Reused between runs so drawing allocates nothing once warm.
 struct Scratch {
     PangoGlyphString* glyphs = pango_glyph_string_new();
-    std::vector<uint8_t> work;
+    std::vector<uint8_t> work, mask, group;
+    std::vector<Placed> placed;
+    // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
+    cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* point = cairo_create(pointSurface);
+    ~Scratch()
+    {
+        cairo_destroy(point);
+        cairo_surface_destroy(pointSurface);
+        pango_glyph_string_free(glyphs);
+    }
 };
 
 Scratch& TheScratch()
@@ -29,6 +45,8 @@ Scratch& TheScratch()
     static Scratch s;
     return s;
 }
+
+bool gThroughCairo = false;
 
 // Glyphs taller or wider than this many pixels are filled as paths.
 constexpr double kLargestGlyphImage = 512;
@@ -69,16 +87,283 @@ void ApplyOutline(uint8_t* mask, int stride, int w, int h, bool withShadow)
         }
 }
 
+// A box of mask pixels, inclusive; empty while x1 < x0.
+struct InkBox {
+    int x0, x1, y0, y1;
+
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+    // Adds a box cut to the mask's w x h.
+    void Add(InkBox b, int w, int h)
+    {
+        b.x0 = std::max(b.x0, 0);
+        b.y0 = std::max(b.y0, 0);
+        b.x1 = std::min(b.x1, w - 1);
+        b.y1 = std::min(b.y1, h - 1);
+        if (b.Empty())
+            return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
+    // Shrinks the box to the pixels with coverage in it (empty when there is none).
+    void Tighten(const uint8_t* mask, int stride)
+    {
+        auto rowEmpty = [&](int y) {
+            const uint8_t* r = mask + size_t(y) * size_t(stride);
+            for (int x = x0; x <= x1; ++x)
+                if (r[x])
+                    return false;
+            return true;
+        };
+        auto columnEmpty = [&](int x) {
+            for (int y = y0; y <= y1; ++y)
+                if (mask[size_t(y) * size_t(stride) + size_t(x)])
+                    return false;
+            return true;
+        };
+        while (!Empty() && rowEmpty(y0))
+            ++y0;
+        while (!Empty() && rowEmpty(y1))
+            --y1;
+        while (!Empty() && columnEmpty(x0))
+            ++x0;
+        while (!Empty() && columnEmpty(x1))
+            --x1;
+        if (Empty())
+            *this = InkBox { 0, -1, 0, -1 };
+    }
+};
+
+// Glyphs Pango has no font for are drawn by Pango as boxes: such runs are left to cairo.
+bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Strike::Glyph& g = s.glyphs[text[i]];
+        if (g.font >= 0 && (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+            return true;
+    }
+    return false;
+}
+
+// Calls `group(font, groupX, glyphs)` for each stretch of consecutive bytes drawn with one
+// font: its glyph string placed at the accumulated cached advances, groupX its start (Fixed,
+// from the pen).
+template <typename Group>
+void ForEachGroup(
+    const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, Group group)
+{
+    PangoGlyphString* gs = TheScratch().glyphs;
+    RunAdvances adv(s, style, text, size_t(count), slop);
+    int64_t x = 0;
+    int i = 0;
+    while (i < count) {
+        int font = s.glyphs[text[i]].font;
+        if (font < 0) {
+            x += adv.Next(size_t(i));
+            ++i;
+            continue;
+        }
+        int j = i;
+        int64_t groupX = x;
+        int n = 0;
+        while (j < count && s.glyphs[text[j]].font == font)
+            ++j, ++n;
+        pango_glyph_string_set_size(gs, n);
+        int64_t acc = x;
+        for (int k = 0; k < n; ++k) {
+            Fixed a = adv.Next(size_t(i + k));
+            PangoGlyphInfo& g = gs->glyphs[k];
+            // Glyph positions in Pango units, rounded from the exact running sum.
+            int from = PangoUnits(Fixed(acc - groupX));
+            acc += a;
+            int to = PangoUnits(Fixed(acc - groupX));
+            g.glyph = s.glyphs[text[i + k]].glyph;
+            g.geometry.width = to - from;
+            g.geometry.x_offset = 0;
+            g.geometry.y_offset = 0;
+            g.attr.is_cluster_start = 1;
+            gs->log_clusters[k] = k;
+        }
+        group(font, groupX, gs);
+        x = acc;
+        i = j;
+    }
+}
+
+// The mask rendered by cairo, glyph string by glyph string. Huge glyphs are filled as
+// outlines: the glyph images cairo would make for them grow with the glyph, not with the mask.
+void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style,
+    uint8_t* data, int w, int h, int stride, double baseX, double baseY, bool scaled, double sx, double sy)
+{
+    // A surface cairo made itself: it knows it is clear, which changes how it adds glyphs up.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+        || cairo_image_surface_get_stride(surface) != stride) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    double originX = baseX, originY = baseY;
+    bool asPaths = false;
+    if (scaled) {
+        cairo_translate(cr, baseX, baseY);
+        cairo_scale(cr, sx, sy);
+        originX = originY = 0;
+        asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
+    }
+    ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
+        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+        if (asPaths) {
+            pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
+            cairo_fill(cr);
+        } else {
+            pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
+        }
+    });
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::memcpy(data, cairo_image_surface_get_data(surface), size_t(stride) * size_t(h));
+    cairo_surface_destroy(surface);
+}
+
+// a * b / 255, rounded, as pixman computes it.
+inline int Mul255(int a, int b)
+{
+    int t = a * b + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+// Blends placed images into a buffer: added (saturating), or laid over what is there.
+void Blend(uint8_t* dst, int stride, int w, int h, const Placed& p, bool add)
+{
+    const GlyphImage& g = *p.image;
+    int cx0 = std::max(0, -p.x), cy0 = std::max(0, -p.y);
+    int cx1 = std::min(g.width, w - p.x), cy1 = std::min(g.height, h - p.y);
+    for (int y = cy0; y < cy1; ++y) {
+        const uint8_t* src = g.pixels + size_t(y) * size_t(g.width);
+        uint8_t* d = dst + size_t(p.y + y) * size_t(stride) + size_t(p.x);
+        if (add) {
+            for (int x = cx0; x < cx1; ++x)
+                d[x] = uint8_t(std::min(255, d[x] + src[x]));
+        } else {
+            // (d * 255 / 255 is d: uncovered pixels keep their value.)
+            for (int x = cx0; x < cx1; ++x)
+                d[x] = uint8_t(src[x] + Mul255(d[x], 255 - src[x]));
+        }
+    }
+}
+
+// The mask composed from cached glyph images, placed and combined exactly as cairo shows the
+// same glyph strings on an A8 surface: the current point goes through cairo's fixed point,
+// each glyph lands on its position rounded to the pixel, glyphs far outside the surface are
+// dropped, the first string is added to the clear mask, and a later one whose glyphs' boxes
+// overlap is added up in a mask of its own before it is laid over what the strings before it
+// drew (the glyphs of any other are laid over one by one).
+// Returns the box the images cover.
+InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style,
+    uint8_t* data, int w, int h, int stride, double baseX, double baseY, bool scaled, double sx, double sy)
+{
+    Scratch& scratch = TheScratch();
+    cairo_t* cr = scratch.point;
+    cairo_identity_matrix(cr);
+    double originX = baseX, originY = baseY;
+    if (scaled) {
+        cairo_translate(cr, baseX, baseY);
+        cairo_scale(cr, sx, sy);
+        originX = originY = 0;
+    } else {
+        sx = sy = 1;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    InkBox covered { 0, -1, 0, -1 };
+    std::vector<Placed>& placed = scratch.placed;
+    bool first = true;
+    ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
+        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+        double curX, curY;
+        cairo_get_current_point(cr, &curX, &curY);
+        placed.clear();
+        bool overlap = false;
+        int32_t ux1 = INT32_MAX, uy1 = INT32_MAX, ux2 = INT32_MIN, uy2 = INT32_MIN;
+        InkBox group { 0, -1, 0, -1 };
+        int position = 0;
+        for (int k = 0; k < gs->num_glyphs; ++k) {
+            const PangoGlyphInfo& gi = gs->glyphs[k];
+            double cx = curX + double(position) / PANGO_SCALE;
+            double cy = curY;
+            position += gi.geometry.width;
+            double dx = cx, dy = cy;
+            if (scaled) {
+                dx = m.xx * cx + m.xy * cy + m.x0;
+                dy = m.yx * cx + m.yy * cy + m.y0;
+            }
+            const GlyphInfo& info = LookupGlyph(s.fonts[size_t(font)], gi.glyph, sx, sy);
+            double margin = 10 * info.maxScale;
+            if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
+                continue;
+            int px = int(std::floor(dx + 0.5)), py = int(std::floor(dy + 0.5));
+            // cairo tests overlap with the boxes at the rounded positions.
+            int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+            int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+            if (!overlap && x1 != x2 && y1 != y2)
+                overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+            ux1 = std::min(ux1, x1);
+            uy1 = std::min(uy1, y1);
+            ux2 = std::max(ux2, x2);
+            uy2 = std::max(uy2, y2);
+            const GlyphImage& g = info.image;
+            if (!g.width)
+                continue;
+            Placed p { &g, px + g.left, py + g.top };
+            InkBox inMask { 0, -1, 0, -1 };
+            inMask.Add(InkBox { p.x, p.x + g.width - 1, p.y, p.y + g.height - 1 }, w, h);
+            if (inMask.Empty())
+                continue;
+            group.Add(inMask, w, h);
+            placed.push_back(p);
+        }
+        if (placed.empty())
+            return;
+        if (first || !overlap) {
+            // Added to the clear mask (what cairo does to a surface it made and has not drawn
+            // on yet), or laid over one by one.
+            for (const Placed& p : placed)
+                Blend(data, stride, w, h, p, first);
+        } else {
+            // Added up apart, then laid over the mask.
+            int gw = group.x1 - group.x0 + 1, gh = group.y1 - group.y0 + 1;
+            scratch.group.assign(size_t(gw) * size_t(gh), 0);
+            for (Placed p : placed) {
+                p.x -= group.x0;
+                p.y -= group.y0;
+                Blend(scratch.group.data(), gw, gw, gh, p, true);
+            }
+            GlyphImage whole { 0, 0, gw, gh, scratch.group.data() };
+            Blend(data, stride, w, h, Placed { &whole, group.x0, group.y0 }, false);
+        }
+        covered.Add(group, w, h);
+        first = false;
+    });
+    return covered;
+}
+
 } // namespace
 
 Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, const uint8_t* text, int count,
-              Fixed slop, bool visible, Point numer, Point denom)
+    Fixed slop, bool visible, Point numer, Point denom)
 {
     if (!text || count <= 0)
         return 0;
     const Strike& s = GetStrike(style.font, style.size, style.face);
-    bool scaled = numer.h > 0 && numer.v > 0 && denom.h > 0 && denom.v > 0 &&
-                  (numer.h != denom.h || numer.v != denom.v);
+    bool scaled = numer.h > 0 && numer.v > 0 && denom.h > 0 && denom.v > 0
+        && (numer.h != denom.h || numer.v != denom.v);
     Fixed width = 0;
     {
         RunAdvances adv(s, style, text, size_t(count), slop);
@@ -132,76 +417,24 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         return width;
     int w = right - left, h = bottom - top;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return width;
-    }
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    std::vector<uint8_t>& maskBuffer = TheScratch().mask;
+    maskBuffer.assign(size_t(stride) * size_t(h), 0);
+    uint8_t* data = maskBuffer.data();
     double baseX = pen.h - left, baseY = pen.v - top;
-    // Where glyphs start in the context's space. Huge glyphs are filled as outlines: the glyph
-    // images cairo would make for them grow with the glyph, not with the mask.
-    double originX = baseX, originY = baseY;
-    bool asPaths = false;
-    if (scaled) {
-        cairo_translate(cr, baseX, baseY);
-        cairo_scale(cr, sx, sy);
-        originX = originY = 0;
-        asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
-    }
+    bool huge = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
+    // Where ink may be: within the glyphs placed, or anywhere when cairo composed the mask.
+    InkBox inked { 0, w - 1, 0, h - 1 };
+    if (huge || gThroughCairo || HasUnknownGlyph(s, text, count))
+        ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
+    else
+        inked
+            = ComposeFromCache(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
 
-    // Consecutive bytes drawn with the same font go out as one glyph string placed at the
-    // accumulated cached advances.
-    PangoGlyphString* gs = TheScratch().glyphs;
-    RunAdvances adv(s, style, text, size_t(count), slop);
-    int64_t x = 0;
-    int i = 0;
-    while (i < count) {
-        int font = s.glyphs[text[i]].font;
-        if (font < 0) {
-            x += adv.Next(size_t(i));
-            ++i;
-            continue;
-        }
-        int j = i;
-        int64_t groupX = x;
-        int n = 0;
-        while (j < count && s.glyphs[text[j]].font == font)
-            ++j, ++n;
-        pango_glyph_string_set_size(gs, n);
-        int64_t acc = x;
-        for (int k = 0; k < n; ++k) {
-            Fixed a = adv.Next(size_t(i + k));
-            PangoGlyphInfo& g = gs->glyphs[k];
-            // Glyph positions in Pango units, rounded from the exact running sum.
-            int from = PangoUnits(Fixed(acc - groupX));
-            acc += a;
-            int to = PangoUnits(Fixed(acc - groupX));
-            g.glyph = s.glyphs[text[i + k]].glyph;
-            g.geometry.width = to - from;
-            g.geometry.x_offset = 0;
-            g.geometry.y_offset = 0;
-            g.attr.is_cluster_start = 1;
-            gs->log_clusters[k] = k;
-        }
-        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
-        if (asPaths) {
-            pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
-            cairo_fill(cr);
-        } else {
-            pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
-        }
-        x = acc;
-        i = j;
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    uint8_t* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-
-    if (style.face & (outline | shadow))
+    if (style.face & (outline | shadow)) {
         ApplyOutline(data, stride, w, h, (style.face & shadow) != 0);
+        inked.Add(InkBox { inked.x0 - 2, inked.x1 + 2, inked.y0 - 2, inked.y1 + 2 }, w, h);
+    }
     if (style.face & underline) {
         int uy = int(baseY) + underlinePosition;
         int ux0 = std::max(0, int(baseX));
@@ -213,6 +446,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
             for (int xx = ux0; xx < ux1; ++xx)
                 data[y * stride + xx] = 255;
         }
+        inked.Add(InkBox { ux0, ux1 - 1, uy, uy + underlineThickness - 1 }, w, h);
     }
     // Pattern modes draw text as their source counterparts.
     if (mode >= patCopy && mode <= notPatBic)
@@ -226,32 +460,19 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         outBottom = std::min(bottom, pen.v + descent);
     } else {
         // The other modes leave uncovered pixels alone: hand over only the inked box.
-        int x0 = w, x1 = -1, y0 = h, y1 = -1;
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* row = data + size_t(y) * size_t(stride);
-            int a = 0;
-            while (a < w && !row[a])
-                ++a;
-            if (a == w)
-                continue;
-            int b = w - 1;
-            while (!row[b])
-                --b;
-            x0 = std::min(x0, a);
-            x1 = std::max(x1, b);
-            y0 = std::min(y0, y);
-            y1 = y;
-        }
-        outLeft = left + x0;
-        outRight = left + x1 + 1;
-        outTop = top + y0;
-        outBottom = top + y1 + 1;
+        inked.Tighten(data, stride);
+        outLeft = left + inked.x0;
+        outRight = left + inked.x1 + 1;
+        outTop = top + inked.y0;
+        outBottom = top + inked.y1 + 1;
     }
     if (outRight > outLeft && outBottom > outTop)
-        qd::DrawCoverageMask(port, data + size_t(outTop - top) * size_t(stride) + size_t(outLeft - left), stride,
-                             outRight - outLeft, outBottom - outTop, Point{SInt16(outTop), SInt16(outLeft)}, mode);
-    cairo_surface_destroy(surface);
+        qd::DrawCoverageMask(port, data + size_t(outTop - top) * size_t(stride) + size_t(outLeft - left),
+            stride, outRight - outLeft, outBottom - outTop, Point { SInt16(outTop), SInt16(outLeft) }, mode);
+    TrimGlyphCache();
     return width;
 }
+
+void ComposeTextThroughCairo(bool on) { gThroughCairo = on; }
 
 } // namespace qb::fonts

@@ -78,6 +78,18 @@ std::vector<RGBColor> GrayColors(int depth)
 
 int Lerp8(int a, int b, int t) { return (a * (255 - t) + b * t + 127) / 255; }
 
+// LerpARGB of two 32-bit pixels (alpha made opaque), dividing by 255 through shifts: exact
+// for every sum a blend of two bytes can make (below 65535).
+inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
+{
+    int u = 255 - t;
+    auto ch = [&](int sh) {
+        uint32_t x = ((a >> sh) & 0xFF) * uint32_t(u) + ((b >> sh) & 0xFF) * uint32_t(t) + 127;
+        return ((x + 1 + (x >> 8)) >> 8) << sh;
+    };
+    return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+
 uint32_t LerpARGB(uint32_t a, uint32_t b, int t)
 {
     int r = Lerp8((a >> 16) & 0xFF, (b >> 16) & 0xFF, t);
@@ -576,6 +588,40 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
     };
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
+    // Direct colour, and a mode that blends towards one colour (or between two, for copy):
+    // rows of 32-bit pixels are blended in place (the same blends as below, without the
+    // per-pixel conversions).
+    bool towardsOne = kind == srcOr || kind == srcBic || m == transparent;
+    if (pb.depth == 32 && !inverse && (towardsOne || kind == srcCopy)) {
+        uint32_t target = 0xFF000000u | (kind == srcBic ? mc.bk : mc.fg);
+        uint32_t from = 0xFF000000u | mc.bk;
+        for (int i = 0; i < n; ++i) {
+            const pixman_box32_t& b = boxes[i];
+            for (int y = b.y1; y < b.y2; ++y) {
+                const uint8_t* mrow = mask + size_t(y - at.v) * size_t(maskRowBytes) - at.h;
+                uint32_t* row = reinterpret_cast<uint32_t*>(pb.base + size_t(y - pb.bounds.top) * size_t(pb.rowBytes)) -
+                                pb.bounds.left;
+                if (!towardsOne) {
+                    for (int x = b.x1; x < b.x2; ++x) {
+                        int c = mrow[x];
+                        row[x] = c == 255 ? target : c == 0 ? from : BlendRGB32(from, target, c);
+                    }
+                    continue;
+                }
+                for (int x = b.x1; x < b.x2; ++x) {
+                    int c = mrow[x];
+                    if (!c) {
+                        while (x + 9 <= b.x2 && zero8(mrow + x + 1))
+                            x += 8;
+                        continue;
+                    }
+                    row[x] = c == 255 ? target : BlendRGB32(row[x], target, c);
+                }
+            }
+        }
+        Damage(port, area.get());
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const pixman_box32_t& b = boxes[i];
         for (int y = b.y1; y < b.y2; ++y) {
