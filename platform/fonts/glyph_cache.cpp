@@ -24,20 +24,27 @@ struct Key {
 struct KeyHash {
     size_t operator()(const Key& k) const
     {
-        size_t h = std::hash<const void*>()(k.font);
-        h = h * 1000003u ^ k.glyph;
-        h = h * 1000003u ^ std::hash<double>()(k.sx);
-        h = h * 1000003u ^ std::hash<double>()(k.sy);
-        return h;
+        uint64_t sx, sy;
+        std::memcpy(&sx, &k.sx, sizeof sx);
+        std::memcpy(&sy, &k.sy, sizeof sy);
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(k.font));
+        h = (h ^ k.glyph) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ sx) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ sy) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29));
     }
 };
 
 struct Entry {
     Key key;
+    std::list<Entry>::iterator self;
     GlyphInfo info;
     std::vector<uint8_t> pixels;
     size_t bytes = 0;
 };
+
+// Zero bytes before each row of an image.
+constexpr size_t kRowPad = 16;
 
 // What a kept glyph costs beyond its pixels: the entry, its list and index nodes.
 constexpr size_t kEntryOverhead = sizeof(Entry) + 4 * sizeof(void*) + sizeof(Key) + 2 * sizeof(void*);
@@ -48,9 +55,18 @@ struct Cache {
     size_t bytes = 0;
     size_t bound = kDefaultGlyphCacheBytes;
     uint64_t rendered = 0;
+    // Recent lookups, direct-mapped, in front of the index; valid while nothing was dropped.
+    struct Recent {
+        Key key {};
+        Entry* entry = nullptr;
+        uint64_t epoch = 0;
+    };
+    Recent recent[1024];
+    uint64_t epoch = 1;
 
     void Erase(std::list<Entry>::iterator it)
     {
+        ++epoch;
         bytes -= it->bytes;
         index.erase(it->key);
         g_object_unref(it->key.font);
@@ -149,16 +165,18 @@ void Render(const Key& key, Entry& e)
             e.info.image.top = top + by0;
             e.info.image.width = bx1 - bx0 + 1;
             e.info.image.height = by1 - by0 + 1;
-            e.pixels.resize(size_t(e.info.image.width) * size_t(e.info.image.height));
+            e.info.image.pitch = kRowPad + ((e.info.image.width + 15) & ~15);
+            e.pixels.assign(
+                size_t(kRowPad) + size_t(e.info.image.pitch) * size_t(e.info.image.height) + kRowPad, 0);
             for (int y = 0; y < e.info.image.height; ++y)
-                std::memcpy(e.pixels.data() + size_t(y) * size_t(e.info.image.width),
+                std::memcpy(e.pixels.data() + kRowPad + size_t(y) * size_t(e.info.image.pitch),
                     data + size_t(by0 + y) * size_t(stride) + size_t(bx0), size_t(e.info.image.width));
         }
         cairo_surface_destroy(surface);
         break;
     }
     pango_glyph_string_free(gs);
-    e.info.image.pixels = e.pixels.empty() ? nullptr : e.pixels.data();
+    e.info.image.pixels = e.pixels.empty() ? nullptr : e.pixels.data() + kRowPad;
     e.bytes = e.pixels.size() + kEntryOverhead;
     ++TheCache().rendered;
 }
@@ -169,10 +187,16 @@ const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double 
 {
     Cache& c = TheCache();
     Key key { font, glyph, sx, sy };
+    Cache::Recent& r = c.recent[(reinterpret_cast<uintptr_t>(font) / 16 * 31 + glyph) & 1023];
+    if (r.epoch == c.epoch && r.key == key) {
+        c.lru.splice(c.lru.begin(), c.lru, r.entry->self);
+        return r.entry->info;
+    }
     auto it = c.index.find(key);
     if (it != c.index.end()) {
         if (it->second != c.lru.begin())
             c.lru.splice(c.lru.begin(), c.lru, it->second);
+        r = Cache::Recent { key, &*it->second, c.epoch };
         return it->second->info;
     }
     c.lru.emplace_front();
@@ -181,6 +205,7 @@ const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double 
     g_object_ref(font);
     Render(key, e);
     c.bytes += e.bytes;
+    e.self = c.lru.begin();
     c.index.emplace(key, c.lru.begin());
     return e.info;
 }

@@ -10,11 +10,13 @@ typedef struct _PangoFont PangoFont;
 
 namespace qb::fonts {
 
-// A glyph's coverage: `width` x `height` bytes (rows packed), its top left corner at
-// (left, top) from the pixel its origin is placed on. An empty image has no pixels.
+// A glyph's coverage: `width` x `height` bytes, rows `pitch` bytes apart, its top left corner
+// at (left, top) from the pixel its origin is placed on. Each row has 16 zero bytes before it
+// and is zero after it up to the next row's, so it can be read sixteen bytes at a time from
+// anywhere in that span. An empty image has no pixels.
 struct GlyphImage {
     int left = 0, top = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0, pitch = 0;
     const uint8_t* pixels = nullptr;
 };
 

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qb::fonts {
 namespace {
 
@@ -24,8 +28,84 @@ struct Placed {
     int x, y; // the image's top left in the mask
 };
 
+// A box of mask pixels, inclusive; empty while x1 < x0.
+struct InkBox {
+    int x0, x1, y0, y1;
+
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+    // Adds a box cut to the mask's w x h.
+    void Add(InkBox b, int w, int h)
+    {
+        b.x0 = std::max(b.x0, 0);
+        b.y0 = std::max(b.y0, 0);
+        b.x1 = std::min(b.x1, w - 1);
+        b.y1 = std::min(b.y1, h - 1);
+        if (b.Empty())
+            return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
+    // Shrinks the box to the pixels with coverage in it (empty when there is none).
+    void Tighten(const uint8_t* mask, int stride)
+    {
+        auto rowEmpty = [&](int y) {
+            const uint8_t* r = mask + size_t(y) * size_t(stride);
+            for (int x = x0; x <= x1; ++x)
+                if (r[x])
+                    return false;
+            return true;
+        };
+        auto columnEmpty = [&](int x) {
+            for (int y = y0; y <= y1; ++y)
+                if (mask[size_t(y) * size_t(stride) + size_t(x)])
+                    return false;
+            return true;
+        };
+        while (!Empty() && rowEmpty(y0))
+            ++y0;
+        while (!Empty() && rowEmpty(y1))
+            --y1;
+        while (!Empty() && columnEmpty(x0))
+            ++x0;
+        while (!Empty() && columnEmpty(x1))
+            --x1;
+        if (Empty())
+            *this = InkBox { 0, -1, 0, -1 };
+    }
+};
+
 // Reused between runs so drawing allocates nothing once warm.
 struct Scratch {
+    // A glyph string's glyphs among those placed, and how cairo combines them.
+    struct Group {
+        size_t begin, end;
+        bool overlap;
+        InkBox box;
+    };
+    std::vector<Group> groups;
+    // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
+    struct Seen {
+        uint64_t run = 0;
+        int font = 0;
+        uint32_t glyph = 0;
+        const GlyphInfo* info = nullptr;
+    };
+    Seen seen[256];
+    uint64_t run = 0;
+    const GlyphInfo& Glyph(const Strike& s, int font, uint32_t glyph, double sx, double sy)
+    {
+        Seen& e = seen[(glyph * 7 + uint32_t(font)) & 255];
+        if (e.run != run || e.font != font || e.glyph != glyph)
+            e = Seen { run, font, glyph, &LookupGlyph(s.fonts[size_t(font)], glyph, sx, sy) };
+        return *e.info;
+    }
+
     PangoGlyphString* glyphs = pango_glyph_string_new();
     std::vector<uint8_t> work, mask, group;
     std::vector<Placed> placed;
@@ -86,58 +166,6 @@ void ApplyOutline(uint8_t* mask, int stride, int w, int h, bool withShadow)
             d = uint8_t(g * (255 - d) / 255);
         }
 }
-
-// A box of mask pixels, inclusive; empty while x1 < x0.
-struct InkBox {
-    int x0, x1, y0, y1;
-
-    bool Empty() const { return x1 < x0 || y1 < y0; }
-    // Adds a box cut to the mask's w x h.
-    void Add(InkBox b, int w, int h)
-    {
-        b.x0 = std::max(b.x0, 0);
-        b.y0 = std::max(b.y0, 0);
-        b.x1 = std::min(b.x1, w - 1);
-        b.y1 = std::min(b.y1, h - 1);
-        if (b.Empty())
-            return;
-        if (Empty()) {
-            *this = b;
-            return;
-        }
-        x0 = std::min(x0, b.x0);
-        x1 = std::max(x1, b.x1);
-        y0 = std::min(y0, b.y0);
-        y1 = std::max(y1, b.y1);
-    }
-    // Shrinks the box to the pixels with coverage in it (empty when there is none).
-    void Tighten(const uint8_t* mask, int stride)
-    {
-        auto rowEmpty = [&](int y) {
-            const uint8_t* r = mask + size_t(y) * size_t(stride);
-            for (int x = x0; x <= x1; ++x)
-                if (r[x])
-                    return false;
-            return true;
-        };
-        auto columnEmpty = [&](int x) {
-            for (int y = y0; y <= y1; ++y)
-                if (mask[size_t(y) * size_t(stride) + size_t(x)])
-                    return false;
-            return true;
-        };
-        while (!Empty() && rowEmpty(y0))
-            ++y0;
-        while (!Empty() && rowEmpty(y1))
-            --y1;
-        while (!Empty() && columnEmpty(x0))
-            ++x0;
-        while (!Empty() && columnEmpty(x1))
-            --x1;
-        if (Empty())
-            *this = InkBox { 0, -1, 0, -1 };
-    }
-};
 
 // Glyphs Pango has no font for are drawn by Pango as boxes: such runs are left to cairo.
 bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
@@ -202,9 +230,10 @@ void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed 
 {
     // A surface cairo made itself: it knows it is clear, which changes how it adds glyphs up.
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
-        || cairo_image_surface_get_stride(surface) != stride) {
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
+        for (int y = 0; y < h; ++y)
+            std::memset(data + size_t(y) * size_t(stride), 0, size_t(w));
         return;
     }
     cairo_t* cr = cairo_create(surface);
@@ -228,7 +257,11 @@ void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed 
     });
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    std::memcpy(data, cairo_image_surface_get_data(surface), size_t(stride) * size_t(h));
+    const uint8_t* rendered = cairo_image_surface_get_data(surface);
+    int renderedStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(
+            data + size_t(y) * size_t(stride), rendered + size_t(y) * size_t(renderedStride), size_t(w));
     cairo_surface_destroy(surface);
 }
 
@@ -239,14 +272,46 @@ inline int Mul255(int a, int b)
     return ((t >> 8) + t) >> 8;
 }
 
-// Blends placed images into a buffer: added (saturating), or laid over what is there.
+// Blends a placed image into a buffer: added (saturating), or laid over what is there. An
+// image wholly inside a row of the mask is added in aligned blocks of sixteen bytes (the mask's
+// rows are 16-byte aligned with room past their width, and the image reads as zero around its
+// rows): blocks written for one glyph are read back whole for the next.
 void Blend(uint8_t* dst, int stride, int w, int h, const Placed& p, bool add)
 {
     const GlyphImage& g = *p.image;
     int cx0 = std::max(0, -p.x), cy0 = std::max(0, -p.y);
     int cx1 = std::min(g.width, w - p.x), cy1 = std::min(g.height, h - p.y);
+#if defined(__SSE2__)
+    int from = p.x & ~15, to = (p.x + g.width + 15) & ~15;
+    if (cx0 == 0 && cx1 == g.width && to <= stride && (stride & 15) == 0
+        && (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && g.pixels) {
+        const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255), round = _mm_set1_epi16(0x80);
+        // s + d * (255 - s) / 255 in 16-bit lanes, rounded as Mul255.
+        auto over8 = [&](__m128i d, __m128i s) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(all, s)), round);
+            return _mm_add_epi16(s, _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8));
+        };
+        for (int y = cy0; y < cy1; ++y) {
+            const uint8_t* src = g.pixels + size_t(y) * size_t(g.pitch) - p.x;
+            uint8_t* d = dst + size_t(p.y + y) * size_t(stride);
+            for (int x = from; x < to; x += 16) {
+                __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(d + x));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                __m128i r;
+                if (add) {
+                    r = _mm_adds_epu8(a, b);
+                } else {
+                    r = _mm_packus_epi16(over8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                        over8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(d + x), r);
+            }
+        }
+        return;
+    }
+#endif
     for (int y = cy0; y < cy1; ++y) {
-        const uint8_t* src = g.pixels + size_t(y) * size_t(g.width);
+        const uint8_t* src = g.pixels + size_t(y) * size_t(g.pitch);
         uint8_t* d = dst + size_t(p.y + y) * size_t(stride) + size_t(p.x);
         if (add) {
             for (int x = cx0; x < cx1; ++x)
@@ -265,9 +330,11 @@ void Blend(uint8_t* dst, int stride, int w, int h, const Placed& p, bool add)
 // dropped, the first string is added to the clear mask, and a later one whose glyphs' boxes
 // overlap is added up in a mask of its own before it is laid over what the strings before it
 // drew (the glyphs of any other are laid over one by one).
-// Returns the box the images cover.
+// The mask is cleared where the glyphs land and in `clearToo` only; returns the box the
+// glyphs cover.
 InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style,
-    uint8_t* data, int w, int h, int stride, double baseX, double baseY, bool scaled, double sx, double sy)
+    uint8_t* data, int w, int h, int stride, double baseX, double baseY, bool scaled, double sx, double sy,
+    InkBox clearToo)
 {
     Scratch& scratch = TheScratch();
     cairo_t* cr = scratch.point;
@@ -282,17 +349,19 @@ InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed s
     }
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    InkBox covered { 0, -1, 0, -1 };
+    // Within the run each byte's glyph is looked up once.
+    ++scratch.run;
     std::vector<Placed>& placed = scratch.placed;
-    bool first = true;
+    std::vector<Scratch::Group>& groups = scratch.groups;
+    placed.clear();
+    groups.clear();
+    InkBox covered { 0, -1, 0, -1 };
     ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
         cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
         double curX, curY;
         cairo_get_current_point(cr, &curX, &curY);
-        placed.clear();
-        bool overlap = false;
+        Scratch::Group group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
         int32_t ux1 = INT32_MAX, uy1 = INT32_MAX, ux2 = INT32_MIN, uy2 = INT32_MIN;
-        InkBox group { 0, -1, 0, -1 };
         int position = 0;
         for (int k = 0; k < gs->num_glyphs; ++k) {
             const PangoGlyphInfo& gi = gs->glyphs[k];
@@ -304,7 +373,7 @@ InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed s
                 dx = m.xx * cx + m.xy * cy + m.x0;
                 dy = m.yx * cx + m.yy * cy + m.y0;
             }
-            const GlyphInfo& info = LookupGlyph(s.fonts[size_t(font)], gi.glyph, sx, sy);
+            const GlyphInfo& info = scratch.Glyph(s, font, gi.glyph, sx, sy);
             double margin = 10 * info.maxScale;
             if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
                 continue;
@@ -312,8 +381,8 @@ InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed s
             // cairo tests overlap with the boxes at the rounded positions.
             int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
             int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-            if (!overlap && x1 != x2 && y1 != y2)
-                overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+            if (!group.overlap && x1 != x2 && y1 != y2)
+                group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
             ux1 = std::min(ux1, x1);
             uy1 = std::min(uy1, y1);
             ux2 = std::max(ux2, x2);
@@ -326,31 +395,49 @@ InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed s
             inMask.Add(InkBox { p.x, p.x + g.width - 1, p.y, p.y + g.height - 1 }, w, h);
             if (inMask.Empty())
                 continue;
-            group.Add(inMask, w, h);
+            group.box.Add(inMask, w, h);
             placed.push_back(p);
         }
-        if (placed.empty())
-            return;
-        if (first || !overlap) {
+        group.end = placed.size();
+        if (group.end > group.begin) {
+            groups.push_back(group);
+            covered.Add(group.box, w, h);
+        }
+    });
+
+    InkBox clear = covered;
+    clear.Add(clearToo, w, h);
+    if (!clear.Empty())
+        for (int y = clear.y0; y <= clear.y1; ++y)
+            std::memset(
+                data + size_t(y) * size_t(stride) + size_t(clear.x0), 0, size_t(clear.x1 - clear.x0 + 1));
+
+    bool first = true;
+    for (const Scratch::Group& group : groups) {
+        if (first || !group.overlap) {
             // Added to the clear mask (what cairo does to a surface it made and has not drawn
             // on yet), or laid over one by one.
-            for (const Placed& p : placed)
-                Blend(data, stride, w, h, p, first);
+            for (size_t i = group.begin; i < group.end; ++i)
+                Blend(data, stride, w, h, placed[i], first);
         } else {
             // Added up apart, then laid over the mask.
-            int gw = group.x1 - group.x0 + 1, gh = group.y1 - group.y0 + 1;
-            scratch.group.assign(size_t(gw) * size_t(gh), 0);
-            for (Placed p : placed) {
-                p.x -= group.x0;
-                p.y -= group.y0;
-                Blend(scratch.group.data(), gw, gw, gh, p, true);
+            const InkBox& b = group.box;
+            // (Laid out as a glyph image: zero around its rows, which are 16-byte aligned.)
+            int gw = b.x1 - b.x0 + 1, gh = b.y1 - b.y0 + 1;
+            int pitch = 16 + ((gw + 15) & ~15);
+            scratch.group.assign(16 + size_t(pitch) * size_t(gh) + 16, 0);
+            uint8_t* apart = scratch.group.data() + 16;
+            for (size_t i = group.begin; i < group.end; ++i) {
+                Placed p = placed[i];
+                p.x -= b.x0;
+                p.y -= b.y0;
+                Blend(apart, pitch, gw, gh, p, true);
             }
-            GlyphImage whole { 0, 0, gw, gh, scratch.group.data() };
-            Blend(data, stride, w, h, Placed { &whole, group.x0, group.y0 }, false);
+            GlyphImage whole { 0, 0, gw, gh, pitch, apart };
+            Blend(data, stride, w, h, Placed { &whole, b.x0, b.y0 }, false);
         }
-        covered.Add(group, w, h);
         first = false;
-    });
+    }
     return covered;
 }
 
@@ -417,19 +504,36 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         return width;
     int w = right - left, h = bottom - top;
 
-    int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    // Rows 16-byte aligned, with room for glyph rows added sixteen bytes at a time.
+    int stride = ((w + 15) & ~15) + 16;
     std::vector<uint8_t>& maskBuffer = TheScratch().mask;
-    maskBuffer.assign(size_t(stride) * size_t(h), 0);
+    if (maskBuffer.size() < size_t(stride) * size_t(h))
+        maskBuffer.resize(size_t(stride) * size_t(h));
     uint8_t* data = maskBuffer.data();
     double baseX = pen.h - left, baseY = pen.v - top;
     bool huge = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
+    bool copyMode = mode == srcCopy || mode == notSrcCopy || mode == patCopy || mode == notPatCopy;
     // Where ink may be: within the glyphs placed, or anywhere when cairo composed the mask.
     InkBox inked { 0, w - 1, 0, h - 1 };
-    if (huge || gThroughCairo || HasUnknownGlyph(s, text, count))
+    if (huge || gThroughCairo || HasUnknownGlyph(s, text, count)) {
         ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
-    else
-        inked
-            = ComposeFromCache(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
+    } else {
+        // What is read besides the glyphs: all of it for outline and shadow, the cells for copy.
+        InkBox clearToo { 0, -1, 0, -1 };
+        if (style.face & (outline | shadow))
+            clearToo = InkBox { 0, w - 1, 0, h - 1 };
+        else if (copyMode)
+            clearToo = InkBox { pen.h - left, pen.h + FixedRound(width) - 1 - left, pen.v - ascent - top,
+                pen.v + descent - 1 - top };
+        if (style.face & underline) {
+            int uy = int(baseY) + underlinePosition;
+            clearToo.Add(
+                InkBox { int(baseX), int(baseX) + FixedRound(width) - 1, uy, uy + underlineThickness - 1 }, w,
+                h);
+        }
+        inked = ComposeFromCache(
+            s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy, clearToo);
+    }
 
     if (style.face & (outline | shadow)) {
         ApplyOutline(data, stride, w, h, (style.face & shadow) != 0);

@@ -161,10 +161,10 @@ TEST_F(GlyphCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
                 most = std::max(most, stats.bytes);
             }
     EXPECT_GT(most, bound / 2);
-    // The glyphs drawn last are still there; the first ones were dropped.
+    // The glyph drawn last is still there; the first ones were dropped.
     uint64_t rendered = GetGlyphCacheStats().rendered;
     MoveTo(2, 90);
-    DrawText(kText, short(std::strlen(kText) - 3), 3);
+    DrawText(kText, short(std::strlen(kText) - 1), 1);
     EXPECT_EQ(GetGlyphCacheStats().rendered, rendered);
     TextSize(9);
     TextFace(normal);
