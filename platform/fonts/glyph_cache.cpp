@@ -143,7 +143,10 @@ void Render(const Key& key, Entry& e)
         cairo_surface_flush(surface);
         const uint8_t* data = cairo_image_surface_get_data(surface);
         int stride = cairo_image_surface_get_stride(surface);
+        // (A surface cairo could not make leaves the glyph without an image.)
         int bx0 = w, bx1 = -1, by0 = h, by1 = -1;
+        if (!data)
+            h = 0;
         for (int y = 0; y < h; ++y) {
             const uint8_t* row = data + size_t(y) * size_t(stride);
             for (int x = 0; x < w; ++x)

@@ -1,7 +1,9 @@
-// Drawing a run: its glyphs are rendered by cairo into an 8-bit coverage mask at the positions
-// the width cache gives (through a scaled cairo transformation for a scaled run), the
-// synthesised faces (outline, shadow, underline) are applied to the mask, and the drawing layer
-// applies the port's text mode through it within clip and visible region.
+// Drawing a run: its glyphs are composed into an 8-bit coverage mask at the positions the width
+// cache gives (scaled for a scaled run) from the glyph cache's images, exactly as cairo would
+// render them there (runs with glyphs too large for images, or with glyphs no font has, are
+// rendered by cairo itself); the synthesised faces (outline, shadow, underline) are applied to
+// the mask, and the drawing layer applies the port's text mode through it within clip and
+// visible region.
 #include "platform/fonts/text_draw.h"
 
 #include "platform/fonts/glyph_cache.h"
