@@ -168,7 +168,7 @@ void Render(const Key& key, Entry& e)
             e.info.image.top = top + by0;
             e.info.image.width = bx1 - bx0 + 1;
             e.info.image.height = by1 - by0 + 1;
-            e.info.image.pitch = kRowPad + ((e.info.image.width + 15) & ~15);
+            e.info.image.pitch = e.info.image.width + int(kRowPad);
             e.pixels.assign(
                 size_t(kRowPad) + size_t(e.info.image.pitch) * size_t(e.info.image.height) + kRowPad, 0);
             for (int y = 0; y < e.info.image.height; ++y)
