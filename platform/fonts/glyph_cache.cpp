@@ -222,6 +222,8 @@ void TrimGlyphCache()
 
 void ClearGlyphCache() { TheCache().Clear(); }
 
+uint64_t GlyphCacheEpoch() { return TheCache().epoch; }
+
 void SetGlyphCacheBound(size_t bytes)
 {
     TheCache().bound = bytes;

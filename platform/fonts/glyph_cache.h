@@ -33,6 +33,10 @@ struct GlyphInfo {
 // Lookups never drop glyphs: what they return stays valid until the cache is trimmed or cleared.
 const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double sy);
 
+// Changes whenever a glyph is dropped (never 0): what lookups returned while it stays the same
+// is still valid.
+uint64_t GlyphCacheEpoch();
+
 // Drops the least recently used glyphs until the cache is within its bound.
 void TrimGlyphCache();
 void ClearGlyphCache();

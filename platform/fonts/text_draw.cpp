@@ -180,9 +180,25 @@ bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
     return false;
 }
 
-// Calls `group(font, groupX, glyphs)` for each stretch of consecutive bytes drawn with one
+// The unscaled glyph of a byte, remembered by the strike until the glyph cache drops a glyph.
+const GlyphInfo& UnscaledGlyph(const Strike& s, uint8_t byte)
+{
+    uint64_t epoch = GlyphCacheEpoch();
+    if (s.cachedEpoch != epoch) {
+        std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
+        s.cachedEpoch = epoch;
+    }
+    const void*& kept = s.cachedGlyphs[byte];
+    if (!kept) {
+        const Strike::Glyph& g = s.glyphs[byte];
+        kept = &LookupGlyph(s.fonts[size_t(g.font)], g.glyph, 1, 1);
+    }
+    return *static_cast<const GlyphInfo*>(kept);
+}
+
+// Calls `group(font, groupX, glyphs, bytes)` for each stretch of consecutive bytes drawn with one
 // font: its glyph string placed at the accumulated cached advances, groupX its start (Fixed,
-// from the pen).
+// from the pen), `bytes` the bytes of its glyphs.
 template <typename Group>
 void ForEachGroup(
     const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, Group group)
@@ -219,7 +235,7 @@ void ForEachGroup(
             g.attr.is_cluster_start = 1;
             gs->log_clusters[k] = k;
         }
-        group(font, groupX, gs);
+        group(font, groupX, gs, text + i);
         x = acc;
         i = j;
     }
@@ -248,15 +264,16 @@ void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed 
         originX = originY = 0;
         asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
     }
-    ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
-        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
-        if (asPaths) {
-            pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
-            cairo_fill(cr);
-        } else {
-            pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
-        }
-    });
+    ForEachGroup(
+        s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t*) {
+            cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+            if (asPaths) {
+                pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
+                cairo_fill(cr);
+            } else {
+                pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
+            }
+        });
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const uint8_t* rendered = cairo_image_surface_get_data(surface);
@@ -358,54 +375,56 @@ InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed s
     placed.clear();
     groups.clear();
     InkBox covered { 0, -1, 0, -1 };
-    ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
-        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
-        double curX, curY;
-        cairo_get_current_point(cr, &curX, &curY);
-        Scratch::Group group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
-        int32_t ux1 = INT32_MAX, uy1 = INT32_MAX, ux2 = INT32_MIN, uy2 = INT32_MIN;
-        int position = 0;
-        for (int k = 0; k < gs->num_glyphs; ++k) {
-            const PangoGlyphInfo& gi = gs->glyphs[k];
-            double cx = curX + double(position) / PANGO_SCALE;
-            double cy = curY;
-            position += gi.geometry.width;
-            double dx = cx, dy = cy;
-            if (scaled) {
-                dx = m.xx * cx + m.xy * cy + m.x0;
-                dy = m.yx * cx + m.yy * cy + m.y0;
+    ForEachGroup(s, text, count, slop, style,
+        [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t* bytes) {
+            cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+            double curX, curY;
+            cairo_get_current_point(cr, &curX, &curY);
+            Scratch::Group group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
+            int32_t ux1 = INT32_MAX, uy1 = INT32_MAX, ux2 = INT32_MIN, uy2 = INT32_MIN;
+            int position = 0;
+            for (int k = 0; k < gs->num_glyphs; ++k) {
+                const PangoGlyphInfo& gi = gs->glyphs[k];
+                double cx = curX + double(position) / PANGO_SCALE;
+                double cy = curY;
+                position += gi.geometry.width;
+                double dx = cx, dy = cy;
+                if (scaled) {
+                    dx = m.xx * cx + m.xy * cy + m.x0;
+                    dy = m.yx * cx + m.yy * cy + m.y0;
+                }
+                const GlyphInfo& info
+                    = scaled ? scratch.Glyph(s, font, gi.glyph, sx, sy) : UnscaledGlyph(s, bytes[k]);
+                double margin = 10 * info.maxScale;
+                if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
+                    continue;
+                int px = int(std::floor(dx + 0.5)), py = int(std::floor(dy + 0.5));
+                // cairo tests overlap with the boxes at the rounded positions.
+                int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+                int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+                if (!group.overlap && x1 != x2 && y1 != y2)
+                    group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+                ux1 = std::min(ux1, x1);
+                uy1 = std::min(uy1, y1);
+                ux2 = std::max(ux2, x2);
+                uy2 = std::max(uy2, y2);
+                const GlyphImage& g = info.image;
+                if (!g.width)
+                    continue;
+                Placed p { &g, px + g.left, py + g.top };
+                InkBox inMask { 0, -1, 0, -1 };
+                inMask.Add(InkBox { p.x, p.x + g.width - 1, p.y, p.y + g.height - 1 }, w, h);
+                if (inMask.Empty())
+                    continue;
+                group.box.Add(inMask, w, h);
+                placed.push_back(p);
             }
-            const GlyphInfo& info = scratch.Glyph(s, font, gi.glyph, sx, sy);
-            double margin = 10 * info.maxScale;
-            if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
-                continue;
-            int px = int(std::floor(dx + 0.5)), py = int(std::floor(dy + 0.5));
-            // cairo tests overlap with the boxes at the rounded positions.
-            int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-            int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-            if (!group.overlap && x1 != x2 && y1 != y2)
-                group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
-            ux1 = std::min(ux1, x1);
-            uy1 = std::min(uy1, y1);
-            ux2 = std::max(ux2, x2);
-            uy2 = std::max(uy2, y2);
-            const GlyphImage& g = info.image;
-            if (!g.width)
-                continue;
-            Placed p { &g, px + g.left, py + g.top };
-            InkBox inMask { 0, -1, 0, -1 };
-            inMask.Add(InkBox { p.x, p.x + g.width - 1, p.y, p.y + g.height - 1 }, w, h);
-            if (inMask.Empty())
-                continue;
-            group.box.Add(inMask, w, h);
-            placed.push_back(p);
-        }
-        group.end = placed.size();
-        if (group.end > group.begin) {
-            groups.push_back(group);
-            covered.Add(group.box, w, h);
-        }
-    });
+            group.end = placed.size();
+            if (group.end > group.begin) {
+                groups.push_back(group);
+                covered.Add(group.box, w, h);
+            }
+        });
 
     InkBox clear = covered;
     clear.Add(clearToo, w, h);
