@@ -4,6 +4,7 @@
 
 #include "framework/AppleEvent.h"
 #include "framework/AppleEventObject.h"
+#include "framework/DescUtilities.h"
 #include "platform/session/session.h"
 #include "support/script_events.h"
 
@@ -211,6 +212,28 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
     EXPECT_EQ(SendScript(&quit).error, noErr);
     EXPECT_FALSE(app->IsRunning());
     EXPECT_EQ(CountWindows(), 0);
+}
+
+// Setting "zoomed" zooms the window, and reading it afterwards tells the state it is in.
+TEST_F(WindowScripting, ZoomedReadsTheStateThatZoomingGives)
+{
+    CWindow* w = Open(NewDirector("doc"), "Doc", R(100, 100, 400, 300));
+    auto zoomed = [&] {
+        ScriptReply r = Get(FourCC("pzum"), WindowSpecifier(LongDesc(1)));
+        EXPECT_EQ(r.error, noErr);
+        bool value = r.error == noErr && GetDescBoolean(&r.result);
+        AEDisposeDesc(&r.result);
+        return value;
+    };
+    Rect user = Content(w);
+    EXPECT_FALSE(zoomed());
+    EXPECT_EQ(Set(FourCC("pzum"), WindowSpecifier(LongDesc(1)), BoolDesc(true)), noErr);
+    EXPECT_GT(Content(w).right - Content(w).left, user.right - user.left); // zoomed out
+    EXPECT_TRUE(zoomed());
+    EXPECT_EQ(Set(FourCC("pzum"), WindowSpecifier(LongDesc(1)), BoolDesc(false)), noErr);
+    EXPECT_EQ(Content(w).left, user.left); // back in its user state
+    EXPECT_EQ(Content(w).right, user.right);
+    EXPECT_FALSE(zoomed());
 }
 
 TEST_F(WindowScripting, UserActionsAreRecordedOnlyWhileRecording)
