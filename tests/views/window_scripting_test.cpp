@@ -5,8 +5,10 @@
 #include "framework/AppleEvent.h"
 #include "framework/AppleEventObject.h"
 #include "framework/DescUtilities.h"
+#include "platform/process/processes.h"
 #include "platform/session/session.h"
 #include "support/script_events.h"
+#include "views/ViewLayer.h"
 
 using namespace vtest;
 using namespace qbtest;
@@ -367,8 +369,16 @@ TEST_F(WindowScripting, OutsideRequestsReachTheHandlers)
     qb::session::InstallHighLevelEventSource();
     TestDirector* director = NewDirector("doc");
     Open(director, "Doc", R(100, 100, 400, 300));
+    static int broughtToFront;
+    broughtToFront = 0;
+    qb::process::SetBringToFront([]() -> OSErr {
+        ++broughtToFront;
+        return noErr;
+    });
     ASSERT_EQ(qb::session::PostOutsideEvent(kAEMiscStandards, kAEActivate, {}), noErr);
     RunSteps(3);
+    InstallViewLayer(); // its own way of bringing the process forward again
+    EXPECT_EQ(broughtToFront, 1); // activation brought the process to the front
     EXPECT_TRUE(app->IsRunning());
     ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEQuitApplication, {}), noErr);
     RunSteps(3);
