@@ -729,6 +729,45 @@ TEST_F(Scrolling, MovingAControlWithoutRedrawLeavesTheUpdateRegionAsItWas)
     DisposeRgn(after);
 }
 
+TEST_F(Scrolling, ControlsActivateAtOnceAndAreNotPrinted)
+{
+    auto* bar = new CScrollBar(window, window, true, 200, 350, 20);
+    bar->SetMaxValue(100);
+    bar->Show();
+    RunSteps(2);
+    ControlHandle control = bar->GetMacControl();
+    Rect thumb = ThumbRect(bar); // an inactive bar shows no thumb
+    const short h = short((thumb.left + thumb.right) / 2), v = short((thumb.top + thumb.bottom) / 2);
+    bar->MakeInactive();
+    EXPECT_EQ(GetControlHilite(control), kControlInactivePart);
+    window->SetPreparedView();
+    Rect all { 0, 0, 400, 300 };
+    ValidWindowRect(window->GetMacWindow(), &all);
+    const uint32_t inactive = PixelAt(window, h, v);
+    bar->MakeActive();
+    EXPECT_EQ(GetControlHilite(control), kControlNoPart);
+    RgnHandle update = NewRgn();
+    GetWindowRegion(window->GetMacWindow(), kWindowUpdateRgn, update);
+    EXPECT_TRUE(EmptyRgn(update)); // drawn at once, nothing left pending
+    EXPECT_NE(PixelAt(window, h, v), inactive);
+    const uint32_t active = PixelAt(window, h, v);
+    bar->MakeActive(); // already active: nothing
+    GetWindowRegion(window->GetMacWindow(), kWindowUpdateRgn, update);
+    EXPECT_TRUE(EmptyRgn(update));
+    DisposeRgn(update);
+
+    // While printing, a control draws nothing.
+    window->SetPreparedView();
+    Rect track { 20, 350, 220, 366 };
+    EraseRect(&track);
+    bar->BeginPrinting(nullptr, nullptr);
+    bar->DrawWithSubviews(&track);
+    bar->EndPrinting();
+    EXPECT_EQ(PixelAt(window, h, v), 0xFFFFFFu);
+    bar->DrawWithSubviews(&track);
+    EXPECT_EQ(PixelAt(window, h, v), active);
+}
+
 TEST_F(Scrolling, AnInactiveSizeBoxIsDrawnAsAnEmptySquareAtOnce)
 {
     Build(300, 200);
