@@ -5,7 +5,7 @@
 
 #include "textengine/textengine.h"
 
-#include "textengine/platformglue.h"
+#include "textengine/instance/platformglue.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "textengine/textengine.h"
-#include "textengine/ste_descstream.h"
-#include "textengine/ste_flavors.h"
-#include "textengine/ste_fonttable.h"
-#include "textengine/ste_scrap.h"
+#include "textengine/flavors/descstream.h"
+#include "textengine/flavors/ste_flavors.h"
+#include "textengine/flavors/fonttable.h"
+#include "textengine/flavors/ste_scrap.h"
 
 #include "platform/base/byteio.h"
 #include "platform/fonts/script.h"

@@ -1,0 +1,155 @@
+// "SOUP": one record per embedded object {offset, flavor type, 0, data length, height, width,
+// baseline, 0, data}, big-endian; and the "styl" scrap: a count and 20-byte entries {offset,
+// height, ascent, font, face, 0, size, colour}.
+#include "textengine/flavors/scrap.h"
+
+#include "textengine/instance/memory.h"
+#include "textengine/objects/objects.h"
+#include "textengine/storage/runs.h"
+
+#include "platform/base/byteio.h"
+#include "platform/memory/memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kSoupHeader = 24;
+constexpr size_t kStylEntry = 20;
+
+} // namespace
+
+OSErr SteWriteSoup(SInt32 start, SInt32 end, UInt32 streamFlags, Handle h, SteInstance* inst)
+{
+    if (!h)
+        return nilHandleErr;
+    std::vector<uint8_t> bytes;
+    qb::ByteWriter w(bytes);
+    Handle scratch = nullptr;
+    if (OSErr err = SteNewHandle(0, SteHandleFlags(inst), &scratch); err != noErr)
+        return err;
+    OSErr err = noErr;
+    for (SteObject* o = inst->firstObject; o && o != inst->lastObject; o = o->next) {
+        if (o->offset < start || o->offset >= end)
+            continue;
+        OSType type = 0;
+        err = SteStreamObject(streamFlags & 0xFF, &type, scratch, o);
+        if (err != noErr)
+            break;
+        Size n = GetHandleSize(scratch);
+        w.s32(o->offset - start);
+        w.u32(type);
+        w.u32(0);
+        w.s32(n);
+        w.s16(o->height);
+        w.s16(o->width);
+        w.s16(o->baseline);
+        w.s16(0);
+        w.bytes(*scratch, size_t(n));
+    }
+    SteDisposeHandle(&scratch);
+    if (err != noErr)
+        return err;
+    SetHandleSize(h, Size(bytes.size()));
+    if (err = MemError(); err != noErr)
+        return err;
+    if (!bytes.empty())
+        std::memcpy(*h, bytes.data(), bytes.size());
+    return noErr;
+}
+
+OSErr SteApplySoupAt(SInt32 offset, Handle soup, SteInstance* inst)
+{
+    if (!soup)
+        return nilHandleErr;
+    Size size = GetHandleSize(soup);
+    size_t pos = 0;
+    while (pos < size_t(size)) {
+        // Re-read through the handle each time: making objects may move memory.
+        qb::ByteReader r(*soup + pos, size_t(size) - pos);
+        SInt32 at = r.s32();
+        OSType type = r.u32();
+        r.u32();
+        SInt32 length = r.s32();
+        SInt16 height = r.s16();
+        SInt16 width = r.s16();
+        SInt16 baseline = r.s16();
+        r.s16();
+        if (!r.ok() || length < 0 || !r.has(size_t(length)))
+            return errAECorruptData;
+        SInt32 placeholder = offset + at;
+        if (at < 0 || placeholder < 0 || placeholder >= inst->textLength ||
+            SteTextOf(inst)[placeholder] != kSteObjectChar)
+            return errAECorruptData;
+        Handle data = nullptr;
+        if (OSErr err = SteNewHandle(length, SteHandleFlags(inst), &data); err != noErr)
+            return err;
+        std::memcpy(*data, *soup + pos + kSoupHeader, size_t(length));
+        SteObject* object = nullptr;
+        if (OSErr err = SteNewObject(type, data, placeholder, inst, &object); err != noErr) {
+            DisposeHandle(data);
+            return err;
+        }
+        object->height = height;
+        object->width = width;
+        object->baseline = baseline;
+        SteStyle style;
+        style.object = object;
+        if (OSErr err = SteSetStyleRange(placeholder, placeholder + 1, kSteModeObject, &style, inst); err != noErr)
+            return err;
+        pos += kSoupHeader + size_t(length);
+    }
+    return noErr;
+}
+
+OSErr SteApplyStyleScrapAt(SInt32 start, SInt32 end, Handle styl, SteInstance* inst)
+{
+    if (!styl)
+        return nilHandleErr;
+    Size size = GetHandleSize(styl);
+    if (size < 2 || (size - 2) % Size(kStylEntry) != 0)
+        return errAECorruptData;
+    SInt32 n = (size - 2) / SInt32(kStylEntry);
+    qb::ByteReader head(*styl, size_t(size));
+    SInt16 stored = head.s16();
+    if (n <= 32766 && stored != n)
+        return errAECorruptData;
+
+    struct Entry {
+        SInt32 offset;
+        SteStyle style;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(n));
+    for (SInt32 i = 0; i < n; ++i) {
+        Entry e{};
+        e.offset = head.s32();
+        head.s16();   // line height and ascent come from this machine's fonts
+        head.s16();
+        e.style.font = head.s16();
+        e.style.face = head.u8();
+        head.u8();
+        e.style.size = head.s16();
+        e.style.color.red = head.u16();
+        e.style.color.green = head.u16();
+        e.style.color.blue = head.u16();
+        entries.push_back(e);
+    }
+    if (!head.ok())
+        return errAECorruptData;
+    for (SInt32 i = 0; i < n; ++i) {
+        SInt64 from = SInt64(start) + entries[size_t(i)].offset;
+        SInt64 to = i + 1 < n ? SInt64(start) + entries[size_t(i) + 1].offset : end;
+        from = std::max<SInt64>(from, start);
+        to = std::min<SInt64>(to, end);
+        if (to <= from)
+            continue;
+        if (OSErr err = SteSetStyleRange(SInt32(from), SInt32(to), kSteModeFontFaceSizeColor,
+                                         &entries[size_t(i)].style, inst);
+            err != noErr)
+            return err;
+    }
+    return noErr;
+}
