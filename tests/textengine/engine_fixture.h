@@ -3,15 +3,14 @@
 // storage invariants every operation must keep.
 #pragma once
 
+#include "textengine/instance/platformglue.h"
 #include "textengine/textengine.h"
 
-#include "textengine/instance/platformglue.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -2,20 +2,19 @@
 // with a view on an offscreen port, bytes in and out of handles, and big-endian fixtures.
 #pragma once
 
-#include "textengine/textengine.h"
 #include "textengine/flavors/descstream.h"
-#include "textengine/flavors/ste_flavors.h"
+#include "textengine/flavors/flavors.h"
 #include "textengine/flavors/fonttable.h"
-#include "textengine/flavors/ste_scrap.h"
+#include "textengine/flavors/scrap.h"
+#include "textengine/textengine.h"
 
 #include "platform/base/byteio.h"
 #include "platform/fonts/script.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

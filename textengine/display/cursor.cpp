@@ -1,13 +1,14 @@
 // The cursor over a view: the I-beam over text, an object's own cursor through its hover
 // handler, the margin arrow where whole lines can be selected; and the mouse region within
 // which the answer stays the same.
-#include "textengine/display/scrolling.h"
+#include "textengine/display/cursor.h"
 
 #include "textengine/display/hittest.h"
-#include "textengine/storage/lookups.h"
+#include "textengine/display/scrolling.h"
 #include "textengine/instance/memory.h"
-#include "textengine/objects/objects.h"
 #include "textengine/instance/platformglue.h"
+#include "textengine/objects/objects.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/quickdraw/quickdraw.h"
 

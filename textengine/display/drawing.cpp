@@ -4,10 +4,11 @@
 #include "textengine/display/drawing.h"
 
 #include "textengine/display/hittest.h"
-#include "textengine/layout/layout.h"
-#include "textengine/objects/objects.h"
 #include "textengine/instance/platformglue.h"
+#include "textengine/layout/layout.h"
+#include "textengine/layout/metrics.h"
 #include "textengine/layout/runwalk.h"
+#include "textengine/objects/objects.h"
 
 #include "platform/fonts/fonts.h"
 #include "platform/quickdraw/quickdraw.h"

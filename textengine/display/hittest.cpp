@@ -3,9 +3,9 @@
 #include "textengine/display/hittest.h"
 
 #include "textengine/layout/layout.h"
-#include "textengine/storage/lookups.h"
-#include "textengine/objects/objects.h"
 #include "textengine/layout/runwalk.h"
+#include "textengine/objects/objects.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/script.h"

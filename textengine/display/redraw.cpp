@@ -1,12 +1,13 @@
 // Redrawing after changes (only the changed lines while the text's height stays) and updating
 // views inside an update region.
-#include "textengine/display/drawing.h"
+#include "textengine/display/redraw.h"
 
-#include "textengine/layout/layout.h"
-#include "textengine/storage/lookups.h"
-#include "textengine/instance/memory.h"
+#include "textengine/display/drawing.h"
 #include "textengine/display/scrolling.h"
 #include "textengine/display/selection.h"
+#include "textengine/instance/memory.h"
+#include "textengine/layout/layout.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/quickdraw/quickdraw.h"
 

@@ -4,8 +4,9 @@
 
 #include "textengine/display/drawing.h"
 #include "textengine/display/hittest.h"
-#include "textengine/storage/lookups.h"
+#include "textengine/display/redraw.h"
 #include "textengine/display/selection.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/quickdraw/quickdraw.h"
 

@@ -1,4 +1,4 @@
-// Scrolling views, keeping the selection visible, the scroll keys and the cursor.
+// Scrolling views, keeping the selection visible, the scroll keys.
 #pragma once
 
 #include "textengine/instance/instance.h"
@@ -10,9 +10,6 @@ SInt32 StePinScroll(SInt32 dv, const SteView* view);
 Boolean SteScrollToOffset(SInt32 offset, SteInstance* inst);
 void SteScrollToSelection(SteInstance* inst);
 void SteScrollKey(SInt16 key, SteInstance* inst);
-Boolean SteViewAdjustCursor(Point globalPoint, RgnHandle mouseRgn, SteView* view);
-Boolean SteAdjustCursor(Point globalPoint, RgnHandle mouseRgn, SteInstance* inst);
-void SteViewSubtractObjects(RgnHandle rgn, Point globalOffset, SteView* view);
 Boolean SteBackPatternIsPlain(GrafPtr port);
 
 // Keys the scrolling and key handling know.

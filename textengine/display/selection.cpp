@@ -4,10 +4,11 @@
 
 #include "textengine/display/drawing.h"
 #include "textengine/display/hittest.h"
-#include "textengine/editing/inlineinput.h"
-#include "textengine/storage/lookups.h"
+#include "textengine/display/redraw.h"
 #include "textengine/display/scrolling.h"
+#include "textengine/editing/input.h"
 #include "textengine/objects/sound.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/events/events.h"
 #include "platform/quickdraw/quickdraw.h"

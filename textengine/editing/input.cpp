@@ -5,12 +5,14 @@
 #include "textengine/attributes/continuous.h"
 #include "textengine/display/drawing.h"
 #include "textengine/display/hittest.h"
-#include "textengine/storage/lookups.h"
-#include "textengine/storage/rawtext.h"
-#include "textengine/storage/runs.h"
+#include "textengine/display/redraw.h"
 #include "textengine/display/scrolling.h"
 #include "textengine/display/selection.h"
 #include "textengine/editing/undo.h"
+#include "textengine/editing/undo_saves.h"
+#include "textengine/storage/lookups.h"
+#include "textengine/storage/rawtext.h"
+#include "textengine/storage/runs.h"
 
 #include "platform/quickdraw/quickdraw.h"
 

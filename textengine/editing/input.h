@@ -1,18 +1,29 @@
 // Inline input: the text an input method composes lives in the text itself as the active input
 // area, marked by style mark kinds, until the input method confirms it. Each instance has one
 // input document whose client is bound to the instance directly through the platform's input
-// method (textengine/inlineinput.h has the calls the rest of the engine makes).
+// method.
 //
 // Every offset, length and range the input method reports is clamped to the text it gave.
 #pragma once
 
-#include "textengine/editing/inlineinput.h"
+#include "textengine/instance/instance.h"
 
 #include "platform/inputmethod/inputmethod.h"
 
 #include <string>
 #include <vector>
 
+// ---- What every editing operation relies on ----
+// Confirms the active input area, when there is one and an input document exists.
+OSErr SteFixInlineInput(SteInstance* inst);
+// The input document's life with the instance. -2504 (no input method service registered)
+// counts as success for the caller.
+OSErr SteNewTSMDocument(SteInstance* inst);
+void SteDeleteTSMDocument(SteInstance* inst);
+void SteActivateTSMDocument(SteInstance* inst);
+void SteDeactivateTSMDocument(SteInstance* inst);
+
+// ---- The input method's side ----
 enum : OSErr {
     kSteInputOffsetErr = -1800,   // no input area, or an offset outside it
     kSteInputPointErr = -1801,    // the point lies outside the view

@@ -2,14 +2,16 @@
 // editing keys with their undo actions.
 #include "textengine/editing/keys.h"
 
-#include "textengine/storage/finding.h"
 #include "textengine/display/hittest.h"
-#include "textengine/storage/lookups.h"
-#include "textengine/instance/platformglue.h"
-#include "textengine/layout/runwalk.h"
 #include "textengine/display/scrolling.h"
 #include "textengine/display/selection.h"
+#include "textengine/editing/typing.h"
 #include "textengine/editing/undo.h"
+#include "textengine/editing/undo_saves.h"
+#include "textengine/instance/platformglue.h"
+#include "textengine/layout/runwalk.h"
+#include "textengine/storage/finding.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/text/charclass.h"
 

@@ -1,4 +1,4 @@
-// Keys: caret movement, selection extension, scrolling, typing, backspace and forward delete.
+// Keys: the key handler, caret movement and selection extension.
 #pragma once
 
 #include "textengine/instance/instance.h"
@@ -26,6 +26,3 @@ void SteArrowKeyTarget(SInt16 key, UInt16 modifiers, SInt32* anchor, SInt32* act
 SInt32 SteMoveCaret(SInt16 code, SInt32 offset, SteInstance* inst);
 SInt32 SteVisualNeighbour(SInt32 offset, Boolean toTheRight, SteInstance* inst);
 SInt32 SteSkipHiddenRuns(SInt32 offset, Boolean forward, const SteInstance* inst);
-OSErr SteTypeChar(UInt8 ch, SteInstance* inst);
-OSErr SteBackspace(SteInstance* inst);
-OSErr SteForwardDelete(SteInstance* inst);

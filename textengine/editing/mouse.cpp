@@ -2,12 +2,11 @@
 #include "textengine/editing/mouse.h"
 
 #include "textengine/display/hittest.h"
-#include "textengine/editing/inlineinput.h"
-#include "textengine/storage/lookups.h"
-#include "textengine/objects/objects.h"
 #include "textengine/display/selection.h"
-#include "textengine/objects/ste_objects.h"
+#include "textengine/editing/input.h"
+#include "textengine/objects/objects.h"
 #include "textengine/storage/finding.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/events/carbon_events.h"
 #include "platform/events/events.h"

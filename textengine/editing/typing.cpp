@@ -1,14 +1,17 @@
 // The editing steps of the keys: a typed character, backspace and forward delete, each growing
 // the current typing action; deletions next to hidden text ask the "hidn" hook.
-#include "textengine/editing/keys.h"
+#include "textengine/editing/typing.h"
 
 #include "textengine/attributes/continuous.h"
 #include "textengine/display/drawing.h"
+#include "textengine/display/redraw.h"
+#include "textengine/editing/keys.h"
+#include "textengine/editing/undo.h"
+#include "textengine/editing/undo_saves.h"
 #include "textengine/storage/finding.h"
 #include "textengine/storage/lookups.h"
 #include "textengine/storage/rawtext.h"
 #include "textengine/storage/runs.h"
-#include "textengine/editing/undo.h"
 
 #include "platform/text/charclass.h"
 

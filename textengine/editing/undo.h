@@ -25,15 +25,6 @@ struct SteAction {
     SInt16 objectBaseline = 0;
 };
 
-struct SteSavedStyleRun {
-    SInt32 offset;   // from the action's offset, at least 0
-    SteStyle style;  // without its object
-};
-struct SteSavedRuler {
-    SInt32 offset;
-    SteRuler ruler;
-};
-
 // ---- Public ----
 OSErr SteUndo(SteInstance* inst);
 OSErr SteRedo(SteInstance* inst);
@@ -58,19 +49,3 @@ OSErr StePushAction(SteAction* action);
 OSErr StePerformAction(SteAction* action);
 SteAction* SteDisposeAction(SteAction* action);
 void SteDisposeActionList(SteAction** stack);
-
-OSErr SteSaveStyleRuns(SInt32 start, SInt32 end, Handle h, SteInstance* inst);
-OSErr SteRestoreStyleRuns(SInt32 offset, SInt32 end, Handle h, SteInstance* inst);
-OSErr SteSaveRulers(SInt32 start, SInt32 end, Handle h, SteInstance* inst);
-OSErr SteRestoreRulers(SInt32 offset, SInt32 end, Handle h, SteInstance* inst);
-
-// ---- Typing coalescing ----
-// The newest undo action, or the newest member of a group on top.
-SteAction* SteCurrentTypingAction(const SteInstance* inst);
-// The current typing action's kind (2, 9 or 10) when the caret stands at its end; else 0.
-SInt16 SteGetTypingActionKind(const SteInstance* inst);
-Boolean SteIsTypingActionOpen(const SteInstance* inst);
-void SteExtendTypingAction(SInt32 count, SteInstance* inst);
-// Backspace and forward delete grow the action by the deleted bytes.
-OSErr StePrependDeletion(SteAction* action, SInt32 start, SInt32 count, SteInstance* inst);
-OSErr SteAppendDeletion(SteAction* action, SInt32 start, SInt32 count, SteInstance* inst);

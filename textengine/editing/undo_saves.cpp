@@ -1,12 +1,13 @@
 // What actions save of a range (style runs and rulers with offsets from the action's offset)
 // and how they are put back; and the growth of the current typing action by typed and deleted
 // bytes.
-#include "textengine/editing/undo.h"
+#include "textengine/editing/undo_saves.h"
 
-#include "textengine/storage/lookups.h"
-#include "textengine/objects/objects.h"
-#include "textengine/storage/runs.h"
+#include "textengine/editing/undo.h"
 #include "textengine/flavors/scrap.h"
+#include "textengine/objects/objects.h"
+#include "textengine/storage/lookups.h"
+#include "textengine/storage/runs.h"
 #include "textengine/storage/tables.h"
 
 #include "platform/base/byteio.h"

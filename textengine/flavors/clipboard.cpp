@@ -2,9 +2,9 @@
 #include "textengine/flavors/clipboard.h"
 
 #include "textengine/editing/editing.h"
+#include "textengine/flavors/scrap.h"
 #include "textengine/instance/memory.h"
-#include "textengine/objects/ste_objects.h"
-#include "textengine/flavors/ste_scrap.h"
+#include "textengine/objects/objects.h"
 
 #include "platform/memory/memory.h"
 

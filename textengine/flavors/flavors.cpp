@@ -1,14 +1,14 @@
 // "WEcf", "WEst", "WEpf" and "WEru": writers from an instance's runs and tables, readers into
 // style and ruler lists, and the appliers that give an inserted range those styles and rulers.
-#include "textengine/flavors/ste_flavors.h"
+#include "textengine/flavors/flavors.h"
 
-#include "textengine/storage/encodings.h"
-#include "textengine/storage/lookups.h"
+#include "textengine/attributes/names.h"
 #include "textengine/instance/memory.h"
 #include "textengine/objects/objects.h"
-#include "textengine/storage/runs.h"
+#include "textengine/storage/encodings.h"
 #include "textengine/storage/locale.h"
-#include "textengine/attributes/names.h"
+#include "textengine/storage/lookups.h"
+#include "textengine/storage/runs.h"
 #include "textengine/storage/tables.h"
 #include "textengine/storage/words.h"
 

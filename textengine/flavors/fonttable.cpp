@@ -1,8 +1,8 @@
 // Writing and reading "FISH", and mapping a "styl" scrap's fonts through it.
 #include "textengine/flavors/fonttable.h"
 
-#include "textengine/storage/encodings.h"
 #include "textengine/instance/memory.h"
+#include "textengine/storage/encodings.h"
 #include "textengine/storage/tables.h"
 
 #include "platform/base/byteio.h"

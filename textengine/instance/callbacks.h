@@ -3,8 +3,8 @@
 // type's arguments followed by the procedure.
 #pragma once
 
-#include "textengine/objects/objects.h"
 #include "textengine/instance/types.h"
+#include "textengine/objects/objects.h"
 
 inline SteClickLoopProcPtr SteNewClickLoopProc(SteClickLoopProcPtr proc) { return proc; }
 inline void SteDisposeClickLoopProc(SteClickLoopProcPtr) {}

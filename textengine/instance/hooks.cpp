@@ -2,8 +2,8 @@
 #include "textengine/instance/hooks.h"
 
 #include "textengine/display/drawing.h"
-#include "textengine/instance/platformglue.h"
 #include "textengine/display/scrolling.h"
+#include "textengine/instance/platformglue.h"
 
 #include "platform/events/events.h"
 #include "platform/quickdraw/quickdraw.h"

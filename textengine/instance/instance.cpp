@@ -2,14 +2,15 @@
 // default hooks.
 #include "textengine/instance/instance.h"
 
-#include "textengine/storage/encodings.h"
-#include "textengine/instance/hooks.h"
-#include "textengine/editing/inlineinput.h"
-#include "textengine/layout/layout.h"
-#include "textengine/objects/objects.h"
 #include "textengine/display/selection.h"
-#include "textengine/storage/tables.h"
+#include "textengine/editing/input.h"
 #include "textengine/editing/undo.h"
+#include "textengine/instance/hooks.h"
+#include "textengine/layout/layout.h"
+#include "textengine/layout/metrics.h"
+#include "textengine/objects/objects.h"
+#include "textengine/storage/encodings.h"
+#include "textengine/storage/tables.h"
 
 #include "platform/fonts/script.h"
 #include "platform/memory/memory.h"

@@ -3,9 +3,10 @@
 // spacing, and the slop and justification stretch of each line.
 #include "textengine/layout/layout.h"
 
-#include "textengine/storage/lookups.h"
-#include "textengine/objects/objects.h"
+#include "textengine/layout/metrics.h"
 #include "textengine/layout/runwalk.h"
+#include "textengine/objects/objects.h"
+#include "textengine/storage/lookups.h"
 
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"

@@ -16,13 +16,3 @@ SInt32 SteFindLineBreak(SInt32 lineStart, SteInstance* inst);
 void SteMeasureLineHeight(SInt32 start, SInt32 end, SInt16* ascent, SInt16* descent, SteInstance* inst);
 OSErr SteInsertLine(SInt32 index, const SteLine* line, SteInstance* inst);
 void SteShiftLineOrigins(SInt32 index, SInt32 delta, SteInstance* inst);
-
-// 1 gives the application font, 0 the system font, anything else itself.
-SInt16 SteResolveFont(SInt16 family);
-// A size of 0 becomes 12; line height = ascent + descent + leading.
-OSErr SteFetchFontMetrics(SteStyleMetrics* m, SteInstance* inst);
-
-// True when the line at index begins a paragraph (offset 0 or after a CR).
-Boolean SteLineStartsParagraph(SInt32 lineStart, const SteInstance* inst);
-// True when the byte before `end` is a CR or end is the text's end.
-Boolean SteLineEndsParagraph(SInt32 end, const SteInstance* inst);

@@ -1,4 +1,6 @@
 // Font numbers and metrics of styles, and where paragraphs begin and end.
+#include "textengine/layout/metrics.h"
+
 #include "textengine/layout/layout.h"
 
 #include "platform/fonts/fonts.h"

@@ -2,6 +2,7 @@
 #include "textengine/layout/runwalk.h"
 
 #include "textengine/layout/layout.h"
+#include "textengine/layout/metrics.h"
 #include "textengine/storage/lookups.h"
 
 #include "platform/fonts/fonts.h"

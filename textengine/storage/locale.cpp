@@ -2,11 +2,10 @@
 // exactly when their strings do.
 #include "textengine/storage/locale.h"
 
-#include <unicode/uloc.h>
-
 #include <cstring>
 #include <set>
 #include <string>
+#include <unicode/uloc.h>
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "textengine/storage/lookups.h"
 
 #include "textengine/display/drawing.h"
+#include "textengine/display/redraw.h"
 
 #include "platform/fonts/script.h"
 #include "platform/quickdraw/quickdraw.h"

@@ -2,8 +2,8 @@
 // paragraph runs, the CR count and the embedded objects move together.
 #include "textengine/storage/rawtext.h"
 
-#include "textengine/storage/lookups.h"
 #include "textengine/objects/objects.h"
+#include "textengine/storage/lookups.h"
 #include "textengine/storage/runs.h"
 
 #include "platform/memory/memory.h"

@@ -3,8 +3,8 @@
 #include "textengine/storage/runs.h"
 
 #include "textengine/attributes/continuous.h"
-#include "textengine/storage/lookups.h"
 #include "textengine/objects/objects.h"
+#include "textengine/storage/lookups.h"
 #include "textengine/storage/tables.h"
 #include "textengine/storage/words.h"
 

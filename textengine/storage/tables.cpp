@@ -2,8 +2,9 @@
 // collecting the distinct entries of a range.
 #include "textengine/storage/tables.h"
 
-#include "textengine/storage/encodings.h"
 #include "textengine/layout/layout.h"
+#include "textengine/layout/metrics.h"
+#include "textengine/storage/encodings.h"
 #include "textengine/storage/lookups.h"
 
 #include "platform/memory/memory.h"

@@ -1,8 +1,7 @@
 // Attributes by tag over ranges: values set and read back, the rules against giving an
 // attribute twice, relative changes, typing style, undo and searching a range for values.
-#include "textengine/ste2_support.h"
-
 #include "textengine/attributes/attributes.h"
+#include "textengine/ste2_support.h"
 
 using namespace ste2;
 

@@ -2,7 +2,6 @@
 // region, and the lines, paragraphs and words around an offset. The destination's top left is
 // (10, 10); characters are 7 pixels wide and lines 15 high.
 #include "textengine/engine_fixture.h"
-
 #include "textengine/instance/hooks.h"
 
 namespace ste_test {

@@ -1,7 +1,6 @@
 // Scrolling: keeping the caret visible, the margin limit, the scroll keys, the "scrl" hook and
 // the cursor over text, objects and the margin.
 #include "textengine/engine_fixture.h"
-
 #include "textengine/instance/platformglue.h"
 
 namespace ste_test {

@@ -1,9 +1,8 @@
 // Inline input through the platform's scripted input method: composing and confirming in the
 // text, undo of confirmed input, points and offsets for the input method, and reports that do
 // not fit the text.
-#include "textengine/ste2_support.h"
-
 #include "textengine/editing/input.h"
+#include "textengine/ste2_support.h"
 
 #include "platform/inputmethod/headless_input.h"
 

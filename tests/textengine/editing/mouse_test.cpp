@@ -1,9 +1,8 @@
 // Mouse tracking on the headless backend: clicks by character, word, line and paragraph,
 // shift-clicks, clicks on objects, margin clicks and auto-scroll while the mouse is held.
-#include "textengine/ste2_support.h"
-
 #include "textengine/editing/mouse.h"
-#include "textengine/objects/ste_objects.h"
+#include "textengine/objects/objects.h"
+#include "textengine/ste2_support.h"
 
 #include "platform/backend/headless.h"
 #include "platform/events/events.h"

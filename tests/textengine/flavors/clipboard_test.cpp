@@ -1,9 +1,8 @@
 // Copy, cut and paste through the clipboard in every flavor, the paste table's choices, and a
 // copy that fails leaving the clipboard as it was.
-#include "textengine/ste2_support.h"
-
 #include "textengine/flavors/clipboard.h"
-#include "textengine/objects/ste_objects.h"
+#include "textengine/objects/objects.h"
+#include "textengine/ste2_support.h"
 
 #include "platform/pictures/pictures.h"
 

@@ -1,7 +1,6 @@
 // The lossless style and ruler flavors: exact keys of what the writers leave out, fixtures built
 // byte by byte that read back to the expected runs, round trips, and malformed flavors.
 #include "textengine/ste2_support.h"
-
 #include "textengine/storage/locale.h"
 
 using namespace ste2;

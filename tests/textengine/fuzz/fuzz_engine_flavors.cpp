@@ -3,12 +3,12 @@
 // with a 16-bit length, and inserted into a fresh instance, which must stay consistent and
 // stream back in every flavor. The descriptor stream and font table readers also get the raw
 // bytes.
-#include "textengine/textengine.h"
 #include "textengine/flavors/descstream.h"
-#include "textengine/flavors/ste_flavors.h"
+#include "textengine/flavors/flavors.h"
 #include "textengine/flavors/fonttable.h"
-#include "textengine/objects/ste_objects.h"
-#include "textengine/flavors/ste_scrap.h"
+#include "textengine/flavors/scrap.h"
+#include "textengine/objects/objects.h"
+#include "textengine/textengine.h"
 
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"

@@ -1,7 +1,6 @@
 // The instance: creation, views, feature bits, replacing the text, hooks by selector, the
 // default line breaker and the auto-scroll while tracking.
 #include "textengine/engine_fixture.h"
-
 #include "textengine/instance/hooks.h"
 
 #include "platform/backend/headless.h"

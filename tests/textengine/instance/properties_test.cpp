@@ -1,7 +1,6 @@
 // Instance properties and user values.
-#include "textengine/ste2_support.h"
-
 #include "textengine/instance/properties.h"
+#include "textengine/ste2_support.h"
 
 using namespace ste2;
 

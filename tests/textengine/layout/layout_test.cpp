@@ -2,7 +2,6 @@
 // justification, objects and hidden text, continuous styles and rulers, tab stops, and the
 // re-breaking that touches only the lines that changed. Characters are 7 pixels wide.
 #include "textengine/engine_fixture.h"
-
 #include "textengine/instance/hooks.h"
 
 namespace ste_test {

@@ -1,10 +1,9 @@
 // Embedded objects: handler tables, objects measured, drawn, clicked and streamed, size
 // changes with undo, a refused insert that leaves nothing behind, and the built-in picture and
 // sound handlers on checked data.
-#include "textengine/ste2_support.h"
-
-#include "textengine/objects/ste_objects.h"
+#include "textengine/objects/objects.h"
 #include "textengine/objects/sound.h"
+#include "textengine/ste2_support.h"
 
 #include "platform/pictures/pictures.h"
 
