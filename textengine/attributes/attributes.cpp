@@ -627,12 +627,7 @@ OSErr SteSetAttributes(SInt32 start, SInt32 end, SInt32 count, const OSType tags
                        const SInt32 sizes[], SteInstance* inst)
 {
     SteFixInlineInput(inst);
-    if (start == -1)
-        start = inst->selStart;
-    if (end == -1)
-        end = inst->selEnd;
-    start = std::clamp<SInt32>(start, 0, inst->textLength);
-    end = std::clamp<SInt32>(end, 0, inst->textLength);
+    SteResolveRange(&start, &end, inst);
     if (end < start)
         return paramErr;
     Change c;
@@ -691,12 +686,7 @@ OSErr SteSetAttribute(SInt32 start, SInt32 end, OSType tag, const void* value, S
 OSErr SteGetAttributeValuesInRange(SInt32 start, SInt32 end, OSType tag, SInt32 valueSize, SInt32 valueCount,
                                    const void* values, Boolean present[], Boolean* continuous, SteInstance* inst)
 {
-    if (start == -1)
-        start = inst->selStart;
-    if (end == -1)
-        end = inst->selEnd;
-    start = std::clamp<SInt32>(start, 0, inst->textLength);
-    end = std::clamp<SInt32>(end, 0, inst->textLength);
+    SteResolveRange(&start, &end, inst);
     if (end < start)
         return paramErr;
     int t = TagNumber(tag);

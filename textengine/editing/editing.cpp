@@ -146,12 +146,7 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
                        UInt32 flags, SInt32 flavorCount, const OSType* types, const Handle* handles,
                        SteInstance* inst)
 {
-    if (start == -1)
-        start = inst->selStart;
-    if (end == -1)
-        end = inst->selEnd;
-    start = std::clamp<SInt32>(start, 0, inst->textLength);
-    end = std::clamp<SInt32>(end, 0, inst->textLength);
+    SteResolveRange(&start, &end, inst);
     if (end < start)
         return paramErr;
     if (length < 0 || (length > 0 && !text))

@@ -248,12 +248,7 @@ OSErr SteStreamRange(SInt32 start, SInt32 end, OSType flavor, UInt32 flags, Hand
 {
     if (!h)
         return nilHandleErr;
-    if (start == -1)
-        start = inst->selStart;
-    if (end == -1)
-        end = inst->selEnd;
-    start = std::clamp<SInt32>(start, 0, inst->textLength);
-    end = std::clamp<SInt32>(end, 0, inst->textLength);
+    SteResolveRange(&start, &end, inst);
     if (end < start)
         return paramErr;
     switch (flavor) {

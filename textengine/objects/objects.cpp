@@ -27,6 +27,32 @@ Handle gSteGlobalObjectHandlers = nullptr;
 
 namespace {
 
+// Links the object into the instance's list, after every object at or before its offset.
+void LinkObject(SteObject* object, SteInstance* inst)
+{
+    SteObject* after = inst->firstObject;
+    while (after != inst->lastObject && after->offset <= object->offset)
+        after = after->next;
+    object->next = after;
+    object->prev = after->prev;
+    if (after->prev)
+        after->prev->next = object;
+    else
+        inst->firstObject = object;
+    after->prev = object;
+}
+
+// Takes the object out of the instance's list (nothing when it is in no list).
+void UnlinkObject(SteObject* object, SteInstance* inst)
+{
+    if (object->prev)
+        object->prev->next = object->next;
+    else if (inst->firstObject == object)
+        inst->firstObject = object->next;
+    if (object->next)
+        object->next->prev = object->prev;
+}
+
 const SteObjectHandlerEntry* FindIn(Handle table, OSType kind, SInt32* index)
 {
     if (!table)
@@ -127,16 +153,7 @@ OSErr SteNewObject(OSType kind, Handle data, SInt32 offset, SteInstance* inst, S
         return err;
     }
     object->offset = offset;
-    SteObject* after = inst->firstObject;
-    while (after != inst->lastObject && after->offset <= offset)
-        after = after->next;
-    object->next = after;
-    object->prev = after->prev;
-    if (after->prev)
-        after->prev->next = object;
-    else
-        inst->firstObject = object;
-    after->prev = object;
+    LinkObject(object, inst);
     *out = object;
     return noErr;
 }
@@ -149,12 +166,7 @@ OSErr SteDisposeObject(SteObject* object)
     if (inst) {
         if (inst->hoveredObject == object)
             inst->hoveredObject = nullptr;
-        if (object->prev)
-            object->prev->next = object->next;
-        else if (inst->firstObject == object)
-            inst->firstObject = object->next;
-        if (object->next)
-            object->next->prev = object->prev;
+        UnlinkObject(object, inst);
     }
     OSErr err = noErr;
     const SteObjectHandlerEntry* entry = SteObjectHandlersOf(object);
@@ -765,25 +777,12 @@ OSErr SteInsertMadeObjectAt(SInt32 offset, SteObject* object, Point size, SteIns
         object->height = size.v;
         object->width = size.h;
     }
-    SteObject* after = inst->firstObject;
-    while (after != inst->lastObject && after->offset <= offset)
-        after = after->next;
-    object->next = after;
-    object->prev = after->prev;
-    if (after->prev)
-        after->prev->next = object;
-    else
-        inst->firstObject = object;
-    after->prev = object;
+    LinkObject(object, inst);
     SteStyle style;
     style.object = object;
     if (OSErr err = SteSetStyleRange(offset, offset + 1, kSteModeObject, &style, inst); err != noErr) {
         // Unlinked again and the placeholder taken out: the data stays the caller's.
-        if (object->prev)
-            object->prev->next = object->next;
-        else
-            inst->firstObject = object->next;
-        object->next->prev = object->prev;
+        UnlinkObject(object, inst);
         SteFreeMadeObject(object);
         SteDeleteRaw(offset, offset + 1, inst);
         return err;

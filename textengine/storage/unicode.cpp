@@ -139,12 +139,7 @@ OSErr SteRangeToUnicode(SInt32 start, SInt32 end, Handle h, UInt32 format, SteIn
 {
     if (!h)
         return nilHandleErr;
-    if (start == -1)
-        start = inst->selStart;
-    if (end == -1)
-        end = inst->selEnd;
-    start = std::clamp<SInt32>(start, 0, inst->textLength);
-    end = std::clamp<SInt32>(end, 0, inst->textLength);
+    SteResolveRange(&start, &end, inst);
     if (end < start)
         return paramErr;
     SetHandleSize(h, 0);
