@@ -246,11 +246,7 @@ OSErr AEGetNthDesc(const AEDescList* theAEDescList, long index, DescType desired
         return err;
     if (theAEKeyword)
         *theAEKeyword = it->key;
-    AEDesc out;
-    err = ItemToDesc(*it, desiredType, &out);
-    if (err == noErr)
-        *result = out;
-    return err;
+    return ItemToResult(*it, desiredType, result);
 }
 
 OSErr AESizeOfNthItem(const AEDescList* theAEDescList, long index, DescType* typeCode, Size* dataSize)
@@ -260,11 +256,7 @@ OSErr AESizeOfNthItem(const AEDescList* theAEDescList, long index, DescType* typ
     OSErr err = GetNth(theAEDescList, index, l, &it);
     if (err != noErr)
         return err;
-    if (typeCode)
-        *typeCode = it->type;
-    if (dataSize)
-        *dataSize = Size(it->size);
-    return noErr;
+    return ItemSize(*it, typeCode, dataSize);
 }
 
 OSErr AEDeleteItem(AEDescList* theAEDescList, long index)
@@ -317,11 +309,7 @@ OSErr AEGetKeyDesc(const AERecord* theAERecord, AEKeyword theAEKeyword, DescType
     OSErr err = GetKey(theAERecord, theAEKeyword, l, &it);
     if (err != noErr)
         return err;
-    AEDesc out;
-    err = ItemToDesc(*it, desiredType, &out);
-    if (err == noErr)
-        *result = out;
-    return err;
+    return ItemToResult(*it, desiredType, result);
 }
 
 OSErr AESizeOfKeyDesc(const AERecord* theAERecord, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize)
@@ -331,11 +319,7 @@ OSErr AESizeOfKeyDesc(const AERecord* theAERecord, AEKeyword theAEKeyword, DescT
     OSErr err = GetKey(theAERecord, theAEKeyword, l, &it);
     if (err != noErr)
         return err;
-    if (typeCode)
-        *typeCode = it->type;
-    if (dataSize)
-        *dataSize = Size(it->size);
-    return noErr;
+    return ItemSize(*it, typeCode, dataSize);
 }
 
 OSErr AEDeleteKeyDesc(AERecord* theAERecord, AEKeyword theAEKeyword)

@@ -201,11 +201,7 @@ OSErr AEGetParamDesc(
     OSErr err = FindParam(theAppleEvent, theAEKeyword, l, &it, true);
     if (err != noErr)
         return err;
-    AEDesc out;
-    err = ItemToDesc(*it, desiredType, &out);
-    if (err == noErr)
-        *result = out;
-    return err;
+    return ItemToResult(*it, desiredType, result);
 }
 
 OSErr AESizeOfParam(
@@ -216,11 +212,7 @@ OSErr AESizeOfParam(
     OSErr err = FindParam(theAppleEvent, theAEKeyword, l, &it, false);
     if (err != noErr)
         return err;
-    if (typeCode)
-        *typeCode = it->type;
-    if (dataSize)
-        *dataSize = Size(it->size);
-    return noErr;
+    return ItemSize(*it, typeCode, dataSize);
 }
 
 OSErr AEDeleteParam(AppleEvent* theAppleEvent, AEKeyword theAEKeyword)

@@ -51,6 +51,10 @@ OSErr MakeDesc(DescType type, const void* data, size_t size, AEDesc* out);
 Item ItemOf(AEKeyword key, const AEDesc* d);
 // Copies an item out, coerced to desiredType ("****" and "best" = as is).
 OSErr ItemToDesc(const Item& item, DescType desiredType, AEDesc* out);
+// The same into a caller's result, which is only written when the copy succeeds.
+OSErr ItemToResult(const Item& item, DescType desiredType, AEDesc* result);
+// The item's type and data size, each where asked for.
+OSErr ItemSize(const Item& item, DescType* typeCode, Size* dataSize);
 OSErr ItemToPtr(const Item& item, DescType desiredType, DescType* typeCode, void* dataPtr, Size maximumSize,
     Size* actualSize);
 

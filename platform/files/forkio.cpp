@@ -43,10 +43,17 @@ std::map<SInt16, OpenFork> gForks;
 SInt16 gNextRefNum = 100;
 std::set<std::string> gUnsynced;
 
-OpenFork* Lookup(FSIORefNum refNum)
+// The opening of every entry point on an open fork: rfNumErr for a number that names no open
+// fork, wrPermErr when writing to a fork that was not opened for it.
+OSErr FindFork(FSIORefNum refNum, bool forWriting, OpenFork** fork)
 {
     auto it = gForks.find(refNum);
-    return it == gForks.end() ? nullptr : &it->second;
+    if (it == gForks.end())
+        return rfNumErr;
+    if (forWriting && !it->second.canWrite)
+        return wrPermErr;
+    *fork = &it->second;
+    return noErr;
 }
 
 bool Held(const OpenFork& f) { return f.fd < 0; }
@@ -227,9 +234,9 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
 {
     if (actualCount)
         *actualCount = 0;
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     int64_t pos = 0;
     if (OSErr e = Position(*f, positionMode, positionOffset, pos))
         return e;
@@ -265,11 +272,9 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
 {
     if (actualCount)
         *actualCount = 0;
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
-    if (!f->canWrite)
-        return wrPermErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, true, &f))
+        return e;
     int64_t pos = 0;
     if (OSErr e = Position(*f, positionMode, positionOffset, pos))
         return e;
@@ -308,9 +313,9 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
 
 OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     if (!position)
         return paramErr;
     *position = f->mark;
@@ -319,9 +324,9 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)
 
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     int64_t pos = 0;
     if (OSErr e = Position(*f, positionMode, positionOffset, pos))
         return e;
@@ -336,9 +341,9 @@ OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 posit
 
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     if (!forkSize)
         return paramErr;
     *forkSize = SizeOf(*f);
@@ -347,11 +352,9 @@ OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize)
 
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
-    if (!f->canWrite)
-        return wrPermErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, true, &f))
+        return e;
     int64_t size = 0;
     if (OSErr e = Position(*f, positionMode, positionOffset, size))
         return e;
@@ -370,9 +373,9 @@ OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionO
 
 OSErr FSFlushFork(FSIORefNum forkRefNum)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     if (!Held(*f))
         return ::fsync(f->fd) == 0 ? OSErr(noErr) : ErrnoToOSErr(errno, true);
     return WriteBack(*f);

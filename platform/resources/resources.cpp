@@ -163,6 +163,16 @@ using namespace qb::res::detail;
 namespace {
 
 // A handle of a file that may be changed; sets the error and returns nulls otherwise.
+// The opening of every entry point on a resource handle: its file and record, with
+// resNotFound set when the handle is no resource.
+Located Known(Handle h)
+{
+    Located at = Locate(h);
+    if (!at.record)
+        SetError(resNotFound);
+    return at;
+}
+
 Located Changeable(Handle h, OSErr notFound)
 {
     Located at = Locate(h);
@@ -317,22 +327,18 @@ ResID Unique1ID(ResType theType) { return Unique(theType, true); }
 
 void LoadResource(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     SetError(noErr);
     LoadRecord(*at.file, *at.record, true);
 }
 
 void ReleaseResource(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     CaptureChanged(*at.file, *at.record);
     Forget(theResource);
     DisposeHandle(theResource);
@@ -341,11 +347,9 @@ void ReleaseResource(Handle theResource)
 
 void DetachResource(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     CaptureChanged(*at.file, *at.record);
     Forget(theResource);
     HClrRBit(theResource);
@@ -354,11 +358,9 @@ void DetachResource(Handle theResource)
 
 ResFileRefNum HomeResFile(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return -1;
-    }
     SetError(noErr);
     return at.file->refNum;
 }
@@ -367,11 +369,9 @@ ResFileRefNum HomeResFile(Handle theResource)
 
 void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     if (theID)
         *theID = at.record->id;
     if (theType)
@@ -400,22 +400,18 @@ void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name)
 
 ResAttributes GetResAttrs(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return 0;
-    }
     SetError(noErr);
     return ResAttributes(at.record->attrs);
 }
 
 void SetResAttrs(Handle theResource, ResAttributes attrs)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     // In a read-only file the attributes change in memory only.
     at.record->attrs = uint8_t(attrs);
     if (at.file->writable)
@@ -425,22 +421,18 @@ void SetResAttrs(Handle theResource, ResAttributes attrs)
 
 long GetResourceSizeOnDisk(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return -1;
-    }
     SetError(noErr);
     return long(DataOf(*at.file, *at.record).size());
 }
 
 long GetMaxResourceSize(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return -1;
-    }
     SetError(noErr);
     if (!qb::memory::IsPurged(theResource))
         return GetHandleSize(theResource);
@@ -509,11 +501,9 @@ void ChangedResource(Handle theResource)
 
 void WriteResource(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     SetError(noErr);
     if (!(at.record->attrs & resChanged))
         return;
@@ -546,11 +536,9 @@ void SetResourceSize(Handle theResource, long newSize)
 
 void ReadPartialResource(Handle theResource, long offset, void* buffer, long count)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     const bool inMemory = !qb::memory::IsPurged(theResource);
     std::span<const uint8_t> data = DataOf(*at.file, *at.record);
     const uint8_t* src = data.data();
