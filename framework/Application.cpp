@@ -165,6 +165,10 @@ void CApplication::InitGlobals()
     itsOpenUntitledAtStart = true;
     itsAppleEventMode = 1;
     itsRecording = false;
+    // Nothing may take a click or event of an earlier application object for its own.
+    gLastEvent = EventRecord{};
+    if (Views().clearLastClicks)
+        Views().clearLastClicks();
     fw::SetArrowCursor();
     itsResFile = CurResFile();
 }

@@ -146,13 +146,17 @@ public:
     void ResumeDirectors() override;
     bool RequestQuit() override;
 
-    // ---- What the program's application supplies (nothing in the framework)
+    // Chores aimed at a bureaucrat that is being destroyed ("BUR2") are dropped.
+    void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
+
     // Queues an idle chore that later sends the command (with the event, when given) to the
     // target; reached through ScheduleTargetedChore and ScheduleTargetedCommandEvent.
-    virtual void PostDelayedCommand(CBureaucrat*, long) {}
-    virtual void PostDelayedCommandEvent(CBureaucrat*, long, EventRecord*) {}
-    // Redraws the screen after an exception ended an event cycle.
-    virtual void RefreshScreen() {}
+    virtual void PostDelayedCommand(CBureaucrat* target, long command);
+    virtual void PostDelayedCommandEvent(CBureaucrat* target, long command, EventRecord* event);
+    // Redraws the screen after an exception ended an event cycle or a callback: the desktop,
+    // then the top regular window at once, the pen shown again, the menu title unhighlighted.
+    // Raises nothing.
+    virtual void RefreshScreen();
 
     // The memory manager's grow-zone procedure.
     static long GrowZoneProc(Size bytesNeeded);

@@ -43,6 +43,12 @@ struct ViewServices {
 
     // The prepared view is forgotten, so that the next drawing prepares its port again.
     void (*forgetPreparedView)() = nullptr;
+    // The last mouse-down and mouse-up records of the views are cleared.
+    void (*clearLastClicks)() = nullptr;
+    // The screen refresh after an error: every shown window of the desktop is marked for
+    // drawing, or one window is drawn at once; the port drawn in is left current.
+    void (*redrawDesktop)() = nullptr;
+    void (*redrawWindow)(CWindow* window) = nullptr;
     // The view that last computed the cursor region wants the contextual-menu cursor.
     bool (*cursorViewHasContextMenu)() = nullptr;
 

@@ -113,7 +113,14 @@ public:
     void SetDragInside(bool inside) { dragInside = inside; }
 
 protected:
-    void RemoveEventHandlers();
+    // Removes every installed handler; the first failure's status, the rest are removed anyway.
+    OSStatus RemoveEventHandlers();
+    // Takes the window off the desktop and disposes of the toolkit window with its handlers
+    // and context: at the end of the window's life, and when making it fails half-way. Raises
+    // nothing.
+    void ReleaseMacWindow();
+    // Clears the pointers between this window and its sheet or its parent.
+    void ForgetSheetRelations();
     // The callback handlers (user data: the window) and their bodies.
     static OSStatus WindowEventProc(EventHandlerCallRef call, EventRef event, void* window);
     static OSStatus TextInputEventProc(EventHandlerCallRef call, EventRef event, void* window);

@@ -247,6 +247,24 @@ TEST_F(Application, UndoAndRedoTextsNameTheTasks)
     delete d;
 }
 
+class FreshApplication : public FrameworkTest {};
+
+TEST_F(FreshApplication, TheConstructorClearsTheLastEvent)
+{
+    gLastEvent.what = keyDown;
+    gLastEvent.message = 0x1234;
+    gLastEvent.when = 99;
+    gLastEvent.where = Point{5, 5};
+    gLastEvent.modifiers = controlKey;
+    MakeApp(false);
+    EXPECT_EQ(gLastEvent.what, nullEvent);
+    EXPECT_EQ(gLastEvent.message, 0u);
+    EXPECT_EQ(gLastEvent.when, 0u);
+    EXPECT_EQ(gLastEvent.where.h, 0);
+    EXPECT_EQ(gLastEvent.where.v, 0);
+    EXPECT_EQ(gLastEvent.modifiers, 0);
+}
+
 TEST_F(Application, LighterToneIsComputedWithoutOverflow)
 {
     const struct {
