@@ -90,6 +90,56 @@ OSType NameOf(const OSType (&names)[N], SInt32 index)
     return index >= 0 && index < SInt32(N) ? names[index] : names[0];
 }
 
+// The paragraph measures, absolute or added: one table for reading and writing.
+struct Measure {
+    int set, add;
+    UInt32 bit, addBit;
+    Fixed SteRuler::*field;
+};
+constexpr Measure kMeasures[] = {
+    {kLeftIndent, kAddLeftIndent, kSteRulerLeftIndent, kSteRulerAddLeftIndent, &SteRuler::leftIndent},
+    {kRightIndent, kAddRightIndent, kSteRulerRightIndent, kSteRulerAddRightIndent, &SteRuler::rightIndent},
+    {kFirstIndent, kAddFirstIndent, kSteRulerFirstIndent, kSteRulerAddFirstIndent, &SteRuler::firstIndent},
+    {kSpaceBefore, kAddSpaceBefore, kSteRulerSpaceBefore, kSteRulerAddSpaceBefore, &SteRuler::spaceBefore},
+    {kSpaceAfter, kAddSpaceAfter, kSteRulerSpaceAfter, kSteRulerAddSpaceAfter, &SteRuler::spaceAfter},
+};
+
+const Measure* MeasureOf(int t)
+{
+    for (const Measure& m : kMeasures)
+        if (t == m.set || t == m.add)
+            return &m;
+    return nullptr;
+}
+
+// The paragraph fields whose values are names: justification, direction and border.
+struct NamedField {
+    int tag;
+    const OSType* names;
+    SInt32 count;
+    SInt32 first;   // the field value of the first name
+    UInt32 bit;
+    SInt32 (*get)(const SteRuler&);
+    void (*set)(SteRuler&, SInt32);
+};
+const NamedField kNamedFields[] = {
+    {kJustification, kSteJustificationNames, SInt32(std::size(kSteJustificationNames)), kSteJustificationFirst,
+     kSteRulerJustification, [](const SteRuler& r) { return SInt32(r.justification); },
+     [](SteRuler& r, SInt32 v) { r.justification = SInt8(v); }},
+    {kDirection, kSteDirectionNames, SInt32(std::size(kSteDirectionNames)), kSteDirectionFirst, kSteRulerDirection,
+     [](const SteRuler& r) { return SInt32(r.direction); }, [](SteRuler& r, SInt32 v) { r.direction = SInt8(v); }},
+    {kBorder, kSteBorderNames, SInt32(std::size(kSteBorderNames)), 0, kSteRulerBorder,
+     [](const SteRuler& r) { return SInt32(r.border); }, [](SteRuler& r, SInt32 v) { r.border = UInt8(v); }},
+};
+
+const NamedField* NamedFieldOf(int t)
+{
+    for (const NamedField& f : kNamedFields)
+        if (t == f.tag)
+            return &f;
+    return nullptr;
+}
+
 // A character attribute of a style, as a read gives it (size already checked).
 OSErr ReadCharacter(int t, const SteStyle& s, void* value, SInt32 size)
 {
@@ -150,13 +200,16 @@ OSErr ReadCharacter(int t, const SteStyle& s, void* value, SInt32 size)
 
 OSErr ReadParagraph(int t, const SteRuler& r, void* value, SInt32 size)
 {
+    if (const NamedField* f = NamedFieldOf(t)) {
+        SInt32 index = f->get(r) - f->first;
+        Write<OSType>(value, f->names[index >= 0 && index < f->count ? index : 0]);
+        return noErr;
+    }
+    if (const Measure* m = MeasureOf(t); m && t == m->set) {
+        Write<Fixed>(value, r.*m->field);
+        return noErr;
+    }
     switch (t) {
-    case kJustification:
-        Write<OSType>(value, NameOf(kSteJustificationNames, r.justification - kSteJustificationFirst));
-        break;
-    case kDirection:
-        Write<OSType>(value, NameOf(kSteDirectionNames, r.direction - kSteDirectionFirst));
-        break;
     case kLeading:
         if (size == 8) {
             SteLeadingValue v;
@@ -168,30 +221,12 @@ OSErr ReadParagraph(int t, const SteRuler& r, void* value, SInt32 size)
             return kSteBadSizeErr;
         }
         break;
-    case kLeftIndent:
-        Write<Fixed>(value, r.leftIndent);
-        break;
-    case kRightIndent:
-        Write<Fixed>(value, r.rightIndent);
-        break;
-    case kFirstIndent:
-        Write<Fixed>(value, r.firstIndent);
-        break;
-    case kSpaceBefore:
-        Write<Fixed>(value, r.spaceBefore);
-        break;
-    case kSpaceAfter:
-        Write<Fixed>(value, r.spaceAfter);
-        break;
     case kTabs: {
         SteTabsValue v;
         SteGetTabsAsTags(&v, &r);
         Write(value, v);
         break;
     }
-    case kBorder:
-        Write<OSType>(value, NameOf(kSteBorderNames, r.border));
-        break;
     case kUserValue:
         Write<SInt32>(value, r.userValue);
         break;
@@ -383,36 +418,6 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
         }
         return noErr;
     }
-    case kJustification: {
-        if (OSErr err = paraField(kSteRulerJustification); err != noErr)
-            return err;
-        SInt32 v = 0;
-        if (OSErr err = Lookup(kSteJustificationNames, Read<OSType>(value), kSteJustificationFirst, &v); err != noErr)
-            return err;
-        r.justification = SInt8(v);
-        c->mask |= kSteRulerJustification;
-        return noErr;
-    }
-    case kDirection: {
-        if (OSErr err = paraField(kSteRulerDirection); err != noErr)
-            return err;
-        SInt32 v = 0;
-        if (OSErr err = Lookup(kSteDirectionNames, Read<OSType>(value), kSteDirectionFirst, &v); err != noErr)
-            return err;
-        r.direction = SInt8(v);
-        c->mask |= kSteRulerDirection;
-        return noErr;
-    }
-    case kBorder: {
-        if (OSErr err = paraField(kSteRulerBorder); err != noErr)
-            return err;
-        SInt32 v = 0;
-        if (OSErr err = Lookup(kSteBorderNames, Read<OSType>(value), 0, &v); err != noErr)
-            return err;
-        r.border = UInt8(v);
-        c->mask |= kSteRulerBorder;
-        return noErr;
-    }
     case kLeading:
     case kAddLeading: {
         if (OSErr err = paraField(kSteRulerLeading); err != noErr)
@@ -451,26 +456,24 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
     default:
         break;
     }
-    // The paragraph measures, absolute or added.
-    struct Measure {
-        int set, add;
-        UInt32 bit, addBit;
-        Fixed SteRuler::*field;
-    };
-    static const Measure measures[] = {
-        {kLeftIndent, kAddLeftIndent, kSteRulerLeftIndent, kSteRulerAddLeftIndent, &SteRuler::leftIndent},
-        {kRightIndent, kAddRightIndent, kSteRulerRightIndent, kSteRulerAddRightIndent, &SteRuler::rightIndent},
-        {kFirstIndent, kAddFirstIndent, kSteRulerFirstIndent, kSteRulerAddFirstIndent, &SteRuler::firstIndent},
-        {kSpaceBefore, kAddSpaceBefore, kSteRulerSpaceBefore, kSteRulerAddSpaceBefore, &SteRuler::spaceBefore},
-        {kSpaceAfter, kAddSpaceAfter, kSteRulerSpaceAfter, kSteRulerAddSpaceAfter, &SteRuler::spaceAfter},
-    };
-    for (const Measure& m : measures) {
-        if (t != m.set && t != m.add)
-            continue;
-        if (OSErr err = paraField(m.bit); err != noErr)
+    if (const NamedField* f = NamedFieldOf(t)) {
+        if (OSErr err = paraField(f->bit); err != noErr)
             return err;
-        r.*m.field = Read<Fixed>(value);
-        c->mask |= t == m.set ? m.bit : (m.bit | m.addBit);
+        SInt32 index = -1;
+        for (SInt32 i = 0; i < f->count && index < 0; ++i)
+            if (f->names[i] == Read<OSType>(value))
+                index = i;
+        if (index < 0)
+            return kSteBadValueErr;
+        f->set(r, index + f->first);
+        c->mask |= f->bit;
+        return noErr;
+    }
+    if (const Measure* m = MeasureOf(t)) {
+        if (OSErr err = paraField(m->bit); err != noErr)
+            return err;
+        r.*m->field = Read<Fixed>(value);
+        c->mask |= t == m->set ? m->bit : (m->bit | m->addBit);
         return noErr;
     }
     return paramErr;
