@@ -1,5 +1,7 @@
 // Pointer input through the X server's test extension, kept apart from the toolkit headers
 // (the X11 headers declare names the toolkit layer uses too).
+#include "support/pointer/xtest_pointer.h"
+
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 

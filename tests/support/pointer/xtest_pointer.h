@@ -1,0 +1,8 @@
+// Pointer input played through the X server's test extension, for the tests that run the GTK
+// backend under Xvfb. Built from xtest_pointer.cpp where the extension is found, else from
+// xtest_stub.cpp (no extension: nothing is played).
+#pragma once
+
+bool PointerTestAvailable();
+void PointerMove(int x, int y);
+void PointerButton(bool down);
