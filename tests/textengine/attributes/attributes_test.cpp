@@ -1,9 +1,9 @@
 // Attributes by tag over ranges: values set and read back, the rules against giving an
 // attribute twice, relative changes, typing style, undo and searching a range for values.
 #include "textengine/attributes/attributes.h"
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 
@@ -81,7 +81,7 @@ TEST(Attributes, ValuesSetOnARangeReadBack)
     ASSERT_EQ(Set(inst, 5, 8, "BBRD", FourCC("THKL")), noErr);
     ASSERT_EQ(Set(inst, 5, 8, "pusr", SInt32(77)), noErr);
     ASSERT_EQ(Set(inst, 5, 8, "kepn", yes), noErr);
-    ExpectConsistent(inst);
+    ExpectStorageInvariants(inst);
 
     EXPECT_EQ(Get<SInt16>(inst, 6, "font"), courier);
     EXPECT_EQ(Get<Fixed>(inst, 6, "ptsz"), Fx(20));
@@ -266,7 +266,7 @@ TEST(Attributes, OneUndoableStepAndOverlongLanguage)
     ASSERT_EQ(SteUndo(inst), noErr);
     EXPECT_EQ(e.styleAt(0).face, 0);
     EXPECT_NE(e.styleAt(0).size, 30);
-    ExpectConsistent(inst);
+    ExpectStorageInvariants(inst);
 }
 
 TEST(Attributes, ValuesPresentInARange)

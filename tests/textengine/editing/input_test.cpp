@@ -2,11 +2,11 @@
 // text, undo of confirmed input, points and offsets for the input method, and reports that do
 // not fit the text.
 #include "textengine/editing/input.h"
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
 #include "platform/inputmethod/headless_input.h"
 
-using namespace ste2;
+using namespace ste_test;
 namespace im = qb::inputmethod::headless;
 using qb::inputmethod::InputRange;
 
@@ -58,7 +58,7 @@ TEST_F(Input, ComposingShowsMarkedTextAndConfirmingKeepsIt)
     EXPECT_EQ(SteGetUndoInfo(nullptr, e.get()), kSteActionTyping);
     ASSERT_EQ(SteUndo(e.get()), noErr);
     EXPECT_EQ(e.text(), "ab");
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 }
 
 TEST_F(Input, EditingConfirmsPendingInputFirst)
@@ -83,7 +83,7 @@ TEST_F(Input, EditingConfirmsPendingInputFirst)
     ASSERT_EQ(SteFixInlineInput(e.get()), noErr);
     EXPECT_EQ(e->inputStart, -1);
     EXPECT_EQ(MarkAt(e, e->textLength - 1), 0);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 }
 
 TEST_F(Input, PointsAndOffsetsForTheInputMethod)
@@ -149,7 +149,7 @@ TEST_F(Input, ReportsThatDoNotFitAreClamped)
     EXPECT_EQ(e.text(), "abcfgh");
     EXPECT_EQ(e->inputStart, -1);
     EXPECT_EQ(MarkAt(e, 4), 0);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 
     SteFeatureFlag(kSteFeatureReadOnly, 1, e.get());
     EXPECT_EQ(SteUpdateInputArea("x", -1, {}, nullptr, e.get()), kSteReadOnlyErr);

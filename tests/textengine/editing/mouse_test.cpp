@@ -2,12 +2,12 @@
 // shift-clicks, clicks on objects, margin clicks and auto-scroll while the mouse is held.
 #include "textengine/editing/mouse.h"
 #include "textengine/objects/objects.h"
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
 #include "platform/backend/headless.h"
 #include "platform/events/events.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 

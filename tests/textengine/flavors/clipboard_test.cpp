@@ -2,11 +2,11 @@
 // copy that fails leaving the clipboard as it was.
 #include "textengine/flavors/clipboard.h"
 #include "textengine/objects/objects.h"
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
 #include "platform/pictures/pictures.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(Clipboard, CopyPutsEveryFlavorInOrderAndPasteRestoresThem)
     for (OSType f : {kSteFlavorStyleRuns, kSteFlavorStyles, kSteFlavorParaRuns, kSteFlavorRulers, kSteFlavorStyl})
         EXPECT_EQ(target.stream(f), source.stream(f)) << qb::FourCCString(f);
     EXPECT_EQ(target->selStart, target->textLength);
-    ExpectConsistent(target.get());
+    ExpectStorageInvariants(target.get());
 }
 
 TEST_F(Clipboard, MonostyledCopiesAndPastesPlainText)

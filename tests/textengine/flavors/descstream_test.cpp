@@ -1,8 +1,8 @@
 // The descriptor stream: exact bytes of what the writer makes, nesting rules, and a reader that
 // refuses damaged streams without reading outside them.
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 

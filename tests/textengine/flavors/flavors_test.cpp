@@ -1,9 +1,9 @@
 // The lossless style and ruler flavors: exact keys of what the writers leave out, fixtures built
 // byte by byte that read back to the expected runs, round trips, and malformed flavors.
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 #include "textengine/storage/locale.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 
@@ -199,7 +199,7 @@ TEST(LosslessFlavors, HandMadeFixtureReadsBackToTheRuns)
     ASSERT_EQ(Insert(e.get(), "abc\rdef", {{kSteFlavorStyles, st}, {kSteFlavorStyleRuns, cf},
                                             {kSteFlavorRulers, ru}, {kSteFlavorParaRuns, pf}}),
               noErr);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 
     SteStyle first = e.styleAt(0), second = e.styleAt(3);
     EXPECT_EQ(first.font, courier);
@@ -276,7 +276,7 @@ TEST(LosslessFlavors, RoundTripOfEveryAttribute)
     ASSERT_EQ(Insert(copy.get(), source.text(),
                      {{flavors[0], cf}, {flavors[1], st}, {flavors[2], pf}, {flavors[3], ru}}),
               noErr);
-    ExpectConsistent(copy.get());
+    ExpectStorageInvariants(copy.get());
     for (size_t i = 0; i < std::size(flavors); ++i)
         EXPECT_EQ(copy.stream(flavors[i]), written[i]) << qb::FourCCString(flavors[i]);
     EXPECT_TRUE(SteStylesEqual(copy.styleAt(5), source.styleAt(5)));
@@ -314,7 +314,7 @@ TEST(LosslessFlavors, PartialParagraphKeepsTheRulerItJoins)
     ASSERT_EQ(Insert(e.get(), "new\r", {{kSteFlavorRulers, ru}, {kSteFlavorParaRuns, pf}}, 0, 0), noErr);
     EXPECT_EQ(e.rulerAt(0).justification, -1);
     EXPECT_EQ(e.rulerAt(5).justification, 1);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 }
 
 // Damaged or hostile flavors: refused with an error before any change, or the bad entry skipped;
@@ -373,7 +373,7 @@ TEST(LosslessFlavors, MalformedFlavorsAreRefusedOrSkipped)
         if (c.sizeAt0) {
             EXPECT_EQ(e.styleAt(0).size, c.sizeAt0);
         }
-        ExpectConsistent(e.get());
+        ExpectStorageInvariants(e.get());
     }
 }
 

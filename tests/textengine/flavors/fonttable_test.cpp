@@ -1,8 +1,8 @@
 // The font table flavor: its bytes, its reader's checks, and the one-pass remapping of a "styl"
 // scrap's fonts.
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 

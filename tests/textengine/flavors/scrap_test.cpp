@@ -1,8 +1,8 @@
 // Range streaming in every flavor: the classic scrap formats byte by byte, hand-made scraps
 // read back to runs and objects, round trips, and damaged scraps.
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST(ScrapFlavors, HandMadeStylReadsBackToRuns)
     Engine e;
     H st(styl);
     ASSERT_EQ(Insert(e.get(), "abcdefg", {{kSteFlavorStyl, st}}), noErr);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
     EXPECT_EQ(e.styleAt(0).font, courier);
     EXPECT_EQ(e.styleAt(0).face, italic);
     EXPECT_EQ(e.styleAt(0).size, 9);
@@ -103,7 +103,7 @@ TEST(ScrapFlavors, HandMadeSoupGivesObjectsTheirStoredSize)
     Engine e;
     H so(soup);
     ASSERT_EQ(Insert(e.get(), "a\x01z", {{kSteFlavorSoup, so}}), noErr);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
     SteObject* o = nullptr;
     ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
     EXPECT_EQ(o->kind, FourCC("blob"));
@@ -137,7 +137,7 @@ TEST(ScrapFlavors, DamagedScrapsAreRefusedWithoutHarm)
         Engine e;
         H h(c.bytes);
         EXPECT_NE(Insert(e.get(), "a\x01z", {{c.type, h}}), noErr);
-        ExpectConsistent(e.get());
+        ExpectStorageInvariants(e.get());
         EXPECT_EQ(h.bytes(), c.bytes);
     }
 }
@@ -168,7 +168,7 @@ TEST(ScrapFlavors, RoundTripOfEveryReadableFlavor)
     SteSetSelection(17, 18, source.get());
     ASSERT_EQ(SteDeleteSelection(kSteActionClear, source.get()), noErr);
     ASSERT_EQ(SteInsertObject(FourCC("blob"), data, Point{20, 30}, source.get()), noErr);
-    ExpectConsistent(source.get());
+    ExpectStorageInvariants(source.get());
     std::string text = source.text();
 
     // "styl" with "FISH" and "SOUP".
@@ -179,7 +179,7 @@ TEST(ScrapFlavors, RoundTripOfEveryReadableFlavor)
         ASSERT_EQ(Insert(copy.get(), text, {{kSteFlavorStyl, styl}, {kSteFlavorFontTable, fish},
                                             {kSteFlavorSoup, soup}}),
                   noErr);
-        ExpectConsistent(copy.get());
+        ExpectStorageInvariants(copy.get());
         for (OSType f : {kSteFlavorText, kSteFlavorStyl, kSteFlavorFontTable, kSteFlavorSoup, kSteFlavorStyledText})
             EXPECT_EQ(copy.stream(f), source.stream(f)) << qb::FourCCString(f);
     }
@@ -191,7 +191,7 @@ TEST(ScrapFlavors, RoundTripOfEveryReadableFlavor)
         ASSERT_EQ(Insert(copy.get(), text, {{kSteFlavorStyleRuns, cf}, {kSteFlavorStyles, st},
                                             {kSteFlavorParaRuns, pf}, {kSteFlavorRulers, ru}}),
                   noErr);
-        ExpectConsistent(copy.get());
+        ExpectStorageInvariants(copy.get());
         for (OSType f : {kSteFlavorStyleRuns, kSteFlavorParaRuns, kSteFlavorRulers, kSteFlavorSoup})
             EXPECT_EQ(copy.stream(f), source.stream(f)) << qb::FourCCString(f);
         EXPECT_EQ(copy.stream(kSteFlavorStyles, 0, -2, 0x100), source.stream(kSteFlavorStyles, 0, -2, 0x100));
@@ -244,5 +244,5 @@ TEST(ScrapFlavors, UnicodeWithStylesCountingTheMark)
     EXPECT_EQ(copy.styleAt(2).face, 0);
     EXPECT_EQ(copy.styleAt(3).face, bold);
     EXPECT_EQ(cf.bytes(), runs);
-    ExpectConsistent(copy.get());
+    ExpectStorageInvariants(copy.get());
 }

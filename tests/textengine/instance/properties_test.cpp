@@ -1,8 +1,8 @@
 // Instance properties and user values.
 #include "textengine/instance/properties.h"
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 TEST(Properties, UserValuesAndItems)
 {

@@ -3,11 +3,11 @@
 // sound handlers on checked data.
 #include "textengine/objects/objects.h"
 #include "textengine/objects/sound.h"
-#include "textengine/ste2_support.h"
+#include "textengine/engine_fixture.h"
 
 #include "platform/pictures/pictures.h"
 
-using namespace ste2;
+using namespace ste_test;
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(Objects, KindWithoutHandlersIsAFramedSquareCopiedAsRawData)
     EXPECT_EQ(o->width, 32);
     EXPECT_EQ(e.text(), "a\x01" "b");
     EXPECT_EQ(e->selStart, 2);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 
     Rect32 frame;
     ASSERT_EQ(SteObjGetFrame(o, &frame), noErr);
@@ -199,7 +199,7 @@ TEST(Objects, RefusedInsertLeavesNothingBehind)
     EXPECT_EQ(SteGetModCount(e.get()), mods);
     EXPECT_EQ(GetHandleSize(data), 1);   // still the caller's
     DisposeHandle(data);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 }
 
 TEST(Objects, DeletingCallsFreeOnceAndUndoMakesItAgain)
@@ -218,7 +218,7 @@ TEST(Objects, DeletingCallsFreeOnceAndUndoMakesItAgain)
     ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
     EXPECT_EQ(FromHandle(o->data), (Bytes{4, 5}));
     EXPECT_EQ(gFreeCalls, 1);
-    ExpectConsistent(e.get());
+    ExpectStorageInvariants(e.get());
 }
 
 TEST(Objects, SizeChangesAreUndoableAndNoChangeRecordsNothing)
