@@ -64,6 +64,11 @@ long FindKey(const std::vector<Item>& items, AEKeyword key);
 // Coercion of raw bytes (aecoerce.cpp).
 OSErr CoerceBytes(DescType type, const uint8_t* data, size_t size, DescType toType, AEDesc* out);
 
+// Forgetting the installed coercion handlers (aecoerce.cpp) and the object accessors and
+// callbacks (aeobjects.cpp), for a fresh start.
+void ResetCoercionHandlers();
+void ResetObjectState();
+
 // Calls a client callback, turning any C++ exception into errAEEventNotHandled.
 template <typename F> OSErr Guarded(F&& f)
 {

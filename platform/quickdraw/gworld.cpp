@@ -7,13 +7,6 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
-namespace qb::qd::detail {
-GDHandle NewOffscreenDevice(PixMapHandle pm);
-void DisposeOffscreenDevice(GDHandle gd);
-CTabHandle TableForDepth(int depth, CTabHandle wanted);
-PixMapHandle NewPixMapLike(const PixMap* model);
-} // namespace qb::qd::detail
-
 using namespace qb::qd;
 using namespace qb::qd::detail;
 

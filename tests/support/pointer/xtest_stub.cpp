@@ -4,3 +4,4 @@
 bool PointerTestAvailable() { return false; }
 void PointerMove(int, int) {}
 void PointerButton(bool) {}
+bool PlayClickAndKey(int, int) { return false; }
