@@ -1,4 +1,5 @@
 // Getting, loading, describing and changing resources. Files and the chain: resfiles.cpp.
+#include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resinternal.h"
 
@@ -522,7 +523,7 @@ void SetResourceSize(Handle theResource, long newSize)
     Located at = Changeable(theResource, resNotFound);
     if (!at.record)
         return;
-    if (newSize < 0 || newSize > long(16) << 20) {
+    if (newSize < 0 || newSize > long(qb::forks::kMaxForkSize)) {
         SetError(paramErr);
         return;
     }
@@ -561,7 +562,7 @@ void WritePartialResource(Handle theResource, long offset, const void* buffer, l
     Located at = Changeable(theResource, resNotFound);
     if (!at.record)
         return;
-    if (offset < 0 || count < 0 || (count && !buffer) || offset + count > long(16) << 20) {
+    if (offset < 0 || count < 0 || (count && !buffer) || offset + count > long(qb::forks::kMaxForkSize)) {
         SetError(paramErr);
         return;
     }

@@ -92,8 +92,8 @@ Boolean SteViewAdjustCursor(Point globalPoint, RgnHandle mouseRgn, SteView* view
     if (textArea && margin && visible && objectRgn) {
         GetPortVisibleRegion(view->port, visible);
         bool marginSelect = SteHasFeature(inst, kSteFeatureMarginSelect);
-        Rect all{-32767, SInt16(marginSelect ? std::clamp<SInt32>(view->destRect.left, -32767, 32767) : -32767), 32767,
-                 32767};
+        Rect all{-kSteMax16, SInt16(marginSelect ? std::clamp<SInt32>(view->destRect.left, -kSteMax16, kSteMax16) : -kSteMax16), kSteMax16,
+                 kSteMax16};
         RectRgn(textArea, &all);
         SectRgn(textArea, view->viewRgn, textArea);
         SectRgn(textArea, visible, textArea);

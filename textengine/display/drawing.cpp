@@ -4,6 +4,7 @@
 #include "textengine/display/drawing.h"
 
 #include "textengine/display/hittest.h"
+#include "textengine/instance/memory.h"
 #include "textengine/instance/platformglue.h"
 #include "textengine/layout/layout.h"
 #include "textengine/layout/metrics.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr Point kOne{1, 1};
 
 SInt32 RoundFixed(Fixed f) { return SInt32((SInt64(f) + 0x8000) >> 16); }
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32767, 32767)); }
 
 bool SameColor(const RGBColor& a, const RGBColor& b)
 {
@@ -42,7 +42,7 @@ void StartLine(const StePortion& p, SteInstance* inst, SteView* view, DrawContex
     SInt32 top = d.top + p.line->origin;
     SInt32 bottom = d.top + SteLinesOf(inst)[p.lineIndex + 1].origin;
     c->lineBottom = bottom;
-    c->lineRect = Rect{Clamp16(top), Clamp16(d.left), Clamp16(bottom), Clamp16(d.right)};
+    c->lineRect = Rect{SteClamp16(top), SteClamp16(d.left), SteClamp16(bottom), SteClamp16(d.right)};
     Rect bounds;
     GetRegionBounds(view->viewRgn, &bounds);
     SectRect(&c->lineRect, &bounds, &c->clipRect);
@@ -66,11 +66,11 @@ void StartLine(const StePortion& p, SteInstance* inst, SteView* view, DrawContex
         SInt32 li = RoundFixed(ruler.leftIndent);
         SInt32 ri = RoundFixed(ruler.rightIndent);
         SInt32 below = std::max<SInt32>(RoundFixed(ruler.spaceAfter), 2);
-        MoveTo(Clamp16(d.left + li), Clamp16(bottom - below));
-        SteDrawBorderLine(Clamp16((d.right - d.left) - li - ri - 1), ruler.border);
+        MoveTo(SteClamp16(d.left + li), SteClamp16(bottom - below));
+        SteDrawBorderLine(SteClamp16((d.right - d.left) - li - ri - 1), ruler.border);
     }
-    MoveTo(Clamp16(d.left + SteRunStartPixel(*p.line, ruler, view)),
-           Clamp16(top + (p.line->ascent & ~kSteLineParaStart)));
+    MoveTo(SteClamp16(d.left + SteRunStartPixel(*p.line, ruler, view)),
+           SteClamp16(top + (p.line->ascent & ~kSteLineParaStart)));
 }
 
 Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void* context)
@@ -96,7 +96,7 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
                 --end;
             Point32 endPoint;
             SteViewOffsetToPoint(end, 1, &endPoint, nullptr, view);
-            Rect fill{c->clipRect.top, a.h, c->clipRect.bottom, Clamp16(endPoint.h)};
+            Rect fill{c->clipRect.top, a.h, c->clipRect.bottom, SteClamp16(endPoint.h)};
             if (fill.right <= a.h && p.last)
                 fill.right = c->clipRect.right;
             if (view->hiliteRgn && RectInRgn(&fill, view->hiliteRgn)) {
@@ -130,7 +130,7 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
         if (length > 0 && UInt8(p.text[length - 1]) == kSteCR)
             --length;   // the paragraph's end has no glyph
         if (length > 0)
-            inst->hooks.drawText(p.text, SInt16(std::min<SInt32>(length, 0x7FFF)), slop, p.runPosition, inst);
+            inst->hooks.drawText(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, p.runPosition, inst);
     }
 
     if (background) {
@@ -151,7 +151,7 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
     }
     if (style.vShift)
         Move(0, style.vShift);
-    Rect mark{a.v, a.h, Clamp16(c->lineBottom), b.h};
+    Rect mark{a.v, a.h, SteClamp16(c->lineBottom), b.h};
     if (style.markKind != 0)
         inst->hooks.drawMark(&mark, style.markKind, inst);
     if ((style.extBits & kSteExtHidden) && SteHasFeature(inst, kSteFeatureShowHidden))

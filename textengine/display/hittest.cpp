@@ -2,6 +2,7 @@
 // region of a range.
 #include "textengine/display/hittest.h"
 
+#include "textengine/instance/memory.h"
 #include "textengine/layout/layout.h"
 #include "textengine/layout/runwalk.h"
 #include "textengine/objects/objects.h"
@@ -92,7 +93,7 @@ Boolean HitPortion(const StePortion& p, SteInstance* inst, SteView* view, void* 
     Fixed slop = PortionSlop(p, std::min(length, JustifiedLength(p)));
     Fixed width = hit->remaining;
     Boolean leading = true;
-    SInt16 off = inst->hooks.pixelToChar(p.text, SInt16(std::min<SInt32>(length, 0x7FFF)), slop, &width, &leading,
+    SInt16 off = inst->hooks.pixelToChar(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, &width, &leading,
                                          p.runPosition, hit->x, inst);
     hit->offset = p.start + off;
     hit->edge = leading ? kSteEdgeLeading : kSteEdgeTrailing;
@@ -126,7 +127,7 @@ Boolean MeasurePortion(const StePortion& p, SteInstance* inst, SteView* view, vo
     Fixed slop = PortionSlop(p, justified);
     SInt32 measured = slop != 0 ? std::min(rel, justified) : rel;
     SInt32 length = slop != 0 ? justified : p.length;
-    SInt16 px = inst->hooks.charToPixel(p.text, SInt16(std::min<SInt32>(length, 0x7FFF)), slop, measured,
+    SInt16 px = inst->hooks.charToPixel(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, measured,
                                         m->direction, p.runPosition, SInt16(RoundFixed(m->x)), inst);
     m->x += Fixed(px) << 16;
     if (measured < rel)   // trailing blanks of a justified line, which take no slop
@@ -214,7 +215,7 @@ void SteViewOffsetToPoint(SInt32 offset, SInt16 direction, Point32* point, SInt1
     point->v = view->destRect.top + lines[line].origin;
     point->h = view->destRect.left;
     if (lineHeight)
-        *lineHeight = SInt16(std::clamp<SInt32>(height, 0, 0x7FFF));
+        *lineHeight = SInt16(std::clamp<SInt32>(height, 0, kSteMax16));
     const SteRuler& ruler = SteRulerAt(offset, inst);
     SInt32 destWidth = view->destRect.right - view->destRect.left;
 
@@ -223,7 +224,7 @@ void SteViewOffsetToPoint(SInt32 offset, SInt16 direction, Point32* point, SInt1
         point->v += height;
         SteLine empty;
         empty.ascent = kSteLineParaStart;
-        empty.slop = SInt16(std::clamp<SInt32>(destWidth, 0, 0x7FFF));
+        empty.slop = SInt16(std::clamp<SInt32>(destWidth, 0, kSteMax16));
         point->h += SteRunStartPixel(empty, ruler, view);
     } else {
         bool rtl = SteRulerIsRightToLeft(ruler);

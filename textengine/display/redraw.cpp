@@ -15,8 +15,6 @@
 
 namespace {
 
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32767, 32767)); }
-
 SInt32 TextHeight(const SteInstance* inst)
 {
     const SteView* v = inst->currentView;
@@ -47,7 +45,7 @@ void DrawArea(SInt32 top, SInt32 bottom, SteView* view, SteInstance* inst)
     SteViewDrawLines(first, last, true, view);
     SInt32 below = view->destRect.top + SteLinesOf(inst)[last + 1].origin;
     if (below < visible.bottom) {
-        Rect rest{Clamp16(std::max(below, visible.top)), clip.left, clip.bottom, clip.right};
+        Rect rest{SteClamp16(std::max(below, visible.top)), clip.left, clip.bottom, clip.right};
         inst->hooks.erase(&rest, inst);
     }
     const SteLine* lines = SteLinesOf(inst);
@@ -130,7 +128,7 @@ void SteViewUpdate(RgnHandle region, SteView* view)
         SteViewDrawLines(first, last, region == nullptr, view);
         SInt32 textBottom = view->destRect.top + TextHeight(inst);
         if (textBottom < bounds.bottom) {
-            Rect rest{Clamp16(std::max<SInt32>(textBottom, bounds.top)), bounds.left, bounds.bottom, bounds.right};
+            Rect rest{SteClamp16(std::max<SInt32>(textBottom, bounds.top)), bounds.left, bounds.bottom, bounds.right};
             inst->hooks.erase(&rest, inst);
         }
         if (inst->selStart == inst->selEnd && (inst->state & kSteStateCaretShown) && view == inst->currentView) {

@@ -11,6 +11,7 @@
 #include "textengine/flavors/flavors.h"
 #include "textengine/flavors/fonttable.h"
 #include "textengine/flavors/scrap.h"
+#include "textengine/instance/memory.h"
 #include "textengine/layout/layout.h"
 #include "textengine/layout/metrics.h"
 #include "textengine/objects/objects.h"
@@ -426,8 +427,8 @@ OSErr SteChangeCase(Boolean upper, SteInstance* inst)
         if (from >= end)
             break;
         ScriptCode script = SteFontScript(SteStyleTableOf(inst)[SteStyleRunsOf(inst)[r].index].m.style.font);
-        for (SInt32 p = from; p < to; p += 32767) {
-            SInt16 n = SInt16(std::min<SInt32>(to - p, 32767));
+        for (SInt32 p = from; p < to; p += kSteMax16) {
+            SInt16 n = SInt16(std::min<SInt32>(to - p, kSteMax16));
             Ptr bytes = reinterpret_cast<Ptr>(SteTextOf(inst) + p);
             if (upper)
                 UppercaseText(bytes, n, script);

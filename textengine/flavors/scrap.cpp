@@ -180,7 +180,7 @@ void WriteStyl(SInt32 start, SInt32 end, const SteInstance* inst, qb::ByteWriter
     SInt32 first = 0, last = 0;
     RunSpan(start, end, inst, &first, &last);
     SInt32 n = last - first + 1;
-    w.s16(SInt16(std::min<SInt32>(n, 32767)));
+    w.s16(SInt16(std::min<SInt32>(n, kSteMax16)));
     const SteRun* runs = SteStyleRunsOf(inst);
     const SteStyleEntry* table = SteStyleTableOf(inst);
     for (SInt32 i = first; i <= last; ++i) {

@@ -182,24 +182,18 @@ UInt32 SteHandleFlags(const SteInstance* inst)
     return (inst->features & SteFeatureMask(kSteFeatureTempMem)) ? UInt32(kSteHandleTempMem) : 0;
 }
 
-namespace {
-
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32767, 32767)); }
-
-} // namespace
-
 void SteLongPointToPoint(const Point32* lp, Point* out)
 {
-    out->v = Clamp16(lp->v);
-    out->h = Clamp16(lp->h);
+    out->v = SteClamp16(lp->v);
+    out->h = SteClamp16(lp->h);
 }
 
 void SteLongRectToRect(const Rect32* lr, Rect* out)
 {
-    out->top = Clamp16(lr->top);
-    out->left = Clamp16(lr->left);
-    out->bottom = Clamp16(lr->bottom);
-    out->right = Clamp16(lr->right);
+    out->top = SteClamp16(lr->top);
+    out->left = SteClamp16(lr->left);
+    out->bottom = SteClamp16(lr->bottom);
+    out->right = SteClamp16(lr->right);
 }
 
 void StePointToLongPoint(Point p, Point32* out) { *out = {p.v, p.h}; }

@@ -4,6 +4,9 @@
 
 #include "textengine/instance/types.h"
 
+#include <algorithm>
+#include <limits>
+
 // ---- Handles, pointers, regions ----
 enum : UInt32 {
     kSteHandleClear = 1,     // zero the new block
@@ -35,7 +38,11 @@ void SteZeroBytes(void* p, SInt32 length);
 UInt32 SteHandleFlags(const SteInstance* inst);
 
 // ---- Coordinates ----
-void SteLongPointToPoint(const Point32* lp, Point* out);   // clamped to -32767..32767
+// The largest 16-bit coordinate, length or count that the drawing layer takes.
+constexpr SInt32 kSteMax16 = std::numeric_limits<SInt16>::max();
+// A 32-bit coordinate clamped to the drawing layer's -kSteMax16..kSteMax16.
+inline SInt16 SteClamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -kSteMax16, kSteMax16)); }
+void SteLongPointToPoint(const Point32* lp, Point* out);   // clamped to -kSteMax16..kSteMax16
 void SteLongRectToRect(const Rect32* lr, Rect* out);
 void StePointToLongPoint(Point p, Point32* out);
 void SteRectToLongRect(const Rect* r, Rect32* out);

@@ -3,6 +3,7 @@
 // spacing, and the slop and justification stretch of each line.
 #include "textengine/layout/layout.h"
 
+#include "textengine/instance/memory.h"
 #include "textengine/layout/metrics.h"
 #include "textengine/layout/runwalk.h"
 #include "textengine/objects/objects.h"
@@ -84,8 +85,8 @@ void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SI
         ascent += RoundFixed(ruler.spaceBefore);
     if (SteLineEndsParagraph(lineEnd, inst))
         descent += RoundFixed(ruler.spaceAfter);
-    *ascentOut = SInt16(std::clamp<SInt32>(ascent, 0, 0x7FFF));
-    *descentOut = SInt16(std::clamp<SInt32>(descent, 0, 0x7FFF));
+    *ascentOut = SInt16(std::clamp<SInt32>(ascent, 0, kSteMax16));
+    *descentOut = SInt16(std::clamp<SInt32>(descent, 0, kSteMax16));
 }
 
 void RemoveLines(SInt32 from, SInt32 count, SteInstance* inst)
@@ -101,7 +102,7 @@ void RemoveLines(SInt32 from, SInt32 count, SteInstance* inst)
 struct SlopContext {
     Fixed remaining = 0;
     Fixed units = 0;
-    SInt32 smallest = 0x7FFF;
+    SInt32 smallest = kSteMax16;
 };
 
 Boolean SlopPortion(const StePortion& p, SteInstance* inst, SteView* view, void* context)
@@ -123,12 +124,12 @@ Boolean SlopPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
             c->remaining -= object->width << 16;
     } else if (p.length > 0) {
         SInt32 n = p.last ? VisibleLength(p.text, p.length) : p.length;
-        c->remaining -= Fixed(TextWidth(p.text, 0, SInt16(std::min<SInt32>(n, 0x7FFF)))) << 16;
+        c->remaining -= Fixed(TextWidth(p.text, 0, SInt16(std::min<SInt32>(n, kSteMax16)))) << 16;
         c->units += PortionLine(p.text, n, p.runPosition, Point{1, 1}, Point{1, 1});
     }
     if (p.last) {
         Fixed free = std::max<Fixed>(c->remaining, 0);
-        SInt32 slop = std::min<SInt32>(RoundFixed(free), 0x7FFF);
+        SInt32 slop = std::min<SInt32>(RoundFixed(free), kSteMax16);
         line.slop = SInt16(slop);
         line.stretch = SteLineEndsParagraph(p.lineEnd, inst) || c->units <= 0 ? 0 : FixedDivide(free, c->units);
         c->smallest = std::min(c->smallest, slop);
@@ -175,7 +176,7 @@ SInt32 SteFindLineBreak(SInt32 lineStart, SteInstance* inst)
         width -= ruler.firstIndent;
 
     SInt32 bufStart = lineStart;
-    SInt32 bufLen = std::min<SInt32>(inst->textLength - bufStart, 0x7FFF);
+    SInt32 bufLen = std::min<SInt32>(inst->textLength - bufStart, kSteMax16);
     Ptr buffer = reinterpret_cast<Ptr>(SteTextOf(inst) + bufStart);
     bool showHidden = SteHasFeature(inst, kSteFeatureShowHidden);
     SInt32 breakOffset = 0;

@@ -1,6 +1,7 @@
 // The walk over the style runs of lines, and saving and restoring a port's drawing state.
 #include "textengine/layout/runwalk.h"
 
+#include "textengine/instance/memory.h"
 #include "textengine/layout/layout.h"
 #include "textengine/layout/metrics.h"
 #include "textengine/storage/lookups.h"
@@ -65,7 +66,7 @@ bool SteConvertCaseInPlace(const SteStyle& style, Ptr text, SInt32 length, Handl
         *saved = nullptr;
         return false;
     }
-    SInt16 n = SInt16(std::min<SInt32>(length, 32767));
+    SInt16 n = SInt16(std::min<SInt32>(length, kSteMax16));
     if (caseBits & (kSteExtSmallCaps | kSteExtAllCaps))
         UppercaseText(text, n, smRoman);
     else

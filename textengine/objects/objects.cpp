@@ -414,7 +414,7 @@ bool PictureFrame(Handle data, Rect* frame)
         return false;
     QDGetPictureBounds(reinterpret_cast<PicHandle>(data), frame);
     SInt32 h = SInt32(frame->bottom) - frame->top, w = SInt32(frame->right) - frame->left;
-    return h > 0 && w > 0 && h <= 32767 && w <= 32767;
+    return h > 0 && w > 0 && h <= kSteMax16 && w <= kSteMax16;
 }
 
 SInt16 gFoundBaseline = 0;

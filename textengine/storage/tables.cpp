@@ -2,6 +2,7 @@
 // collecting the distinct entries of a range.
 #include "textengine/storage/tables.h"
 
+#include "textengine/instance/memory.h"
 #include "textengine/layout/layout.h"
 #include "textengine/layout/metrics.h"
 #include "textengine/storage/encodings.h"
@@ -49,7 +50,7 @@ SInt32 LastFree(Handle table, SInt32 count)
     return -1;
 }
 
-SInt16 ClampSize(SInt32 size) { return SInt16(std::clamp<SInt32>(size, 1, 32767)); }
+SInt16 ClampSize(SInt32 size) { return SInt16(std::clamp<SInt32>(size, 1, kSteMax16)); }
 SInt16 ClampShift(SInt32 shift) { return SInt16(std::clamp<SInt32>(shift, -8192, 8191)); }
 SInt16 SizeOrDefault(SInt16 size) { return size == 0 ? 12 : size; }
 
