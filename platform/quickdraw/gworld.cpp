@@ -2,6 +2,7 @@
 // port/device pair.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/memory/memory.h"
@@ -55,7 +56,7 @@ QDErr AllocatePixels(PixMapHandle pm, int depth, const Rect& bounds, CTabHandle 
         return paramErr;
     int64_t rowBytes = ((int64_t(w) * depth + 31) / 32) * 4;
     int64_t total = rowBytes * h;
-    if (total > 0x7FFFFFFF)
+    if (total > int64_t(std::numeric_limits<SInt32>::max()))
         return memFullErr;
     Handle pixels = NewHandle(Size(total));
     if (!pixels)
