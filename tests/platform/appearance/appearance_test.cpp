@@ -146,7 +146,7 @@ TEST_F(Appearance, DrawingStateIsSavedNormalisedAndRestored)
     EXPECT_EQ(SetThemeDrawingState(nullptr, false), paramErr);
 }
 
-TEST_F(Appearance, Labels)
+TEST_F(Appearance, EightLabelsHaveNamesAndDistinctColours)
 {
     const char* names[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Grey"};
     RGBColor seen[8];

@@ -90,7 +90,7 @@ TEST(DescStream, KeyedListLengthAndEnclosingRecord)
     EXPECT_EQ(v[1], 72);
 }
 
-TEST(DescStream, NestingRules)
+TEST(DescStream, WriterRefusesItemsOutsideContainersAndAFifthLevel)
 {
     H h;
     SteDescWriter w;
@@ -112,7 +112,7 @@ TEST(DescStream, NestingRules)
     EXPECT_EQ(SteDescClose(&w), nilHandleErr);
 }
 
-TEST(DescStream, ReaderLookups)
+TEST(DescStream, ReaderFindsItemsByIndexAndKeyAndRefusesWrongTypes)
 {
     Bytes b = Be().zeros(12).tag("list").s32(1).s32(0)
                   .tag("reco").s32(8 + 18 + 12).s32(2).s32(0)

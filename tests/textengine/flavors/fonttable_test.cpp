@@ -64,7 +64,7 @@ TEST(FontTable, OneFontOneEntryWithPaddedName)
     EXPECT_EQ(fish, want.b);
 }
 
-TEST(FontTable, NamePadding)
+TEST(FontTable, NamesArePaddedToAMultipleOfFour)
 {
     // 3 letters take 4 bytes, 4 letters 8.
     for (auto [name, taken] : {std::pair<std::string, size_t>{"Abc", 4}, {"Abcd", 8}}) {
@@ -73,7 +73,7 @@ TEST(FontTable, NamePadding)
     }
 }
 
-TEST(FontTable, ReaderChecks)
+TEST(FontTable, ReaderRefusesNewerVersionsAndMalformedTables)
 {
     struct Case {
         const char* what;

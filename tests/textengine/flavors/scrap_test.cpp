@@ -142,7 +142,7 @@ TEST(ScrapFlavors, DamagedScrapsAreRefusedWithoutHarm)
     }
 }
 
-TEST(ScrapFlavors, UnicodeFlavors)
+TEST(ScrapFlavors, UtxtHasParagraphSeparatorsWhereUTF8KeepsCR)
 {
     Engine e;
     e.set("a\rb");

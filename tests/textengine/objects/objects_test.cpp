@@ -245,7 +245,7 @@ TEST(Objects, SizeChangesAreUndoableAndNoChangeRecordsNothing)
     EXPECT_EQ(SteObjSetBaseline(o, 3), kSteReadOnlyErr);
 }
 
-TEST(Objects, Properties)
+TEST(Objects, PropertiesAreReplacedReadAndRemoved)
 {
     Engine e;
     e.set("ab");
