@@ -515,15 +515,11 @@ void CWindow::SetFloaterSavedPosition(Point where) { floaterPosition = where; }
 
 // ---- Moving, sizing and zooming ----
 
-void CWindow::MoveRecorded(EventRecord* event) { RecordedDrag(event); }
-
 void CWindow::RecordedDrag(EventRecord* event)
 {
     if (CDesktop* desktop = DesktopOf(itsEnclosure))
         desktop->DragWindowObject(this, event);
 }
-
-void CWindow::ResizeRecorded(EventRecord* event) { Grow(event); }
 
 void CWindow::Grow(EventRecord* event)
 {
@@ -537,8 +533,6 @@ void CWindow::Grow(EventRecord* event)
         return;
     SetSize(newWidth, newHeight, false);
 }
-
-void CWindow::ZoomRecorded(short part) { Zoom(part); }
 
 void CWindow::Zoom(short part)
 {
@@ -619,9 +613,6 @@ void CWindow::EraseContent(const Rect* area)
 }
 
 // ---- Closing ----
-
-// The close is not routed through an Apple event: the window has no scripting object yet.
-void CWindow::Close() { CloseDirectly(); }
 
 void CWindow::CloseDirectly()
 {

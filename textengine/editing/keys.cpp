@@ -5,6 +5,7 @@
 #include "textengine/display/hittest.h"
 #include "textengine/display/scrolling.h"
 #include "textengine/display/selection.h"
+#include "textengine/editing/input.h"
 #include "textengine/editing/typing.h"
 #include "textengine/editing/undo.h"
 #include "textengine/editing/undo_saves.h"
@@ -228,6 +229,7 @@ OSErr SteKey(SInt16 key, UInt16 modifiers, SteInstance* inst)
     case kSteKeyRight:
     case kSteKeyUp:
     case kSteKeyDown: {
+        SteFixInlineInput(inst);
         SInt32 anchor = 0, active = 0;
         SteArrowKeyTarget(key, modifiers, &anchor, &active, inst);
         SteSetSelection(anchor, active, inst);
@@ -236,6 +238,10 @@ OSErr SteKey(SInt16 key, UInt16 modifiers, SteInstance* inst)
     default:
         break;
     }
+    // Text being composed is confirmed first, as a click confirms it: an edit of the
+    // unconfirmed area would be undone by the input method's next update.
+    if (!SteHasFeature(inst, kSteFeatureReadOnly))
+        SteFixInlineInput(inst);
 
     SInt16 kind = kSteActionTyping;
     if (key == kSteKeyBackspace) {

@@ -20,6 +20,7 @@
 #include "platform/pictures/pictures.h"
 #include "platform/quickdraw/quickdraw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -168,6 +169,9 @@ OSErr SteDisposeObject(SteObject* object)
             inst->hoveredObject = nullptr;
         UnlinkObject(object, inst);
     }
+    // Whatever handlers the kind has now (they may have been removed while it played), the
+    // shared channel must not keep a sound whose object goes away.
+    SteStopSound(object);
     OSErr err = noErr;
     const SteObjectHandlerEntry* entry = SteObjectHandlersOf(object);
     if (entry && entry->disposeProc)
@@ -177,6 +181,13 @@ OSErr SteDisposeObject(SteObject* object)
     DisposeCollection(object->properties);
     delete object;
     return err;
+}
+
+void SteSetStoredObjectSize(SteObject* object, SInt32 height, SInt32 width, SInt32 baseline)
+{
+    object->height = SInt16(std::clamp<SInt32>(height, 0, kSteMax16));
+    object->width = SInt16(std::clamp<SInt32>(width, 0, kSteMax16));
+    object->baseline = SInt16(std::clamp<SInt32>(baseline, -kSteMax16, kSteMax16));
 }
 
 OSErr SteFindObjectAt(SInt32 offset, SteObject** out, const SteInstance* inst)
@@ -257,9 +268,10 @@ void SteDrawObject(SteObject* object)
     GetPenState(&pen);
     Rect r;
     r.left = pen.pnLoc.h;
-    r.right = SInt16(r.left + object->width);
-    r.bottom = SInt16(pen.pnLoc.v - object->baseline);
-    r.top = SInt16(r.bottom - object->height);
+    // Near the edge of the 16-bit plane the rectangle is cut there rather than wrapped around.
+    r.right = SteClamp16(SInt32(r.left) + object->width);
+    r.bottom = SteClamp16(SInt32(pen.pnLoc.v) - object->baseline);
+    r.top = SteClamp16(SInt32(r.bottom) - object->height);
     const SteObjectHandlerEntry* entry = SteObjectHandlersOf(object);
     if (!entry) {
         PenNormal();
@@ -267,7 +279,7 @@ void SteDrawObject(SteObject* object)
     } else if (entry->drawProc) {
         entry->drawProc(&r, object);
     }
-    pen.pnLoc.h = SInt16(pen.pnLoc.h + object->width);
+    pen.pnLoc.h = SteClamp16(SInt32(pen.pnLoc.h) + object->width);
     SetPenState(&pen);
 }
 
@@ -781,8 +793,14 @@ OSErr SteInsertMadeObjectAt(SInt32 offset, SteObject* object, Point size, SteIns
     SteStyle style;
     style.object = object;
     if (OSErr err = SteSetStyleRange(offset, offset + 1, kSteModeObject, &style, inst); err != noErr) {
-        // Unlinked again and the placeholder taken out: the data stays the caller's.
+        // Unlinked again and the placeholder taken out: the data stays the caller's. A run
+        // change that ran out of memory part way may have given the object to some runs: no
+        // style entry keeps it once it is freed.
         UnlinkObject(object, inst);
+        SteStyleEntry* table = SteStyleTableOf(inst);
+        for (SInt32 i = 0; i < inst->styleCount; ++i)
+            if (table[i].m.style.object == object)
+                table[i].m.style.object = nullptr;
         SteFreeMadeObject(object);
         SteDeleteRaw(offset, offset + 1, inst);
         return err;
