@@ -335,24 +335,34 @@ void LoadResource(Handle theResource)
     LoadRecord(*at.file, *at.record, true);
 }
 
-void ReleaseResource(Handle theResource)
+namespace {
+
+// What releasing and detaching share: the record keeps any changed data and forgets the
+// handle. False (resNotFound set) for a handle that is no resource.
+bool LetGo(Handle theResource)
 {
     Located at = Known(theResource);
     if (!at.record)
-        return;
+        return false;
     CaptureChanged(*at.file, *at.record);
     Forget(theResource);
+    return true;
+}
+
+} // namespace
+
+void ReleaseResource(Handle theResource)
+{
+    if (!LetGo(theResource))
+        return;
     DisposeHandle(theResource);
     SetError(noErr);
 }
 
 void DetachResource(Handle theResource)
 {
-    Located at = Known(theResource);
-    if (!at.record)
+    if (!LetGo(theResource))
         return;
-    CaptureChanged(*at.file, *at.record);
-    Forget(theResource);
     HClrRBit(theResource);
     SetError(noErr);
 }

@@ -358,23 +358,30 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
         }
         return noErr;
     case kColor:
-        if (OSErr err = charField(kFieldColor); err != noErr)
-            return err;
-        s.color = Read<RGBColor>(value);
-        c->mode |= kSteModeColor;
-        return noErr;
     case kBackground:
-        if (OSErr err = charField(kFieldBackground); err != noErr)
-            return err;
-        s.background = Read<RGBColor>(value);
-        c->mode |= kSteModeBackground;
+    case kTransfer: {
+        // The character fields that take their value as it stands.
+        struct Plain {
+            int tag;
+            UInt32 field, mode;
+            void (*set)(SteStyle&, const void*);
+        };
+        static const Plain plain[] = {
+            {kColor, kFieldColor, kSteModeColor, [](SteStyle& st, const void* v) { st.color = Read<RGBColor>(v); }},
+            {kBackground, kFieldBackground, kSteModeBackground,
+             [](SteStyle& st, const void* v) { st.background = Read<RGBColor>(v); }},
+            {kTransfer, kFieldTransfer, kSteModeTransfer, [](SteStyle& st, const void* v) { st.mode = Read<SInt16>(v); }},
+        };
+        for (const Plain& f : plain) {
+            if (f.tag != t)
+                continue;
+            if (OSErr err = charField(f.field); err != noErr)
+                return err;
+            f.set(s, value);
+            c->mode |= f.mode;
+        }
         return noErr;
-    case kTransfer:
-        if (OSErr err = charField(kFieldTransfer); err != noErr)
-            return err;
-        s.mode = Read<SInt16>(value);
-        c->mode |= kSteModeTransfer;
-        return noErr;
+    }
     case kShift:
     case kAddShift:
         if (OSErr err = charField(kFieldShift); err != noErr)
