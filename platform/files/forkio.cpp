@@ -93,6 +93,15 @@ OSErr Position(const OpenFork& f, UInt16 mode, SInt64 offset, int64_t& pos)
     return pos < 0 ? OSErr(posErr) : OSErr(noErr);
 }
 
+// The opening of the entry points that work at a position: the open fork, then the position
+// its mode and offset name (posErr before the start).
+OSErr FindForkAt(FSIORefNum refNum, bool forWriting, UInt16 mode, SInt64 offset, OpenFork** fork, int64_t& pos)
+{
+    if (OSErr e = FindFork(refNum, forWriting, fork))
+        return e;
+    return Position(**fork, mode, offset, pos);
+}
+
 OSErr WriteBack(OpenFork& f)
 {
     if (!Held(f) || !f.dirty)
@@ -235,10 +244,8 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
     if (actualCount)
         *actualCount = 0;
     OpenFork* f = nullptr;
-    if (OSErr e = FindFork(forkRefNum, false, &f))
-        return e;
     int64_t pos = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, pos))
+    if (OSErr e = FindForkAt(forkRefNum, false, positionMode, positionOffset, &f, pos))
         return e;
     if (requestCount > 0 && !buffer)
         return paramErr;
@@ -273,10 +280,8 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
     if (actualCount)
         *actualCount = 0;
     OpenFork* f = nullptr;
-    if (OSErr e = FindFork(forkRefNum, true, &f))
-        return e;
     int64_t pos = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, pos))
+    if (OSErr e = FindForkAt(forkRefNum, true, positionMode, positionOffset, &f, pos))
         return e;
     if (requestCount > 0 && !buffer)
         return paramErr;
@@ -325,10 +330,8 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
     OpenFork* f = nullptr;
-    if (OSErr e = FindFork(forkRefNum, false, &f))
-        return e;
     int64_t pos = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, pos))
+    if (OSErr e = FindForkAt(forkRefNum, false, positionMode, positionOffset, &f, pos))
         return e;
     int64_t size = SizeOf(*f);
     if (pos > size) {
@@ -353,10 +356,8 @@ OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize)
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
     OpenFork* f = nullptr;
-    if (OSErr e = FindFork(forkRefNum, true, &f))
-        return e;
     int64_t size = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, size))
+    if (OSErr e = FindForkAt(forkRefNum, true, positionMode, positionOffset, &f, size))
         return e;
     if (uint64_t(size) > Limit(*f))
         return writErr;
