@@ -6,7 +6,8 @@
 
 namespace qb::test {
 
-OffscreenWorld::OffscreenWorld(const Rect& bounds, short depth) : bounds_(bounds)
+OffscreenWorld::OffscreenWorld(const Rect& bounds, short depth)
+    : bounds_(bounds)
 {
     GetGWorld(&savedPort_, &savedDevice_);
     EXPECT_EQ(NewGWorld(&world_, depth, &bounds, nullptr, nullptr, 0), noErr) << "no offscreen world";

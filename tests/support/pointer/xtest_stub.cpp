@@ -2,6 +2,6 @@
 #include "support/pointer/xtest_pointer.h"
 
 bool PointerTestAvailable() { return false; }
-void PointerMove(int, int) {}
-void PointerButton(bool) {}
+void PointerMove(int, int) { }
+void PointerButton(bool) { }
 bool PlayClickAndKey(int, int) { return false; }
