@@ -296,26 +296,19 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
         if (c->plainGiven && c->plainTrue)
             return kSteDuplicateErr;
         c->faceOrExtGiven = true;
-        bool on = Read<UInt8>(value) != 0;
-        if (IsFaceTag(t)) {
-            UInt16 bit = UInt16(1 << (t - kBold));
-            if (c->faceBits & bit)
-                return kSteDuplicateErr;
-            c->faceBits |= bit;
-            s.flags = UInt8(s.flags | bit);
-            if (on)
-                s.face = Style(s.face | bit);
-            c->mode |= kSteModeFaceMask;
-        } else {
-            UInt16 bit = UInt16(1 << (t - kStrike));
-            if (c->extBits & bit)
-                return kSteDuplicateErr;
-            c->extBits |= bit;
-            s.extMask = UInt8(s.extMask | bit);
-            if (on)
-                s.extBits = UInt8(s.extBits | bit);
-            c->mode |= kSteModeExtendedMask;
-        }
+        // Face and extended bits alike: the tag's bit given once, in the mask and in the value.
+        const bool face = IsFaceTag(t);
+        UInt16 bit = UInt16(1 << (t - (face ? kBold : kStrike)));
+        UInt16& given = face ? c->faceBits : c->extBits;
+        if (given & bit)
+            return kSteDuplicateErr;
+        given |= bit;
+        UInt8& mask = face ? s.flags : s.extMask;
+        UInt8& bits = face ? s.face : s.extBits;
+        mask = UInt8(mask | bit);
+        if (Read<UInt8>(value) != 0)
+            bits = UInt8(bits | bit);
+        c->mode |= face ? kSteModeFaceMask : kSteModeExtendedMask;
         return noErr;
     }
     if (IsFlagTag(t)) {
