@@ -34,6 +34,13 @@ struct Layout {
     std::vector<Item> items; // list items, record fields or event parameters
 };
 
+// An item looked up in a list, record or event, with the layout its data points into: what
+// every entry point on one item starts from.
+struct Found {
+    Layout layout;
+    const Item* item = nullptr;
+};
+
 const uint8_t* DescBytes(const AEDesc* d);
 size_t DescSize(const AEDesc* d);
 

@@ -188,6 +188,17 @@ Located Changeable(Handle h, OSErr notFound)
     return at;
 }
 
+// A changeable resource that is not protected: with `protectedErr` set when it is.
+Located Unprotected(Handle h, OSErr notFound, OSErr protectedErr)
+{
+    Located at = Changeable(h, notFound);
+    if (at.record && (at.record->attrs & resProtected)) {
+        SetError(protectedErr);
+        return {};
+    }
+    return at;
+}
+
 template <class Match>
 Handle Find(ResType type, bool currentOnly, Match match)
 {
@@ -393,13 +404,9 @@ void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
 
 void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name)
 {
-    Located at = Changeable(theResource, resNotFound);
+    Located at = Unprotected(theResource, resNotFound, resAttrErr);
     if (!at.record)
         return;
-    if (at.record->attrs & resProtected) {
-        SetError(resAttrErr);
-        return;
-    }
     at.record->id = theID;
     if (name) {
         at.record->hasName = name[0] > 0;
@@ -481,13 +488,9 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
 
 void RemoveResource(Handle theResource)
 {
-    Located at = Changeable(theResource, rmvResFailed);
+    Located at = Unprotected(theResource, rmvResFailed, rmvResFailed);
     if (!at.record)
         return;
-    if (at.record->attrs & resProtected) {
-        SetError(rmvResFailed);
-        return;
-    }
     Forget(theResource);
     HClrRBit(theResource);
     auto& recs = at.file->records;
@@ -498,13 +501,9 @@ void RemoveResource(Handle theResource)
 
 void ChangedResource(Handle theResource)
 {
-    Located at = Changeable(theResource, resNotFound);
+    Located at = Unprotected(theResource, resNotFound, resAttrErr);
     if (!at.record)
         return;
-    if (at.record->attrs & resProtected) {
-        SetError(resAttrErr);
-        return;
-    }
     at.record->attrs |= resChanged;
     at.file->dirty = true;
     SetError(noErr);
