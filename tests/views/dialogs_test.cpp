@@ -4,6 +4,7 @@
 #include "views/Dialog.h"
 #include "views/DialogDirector.h"
 #include "views/DialogText.h"
+#include "views/Panorama.h"
 #include "views_fixture.h"
 
 #include "platform/dialogs/dialogs.h"
@@ -234,6 +235,30 @@ TEST_F(DialogsTest, EscapeFromAnotherKeyEditsTheField)
     first->HandleKeyDown(27, 20, &ev); // the text object's, not the dialog's
     EXPECT_EQ(director->GetDismissItem(), 0);
     EXPECT_TRUE(dialog->IsVisible());
+}
+
+TEST_F(DialogsTest, TabbingToAFieldBelowAScrollingDialogsViewScrollsItIn)
+{
+    dialog->MakeContents(true, true, false);
+    CPanorama* contents = dialog->GetContents();
+    ASSERT_NE(contents, nullptr);
+    EXPECT_TRUE(dialog->ScrollsContents());
+    contents->SetBounds(Rect32 { 0, 0, 1000, 400 });
+    auto* low = new CDialogText(contents, dialog, 100, 20, 10, 600, sizFIXEDLEFT, sizFIXEDTOP, 0, false,
+        false, false, 2147483647, true);
+    dialog->Select();
+    RunSteps(2);
+    EXPECT_TRUE(low->CanBecomeTarget()); // out of sight in a panorama, still a tab target
+    Rect withBorder; // before scrolling: the panorama's content coordinates
+    ASSERT_TRUE(low->BorderWindowRect(withBorder));
+    low->BecomeTarget(true);
+    ASSERT_EQ(gTarget, low);
+    Point32 position;
+    contents->GetPosition(position);
+    // The field with its focus border and a 2-pixel margin ends at the visible bottom.
+    Rect32 visible;
+    contents->GetFrameRect(visible);
+    EXPECT_EQ(position.v, withBorder.bottom + 2 - (visible.bottom - visible.top));
 }
 
 // ---- Radio groups
