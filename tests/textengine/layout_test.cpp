@@ -5,6 +5,8 @@
 
 #include "textengine/hooks.h"
 
+#include <algorithm>
+
 namespace ste_test {
 namespace {
 
@@ -135,6 +137,40 @@ TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
         EXPECT_EQ(SteGetHeight(0, 1, inst), c.height) << c.what;
     }
     CheckInvariants();
+}
+
+// However tall the lines, origins and the text's height stay in order inside 32 bits: 33,000
+// paragraphs with the largest spacing would be 2.2 billion pixels tall. The height is held
+// to 2^30 - 1, also after an edit above the lines that reach it.
+TEST_F(EngineTest, ManyTallLinesKeepTheirOriginsInRange)
+{
+    Make(200);
+    Set(std::string(33000, '\r'));
+    SteRuler r;
+    r.spaceBefore = r.spaceAfter = Fixed(0x7FFF) << 16;
+    ASSERT_EQ(SteSetRulerRange(0, 33000, kSteRulerSpaceBefore | kSteRulerSpaceAfter, &r, inst), noErr);
+    ASSERT_EQ(SteRecalc(inst), noErr);
+    auto origins = [&] {
+        std::vector<SInt32> o;
+        for (SInt32 i = 0; i <= inst->lineCount; ++i)
+            o.push_back(SteLinesOf(inst)[i].origin);
+        return o;
+    };
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        std::vector<SInt32> o = origins();
+        EXPECT_TRUE(std::is_sorted(o.begin(), o.end()));
+        EXPECT_EQ(SteGetHeight(0, 1, inst), 65534);
+        EXPECT_EQ(SteGetHeight(0, inst->lineCount, inst), 0x3FFFFFFF);
+        EXPECT_EQ(inst->currentView->destRect.bottom - inst->currentView->destRect.top, 0x3FFFFFFF);
+    };
+    check("laid out");
+    Select(0, 1);
+    ASSERT_EQ(SteClear(inst), noErr); // one line fewer above all the others
+    check("after an edit");
+    std::vector<SInt32> edited = origins();
+    ASSERT_EQ(SteRecalc(inst), noErr);
+    EXPECT_EQ(origins(), edited);
 }
 
 TEST_F(EngineTest, ParagraphSpacingGoesAboveTheFirstAndBelowTheLastLine)
