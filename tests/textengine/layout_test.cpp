@@ -321,6 +321,8 @@ TEST_F(EngineTest, NextTabStopUsesTheRulerThenTheDefaultWidth)
     }
     SteRuler none;
     EXPECT_EQ((SteNextTabStop(0, 40 << 16, &none, inst, &tab), tab.position), 72 << 16);
+    // Past the last default stop a 16.16 value holds (a pen 32767 pixels in), the largest one.
+    EXPECT_EQ((SteNextTabStop(0, 0x7FFF0000, &none, inst, &tab), tab.position), INT32_MAX);
     // Feature 28 drops the implicit stop at a hanging indent.
     SteFeatureFlag(kSteFeatureNoHangingTab, 1, inst);
     r.leftIndent = 20 << 16;
