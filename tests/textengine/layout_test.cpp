@@ -108,8 +108,21 @@ TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
         EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0})) << width;
         UInt8 edge = 0;
         EXPECT_EQ(StePointToOffset(Point32{15, 10 + 7 * 3 + 1}, &edge, inst), 3) << width;
+        EXPECT_EQ(StePointToOffset(Point32{15, 10 + 40000}, &edge, inst), 20) << width;   // far right
         CheckInvariants();
     }
+    // Behind the largest left indent the text passes 32767 pixels: carets and hits still agree.
+    Make(70000);
+    Set("hello world and more");
+    SteRuler indented;
+    indented.leftIndent = Fixed(0x7FFF) << 16;
+    ASSERT_EQ(SteSetRulerRange(0, 20, kSteRulerLeftIndent, &indented, inst), noErr);
+    ASSERT_EQ(SteRecalc(inst), noErr);
+    Point32 caret;
+    SteOffsetToPoint(3, 0, &caret, nullptr, inst);
+    EXPECT_EQ(caret.h, 10 + 32767 + 7 * 3);
+    UInt8 edge = 0;
+    EXPECT_EQ(StePointToOffset(Point32{15, 10 + 32767 + 7 * 3 + 1}, &edge, inst), 3);
 
     Make(200);
     Set("a");
