@@ -179,7 +179,7 @@ TEST_F(EngineTest, ManyTallLinesKeepTheirOriginsInRange)
     };
     check("laid out");
     Select(0, 1);
-    ASSERT_EQ(SteClear(inst), noErr); // one line fewer above all the others
+    ASSERT_EQ(SteClear(inst), noErr);   // one line fewer above all the others
     check("after an edit");
     std::vector<SInt32> edited = origins();
     ASSERT_EQ(SteRecalc(inst), noErr);
