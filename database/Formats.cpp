@@ -95,7 +95,7 @@ int32_t FormatIdAtIndex(int16_t index, FormatList globalList, FormatList documen
 
 bool ReadFormats(const void* data, size_t size, FormatStore store, StoredFormats& out)
 {
-    out = StoredFormats{};
+    out = StoredFormats {};
     if (!data || size < kStoredHeader)
         return false;
     qb::ByteReader r(data, size);

@@ -13,22 +13,22 @@ enum : uint16_t { kFormatFont = 1, kFormatStyle = 2, kFormatSize = 4, kFormatCol
 
 struct Format {
     int16_t font = 0;
-    int16_t size = 0;            // -1: a separator row
+    int16_t size = 0; // -1: a separator row
     uint8_t style = 0;
-    RGBColor colour = {0, 0, 0};
-    RGBColor rememberedColour = {0, 0, 0};
+    RGBColor colour = { 0, 0, 0 };
+    RGBColor rememberedColour = { 0, 0, 0 };
     uint16_t applies = 0;
-    uint8_t key = 0;             // command-key character, 0 none
+    uint8_t key = 0; // command-key character, 0 none
     StringHandle name = nullptr; // owned by the list
-    int32_t id = 0;              // > 0 assigned, 0 not yet, < 0 temporary
+    int32_t id = 0; // > 0 assigned, 0 not yet, < 0 temporary
 };
 
 // A handle holding an s16 count followed by the records; indexed from 0.
 using FormatList = Handle;
 
 FormatList NewFormatList(int16_t count);
-int16_t FormatCount(FormatList list);        // 0 for none
-Format* FormatAt(FormatList list, int16_t index);   // null out of range
+int16_t FormatCount(FormatList list); // 0 for none
+Format* FormatAt(FormatList list, int16_t index); // null out of range
 void DisposeFormatList(FormatList list);
 
 // The id at a combined index (global formats first, then the document's): 0 for a negative
@@ -49,7 +49,7 @@ struct StoredFormats {
     FormatList list = nullptr;
     int16_t headIndex = kNoHeadFormat;
     int16_t bodyIndex = kNoBodyFormat;
-    int32_t nextFreeID = 0;   // preferences only
+    int32_t nextFreeID = 0; // preferences only
 };
 
 // Reads a 'ZFRM' record. False (nothing made) when the record counts as missing: too short

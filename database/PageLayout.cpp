@@ -56,8 +56,8 @@ void PutU32(uint8_t* p, uint32_t v)
 
 } // namespace
 
-void PageLayout::Read(const void* record, size_t size, bool storesIDs, const FormatLists& lists,
-    const PageLayout* defaults)
+void PageLayout::Read(
+    const void* record, size_t size, bool storesIDs, const FormatLists& lists, const PageLayout* defaults)
 {
     storesFormatIDs = storesIDs ? 1 : 0;
     uint16_t flags = 0;
@@ -107,7 +107,7 @@ void PageLayout::Read(const void* record, size_t size, bool storesIDs, const For
     pageNumberSize = r.s16();
     printScope = r.s16();
     printSelectionOnly = r.u8();
-    uint8_t faces[3] = {r.u8(), r.u8(), r.u8()};
+    uint8_t faces[3] = { r.u8(), r.u8(), r.u8() };
     headerFace = storedHeaderFace;
     bool withFaces = flags & kFlagFaces;
     textFace = withFaces ? faces[0] : 0;
@@ -204,14 +204,14 @@ void PageLayout::CopyValues(const PageLayout& o)
 bool PageLayout::Equals(const PageLayout& o) const
 {
     const PageLayout& a = *this;
-    return a.textFont == o.textFont && a.textSize == o.textSize && a.textFace == o.textFace &&
-           a.browserFont == o.browserFont && a.browserSize == o.browserSize && a.browserFace == o.browserFace &&
-           a.headFormat == o.headFormat && a.bodyFormat == o.bodyFormat && a.leftMargin == o.leftMargin &&
-           a.rightMargin == o.rightMargin && a.topMargin == o.topMargin && a.bottomMargin == o.bottomMargin &&
-           a.marginsFlag == o.marginsFlag && a.printTitle == o.printTitle && a.titleInHeader == o.titleInHeader &&
-           a.headerFont == o.headerFont && a.headerSize == o.headerSize && a.headerFace == o.headerFace &&
-           a.printPageNumbers == o.printPageNumbers && a.pageNumbersInFooter == o.pageNumbersInFooter &&
-           a.pageNumberFont == o.pageNumberFont && a.pageNumberSize == o.pageNumberSize &&
-           a.pageNumberFace == o.pageNumberFace && a.printScope == o.printScope &&
-           a.printSelectionOnly == o.printSelectionOnly;
+    return a.textFont == o.textFont && a.textSize == o.textSize && a.textFace == o.textFace
+        && a.browserFont == o.browserFont && a.browserSize == o.browserSize && a.browserFace == o.browserFace
+        && a.headFormat == o.headFormat && a.bodyFormat == o.bodyFormat && a.leftMargin == o.leftMargin
+        && a.rightMargin == o.rightMargin && a.topMargin == o.topMargin && a.bottomMargin == o.bottomMargin
+        && a.marginsFlag == o.marginsFlag && a.printTitle == o.printTitle
+        && a.titleInHeader == o.titleInHeader && a.headerFont == o.headerFont && a.headerSize == o.headerSize
+        && a.headerFace == o.headerFace && a.printPageNumbers == o.printPageNumbers
+        && a.pageNumbersInFooter == o.pageNumbersInFooter && a.pageNumberFont == o.pageNumberFont
+        && a.pageNumberSize == o.pageNumberSize && a.pageNumberFace == o.pageNumberFace
+        && a.printScope == o.printScope && a.printSelectionOnly == o.printSelectionOnly;
 }

@@ -41,7 +41,8 @@ struct PageLayout {
     // without flag 4 or 8, gives the defaults: with format ids `defaults` (the preferences'
     // layout), else the application's 'pref' 200. Format references that name no format
     // become none.
-    void Read(const void* record, size_t size, bool storesIDs, const FormatLists& lists, const PageLayout* defaults);
+    void Read(const void* record, size_t size, bool storesIDs, const FormatLists& lists,
+        const PageLayout* defaults);
     // The 50-byte record; the caller owns it.
     Handle Serialize(const FormatLists& lists) const;
 

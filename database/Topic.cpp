@@ -1,6 +1,7 @@
 #include "database/Topic.h"
 
 #include "database/DataBase.h"
+#include "database/ExportFile.h"
 #include "database/NoteFileRecords.h"
 #include "database/Page.h"
 #include "framework/Exceptions.h"
@@ -942,4 +943,35 @@ void CDBTopic::Revalidate()
 {
     for (int16_t i = 1; i <= GetNumEntries(); ++i)
         GetEntry(i)->Revalidate();
+}
+
+bool CDBTopic::ExportToFile(CExportFile& file, uint8_t& answer, int16_t append, bool includeName)
+{
+    if (!ConfirmExportOfEncrypted(answer))
+        return false;
+    if (append == kAppendNone) {
+        // A topic exports into a folder of files, which needs unique file names in a folder.
+        return false;
+    }
+    bool opened = false;
+    if (!file.IsOpen()) {
+        file.Open(append == kAppendToFile);
+        opened = true;
+    }
+    bool wrote = false;
+    try {
+        ForEachEntry([&](CDBEntry* e) {
+            if (e->ExportToFile(file, answer, append, includeName) && !wrote) {
+                wrote = true;
+                append = kAppendToFile;
+            }
+        });
+        if (opened)
+            file.Commit();
+    } catch (...) {
+        if (opened)
+            file.Abandon();
+        throw;
+    }
+    return wrote;
 }
