@@ -216,6 +216,7 @@ void DatabaseTest::TearDown()
     qb::res::CloseAllResFiles();
     for (const std::string& f : folders)
         std::filesystem::remove_all(f);
+    EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 
 CDBTopic* DatabaseTest::AddTopic(CDBTopic* parent, const std::string& name, int16_t index)
