@@ -10,6 +10,7 @@
 #include "database/PageServices.h"
 #include "framework/Exceptions.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/memory/memory.h"
 
 #include <gtest/gtest.h>
 
