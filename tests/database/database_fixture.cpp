@@ -196,7 +196,7 @@ void DatabaseTest::SetUp()
     previousServices = SetPageServices(&services);
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind) {
         alerts.push_back(qb::dialogs::DialogText(dialog));
-        return DialogItemIndex(1);
+        return alertAnswer;
     });
     db = new CDataBase;
     Str255 rootName = { 4, 'R', 'o', 'o', 't' };
