@@ -131,7 +131,8 @@ bool MemoryNoteFile::EncryptBlock(Ptr buffer, long n)
     uint8_t header[16]
         = { 0xF7, 0x3A, 0x00, 0xC2, uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n) };
     std::memcpy(buffer, header, 16);
-    std::memcpy(buffer + 16, data.data(), padded);
+    if (padded)
+        std::memcpy(buffer + 16, data.data(), padded);
     return true;
 }
 
