@@ -14,6 +14,7 @@ class CWindow;
 class CDesktop;
 class CDecorator;
 class CClipboard;
+class CAppleEventObject;
 struct EventRecord;
 
 struct ViewServices {
@@ -27,6 +28,11 @@ struct ViewServices {
     CWindow* (*topRegularWindow)() = nullptr;
     // True when a desk accessory's window is in front (window kind below 0).
     bool (*deskAccessoryInFront)() = nullptr;
+
+    // The desktop's regular windows, as the application's elements: their number, and the
+    // scripting object of the one at a 1-based index (front first).
+    long (*numWindows)() = nullptr;
+    CAppleEventObject* (*nthWindowObject)(long index) = nullptr;
 
     // Windows.
     CBureaucrat* (*windowSupervisor)(CWindow* window) = nullptr;   // its director

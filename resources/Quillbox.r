@@ -3,4 +3,5 @@
 // The format is described in README.md.
 
 include "framework.r";
+include "views.r";
 include "database.r";

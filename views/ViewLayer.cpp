@@ -188,6 +188,10 @@ void InstallViewLayer()
         WindowRef front = FrontWindow();
         return front && GetWindowKind(front) < 0;
     };
+    v.numWindows = []() -> long { return gDesktop ? gDesktop->GetNumWindows() : 0; };
+    v.nthWindowObject = [](long index) -> CAppleEventObject* {
+        return gDesktop ? gDesktop->GetNthWindow(index) : nullptr;
+    };
     v.windowSupervisor = [](CWindow* w) { return w->GetSupervisor(); };
     v.isModal = [](CWindow* w) { return w->IsModal(); };
     v.isFloating = [](CWindow* w) { return w->IsFloating(); };

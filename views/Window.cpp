@@ -515,15 +515,11 @@ void CWindow::SetFloaterSavedPosition(Point where) { floaterPosition = where; }
 
 // ---- Moving, sizing and zooming ----
 
-void CWindow::MoveRecorded(EventRecord* event) { RecordedDrag(event); }
-
 void CWindow::RecordedDrag(EventRecord* event)
 {
     if (CDesktop* desktop = DesktopOf(itsEnclosure))
         desktop->DragWindowObject(this, event);
 }
-
-void CWindow::ResizeRecorded(EventRecord* event) { Grow(event); }
 
 void CWindow::Grow(EventRecord* event)
 {
@@ -538,19 +534,19 @@ void CWindow::Grow(EventRecord* event)
     SetSize(newWidth, newHeight, false);
 }
 
-void CWindow::ZoomRecorded(short part) { Zoom(part); }
-
 void CWindow::Zoom(short part)
 {
     SetPreparedView();
     Point ideal{0, 0};
     if (part == inZoomOut)
-        ideal = Point{sizeLimits.bottom, sizeLimits.right};
+        ideal = StandardStateSize();
     RaiseOnOSErr(OSErr(ZoomWindowIdeal(macWindow, part, &ideal)));
     if (floating)
         if (CDesktop* desktop = DesktopOf(itsEnclosure))
             desktop->SelectWindowObject(this);   // it stays above the regular windows
 }
+
+Point CWindow::StandardStateSize() const { return Point{sizeLimits.bottom, sizeLimits.right}; }
 
 void CWindow::SetSize(short w, short h, bool animate)
 {
@@ -619,9 +615,6 @@ void CWindow::EraseContent(const Rect* area)
 }
 
 // ---- Closing ----
-
-// The close is not routed through an Apple event: the window has no scripting object yet.
-void CWindow::Close() { CloseDirectly(); }
 
 void CWindow::CloseDirectly()
 {
