@@ -5,6 +5,7 @@
 #include "database/NoteFileRecords.h"
 #include "database/Page.h"
 #include "framework/Exceptions.h"
+#include "views/TextUtilities.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -17,17 +18,15 @@ uint32_t gNextTopicID = 0;
 constexpr int32_t kProgramErrorsList = 1025;
 constexpr long kMaxPages = 1000;
 
-} // namespace
-
-void StepListSelection(int16_t* index, int16_t from, int16_t to)
+// Keeps the current index on its entry when the entry at `from` moves to `to`.
+void StepCurrentIndex(int16_t& index, int16_t from, int16_t to)
 {
-    if (*index == from)
-        *index = to;
-    else if (*index > from && *index <= to)
-        --*index;
-    else if (*index < from && *index >= to)
-        ++*index;
+    long i = index;
+    AdjustIndexForMove(i, from, to);
+    index = int16_t(i);
 }
+
+} // namespace
 
 long PagesAddedBy(const CDBEntry* entry)
 {
@@ -601,7 +600,7 @@ void CDBTopic::MoveEntryWithin(int16_t from, int16_t to)
     CDBEntry* entry = GetEntry(from);
     entryList.MoveItemToIndex(entry, to);
     if (currentIndex > 0)
-        StepListSelection(&currentIndex, from, to);
+        StepCurrentIndex(currentIndex, from, to);
     DBChangeInfo info;
     info.entry1 = info.entry2 = entry;
     info.topic1 = info.topic2 = this;
@@ -647,7 +646,7 @@ void CDBTopic::MoveEntry(int16_t fromIndex, int16_t toIndex, CDBTopic* toTopic)
     if (toTopic == this) {
         entryList.MoveItemToIndex(entry, toIndex);
         if (currentIndex > 0)
-            StepListSelection(&currentIndex, fromIndex, toIndex);
+            StepCurrentIndex(currentIndex, fromIndex, toIndex);
     } else {
         entryList.RemoveItem(entry);
         unsortedList.RemoveItem(entry);

@@ -128,8 +128,5 @@ protected:
 // they share none.
 CDBTopic* FindCommonTopic(CDBEntry* entry, CDBEntry* other);
 
-// Keeps an index designating the same item after the item at `from` moved to `to`.
-void StepListSelection(int16_t* index, int16_t from, int16_t to);
-
 // Non-alias pages an entry brings with it (a topic: those below it).
 long PagesAddedBy(const CDBEntry* entry);
