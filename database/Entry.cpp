@@ -2,12 +2,14 @@
 
 #include "database/DataBase.h"
 #include "database/EncryptedBlock.h"
+#include "database/ExportFile.h"
 #include "database/NoteFileRecords.h"
 #include "framework/Exceptions.h"
 #include "framework/ToolboxCalls.h"
 #include "platform/files/dates.h"
 #include "platform/resources/resources.h"
 #include "platform/text/compare.h"
+#include "views/FileNames.h"
 
 #include <cstring>
 #include <vector>
@@ -346,6 +348,21 @@ short CDBEntry::Compare(CDBEntry* other, short key)
 }
 
 // ---- Export ----------------------------------------------------------------------------------
+
+bool CDBEntry::ExportToFolder(const std::string& folder, uint8_t& answer, std::string* outPath)
+{
+    Str255 entryName;
+    GetName(entryName);
+    std::string path;
+    if (!MakeUniqueFileName(folder, entryName, path))
+        return false;
+    CExportFile file(path);
+    if (!ExportToFile(file, answer, kAppendNone, false))
+        return false;
+    if (outPath)
+        *outPath = path;
+    return true;
+}
 
 bool CDBEntry::ConfirmExportOfEncrypted(uint8_t& answer)
 {

@@ -88,6 +88,9 @@ public:
     virtual void DeleteData() = 0;
     // Writes the entry into an export file (see ExportFile.h); false when nothing was written.
     virtual bool ExportToFile(CExportFile& file, uint8_t& answer, int16_t append, bool includeName) = 0;
+    // Exports the entry into a folder under a unique legal form of its name; the path written
+    // goes to `outPath` when given. False when no name was free or the export was declined.
+    virtual bool ExportToFolder(const std::string& folder, uint8_t& answer, std::string* outPath);
 
     // Sets entry1, index1 and topic1 of `info` from `entry` and propagates from this object.
     void BroadcastEntryChange(CDBEntry* entry, uint32_t code, DBChangeInfo* info);

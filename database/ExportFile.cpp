@@ -54,6 +54,13 @@ ExportSettings& CurrentExportSettings()
     return settings;
 }
 
+mode_t CurrentUmask()
+{
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
 CExportFile::~CExportFile() { Abandon(); }
 
 void CExportFile::Open(bool keepContents)

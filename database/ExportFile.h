@@ -6,6 +6,7 @@
 #include "platform/base/types.h"
 
 #include <string>
+#include <sys/types.h>
 
 class CExportFile {
 public:
@@ -51,6 +52,9 @@ struct ExportSettings {
     OSType exportCreator = 0; // set from the preferences file
 };
 ExportSettings& CurrentExportSettings();
+
+// The process's file mode mask.
+mode_t CurrentUmask();
 
 // Gives a file its Finder label (1-7) through its Finder information; label 0 writes nothing.
 OSErr SetFinderLabel(const std::string& path, short label);

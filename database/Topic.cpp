@@ -5,9 +5,15 @@
 #include "database/NoteFileRecords.h"
 #include "database/Page.h"
 #include "framework/Exceptions.h"
+#include "platform/files/files.h"
+#include "platform/files/forks.h"
 #include "views/TextUtilities.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 
 namespace {
@@ -944,14 +950,39 @@ void CDBTopic::Revalidate()
         GetEntry(i)->Revalidate();
 }
 
+bool CDBTopic::ExportToNewFolder(const std::string& path, uint8_t& answer)
+{
+    // The folder is made under a temporary name and replaces an item of its name only when
+    // every entry is in it.
+    size_t slash = path.rfind('/');
+    std::string parent = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = parent + "/.export-" + leaf + ".XXXXXX";
+    if (!::mkdtemp(temp.data()))
+        RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
+    ::chmod(temp.c_str(), 0777 & ~CurrentUmask());
+    try {
+        ForEachEntry([&](CDBEntry* e) { e->ExportToFolder(temp, answer, nullptr); });
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        std::filesystem::remove(qb::forks::SidecarPath(path), ec);
+        if (::rename(temp.c_str(), path.c_str()) != 0)
+            RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(temp, ec);
+        throw;
+    }
+    RaiseOnOSErr(SetFinderLabel(path, label));
+    return true;
+}
+
 bool CDBTopic::ExportToFile(CExportFile& file, uint8_t& answer, int16_t append, bool includeName)
 {
     if (!ConfirmExportOfEncrypted(answer))
         return false;
-    if (append == kAppendNone) {
-        // A topic exports into a folder of files, which needs unique file names in a folder.
-        return false;
-    }
+    if (append == kAppendNone)
+        return ExportToNewFolder(file.Path(), answer);
     bool opened = false;
     if (!file.IsOpen()) {
         file.Open(append == kAppendToFile);

@@ -121,7 +121,7 @@ protected:
     CDataBase* db = nullptr;
     Listener listener;
     std::vector<std::string> failedChecks;
-    std::vector<std::string> alerts;   // texts of the alerts shown, each answered with alertAnswer
+    std::vector<std::string> alerts; // texts of the alerts shown, each answered with alertAnswer
     DialogItemIndex alertAnswer = 1;
     std::vector<std::string> folders;
 

@@ -192,3 +192,28 @@ TEST_F(ExportTest, RefusingThePasswordWhileExportingCancelsSilently)
     }
     EXPECT_EQ(file.keyRequests, 1);
 }
+
+TEST_F(ExportTest, ATopicWithoutAppendingBecomesAFolderOfFiles)
+{
+    CDBTopic* topic = AddTopic(db, "topic");
+    PageWithText(topic, "page", "one");
+    PageWithText(topic, "page", "two");
+    CDBTopic* sub = AddTopic(topic, "sub");
+    PageWithText(sub, "inner/page", "three");
+    topic->SetLabel(2);
+    std::string folder = TempFolder();
+    std::string path = folder + "/topic";
+    std::filesystem::create_directory(path);
+    WriteFile(path + "/old file", "old");
+    CExportFile out(path);
+    uint8_t answer = kExportAsk;
+    EXPECT_TRUE(topic->ExportToFile(out, answer, kAppendNone, false));
+    EXPECT_EQ(FolderItems(path), (std::vector<std::string> { "page", "page 1", "sub" }));
+    EXPECT_EQ(ReadFile(path + "/page"), "one");
+    EXPECT_EQ(ReadFile(path + "/page 1"), "two");
+    EXPECT_EQ(ReadFile(path + "/sub/inner page"), "three");
+    EXPECT_EQ(FinderLabel(path), 2);
+    std::vector<std::string> items = FolderItems(folder);
+    items.erase(std::remove(items.begin(), items.end(), "._topic"), items.end());
+    EXPECT_EQ(items, (std::vector<std::string> { "topic" }));
+}

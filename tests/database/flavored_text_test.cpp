@@ -28,12 +28,12 @@ TEST(FlavoredText, DetectionLooksAtTheBreaksSeen)
         int8_t ending;
     };
     const Case cases[] = {
-        {"a\r\nb\r\nc", kLineEndingCRLF},
-        {"a\nb\rc", kLineEndingCR},
-        {"a\nb\nc", kLineEndingLF},
-        {"no breaks", kLineEndingCR},
-        {"ends in a break\n", kLineEndingCR},   // the last byte is not looked at
-        {"", kLineEndingCR},
+        { "a\r\nb\r\nc", kLineEndingCRLF },
+        { "a\nb\rc", kLineEndingCR },
+        { "a\nb\nc", kLineEndingLF },
+        { "no breaks", kLineEndingCR },
+        { "ends in a break\n", kLineEndingCR }, // the last byte is not looked at
+        { "", kLineEndingCR },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -50,15 +50,15 @@ TEST(FlavoredText, AWantedEndingMakesEveryBreakTheSame)
         std::string expected;
     };
     const Case cases[] = {
-        {"a\rb", kLineEndingCRLF, "a\r\nb"},
-        {"a\r\nb", kLineEndingCR, "a\rb"},
-        {"a\nb", kLineEndingCR, "a\rb"},
+        { "a\rb", kLineEndingCRLF, "a\r\nb" },
+        { "a\r\nb", kLineEndingCR, "a\rb" },
+        { "a\nb", kLineEndingCR, "a\rb" },
         // Mixed breaks keep their number.
-        {"1\r2\n3\r\n4", kLineEndingCRLF, "1\r\n2\r\n3\r\n4"},
-        {"1\r\n2\n3\r4", kLineEndingLF, "1\n2\n3\n4"},
-        {"\n\r", kLineEndingCR, "\r\r"},
-        {"\r\n\r\n", kLineEndingCRLF, "\r\n\r\n"},
-        {"plain", kLineEndingCRLF, "plain"},
+        { "1\r2\n3\r\n4", kLineEndingCRLF, "1\r\n2\r\n3\r\n4" },
+        { "1\r\n2\n3\r4", kLineEndingLF, "1\n2\n3\n4" },
+        { "\n\r", kLineEndingCR, "\r\r" },
+        { "\r\n\r\n", kLineEndingCRLF, "\r\n\r\n" },
+        { "plain", kLineEndingCRLF, "plain" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -71,11 +71,13 @@ TEST(FlavoredText, AWantedEndingMakesEveryBreakTheSame)
 TEST(FlavoredText, UnicodeTextIsConvertedIn16BitUnits)
 {
     // U+0D0A is no line break, and neither byte of U+0A0D is one.
-    std::u16string text = u"a\r\nb" + std::u16string(1, char16_t(0x0D0A)) + std::u16string(1, char16_t(0x0A0D)) + u"\nc";
+    std::u16string text
+        = u"a\r\nb" + std::u16string(1, char16_t(0x0D0A)) + std::u16string(1, char16_t(0x0A0D)) + u"\nc";
     Handle h = MakeHandle(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-    EXPECT_EQ(DetectLineEnding(*h, size_t(GetHandleSize(h)), true), kLineEndingCR);   // CR LF and LF: mixed
+    EXPECT_EQ(DetectLineEnding(*h, size_t(GetHandleSize(h)), true), kLineEndingCR); // CR LF and LF: mixed
     EXPECT_EQ(ConvertLineEndings(h, true, kLineEndingCR), 2u);
-    std::u16string expected = u"a\rb" + std::u16string(1, char16_t(0x0D0A)) + std::u16string(1, char16_t(0x0A0D)) + u"\rc";
+    std::u16string expected
+        = u"a\rb" + std::u16string(1, char16_t(0x0D0A)) + std::u16string(1, char16_t(0x0A0D)) + u"\rc";
     ASSERT_EQ(size_t(GetHandleSize(h)), expected.size() * 2);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(*h), expected.size()), expected);
     DisposeHandle(h);

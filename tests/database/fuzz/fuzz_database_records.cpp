@@ -19,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t n = size - 1;
 
     FormatList globals = nullptr;
-    for (FormatStore store : {FormatStore::Preferences, FormatStore::NoteFile}) {
+    for (FormatStore store : { FormatStore::Preferences, FormatStore::NoteFile }) {
         StoredFormats out;
         if (ReadFormats(body, n, store, out)) {
-            if (out.headIndex < -1 || out.headIndex >= FormatCount(out.list) || out.bodyIndex < -2 ||
-                out.bodyIndex >= FormatCount(out.list))
+            if (out.headIndex < -1 || out.headIndex >= FormatCount(out.list) || out.bodyIndex < -2
+                || out.bodyIndex >= FormatCount(out.list))
                 std::abort();
             for (int16_t i = 0; i < FormatCount(out.list); ++i)
                 if (!FormatAt(out.list, i)->name)
@@ -37,12 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    FormatLists lists{globals, int16_t(selector & 7)};
+    FormatLists lists { globals, int16_t(selector & 7) };
     PageLayout defaults;
     PageLayout layout;
     layout.Read(body, n, (selector & 8) != 0, lists, &defaults);
     int total = FormatCount(globals) + lists.documentCount;
-    if (layout.headFormat < -2 || layout.headFormat >= total || layout.bodyFormat < -2 || layout.bodyFormat >= total)
+    if (layout.headFormat < -2 || layout.headFormat >= total || layout.bodyFormat < -2
+        || layout.bodyFormat >= total)
         std::abort();
     DisposeHandle(layout.Serialize(lists));
     DisposeFormatList(globals);
