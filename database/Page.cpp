@@ -356,10 +356,14 @@ bool CDBPage::ExportToFile(CExportFile& file, uint8_t& answer, int16_t append, b
     }
     try {
         if (settings.exportType == kRTF) {
-            if (FW_CHECK(append == kAppendNone && !includeName, "CDBPage")) {
-                if (CPageServices* services = GetPageServices())
-                    services->WriteRTFToFile(*getter, file);
+            // An RTF file holds one page without a name; anything else writes nothing.
+            if (!FW_CHECK(append == kAppendNone && !includeName, "CDBPage")) {
+                if (opened)
+                    file.Abandon();
+                return false;
             }
+            if (CPageServices* services = GetPageServices())
+                services->WriteRTFToFile(*getter, file);
         } else {
             Str255 pageName;
             GetName(pageName);
@@ -468,9 +472,12 @@ void CDBNotePage::InitCopy(CDBPage* source)
         Handle h = CopyFlavorFromContainer(container.get(), e.type);
         if (!h)
             continue;
-        if (e.type == kSoup)
-            if (CPageServices* services = GetPageServices())
+        if (e.type == kSoup) {
+            if (CPageServices* services = GetPageServices()) {
+                services->MoveSoupObjects(h, source->GetNoteFile(), noteFile);
                 services->ClearSoupDatabaseAddresses(h);
+            }
+        }
         types.push_back(e.type);
         handles.push_back(h);
     }

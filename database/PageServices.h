@@ -19,6 +19,8 @@ public:
     virtual void RetainSoupObjects(Handle soup, CNoteFileRecords* noteFile) = 0;
     virtual void ReleaseSoupObjects(Handle soup, CNoteFileRecords* noteFile) = 0;
     virtual void PurgeUnusedObjects(CNoteFileRecords* noteFile) = 0;
+    // Copies the objects a soup refers to from one note file's object store into another's.
+    virtual void MoveSoupObjects(Handle soup, CNoteFileRecords* from, CNoteFileRecords* to) = 0;
     // Clears the database addresses in a soup's object references.
     virtual void ClearSoupDatabaseAddresses(Handle soup) = 0;
     // A soup for outside use ('SOUP'), its objects carrying their data; null when none.

@@ -572,8 +572,7 @@ CDBTopic* CDBTopic::NewTopic(int16_t index, CDBTopic* copyFrom, ConstStr255Param
         if (hid && currentIndex > 0)
             GetEntry(currentIndex)->SetShown(true);
         DBChangeInfo info;
-        if (parentTopic)
-            BroadcastEntryChange(this, dbnotice::kTopicContentsChanged, &info);
+        BroadcastEntryChange(this, dbnotice::kTopicContentsChanged, &info);
         throw;
     }
     int16_t position

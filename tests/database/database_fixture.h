@@ -84,6 +84,11 @@ public:
     void RetainSoupObjects(Handle soup, CNoteFileRecords*) override { ++retains[Bytes(soup)]; }
     void ReleaseSoupObjects(Handle soup, CNoteFileRecords*) override { --retains[Bytes(soup)]; }
     void PurgeUnusedObjects(CNoteFileRecords*) override { ++purges; }
+    std::vector<std::string> moved; // soups whose objects went to another note file
+    void MoveSoupObjects(Handle soup, CNoteFileRecords*, CNoteFileRecords*) override
+    {
+        moved.push_back(Bytes(soup));
+    }
     void ClearSoupDatabaseAddresses(Handle) override { }
     Handle ExportObjectSoup(Handle storedSoup, CNoteFileRecords*) override;
     void WriteHeader(const std::string& header, CExportFile& file) override { file.Write(header); }

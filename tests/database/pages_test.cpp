@@ -218,3 +218,27 @@ TEST_F(DatabaseTest, PageFlagNoticesComeInTheirOrder)
     for (const Notice& n : listener.notices)
         EXPECT_EQ(n.info.newState, 1);
 }
+
+TEST_F(DatabaseTest, ACopyIntoAnotherNoteFileTakesItsFlavoursAndMovesTheObjects)
+{
+    CDBNotePage* page = AddPage(db, "p");
+    OSType types[] = { FourCC("SOUP"), FourCC("JWTI") };
+    Handle handles[] = { MakeHandle("objects"), MakeHandle("tabs") };
+    Handle text = MakeHandle("body");
+    page->SetFlavors(text, 2, types, handles);
+    for (Handle h : { handles[0], handles[1], text })
+        DisposeHandle(h);
+
+    MemoryNoteFile otherFile;
+    otherFile.keyID = 5;
+    CDataBase other;
+    Str255 name = { 5, 'O', 't', 'h', 'e', 'r' };
+    other.InitDataBase(&otherFile, name);
+    auto* copy = static_cast<CDBNotePage*>(other.NewPage(0, page, nullptr, nullptr, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(StoredTypes(otherFile, copy), (std::vector<std::string> { "SOUP", "JWTI" }));
+    EXPECT_EQ(otherFile.texts[copy->GetKey()].text, "body");
+    EXPECT_EQ(services.moved, (std::vector<std::string> { "objects" }));
+    // An identifier the other file does not know yet is kept.
+    EXPECT_EQ(copy->GetPageID(), page->GetPageID());
+}
