@@ -1,5 +1,6 @@
 #include "database/ExportFile.h"
 
+#include "database/FileErrors.h"
 #include "framework/Exceptions.h"
 #include "platform/files/files.h"
 #include "platform/files/forks.h"
@@ -12,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-void RaiseErrno(int err)
-{
-    RaiseOnOSErr(qb::files::ErrnoToOSErr(err, true));
-    RaiseOnOSErr(ioErr);
-}
 
 bool WriteFully(int fd, const char* p, size_t n)
 {
