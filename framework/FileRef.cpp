@@ -546,7 +546,18 @@ MappedFile* CFileRef::MapFile() const
 {
     try {
         std::string path = GetPath();
-        return new MappedFile(path.c_str());
+        auto* mapped = new MappedFile(path.c_str());
+        // Only a file whose data fork is the whole file is mapped: the bytes of an AppleSingle
+        // container are not its data fork.
+        FSRef ref;
+        GetFSRef(&ref);
+        FSCatalogInfo info;
+        if (FSGetCatalogInfo(&ref, kFSCatInfoDataSizes, &info, nullptr, nullptr, nullptr) != noErr ||
+            info.dataLogicalSize != mapped->GetLength()) {
+            delete mapped;
+            return nullptr;
+        }
+        return mapped;
     } catch (const CException&) {
         return nullptr;
     }

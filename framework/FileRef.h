@@ -55,7 +55,9 @@ public:
     short OpenResFile(SInt8 permission) const;
     short OpenDataFork(SInt8 permission) const;
     short OpenResourceFork(SInt8 permission) const;
-    MappedFile* MapFile() const;   // null when the file cannot be mapped
+    // The data fork mapped into memory; null when it cannot be mapped (an empty fork, or a
+    // file whose data fork is not the whole file).
+    MappedFile* MapFile() const;
     void FlushVolume() const;
     void FindFolder(short volume, OSType folderType, bool create);
     AliasHandle NewAlias(const CFileRef* relative) const;
