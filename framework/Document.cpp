@@ -69,7 +69,8 @@ CDocument::CDocument(bool printable) : CDirector(gApplication), CAppleEventObjec
 
 CDocument::~CDocument()
 {
-    delete AssertValidObject(itsFile);
+    if (itsFile)
+        delete AssertValidObject(itsFile);
     itsFile = nullptr;
     if (itsPrinter && gDocumentServices.deletePrinter)
         gDocumentServices.deletePrinter(itsPrinter);
@@ -386,11 +387,13 @@ bool ReadFileParam(CAppleEvent* event, FSSpec& spec)
 
 void CDocument::HandleCloseEvent(CAppleEvent* event)
 {
-    event->CheckRequiredParams();
+    // The optional parameters are read before the check for parameters left unread.
     OSType option = kAEAsk;
     event->GetOptionalParamCode(keyAESaveOptions, typeEnumerated, &option);
     FSSpec spec;
-    if (option == kAEYes && ReadFileParam(event, spec) && itsFile && NamesAnotherFile(itsFile, spec))
+    bool hasFile = ReadFileParam(event, spec);
+    event->CheckRequiredParams();
+    if (option == kAEYes && hasFile && itsFile && NamesAnotherFile(itsFile, spec))
         RetargetFile(spec);
     OSType previous = gCloseSaveOption;
     gCloseSaveOption = option;
@@ -405,17 +408,18 @@ void CDocument::HandleCloseEvent(CAppleEvent* event)
 
 void CDocument::HandleSaveEvent(CAppleEvent* event)
 {
-    event->CheckRequiredParams();
     FSSpec spec;
     bool hasFile = ReadFileParam(event, spec);
+    OSType type = 0;
+    bool hasType = event->GetOptionalParamCode(keyAEFileType, typeType, &type);
+    event->CheckRequiredParams();
     if (hasFile && itsFile) {
         if (NamesAnotherFile(itsFile, spec))
             RetargetFile(spec);
     } else if (!hasFile && !itsFile && !event->CanInteract(true)) {
         RaiseError(errAEEventNotHandled);
     }
-    OSType type = 0;
-    if (event->GetOptionalParamCode(keyAEFileType, typeType, &type))
+    if (hasType)
         SetFileType(type);
     Save();
 }
