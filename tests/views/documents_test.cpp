@@ -5,6 +5,8 @@
 #include "framework/Bartender.h"
 #include "framework/DescUtilities.h"
 #include "framework/Document.h"
+#include "framework/FileElement.h"
+#include "framework/Property.h"
 #include "framework/File.h"
 #include "framework/FileSel.h"
 #include "framework/RunArray.h"
@@ -424,4 +426,108 @@ TEST(Printers, StripsAndPages)
     EXPECT_FALSE(printer.HavePagination());
     printer.SetUniformStrips(1, 1);
     EXPECT_TRUE(printer.HavePagination());
+}
+
+namespace {
+
+AEDesc DocumentSpecifier()
+{
+    return qbtest::Specifier(FourCC("docu"), qbtest::NullDesc(), formAbsolutePosition, qbtest::LongDesc(1));
+}
+
+AEDesc FileSpecifier()
+{
+    return qbtest::Specifier(FourCC("file"), DocumentSpecifier(), formAbsolutePosition, qbtest::LongDesc(1));
+}
+
+qbtest::ScriptReply GetProperty(DescType property, AEDesc container)
+{
+    AEDesc specifier = qbtest::PropertySpecifier(property, container);
+    AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAEGetData, &specifier);
+    return qbtest::SendScript(&e);
+}
+
+OSErr SetProperty(DescType property, AEDesc container, AEDesc value)
+{
+    AEDesc specifier = qbtest::PropertySpecifier(property, container);
+    AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAESetData, &specifier);
+    qbtest::PutParam(&e, keyAEData, value);
+    qbtest::ScriptReply r = qbtest::SendScript(&e);
+    AEDisposeDesc(&r.result);
+    return r.error;
+}
+
+} // namespace
+
+TEST_F(Documents, ScriptsAddressTheDocumentsFileAndItsProperties)
+{
+    TextDocument* doc = SavedDocument("Scripted.txt");
+    qbtest::ScriptReply stationery = GetProperty(FourCC("pspd"), FileSpecifier());
+    EXPECT_EQ(stationery.error, noErr);
+    EXPECT_EQ(stationery.result.descriptorType, typeBoolean);
+    EXPECT_FALSE(GetDescBoolean(&stationery.result));
+    AEDisposeDesc(&stationery.result);
+
+    qbtest::ScriptReply modified = GetProperty(FourCC("imod"), DocumentSpecifier());
+    EXPECT_EQ(modified.error, noErr);
+    AEDisposeDesc(&modified.result);
+
+    // Renaming the file through its name property renames the document.
+    EXPECT_EQ(SetProperty(FourCC("pnam"), FileSpecifier(), qbtest::TextDesc("Renamed by script.txt")), noErr);
+    EXPECT_TRUE(std::filesystem::exists(P("Renamed by script.txt")));
+    EXPECT_EQ(Title(doc), "Renamed by script.txt");
+
+    // A name that would leave the folder is refused, and nothing moves.
+    EXPECT_EQ(SetProperty(FourCC("pnam"), FileSpecifier(), qbtest::TextDesc("../escape.txt")), bdNamErr);
+    EXPECT_EQ(SetProperty(FourCC("pnam"), DocumentSpecifier(), qbtest::TextDesc("..")), bdNamErr);
+    EXPECT_TRUE(std::filesystem::exists(P("Renamed by script.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/../escape.txt"));
+    EXPECT_EQ(Title(doc), "Renamed by script.txt");
+
+    // Two file elements of the same document are the same object; a property has no elements.
+    CFileElement a(doc->GetFile(), doc), b(doc->GetFile(), doc);
+    EXPECT_TRUE(a.SameObject(&b));
+    CProperty name(&a, FourCC("pnam"), typeIntlText);
+    AEDesc token;
+    try {
+        name.GetElementToken(FourCC("file"), nullptr, typeProperty, formAbsolutePosition, nullptr, &token, 0);
+        ADD_FAILURE();
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, errAENotAnElement);
+    }
+    DescType form;
+    AEDesc key;
+    name.GetIndexDesc(&form, &key);
+    EXPECT_EQ(form, formPropertyID);
+    EXPECT_EQ(GetTypeCode(&key), FourCC("pnam"));
+    AEDisposeDesc(&key);
+    doc->Close(false);
+}
+
+TEST_F(Documents, ACloseEventSavingToAnotherFileTakesThatFileFirst)
+{
+    TextDocument* doc = SavedDocument("Closing.txt");
+    auto close = [&](const std::string& path) {
+        FSSpec spec;
+        qb::files::MakeFSSpec(path, spec);
+        UInt8 bytes[qb::aliases::kFSSpecDescSize];
+        qb::aliases::FSSpecToBytes(spec, bytes);
+        AEDesc document = DocumentSpecifier();
+        AppleEvent event = qbtest::SelfEvent(kAECoreSuite, kAEClose, &document);
+        AEDesc file;
+        AECreateDesc(typeFSS, bytes, sizeof bytes, &file);
+        qbtest::PutParam(&event, keyAEFile, file);
+        qbtest::PutParam(&event, keyAESaveOptions, qbtest::CodeDesc(typeEnumerated, kAEYes));
+        qbtest::ScriptReply reply = qbtest::SendScript(&event);
+        AEDisposeDesc(&reply.result);
+        return reply.error;
+    };
+    // Its own file in other letters: nothing is reopened. A missing file: the document stays
+    // open with its own file and the error is answered.
+    EXPECT_EQ(close(P("missing.txt")), fnfErr);
+    CString name;
+    doc->GetFile()->GetNameString(name);
+    EXPECT_EQ(name.GetUTF8(), "Closing.txt");
+    EXPECT_EQ(GetCloseSaveOption(), kAEAsk);
+    EXPECT_EQ(close(P("closing.TXT")), noErr);   // closes the document
 }
