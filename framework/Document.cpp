@@ -12,8 +12,8 @@
 #include "framework/Property.h"
 #include "framework/ToolboxCalls.h"
 #include "framework/ViewLink.h"
-#include "platform/memory/memory.h"
 #include "platform/aliases/filedescs.h"
+#include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/text/compare.h"
 
@@ -61,7 +61,9 @@ void SetCloseSaveOption(OSType option) { gCloseSaveOption = option; }
 
 // ---- Construction ----
 
-CDocument::CDocument(bool printable) : CDirector(gApplication), CAppleEventObject(false)
+CDocument::CDocument(bool printable)
+    : CDirector(gApplication)
+    , CAppleEventObject(false)
 {
     if (printable)
         CDocument::InitPrinting();
@@ -87,7 +89,10 @@ void CDocument::EnsurePrinter(bool create)
 
 void CDocument::SendCloseEvent(AESendMode mode) { SendToSelf(kAECoreSuite, kAEClose, true, mode); }
 
-void CDocument::SendPrintEvent(AESendMode mode) { SendToSelf(kCoreEventClass, kAEPrintDocuments, true, mode); }
+void CDocument::SendPrintEvent(AESendMode mode)
+{
+    SendToSelf(kCoreEventClass, kAEPrintDocuments, true, mode);
+}
 
 void CDocument::SendSaveEvent(bool withFile, AESendMode mode)
 {
@@ -147,7 +152,7 @@ void CDocument::MakePrinter()
 
 void CDocument::ReadPageRect()
 {
-    Rect page{0, 0, 0, 0};
+    Rect page { 0, 0, 0, 0 };
     gDocumentServices.getPageRect(itsPrinter, &page);
     pageWidth = short(page.right - page.left);
     pageHeight = short(page.bottom - page.top);
@@ -269,7 +274,7 @@ bool CDocument::SaveAs()
 
 void CDocument::AskSaveFile(CFileSel& selection)
 {
-    Str255 prompt = {0};
+    Str255 prompt = { 0 };
     if (Handle h = GetResource(FourCC("STR "), 150)) {
         std::memcpy(prompt, *h, std::min<size_t>(size_t(GetHandleSize(h)), size_t((*h)[0]) + 1));
     }
@@ -277,7 +282,7 @@ void CDocument::AskSaveFile(CFileSel& selection)
     GetName(name);
     CString defaultName;
     if (itsFile)
-        itsFile->GetNameString(defaultName);   // the full Unicode name
+        itsFile->GetNameString(defaultName); // the full Unicode name
     else
         defaultName.AssignPString(name);
     selection.PutFileDefault(prompt, defaultName, fileType);
@@ -321,7 +326,7 @@ void CDocument::SetNameString(const CString& name)
     CDirector::SetName(title);
 }
 
-void CDocument::CheckNotOpen(const CFileRef&) {}
+void CDocument::CheckNotOpen(const CFileRef&) { }
 
 // ---- Closing ----
 
@@ -370,8 +375,8 @@ bool NamesAnotherFile(CFile* file, const FSSpec& given)
     FSSpec own;
     if (file->GetFSSpec(&own) != noErr && own.name[0] == 0)
         return true;
-    return !(own.vRefNum == given.vRefNum && own.parID == given.parID &&
-             EqualString(own.name, given.name, false, false));
+    return !(own.vRefNum == given.vRefNum && own.parID == given.parID
+        && EqualString(own.name, given.name, false, false));
 }
 
 bool ReadFileParam(CAppleEvent* event, FSSpec& spec)
@@ -520,8 +525,8 @@ void CDocument::GetElementToken(DescType desiredClass, const AEDesc* containerTo
         property->MakeTokenDesc(token);
         return;
     }
-    CAppleEventObject::GetElementToken(desiredClass, containerToken, containerClass, keyForm, keyData, token,
-        refcon);
+    CAppleEventObject::GetElementToken(
+        desiredClass, containerToken, containerClass, keyForm, keyData, token, refcon);
 }
 
 void CDocument::GetElementByIndex(DescType elementClass, long index, AEDesc* token)

@@ -34,8 +34,8 @@ public:
     virtual void NewFileStub() = 0;
     virtual void OpenFile() = 0;
     virtual void SetFileType(OSType type);
-    virtual void DocumentHookA() {}
-    virtual void DocumentHookB() {}
+    virtual void DocumentHookA() { }
+    virtual void DocumentHookB() { }
     virtual void InitPrinting();
     virtual void MakePrinter();
     virtual void UpdatePageSize();
@@ -47,7 +47,7 @@ public:
     virtual void RestorePrintSource();
     virtual bool Save();
     virtual bool SaveToFile(CFileSel& selection);
-    virtual void DocumentHookC() {}
+    virtual void DocumentHookC() { }
     virtual bool SaveAs();
     virtual void AskSaveFile(CFileSel& selection);
     virtual void GetName(Str255 out);
@@ -104,8 +104,8 @@ protected:
     void ReadPageRect();
 
     CPane* itsPrintPane = nullptr;
-    CFile* itsFile = nullptr;           // owned
-    CPrinter* itsPrinter = nullptr;     // owned
+    CFile* itsFile = nullptr; // owned
+    CPrinter* itsPrinter = nullptr; // owned
     short pageWidth = 576;
     short pageHeight = 720;
     CPane* itsSavedPrintPane = nullptr;

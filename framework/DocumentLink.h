@@ -31,7 +31,8 @@ struct DocumentServices {
     void (*setUpPageStrips)(CPane* pane, CPrinter* printer, short pageWidth, short pageHeight) = nullptr;
     void (*resetPrintLayout)(CPane* pane) = nullptr;
     void (*beginPrinting)(CPane* pane, short* firstPage, short* lastPage) = nullptr;
-    void (*drawPrintedPage)(CPane* pane, short page, short pageWidth, short pageHeight, CPrinter* printer) = nullptr;
+    void (*drawPrintedPage)(CPane* pane, short page, short pageWidth, short pageHeight, CPrinter* printer)
+        = nullptr;
     void (*endPrinting)(CPane* pane) = nullptr;
 };
 

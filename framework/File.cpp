@@ -46,7 +46,7 @@ void CFile::SpecifyFileSel(CFileSel& selection) { SpecifyFileRef(selection.GetFi
 
 void CFile::SpecifyFSSpec(const FSSpec& spec) { SpecifyFileRef(CFileRef(spec)); }
 
-void CFile::Open(SInt8) {}
+void CFile::Open(SInt8) { }
 void CFile::CloseFile() { Close(true); }
 bool CFile::IsOpen() { return false; }
 bool CFile::IsLocked() { return Ref().IsLocked(); }
@@ -79,7 +79,7 @@ void CFile::Delete()
 
 void CFile::Rename(ConstStr255Param name) { Ref().Rename(name); }
 void CFile::RenameString(const CString& name) { Ref().Rename(name); }
-void CFile::Close(bool) {}
+void CFile::Close(bool) { }
 
 // ---- CDataFile ----
 

@@ -42,9 +42,9 @@ public:
     bool HasFileRef() const { return itsFileRef != nullptr; }
 
 protected:
-    CFileRef& Ref();   // checks that a file was specified
+    CFileRef& Ref(); // checks that a file was specified
 
-    CFileRef* itsFileRef = nullptr;   // owned
+    CFileRef* itsFileRef = nullptr; // owned
 };
 
 class CDataFile : public CFile {
@@ -53,7 +53,7 @@ public:
     ~CDataFile() override;
 
     void Open(SInt8 permission) override;
-    short OpenFork(SInt8 permission);   // Open, answering the fork number
+    short OpenFork(SInt8 permission); // Open, answering the fork number
     bool IsOpen() override;
     void Close(bool flag) override;
 
@@ -61,7 +61,7 @@ public:
     long GetLength();
     void SetMark(long offset, short mode);
     long GetMark();
-    Handle ReadAll();   // the caller owns the handle
+    Handle ReadAll(); // the caller owns the handle
     void Read(void* buffer, long count);
     void WriteAll(Handle data);
     void Write(const void* buffer, long count);
@@ -78,7 +78,7 @@ public:
     ~CResFile() override;
 
     void Open(SInt8 permission) override;
-    short OpenResFile(SInt8 permission);   // Open, answering the resource file number
+    short OpenResFile(SInt8 permission); // Open, answering the resource file number
     bool IsOpen() override;
     void CreateFile(OSType creator, OSType type) override;
     void Close(bool flag) override;

@@ -12,7 +12,10 @@ constexpr DescType kPropName = FourCC("pnam");
 constexpr DescType kPropStationery = FourCC("pspd");
 } // namespace
 
-CFileElement::CFileElement(CFile* file, CDocument* owner) : CAppleEventObject(true), itsOwner(owner), itsFile(file)
+CFileElement::CFileElement(CFile* file, CDocument* owner)
+    : CAppleEventObject(true)
+    , itsOwner(owner)
+    , itsFile(file)
 {
 }
 
@@ -49,8 +52,8 @@ void CFileElement::GetElementName(Str255 name)
         itsFile->GetName(name);
 }
 
-void CFileElement::GetElementToken(DescType desiredClass, const AEDesc* containerToken, DescType containerClass,
-    DescType keyForm, const AEDesc* keyData, AEDesc* token, long refcon)
+void CFileElement::GetElementToken(DescType desiredClass, const AEDesc* containerToken,
+    DescType containerClass, DescType keyForm, const AEDesc* keyData, AEDesc* token, long refcon)
 {
     if (desiredClass == typeProperty && keyForm == formPropertyID) {
         DescType property = GetTypeCode(keyData);
@@ -60,8 +63,8 @@ void CFileElement::GetElementToken(DescType desiredClass, const AEDesc* containe
             return;
         }
     }
-    CAppleEventObject::GetElementToken(desiredClass, containerToken, containerClass, keyForm, keyData, token,
-        refcon);
+    CAppleEventObject::GetElementToken(
+        desiredClass, containerToken, containerClass, keyForm, keyData, token, refcon);
 }
 
 bool CFileElement::SameObject(CAppleEventObject* other)

@@ -21,11 +21,11 @@ public:
         DescType keyForm, const AEDesc* keyData, AEDesc* token, long refcon) override;
     bool SameObject(CAppleEventObject* other) override;
 
-    virtual void FileElementHook() {}
+    virtual void FileElementHook() { }
 
     CFile* GetFile() const { return itsFile; }
 
 private:
-    CDocument* itsOwner;   // not owned
-    CFile* itsFile;        // not owned
+    CDocument* itsOwner; // not owned
+    CFile* itsFile; // not owned
 };

@@ -4,8 +4,8 @@
 #include "framework/ForkCopy.h"
 #include "framework/MappedFile.h"
 #include "platform/aliases/filedescs.h"
-#include "platform/memory/memory.h"
 #include "platform/appleevents/aecodes.h"
+#include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/text/utf.h"
 
@@ -33,7 +33,10 @@ UInt16 NodeFlagsOf(const FSRef& ref)
 // Closes a fork when the scope ends; errors of the close are raised only by Close().
 class ForkGuard {
 public:
-    explicit ForkGuard(short refNum) : itsRefNum(refNum) {}
+    explicit ForkGuard(short refNum)
+        : itsRefNum(refNum)
+    {
+    }
     ~ForkGuard()
     {
         if (itsRefNum)
@@ -62,7 +65,7 @@ CFileRef::CFileRef(const FSSpec& spec)
     OSErr err = FSpMakeFSRef(&spec, &itsRef);
     if (err == fnfErr) {
         FSSpec folder;
-        Str255 empty = {0};
+        Str255 empty = { 0 };
         RaiseOnOSErr(FSMakeFSSpec(spec.vRefNum, spec.parID, empty, &folder));
         RaiseOnOSErr(FSpMakeFSRef(&folder, &itsRef));
         SetLeaf(new CString(spec.name));
@@ -71,17 +74,33 @@ CFileRef::CFileRef(const FSSpec& spec)
     }
 }
 
-CFileRef::CFileRef(const CFileRef& other) : itsRef(other.itsRef)
+CFileRef::CFileRef(const CFileRef& other)
+    : itsRef(other.itsRef)
 {
     if (other.itsLeafName)
         itsLeafName = new CString(*other.itsLeafName);
 }
 
-CFileRef::CFileRef(const FSRef& ref) : itsRef(ref) {}
+CFileRef::CFileRef(const FSRef& ref)
+    : itsRef(ref)
+{
+}
 
-CFileRef::CFileRef(const FSRef& folder, ConstStr255Param name) : itsRef(folder) { SetLeaf(new CString(name)); }
-CFileRef::CFileRef(const FSRef& folder, const CString& name) : itsRef(folder) { SetLeaf(new CString(name)); }
-CFileRef::CFileRef(const FSRef& folder, CFStringRef name) : itsRef(folder) { SetLeaf(new CString(name)); }
+CFileRef::CFileRef(const FSRef& folder, ConstStr255Param name)
+    : itsRef(folder)
+{
+    SetLeaf(new CString(name));
+}
+CFileRef::CFileRef(const FSRef& folder, const CString& name)
+    : itsRef(folder)
+{
+    SetLeaf(new CString(name));
+}
+CFileRef::CFileRef(const FSRef& folder, CFStringRef name)
+    : itsRef(folder)
+{
+    SetLeaf(new CString(name));
+}
 
 CFileRef::CFileRef(const CFileRef& folder, ConstStr255Param name)
 {
@@ -110,8 +129,8 @@ CFileRef::CFileRef(const AEDesc& desc)
         std::vector<UInt8> bytes(size_t(size > 0 ? size : 0));
         if (size > 0)
             AEGetDescData(&desc, bytes.data(), size);
-        CFURLRef url = CFURLCreateWithBytes(nullptr, bytes.data(), CFIndex(bytes.size()), kCFStringEncodingUTF8,
-            nullptr);
+        CFURLRef url = CFURLCreateWithBytes(
+            nullptr, bytes.data(), CFIndex(bytes.size()), kCFStringEncodingUTF8, nullptr);
         if (!url)
             RaiseError(kCoreFoundationErr);
         try {
@@ -124,9 +143,9 @@ CFileRef::CFileRef(const AEDesc& desc)
     } else if (desc.descriptorType == typeFSS) {
         UInt8 bytes[qb::aliases::kFSSpecDescSize];
         FSSpec spec;
-        if (AEGetDescDataSize(&desc) != qb::aliases::kFSSpecDescSize ||
-            AEGetDescData(&desc, bytes, sizeof bytes) != noErr ||
-            qb::aliases::FSSpecFromBytes(bytes, sizeof bytes, spec) != noErr)
+        if (AEGetDescDataSize(&desc) != qb::aliases::kFSSpecDescSize
+            || AEGetDescData(&desc, bytes, sizeof bytes) != noErr
+            || qb::aliases::FSSpecFromBytes(bytes, sizeof bytes, spec) != noErr)
             RaiseError(errAECorruptData);
         CFileRef fromSpec(spec);
         *this = fromSpec;
@@ -187,8 +206,8 @@ OSErr CFileRef::LookUp(FSRef* out) const
     }
     if (itsLeafName->GetLength() == 0)
         return bdNamErr;
-    return FSMakeFSRefUnicode(&itsRef, UniCharCount(itsLeafName->GetLength()), itsLeafName->GetChars(),
-        kTextEncodingUnknown, out);
+    return FSMakeFSRefUnicode(
+        &itsRef, UniCharCount(itsLeafName->GetLength()), itsLeafName->GetChars(), kTextEncodingUnknown, out);
 }
 
 void CFileRef::GetFSRef(FSRef* out) const { RaiseOnOSErr(LookUp(out)); }
@@ -210,8 +229,8 @@ std::string CFileRef::GetPath() const
     RaiseOnOSErr(qb::files::PathOf(itsRef, path));
     if (itsLeafName) {
         std::string leaf;
-        RaiseOnOSErr(qb::files::UnicodeToDiskName(itsLeafName->GetChars(), UniCharCount(itsLeafName->GetLength()),
-            leaf));
+        RaiseOnOSErr(qb::files::UnicodeToDiskName(
+            itsLeafName->GetChars(), UniCharCount(itsLeafName->GetLength()), leaf));
         if (path != "/")
             path += '/';
         path += leaf;
@@ -254,7 +273,8 @@ OSErr CFileRef::GetFSSpec(FSSpec* out) const
         return noErr;
     }
     FSCatalogInfo info;
-    RaiseOnOSErr(FSGetCatalogInfo(&itsRef, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr, nullptr, nullptr));
+    RaiseOnOSErr(
+        FSGetCatalogInfo(&itsRef, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr, nullptr, nullptr));
     Str255 name;
     itsLeafName->GetPString(name);
     OSErr err = FSMakeFSSpec(info.volume, SInt32(info.nodeID), name, out);
@@ -345,8 +365,8 @@ bool CFileRef::IsSameFile(const CFileRef& other) const
         b.GetFSRef(&rb);
         return FSCompareFSRefs(&ra, &rb) == noErr;
     }
-    return FSCompareFSRefs(&a.itsRef, &b.itsRef) == noErr && a.itsLeafName && b.itsLeafName &&
-           a.itsLeafName->Equals(*b.itsLeafName);
+    return FSCompareFSRefs(&a.itsRef, &b.itsRef) == noErr && a.itsLeafName && b.itsLeafName
+        && a.itsLeafName->Equals(*b.itsLeafName);
 }
 
 bool CFileRef::ResolveAliasFile(bool withoutInteraction)
@@ -355,7 +375,8 @@ bool CFileRef::ResolveAliasFile(bool withoutInteraction)
     GetFSRef(&ref);
     Boolean isFolder = false, wasAliased = false;
     if (withoutInteraction)
-        RaiseOnOSErr(FSResolveAliasFileWithMountFlags(&ref, true, &isFolder, &wasAliased, kResolveAliasFileNoUI));
+        RaiseOnOSErr(
+            FSResolveAliasFileWithMountFlags(&ref, true, &isFolder, &wasAliased, kResolveAliasFileNoUI));
     else
         RaiseOnOSErr(FSResolveAliasFile(&ref, true, &isFolder, &wasAliased));
     SetLeaf(nullptr);
@@ -391,8 +412,8 @@ void CFileRef::CreateResFile(OSType creator, OSType type)
     GetName(name);
     FSRef folderRef;
     folder.GetFSRef(&folderRef);
-    FSCreateResFile(&folderRef, UniCharCount(name.GetLength()), name.GetChars(), kFSCatInfoNone, nullptr, nullptr,
-        nullptr);
+    FSCreateResFile(&folderRef, UniCharCount(name.GetLength()), name.GetChars(), kFSCatInfoNone, nullptr,
+        nullptr, nullptr);
     RaiseOnResError();
     if (creator || type) {
         UInt8 info[16];
@@ -412,8 +433,8 @@ void CFileRef::CreateFolder()
 {
     if (!FW_CHECK(itsLeafName, kSource))
         return;
-    RaiseOnOSErr(FSCreateDirectoryUnicode(&itsRef, UniCharCount(itsLeafName->GetLength()), itsLeafName->GetChars(),
-        kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr));
+    RaiseOnOSErr(FSCreateDirectoryUnicode(&itsRef, UniCharCount(itsLeafName->GetLength()),
+        itsLeafName->GetChars(), kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr));
 }
 
 namespace {
@@ -450,7 +471,7 @@ void DeleteTree(const FSRef& item)
                         }
                     }
                     if (containerChanged)
-                        break;   // start over with a fresh walk
+                        break; // start over with a fresh walk
                 }
             } catch (...) {
                 FSCloseIterator(iterator);
@@ -490,8 +511,8 @@ void CFileRef::Rename(const CString& name)
 {
     FSRef item, renamed;
     GetFSRef(&item);
-    RaiseOnOSErr(FSRenameUnicode(&item, UniCharCount(name.GetLength()), name.GetChars(), kTextEncodingUnknown,
-        &renamed));
+    RaiseOnOSErr(FSRenameUnicode(
+        &item, UniCharCount(name.GetLength()), name.GetChars(), kTextEncodingUnknown, &renamed));
     SetLeaf(nullptr);
     itsRef = renamed;
 }
@@ -552,8 +573,8 @@ MappedFile* CFileRef::MapFile() const
         FSRef ref;
         GetFSRef(&ref);
         FSCatalogInfo info;
-        if (FSGetCatalogInfo(&ref, kFSCatInfoDataSizes, &info, nullptr, nullptr, nullptr) != noErr ||
-            info.dataLogicalSize != mapped->GetLength()) {
+        if (FSGetCatalogInfo(&ref, kFSCatInfoDataSizes, &info, nullptr, nullptr, nullptr) != noErr
+            || info.dataLogicalSize != mapped->GetLength()) {
             delete mapped;
             return nullptr;
         }
@@ -621,7 +642,7 @@ void CFileRef::MakeAliasFile(CFileRef& aliasFile, bool relative) const
         OSErr err = ResError();
         UseResFile(saved);
         RaiseOnOSErr(err);
-        alias = nullptr;   // the resource file owns it now
+        alias = nullptr; // the resource file owns it now
         CloseResFile(resFile);
         resFile = -1;
         RaiseOnResError();
@@ -655,7 +676,8 @@ void CFileRef::CopyDataFork(CFileRef& destination) const
     if (mapped) {
         ForkGuard out(destination.OpenDataFork(fsWrPerm));
         ByteCount written = 0;
-        RaiseOnOSErr(FSWriteFork(out.Get(), fsFromStart, 0, mapped->GetLength(), mapped->GetBytes(), &written));
+        RaiseOnOSErr(
+            FSWriteFork(out.Get(), fsFromStart, 0, mapped->GetLength(), mapped->GetBytes(), &written));
         // The destination ends where the source does, also when it was longer before.
         RaiseOnOSErr(FSSetForkSize(out.Get(), fsFromStart, SInt64(mapped->GetLength())));
         out.Close();
@@ -681,7 +703,11 @@ void CFileRef::CopyResourceFork(CFileRef& destination) const
 
 // ---- Iteration ----
 
-CFileRefIterator::CFileRefIterator(const CFileRef& folder) : CFileRef(folder) { folder.GetFSRef(&itsFolder); }
+CFileRefIterator::CFileRefIterator(const CFileRef& folder)
+    : CFileRef(folder)
+{
+    folder.GetFSRef(&itsFolder);
+}
 
 CFileRefIterator::~CFileRefIterator()
 {
@@ -707,8 +733,8 @@ bool CFileRefIterator::Next()
     FSRef ref;
     ItemCount count = 0;
     Boolean changed = false;
-    OSErr err = FSGetCatalogInfoBulk(itsIterator, 1, &count, &changed, kFSCatInfoNone, nullptr, &ref, nullptr,
-        nullptr);
+    OSErr err = FSGetCatalogInfoBulk(
+        itsIterator, 1, &count, &changed, kFSCatInfoNone, nullptr, &ref, nullptr, nullptr);
     if (err == errFSNoMoreItems)
         return false;
     RaiseOnOSErr(err);

@@ -96,10 +96,10 @@ public:
 
 private:
     void SetLeaf(CString* name);
-    OSErr LookUp(FSRef* out) const;   // the item's own FSRef, or its error
+    OSErr LookUp(FSRef* out) const; // the item's own FSRef, or its error
 
-    FSRef itsRef;                     // the item, or its folder when a leaf name is set
-    CString* itsLeafName = nullptr;   // owned
+    FSRef itsRef; // the item, or its folder when a leaf name is set
+    CString* itsLeafName = nullptr; // owned
 };
 
 // Iterates over the items of a folder; the base holds the current item.

@@ -11,7 +11,10 @@ namespace {
 
 constexpr OSType kFolderType = FourCC("fold");
 
-OSType ReadOSType(const UInt8* p) { return OSType(p[0]) << 24 | OSType(p[1]) << 16 | OSType(p[2]) << 8 | p[3]; }
+OSType ReadOSType(const UInt8* p)
+{
+    return OSType(p[0]) << 24 | OSType(p[1]) << 16 | OSType(p[2]) << 8 | p[3];
+}
 
 void WriteOSType(UInt8* p, OSType v)
 {
@@ -70,8 +73,8 @@ bool CFileRef::IsPackage() const
     CFileRef contents(*this, NameFromUTF8("Contents"));
     if (!contents.Exists() || !contents.IsFolder())
         return false;
-    return CFileRef(contents, NameFromUTF8("PkgInfo")).Exists() &&
-           CFileRef(contents, NameFromUTF8("Info.plist")).Exists();
+    return CFileRef(contents, NameFromUTF8("PkgInfo")).Exists()
+        && CFileRef(contents, NameFromUTF8("Info.plist")).Exists();
 }
 
 void CFileRef::ResolveDatabasePackage(CFileRef& out, const CFileRef& package)
@@ -211,15 +214,15 @@ bool CFileRef::IsLocked() const
     FSRef ref;
     GetFSRef(&ref);
     FSCatalogInfo catalog;
-    RaiseOnOSErr(FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoVolume, &catalog, nullptr, nullptr,
-        nullptr));
+    RaiseOnOSErr(
+        FSGetCatalogInfo(&ref, kFSCatInfoNodeFlags | kFSCatInfoVolume, &catalog, nullptr, nullptr, nullptr));
     if (catalog.nodeFlags & kFSNodeLockedMask)
         return true;
     HParamBlockRec pb;
     pb.volumeParam.ioVRefNum = catalog.volume;
     pb.volumeParam.ioVolIndex = 0;
-    if (PBHGetVInfoSync(&pb) == noErr &&
-        (pb.volumeParam.ioVAtrb & (kHFSVolumeHardwareLockMask | kHFSVolumeSoftwareLockMask)))
+    if (PBHGetVInfoSync(&pb) == noErr
+        && (pb.volumeParam.ioVAtrb & (kHFSVolumeHardwareLockMask | kHFSVolumeSoftwareLockMask)))
         return true;
     if (IsPackage()) {
         CFileRef database;
@@ -313,8 +316,8 @@ void CFileRef::GetDates(UTCDateTime* modified, UTCDateTime* created) const
     FSRef ref;
     GetFSRef(&ref);
     FSCatalogInfo catalog;
-    RaiseOnOSErr(FSGetCatalogInfo(&ref, kFSCatInfoContentMod | kFSCatInfoCreateDate, &catalog, nullptr, nullptr,
-        nullptr));
+    RaiseOnOSErr(FSGetCatalogInfo(
+        &ref, kFSCatInfoContentMod | kFSCatInfoCreateDate, &catalog, nullptr, nullptr, nullptr));
     if (modified)
         *modified = catalog.contentModDate;
     if (created)

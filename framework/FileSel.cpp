@@ -45,11 +45,11 @@ void CopyReply(const NavReplyRecord& from, NavReplyRecord& to)
 
 CFileSel& CFileSel::Remembered()
 {
-    static CFileSel remembered{RememberedTag{}};
+    static CFileSel remembered { RememberedTag {} };
     return remembered;
 }
 
-CFileSel::CFileSel(RememberedTag) {}
+CFileSel::CFileSel(RememberedTag) { }
 
 CFileSel::CFileSel()
 {
@@ -60,9 +60,21 @@ CFileSel::CFileSel()
     }
 }
 
-CFileSel::CFileSel(const CFileRef& ref) : itsFileRef(ref), itsKind(kTypeFileRef) {}
-CFileSel::CFileSel(const FSSpec& spec) : itsFileRef(spec), itsKind(kTypeFileRef) {}
-CFileSel::CFileSel(CFile& file) : itsFileRef(file.GetFileRef()), itsKind(kTypeFileRef) {}
+CFileSel::CFileSel(const CFileRef& ref)
+    : itsFileRef(ref)
+    , itsKind(kTypeFileRef)
+{
+}
+CFileSel::CFileSel(const FSSpec& spec)
+    : itsFileRef(spec)
+    , itsKind(kTypeFileRef)
+{
+}
+CFileSel::CFileSel(CFile& file)
+    : itsFileRef(file.GetFileRef())
+    , itsKind(kTypeFileRef)
+{
+}
 
 CFileSel::~CFileSel() { DisposeReply(); }
 
@@ -102,8 +114,8 @@ CFileRef CFileSel::GetFileRef()
             FSRef folder;
             DescType type;
             Size size = 0;
-            RaiseOnOSErr(AEGetNthPtr(&itsReply.selection, 1, typeFSRef, &keyword, &type, &folder, sizeof folder,
-                &size));
+            RaiseOnOSErr(AEGetNthPtr(
+                &itsReply.selection, 1, typeFSRef, &keyword, &type, &folder, sizeof folder, &size));
             itsFileRef = CFileRef(folder, itsReply.saveFileName);
         } else {
             AEDesc item;
@@ -215,8 +227,9 @@ void CFileSel::PutFile(ConstStr255Param message, const CString& defaultName, OST
         options.optionFlags &= ~kNavNoTypePopup;
     options.optionFlags |= kNavSupportPackages;
     CFStringRef name = defaultName.CopyCFString();
-    static const UInt8 kNoMessage[1] = {0};
-    CFStringRef prompt = CFStringCreateWithPascalString(nullptr, message ? message : kNoMessage, kCFStringEncodingMacRoman);
+    static const UInt8 kNoMessage[1] = { 0 };
+    CFStringRef prompt
+        = CFStringCreateWithPascalString(nullptr, message ? message : kNoMessage, kCFStringEncodingMacRoman);
     options.saveFileName = name;
     options.message = prompt;
 
@@ -224,7 +237,8 @@ void CFileSel::PutFile(ConstStr255Param message, const CString& defaultName, OST
         gCustomArea.width = 400;
         gCustomArea.height = 40;
         if (Handle dlog = GetResource(FourCC("DLOG"), customAreaID)) {
-            if (auto t = qb::dialogs::ParseDLOG(reinterpret_cast<const uint8_t*>(*dlog), size_t(GetHandleSize(dlog)))) {
+            if (auto t = qb::dialogs::ParseDLOG(
+                    reinterpret_cast<const uint8_t*>(*dlog), size_t(GetHandleSize(dlog)))) {
                 gCustomArea.width = short(t->bounds.right - t->bounds.left);
                 gCustomArea.height = short(t->bounds.bottom - t->bounds.top);
             }
@@ -238,7 +252,8 @@ void CFileSel::PutFile(ConstStr255Param message, const CString& defaultName, OST
     gCustomArea.location = location.descriptorType != typeNull ? &location : nullptr;
 
     NavDialogRef dialog = nullptr;
-    OSErr err = OSErr(NavCreatePutFileDialog(&options, fileType, creator, NavEventCallback, &gCustomArea, &dialog));
+    OSErr err
+        = OSErr(NavCreatePutFileDialog(&options, fileType, creator, NavEventCallback, &gCustomArea, &dialog));
     if (err == noErr)
         err = OSErr(NavDialogRun(dialog));
     OSErr replyErr = noErr;

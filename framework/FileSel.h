@@ -53,7 +53,7 @@ public:
     bool IsSave() const { return itsSave; }
 
 private:
-    struct RememberedTag {};
+    struct RememberedTag { };
     explicit CFileSel(RememberedTag);
     void DisposeReply();
     void TakeDefaultLocation(AEDesc& location);

@@ -5,7 +5,7 @@
 
 class MappedFile {
 public:
-    explicit MappedFile(const char* posixPath);   // raises openErr, statusErr or readErr
+    explicit MappedFile(const char* posixPath); // raises openErr, statusErr or readErr
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

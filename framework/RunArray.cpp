@@ -6,9 +6,16 @@ namespace {
 constexpr const char* kSource = "CRunArray";
 }
 
-CRunArray::CRunArray(short blockSize) : CArray(sizeof(RunEntry), blockSize) {}
+CRunArray::CRunArray(short blockSize)
+    : CArray(sizeof(RunEntry), blockSize)
+{
+}
 
-CRunArray::CRunArray(const CRunArray& other) : CArray(other), itemCount(other.itemCount) {}
+CRunArray::CRunArray(const CRunArray& other)
+    : CArray(other)
+    , itemCount(other.itemCount)
+{
+}
 
 long CRunArray::GetNumItems() const { return itemCount; }
 
@@ -16,7 +23,7 @@ CCollaborator* CRunArray::Duplicate() const { return new CRunArray(*this); }
 
 RunEntry CRunArray::GetRun(long runNumber) const
 {
-    RunEntry run{0, 0};
+    RunEntry run { 0, 0 };
     if (runNumber >= 1 && runNumber <= numItems)
         run = Runs()[runNumber - 1];
     return run;
@@ -44,7 +51,7 @@ void CRunArray::FindRun(long index, long* runIndex, long* firstItem) const
 
 void CRunArray::InsertRun(long runNumber, long count, long value)
 {
-    RunEntry run{int32_t(count), int32_t(value)};
+    RunEntry run { int32_t(count), int32_t(value) };
     InsertAt(&run, runNumber);
 }
 
@@ -121,7 +128,7 @@ void CRunArray::SetItemValue(long index, long value)
             }
             if (index != last)
                 InsertRun(runNumber + 1, last - index, oldValue);
-            Runs()[runNumber - 1] = RunEntry{1, int32_t(value)};
+            Runs()[runNumber - 1] = RunEntry { 1, int32_t(value) };
         }
     }
     Broadcast(kRunItemChanged, index);
@@ -188,7 +195,7 @@ long CRunArray::SumValues(long first, long last) const
 long CRunArray::IndexForSum(long sum) const
 {
     long total = 0;
-    long behind = 1;   // the first item behind the runs seen
+    long behind = 1; // the first item behind the runs seen
     RunEntry* runs = Runs();
     for (long r = 0; r < numItems; ++r) {
         total += long(runs[r].value) * runs[r].count;

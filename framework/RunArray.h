@@ -7,12 +7,12 @@
 #include "framework/Collection.h"
 
 struct RunEntry {
-    int32_t count;   // at least 1
+    int32_t count; // at least 1
     int32_t value;
 };
 
-constexpr long kRunItemsChanged = ReasonCode("RUN0");   // long*: the new itemCount
-constexpr long kRunItemChanged = ReasonCode("RUN1");    // long*: the item index
+constexpr long kRunItemsChanged = ReasonCode("RUN0"); // long*: the new itemCount
+constexpr long kRunItemChanged = ReasonCode("RUN1"); // long*: the item index
 constexpr long BAD_INDEX = -1;
 
 class CRunArray : public CArray {
@@ -20,10 +20,10 @@ public:
     explicit CRunArray(short blockSize);
     CRunArray(const CRunArray& other);
 
-    long GetNumItems() const override;   // items, not runs
+    long GetNumItems() const override; // items, not runs
     CCollaborator* Duplicate() const override;
-    void EmptyHookA() override {}
-    void EmptyHookB() override {}
+    void EmptyHookA() override { }
+    void EmptyHookB() override { }
 
     virtual void InsertItems(long item, long value, long count);
     virtual void SetItemValue(long index, long value);
@@ -34,11 +34,11 @@ public:
     virtual long IndexForSum(long sum) const;
     // runIndex is 0-based; both outputs are BAD_INDEX for an index outside 1..itemCount.
     virtual void FindRun(long index, long* runIndex, long* firstItem) const;
-    virtual void InsertRun(long runNumber, long count, long value);   // 1-based run number
+    virtual void InsertRun(long runNumber, long count, long value); // 1-based run number
     virtual void DeleteRun(long runNumber);
 
     long GetRunCount() const { return numItems; }
-    RunEntry GetRun(long runNumber) const;   // 1-based
+    RunEntry GetRun(long runNumber) const; // 1-based
 
 private:
     RunEntry* Runs() const { return reinterpret_cast<RunEntry*>(hItems ? *hItems : nullptr); }

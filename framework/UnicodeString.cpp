@@ -26,8 +26,8 @@ const Converters& SharedConverters()
 {
     static Converters converters = [] {
         Converters c;
-        TextEncoding roman = CreateTextEncoding(kTextEncodingMacRoman, kTextEncodingDefaultVariant,
-            kTextEncodingDefaultFormat);
+        TextEncoding roman = CreateTextEncoding(
+            kTextEncodingMacRoman, kTextEncodingDefaultVariant, kTextEncodingDefaultFormat);
         RaiseOnOSErr(OSErr(CreateTextToUnicodeInfoByEncoding(roman, &c.toUnicode)));
         RaiseOnOSErr(OSErr(CreateUnicodeToTextInfoByEncoding(roman, &c.fromUnicode)));
         return c;
@@ -46,7 +46,8 @@ std::string RomanOf(const UniChar* chars, long count)
 {
     if (count <= 0)
         return {};
-    return qb::text::UTF16ToRoman(std::u16string_view(reinterpret_cast<const char16_t*>(chars), size_t(count)));
+    return qb::text::UTF16ToRoman(
+        std::u16string_view(reinterpret_cast<const char16_t*>(chars), size_t(count)));
 }
 
 short RomanWidth(const std::string& roman)
@@ -122,8 +123,8 @@ void CString::AssignCString(const char* cString)
     SetLength(long(bytes) * 2 + 1);
     ByteCount read = 0, converted = 0;
     RaiseUnlessConverted(ConvertFromTextToUnicode(SharedConverters().toUnicode, bytes, cString,
-        kUnicodeUseFallbacksMask, 0, nullptr, nullptr, nullptr, ByteCount(itsCapacity) * sizeof(UniChar), &read,
-        &converted, itsBuffer));
+        kUnicodeUseFallbacksMask, 0, nullptr, nullptr, nullptr, ByteCount(itsCapacity) * sizeof(UniChar),
+        &read, &converted, itsBuffer));
     itsLength = int32_t(converted / 2);
 }
 
@@ -150,13 +151,11 @@ std::string CString::GetUTF8() const
 {
     if (!itsLength)
         return {};
-    return qb::text::UTF16ToUTF8(std::u16string_view(reinterpret_cast<const char16_t*>(itsBuffer), size_t(itsLength)));
+    return qb::text::UTF16ToUTF8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(itsBuffer), size_t(itsLength)));
 }
 
-void CString::Append(const CString& other)
-{
-    Concatenate(*this, other);
-}
+void CString::Append(const CString& other) { Concatenate(*this, other); }
 
 void CString::Concatenate(const CString& a, const CString& b)
 {
@@ -171,8 +170,9 @@ void CString::Concatenate(const CString& a, const CString& b)
 
 bool CString::Equals(const CString& other) const
 {
-    return itsLength == other.itsLength &&
-           (itsLength == 0 || std::memcmp(itsBuffer, other.itsBuffer, size_t(itsLength) * sizeof(UniChar)) == 0);
+    return itsLength == other.itsLength
+        && (itsLength == 0
+            || std::memcmp(itsBuffer, other.itsBuffer, size_t(itsLength) * sizeof(UniChar)) == 0);
 }
 
 CFStringRef CString::CopyCFString() const
@@ -189,8 +189,8 @@ void CString::GetPString(Str255 out) const
     out[0] = 0;
     if (!itsLength)
         return;
-    OSStatus status = ConvertFromUnicodeToPString(SharedConverters().fromUnicode,
-        ByteCount(itsLength) * sizeof(UniChar), itsBuffer, out);
+    OSStatus status = ConvertFromUnicodeToPString(
+        SharedConverters().fromUnicode, ByteCount(itsLength) * sizeof(UniChar), itsBuffer, out);
     if (status != noErr && status != kTECUsedFallbacksStatus) {
         // Only a display form is asked for: characters the converter refused become fallbacks.
         std::string roman = RomanOf(itsBuffer, itsLength);

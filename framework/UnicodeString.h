@@ -23,15 +23,15 @@ public:
 
     void SetLength(long n);
     void Assign(const CString& other);
-    void AssignPString(ConstStr255Param pString);   // Mac OS Roman
-    void AssignCString(const char* cString);        // Mac OS Roman
+    void AssignPString(ConstStr255Param pString); // Mac OS Roman
+    void AssignCString(const char* cString); // Mac OS Roman
     void AssignCFString(CFStringRef string);
     void AssignHFSUniStr255(const HFSUniStr255& name);
     void Append(const CString& other);
     void Concatenate(const CString& a, const CString& b);
     bool Equals(const CString& other) const;
 
-    CFStringRef CopyCFString() const;   // the caller releases it
+    CFStringRef CopyCFString() const; // the caller releases it
     // The Mac OS Roman form for display: characters without one become fallbacks; never raises.
     void GetPString(Str255 out) const;
 
@@ -52,7 +52,7 @@ public:
     bool HasBuffer() const { return itsBuffer != nullptr; }
 
 private:
-    UniChar* itsBuffer = nullptr;   // owned; not zero-terminated
+    UniChar* itsBuffer = nullptr; // owned; not zero-terminated
     int32_t itsLength = 0;
     int32_t itsCapacity = 0;
 };

@@ -44,8 +44,7 @@ std::u16string FromPString(ConstStr255Param p) { return ToU16(CString(p)); }
 void ToPString(const std::u16string& s, Str255 out) { FromU16(s).GetPString(out); }
 
 // The same rules over Roman bytes and over UTF-16 units: both are sequences of characters.
-template <class Str>
-Str ExtensionOf(const Str& name)
+template <class Str> Str ExtensionOf(const Str& name)
 {
     size_t dot = name.rfind(typename Str::value_type('.'));
     if (dot == Str::npos || name.size() - dot > kMaxExtension)
@@ -53,8 +52,7 @@ Str ExtensionOf(const Str& name)
     return name.substr(dot);
 }
 
-template <class Str>
-void MakeLegal(Str& name)
+template <class Str> void MakeLegal(Str& name)
 {
     using C = typename Str::value_type;
     if (name.size() >= kMaxFileName + 1) {
@@ -77,8 +75,8 @@ void MakeLegal(Str& name)
 }
 
 // The legal name, or the first free numbered form of it; `isFree` tells whether a name is free.
-bool UniqueName(std::u16string name, const std::function<bool(const std::u16string&)>& isFree,
-    std::u16string& out)
+bool UniqueName(
+    std::u16string name, const std::function<bool(const std::u16string&)>& isFree, std::u16string& out)
 {
     MakeLegal(name);
     // The extension of the cleaned name: numbered names keep exactly what the legal one ends in.
@@ -98,7 +96,7 @@ bool UniqueName(std::u16string name, const std::function<bool(const std::u16stri
     }
     for (int i = 1; i <= 99; ++i) {
         std::u16string number = i < 10 ? std::u16string(u" ") + char16_t(u'0' + i)
-                                        : std::u16string{char16_t(u'0' + i / 10), char16_t(u'0' + i % 10)};
+                                       : std::u16string { char16_t(u'0' + i / 10), char16_t(u'0' + i % 10) };
         std::u16string candidate = stem + number + ext;
         if (isFree(candidate)) {
             out = candidate;
@@ -158,8 +156,8 @@ bool IsTrashFolder(const FSSpec& spec)
     if (trash.empty())
         return false;
     FSRef a, b;
-    return qb::files::MakeFSRef(path, a) == noErr && qb::files::MakeFSRef(trash, b) == noErr &&
-           FSCompareFSRefs(&a, &b) == noErr;
+    return qb::files::MakeFSRef(path, a) == noErr && qb::files::MakeFSRef(trash, b) == noErr
+        && FSCompareFSRefs(&a, &b) == noErr;
 }
 
 bool IsFileLocked(const FSSpec& spec)
@@ -182,16 +180,16 @@ bool IsFileLocked(const FSSpec& spec)
 OSErr GetFullPath(SInt32 dirID, SInt16 vRefNum, Str255 out)
 {
     out[0] = 0;
-    std::string path;   // Roman bytes
+    std::string path; // Roman bytes
     for (SInt32 dir = dirID;;) {
-        Str255 name = {0};
+        Str255 name = { 0 };
         CInfoPBRec pb;
         if (OSErr err = CatInfo(vRefNum, dir, -1, name, pb)) {
             return err;
         }
         path.insert(0, std::string(reinterpret_cast<const char*>(name + 1), name[0]) + "/");
         if (path.size() > 254)
-            return errFSNameTooLong;   // never a shortened path
+            return errFSNameTooLong; // never a shortened path
         if (dir == fsRtDirID)
             break;
         dir = pb.dirInfo.ioDrParID;
@@ -304,7 +302,8 @@ bool MakeUniqueFileRef(const CFileRef& folder, const CString& name, CFileRef& ou
 {
     // Worked on the Unicode name itself, so that characters outside Mac OS Roman survive.
     std::u16string found;
-    auto isFree = [&](const std::u16string& candidate) { return !CFileRef(folder, FromU16(candidate)).Exists(); };
+    auto isFree
+        = [&](const std::u16string& candidate) { return !CFileRef(folder, FromU16(candidate)).Exists(); };
     if (!UniqueName(ToU16(name), isFree, found))
         return false;
     out = CFileRef(folder, FromU16(found));
@@ -317,10 +316,10 @@ void FixFileExtension(const CFileRef& file, CString& out)
         OSType type;
         const char16_t* ext;
     };
-    static const Wanted kWanted[] = {{FourCC("PICT"), u".pict"}, {FourCC("PICS"), u".pics"},
-        {FourCC("GIFf"), u".gif"}, {FourCC("PNGf"), u".png"}, {FourCC("TIFF"), u".tiff"},
-        {FourCC("BMPf"), u".bmp"}, {FourCC("JPEG"), u".jpeg"}, {FourCC("PDF "), u".pdf"},
-        {FourCC("MooV"), u".mov"}};
+    static const Wanted kWanted[]
+        = { { FourCC("PICT"), u".pict" }, { FourCC("PICS"), u".pics" }, { FourCC("GIFf"), u".gif" },
+              { FourCC("PNGf"), u".png" }, { FourCC("TIFF"), u".tiff" }, { FourCC("BMPf"), u".bmp" },
+              { FourCC("JPEG"), u".jpeg" }, { FourCC("PDF "), u".pdf" }, { FourCC("MooV"), u".mov" } };
     file.GetName(out);
     OSType type = file.GetFileType();
     const char16_t* wanted = nullptr;
@@ -358,7 +357,7 @@ UInt32 Adler32OfHandle(Handle h) { return Adler32Update(*h, long(GetHandleSize(h
 
 UInt32 Adler32OfFile(const CFileRef& file)
 {
-    if (std::unique_ptr<MappedFile> mapped{file.MapFile()})
+    if (std::unique_ptr<MappedFile> mapped { file.MapFile() })
         return Adler32Update(mapped->GetBytes(), long(mapped->GetLength()), 1);
     short fork = file.OpenDataFork(fsRdPerm);
     Handle buffer = NewHandle(16384);
@@ -422,12 +421,24 @@ FileKind ClassifyFile(const CFileRef& file, bool deep)
         return kFileKindUnknown;
     FileKind kind = kFileKindUnknown;
     switch (file.GetFileType()) {
-    case FourCC(".SGI"): case FourCC("8BPS"): case FourCC("BMPf"): case FourCC("GIFf"): case FourCC("JPEG"):
-    case FourCC("PDF "): case FourCC("PICS"): case FourCC("PICT"): case FourCC("PNGf"): case FourCC("PNTG"):
-    case FourCC("TIFF"): case FourCC("TPIC"): case FourCC("qdgx"): case FourCC("qtif"):
+    case FourCC(".SGI"):
+    case FourCC("8BPS"):
+    case FourCC("BMPf"):
+    case FourCC("GIFf"):
+    case FourCC("JPEG"):
+    case FourCC("PDF "):
+    case FourCC("PICS"):
+    case FourCC("PICT"):
+    case FourCC("PNGf"):
+    case FourCC("PNTG"):
+    case FourCC("TIFF"):
+    case FourCC("TPIC"):
+    case FourCC("qdgx"):
+    case FourCC("qtif"):
         kind = kFileKindPicture;
         break;
-    case FourCC("APPL"): case FourCC("rsrc"):
+    case FourCC("APPL"):
+    case FourCC("rsrc"):
         kind = kFileKindBinary;
         break;
     case FourCC("MooV"):
@@ -436,7 +447,9 @@ FileKind ClassifyFile(const CFileRef& file, bool deep)
     case FourCC("RTF "):
         kind = kFileKindRTF;
         break;
-    case FourCC("TEXT"): case FourCC("ttro"): case FourCC("utxt"):
+    case FourCC("TEXT"):
+    case FourCC("ttro"):
+    case FourCC("utxt"):
         kind = kFileKindText;
         break;
     default:
@@ -456,17 +469,18 @@ FileKind ClassifyFile(const CFileRef& file, bool deep)
                 return true;
         return false;
     };
-    if (kind == kFileKindUnknown && any({"txt"}))
+    if (kind == kFileKindUnknown && any({ "txt" }))
         kind = kFileKindText;
-    if ((kind == kFileKindUnknown || kind == kFileKindText) && any({"html", "htm", "asp", "js", "shtml"}))
+    if ((kind == kFileKindUnknown || kind == kFileKindText) && any({ "html", "htm", "asp", "js", "shtml" }))
         kind = kFileKindHTML;
-    if ((kind == kFileKindUnknown || kind == kFileKindText) && any({"rtf", "rtfd"}))
+    if ((kind == kFileKindUnknown || kind == kFileKindText) && any({ "rtf", "rtfd" }))
         kind = kFileKindRTF;
-    if (kind == kFileKindUnknown && any({"jpg", "jpeg", "gif", "pict", "tiff", "tif", "sgi", "bmp", "png", "pdf"}))
+    if (kind == kFileKindUnknown
+        && any({ "jpg", "jpeg", "gif", "pict", "tiff", "tif", "sgi", "bmp", "png", "pdf" }))
         kind = kFileKindPicture;
-    if (kind == kFileKindUnknown && any({"qtvr", "mov", "avi", "mp3", "aiff"}))
+    if (kind == kFileKindUnknown && any({ "qtvr", "mov", "avi", "mp3", "aiff" }))
         kind = kFileKindMovie;
-    if (kind == kFileKindUnknown && any({"c", "cpp", "h", "cc", "p", "cp", "java", "txt"}))
+    if (kind == kFileKindUnknown && any({ "c", "cpp", "h", "cc", "p", "cp", "java", "txt" }))
         kind = kFileKindText;
     if (!deep)
         return kind;
@@ -475,7 +489,8 @@ FileKind ClassifyFile(const CFileRef& file, bool deep)
     if (kind == kFileKindUnknown && Gestalt(gestaltQuickTimeVersion, &qt) == noErr && (qt >> 16) >= 0x0250) {
         FSSpec spec;
         ComponentInstance importer = nullptr;
-        if (file.GetFSSpec(&spec) == noErr && GetGraphicsImporterForFile(&spec, &importer) == noErr && importer) {
+        if (file.GetFSSpec(&spec) == noErr && GetGraphicsImporterForFile(&spec, &importer) == noErr
+            && importer) {
             CloseComponent(importer);
             kind = kFileKindPicture;
         }
@@ -526,8 +541,8 @@ void RevealFileInFinder(const CFileRef& file)
 
 void SendFinderFileEvent(const CFileRef& file, bool reveal, bool wait)
 {
-    OutgoingEvent event(reveal ? kAEMiscStandards : kCoreEventClass, reveal ? FourCC("mvis") : kAEOpenDocuments,
-        FourCC("MACS"));
+    OutgoingEvent event(reveal ? kAEMiscStandards : kCoreEventClass,
+        reveal ? FourCC("mvis") : kAEOpenDocuments, FourCC("MACS"));
     FSSpec spec;
     RaiseOnOSErr(file.GetFSSpec(&spec));
     AliasHandle alias = nullptr;

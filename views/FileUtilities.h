@@ -4,13 +4,13 @@
 #pragma once
 
 #include "framework/FileRef.h"
-#include "framework/ForkCopy.h"   // CopyForkData
+#include "framework/ForkCopy.h" // CopyForkData
 #include "platform/process/processes.h"
 #include "platform/resources/resources.h"
 
 // ---- Items and folders ----
 SInt32 GetFolderIDOfFile(const FSSpec& spec);
-bool IsInTrash(const FSSpec& spec);      // never creates a Trash
+bool IsInTrash(const FSSpec& spec); // never creates a Trash
 bool IsTrashFolder(const FSSpec& spec);
 bool IsFileLocked(const FSSpec& spec);
 // "Disk/Work/Notes/" for the folder Notes; a path too long for 255 characters is

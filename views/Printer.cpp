@@ -12,7 +12,9 @@ constexpr long kMaxStrips = 10000;
 } // namespace
 
 CPrinter::CPrinter(CDocument* document)
-    : itsDocument(document), itsStripWidths(new CRunArray(3)), itsStripHeights(new CRunArray(3))
+    : itsDocument(document)
+    , itsStripWidths(new CRunArray(3))
+    , itsStripHeights(new CRunArray(3))
 {
 }
 
@@ -67,8 +69,8 @@ void CPrinter::SetPageOrder(UInt8 order) { pageOrder = order; }
 
 bool CPrinter::HavePagination()
 {
-    return itsStripWidths && itsStripHeights && itsStripWidths->GetNumItems() > 0 &&
-           itsStripHeights->GetNumItems() > 0;
+    return itsStripWidths && itsStripHeights && itsStripWidths->GetNumItems() > 0
+        && itsStripHeights->GetNumItems() > 0;
 }
 
 void CPrinter::ClearPagination()
@@ -82,7 +84,7 @@ void CPrinter::SetUniformStrips(long rows, long columns)
     if (!FW_CHECK(printMgrOpen, kSource))
         return;
     ClearPagination();
-    Rect page{0, 0, 0, 0};
+    Rect page { 0, 0, 0, 0 };
     GetPageRects(nullptr, &page, nullptr, nullptr);
     columns = std::min(columns, kMaxStrips);
     rows = std::min(rows, kMaxStrips);
@@ -165,8 +167,8 @@ bool CPrinter::PageToStrips(long page, long* row, long* column)
     *row = *column = 0;
     long hStrips = itsStripHeights->GetNumItems(), vStrips = itsStripWidths->GetNumItems();
     long pageNum = page;
-    if (!FW_CHECK(HavePagination(), kSource) || !FW_CHECK(pageNum <= (long)hStrips * vStrips, kSource) ||
-        !FW_CHECK(pageNum > 0, kSource))
+    if (!FW_CHECK(HavePagination(), kSource) || !FW_CHECK(pageNum <= (long)hStrips * vStrips, kSource)
+        || !FW_CHECK(pageNum > 0, kSource))
         return false;
     if (pageOrder == 0) {
         *row = (page - 1) / vStrips + 1;
@@ -180,7 +182,7 @@ bool CPrinter::PageToStrips(long page, long* row, long* column)
 
 void CPrinter::GetPageOrigin(long page, Point32* out)
 {
-    *out = Point32{0, 0};
+    *out = Point32 { 0, 0 };
     long row, column;
     if (!PageToStrips(page, &row, &column))
         return;
@@ -190,7 +192,7 @@ void CPrinter::GetPageOrigin(long page, Point32* out)
 
 void CPrinter::GetPageRect(long page, Rect32* out)
 {
-    *out = Rect32{0, 0, 0, 0};
+    *out = Rect32 { 0, 0, 0, 0 };
     long row, column;
     if (!PageToStrips(page, &row, &column))
         return;

@@ -33,7 +33,7 @@ public:
     virtual void SetAllStripHeights(long height);
     virtual void SetStripHeight(long strip, long height);
     virtual void GetStripCounts(short* rows, short* columns);
-    virtual bool PageToStrips(long page, long* row, long* column);   // false for a page that is absent
+    virtual bool PageToStrips(long page, long* row, long* column); // false for a page that is absent
     virtual void GetPageOrigin(long page, Point32* out);
     virtual void GetPageRect(long page, Rect32* out);
     virtual bool DoPrint();
@@ -53,9 +53,9 @@ protected:
     void UsePrintResFile() const;
 
     CDocument* itsDocument;
-    UInt8 pageOrder = 1;         // not 0: down each column first; 0: across each row first
+    UInt8 pageOrder = 1; // not 0: down each column first; 0: across each row first
     bool printMgrOpen = false;
-    short printResFile = -1;     // -1: the application's own file
-    CRunArray* itsStripWidths;   // the columns
-    CRunArray* itsStripHeights;  // the rows
+    short printResFile = -1; // -1: the application's own file
+    CRunArray* itsStripWidths; // the columns
+    CRunArray* itsStripHeights; // the rows
 };

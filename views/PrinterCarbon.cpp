@@ -29,7 +29,7 @@ CPrinterCarbon::CPrinterCarbon(CDocument* document, Handle storedPageFormat, boo
 {
     OpenPrintManager(true);
     if (!storedPageFormat)
-        return;   // the printing system stays open: the first command finds it so
+        return; // the printing system stays open: the first command finds it so
     OSStatus status = noErr;
     if (oldPrintRecord) {
         status = PMConvertOldPrintRecord(storedPageFormat, &itsPrintSettings, &itsPageFormat);
@@ -125,11 +125,11 @@ void CPrinterCarbon::GetPageRects(Rect* paper, Rect* page, short* hRes, short* v
     RaiseOnPMErr(PMGetAdjustedPageRect(itsPageFormat, &pageRect));
     RaiseOnPMErr(PMGetResolution(itsPageFormat, &res));
     if (paper)
-        *paper = Rect{Truncated(paperRect.top), Truncated(paperRect.left), Truncated(paperRect.bottom),
-            Truncated(paperRect.right)};
+        *paper = Rect { Truncated(paperRect.top), Truncated(paperRect.left), Truncated(paperRect.bottom),
+            Truncated(paperRect.right) };
     if (page)
-        *page = Rect{Truncated(pageRect.top), Truncated(pageRect.left), Truncated(pageRect.bottom),
-            Truncated(pageRect.right)};
+        *page = Rect { Truncated(pageRect.top), Truncated(pageRect.left), Truncated(pageRect.bottom),
+            Truncated(pageRect.right) };
     if (hRes)
         *hRes = Truncated(res.hRes);
     if (vRes)
@@ -247,7 +247,7 @@ void CPrinterCarbon::PrintDocument()
             }
             first = short(first + (rangeLast - rangeFirst + 1));
             if (rangeLast < rangeFirst)
-                break;   // nothing was printed: no progress can be made
+                break; // nothing was printed: no progress can be made
         }
         if (remembered != -1)
             UseResFile(remembered);

@@ -27,8 +27,8 @@ public:
     PMPrintSettings GetPrintSettings() const { return itsPrintSettings; }
 
 private:
-    Handle itsFlatPageFormat = nullptr;   // owned
+    Handle itsFlatPageFormat = nullptr; // owned
     PMPageFormat itsPageFormat = nullptr;
     PMPrintSettings itsPrintSettings = nullptr;
-    short itsSavedResFile = -1;           // current when the printing system was opened
+    short itsSavedResFile = -1; // current when the printing system was opened
 };

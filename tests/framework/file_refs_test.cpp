@@ -14,7 +14,7 @@ namespace {
 using fwtest::FileTest;
 using fwtest::gFailedChecks;
 
-class FileRefs : public FileTest {};
+class FileRefs : public FileTest { };
 
 // Adds one resource to a resource file, closing it again.
 void AddOneResource(const CFileRef& file, const std::string& bytes)
@@ -24,7 +24,7 @@ void AddOneResource(const CFileRef& file, const std::string& bytes)
     UseResFile(refNum);
     Handle h = NewHandle(Size(bytes.size()));
     std::memcpy(*h, bytes.data(), bytes.size());
-    const UInt8 name[] = {4, 'd', 'a', 't', 'a'};
+    const UInt8 name[] = { 4, 'd', 'a', 't', 'a' };
     AddResource(h, FourCC("TEST"), 128, name);
     ASSERT_EQ(ResError(), noErr);
     UseResFile(saved);
@@ -66,7 +66,7 @@ TEST_F(FileRefs, AnItemNamedBeforeItExistsIsCreatedRenamedMovedCopiedAndDeleted)
     EXPECT_TRUE(ref.Exists());
     EXPECT_TRUE(ref.HasLeafName());
     EXPECT_EQ(ref.GetFileType(), FourCC("TEXT"));
-    EXPECT_EQ(ref.GetCreator(), 0u);   // creator 0 is written as given
+    EXPECT_EQ(ref.GetCreator(), 0u); // creator 0 is written as given
     ref.MakeAEDesc(&desc);
     EXPECT_EQ(desc.descriptorType, typeFSRef);
     AEDisposeDesc(&desc);
@@ -95,7 +95,7 @@ TEST_F(FileRefs, AnItemNamedBeforeItExistsIsCreatedRenamedMovedCopiedAndDeleted)
 
     ref.Delete();
     EXPECT_FALSE(Exists(P("Archive/Summary.txt")));
-    EXPECT_EQ(NameOf(ref), "Summary.txt");   // it names the deleted item by folder and name
+    EXPECT_EQ(NameOf(ref), "Summary.txt"); // it names the deleted item by folder and name
     EXPECT_FALSE(ref.Exists());
 }
 
@@ -106,7 +106,7 @@ TEST_F(FileRefs, IdentityOfReferences)
     CFURLRef url = byRef.CopyURL();
     CFileRef byURL(url);
     CFRelease(url);
-    EXPECT_TRUE(byURL.HasLeafName());   // made from a URL: always by folder and name
+    EXPECT_TRUE(byURL.HasLeafName()); // made from a URL: always by folder and name
     EXPECT_TRUE(byURL.IsSameFile(byRef));
 
     std::filesystem::create_directory(P("other"));
@@ -134,7 +134,7 @@ TEST_F(FileRefs, IdentityOfReferences)
 
 TEST_F(FileRefs, UnicodeNamesAreKeptWhole)
 {
-    const std::string name = "\xE6\x97\xA5\xE8\xA8\x98 \xF0\x9F\x93\x9D.txt";   // CJK and an emoji
+    const std::string name = "\xE6\x97\xA5\xE8\xA8\x98 \xF0\x9F\x93\x9D.txt"; // CJK and an emoji
     CFileRef ref(Folder(), U(name));
     ref.CreateFile(kApplicationCreator, FourCC("TEXT"));
     EXPECT_TRUE(Exists(P(name)));
@@ -167,7 +167,7 @@ TEST_F(FileRefs, DeletingStopsWhenItCannotMakeProgress)
     std::filesystem::create_directories(P("tree/stuck"));
     Put(P("tree/stuck/file"), "1");
     CFileRef held = Ref(P("tree/stuck/file"));
-    short fork = held.OpenDataFork(fsRdPerm);   // an open file cannot be deleted
+    short fork = held.OpenDataFork(fsRdPerm); // an open file cannot be deleted
     CFileRef tree = Ref(P("tree"));
     try {
         tree.Delete();
@@ -215,13 +215,13 @@ TEST_F(FileRefs, ACopyLeavesExactlyTheSourcesBytesAndLength)
     struct Case {
         const char* source;
         const char* before;
-    } cases[] = {{"", "a much longer destination"}, {"short", "a much longer destination"},
-        {"longer than before", "tiny"}};
+    } cases[] = { { "", "a much longer destination" }, { "short", "a much longer destination" },
+        { "longer than before", "tiny" } };
     for (const Case& c : cases) {
         Put(P("src"), c.source);
         Put(P("dst"), c.before);
         CFileRef src = Ref(P("src")), dst = Ref(P("dst"));
-        src.CopyDataFork(dst);   // mapped, or through the forks for an empty file
+        src.CopyDataFork(dst); // mapped, or through the forks for an empty file
         EXPECT_EQ(Get(P("dst")), c.source) << c.source;
 
         Put(P("dst"), c.before);
@@ -258,7 +258,7 @@ TEST_F(FileRefs, IteratingAFolder)
     while (it.Next())
         names.push_back(NameOf(it));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(names, (std::vector<std::string> { "one", "two" }));
 }
 
 TEST_F(FileRefs, MappingAnEmptyFileFails)

@@ -26,7 +26,7 @@ protected:
         }
     }
 };
-class Files : public FileTest {};
+class Files : public FileTest { };
 
 OSType TypeOf(const UInt8 info[16]) { return OSType(info[0]) << 24 | info[1] << 16 | info[2] << 8 | info[3]; }
 
@@ -56,7 +56,7 @@ TEST_F(Packages, ADatabasePackageAnswersFromPkgInfoAndChangesBoth)
     CFileRef resolved;
     CFileRef::ResolveDatabasePackage(resolved, pkg);
     EXPECT_TRUE(resolved.IsSameFile(db));
-    EXPECT_TRUE(pkg.IsSameFile(db));   // a package is the same file as its database
+    EXPECT_TRUE(pkg.IsSameFile(db)); // a package is the same file as its database
 
     UInt8 info[16];
     pkg.GetFinderInfo(info);
@@ -74,7 +74,7 @@ TEST_F(Packages, AnAliasIsTakenOnlyWhenItLeadsToANoteFile)
     CFileRef toPicture(other, U("picture alias"));
     Ref(P("Picture.png")).MakeAliasFile(toPicture, false);
     CFileRef resolved;
-    EXPECT_THROW(CFileRef::ResolveDatabasePackage(resolved, other), CException);   // not a note file
+    EXPECT_THROW(CFileRef::ResolveDatabasePackage(resolved, other), CException); // not a note file
 
     CFileRef toNote(other, U("note alias"));
     note.MakeAliasFile(toNote, false);
@@ -87,7 +87,7 @@ TEST_F(Packages, APackageWithoutDatabaseAnswersItsOwnInformation)
     std::filesystem::create_directories(P("Empty/Contents"));
     Put(P("Empty/Contents/Info.plist"), "<plist/>");
     CFileRef empty = Ref(P("Empty"));
-    UInt8 bundle[16] = {0};
+    UInt8 bundle[16] = { 0 };
     empty.GetRawFinderInfo(bundle);
     bundle[8] |= UInt8(kHasBundle >> 8);
     empty.SetRawFinderInfo(bundle);
@@ -118,7 +118,7 @@ TEST_F(Packages, LabelsKeepTheOtherFlags)
     f.SetCreator(FourCC("abcd"));
     EXPECT_EQ(f.GetCreator(), FourCC("abcd"));
 
-    UTCDateTime when{0, 3000000000u, 0};
+    UTCDateTime when { 0, 3000000000u, 0 };
     f.SetModificationDate(when);
     UTCDateTime modified, created;
     f.GetDates(&modified, &created);
@@ -180,9 +180,9 @@ TEST_F(Files, DataFilesReadAndWriteWholeForks)
     DisposeHandle(all);
     char buffer[10];
     data.SetMark(0, fsFromStart);
-    EXPECT_THROW(data.Read(buffer, 10), CException);   // reading past the end raises
+    EXPECT_THROW(data.Read(buffer, 10), CException); // reading past the end raises
     data.Close(false);
-    data.Close(false);   // closing a closed file does nothing
+    data.Close(false); // closing a closed file does nothing
     EXPECT_EQ(Get(P("data")), "short");
 }
 
@@ -195,7 +195,7 @@ TEST_F(Files, ResourceFilesOpenOnce)
     EXPECT_TRUE(res.IsOpen());
     res.UseResFile();
     res.Flush();
-    res.Open(fsRdWrPerm);   // a failed check
+    res.Open(fsRdWrPerm); // a failed check
     EXPECT_EQ(gFailedChecks.size(), 1u);
     gFailedChecks.clear();
     res.CloseFile();

@@ -5,18 +5,18 @@
 #include "framework/Bartender.h"
 #include "framework/DescUtilities.h"
 #include "framework/Document.h"
-#include "framework/FileElement.h"
-#include "framework/Property.h"
 #include "framework/File.h"
+#include "framework/FileElement.h"
 #include "framework/FileSel.h"
+#include "framework/Property.h"
 #include "framework/RunArray.h"
-#include "platform/memory/memory.h"
 #include "platform/aliases/filedescs.h"
+#include "platform/memory/memory.h"
 #include "platform/navigation/nav_headless.h"
 #include "platform/printing/printing_headless.h"
+#include "support/script_events.h"
 #include "views/PrinterCarbon.h"
 #include "views_fixture.h"
-#include "support/script_events.h"
 
 #include <filesystem>
 #include <fstream>
@@ -39,9 +39,12 @@ std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const
 // A document of plain text in a data file.
 class TextDocument : public CDocument {
 public:
-    TextDocument() : CDocument(true) {}
-    void NewFileStub() override {}
-    void OpenFile() override {}
+    TextDocument()
+        : CDocument(true)
+    {
+    }
+    void NewFileStub() override { }
+    void OpenFile() override { }
     bool Save() override
     {
         if (!itsFile)
@@ -72,7 +75,7 @@ public:
     }
     void Write(CDataFile& file)
     {
-        bool wasOpen = file.IsOpen();   // a file taken from a script stays open
+        bool wasOpen = file.IsOpen(); // a file taken from a script stays open
         if (!wasOpen)
             file.Open(fsRdWrPerm);
         Handle h = NewHandle(Size(contents.size()));
@@ -95,7 +98,11 @@ public:
 // Pages in two columns of different widths and one row shorter than the page.
 class StripPane : public vtest::TestPane {
 public:
-    explicit StripPane(CView* enclosure) : TestPane(enclosure, 700, 600, 0, 0) { SetPrintClipMode(1); }
+    explicit StripPane(CView* enclosure)
+        : TestPane(enclosure, 700, 600, 0, 0)
+    {
+        SetPrintClipMode(1);
+    }
     void SetUpPageStrips(CPrinter* printer, short, short) override
     {
         printer->ClearPagination();
@@ -114,11 +121,11 @@ public:
         if (!IsPrinting())
             return;
         // The part of the document on this page, in the page's colour.
-        Rect32 r{frame.top, frame.left, frame.top + (current.bottom - current.top),
-            frame.left + (current.right - current.left)};
+        Rect32 r { frame.top, frame.left, frame.top + (current.bottom - current.top),
+            frame.left + (current.right - current.left) };
         Rect port;
         FrameToPortRect(r, port);
-        RGBColor c = pages.size() == 1 ? RGBColor{0xFFFF, 0, 0} : RGBColor{0, 0, 0xFFFF};
+        RGBColor c = pages.size() == 1 ? RGBColor { 0xFFFF, 0, 0 } : RGBColor { 0, 0, 0xFFFF };
         RGBForeColor(&c);
         PaintRect(&port);
         ForeColor(blackColor);
@@ -158,7 +165,7 @@ protected:
     {
         auto* doc = new TextDocument;
         doc->OpenWindow();
-        qb::headless::ChooseInFileDialog({P(name)});
+        qb::headless::ChooseInFileDialog({ P(name) });
         doc->HandleCommand(6);
         return doc;
     }
@@ -178,8 +185,8 @@ TEST_F(Documents, SaveAsThroughTheDialogThenSave)
     auto* doc = new TextDocument;
     doc->OpenWindow();
     doc->SetDirty(true);
-    qb::headless::ChooseInFileDialog({P("First.txt")});
-    doc->HandleCommand(5);   // no file yet: save as
+    qb::headless::ChooseInFileDialog({ P("First.txt") });
+    doc->HandleCommand(5); // no file yet: save as
     ASSERT_NE(doc->GetFile(), nullptr);
     EXPECT_EQ(Slurp(P("First.txt")), "Quillbox notes");
     EXPECT_EQ(Title(doc), "First.txt");
@@ -192,13 +199,13 @@ TEST_F(Documents, SaveAsThroughTheDialogThenSave)
     EXPECT_EQ(Slurp(P("First.txt")), "changed");
 
     // Save as to another file; the next dialog starts in the folder of the last one.
-    qb::headless::ChooseInFileDialog({P("Second.txt")});
+    qb::headless::ChooseInFileDialog({ P("Second.txt") });
     doc->HandleCommand(6);
     EXPECT_EQ(Slurp(P("Second.txt")), "changed");
     shown = qb::headless::FileDialogsShown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].folder, dir);
-    EXPECT_EQ(shown[1].saveName, "First.txt");   // the document's name is offered
+    EXPECT_EQ(shown[1].saveName, "First.txt"); // the document's name is offered
 
     // A cancelled dialog saves nothing.
     qb::headless::CancelFileDialog();
@@ -210,7 +217,10 @@ TEST_F(Documents, MenuItemsOfTheFileCommands)
 {
     // Records what is enabled, in place of the application's menu bar.
     struct RecordingBar : CBartender {
-        RecordingBar() : CBartender(0) {}
+        RecordingBar()
+            : CBartender(0)
+        {
+        }
         void EnableCommand(long command) override { enabled.insert(command); }
         std::set<long> enabled;
     };
@@ -227,7 +237,7 @@ TEST_F(Documents, MenuItemsOfTheFileCommands)
     doc->SetDirty(true);
     doc->EnableMenuCommands();
     EXPECT_TRUE(bar.enabled.count(5));
-    EXPECT_FALSE(bar.enabled.count(7));   // no file: nothing to revert to
+    EXPECT_FALSE(bar.enabled.count(7)); // no file: nothing to revert to
     gMenuBar = saved;
     doc->Close(false);
 }
@@ -240,8 +250,8 @@ TEST_F(Documents, RenamingChecksTheNameAndMovesTheTitleOnlyAfterTheRename)
     struct Case {
         std::string name;
         OSErr error;
-    } refused[] = {{"a/b.txt", bdNamErr}, {".", bdNamErr}, {"..", bdNamErr}, {"", bdNamErr}, {"x:y", bdNamErr},
-        {"Taken.txt", dupFNErr}};
+    } refused[] = { { "a/b.txt", bdNamErr }, { ".", bdNamErr }, { "..", bdNamErr }, { "", bdNamErr },
+        { "x:y", bdNamErr }, { "Taken.txt", dupFNErr } };
     for (const Case& c : refused) {
         Str255 name;
         name[0] = UInt8(c.name.size());
@@ -257,7 +267,7 @@ TEST_F(Documents, RenamingChecksTheNameAndMovesTheTitleOnlyAfterTheRename)
     EXPECT_EQ(Slurp(P("Taken.txt")), "someone else's");
     EXPECT_EQ(Slurp(P("Notes.txt")), "Quillbox notes");
 
-    const UInt8 fine[] = {9, 'R', 'e', 'n', 'a', 'm', 'e', 'd', '.', 't'};
+    const UInt8 fine[] = { 9, 'R', 'e', 'n', 'a', 'm', 'e', 'd', '.', 't' };
     doc->SetName(fine);
     EXPECT_EQ(Title(doc), "Renamed.t");
     EXPECT_TRUE(std::filesystem::exists(P("Renamed.t")));
@@ -279,8 +289,8 @@ TEST_F(Documents, ASaveEventWithAnotherFileSwitchesOnlyWhenItOpens)
         qb::files::MakeFSSpec(path, spec);
         UInt8 bytes[qb::aliases::kFSSpecDescSize];
         qb::aliases::FSSpecToBytes(spec, bytes);
-        AEDesc document = qbtest::Specifier(FourCC("docu"), qbtest::NullDesc(), formAbsolutePosition,
-            qbtest::LongDesc(1));
+        AEDesc document = qbtest::Specifier(
+            FourCC("docu"), qbtest::NullDesc(), formAbsolutePosition, qbtest::LongDesc(1));
         AppleEvent event = qbtest::SelfEvent(kAECoreSuite, kAESave, &document);
         AEDesc file;
         AECreateDesc(typeFSS, bytes, sizeof bytes, &file);
@@ -315,7 +325,7 @@ TEST_F(Documents, PrintsTwoPagesInStripsOfVaryingWidthAndHeight)
     doc->SetPrintPane(pane);
     EXPECT_EQ(doc->CountPages(), 2);
     doc->HandleCommand(9);
-    EXPECT_EQ(pane->pages, (std::vector<short>{1, 2}));
+    EXPECT_EQ(pane->pages, (std::vector<short> { 1, 2 }));
     EXPECT_FALSE(pane->IsPrinting());
 
     auto printed = qb::headless::PrintedDocuments();
@@ -330,11 +340,11 @@ TEST_F(Documents, PrintsTwoPagesInStripsOfVaryingWidthAndHeight)
     qb::headless::PrintedPage first = qb::headless::LastDocumentPage(0);
     EXPECT_TRUE(red(first.At(18 + 200, 36 + 250)));
     EXPECT_TRUE(red(first.At(18 + 395, 36 + 495)));
-    EXPECT_TRUE(white(first.At(18 + 405, 36 + 250)));   // the first column is 400 wide
-    EXPECT_TRUE(white(first.At(18 + 200, 36 + 505)));   // the row is 500 high
+    EXPECT_TRUE(white(first.At(18 + 405, 36 + 250))); // the first column is 400 wide
+    EXPECT_TRUE(white(first.At(18 + 200, 36 + 505))); // the row is 500 high
     qb::headless::PrintedPage second = qb::headless::LastDocumentPage(1);
     EXPECT_TRUE(blue(second.At(18 + 100, 36 + 250)));
-    EXPECT_TRUE(white(second.At(18 + 255, 36 + 250)));  // the second column is 250 wide
+    EXPECT_TRUE(white(second.At(18 + 255, 36 + 250))); // the second column is 250 wide
     doc->Close(false);
 }
 
@@ -343,7 +353,7 @@ TEST_F(Documents, CancellingThePrintDialogPrintsNothing)
     auto* doc = new TextDocument;
     CWindow* window = doc->OpenWindow();
     doc->SetPrintPane(new StripPane(window));
-    qb::headless::AnswerPrintDialog({false});
+    qb::headless::AnswerPrintDialog({ false });
     doc->HandleCommand(9);
     EXPECT_TRUE(qb::headless::PrintedDocuments().empty());
 
@@ -362,7 +372,7 @@ TEST_F(Documents, PageRangesAreOrderedAndClamped)
     short first = 5, last = 2;
     doc->SetPageRange(&first, &last);
     EXPECT_EQ(first, 2);
-    EXPECT_EQ(last, 2);   // two pages only
+    EXPECT_EQ(last, 2); // two pages only
     doc->EndPrinting();
 
     // Without a print pane nothing is paginated.
@@ -376,19 +386,23 @@ TEST_F(Documents, PageRangesAreOrderedAndClamped)
 TEST(Printers, StripsAndPages)
 {
     struct Fake : CPrinter {
-        Fake() : CPrinter(nullptr) { printMgrOpen = true; }
+        Fake()
+            : CPrinter(nullptr)
+        {
+            printMgrOpen = true;
+        }
         bool OpenPrintManager(bool) override { return true; }
-        void ClosePrintManager() override {}
+        void ClosePrintManager() override { }
         void GetPageRects(Rect*, Rect* page, short*, short*) override
         {
             if (page)
-                *page = Rect{0, 0, 720, 576};
+                *page = Rect { 0, 0, 720, 576 };
         }
         double GetScale() override { return 1; }
         bool RunPageSetupDialog() override { return true; }
         bool RunPrintDialog() override { return true; }
         bool ResetPrintSettings() override { return true; }
-        void PrintDocument() override {}
+        void PrintDocument() override { }
     } printer;
     short rows, columns;
     printer.SetUniformStrips(20000, 1);
@@ -397,7 +411,7 @@ TEST(Printers, StripsAndPages)
     EXPECT_EQ(columns, 1);
 
     printer.SetUniformStrips(2, 3);
-    printer.SetStripWidth(7, 100);   // beyond the last: one more column
+    printer.SetStripWidth(7, 100); // beyond the last: one more column
     printer.GetStripCounts(&rows, &columns);
     EXPECT_EQ(columns, 4);
 
@@ -529,5 +543,5 @@ TEST_F(Documents, ACloseEventSavingToAnotherFileTakesThatFileFirst)
     doc->GetFile()->GetNameString(name);
     EXPECT_EQ(name.GetUTF8(), "Closing.txt");
     EXPECT_EQ(GetCloseSaveOption(), kAEAsk);
-    EXPECT_EQ(close(P("closing.TXT")), noErr);   // closes the document
+    EXPECT_EQ(close(P("closing.TXT")), noErr); // closes the document
 }

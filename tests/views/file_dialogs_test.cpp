@@ -58,10 +58,10 @@ void RecordHit(short item, DialogRecord*, short first, void* data)
 
 TEST_F(FileDialogs, TheNextOpenDialogStartsWhereTheLastChoiceWas)
 {
-    const OSType types[] = {FourCC("TEXT"), FourCC("zNDB")};
+    const OSType types[] = { FourCC("TEXT"), FourCC("zNDB") };
     {
         CFileSel sel;
-        qb::headless::ChooseInFileDialog({dir + "/first/a.txt"});
+        qb::headless::ChooseInFileDialog({ dir + "/first/a.txt" });
         sel.ChooseFile(types, 2, false);
         ASSERT_TRUE(sel.IsValid());
         EXPECT_EQ(PathOf(sel), dir + "/first/a.txt");
@@ -71,10 +71,10 @@ TEST_F(FileDialogs, TheNextOpenDialogStartsWhereTheLastChoiceWas)
     EXPECT_EQ(next.GetKind(), CFileSel::kTypeFileRef);
     qb::headless::CancelFileDialog();
     next.ChooseFile(types, 2, false);
-    EXPECT_FALSE(next.IsValid());   // cancelled
+    EXPECT_FALSE(next.IsValid()); // cancelled
     auto shown = qb::headless::FileDialogsShown();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0].types, (std::vector<OSType>{FourCC("TEXT"), FourCC("zNDB")}));
+    EXPECT_EQ(shown[0].types, (std::vector<OSType> { FourCC("TEXT"), FourCC("zNDB") }));
     EXPECT_EQ(shown[1].folder, dir + "/first");
 
     // The cancel left the remembered selection alone.
@@ -85,7 +85,7 @@ TEST_F(FileDialogs, TheNextOpenDialogStartsWhereTheLastChoiceWas)
 TEST_F(FileDialogs, ASaveReplyNamesAFileThatMayNotExistYet)
 {
     CFileSel sel;
-    qb::headless::ChooseInFileDialog({dir + "/second/New note"});
+    qb::headless::ChooseInFileDialog({ dir + "/second/New note" });
     sel.PutFileDefault(nullptr, U("Untitled"), FourCC("zNDB"));
     ASSERT_TRUE(sel.IsValid());
     EXPECT_TRUE(sel.IsSave());
@@ -117,7 +117,8 @@ TEST_F(FileDialogs, ACustomAreaWithoutItsDialogTemplateIs400By40)
 {
     vtest::TestResources resources;
     // One static text item: no "DLOG" of this number.
-    resources.Add(FourCC("DITL"), 700, {0x00, 0x00, 0, 0, 0, 0, 0, 10, 0, 10, 0, 20, 0, 100, 0x08, 4, 'T', 'y', 'p', 'e'});
+    resources.Add(FourCC("DITL"), 700,
+        { 0x00, 0x00, 0, 0, 0, 0, 0, 10, 0, 10, 0, 20, 0, 100, 0x08, 4, 'T', 'y', 'p', 'e' });
     // A host for the items, as the dialog library gives one: a dialog of the item list.
     qb::nav::CustomAreaHost host;
     host.open = [](Handle items, const Rect& area) -> WindowRef {
@@ -130,7 +131,7 @@ TEST_F(FileDialogs, ACustomAreaWithoutItsDialogTemplateIs400By40)
     qb::nav::SetCustomAreaHost(host);
     Hits hits;
     CFileSel sel;
-    qb::headless::ChooseInFileDialog({dir + "/second/x"}, {1});
+    qb::headless::ChooseInFileDialog({ dir + "/second/x" }, { 1 });
     sel.PutFile(nullptr, U("x"), FourCC("TEXT"), FourCC("zMK7"), 700, RecordHit, &hits);
     auto shown = qb::headless::FileDialogsShown();
     ASSERT_EQ(shown.size(), 1u);
@@ -138,7 +139,7 @@ TEST_F(FileDialogs, ACustomAreaWithoutItsDialogTemplateIs400By40)
     EXPECT_EQ(shown[0].customRect.bottom - shown[0].customRect.top, 40);
     EXPECT_TRUE(shown[0].customArea);
     // The routine hears the start, then the click, with the number of the first custom item.
-    EXPECT_EQ(hits.items, (std::vector<short>{-1, 1}));
+    EXPECT_EQ(hits.items, (std::vector<short> { -1, 1 }));
     EXPECT_EQ(hits.firstItem, 1);
     EXPECT_TRUE(sel.IsValid());
     qb::nav::SetCustomAreaHost({});

@@ -61,7 +61,8 @@ TEST_F(FileUtilities, Extensions)
     struct Case {
         const char* name;
         const char* ext;
-    } cases[] = {{"photo.jpeg", ".jpeg"}, {"archive.tar.gz", ".gz"}, {"notes", ""}, {"a.verylongext", ""}};
+    } cases[] = { { "photo.jpeg", ".jpeg" }, { "archive.tar.gz", ".gz" }, { "notes", "" },
+        { "a.verylongext", "" } };
     for (const Case& c : cases) {
         Str255 name, ext;
         PStr(name, c.name);
@@ -74,8 +75,9 @@ TEST_F(FileUtilities, LegalNamesHoldNoSeparatorAndAreNeverDotOrDotDot)
 {
     struct Case {
         std::string in, out;
-    } cases[] = {{"a/b:c", "a b c"}, {"name   ", "name"}, {std::string(36, 'x') + ".txt", std::string(27, 'x') + ".txt"},
-        {".", ""}, {"..", ""}, {"   ", ""}, {"tab\there", "tab here"}, {"../../etc", ".. .. etc"}};
+    } cases[] = { { "a/b:c", "a b c" }, { "name   ", "name" },
+        { std::string(36, 'x') + ".txt", std::string(27, 'x') + ".txt" }, { ".", "" }, { "..", "" },
+        { "   ", "" }, { "tab\there", "tab here" }, { "../../etc", ".. .. etc" } };
     for (const Case& c : cases) {
         Str255 name;
         PStr(name, c.in);
@@ -205,7 +207,8 @@ TEST_F(FileUtilities, Classification)
     EXPECT_EQ(ClassifyFile(typed("plain", FourCC("????"), "Some text\nwith lines\n"), true), kFileKindText);
     EXPECT_EQ(ClassifyFile(typed("zeros", FourCC("????"), std::string(1024, '\0')), true), kFileKindBinary);
     EXPECT_EQ(ClassifyFile(typed("huge", FourCC("????"), std::string(6000000, 'a')), true), kFileKindBinary);
-    EXPECT_EQ(ClassifyFile(typed("huge.text", FourCC("TEXT"), std::string(6000000, 'a')), true), kFileKindText);
+    EXPECT_EQ(
+        ClassifyFile(typed("huge.text", FourCC("TEXT"), std::string(6000000, 'a')), true), kFileKindText);
     std::filesystem::create_directory(P("folder"));
     EXPECT_EQ(ClassifyFile(Ref(P("folder")), true), kFileKindUnknown);
 }
@@ -232,7 +235,7 @@ TEST_F(FileUtilities, OpeningInTheFileManagerNeverRunsAProgram)
     Put(P("run.sh"), "#!/bin/sh\necho hi\n");
     std::filesystem::permissions(P("run.sh"), std::filesystem::perms::owner_all);
     Put(P("app.desktop"), "[Desktop Entry]\nType=Application\nExec=sh\n");
-    for (const char* name : {"run.sh", "app.desktop"}) {
+    for (const char* name : { "run.sh", "app.desktop" }) {
         try {
             OpenFileInFinder(Ref(P(name)), false);
             ADD_FAILURE() << name;
@@ -245,7 +248,7 @@ TEST_F(FileUtilities, OpeningInTheFileManagerNeverRunsAProgram)
     Put(P("letter.txt"), "Dear reader");
     OpenFileInFinder(Ref(P("letter.txt")), false);
     RevealFileInFinder(Ref(P("letter.txt")));
-    EXPECT_EQ(qb::headless::OpenedDocuments(), std::vector<std::string>{P("letter.txt")});
-    EXPECT_EQ(qb::headless::RevealedItems(), std::vector<std::string>{P("letter.txt")});
+    EXPECT_EQ(qb::headless::OpenedDocuments(), std::vector<std::string> { P("letter.txt") });
+    EXPECT_EQ(qb::headless::RevealedItems(), std::vector<std::string> { P("letter.txt") });
     qb::headless::ResetLaunches();
 }

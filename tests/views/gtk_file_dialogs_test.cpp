@@ -108,7 +108,7 @@ TEST_F(GtkFileDialogs, OpenAndSaveDialogsAreShownAndAnswered)
             gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
         };
         g_timeout_add(100, ActOnDialog, &open);
-        const OSType types[] = {FourCC("TEXT")};
+        const OSType types[] = { FourCC("TEXT") };
         start.ChooseFile(types, 1, false);
         EXPECT_TRUE(open.shot);
         ASSERT_TRUE(start.IsValid());
@@ -123,10 +123,11 @@ TEST_F(GtkFileDialogs, OpenAndSaveDialogsAreShownAndAnswered)
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     };
     g_timeout_add(100, ActOnDialog, &save);
-    CFileSel sel;   // starts where the open dialog's choice was
+    CFileSel sel; // starts where the open dialog's choice was
     CString name;
     name.AssignUTF8("Untitled notes.txt");
-    const UInt8 prompt[] = {17, 'S', 'a', 'v', 'e', ' ', 't', 'h', 'e', ' ', 'n', 'o', 't', 'e', 's', ' ', 'a', 's'};
+    const UInt8 prompt[]
+        = { 17, 'S', 'a', 'v', 'e', ' ', 't', 'h', 'e', ' ', 'n', 'o', 't', 'e', 's', ' ', 'a', 's' };
     sel.PutFileDefault(prompt, name, FourCC("TEXT"));
     EXPECT_TRUE(save.shot);
     ASSERT_TRUE(sel.IsValid());
