@@ -3,6 +3,7 @@
 #include "views/FileUtilities.h"
 #include "views_fixture.h"
 
+#include "platform/memory/memory.h"
 #include "platform/url/url.h"
 #include "platform/url/url_headless.h"
 
@@ -251,4 +252,52 @@ TEST_F(FileUtilities, OpeningInTheFileManagerNeverRunsAProgram)
     EXPECT_EQ(qb::headless::OpenedDocuments(), std::vector<std::string> { P("letter.txt") });
     EXPECT_EQ(qb::headless::RevealedItems(), std::vector<std::string> { P("letter.txt") });
     qb::headless::ResetLaunches();
+}
+
+TEST_F(FileUtilities, ResourcesAreReplacedAndRemoved)
+{
+    CFileRef file(Ref(dir), U("res"));
+    file.CreateResFile(FourCC("zMK7"), FourCC("rsrc"));
+    short refNum = file.OpenResFile(fsRdWrPerm);
+    short saved = CurResFile();
+    UseResFile(refNum);
+    Handle h = NewHandle(3);
+    std::memcpy(*h, "one", 3);
+    const UInt8 name[] = {4, 'n', 'a', 'm', 'e'};
+    EXPECT_EQ(ReplaceResource(h, FourCC("TEST"), 128, name), noErr);
+    std::memcpy(*h, "two", 3);
+    EXPECT_EQ(ReplaceResource(h, FourCC("TEST"), 128, name), noErr);   // the handle stays ours
+    DisposeHandle(h);
+    Handle read = Get1Resource(FourCC("TEST"), 128);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(std::string(*read, 3), "two");
+    ReleaseResource(read);
+    EXPECT_EQ(ReplaceResource(nullptr, FourCC("TEST"), 128, name), noErr);
+    EXPECT_EQ(Get1Resource(FourCC("TEST"), 128), nullptr);
+    EXPECT_EQ(CheckResErrorIgnoringNotFound(), resNotFound);
+    RemoveResourceIfPresent(FourCC("TEST"), 999);   // nothing there: nothing happens
+    UseResFile(saved);
+    CloseResFile(refNum);
+}
+
+TEST_F(FileUtilities, LockedFilesAndFolderNames)
+{
+    Put(P("locked"), "x");
+    Put(P("open"), "x");
+    std::filesystem::permissions(P("locked"), std::filesystem::perms::owner_read);
+    FSSpec locked, open;
+    ASSERT_EQ(qb::files::MakeFSSpec(P("locked"), locked), noErr);
+    ASSERT_EQ(qb::files::MakeFSSpec(P("open"), open), noErr);
+    EXPECT_TRUE(IsFileLocked(locked));
+    EXPECT_FALSE(IsFileLocked(open));
+    EXPECT_TRUE(EqualFileSpecs(open, open));
+    EXPECT_FALSE(EqualFileSpecs(open, locked));
+    std::filesystem::permissions(P("locked"), std::filesystem::perms::owner_all);
+
+    std::filesystem::create_directory(P("Named folder"));
+    FSSpec folder;
+    ASSERT_EQ(qb::files::MakeFSSpec(P("Named folder"), folder), noErr);
+    Str255 name;
+    ASSERT_EQ(GetDirectoryName(GetFolderIDOfFile(folder), folder.vRefNum, name), noErr);
+    EXPECT_EQ(Text(name), "Named folder");
 }
