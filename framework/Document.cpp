@@ -103,10 +103,22 @@ void CDocument::SendSaveEvent(bool withFile, AESendMode mode)
     CWatchDesc watch(&event);
     if (withFile) {
         FSSpec spec;
-        if (itsFile->GetFSSpec(&spec) == noErr) {
+        OSErr err = noErr;
+        try {
+            err = itsFile->GetFSSpec(&spec);
+        } catch (const CException& e) {
+            err = e.error;
+        }
+        if (err == noErr) {
             UInt8 bytes[qb::aliases::kFSSpecDescSize];
             qb::aliases::FSSpecToBytes(spec, bytes);
             RaiseOnOSErr(AEPutParamPtr(&event, keyAEFile, typeFSS, bytes, sizeof bytes));
+        } else {
+            // A name without an FSSpec form travels as the file's own descriptor.
+            AEDesc file;
+            itsFile->GetFileRef().MakeAEDesc(&file);
+            CWatchDesc watchFile(&file);
+            RaiseOnOSErr(AEPutParamDesc(&event, keyAEFile, &file));
         }
     }
     SendEvent(&event, mode);

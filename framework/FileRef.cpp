@@ -277,6 +277,10 @@ OSErr CFileRef::GetFSSpec(FSSpec* out) const
         FSGetCatalogInfo(&itsRef, kFSCatInfoNodeID | kFSCatInfoVolume, &info, nullptr, nullptr, nullptr));
     Str255 name;
     itsLeafName->GetPString(name);
+    // A name that Mac OS Roman cannot hold has no FSSpec: its display form could name another
+    // item.
+    if (!CString(name).Equals(*itsLeafName))
+        RaiseError(bdNamErr);
     OSErr err = FSMakeFSSpec(info.volume, SInt32(info.nodeID), name, out);
     if (err == fnfErr)
         return fnfErr;

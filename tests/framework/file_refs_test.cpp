@@ -143,6 +143,14 @@ TEST_F(FileRefs, UnicodeNamesAreKeptWhole)
     CString path;
     existing.GetPOSIXPath(path);
     EXPECT_EQ(path.GetUTF8(), P(name));
+    // Mac OS Roman cannot hold the name: there is no FSSpec of it, rather than one of another item.
+    FSSpec spec;
+    try {
+        CFileRef(Folder(), U(name)).GetFSSpec(&spec);
+        ADD_FAILURE();
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, bdNamErr);
+    }
 }
 
 TEST_F(FileRefs, DeletingAFolderDeletesItsTreeWithoutFollowingLinks)
