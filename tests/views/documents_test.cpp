@@ -545,3 +545,35 @@ TEST_F(Documents, ACloseEventSavingToAnotherFileTakesThatFileFirst)
     EXPECT_EQ(GetCloseSaveOption(), kAEAsk);
     EXPECT_EQ(close(P("closing.TXT")), noErr); // closes the document
 }
+
+TEST_F(Documents, StoredPageFormatsAndAllPagesAfterPrinting)
+{
+    auto* doc = new TextDocument;
+    CWindow* window = doc->OpenWindow();
+    doc->SetPrintPane(new StripPane(window));
+    auto* printer = static_cast<CPrinterCarbon*>(doc->GetPrinter());
+    doc->HandleCommand(9);
+    UInt32 last = 0;
+    ASSERT_EQ(PMGetLastPage(printer->GetPrintSettings(), &last), noErr);
+    EXPECT_EQ(last, kPMPrintAllPages); // all pages again after the job
+
+    // The flattened page format comes back in a new printer; an old print record gives both a
+    // page format and print settings.
+    Handle flat = printer->FlattenPageFormat();
+    ASSERT_NE(flat, nullptr);
+    HandToHand(&flat);
+    {
+        CPrinterCarbon restored(doc, flat, false);
+        EXPECT_NE(restored.GetPageFormat(), nullptr);
+        EXPECT_FALSE(restored.IsPrintManagerOpen());
+    }
+    DisposeHandle(flat);
+    Handle old = NewHandleClear(120);
+    {
+        CPrinterCarbon converted(doc, old, true);
+        EXPECT_NE(converted.GetPageFormat(), nullptr);
+        EXPECT_NE(converted.GetPrintSettings(), nullptr);
+    }
+    DisposeHandle(old);
+    doc->Close(false);
+}
