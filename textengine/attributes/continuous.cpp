@@ -150,6 +150,8 @@ SInt32 SteNextTabStop(SInt32 startIndex, Fixed position, const SteRuler* ruler, 
         }
     }
     Fixed width = std::max<Fixed>(inst->defaultTabWidth, 1);
-    *out = SteTab{Fixed(width * (position / width + 1)), -2, 0};
+    // In 64 bits: past the last multiple a 16.16 value holds, the stop is the largest position.
+    SInt64 next = SInt64(width) * (position / width + 1);
+    *out = SteTab{Fixed(std::min<SInt64>(next, INT32_MAX)), -2, 0};
     return n;
 }

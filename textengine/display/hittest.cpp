@@ -19,7 +19,8 @@ namespace {
 
 constexpr Point kOne{1, 1};
 
-SInt32 RoundFixed(Fixed f) { return SInt32((SInt64(f) + 0x8000) >> 16); }
+// 16.16 to whole pixels, also for positions carried in 64 bits.
+SInt32 RoundFixed(SInt64 f) { return SInt32((f + 0x8000) >> 16); }
 
 bool TextEndsWithCR(const SteInstance* inst)
 {
@@ -42,9 +43,11 @@ SInt32 JustifiedLength(const StePortion& p)
     return p.last ? VisibleLength(p.text, p.length) : p.length;
 }
 
+// Positions in 16.16 held in 64 bits: an indent or alignment start near 32767 pixels plus the
+// text after it passes what a Fixed holds.
 struct HitRecord {
-    Fixed x = 0;
-    Fixed remaining = 0;
+    SInt64 x = 0;
+    SInt64 remaining = 0;
     SInt32 offset = 0;
     UInt8 edge = kSteEdgeLeading;
 };
@@ -53,7 +56,7 @@ Boolean HitPortion(const StePortion& p, SteInstance* inst, SteView* view, void* 
 {
     auto* hit = static_cast<HitRecord*>(context);
     if (p.first) {
-        Fixed start = SteRunStartPixel(*p.line, *p.ruler, view) << 16;
+        SInt64 start = SInt64(SteRunStartPixel(*p.line, *p.ruler, view)) << 16;
         hit->x += start;
         hit->remaining -= start;
     }
@@ -64,8 +67,8 @@ Boolean HitPortion(const StePortion& p, SteInstance* inst, SteView* view, void* 
         return true;
     }
     if (SteObject* object = p.style->style.object; object && p.length > 0) {
-        Fixed w = object->width << 16;
-        Fixed at = hit->remaining;
+        SInt64 w = SInt64(object->width) << 16;
+        SInt64 at = hit->remaining;
         hit->remaining -= w;
         hit->x += w;
         if (at < w / 4) {
@@ -91,21 +94,23 @@ Boolean HitPortion(const StePortion& p, SteInstance* inst, SteView* view, void* 
             --length;
     }
     Fixed slop = PortionSlop(p, std::min(length, JustifiedLength(p)));
-    Fixed width = hit->remaining;
+    // The hook works in 16.16: what it is given is held to that range.
+    const Fixed given = Fixed(std::min<SInt64>(hit->remaining, INT32_MAX));
+    Fixed width = given;
     Boolean leading = true;
     SInt16 off = inst->hooks.pixelToChar(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, &width, &leading,
-                                         p.runPosition, hit->x, inst);
+                                         p.runPosition, Fixed(std::min<SInt64>(hit->x, INT32_MAX)), inst);
     hit->offset = p.start + off;
     hit->edge = leading ? kSteEdgeLeading : kSteEdgeTrailing;
     if (width < 0)
         return true;
-    hit->x += hit->remaining - width;
-    hit->remaining = width;
+    hit->x += given - width;
+    hit->remaining -= given - width;
     return hit->remaining <= 0;
 }
 
 struct MeasureRecord {
-    Fixed x = 0;
+    SInt64 x = 0;   // 16.16 in 64 bits: lines of wide destinations pass 32767 pixels
     SInt32 offset = 0;
     SInt16 direction = 0;
     bool farEnd = false;
@@ -115,11 +120,11 @@ Boolean MeasurePortion(const StePortion& p, SteInstance* inst, SteView* view, vo
 {
     auto* m = static_cast<MeasureRecord*>(context);
     if (p.first)
-        m->x = SteRunStartPixel(*p.line, *p.ruler, view) << 16;
+        m->x = SInt64(SteRunStartPixel(*p.line, *p.ruler, view)) << 16;
     if (m->offset <= p.start)
         return true;
     if (SteObject* object = p.style->style.object; object && p.length > 0) {
-        m->x += object->width << 16;
+        m->x += SInt64(object->width) << 16;
         return m->offset <= p.start + 1;
     }
     SInt32 rel = std::min(m->offset - p.start, p.length);
@@ -128,10 +133,11 @@ Boolean MeasurePortion(const StePortion& p, SteInstance* inst, SteView* view, vo
     SInt32 measured = slop != 0 ? std::min(rel, justified) : rel;
     SInt32 length = slop != 0 ? justified : p.length;
     SInt16 px = inst->hooks.charToPixel(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, measured,
-                                        m->direction, p.runPosition, SInt16(RoundFixed(m->x)), inst);
-    m->x += Fixed(px) << 16;
+                                        m->direction, p.runPosition, SInt16(std::min(RoundFixed(m->x), kSteMax16)),
+                                        inst);
+    m->x += SInt64(px) << 16;
     if (measured < rel)   // trailing blanks of a justified line, which take no slop
-        m->x += Fixed(TextWidth(p.text, SInt16(measured), SInt16(rel - measured))) << 16;
+        m->x += SInt64(TextWidth(p.text, SInt16(measured), SInt16(rel - measured))) << 16;
     return m->offset <= p.start + p.length;
 }
 
@@ -184,7 +190,7 @@ SInt32 SteViewPointToOffset(Point32 point, UInt8* edge, SteView* view)
     }
     SInt32 line = StePixelToLine(v, inst);
     HitRecord hit;
-    hit.remaining = Fixed(h) << 16;
+    hit.remaining = SInt64(h) << 16;
     hit.offset = SteLinesOf(inst)[line].start;
     SteForEachRun(line, line, HitPortion, &hit, view);
     if (edge)

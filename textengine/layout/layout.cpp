@@ -38,6 +38,17 @@ SInt64 LineRoom(const SteView* view, const SteRuler& ruler, bool paragraphStart)
 
 Fixed ClampToFixed(SInt64 v) { return Fixed(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
 
+// Line origins and the text's height are held to 2^30 - 1 pixels: a line is at most 65534
+// pixels tall, so enough tall lines from a hostile flavor would otherwise pass 32 bits, and
+// positions computed from origins (a destination top plus an origin, a scroll distance) need
+// room on either side.
+constexpr SInt32 kMaxTextHeight = 0x3FFFFFFF;
+
+SInt32 AddToOrigin(SInt32 origin, SInt64 delta)
+{
+    return SInt32(std::clamp<SInt64>(SInt64(origin) + delta, 0, kMaxTextHeight));
+}
+
 // Ascent and descent of [start, end), with the paragraph spacing of a line that ends at lineEnd.
 void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SInt16* descentOut, SteInstance* inst)
 {
@@ -168,7 +179,7 @@ void SteShiftLineOrigins(SInt32 index, SInt32 delta, SteInstance* inst)
         return;
     SteLine* lines = SteLinesOf(inst);
     for (SInt32 i = std::max<SInt32>(index, 0); i <= inst->lineCount; ++i)
-        lines[i].origin += delta;
+        lines[i].origin = AddToOrigin(lines[i].origin, delta);
 }
 
 void SteMeasureLineHeight(SInt32 start, SInt32 end, SInt16* ascent, SInt16* descent, SteInstance* inst)
@@ -249,7 +260,7 @@ OSErr SteRelayoutLines(SInt32* first, SInt32* last, SteInstance* inst)
         SteLine* lines = SteLinesOf(inst);
         lines[i].ascent = UInt16((lines[i].ascent & kSteLineParaStart) | UInt16(ascent));
         runStart += len;
-        runOrigin += ascent + descent;
+        runOrigin = AddToOrigin(runOrigin, SInt32(ascent) + descent);
         ++i;
 
         if (runStart >= inst->textLength) {
@@ -281,7 +292,9 @@ OSErr SteRelayoutLines(SInt32* first, SInt32* last, SteInstance* inst)
             ++stale;
         RemoveLines(i + 1, stale, inst);
         if (runStart == oldStart) {
-            if (runStart >= endMark) {
+            // Origins held at the largest height no longer say how far the lines below
+            // moved: those are laid out again instead of shifted.
+            if (runStart >= endMark && lines[inst->lineCount].origin < kMaxTextHeight) {
                 SteShiftLineOrigins(i + 1, runOrigin - oldOrigin, inst);
                 break;
             }
@@ -295,7 +308,7 @@ OSErr SteRelayoutLines(SInt32* first, SInt32* last, SteInstance* inst)
     SInt32 total = lines[inst->lineCount].origin;
     if (inst->textLength > 0 && SteTextOf(inst)[inst->textLength - 1] == kSteCR) {
         SInt32 lastLine = inst->lineCount - 1;
-        total += lines[lastLine + 1].origin - lines[lastLine].origin;
+        total = AddToOrigin(total, lines[lastLine + 1].origin - lines[lastLine].origin);
     }
     if (total != view->destRect.bottom - view->destRect.top)
         inst->state |= kSteStateScrollDue;

@@ -306,8 +306,9 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
     // The encoding of every character, from the entries as the style runs will apply them:
     // entry i covers [its offset, the next entry's offset), an entry whose style is not in the
     // list or whose span is empty covers nothing, and a later entry wins. Characters no entry
-    // covers take the encoding before them (at the start, the first one used). So every
-    // character is converted once, whatever order the entries come in.
+    // covers take the encoding before them; at the start, where they keep the inserted text's
+    // own style, Mac Roman. So every character is converted once, whatever order the entries
+    // come in.
     const SInt32 chars = byteLength / 2;
     std::vector<SInt32> owner(size_t(chars), -1);   // the entry whose encoding a character takes
     SInt32 n = EntryCount(weCf);
@@ -340,8 +341,6 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
         }
     }
     SInt32 carried = -1;
-    for (SInt32 k = 0; k < chars && carried < 0; ++k)
-        carried = owner[size_t(k)];
     for (SInt32 k = 0; k < chars; ++k) {
         if (owner[size_t(k)] < 0)
             owner[size_t(k)] = carried;

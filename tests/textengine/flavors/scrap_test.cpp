@@ -316,3 +316,25 @@ TEST(ScrapFlavors, UnicodeWithStylesCountingTheMark)
     EXPECT_EQ(cf.bytes(), runs);
     ExpectStorageInvariants(copy.get());
 }
+
+// Unicode text before the first style run keeps the inserted text's own (Roman) style and is
+// converted for it, whatever encoding the first run's style has.
+TEST(ScrapFlavors, UnicodeBeforeItsFirstStyleRunStaysAsItWas)
+{
+    Engine source;
+    source.set("abcd");
+    SteStyle symbol;
+    symbol.font = Family("Symbol");
+    source.style(2, 4, kSteModeFont, symbol);
+    Bytes styles = source.stream(kSteFlavorStyles);   // style 0 Roman, style 1 Symbol
+    Bytes text = Be().u16('a').u16('b').u16(0x03B1).u16(0x03B2).b;   // "ab" and Greek alpha, beta
+    H st(styles), cf(Be().s32(4).s32(1).b);
+    Engine copy;
+    EXPECT_EQ(Insert(copy.get(), std::string(text.begin(), text.end()),
+                     {{kSteFlavorStyleRuns, cf}, {kSteFlavorStyles, st}}, -1, -1, kSteEncodingUnicode),
+              noErr);
+    EXPECT_EQ(copy.text(), "abab");
+    EXPECT_NE(SteStyleEntryAt(0, copy.get()).m.style.font, symbol.font);
+    EXPECT_EQ(SteStyleEntryAt(2, copy.get()).m.style.font, symbol.font);
+    ExpectStorageInvariants(copy.get());
+}

@@ -4,6 +4,9 @@
 #include "textengine/engine_fixture.h"
 #include "textengine/instance/hooks.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ste_test {
 namespace {
 
@@ -105,8 +108,21 @@ TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
         EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0})) << width;
         UInt8 edge = 0;
         EXPECT_EQ(StePointToOffset(Point32{15, 10 + 7 * 3 + 1}, &edge, inst), 3) << width;
+        EXPECT_EQ(StePointToOffset(Point32{15, 10 + 40000}, &edge, inst), 20) << width;   // far right
         CheckInvariants();
     }
+    // Behind the largest left indent the text passes 32767 pixels: carets and hits still agree.
+    Make(70000);
+    Set("hello world and more");
+    SteRuler indented;
+    indented.leftIndent = Fixed(0x7FFF) << 16;
+    ASSERT_EQ(SteSetRulerRange(0, 20, kSteRulerLeftIndent, &indented, inst), noErr);
+    ASSERT_EQ(SteRecalc(inst), noErr);
+    Point32 caret;
+    SteOffsetToPoint(3, 0, &caret, nullptr, inst);
+    EXPECT_EQ(caret.h, 10 + 32767 + 7 * 3);
+    UInt8 edge = 0;
+    EXPECT_EQ(StePointToOffset(Point32{15, 10 + 32767 + 7 * 3 + 1}, &edge, inst), 3);
 
     Make(200);
     Set("a");
@@ -134,6 +150,36 @@ TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
         EXPECT_EQ(SteGetHeight(0, 1, inst), c.height) << c.what;
     }
     CheckInvariants();
+}
+
+// However tall the lines, origins and the text's height stay in order inside 32 bits (33,000
+// paragraphs with the largest spacing would be 2.2 billion pixels tall): the height is held to
+// 2^30 - 1, also after an edit above the lines that reach it.
+TEST_F(EngineTest, ManyTallLinesKeepTheirOriginsInRange)
+{
+    Make(200);
+    const SInt32 n = 17000;   // enough to pass the limit
+    Handle text = NewHandle(n);
+    std::memset(*text, kSteCR, size_t(n));
+    ASSERT_EQ(SteUseText(text, inst), noErr);
+    SteRuler r;
+    r.spaceBefore = r.spaceAfter = Fixed(0x7FFF) << 16;
+    ASSERT_EQ(SteSetRulerRange(0, n, kSteRulerSpaceBefore | kSteRulerSpaceAfter, &r, inst), noErr);
+    ASSERT_EQ(SteRecalc(inst), noErr);
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        std::vector<SInt32> origins;
+        for (SInt32 i = 0; i <= inst->lineCount; ++i)
+            origins.push_back(SteLinesOf(inst)[i].origin);
+        EXPECT_TRUE(std::is_sorted(origins.begin(), origins.end()));
+        EXPECT_EQ(SteGetHeight(0, 1, inst), 65534);
+        EXPECT_EQ(SteGetHeight(0, inst->lineCount, inst), 0x3FFFFFFF);
+        EXPECT_EQ(inst->currentView->destRect.bottom - inst->currentView->destRect.top, 0x3FFFFFFF);
+    };
+    check("laid out");
+    Select(0, 1);
+    ASSERT_EQ(SteClear(inst), noErr);   // one line fewer above all the others
+    check("after an edit");
 }
 
 TEST_F(EngineTest, ParagraphSpacingGoesAboveTheFirstAndBelowTheLastLine)
@@ -284,6 +330,8 @@ TEST_F(EngineTest, NextTabStopUsesTheRulerThenTheDefaultWidth)
     }
     SteRuler none;
     EXPECT_EQ((SteNextTabStop(0, 40 << 16, &none, inst, &tab), tab.position), 72 << 16);
+    // Past the last default stop a 16.16 value holds (a pen 32767 pixels in), the largest one.
+    EXPECT_EQ((SteNextTabStop(0, 0x7FFF0000, &none, inst, &tab), tab.position), INT32_MAX);
     // Feature 28 drops the implicit stop at a hanging indent.
     SteFeatureFlag(kSteFeatureNoHangingTab, 1, inst);
     r.leftIndent = 20 << 16;
