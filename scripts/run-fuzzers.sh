@@ -20,8 +20,10 @@ artifacts=$(cd "$build/fuzz-artifacts" && pwd)
 
 # Undefined behaviour aborts like any other fault. A GLib critical warning does too: GLib stops
 # with SIGTRAP, which the sanitizer must catch so that the input is kept. Leaks are reported but
-# for the outside libraries' own caches named in the suppression file.
-export ASAN_OPTIONS="detect_leaks=1:handle_sigtrap=1"
+# for the outside libraries' own caches named in the suppression file; allocations are traced
+# through the libraries built without frame pointers, so that a suppression matches only what
+# those libraries allocate for themselves.
+export ASAN_OPTIONS="detect_leaks=1:handle_sigtrap=1:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
 export G_DEBUG=fatal-criticals
