@@ -2,7 +2,7 @@
 // directors, suspending and quitting.
 #include "framework/Application.h"
 
-#include "framework/AppleEventLink.h"
+#include "framework/AppleEvent.h"
 #include "framework/Bartender.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
@@ -72,32 +72,6 @@ EnvironmentFlags ReadEnvironment()
     return env;
 }
 
-// An Apple event addressed to this process, disposed by the caller.
-void MakeEventToSelf(AEEventClass eventClass, AEEventID eventID, AppleEvent* event)
-{
-    RaiseOnOSErr(AECreateAppleEvent(eventClass, eventID, &gSelfAddress, kAutoGenerateReturnID, kAnyTransactionID, event));
-}
-
-// Puts a four-character code parameter (descriptor data is big-endian).
-void PutCodeParam(AppleEvent* event, AEKeyword key, DescType type, OSType code)
-{
-    uint8_t bytes[4] = {uint8_t(code >> 24), uint8_t(code >> 16), uint8_t(code >> 8), uint8_t(code)};
-    OSErr err = AEPutParamPtr(event, key, type, bytes, 4);
-    if (err != noErr) {
-        AEDisposeDesc(event);
-        RaiseError(err);
-    }
-}
-
-void SendEventToSelf(AppleEvent* event, AESendMode mode)
-{
-    AppleEvent reply;
-    OSErr err = AESend(event, &reply, mode | kAENoReply, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr);
-    AEDisposeDesc(&reply);
-    AEDisposeDesc(event);
-    RaiseOnOSErr(err);
-}
-
 const ViewServices& Views() { return gViewServices; }
 
 // A cursor of the application's resources, kept loaded; a missing one raises memFullErr.
@@ -137,10 +111,10 @@ RGBColor LighterTone(const RGBColor& c)
 
 // ---- Construction and set-up ----
 
-CApplication::CApplication() : CDirectorOwner(nullptr) { InitGlobals(); }
+CApplication::CApplication() : CDirectorOwner(nullptr), CAppleEventObject(false) { InitGlobals(); }
 
 CApplication::CApplication(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance)
-    : CDirectorOwner(nullptr)
+    : CDirectorOwner(nullptr), CAppleEventObject(false)
 {
     InitGlobals();
     SetUpToolbox(extraMasters, rainyDayFund, criticalBalance, toolboxBalance);
@@ -165,6 +139,10 @@ void CApplication::InitGlobals()
     itsOpenUntitledAtStart = true;
     itsAppleEventMode = 1;
     itsRecording = false;
+    // Nothing may take a click or event of an earlier application object for its own.
+    gLastEvent = EventRecord{};
+    if (Views().clearLastClicks)
+        Views().clearLastClicks();
     fw::SetArrowCursor();
     itsResFile = CurResFile();
 }
@@ -305,14 +283,6 @@ CSwitchboard* CApplication::GetSwitchboard() { return itsSwitchboard; }
 
 // ---- Apple events ----
 
-void CApplication::SendQuitEvent(OSType saveOption)
-{
-    AppleEvent event;
-    MakeEventToSelf(kCoreEventClass, kAEQuitApplication, &event);
-    PutCodeParam(&event, keyAESaveOptions, typeEnumerated, saveOption);
-    SendEventToSelf(&event, kAEAlwaysInteract);
-}
-
 bool CApplication::RoutesThroughAppleEvents()
 {
     if (!gEnvFlags.HasAppleEvents() || gCurrentAppleEvent)
@@ -324,14 +294,13 @@ bool CApplication::InteractWithUser(bool mustInteract)
 {
     if (!gCurrentAppleEvent)
         return true;
-    const AppleEventServices& ae = GetAppleEventServices();
-    OSErr err = ae.interactWithUser ? ae.interactWithUser(gCurrentAppleEvent, 2147483647) : OSErr(noErr);
+    OSErr err = gCurrentAppleEvent->InteractWithUser(2147483647);
     if (err != noErr) {
         if (mustInteract)
             RaiseError(err);
         return false;
     }
-    return ae.canInteract ? ae.canInteract(gCurrentAppleEvent, mustInteract) : true;
+    return gCurrentAppleEvent->CanInteract(mustInteract);
 }
 
 void CApplication::ChooseFileToOpen(CFileSel&)
@@ -356,10 +325,7 @@ void CApplication::HandleCommand(long command)
     case cmdNew:
         fw::SetWatchCursor();
         if (RoutesThroughAppleEvents()) {
-            AppleEvent event;
-            MakeEventToSelf(kAECoreSuite, kAECreateElement, &event);
-            PutCodeParam(&event, keyAEObjectClass, typeType, FourCC("docu"));
-            SendEventToSelf(&event, kAEAlwaysInteract);
+            SendCreateElement(FourCC("docu"));
         } else {
             CreateDocument();
         }

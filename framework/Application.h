@@ -5,6 +5,7 @@
 // 40000, 20000) and does its own set-up; then RunUntilQuit, then CleanUpBeforeExit.
 #pragma once
 
+#include "framework/AppleEventObject.h"
 #include "framework/Chore.h"
 #include "framework/Director.h"
 #include "platform/appleevents/aedesc.h"
@@ -21,6 +22,7 @@ class CClipboard;
 class CDecorator;
 class CFileSel;
 class CTask;
+class CAppleEvent;
 
 // What the environment offers, filled once from Gestalt at set-up.
 struct EnvironmentFlags {
@@ -69,7 +71,7 @@ extern RgnHandle gScratchRgn;
 extern AEAddressDesc gSelfAddress;
 extern EnvironmentFlags gEnvFlags;
 
-class CApplication : public CDirectorOwner {
+class CApplication : public CDirectorOwner, public CAppleEventObject {
 public:
     CApplication();
     CApplication(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance);
@@ -94,9 +96,13 @@ public:
     // ---- Undo
     virtual void SetUndoRedoTexts();
 
-    // ---- Apple events (the object model of the application comes with the Apple event layer)
+    // ---- Apple events: the application's own operations
+    virtual CAppleEvent* NewAppleEvent(const AppleEvent* event, AppleEvent* reply, long refcon);
+    virtual void HandleGetTerminology(CAppleEvent* event);
+    virtual void HandleQuitEvent(CAppleEvent* event);
     virtual void SendQuitEvent(OSType saveOption);
     virtual bool RoutesThroughAppleEvents();
+    virtual void OpenDocumentsFromEvent(CAppleEvent* event);
     virtual bool InteractWithUser(bool mustInteract);
     virtual CSwitchboard* GetSwitchboard();
 
@@ -132,6 +138,21 @@ public:
     virtual void RemoveIdleChore(CChore* chore);
     virtual void AddUrgentChore(CChore* chore);
 
+    // ---- The application as the root of the object model
+    void HandleAppleEvent(CAppleEvent* event, AEDesc* result) override;
+    void CreateElement(CAppleEvent* event, AEDesc* result) override;
+    void GetProperty(DescType property, const AEDesc* requestedTypes, AEDesc* out) override;
+    CAppleEventObject* GetFocusObject() override;
+    CAppleEventObject* GetContainer() override { return nullptr; }
+    DescType GetClassCode() override { return FourCC("capp"); }
+    DescType GetDefaultType() override { return typeObjectSpecifier; }
+    void GetElementName(Str255 name) override;
+    void GetElementToken(DescType desiredClass, const AEDesc* containerToken, DescType containerClass,
+        DescType keyForm, const AEDesc* keyData, AEDesc* token, long refcon) override;
+    void GetElementByIndex(DescType elementClass, long index, AEDesc* token) override;
+    void CountElementsOfClass(DescType elementClass, long* count) override;
+    void MakeObjectSpecifier(AEDesc* out) override;
+
     // ---- Overrides of the chain of command and the director owner
     void RecordTask(CTask* task) override;
     void HandleKeyDown(char, uint8_t, EventRecord*) override {}
@@ -146,13 +167,17 @@ public:
     void ResumeDirectors() override;
     bool RequestQuit() override;
 
-    // ---- What the program's application supplies (nothing in the framework)
+    // Chores aimed at a bureaucrat that is being destroyed ("BUR2") are dropped.
+    void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
+
     // Queues an idle chore that later sends the command (with the event, when given) to the
     // target; reached through ScheduleTargetedChore and ScheduleTargetedCommandEvent.
-    virtual void PostDelayedCommand(CBureaucrat*, long) {}
-    virtual void PostDelayedCommandEvent(CBureaucrat*, long, EventRecord*) {}
-    // Redraws the screen after an exception ended an event cycle.
-    virtual void RefreshScreen() {}
+    virtual void PostDelayedCommand(CBureaucrat* target, long command);
+    virtual void PostDelayedCommandEvent(CBureaucrat* target, long command, EventRecord* event);
+    // Redraws the screen after an exception ended an event cycle or a callback: the desktop,
+    // then the top regular window at once, the pen shown again, the menu title unhighlighted.
+    // Raises nothing.
+    virtual void RefreshScreen();
 
     // The memory manager's grow-zone procedure.
     static long GrowZoneProc(Size bytesNeeded);

@@ -160,9 +160,11 @@ void CBartender::AddMenu(short menuID, bool inBar, short beforeID, bool parse)
     short index = IndexOfMenu(menuID);
     if (index < 0) {
         MenuRef menu = GetMenuHandle(menuID);
+        bool loaded = false;   // read here: ours to dispose of when the entry cannot be made
         if (!menu) {
             CanFailScope canFail;
             menu = GetMenu(menuID);
+            loaded = menu != nullptr;
         }
         RaiseOnNilResource(reinterpret_cast<Handle>(menu));
         SetMenuID(menu, menuID);
@@ -179,11 +181,30 @@ void CBartender::AddMenu(short menuID, bool inBar, short beforeID, bool parse)
         } catch (...) {
             if (entry.commands)
                 DisposeHandle(entry.commands);
+            if (loaded)
+                DisposeMenu(menu);
             throw;
         }
         index = short(itsMenuCount - 1);
-        if (parse)
-            AddSubmenusOf(menu, index);
+        if (parse) {
+            try {
+                AddSubmenusOf(menu, index);
+            } catch (...) {
+                // The submenus added so far went again; the entry goes too.
+                index = IndexOfMenu(menuID);
+                if (index >= 0) {
+                    MenuEntry e = Entries()[index];
+                    std::memmove(&Entries()[index], &Entries()[index + 1],
+                        size_t(itsMenuCount - index - 1) * sizeof(MenuEntry));
+                    --itsMenuCount;
+                    if (e.commands)
+                        DisposeHandle(e.commands);
+                    if (loaded)
+                        DisposeMenu(e.menu);
+                }
+                throw;
+            }
+        }
     } else {
         ++Entries()[index].useCount;
     }
@@ -238,13 +259,13 @@ void CBartender::RemoveMenu(short menuID)
     RemoveMenuFromBar(menuID);
     if (index < 0)
         return;
+    // The submenus of its hierarchical items go with it, whether or not its flag says it has
+    // any (a menu taken in without parsing never had it set).
     MenuRef menu = Entries()[index].menu;
-    if (Entries()[index].flags & kMenuHasSubmenus) {
-        for (short item = short(CountMenuItems(menu)); item >= 1; --item) {
-            short submenu = 0;
-            if (IsHierarchicalItem(menu, item, &submenu) && submenu != 0 && submenu != menuID)
-                RemoveMenu(submenu);
-        }
+    for (short item = short(CountMenuItems(menu)); item >= 1; --item) {
+        short submenu = 0;
+        if (IsHierarchicalItem(menu, item, &submenu) && submenu != 0 && submenu != menuID)
+            RemoveMenu(submenu);
     }
     index = IndexOfMenu(menuID);   // the submenus may have moved it
     if (index < 0)
@@ -308,13 +329,27 @@ void CBartender::AddSubmenu(short submenuID, long command, short parentID, short
 
 void CBartender::AddSubmenusOf(MenuRef menu, short entryIndex)
 {
-    for (short item = short(CountMenuItems(menu)); item >= 1; --item) {
-        short submenu = 0;
-        if (!IsHierarchicalItem(menu, item, &submenu))
-            continue;
-        Entries()[entryIndex].flags |= kMenuHasSubmenus;
-        if (submenu != 0)
-            AddMenu(submenu, true, hierMenu, true);
+    // A submenu that cannot be added takes back those added before it.
+    std::vector<short> added;
+    try {
+        for (short item = short(CountMenuItems(menu)); item >= 1; --item) {
+            short submenu = 0;
+            if (!IsHierarchicalItem(menu, item, &submenu))
+                continue;
+            Entries()[entryIndex].flags |= kMenuHasSubmenus;
+            if (submenu != 0) {
+                AddMenu(submenu, true, hierMenu, true);
+                added.push_back(submenu);
+            }
+        }
+    } catch (...) {
+        for (auto it = added.rbegin(); it != added.rend(); ++it) {
+            try {
+                RemoveMenu(*it);
+            } catch (...) {
+            }
+        }
+        throw;
     }
 }
 

@@ -102,8 +102,8 @@ void CArray::DeleteItem(long index)
     --numItems;
     if (index <= numItems)
         std::memmove(ItemPtr(index), ItemPtr(index + 1), size_t(numItems - index + 1) * size_t(elementSize));
-    if (slotCount > numItems + blockSize)
-        SetSlotCount(slotCount - blockSize);
+    if (slotCount > numItems + GrowthStep())
+        SetSlotCount(slotCount - GrowthStep());
     BroadcastChange(kArrayItemDeleted, &index);
     if (itsIterators)
         TellIterators(kArrayItemDeleted, &index);
@@ -193,7 +193,7 @@ void CArray::SetSlotCount(long count)
         numItems = int32_t(count);
 }
 
-void CArray::AddBlock() { SetSlotCount(slotCount + blockSize); }
+void CArray::AddBlock() { SetSlotCount(slotCount + GrowthStep()); }
 
 void CArray::CopyItemIn(const void* item, long index) { std::memmove(ItemPtr(index), item, size_t(elementSize)); }
 

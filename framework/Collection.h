@@ -72,6 +72,8 @@ public:
 protected:
     friend class CArrayIterator;
     void TellIterators(long reason, long* index);
+    // The slots by which the storage grows and shrinks: the block size, at least one.
+    long GrowthStep() const { return blockSize > 0 ? blockSize : 1; }
     char* ItemPtr(long index) const { return *hItems + (index - 1) * elementSize; }
 
     int16_t blockSize;

@@ -1,6 +1,6 @@
 #include "framework/Director.h"
 
-#include "framework/AppleEventLink.h"
+#include "framework/AppleEvent.h"
 #include "framework/Application.h"
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
@@ -296,9 +296,8 @@ void CDirector::CloseWindow(CWindow* window)
 
 void CDirector::HandleCloseEvent(CAppleEvent* event)
 {
-    const AppleEventServices& ae = GetAppleEventServices();
-    if (event && ae.checkRequiredParams)
-        ae.checkRequiredParams(event);
+    if (event)
+        event->CheckRequiredParams();
     CloseWindow(itsWindow);
 }
 

@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/ErrorReport.h"
 #include "platform/appleevents/aedesc.h"
+#include "platform/backend/backend.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
@@ -16,12 +17,12 @@ int32_t gLastMessage = 0;
 
 namespace {
 
-// With an application object a failed check shows the assertion alert; before there is one
-// (and so no alert resources), it is logged and the caller continues.
+// A failed check is logged and shows the assertion alert whenever there is a screen to show
+// it on, also before the application's services exist; without one the caller continues.
 void DefaultAssertionHandler(const char* condition, const char* file, int line)
 {
     std::fprintf(stderr, "internal check failed: %s (%s, line %d)\n", condition, file, line);
-    if (gApplication && gApplication->GetSwitchboard())
+    if (qb::backend::Current().ScreenCount() > 0)
         ShowAssertionAlert(condition, file, line);
 }
 

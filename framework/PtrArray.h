@@ -90,8 +90,8 @@ public:
             BroadcastChange(kArrayItemDeleted, &index);
         }
         numItems = 0;
-        if (slotCount > blockSize)
-            SetSlotCount(blockSize);
+        if (slotCount > GrowthStep())
+            SetSlotCount(GrowthStep());
     }
 
     void DeleteAllItemsAndSelf()

@@ -7,6 +7,7 @@
 #include "framework/ToolboxCalls.h"
 #include "framework/ViewLink.h"
 #include "platform/events/events.h"
+#include "platform/quickdraw/quickdraw.h"
 
 #include <climits>
 #include <memory>
@@ -49,6 +50,50 @@ void RunChoreList(CChoreList* list, int32_t* sleep)
         chore->Perform(&wanted);
         if (wanted < *sleep)
             *sleep = wanted;
+    }
+}
+
+CDelayedCmdChore::CDelayedCmdChore(CBureaucrat* target, long command, EventRecord* event, bool withEvent)
+    : itsCommand(int32_t(command)), itsEvent(event), itsWithEvent(withEvent), itsTarget(target)
+{
+}
+
+void CDelayedCmdChore::Perform(int32_t*)
+{
+    // Off the list and owned here first, so that the chore goes even when the command raises.
+    if (gApplication)
+        gApplication->RemoveIdleChore(this);
+    std::unique_ptr<CDelayedCmdChore> self(this);
+    if (!itsTarget)
+        return;
+    if (itsWithEvent)
+        itsTarget->HandleCommandEvent(itsCommand, itsEvent);
+    else
+        itsTarget->HandleCommand(itsCommand);
+}
+
+void CApplication::PostDelayedCommand(CBureaucrat* target, long command)
+{
+    AddIdleChore(new CDelayedCmdChore(target, command, nullptr, false));
+}
+
+void CApplication::PostDelayedCommandEvent(CBureaucrat* target, long command, EventRecord* event)
+{
+    AddIdleChore(new CDelayedCmdChore(target, command, event, true));
+}
+
+void CApplication::OnProviderChange(CCollaborator* provider, long reason, void* info)
+{
+    if (reason != kBureaucratDying || !itsIdleChores) {
+        CDirectorOwner::OnProviderChange(provider, reason, info);
+        return;
+    }
+    for (long i = itsIdleChores->GetNumItems(); i >= 1; --i) {
+        auto* chore = dynamic_cast<CDelayedCmdChore*>(itsIdleChores->ItemAt(i));
+        if (chore && chore->GetTarget() == provider) {
+            itsIdleChores->RemoveItem(chore);
+            delete chore;
+        }
     }
 }
 
@@ -142,6 +187,33 @@ void CApplication::Run()
         }
     }
     itsRunPhase = kRunPhaseEnded;
+}
+
+void CApplication::RefreshScreen()
+{
+    // The pen of the port just drawn in is shown again: a drawing that failed between hiding
+    // and showing it leaves it hidden.
+    auto restorePen = [] {
+        GrafPtr port = nullptr;
+        GetPort(&port);
+        while (port && port->pnVis < 0)
+            ShowPen();
+    };
+    const ViewServices& views = GetViewServices();
+    try {
+        ForgetPreparedView();
+        if (views.redrawDesktop)
+            views.redrawDesktop();
+        restorePen();
+        CWindow* top = views.topRegularWindow ? views.topRegularWindow() : nullptr;
+        if (top && views.redrawWindow) {
+            views.redrawWindow(top);
+            restorePen();
+        }
+    } catch (...) {
+        // A drawing that fails again is left to the next update.
+    }
+    fw::RemoveMenuHighlight();
 }
 
 void CApplication::ReportError(OSErr error, long message)

@@ -1,5 +1,6 @@
 #include "framework/Switchboard.h"
 
+#include "framework/AppleEventHandlers.h"
 #include "framework/Application.h"
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
@@ -218,10 +219,9 @@ void CSwitchboard::InitAppleEvents()
     InstallMoreHandlers();
 }
 
-// The handlers and object callbacks themselves come with the framework's Apple event dispatch.
-void CSwitchboard::InstallAppleEventHandlers() {}
-void CSwitchboard::InstallObjectAccessors() {}
-void CSwitchboard::InstallObjectCallbacks() {}
+void CSwitchboard::InstallAppleEventHandlers() { InstallFrameworkAppleEventHandlers(); }
+void CSwitchboard::InstallObjectAccessors() { InstallFrameworkObjectAccessors(); }
+void CSwitchboard::InstallObjectCallbacks() { InstallFrameworkObjectCallbacks(); }
 
 void CSwitchboard::InstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerUPP handler)
 {

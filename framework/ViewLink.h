@@ -14,6 +14,7 @@ class CWindow;
 class CDesktop;
 class CDecorator;
 class CClipboard;
+class CAppleEventObject;
 struct EventRecord;
 
 struct ViewServices {
@@ -27,6 +28,11 @@ struct ViewServices {
     CWindow* (*topRegularWindow)() = nullptr;
     // True when a desk accessory's window is in front (window kind below 0).
     bool (*deskAccessoryInFront)() = nullptr;
+
+    // The desktop's regular windows, as the application's elements: their number, and the
+    // scripting object of the one at a 1-based index (front first).
+    long (*numWindows)() = nullptr;
+    CAppleEventObject* (*nthWindowObject)(long index) = nullptr;
 
     // Windows.
     CBureaucrat* (*windowSupervisor)(CWindow* window) = nullptr;   // its director
@@ -43,6 +49,12 @@ struct ViewServices {
 
     // The prepared view is forgotten, so that the next drawing prepares its port again.
     void (*forgetPreparedView)() = nullptr;
+    // The last mouse-down and mouse-up records of the views are cleared.
+    void (*clearLastClicks)() = nullptr;
+    // The screen refresh after an error: every shown window of the desktop is marked for
+    // drawing, or one window is drawn at once; the port drawn in is left current.
+    void (*redrawDesktop)() = nullptr;
+    void (*redrawWindow)(CWindow* window) = nullptr;
     // The view that last computed the cursor region wants the contextual-menu cursor.
     bool (*cursorViewHasContextMenu)() = nullptr;
 

@@ -150,3 +150,9 @@ MENU 3 {
 
 CURS 1 "I-beam" { png "cursors/ibeam.png"; hotspot (7, 6); }
 CURS 4 "Watch" { png "cursors/watch.png"; hotspot (8, 8); }
+
+// ---- Scripting ---------------------------------------------------------------------------------
+// The application's version, answered to scripts as the property "vers": 1.0 final, region 0,
+// the short and the long version text.
+
+vers 1 { uint8 0x01, 0x00, 0x80, 0x00; int16 0; pstring "1.0"; pstring "1.0, Quillbox"; }

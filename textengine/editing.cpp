@@ -229,10 +229,10 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
         err = SteApplySoupAt(start, f.soup, inst);
     if (err == noErr && f.wePf && s.rulerList)
         err = SteApplyRulerFlavors(start, newEnd, f.wePf, s.rulerList, inst);
-    if (err != noErr)
-        return err;
+    // A refused flavor after the text still leaves the text inserted: it is laid out and
+    // selected as for any insertion before the error is returned.
 
-    if (flags & kSteInsertSmartSpace) {
+    if (err == noErr && (flags & kSteInsertSmartSpace)) {
         SInt16 side = SteSmartPasteSide(start, newEnd, inst);
         if (side != 0) {
             const UInt8 space = ' ';
@@ -257,7 +257,8 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
         inst->anchorStart += shift;
         inst->anchorEnd += shift;
     }
-    return SteRedrawRange(start, newEnd, true, nullptr, inst);
+    OSErr redraw = SteRedrawRange(start, newEnd, true, nullptr, inst);
+    return err != noErr ? err : redraw;
 }
 
 OSErr SteInsertWithFormats(const void* text, SInt32 length, Handle styl, Handle soup, Handle wePf, Handle weRu,
@@ -288,11 +289,15 @@ OSErr SteInsertObject(OSType kind, Handle data, Point size, SteInstance* inst)
         return err;
     SInt32 at = inst->selStart;
     SteRecordAction(at, inst->selEnd, 1, kSteActionInsert, kSteSavesAll, inst);
+    SteAction* recorded = SteHasFeature(inst, kSteFeatureUndo) ? SteCurrentTypingAction(inst) : nullptr;
     if (OSErr err = SteDeleteRaw(at, inst->selEnd, inst); err != noErr) {
         SteFreeMadeObject(object);
+        SteDropAction(recorded);   // nothing changed
         return err;
     }
     OSErr err = SteInsertMadeObjectAt(at, object, size, inst);
+    if (err != noErr && recorded)
+        recorded->newLength = 0;   // only the selection went: undo gives it back
     if (inst->textLength > at && SteTextOf(inst)[at] == kSteObjectChar)
         inst->selStart = inst->selEnd = at + 1;
     else

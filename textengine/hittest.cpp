@@ -138,10 +138,11 @@ Boolean MeasurePortion(const StePortion& p, SteInstance* inst, SteView* view, vo
 
 SInt32 SteRunStartPixel(const SteLine& line, const SteRuler& ruler, const SteView*)
 {
-    Fixed x = ruler.leftIndent;
+    // In 64 bits: indents and slop together may pass what a 16.16 value holds.
+    SInt64 x = ruler.leftIndent;
     if (line.ascent & kSteLineParaStart)
         x += ruler.firstIndent;
-    Fixed slop = Fixed(line.slop) << 16;
+    SInt64 slop = SInt64(line.slop) << 16;
     switch (ruler.justification) {
     case -2:
         break;
@@ -160,7 +161,8 @@ SInt32 SteRunStartPixel(const SteLine& line, const SteRuler& ruler, const SteVie
             x += slop;
         break;
     }
-    return RoundFixed(x);
+    // Pixel positions that callers carry in 16.16 values.
+    return SInt32(std::clamp<SInt64>((x + 0x8000) >> 16, -0x7FFF, 0x7FFF));
 }
 
 SInt32 SteViewPointToOffset(Point32 point, UInt8* edge, SteView* view)

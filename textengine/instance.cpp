@@ -196,6 +196,7 @@ OSErr SteUseText(Handle text, SteInstance* inst)
     SteFixInlineInput(inst);
     inst->modCount = 0;
     SteClearUndo(inst);
+    inst->state &= ~kSteStateGroupOpen;   // a group open over the old text went with it
     SteDisposeStyleObjects(inst);
     if (text != inst->text)
         SteDisposeHandle(&inst->text);

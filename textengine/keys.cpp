@@ -2,6 +2,8 @@
 // editing keys with their undo actions.
 #include "textengine/keys.h"
 
+#include "textengine/inlineinput.h"
+
 #include "textengine/finding.h"
 #include "textengine/hittest.h"
 #include "textengine/lookups.h"
@@ -226,6 +228,7 @@ OSErr SteKey(SInt16 key, UInt16 modifiers, SteInstance* inst)
     case kSteKeyRight:
     case kSteKeyUp:
     case kSteKeyDown: {
+        SteFixInlineInput(inst);
         SInt32 anchor = 0, active = 0;
         SteArrowKeyTarget(key, modifiers, &anchor, &active, inst);
         SteSetSelection(anchor, active, inst);
@@ -234,6 +237,10 @@ OSErr SteKey(SInt16 key, UInt16 modifiers, SteInstance* inst)
     default:
         break;
     }
+    // Text being composed is confirmed first, as a click confirms it: an edit of the
+    // unconfirmed area would be undone by the input method's next update.
+    if (!SteHasFeature(inst, kSteFeatureReadOnly))
+        SteFixInlineInput(inst);
 
     SInt16 kind = kSteActionTyping;
     if (key == kSteKeyBackspace) {

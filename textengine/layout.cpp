@@ -19,11 +19,22 @@ namespace {
 
 SInt32 RoundFixed(Fixed f) { return SInt32((SInt64(f) + 0x8000) >> 16); }
 
-Fixed FixedMulInt(SInt32 i, Fixed f) { return Fixed((SInt64(i) * f)); }   // int x Fixed -> Fixed
 
 Fixed FixedDivide(Fixed a, Fixed b) { return b == 0 ? 0 : Fixed((SInt64(a) << 16) / b); }
 
 SInt32 DestWidth(const SteView* view) { return view->destRect.right - view->destRect.left; }
+
+// The width a line may fill, in 64 bits: destinations 32768 pixels wide or more, and indents,
+// pass what a 16.16 value holds.
+SInt64 LineRoom(const SteView* view, const SteRuler& ruler, bool paragraphStart)
+{
+    SInt64 room = (SInt64(DestWidth(view)) << 16) - ruler.leftIndent - ruler.rightIndent;
+    if (paragraphStart)
+        room -= ruler.firstIndent;
+    return room;
+}
+
+Fixed ClampToFixed(SInt64 v) { return Fixed(std::clamp<SInt64>(v, INT32_MIN, INT32_MAX)); }
 
 // Ascent and descent of [start, end), with the paragraph spacing of a line that ends at lineEnd.
 void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SInt16* descentOut, SteInstance* inst)
@@ -58,7 +69,7 @@ void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SI
         // the share itself.
         SInt32 H = ascent + descent;
         if (ruler.flags & kSteLeadingAbsolute) {
-            SInt32 diff = RoundFixed(L - (H << 16));
+            SInt32 diff = SInt32((SInt64(L) - (SInt64(H) << 16) + 0x8000) >> 16);
             if (diff > 0) {
                 SInt32 below = H > 0 ? SInt32((SInt64(diff) * descent * 2 + H) / (2 * H)) : 0;
                 descent += below;
@@ -73,8 +84,8 @@ void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SI
                 }
             }
         } else if (!(ruler.flags & kSteLeadingAtLeastBit)) {
-            SInt32 extra = RoundFixed(FixedMulInt(H, L));
-            SInt32 below = RoundFixed(FixedMulInt(descent, L));
+            SInt32 extra = SInt32(std::clamp<SInt64>((SInt64(H) * L + 0x8000) >> 16, -0x7FFFFF, 0x7FFFFF));
+            SInt32 below = SInt32(std::clamp<SInt64>((SInt64(descent) * L + 0x8000) >> 16, -0x7FFFFF, 0x7FFFFF));
             descent += below;
             ascent += extra - below;
         }
@@ -98,7 +109,7 @@ void RemoveLines(SInt32 from, SInt32 count, SteInstance* inst)
 }
 
 struct SlopContext {
-    Fixed remaining = 0;
+    SInt64 remaining = 0;
     Fixed units = 0;
     SInt32 smallest = 0x7FFF;
 };
@@ -108,10 +119,10 @@ Boolean SlopPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
     auto* c = static_cast<SlopContext*>(context);
     SteLine& line = SteLinesOf(inst)[p.lineIndex];
     if (p.first) {
-        c->remaining = (DestWidth(view) << 16) - p.ruler->leftIndent - p.ruler->rightIndent;
+        bool paragraphStart = SteLineStartsParagraph(p.lineStart, inst);
+        c->remaining = LineRoom(view, *p.ruler, paragraphStart);
         c->units = 0;
-        if (SteLineStartsParagraph(p.lineStart, inst)) {
-            c->remaining -= p.ruler->firstIndent;
+        if (paragraphStart) {
             line.ascent |= kSteLineParaStart;
         } else {
             line.ascent &= ~kSteLineParaStart;
@@ -119,14 +130,14 @@ Boolean SlopPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
     }
     if (SteObject* object = p.style->style.object) {
         if (p.length > 0)
-            c->remaining -= object->width << 16;
+            c->remaining -= SInt64(object->width) << 16;
     } else if (p.length > 0) {
         SInt32 n = p.last ? VisibleLength(p.text, p.length) : p.length;
-        c->remaining -= Fixed(TextWidth(p.text, 0, SInt16(std::min<SInt32>(n, 0x7FFF)))) << 16;
+        c->remaining -= SInt64(TextWidth(p.text, 0, SInt16(std::min<SInt32>(n, 0x7FFF)))) << 16;
         c->units += PortionLine(p.text, n, p.runPosition, Point{1, 1}, Point{1, 1});
     }
     if (p.last) {
-        Fixed free = std::max<Fixed>(c->remaining, 0);
+        Fixed free = ClampToFixed(std::max<SInt64>(c->remaining, 0));
         SInt32 slop = std::min<SInt32>(RoundFixed(free), 0x7FFF);
         line.slop = SInt16(slop);
         line.stretch = SteLineEndsParagraph(p.lineEnd, inst) || c->units <= 0 ? 0 : FixedDivide(free, c->units);
@@ -169,9 +180,7 @@ SInt32 SteFindLineBreak(SInt32 lineStart, SteInstance* inst)
     if (!view || lineStart >= inst->textLength)
         return 0;
     const SteRuler& ruler = SteRulerAt(lineStart, inst);
-    Fixed width = (DestWidth(view) << 16) - ruler.leftIndent - ruler.rightIndent;
-    if (SteLineStartsParagraph(lineStart, inst))
-        width -= ruler.firstIndent;
+    Fixed width = ClampToFixed(LineRoom(view, ruler, SteLineStartsParagraph(lineStart, inst)));
 
     SInt32 bufStart = lineStart;
     SInt32 bufLen = std::min<SInt32>(inst->textLength - bufStart, 0x7FFF);
@@ -188,7 +197,7 @@ SInt32 SteFindLineBreak(SInt32 lineStart, SteInstance* inst)
         if ((e.m.style.extBits & kSteExtHidden) && !showHidden) {
             breakOffset = runEnd;
         } else if (SteObject* object = e.m.style.object) {
-            width -= object->width << 16;
+            width = ClampToFixed(SInt64(width) - (SInt64(object->width) << 16));
             if (width < 0) {
                 breakOffset = runStart;
                 break;

@@ -8,6 +8,7 @@
 #include "platform/quickdraw/quickdraw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,6 +98,8 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
             offset = size;
         if (offset < 0 || offset > size)
             return paramErr;
+        if (SInt64(size) + length > INT32_MAX)
+            return memFullErr;   // more than a block can hold
         SetHandleSize(h, size + length);
         if (OSErr err = MemError(); err != noErr)
             return err;
@@ -105,6 +108,8 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
         if (bytes)
             std::memcpy(p + offset, bytes, size_t(length));
     } else if (length < 0) {
+        if (length == INT32_MIN)
+            return paramErr;   // more than any block holds
         SInt32 n = -length;
         if (offset == -1)
             offset = size - n;

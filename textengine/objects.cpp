@@ -5,10 +5,12 @@
 #include "textengine/lookups.h"
 #include "textengine/rawtext.h"
 #include "textengine/runs.h"
+#include "textengine/ste_sound.h"
 
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -145,6 +147,9 @@ OSErr SteDisposeObject(SteObject* object)
         if (object->next)
             object->next->prev = object->prev;
     }
+    // Whatever handlers the kind has now (they may have been removed while it played), the
+    // shared channel must not keep a sound whose object goes away.
+    SteStopSound(object);
     OSErr err = noErr;
     const SteObjectHandlerEntry* entry = SteObjectHandlersOf(object);
     if (entry && entry->disposeProc)
@@ -154,6 +159,13 @@ OSErr SteDisposeObject(SteObject* object)
     DisposeCollection(object->properties);
     delete object;
     return err;
+}
+
+void SteSetStoredObjectSize(SteObject* object, SInt32 height, SInt32 width, SInt32 baseline)
+{
+    object->height = SInt16(std::clamp<SInt32>(height, 0, 0x7FFF));
+    object->width = SInt16(std::clamp<SInt32>(width, 0, 0x7FFF));
+    object->baseline = SInt16(std::clamp<SInt32>(baseline, -0x7FFF, 0x7FFF));
 }
 
 OSErr SteFindObjectAt(SInt32 offset, SteObject** out, const SteInstance* inst)
@@ -234,9 +246,11 @@ void SteDrawObject(SteObject* object)
     GetPenState(&pen);
     Rect r;
     r.left = pen.pnLoc.h;
-    r.right = SInt16(r.left + object->width);
-    r.bottom = SInt16(pen.pnLoc.v - object->baseline);
-    r.top = SInt16(r.bottom - object->height);
+    // Near the edge of the 16-bit plane the rectangle is cut there rather than wrapped around.
+    auto clamp16 = [](SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32767, 32767)); };
+    r.right = clamp16(SInt32(r.left) + object->width);
+    r.bottom = clamp16(SInt32(pen.pnLoc.v) - object->baseline);
+    r.top = clamp16(SInt32(r.bottom) - object->height);
     const SteObjectHandlerEntry* entry = SteObjectHandlersOf(object);
     if (!entry) {
         PenNormal();
@@ -244,7 +258,7 @@ void SteDrawObject(SteObject* object)
     } else if (entry->drawProc) {
         entry->drawProc(&r, object);
     }
-    pen.pnLoc.h = SInt16(pen.pnLoc.h + object->width);
+    pen.pnLoc.h = clamp16(SInt32(pen.pnLoc.h) + object->width);
     SetPenState(&pen);
 }
 

@@ -68,6 +68,9 @@ const SteObjectHandlerEntry* SteObjectHandlersOf(const SteObject* object);
 OSErr SteMakeObject(OSType kind, Handle data, SteInstance* inst, SteObject** out);
 OSErr SteNewObject(OSType kind, Handle data, SInt32 offset, SteInstance* inst, SteObject** out);
 OSErr SteDisposeObject(SteObject* object);
+// Gives an object a size read from a flavor, held to what layout and drawing can compute with:
+// height and width 0 to 32767, the baseline -32767 to 32767.
+void SteSetStoredObjectSize(SteObject* object, SInt32 height, SInt32 width, SInt32 baseline);
 // The list's sentinel, made with the instance and freed with it.
 OSErr SteNewObjectSentinel(SteInstance* inst);
 void SteFreeObjectSentinel(SteInstance* inst);

@@ -27,12 +27,20 @@ void SteSetIBeamCursor()
     SetThemeCursor(kThemeIBeamCursor);
 }
 
-// The margin (left of the text, where a click selects lines) shows the arrow.
+// The margin (left of the text, where a click selects lines) shows an arrow pointing right,
+// its hot spot at the tip.
 void SteSetMarginCursor()
 {
+    static const Cursor kMargin = {
+        {0x0000, 0x0002, 0x0006, 0x000E, 0x001E, 0x003E, 0x007E, 0x00FE, 0x01FE, 0x003E, 0x0036, 0x0062, 0x0060,
+         0x00C0, 0x00C0, 0x0000},
+        {0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF, 0x007F, 0x00F7, 0x00F3,
+         0x01E1, 0x01E0, 0x01C0},
+        Point{1, 14},
+    };
     gCursor = kSteCursorMargin;
     gObscured = false;
-    SetThemeCursor(kThemeArrowCursor);
+    SetCursor(&kMargin);
 }
 
 void SteObscureCursor()

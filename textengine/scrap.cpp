@@ -79,7 +79,7 @@ OSErr SteApplySoupAt(SInt32 offset, Handle soup, SteInstance* inst)
         r.s16();
         if (!r.ok() || length < 0 || !r.has(size_t(length)))
             return errAECorruptData;
-        SInt32 placeholder = offset + at;
+        SInt64 placeholder = SInt64(offset) + at;   // 64 bits: a hostile offset must not wrap
         if (at < 0 || placeholder < 0 || placeholder >= inst->textLength ||
             SteTextOf(inst)[placeholder] != kSteObjectChar)
             return errAECorruptData;
@@ -88,16 +88,15 @@ OSErr SteApplySoupAt(SInt32 offset, Handle soup, SteInstance* inst)
             return err;
         std::memcpy(*data, *soup + pos + kSoupHeader, size_t(length));
         SteObject* object = nullptr;
-        if (OSErr err = SteNewObject(type, data, placeholder, inst, &object); err != noErr) {
+        SInt32 at32 = SInt32(placeholder);
+        if (OSErr err = SteNewObject(type, data, at32, inst, &object); err != noErr) {
             DisposeHandle(data);
             return err;
         }
-        object->height = height;
-        object->width = width;
-        object->baseline = baseline;
+        SteSetStoredObjectSize(object, height, width, baseline);
         SteStyle style;
         style.object = object;
-        if (OSErr err = SteSetStyleRange(placeholder, placeholder + 1, kSteModeObject, &style, inst); err != noErr)
+        if (OSErr err = SteSetStyleRange(at32, at32 + 1, kSteModeObject, &style, inst); err != noErr)
             return err;
         pos += kSoupHeader + size_t(length);
     }

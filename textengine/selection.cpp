@@ -205,7 +205,7 @@ void SteDeactivate(SteInstance* inst)
         SteRedrawRange(inst->selStart, inst->selEnd, false, inst->currentView, inst);
     SteDeactivateTSMDocument(inst);
     SteRemoveCaretTimer(inst);
-    SteStopSound(nullptr);
+    SteStopSoundOf(inst);
 }
 
 Boolean SteIsActive(const SteInstance* inst) { return (inst->state & kSteStateActive) != 0; }

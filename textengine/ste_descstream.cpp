@@ -38,13 +38,16 @@ void Add32(SteDescWriter* w, Size at, SInt32 delta)
     PutBE32(p, UInt32(SInt32(GetBE32(p)) + delta));
 }
 
+// True when `length` bytes at `at` lie inside [0, limit); computed in 64 bits so that hostile
+// lengths near 2^31 cannot wrap past the check.
+bool Inside(SInt64 at, SInt64 length, SInt64 limit) { return at >= 0 && length >= 0 && at + length <= limit; }
+
 // Reads an s32 of the stream, false when it does not lie inside.
-bool Read32(Handle h, Size at, SInt32* out)
+bool Read32(Handle h, SInt64 at, SInt32* out)
 {
-    Size size = GetHandleSize(h);
-    if (at < 0 || at + 4 > size)
+    if (!Inside(at, 4, GetHandleSize(h)))
         return false;
-    *out = SInt32(GetBE32(Bytes(h) + at));
+    *out = SInt32(GetBE32(Bytes(h) + size_t(at)));
     return true;
 }
 
@@ -76,8 +79,8 @@ OSErr ContainerExtent(const SteDescItem& ref, Extent* e)
         return noErr;
     }
     SInt32 length = 0;
-    if (ref.position < 0 || !Read32(ref.handle, ref.position + 4, &length) || length < 8 ||
-        ref.position + 8 + Size(length) > size)
+    if (!Inside(ref.position, 8, size) || !Read32(ref.handle, SInt64(ref.position) + 4, &length) || length < 8 ||
+        !Inside(SInt64(ref.position) + 8, length, size))
         return errAECorruptData;
     e->countAt = ref.position + 8;
     e->first = ref.position + 16;
@@ -109,7 +112,10 @@ OSErr SteDescAppend(SteDescWriter* w, const void* bytes, SInt32 length)
         return nilHandleErr;
     if (length <= 0)
         return length < 0 ? OSErr(paramErr) : OSErr(noErr);
-    Size needed = w->length + length;
+    SInt64 wanted = SInt64(w->length) + length;
+    if (wanted > SInt64(INT32_MAX) - 255)
+        return memFullErr;
+    Size needed = Size(wanted);
     if (needed > w->capacity) {
         Size capacity = (needed + 255) / 256 * 256;
         SetHandleSize(w->handle, capacity);
@@ -284,7 +290,7 @@ SteDescWalker::SteDescWalker(const SteDescItem& container) : container_(containe
     if (status_ == noErr)
         status_ = ReadCount(container, e, &count_);
     SInt32 reserved = 0;
-    if (status_ == noErr && (!Read32(container.handle, e.countAt + 4, &reserved)))
+    if (status_ == noErr && (!Read32(container.handle, SInt64(e.countAt) + 4, &reserved)))
         status_ = errAECorruptData;
     if (status_ == noErr && reserved != 0)
         status_ = kSteDescReservedErr;
@@ -301,7 +307,7 @@ bool SteDescWalker::next(OSType* key, SteDescItem* entry)
     OSType k = 0;
     if (keyed_) {
         SInt32 v = 0;
-        if (p + 4 > end_ || !Read32(container_.handle, p, &v)) {
+        if (!Inside(p, 4, end_) || !Read32(container_.handle, p, &v)) {
             status_ = errAECorruptData;
             return false;
         }
@@ -309,8 +315,8 @@ bool SteDescWalker::next(OSType* key, SteDescItem* entry)
         p += 4;
     }
     SInt32 type = 0, length = 0;
-    if (p + 8 > end_ || !Read32(container_.handle, p, &type) || !Read32(container_.handle, p + 4, &length) ||
-        length < 0 || p + 8 + Size(length) > end_) {
+    if (!Inside(p, 8, end_) || !Read32(container_.handle, p, &type) || !Read32(container_.handle, SInt64(p) + 4, &length) ||
+        !Inside(SInt64(p) + 8, length, end_)) {
         status_ = errAECorruptData;
         return false;
     }
@@ -375,7 +381,8 @@ void SteDescGetData(const SteDescItem& ref, const UInt8** data, SInt32* length)
         return;
     }
     SInt32 n = 0;
-    if (ref.position < 0 || !Read32(ref.handle, ref.position + 4, &n) || n < 0 || ref.position + 8 + Size(n) > size)
+    if (!Inside(ref.position, 8, size) || !Read32(ref.handle, SInt64(ref.position) + 4, &n) ||
+        !Inside(SInt64(ref.position) + 8, n, size))
         return;
     *data = Bytes(ref.handle) + ref.position + 8;
     *length = n;

@@ -283,6 +283,8 @@ OSErr ReadStyleRecord(const SteDescItem& record, UInt32 handleFlags, SteFontName
 
 // ---- Rulers ----
 
+constexpr Fixed kMaxIndent = Fixed(0x7FFF) << 16;
+
 OSErr ReadRulerRecord(const SteDescItem& record, SteRuler* r)
 {
     SteDescWalker walk(record);
@@ -322,13 +324,14 @@ OSErr ReadRulerRecord(const SteDescItem& record, SteRuler* r)
         case FourCC("spaf"): {
             if (item.type != kTypeFixed)
                 break;
+            // Indents are held to a line's 16.16 reach, so that layout can add them up.
             Fixed v = Fixed(ValueBE(item, 4));
             if (key == FourCC("lein"))
-                r->leftIndent = std::max<Fixed>(v, 0);
+                r->leftIndent = std::clamp<Fixed>(v, 0, kMaxIndent);
             else if (key == FourCC("riin"))
-                r->rightIndent = std::max<Fixed>(v, 0);
+                r->rightIndent = std::clamp<Fixed>(v, 0, kMaxIndent);
             else if (key == FourCC("fidt"))
-                r->firstIndent = v;
+                r->firstIndent = std::clamp<Fixed>(v, -kMaxIndent, kMaxIndent);
             else if (key == FourCC("spbe"))
                 r->spaceBefore = v;
             else
@@ -403,9 +406,7 @@ OSErr ApplyListedStyle(SInt32 from, SInt32 to, SteStyle* listed, SteInstance* in
     SteObject* object = nullptr;
     if (OSErr err = SteNewObject(provisional->kind, provisional->data, from, inst, &object); err != noErr)
         return err;
-    object->height = provisional->height;
-    object->width = provisional->width;
-    object->baseline = provisional->baseline;
+    SteSetStoredObjectSize(object, provisional->height, provisional->width, provisional->baseline);
     provisional->data = nullptr;   // now the object's
     delete provisional;
     listed->object = nullptr;

@@ -151,7 +151,7 @@ OSErr SteReadFontTable(Handle fish, SteFontNameToFamilyProcPtr proc, Boolean* ch
         if (e.nameOffset >= 0 && Size(e.nameOffset) < size) {
             Str255 name = {};
             UInt8 length = UInt8((*fish)[e.nameOffset]);
-            if (Size(e.nameOffset) + 1 + length <= size) {
+            if (SInt64(e.nameOffset) + 1 + length <= size) {
                 name[0] = length;
                 std::memcpy(name + 1, *fish + e.nameOffset + 1, length);
                 if (OSErr err = SteFontFromName(name, e.stored, e.encoding, proc, &local); err != noErr)

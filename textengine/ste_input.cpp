@@ -55,6 +55,9 @@ TSMDocumentID DocumentOf(const SteInstance* inst) { return reinterpret_cast<TSMD
 
 bool gHandlersInstalled = false;
 
+OSErr UpdateInputArea(const std::string& text, SInt32 fixedLength, const std::vector<InputRange>& hilites,
+                      const SteInputPin* pin, SteInstance* inst);
+
 } // namespace
 
 OSErr SteNewTSMDocument(SteInstance* inst)
@@ -108,7 +111,7 @@ OSErr SteFixInlineInput(SteInstance* inst)
         SInt32 start = std::clamp<SInt32>(inst->inputStart, 0, inst->textLength);
         SInt32 end = std::clamp<SInt32>(inst->inputEnd, start, inst->textLength);
         std::string text(reinterpret_cast<const char*>(SteTextOf(inst)) + start, size_t(end - start));
-        OSErr fixed = SteUpdateInputArea(text, -1, {}, nullptr, inst);
+        OSErr fixed = UpdateInputArea(text, -1, {}, nullptr, inst);
         if (err == noErr)
             err = fixed;
     }
@@ -146,6 +149,15 @@ OSErr SteUpdateInputArea(const std::string& text, SInt32 fixedLength, const std:
 {
     if (!SteIsValidInstance(inst) || !inst->currentView)
         return paramErr;
+    return UpdateInputArea(text, fixedLength, hilites, pin, inst);
+}
+
+namespace {
+
+// The update itself; confirming the area needs no current view.
+OSErr UpdateInputArea(const std::string& text, SInt32 fixedLength, const std::vector<InputRange>& hilites,
+                      const SteInputPin* pin, SteInstance* inst)
+{
     if (SteHasFeature(inst, kSteFeatureReadOnly))
         return kSteReadOnlyErr;
     if (inst->hooks.preUpdate)
@@ -208,6 +220,8 @@ OSErr SteUpdateInputArea(const std::string& text, SInt32 fixedLength, const std:
         inst->hooks.postUpdate(inst, fixl, inst->inputStart, inst->inputEnd, p.start, p.end);
     return noErr;
 }
+
+} // namespace
 
 OSErr SteInputPointToOffset(Point global, SInt16* regionClass, SInt32* offset, Boolean* leadingEdge,
                             SteInstance* inst)

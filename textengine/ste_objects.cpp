@@ -468,12 +468,18 @@ OSErr SteInsertMadeObjectAt(SInt32 offset, SteObject* object, Point size, SteIns
     SteStyle style;
     style.object = object;
     if (OSErr err = SteSetStyleRange(offset, offset + 1, kSteModeObject, &style, inst); err != noErr) {
-        // Unlinked again and the placeholder taken out: the data stays the caller's.
+        // Unlinked again and the placeholder taken out: the data stays the caller's. A run
+        // change that ran out of memory part way may have given the object to some runs: no
+        // style entry keeps it once it is freed.
         if (object->prev)
             object->prev->next = object->next;
         else
             inst->firstObject = object->next;
         object->next->prev = object->prev;
+        SteStyleEntry* table = SteStyleTableOf(inst);
+        for (SInt32 i = 0; i < inst->styleCount; ++i)
+            if (table[i].m.style.object == object)
+                table[i].m.style.object = nullptr;
         SteFreeMadeObject(object);
         SteDeleteRaw(offset, offset + 1, inst);
         return err;

@@ -54,6 +54,13 @@ void SteStopSound(SteObject* object)
     c.playing = nullptr;
 }
 
+void SteStopSoundOf(const SteInstance* inst)
+{
+    Channel& c = TheChannel();
+    if (c.playing && c.playing->owner == inst)
+        SteStopSound(c.playing);
+}
+
 SteObject* StePlayingSound() { return TheChannel().playing; }
 
 void SteSoundIdle()

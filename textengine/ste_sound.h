@@ -10,6 +10,8 @@
 bool StePlaySound(SteObject* object);
 // Stops the sound when this object is playing it (null: whatever plays).
 void SteStopSound(SteObject* object);
+// Stops the sound when it is one of this instance's objects.
+void SteStopSoundOf(const SteInstance* inst);
 SteObject* StePlayingSound();
 // Forgets a sound that has finished and disposes the channel once nothing plays.
 void SteSoundIdle();

@@ -119,6 +119,23 @@ void SteDisposeActionList(SteAction** stack)
         a = SteDisposeAction(a);
 }
 
+void SteDropAction(SteAction* action)
+{
+    if (!action)
+        return;
+    SteAction*& stack = StackOf(action);
+    SteAction** link = nullptr;
+    if (stack == action)
+        link = &stack;
+    else if (IsOpenGroup(stack) && stack->members == action)
+        link = &stack->members;
+    if (!link)
+        return;
+    *link = action->next;
+    action->next = nullptr;
+    SteDisposeAction(action);
+}
+
 void SteClearUndo(SteInstance* inst)
 {
     SteDisposeActionList(&inst->undoStack);

@@ -38,6 +38,9 @@ struct SteSavedRuler {
 OSErr SteUndo(SteInstance* inst);
 OSErr SteRedo(SteInstance* inst);
 void SteClearUndo(SteInstance* inst);
+// Takes back the newest action of its stack (or of the open group on top) for a change that did
+// not happen; any other action is left.
+void SteDropAction(SteAction* action);
 OSErr SteBeginActionGroup(SteInstance* inst);
 OSErr SteEndActionGroup(SInt16 kind, SteInstance* inst);
 SInt16 SteGetUndoInfo(Boolean* redo, const SteInstance* inst);

@@ -6,6 +6,7 @@
 #include "textengine/lookups.h"
 #include "textengine/runs.h"
 
+#include "platform/fonts/script.h"
 #include "platform/memory/memory.h"
 #include "platform/text/encodings.h"
 
@@ -99,6 +100,35 @@ OSStatus ObjectFallback(UniChar* src, ByteCount srcLen, ByteCount* srcConv, Text
         return noErr;
     }
     return kTECUnmappableElementErr;
+}
+
+// The encodings Unicode text may be converted to: Mac Roman, and each other encoding whose script
+// is enabled and which has a font of that very encoding. Any other encoding would put its bytes
+// under a font that shows them as other letters.
+std::vector<UnicodeMapping> ShowableEncodings()
+{
+    static const TextEncoding kCandidates[] = {
+        kTextEncodingMacRoman,    kTextEncodingMacGreek,    kTextEncodingMacCyrillic,  kTextEncodingMacCentralEurRoman,
+        kTextEncodingMacTurkish,  kTextEncodingMacCroatian, kTextEncodingMacIcelandic, kTextEncodingMacRomanian,
+        kTextEncodingMacSymbol,   kTextEncodingMacDingbats,
+    };
+    std::vector<UnicodeMapping> out;
+    for (TextEncoding e : kCandidates) {
+        if (e != kTextEncodingMacRoman) {
+            ScriptCode script = 0;
+            SteStyle style;
+            TextEncoding fontEncoding = 0;
+            if (RevertTextEncodingToScriptInfo(e, &script, nullptr, nullptr) != noErr ||
+                GetScriptVariable(script, smScriptEnabled) == 0 || SteEncodingToFont(e, &style) != noErr ||
+                SteFontToEncoding(style.font, &fontEncoding) != noErr || fontEncoding != e)
+                continue;
+        }
+        UnicodeMapping m;
+        m.unicodeEncoding = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, 0);
+        m.otherEncoding = e;
+        out.push_back(m);
+    }
+    return out;
 }
 
 } // namespace
@@ -195,34 +225,55 @@ OSErr SteUnicodeToRuns(const UniChar* text, SInt32 length, Handle* textOut, Hand
         return nilHandleErr;
     *textOut = *runsOut = nullptr;
     UnicodeToTextRunInfo info = nullptr;
-    if (OSStatus st = CreateUnicodeToTextRunInfo(0, nullptr, &info); st != noErr)
+    std::vector<UnicodeMapping> encodings = ShowableEncodings();
+    if (OSStatus st = CreateUnicodeToTextRunInfo(ItemCount(encodings.size()), encodings.data(), &info); st != noErr)
         return OSErr(st);
-    size_t room = size_t(length) * 2 + 32;
-    size_t runRoom = 32;
+    // Without the converter's own fallbacks, which may give a letter without its marks (another
+    // letter): a character none of these encodings holds stands as a question mark.
+    const ByteCount total = ByteCount(length) * 2;
+    std::vector<UInt8> scratch(size_t(length) * 2 + 32);
+    std::vector<TextEncodingRun> scratchRuns(32);
     std::vector<UInt8> bytes;
     std::vector<TextEncodingRun> runs;
     OSStatus st = noErr;
-    for (;;) {
-        bytes.resize(room);
-        runs.resize(runRoom);
+    ByteCount done = 0;
+    while (done < total) {
         ByteCount read = 0, written = 0;
         ItemCount runCount = 0;
-        st = ConvertFromUnicodeToTextRun(info, ByteCount(length) * 2, text,
-                                         kUnicodeUseFallbacksMask | kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask |
-                                             kUnicodeTextRunMask,
-                                         0, nullptr, nullptr, nullptr, ByteCount(room), &read, &written, bytes.data(),
-                                         ItemCount(runRoom), &runCount, runs.data());
-        if (OutputFull(st)) {
-            room = room * 2 + 32;
+        st = ConvertFromUnicodeToTextRun(info, total - done, text + done / 2,
+                                         kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask | kUnicodeTextRunMask, 0,
+                                         nullptr, nullptr, nullptr, ByteCount(scratch.size()), &read, &written,
+                                         scratch.data(), ItemCount(scratchRuns.size()), &runCount, scratchRuns.data());
+        if (st == kTECArrayFullErr && runCount == 0) {
+            scratchRuns.resize(scratchRuns.size() * 2);
             continue;
         }
-        if (st == kTECArrayFullErr) {
-            runRoom *= 2;
+        if (OutputFull(st) && written == 0) {
+            scratch.resize(scratch.size() * 2 + 32);
             continue;
         }
-        bytes.resize(written);
-        runs.resize(runCount);
-        break;
+        for (ItemCount k = 0; k < runCount; ++k) {
+            TextEncodingRun r = scratchRuns[k];
+            r.offset += ByteOffset(bytes.size());
+            runs.push_back(r);
+        }
+        bytes.insert(bytes.end(), scratch.begin(), scratch.begin() + ptrdiff_t(written));
+        done += read;
+        if (st == kTECUnmappableElementErr || st == kTextUndefinedElementErr || st == kTextMalformedInputErr) {
+            if (runs.empty())
+                runs.push_back(TextEncodingRun{0, CreateTextEncoding(kTextEncodingMacRoman, 0, 0)});
+            bytes.push_back('?');
+            UniChar c = text[done / 2];
+            bool pair = c >= 0xD800 && c < 0xDC00 && done + 4 <= total && text[done / 2 + 1] >= 0xDC00 &&
+                        text[done / 2 + 1] < 0xE000;
+            done += pair ? 4 : 2;
+            st = noErr;
+            continue;
+        }
+        if (OutputFull(st) || st == kTECArrayFullErr)
+            continue;   // went part of the way: the rest in the next call
+        if (!ConverterDone(st) || read == 0)
+            break;
     }
     DisposeUnicodeToTextRunInfo(&info);
     if (!ConverterDone(st))
@@ -257,20 +308,63 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
     std::vector<SInt32> converted(offsets.size(), -1);
 
+    // The encoding of every character, from the entries as the style runs will apply them:
+    // entry i covers [its offset, the next entry's offset), an entry whose style is not in the
+    // list or whose span is empty covers nothing, and a later entry wins. Characters no entry
+    // covers take the encoding before them (at the start, the first one used). So every
+    // character is converted once, whatever order the entries come in.
+    const SInt32 chars = byteLength / 2;
+    std::vector<SInt32> owner(size_t(chars), -1);   // the entry whose encoding a character takes
+    SInt32 n = EntryCount(weCf);
+    SInt32 listed = styleCount;
+    // Latest entry first, each character set once: `unset[k]` leads to the first character at
+    // or after k that no later entry has taken, so hostile overlapping entries stay linear.
+    std::vector<SInt32> unset(size_t(chars) + 1);
+    for (SInt32 k = 0; k <= chars; ++k)
+        unset[size_t(k)] = k;
+    auto firstUnset = [&](SInt32 k) {
+        SInt32 root = k;
+        while (unset[size_t(root)] != root)
+            root = unset[size_t(root)];
+        while (unset[size_t(k)] != root) {
+            SInt32 up = unset[size_t(k)];
+            unset[size_t(k)] = root;
+            k = up;
+        }
+        return root;
+    };
+    for (SInt32 i = n - 1; i >= 0; --i) {
+        SInt32 index = EntryField(weCf, i, 1);
+        if (index < 0 || index >= listed)
+            continue;
+        SInt32 a = std::clamp(EntryField(weCf, i, 0), 0, byteLength) / 2;
+        SInt32 b = i + 1 < n ? std::clamp(EntryField(weCf, i + 1, 0), 0, byteLength) / 2 : chars;
+        for (SInt32 k = firstUnset(a); k < b; k = firstUnset(k)) {
+            owner[size_t(k)] = i;
+            unset[size_t(k)] = k + 1;
+        }
+    }
+    SInt32 carried = -1;
+    for (SInt32 k = 0; k < chars && carried < 0; ++k)
+        carried = owner[size_t(k)];
+    for (SInt32 k = 0; k < chars; ++k) {
+        if (owner[size_t(k)] < 0)
+            owner[size_t(k)] = carried;
+        carried = owner[size_t(k)];
+    }
+    auto encodingAt = [&](SInt32 k) -> TextEncoding { return owner[size_t(k)] < 0 ? 0 : encodingOf(owner[size_t(k)]); };
+
     std::vector<UInt8> out;
     UnicodeToTextInfo info = nullptr;
     OSErr err = noErr;
-    SInt32 n = EntryCount(weCf);
-    for (SInt32 i = 0; i < n && err == noErr;) {
-        TextEncoding enc = encodingOf(i);
-        SInt32 j = i + 1;
-        while (j < n && encodingOf(j) == enc)
-            ++j;
-        SInt32 from = std::clamp(EntryField(weCf, i, 0), 0, byteLength) & ~1;
-        SInt32 to = j < n ? std::clamp(EntryField(weCf, j, 0), from, byteLength) & ~1 : byteLength & ~1;
-        i = j;
-        if (to <= from)
-            continue;
+    for (SInt32 at = 0; at < chars && err == noErr;) {
+        TextEncoding enc = encodingAt(at);
+        SInt32 next = at + 1;
+        while (next < chars && encodingAt(next) == enc)
+            ++next;
+        SInt32 from = 2 * at;
+        SInt32 to = 2 * next;
+        at = next;
         UnicodeMapping mapping;
         mapping.unicodeEncoding = CreateTextEncoding(kTextEncodingUnicodeDefault, 0, 0);
         mapping.otherEncoding = enc;

@@ -147,6 +147,35 @@ void BringActivatedWindowForward(WindowRecord* chosen)
         window->MakeActive();
 }
 
+// Marks the whole content of a shown window for drawing.
+void InvalidateContent(CWindow* window)
+{
+    WindowRef mac = window->GetMacWindow();
+    if (!mac || !window->IsVisible())
+        return;
+    Rect bounds;
+    GetPortBounds(window->GetMacPort(), &bounds);
+    InvalWindowRect(mac, &bounds);
+}
+
+void RedrawDesktop()
+{
+    if (!gDesktop)
+        return;
+    for (CList<CWindow>* list : {gDesktop->GetWindows(), gDesktop->GetFloaters()})
+        for (long i = 1; list && i <= list->GetNumItems(); ++i)
+            if (CWindow* w = list->ItemAt(i))
+                InvalidateContent(w);
+    gDesktop->SetPreparedView();
+}
+
+void RedrawWindow(CWindow* window)
+{
+    InvalidateContent(window);
+    window->ProcessUpdate();
+    window->SetPreparedView();
+}
+
 } // namespace
 
 void InstallViewLayer()
@@ -158,6 +187,10 @@ void InstallViewLayer()
     v.deskAccessoryInFront = []() {
         WindowRef front = FrontWindow();
         return front && GetWindowKind(front) < 0;
+    };
+    v.numWindows = []() -> long { return gDesktop ? gDesktop->GetNumWindows() : 0; };
+    v.nthWindowObject = [](long index) -> CAppleEventObject* {
+        return gDesktop ? gDesktop->GetNthWindow(index) : nullptr;
     };
     v.windowSupervisor = [](CWindow* w) { return w->GetSupervisor(); };
     v.isModal = [](CWindow* w) { return w->IsModal(); };
@@ -175,6 +208,9 @@ void InstallViewLayer()
         return true;
     };
     v.forgetPreparedView = []() { CView::ForgetPreparedView(); };
+    v.clearLastClicks = []() { gLastMouseDown = gLastMouseUp = MouseInfo{}; };
+    v.redrawDesktop = RedrawDesktop;
+    v.redrawWindow = RedrawWindow;
     v.cursorViewHasContextMenu = []() { return gCursorView && gCursorView->HasContextMenu(); };
     v.prepareForEvent = PrepareForEvent;
     v.mouseDown = MouseDown;

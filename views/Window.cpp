@@ -112,11 +112,18 @@ void CWindow::InitFromResource(short resID, bool isFloating, CView* enclosure, C
         AttachMacWindow();
     } catch (...) {
         restoreVisibleWord();   // the next window from the resource must come up the same way
+        ReleaseMacWindow();
         throw;
     }
     restoreVisibleWord();
-    if (wasVisible)
-        Select();
+    if (wasVisible) {
+        try {
+            Select();
+        } catch (...) {
+            ReleaseMacWindow();
+            throw;
+        }
+    }
 }
 
 void CWindow::InitWithParams(const Rect& bounds, bool show, short proc, bool isFloating, bool hasCloseBox,
@@ -125,10 +132,15 @@ void CWindow::InitWithParams(const Rect& bounds, bool show, short proc, bool isF
     SetEnclosureAndSupervisor(enclosure, supervisor);
     floating = isFloating;
     procID = proc;
-    MakeMacWindow(bounds, proc, hasCloseBox);
-    AttachMacWindow();
-    if (show)
-        Select();
+    try {
+        MakeMacWindow(bounds, proc, hasCloseBox);
+        AttachMacWindow();
+        if (show)
+            Select();
+    } catch (...) {
+        ReleaseMacWindow();
+        throw;
+    }
 }
 
 void CWindow::MakeMacWindowFromResource(short resID)
@@ -187,17 +199,56 @@ void CWindow::AttachMacWindow()
 
 CWindow::~CWindow()
 {
-    if (visible)
-        Hide();
+    // Nothing may escape a destructor: a failure on the way out (drawing as the window is
+    // deactivated, a handler that cannot be removed) only stops that step.
+    try {
+        if (visible)
+            Hide();
+    } catch (...) {
+    }
     if (itsSubviews) {
         itsSubviews->DeleteAllItems();
         delete itsSubviews;
         itsSubviews = nullptr;
     }
-    if (CDesktop* desktop = DesktopOf(itsEnclosure); desktop && macWindow)
-        desktop->RemoveWindowObject(this);
     if (gUndoOwnerWindow == this)
         gUndoOwnerWindow = nullptr;
+    ForgetSheetRelations();
+    ReleaseMacWindow();
+}
+
+void CWindow::ForgetSheetRelations()
+{
+    // The parent must not keep this window as its shown sheet, nor a sheet this window as its
+    // parent: either may outlive the other.
+    if (sheetParent && macWindow && sheetParent->shownSheet == macWindow)
+        sheetParent->ForgetSheet();
+    sheetParent = nullptr;
+    CDesktop* desktop = DesktopOf(itsEnclosure);
+    if (!desktop)
+        return;
+    for (CList<CWindow>* list : {desktop->GetWindows(), desktop->GetFloaters()})
+        for (long i = 1; list && i <= list->GetNumItems(); ++i)
+            if (CWindow* w = list->ItemAt(i); w && w->sheetParent == this)
+                w->sheetParent = nullptr;
+}
+
+void CWindow::ReleaseMacWindow()
+{
+    CDesktop* desktop = DesktopOf(itsEnclosure);
+    if (desktop && macWindow) {
+        try {
+            // A window that failed while it was being selected may already be the top one
+            // without being shown: the window behind it becomes the top one again.
+            if (!visible && desktop->GetTopWindow() == this)
+                desktop->HideWindowObject(this);
+        } catch (...) {
+        }
+        try {
+            desktop->RemoveWindowObject(this);
+        } catch (...) {
+        }
+    }
     if (cgContext) {
         QDEndCGContext(itsPort, &cgContext);
         cgContext = nullptr;
@@ -464,15 +515,11 @@ void CWindow::SetFloaterSavedPosition(Point where) { floaterPosition = where; }
 
 // ---- Moving, sizing and zooming ----
 
-void CWindow::MoveRecorded(EventRecord* event) { RecordedDrag(event); }
-
 void CWindow::RecordedDrag(EventRecord* event)
 {
     if (CDesktop* desktop = DesktopOf(itsEnclosure))
         desktop->DragWindowObject(this, event);
 }
-
-void CWindow::ResizeRecorded(EventRecord* event) { Grow(event); }
 
 void CWindow::Grow(EventRecord* event)
 {
@@ -486,8 +533,6 @@ void CWindow::Grow(EventRecord* event)
         return;
     SetSize(newWidth, newHeight, false);
 }
-
-void CWindow::ZoomRecorded(short part) { Zoom(part); }
 
 void CWindow::Zoom(short part)
 {
@@ -568,9 +613,6 @@ void CWindow::EraseContent(const Rect* area)
 }
 
 // ---- Closing ----
-
-// The close is not routed through an Apple event: the window has no scripting object yet.
-void CWindow::Close() { CloseDirectly(); }
 
 void CWindow::CloseDirectly()
 {

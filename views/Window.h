@@ -2,9 +2,11 @@
 // object in its reference constant), is enclosed by the desktop and supervised by the director
 // that owns it. It keeps what the Window Manager does not: floating, modal and sheet state, size
 // limits, positions remembered while parked off screen, the first-click rule and the window's
-// callback event handlers.
+// callback event handlers. To scripts it is an object of class "cwin", an element of the
+// application.
 #pragma once
 
+#include "framework/AppleEventObject.h"
 #include "platform/events/carbon_events.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
@@ -16,7 +18,7 @@ constexpr short kFrameworkWindowKind = 1001;
 // No position remembered.
 constexpr Point kNoPosition{32767, 32767};
 
-class CWindow : public CView {
+class CWindow : public CView, public CAppleEventObject {
 public:
     // The framework window of a toolkit window, or null for windows of another kind.
     static CWindow* FromMacWindow(WindowRef window);
@@ -87,6 +89,24 @@ public:
     virtual void EraseContent(const Rect* area);
     virtual void HandleCloseEvent(CAppleEvent* event);
 
+    // ---- The window as a scripting object (class "cwin")
+    void HandleAppleEvent(CAppleEvent* event, AEDesc* result) override;
+    void Clone(CAppleEvent* event, AEDesc* result) override;
+    void CountElements(CAppleEvent* event, AEDesc* result) override;
+    void Delete(CAppleEvent* event, AEDesc* result) override;
+    void GetProperty(DescType property, const AEDesc* requestedTypes, AEDesc* out) override;
+    void SetProperty(DescType property, const AEDesc* data) override;
+    CAppleEventObject* GetFocusObject() override;
+    CAppleEventObject* GetContainer() override;
+    DescType GetClassCode() override;
+    DescType GetDefaultType() override;
+    void GetElementName(Str255 name) override;
+    void GetElementToken(DescType desiredClass, const AEDesc* containerToken, DescType containerClass,
+        DescType keyForm, const AEDesc* keyData, AEDesc* token, long refcon) override;
+    // The user's moves, resizes, zooms and closes become Apple events while the application
+    // routes commands through them and the window is neither floating nor modal.
+    bool RecordsActions();
+
     // Sheets, called on the parent.
     void ShowSheet(WindowRef sheet);
     void ForgetSheet() { shownSheet = nullptr; }
@@ -113,7 +133,14 @@ public:
     void SetDragInside(bool inside) { dragInside = inside; }
 
 protected:
-    void RemoveEventHandlers();
+    // Removes every installed handler; the first failure's status, the rest are removed anyway.
+    OSStatus RemoveEventHandlers();
+    // Takes the window off the desktop and disposes of the toolkit window with its handlers
+    // and context: at the end of the window's life, and when making it fails half-way. Raises
+    // nothing.
+    void ReleaseMacWindow();
+    // Clears the pointers between this window and its sheet or its parent.
+    void ForgetSheetRelations();
     // The callback handlers (user data: the window) and their bodies.
     static OSStatus WindowEventProc(EventHandlerCallRef call, EventRef event, void* window);
     static OSStatus TextInputEventProc(EventHandlerCallRef call, EventRef event, void* window);

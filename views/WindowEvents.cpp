@@ -38,20 +38,23 @@ CWindow* TopRegular() { return gDesktop ? gDesktop->GetTopWindow() : nullptr; }
 
 // ---- Installation ----
 
-void CWindow::RemoveEventHandlers()
+OSStatus CWindow::RemoveEventHandlers()
 {
+    OSStatus first = noErr;
     for (EventHandlerRef* h : {&windowHandler, &textHandler, &keyboardHandler, &mouseHandler}) {
         if (*h) {
             OSStatus err = RemoveEventHandler(*h);
             *h = nullptr;
-            RaiseOnOSErr(OSErr(err));
+            if (first == noErr)
+                first = err;
         }
     }
+    return first;
 }
 
 void CWindow::InstallEventHandlers()
 {
-    RemoveEventHandlers();
+    RaiseOnOSErr(OSErr(RemoveEventHandlers()));
     EventTargetRef target = GetWindowEventTarget(macWindow);
     static const EventTypeSpec windowEvents[] = {{kEventClassWindow, kEventWindowDrawContent},
         {kEventClassWindow, kEventWindowBoundsChanged}, {kEventClassWindow, kEventWindowUpdate},

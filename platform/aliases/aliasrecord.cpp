@@ -77,7 +77,7 @@ std::string Utf16Name(const uint8_t* p, size_t n)
 {
     ByteReader r(p, n);
     uint16_t count = r.u16();
-    if (!r.ok() || !r.has(size_t(count) * 2))
+    if (!r.ok() || count == 0 || !r.has(size_t(count) * 2))
         return {};
     std::vector<gunichar2> units(count);
     for (auto& u : units)

@@ -3,6 +3,7 @@
 // devices (windows backends, tests) and the classic byte form of regions (pictures).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -133,6 +134,10 @@ void SetReportedDepthForTesting(short depth);
 
 // The pixman region behind a region handle (local coordinates), for callers that walk its boxes.
 pixman_region32* RegionShape(RgnHandle rgn);
+// Test hook: how many boxes regions were built from or carried through an inset (shapes being
+// drawn, mostly) since the last call, which starts the count again. Shows that drawing work
+// follows the drawing clip.
+size_t TakeRegionBoxWorkForTesting();
 // Classic stored form: rgnSize, rgnBBox, then for non-rectangular regions the inversion rows
 // (v, h..., 0x7FFF) ended by 0x7FFF. Big-endian.
 std::vector<uint8_t> RegionToClassicBytes(RgnHandle rgn);

@@ -172,19 +172,24 @@ short NormalizeMode(short mode);
 // ---------------------------------------------------------------------------------------------
 // Shapes as regions (local coordinates)
 
-void OvalRegion(pixman_region32_t* out, const Rect& r);
-void RoundRectRegion(pixman_region32_t* out, const Rect& r, int ovalWidth, int ovalHeight);
-// `limit`, when given, bounds the pixels the wedge is computed for (the drawing clip's extents).
+// `limit`, when given, bounds the pixels a shape is computed for (the drawing clip's extents
+// when drawing): the result is the whole shape's part inside it, built at a cost that follows
+// that part. Without one the whole shape is built (region and polygon recording).
+void OvalRegion(pixman_region32_t* out, const Rect& r, const pixman_box32_t* limit = nullptr);
+void RoundRectRegion(pixman_region32_t* out, const Rect& r, int ovalWidth, int ovalHeight,
+    const pixman_box32_t* limit = nullptr);
 void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen,
                const pixman_box32_t* limit = nullptr);
-void PolyRegion(pixman_region32_t* out, PolyHandle poly);
+void PolyRegion(pixman_region32_t* out, PolyHandle poly, const pixman_box32_t* limit = nullptr);
 int PolyPointCount(PolyHandle poly);   // bounded by the handle's size
-void LineRegion(pixman_region32_t* out, Point from, Point to, Point pen);
+void LineRegion(
+    pixman_region32_t* out, Point from, Point to, Point pen, const pixman_box32_t* limit = nullptr);
 // Fills the polygon edge list with the even-odd rule at pixel centres.
 struct Edge {
     int x0, y0, x1, y1;
 };
-void EvenOddFill(pixman_region32_t* out, const std::vector<Edge>& edges);
+void EvenOddFill(
+    pixman_region32_t* out, const std::vector<Edge>& edges, const pixman_box32_t* limit = nullptr);
 
 // Region and polygon recording state (OpenRgn / OpenPoly).
 void RecordLine(GrafPtr port, Point from, Point to);

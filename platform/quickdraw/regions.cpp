@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 #include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
@@ -133,8 +134,13 @@ void IntersectRect(pixman_region32_t* r, const Rect& rc)
     pixman_region32_intersect_rect(r, r, rc.left, rc.top, unsigned(rc.right - rc.left), unsigned(rc.bottom - rc.top));
 }
 
+namespace {
+size_t boxesBuilt = 0;
+}
+
 void RegionFromBoxes(pixman_region32_t* out, std::vector<pixman_box32_t>& boxes)
 {
+    boxesBuilt += boxes.size();
     pixman_region32_fini(out);
     if (boxes.empty()) {
         pixman_region32_init(out);
@@ -169,6 +175,7 @@ void ErodeOrDilate(pixman_region32_t* r, int dh, int dv)
         while (covered < n) {
             int step = std::min(covered, n - covered);
             pixman_region32_copy(shifted.get(), r);
+            boxesBuilt += size_t(pixman_region32_n_rects(shifted.get()));
             if (horizontal)
                 pixman_region32_translate(shifted.get(), -step, 0);
             else
@@ -409,6 +416,8 @@ OSErr BitMapToRegion(RgnHandle region, const BitMap* bMap)
 namespace qb::qd {
 
 pixman_region32* RegionShape(RgnHandle rgn) { return (rgn && *rgn) ? (*rgn)->qbShape : nullptr; }
+
+size_t TakeRegionBoxWorkForTesting() { return std::exchange(detail::boxesBuilt, 0); }
 
 std::vector<uint8_t> RegionToClassicBytes(RgnHandle rgn)
 {

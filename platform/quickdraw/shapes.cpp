@@ -98,6 +98,28 @@ FillSource FillSrc(GrafPtr p)
 
 bool PenDraws(GrafPtr p) { return p->pnVis >= 0; }
 
+// Rows [from, to) of a shape h rows tall at `top` that can reach `limit`; all of them without one.
+struct RowRange {
+    int from, to;
+};
+RowRange RowsWithin(int top, int h, const pixman_box32_t* limit)
+{
+    if (!limit)
+        return RowRange { 0, h };
+    int from = std::clamp(limit->y1 - top, 0, h);
+    return RowRange { from, std::clamp(limit->y2 - top, from, h) };
+}
+
+// A span cut to the limit's columns (it may come out empty).
+Span WithinColumns(Span s, const pixman_box32_t* limit)
+{
+    if (limit) {
+        s.x0 = std::max(s.x0, limit->x1);
+        s.x1 = std::min(s.x1, limit->x2);
+    }
+    return s;
+}
+
 } // namespace
 
 void DrawVerb(GrafPtr port, GrafVerb verb, const pixman_region32_t* shape)
@@ -116,21 +138,23 @@ void DrawVerb(GrafPtr port, GrafVerb verb, const pixman_region32_t* shape)
     }
 }
 
-void OvalRegion(pixman_region32_t* out, const Rect& r)
+void OvalRegion(pixman_region32_t* out, const Rect& r, const pixman_box32_t* limit)
 {
     pixman_region32_clear(out);
     if (EmptyR(r))
         return;
     int w = r.right - r.left, h = r.bottom - r.top;
-    std::vector<std::vector<Span>> rows(static_cast<size_t>(h));
-    for (int i = 0; i < h; ++i) {
+    RowRange within = RowsWithin(r.top, h, limit);
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(within.to - within.from));
+    for (int i = within.from; i < within.to; ++i) {
         int in = OvalInset(w, h, i);
-        rows[size_t(i)].push_back(Span{r.left + in, r.right - in});
+        rows[size_t(i - within.from)].push_back(WithinColumns(Span { r.left + in, r.right - in }, limit));
     }
-    RegionFromRows(out, r.top, rows);
+    RegionFromRows(out, r.top + within.from, rows);
 }
 
-void RoundRectRegion(pixman_region32_t* out, const Rect& r, int ovalWidth, int ovalHeight)
+void RoundRectRegion(
+    pixman_region32_t* out, const Rect& r, int ovalWidth, int ovalHeight, const pixman_box32_t* limit)
 {
     pixman_region32_clear(out);
     if (EmptyR(r))
@@ -143,16 +167,17 @@ void RoundRectRegion(pixman_region32_t* out, const Rect& r, int ovalWidth, int o
         return;
     }
     int half = oh / 2;
-    std::vector<std::vector<Span>> rows(static_cast<size_t>(h));
-    for (int i = 0; i < h; ++i) {
+    RowRange within = RowsWithin(r.top, h, limit);
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(within.to - within.from));
+    for (int i = within.from; i < within.to; ++i) {
         int in = 0;
         if (i < half)
             in = OvalInset(ow, oh, i);
         else if (i >= h - half)
             in = OvalInset(ow, oh, i - (h - oh));
-        rows[size_t(i)].push_back(Span{r.left + in, r.right - in});
+        rows[size_t(i - within.from)].push_back(WithinColumns(Span { r.left + in, r.right - in }, limit));
     }
-    RegionFromRows(out, r.top, rows);
+    RegionFromRows(out, r.top + within.from, rows);
 }
 
 void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen,
@@ -162,10 +187,10 @@ void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAng
     if (EmptyR(r) || arcAngle == 0)
         return;
     PixRgn shape;
-    OvalRegion(shape.get(), r);
+    OvalRegion(shape.get(), r, limit);
     if (frame) {
         PixRgn inner;
-        OvalRegion(inner.get(), InsetBy(r, pen));
+        OvalRegion(inner.get(), InsetBy(r, pen), limit);
         FrameOf(shape.get(), shape.get(), inner.get());
     }
     if (arcAngle >= 360 || arcAngle <= -360) {
@@ -183,15 +208,14 @@ void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAng
     int w = r.right - r.left, h = r.bottom - r.top;
     // The wedge test costs one angle per pixel, so it runs only where drawing can land: a huge
     // arc from damaged data must not cost time for pixels that are clipped away.
-    int rowFrom = 0, rowTo = h, colFrom = 0, colTo = w;
+    RowRange within = RowsWithin(r.top, h, limit);
+    int colFrom = 0, colTo = w;
     if (limit) {
-        rowFrom = std::clamp(limit->y1 - r.top, 0, h);
-        rowTo = std::clamp(limit->y2 - r.top, rowFrom, h);
         colFrom = std::clamp(limit->x1 - r.left, 0, w);
         colTo = std::clamp(limit->x2 - r.left, colFrom, w);
     }
-    std::vector<std::vector<Span>> rows(static_cast<size_t>(h));
-    for (int i = rowFrom; i < rowTo; ++i) {
+    std::vector<std::vector<Span>> rows(static_cast<size_t>(within.to - within.from));
+    for (int i = within.from; i < within.to; ++i) {
         double py = (r.top + i + 0.5 - cy) / hh;
         int runStart = -1;
         for (int x = colFrom; x <= colTo; ++x) {
@@ -206,48 +230,61 @@ void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAng
             if (in && runStart < 0)
                 runStart = x;
             if (!in && runStart >= 0) {
-                rows[size_t(i)].push_back(Span{r.left + runStart, r.left + x});
+                rows[size_t(i - within.from)].push_back(Span { r.left + runStart, r.left + x });
                 runStart = -1;
             }
         }
     }
     PixRgn wedge;
-    RegionFromRows(wedge.get(), r.top, rows);
+    RegionFromRows(wedge.get(), r.top + within.from, rows);
     pixman_region32_intersect(out, shape.get(), wedge.get());
 }
 
-void EvenOddFill(pixman_region32_t* out, const std::vector<Edge>& edges)
+void EvenOddFill(pixman_region32_t* out, const std::vector<Edge>& edges, const pixman_box32_t* limit)
 {
     pixman_region32_clear(out);
-    if (edges.empty())
-        return;
+    // Scan line y (centre y + 0.5) crosses an edge from its lower end up to, not including, its
+    // upper end. Edges join the active list in the order they start and leave it when they end,
+    // so each scan line looks only at the edges crossing it.
+    auto low = [](const Edge* e) { return std::min(e->y0, e->y1); };
+    auto high = [](const Edge* e) { return std::max(e->y0, e->y1); };
+    std::vector<const Edge*> byStart;
+    byStart.reserve(edges.size());
     int ymin = INT32_MAX, ymax = INT32_MIN;
     for (const Edge& e : edges) {
         if (e.y0 == e.y1)
             continue;
-        ymin = std::min({ymin, e.y0, e.y1});
-        ymax = std::max({ymax, e.y0, e.y1});
+        byStart.push_back(&e);
+        ymin = std::min(ymin, low(&e));
+        ymax = std::max(ymax, high(&e));
+    }
+    if (limit) {
+        ymin = std::max(ymin, limit->y1);
+        ymax = std::min(ymax, limit->y2);
     }
     if (ymin >= ymax)
         return;
+    std::sort(byStart.begin(), byStart.end(), [&](const Edge* a, const Edge* b) { return low(a) < low(b); });
     std::vector<pixman_box32_t> boxes;
+    std::vector<const Edge*> active;
     std::vector<double> xs;
+    size_t next = 0;
     for (int y = ymin; y < ymax; ++y) {
+        while (next < byStart.size() && low(byStart[next]) <= y)
+            active.push_back(byStart[next++]);
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return high(e) <= y; }),
+            active.end());
         double yc = y + 0.5;
         xs.clear();
-        for (const Edge& e : edges) {
-            if (e.y0 == e.y1)
-                continue;
-            double lo = std::min(e.y0, e.y1), hi = std::max(e.y0, e.y1);
-            if (yc < lo || yc >= hi)
-                continue;
-            xs.push_back(e.x0 + (yc - e.y0) * double(e.x1 - e.x0) / double(e.y1 - e.y0));
-        }
+        for (const Edge* e : active)
+            xs.push_back(e->x0 + (yc - e->y0) * double(e->x1 - e->x0) / double(e->y1 - e->y0));
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-            int x0 = int(std::ceil(xs[i] - 0.5)), x1 = int(std::ceil(xs[i + 1] - 0.5));
-            if (x1 > x0)
-                boxes.push_back(pixman_box32_t{x0, y, x1, y + 1});
+            Span s { int(std::ceil(xs[i] - 0.5)), int(std::ceil(xs[i + 1] - 0.5)) };
+            s = WithinColumns(s, limit);
+            if (s.x1 > s.x0)
+                boxes.push_back(pixman_box32_t { s.x0, y, s.x1, y + 1 });
         }
     }
     RegionFromBoxes(out, boxes);
@@ -265,7 +302,7 @@ int PolyPointCount(PolyHandle poly)
     return count;
 }
 
-void PolyRegion(pixman_region32_t* out, PolyHandle poly)
+void PolyRegion(pixman_region32_t* out, PolyHandle poly, const pixman_box32_t* limit)
 {
     int n = PolyPointCount(poly);
     std::vector<Edge> edges;
@@ -273,53 +310,79 @@ void PolyRegion(pixman_region32_t* out, PolyHandle poly)
         Point a = (*poly)->polyPoints[i], b = (*poly)->polyPoints[(i + 1) % n];
         edges.push_back(Edge{a.h, a.v, b.h, b.v});
     }
-    EvenOddFill(out, edges);
+    EvenOddFill(out, edges, limit);
 }
 
-void LineRegion(pixman_region32_t* out, Point from, Point to, Point pen)
+namespace {
+
+// The steps [first, last] from the start column that a pen path `a` columns wide and `b` rows
+// tall covers on its row `j` (0 at the start). The path is the classic Bresenham walk, both ends
+// included, in closed form, so a line clipped to a few rows costs only those rows.
+struct PathRun {
+    int first, last;
+};
+PathRun PathRunOnRow(int64_t a, int64_t b, int64_t j)
+{
+    if (b == 0)
+        return PathRun { 0, int(a) };
+    if (a < b) { // steep: one column per row, the nearest to the exact line (halves round up)
+        int i = int((2 * a * j + b) / (2 * b));
+        return PathRun { i, i };
+    }
+    // shallow: the columns whose nearest row is j
+    auto ceilDiv = [](int64_t n, int64_t d) { return (n + d - 1) / d; };
+    int first = j == 0 ? 0 : int(ceilDiv(a * (2 * j - 1), 2 * b));
+    int last = j == b ? int(a) : int(ceilDiv(a * (2 * j + 1), 2 * b)) - 1;
+    return PathRun { first, last };
+}
+
+} // namespace
+
+void LineRegion(pixman_region32_t* out, Point from, Point to, Point pen, const pixman_box32_t* limit)
 {
     pixman_region32_clear(out);
     int pw = pen.h, ph = pen.v;
     if (pw <= 0 || ph <= 0)
         return;
-    // The pen rectangle dragged along the Bresenham path. The path's x range on each row is
-    // gathered first; since x and y both move one way, a scan line is covered by one interval,
-    // from the rows within a pen height above it. That gives one box per scan line (runs of
-    // equal ones merged) however tall the pen, instead of a pile of overlapping boxes.
+    // The pen rectangle dragged along the Bresenham path. Since x and y both move one way, a scan
+    // line is covered by one interval, from the path's rows within a pen height above it. That
+    // gives one box per scan line (runs of equal ones merged) however tall the pen, and only the
+    // scan lines inside the limit are made.
     int x0 = from.h, y0 = from.v, x1 = to.h, y1 = to.v;
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    int top = std::min(y0, y1);
-    int rows = std::abs(y1 - y0) + 1;
-    std::vector<int> minX(size_t(rows), INT32_MAX), maxX(size_t(rows), INT32_MIN);
-    int x = x0, y = y0;
-    for (;;) {
-        size_t r = size_t(y - top);
-        minX[r] = std::min(minX[r], x);
-        maxX[r] = std::max(maxX[r], x);
-        if (x == x1 && y == y1)
-            break;
-        int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+    int a = std::abs(x1 - x0), b = std::abs(y1 - y0);
+    int top = std::min(y0, y1), rows = b + 1;
+    int lineFrom = top, lineTo = top + rows - 1 + ph;
+    if (limit) {
+        if (std::max(x0, x1) + pw <= limit->x1 || std::min(x0, x1) >= limit->x2)
+            return;
+        lineFrom = std::max(lineFrom, limit->y1);
+        lineTo = std::min(lineTo, limit->y2);
     }
+    // Columns [lo, hi] of the path on row r (0 at the top).
+    auto columns = [&](int r, int& lo, int& hi) {
+        PathRun run = PathRunOnRow(a, b, y0 <= y1 ? r : b - r);
+        if (x0 <= x1) {
+            lo = x0 + run.first;
+            hi = x0 + run.last;
+        } else {
+            lo = x0 - run.last;
+            hi = x0 - run.first;
+        }
+    };
     std::vector<pixman_box32_t> boxes;
-    for (int line = top; line < top + rows - 1 + ph; ++line) {
-        // Rows a..b lie within a pen height above this scan line; x ranges are monotone in rows.
-        int a = std::max(0, line - ph + 1 - top), b = std::min(rows - 1, line - top);
-        int lo = std::min(minX[size_t(a)], minX[size_t(b)]);
-        int hi = std::max(maxX[size_t(a)], maxX[size_t(b)]) + pw;
-        if (!boxes.empty() && boxes.back().x1 == lo && boxes.back().x2 == hi && boxes.back().y2 == line)
+    for (int line = lineFrom; line < lineTo; ++line) {
+        // Rows ra..rb lie within a pen height above this scan line; x ranges are monotone in rows.
+        int ra = std::max(0, line - ph + 1 - top), rb = std::min(rows - 1, line - top);
+        int loA, hiA, loB, hiB;
+        columns(ra, loA, hiA);
+        columns(rb, loB, hiB);
+        Span s = WithinColumns(Span { std::min(loA, loB), std::max(hiA, hiB) + pw }, limit);
+        if (s.x1 <= s.x0)
+            continue;
+        if (!boxes.empty() && boxes.back().x1 == s.x0 && boxes.back().x2 == s.x1 && boxes.back().y2 == line)
             boxes.back().y2 = line + 1;
         else
-            boxes.push_back(pixman_box32_t{lo, line, hi, line + 1});
+            boxes.push_back(pixman_box32_t { s.x0, line, s.x1, line + 1 });
     }
     RegionFromBoxes(out, boxes);
 }
@@ -428,6 +491,15 @@ void ClearFillPixPat()
         p->fillPixPat = nullptr;
 }
 
+// The extents of the port's drawing clip: shapes are built only there, so that their cost follows
+// what they cover inside it, however large the shape (damaged pictures give huge ones).
+pixman_box32_t ClipExtents(GrafPtr port)
+{
+    PixRgn clip;
+    DrawingClip(port, clip.get());
+    return *pixman_region32_extents(clip.get());
+}
+
 } // namespace
 
 // ---- Standard bottleneck procedures
@@ -458,15 +530,19 @@ void StdOval(GrafVerb verb, const Rect* r)
         return;
     if (port->picSave && G().recorder)
         G().recorder->Oval(port, verb, *r);
-    PixRgn shape;
-    OvalRegion(shape.get(), *r);
-    if (verb == kQDGrafVerbFrame && port->rgnSave)
-        RecordFrameRegion(port, shape.get());
+    if (verb == kQDGrafVerbFrame && port->rgnSave) {
+        PixRgn whole;
+        OvalRegion(whole.get(), *r);
+        RecordFrameRegion(port, whole.get());
+    }
     if (!PenDraws(port))
         return;
+    pixman_box32_t limit = ClipExtents(port);
+    PixRgn shape;
+    OvalRegion(shape.get(), *r, &limit);
     if (verb == kQDGrafVerbFrame) {
         PixRgn inner;
-        OvalRegion(inner.get(), InsetBy(*r, port->pnSize));
+        OvalRegion(inner.get(), InsetBy(*r, port->pnSize), &limit);
         FrameOf(shape.get(), shape.get(), inner.get());
     }
     DrawVerb(port, verb, shape.get());
@@ -479,16 +555,20 @@ void StdRRect(GrafVerb verb, const Rect* r, short ovalWidth, short ovalHeight)
         return;
     if (port->picSave && G().recorder)
         G().recorder->RRect(port, verb, *r, ovalWidth, ovalHeight);
-    PixRgn shape;
-    RoundRectRegion(shape.get(), *r, ovalWidth, ovalHeight);
-    if (verb == kQDGrafVerbFrame && port->rgnSave)
-        RecordFrameRegion(port, shape.get());
+    if (verb == kQDGrafVerbFrame && port->rgnSave) {
+        PixRgn whole;
+        RoundRectRegion(whole.get(), *r, ovalWidth, ovalHeight);
+        RecordFrameRegion(port, whole.get());
+    }
     if (!PenDraws(port))
         return;
+    pixman_box32_t limit = ClipExtents(port);
+    PixRgn shape;
+    RoundRectRegion(shape.get(), *r, ovalWidth, ovalHeight, &limit);
     if (verb == kQDGrafVerbFrame) {
         Point pen = port->pnSize;
         PixRgn inner;
-        RoundRectRegion(inner.get(), InsetBy(*r, pen), ovalWidth - 2 * pen.h, ovalHeight - 2 * pen.v);
+        RoundRectRegion(inner.get(), InsetBy(*r, pen), ovalWidth - 2 * pen.h, ovalHeight - 2 * pen.v, &limit);
         FrameOf(shape.get(), shape.get(), inner.get());
     }
     DrawVerb(port, verb, shape.get());
@@ -503,10 +583,9 @@ void StdArc(GrafVerb verb, const Rect* r, short startAngle, short arcAngle)
         G().recorder->Arc(port, verb, *r, startAngle, arcAngle);
     if (!PenDraws(port))
         return;
-    PixRgn shape, clip;
-    DrawingClip(port, clip.get());
-    ArcRegion(shape.get(), *r, startAngle, arcAngle, verb == kQDGrafVerbFrame, port->pnSize,
-              pixman_region32_extents(clip.get()));
+    pixman_box32_t limit = ClipExtents(port);
+    PixRgn shape;
+    ArcRegion(shape.get(), *r, startAngle, arcAngle, verb == kQDGrafVerbFrame, port->pnSize, &limit);
     DrawVerb(port, verb, shape.get());
 }
 
@@ -524,11 +603,12 @@ void StdPoly(GrafVerb verb, PolyHandle poly)
                 RecordLine(port, (*poly)->polyPoints[i], (*poly)->polyPoints[i + 1]);
         if (!PenDraws(port))
             return;
+        pixman_box32_t limit = ClipExtents(port);
         PixRgn all, seg;
         if (n == 1)
-            LineRegion(all.get(), (*poly)->polyPoints[0], (*poly)->polyPoints[0], port->pnSize);
+            LineRegion(all.get(), (*poly)->polyPoints[0], (*poly)->polyPoints[0], port->pnSize, &limit);
         for (int i = 0; i + 1 < n; ++i) {
-            LineRegion(seg.get(), (*poly)->polyPoints[i], (*poly)->polyPoints[i + 1], port->pnSize);
+            LineRegion(seg.get(), (*poly)->polyPoints[i], (*poly)->polyPoints[i + 1], port->pnSize, &limit);
             pixman_region32_union(all.get(), all.get(), seg.get());
         }
         DrawVerb(port, verb, all.get());
@@ -536,8 +616,9 @@ void StdPoly(GrafVerb verb, PolyHandle poly)
     }
     if (!PenDraws(port))
         return;
+    pixman_box32_t limit = ClipExtents(port);
     PixRgn shape;
-    PolyRegion(shape.get(), poly);
+    PolyRegion(shape.get(), poly, &limit);
     DrawVerb(port, verb, shape.get());
 }
 
@@ -553,14 +634,20 @@ void StdRgn(GrafVerb verb, RgnHandle rgn)
         RecordFrameRegion(port, src);
     if (!PenDraws(port))
         return;
-    PixRgn shape;
-    pixman_region32_copy(shape.get(), src);
-    if (verb == kQDGrafVerbFrame) {
-        PixRgn inner;
-        pixman_region32_copy(inner.get(), src);
-        ErodeOrDilate(inner.get(), port->pnSize.h, port->pnSize.v);
-        FrameOf(shape.get(), src, inner.get());
+    if (verb != kQDGrafVerbFrame) {
+        DrawVerb(port, verb, src);
+        return;
     }
+    // The frame inside the clip depends only on the region within a pen size of the clip, so
+    // only that part is inset (a region from a picture can have many boxes elsewhere).
+    pixman_box32_t limit = ClipExtents(port);
+    int kh = std::abs(int(port->pnSize.h)), kv = std::abs(int(port->pnSize.v));
+    PixRgn near(limit.x1 - kh, limit.y1 - kv, limit.x2 - limit.x1 + 2 * kh, limit.y2 - limit.y1 + 2 * kv);
+    pixman_region32_intersect(near.get(), near.get(), src);
+    PixRgn inner(near);
+    ErodeOrDilate(inner.get(), port->pnSize.h, port->pnSize.v);
+    PixRgn shape;
+    FrameOf(shape.get(), near.get(), inner.get());
     DrawVerb(port, verb, shape.get());
 }
 
@@ -574,8 +661,9 @@ void StdLine(Point newPt)
         G().recorder->Line(port, from, newPt);
     RecordLine(port, from, newPt);
     if (PenDraws(port)) {
+        pixman_box32_t limit = ClipExtents(port);
         PixRgn shape;
-        LineRegion(shape.get(), from, newPt, port->pnSize);
+        LineRegion(shape.get(), from, newPt, port->pnSize, &limit);
         FillWithMode(port, shape.get(), port->pnMode, PenSource(port));
     }
     port->pnLoc = newPt;

@@ -83,10 +83,15 @@ std::unique_ptr<GUri, GUriUnref> Parse(const std::string& text)
     return std::unique_ptr<GUri, GUriUnref>(g_uri_parse(text.c_str(), G_URI_FLAGS_ENCODED, nullptr));
 }
 
+// The URL text of `u` with another path; "" when there is none: after a host the path is empty or
+// starts with "/", and without one it cannot start with "//" (that would read back as a host).
 std::string Join(GUri* u, const std::string& path)
 {
-    GString_ s(g_uri_join(G_URI_FLAGS_ENCODED, g_uri_get_scheme(u), g_uri_get_userinfo(u), g_uri_get_host(u),
-                          g_uri_get_port(u), path.c_str(), g_uri_get_query(u), g_uri_get_fragment(u)));
+    const char* host = g_uri_get_host(u);
+    if (host ? !path.empty() && path[0] != '/' : path.compare(0, 2, "//") == 0)
+        return {};
+    GString_ s(g_uri_join(G_URI_FLAGS_ENCODED, g_uri_get_scheme(u), g_uri_get_userinfo(u), host,
+        g_uri_get_port(u), path.c_str(), g_uri_get_query(u), g_uri_get_fragment(u)));
     return s ? std::string(s.get()) : std::string();
 }
 

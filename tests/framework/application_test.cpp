@@ -247,6 +247,69 @@ TEST_F(Application, UndoAndRedoTextsNameTheTasks)
     delete d;
 }
 
+TEST_F(Application, UndoRedoCommandsWalkTheChainAndANewTaskCutsItAfterUndos)
+{
+    auto* d = new TestDirector(app, "doc");
+    d->OpenWindow();
+    d->WindowActivated();
+    auto* typing = new Named("typing", 2);
+    auto* cut = new Named("cut", 3);
+    auto* paste = new Named("paste", 4);
+    for (CTask* t : {static_cast<CTask*>(typing), static_cast<CTask*>(cut), static_cast<CTask*>(paste)})
+        d->NotifyTaskDone(t);
+    struct Step {
+        long command;   // 0: record "style" (STR# 130 entry 7)
+        const char *undoText, *redoText;
+        bool undo, redo;
+    } steps[] = {
+        {cmdUndo, "Undo Cut", "Redo Paste", true, true},
+        {cmdUndo, "Undo Typing", "Redo Cut", true, true},
+        {cmdRedo, "Undo Cut", "Redo Paste", true, true},
+        {cmdUndo, "Undo Typing", "Redo Cut", true, true},
+        {0, "Undo Style", "Redo ", true, false},   // the redo tail (cut, paste) is cut off
+        {cmdUndo, "Undo Typing", "Redo Style", true, true},
+    };
+    gTaskLog.clear();
+    for (const Step& s : steps) {
+        if (s.command)
+            app->HandleCommand(s.command);
+        else
+            d->NotifyTaskDone(new Named("style", 7));
+        gMenuBar->UpdateAllMenus();
+        EXPECT_EQ(CommandText(cmdUndo), s.undoText) << s.command;
+        EXPECT_EQ(CommandText(cmdRedo), s.redoText) << s.command;
+        EXPECT_EQ(Enabled(cmdUndo), s.undo) << s.undoText;
+        EXPECT_EQ(Enabled(cmdRedo), s.redo) << s.redoText;
+    }
+    // The cut deleted exactly the undone tasks after the position; typing stayed and was
+    // committed when "style" was linked after it.
+    EXPECT_EQ(std::count(gTaskLog.begin(), gTaskLog.end(), "delete paste"), 1);
+    EXPECT_EQ(std::count(gTaskLog.begin(), gTaskLog.end(), "delete cut"), 1);
+    EXPECT_EQ(std::count(gTaskLog.begin(), gTaskLog.end(), "delete typing"), 0);
+    EXPECT_EQ(std::count(gTaskLog.begin(), gTaskLog.end(), "commit typing"), 1);
+    EXPECT_EQ(typing->NextTask()->GetNameIndex(), 7);
+    app->RecordTask(nullptr);
+    delete d;
+}
+
+class FreshApplication : public FrameworkTest {};
+
+TEST_F(FreshApplication, TheConstructorClearsTheLastEvent)
+{
+    gLastEvent.what = keyDown;
+    gLastEvent.message = 0x1234;
+    gLastEvent.when = 99;
+    gLastEvent.where = Point{5, 5};
+    gLastEvent.modifiers = controlKey;
+    MakeApp(false);
+    EXPECT_EQ(gLastEvent.what, nullEvent);
+    EXPECT_EQ(gLastEvent.message, 0u);
+    EXPECT_EQ(gLastEvent.when, 0u);
+    EXPECT_EQ(gLastEvent.where.h, 0);
+    EXPECT_EQ(gLastEvent.where.v, 0);
+    EXPECT_EQ(gLastEvent.modifiers, 0);
+}
+
 TEST_F(Application, LighterToneIsComputedWithoutOverflow)
 {
     const struct {

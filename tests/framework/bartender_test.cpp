@@ -243,6 +243,75 @@ TEST_F(Bartender, InsertedAndRemovedCommandItemsKeepTheTableInStep)
     EXPECT_EQ(gMenuBar->IndexOfMenu(200), -1);   // the submenu went with its item
 }
 
+// A menu bar manager whose parsing of item texts runs out of memory.
+struct FailingBartender : CBartender {
+    FailingBartender() : CBartender(0) {}
+    void ParseMenuCommands(MenuEntry* entry) override
+    {
+        parsed = entry->menu;
+        RaiseException(memFullErr, 0);
+    }
+    MenuRef parsed = nullptr;
+};
+
+TEST_F(Bartender, AFailedAddMenuLeavesTheTableAsItWasAndNoMenuBehind)
+{
+    // Menu 3 comes fresh from the resources, and parsing it fails.
+    gMenuBar->RemoveMenu(3);
+    ASSERT_EQ(GetMenuHandle(3), nullptr);
+    FailingBartender bar;
+    EXPECT_THROW(bar.AddMenu(3, true, 0, true), CException);
+    EXPECT_EQ(bar.GetMenuCount(), 0);
+    ASSERT_NE(bar.parsed, nullptr);
+    EXPECT_FALSE(IsValidMenu(bar.parsed));
+    EXPECT_EQ(GetMenuHandle(3), nullptr);
+
+    // A submenu that cannot be had: the parent and the submenu added before it leave again.
+    Str255 t;
+    PString(t, "Menu200");
+    MenuRef sub = ::NewMenu(200, t);
+    PString(t, "Sub#70");
+    AppendMenu(sub, t);
+    InsertMenu(sub, hierMenu);
+    PString(t, "Menu1001");
+    MenuRef parent = ::NewMenu(1001, t);
+    for (auto [text, submenu] : {std::pair{"Missing", 77}, std::pair{"Present", 200}}) {
+        PString(t, text);
+        AppendMenu(parent, t);
+        SetItemCmd(parent, CountMenuItems(parent), 0x1B);
+        SetItemMark(parent, CountMenuItems(parent), CharParameter(submenu));
+    }
+    InsertMenu(parent, 0);
+    short count = gMenuBar->GetMenuCount();
+    EXPECT_THROW(gMenuBar->AddMenu(1001, true, 0, true), CException);
+    EXPECT_EQ(gMenuBar->GetMenuCount(), count);
+    EXPECT_EQ(gMenuBar->IndexOfMenu(1001), -1);
+    EXPECT_EQ(gMenuBar->IndexOfMenu(200), -1);
+}
+
+TEST_F(Bartender, ASubmenuLeavesTheTableWithItsParent)
+{
+    Str255 t;
+    PString(t, "Menu200");
+    MenuRef sub = ::NewMenu(200, t);
+    PString(t, "Sub#70");
+    AppendMenu(sub, t);
+    InsertMenu(sub, hierMenu);
+    PString(t, "Menu1001");
+    MenuRef parent = ::NewMenu(1001, t);
+    PString(t, "Fonts");
+    AppendMenu(parent, t);
+    SetItemCmd(parent, 1, 0x1B);
+    SetItemMark(parent, 1, 200);
+    InsertMenu(parent, 0);
+    gMenuBar->AddMenu(1001, true, 0, false);   // not parsed: its hierarchical item is not noted
+    gMenuBar->AddMenu(200, true, hierMenu, true);
+    ASSERT_GE(gMenuBar->IndexOfMenu(200), 0);
+    gMenuBar->RemoveMenu(1001);
+    EXPECT_EQ(gMenuBar->IndexOfMenu(1001), -1);
+    EXPECT_EQ(gMenuBar->IndexOfMenu(200), -1);
+}
+
 TEST_F(Bartender, CommandKeysBecomeCommandsOfTheTarget)
 {
     auto* target = new Target(app);

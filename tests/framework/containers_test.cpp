@@ -186,6 +186,32 @@ TEST_F(Containers, GrowthAndShrinkByBlocks)
     EXPECT_EQ(Items(a), std::vector<long>{1});
 }
 
+TEST_F(Containers, ABlockSizeOfZeroOrLessGrowsAndShrinksByOne)
+{
+    for (short block : {0, -1, -3}) {
+        SCOPED_TRACE(block);
+        CArray a(sizeof(long), block);
+        for (long v = 1; v <= 5; ++v) {
+            a.AppendItem(&v);
+            EXPECT_EQ(a.GetSlotCount(), v);
+        }
+        long zero = 0;
+        a.InsertAt(&zero, 1);
+        EXPECT_EQ(Items(a), (std::vector<long>{0, 1, 2, 3, 4, 5}));
+        a.DeleteItem(1);
+        EXPECT_EQ(a.GetSlotCount(), 6);   // one slot free
+        a.DeleteItem(1);
+        EXPECT_EQ(a.GetSlotCount(), 5);   // more than one free: one less
+        EXPECT_EQ(Items(a), (std::vector<long>{2, 3, 4, 5}));
+    }
+    CPtrArray<long> list(-3);
+    list.AppendItem(new long(1));
+    list.AppendItem(new long(2));
+    list.DeleteAllItems();   // back to one block of one slot
+    EXPECT_EQ(list.GetSlotCount(), 1);
+    EXPECT_TRUE(gFailedChecks.empty());
+}
+
 TEST_F(Containers, OutOfRangeIndexesDoNothing)
 {
     CArray a(sizeof(long), 3);

@@ -183,6 +183,20 @@ TEST_F(Errors, AssertionAlertQuitsAbandonsOrContinues)
     SetAssertionHandler([](const char* c, const char*, int) { gFailedChecks.push_back(c); });
 }
 
+TEST_F(Errors, AFailedCheckBeforeTheSwitchboardExistsStillShowsItsAlert)
+{
+    SetAssertionHandler(nullptr);   // the real alert
+    alertAnswer = 3;                // continue
+    EXPECT_NO_THROW(ReportAssertionFailure("no application", "Exceptions", 40));
+    MakeApp(false);   // no services yet
+    ASSERT_EQ(app->GetSwitchboard(), nullptr);
+    EXPECT_NO_THROW(ReportAssertionFailure("no switchboard", "Exceptions", 41));
+    SetAssertionHandler([](const char* c, const char*, int) { gFailedChecks.push_back(c); });
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_NE(alerts[0].text.find("no application"), std::string::npos) << alerts[0].text;
+    EXPECT_NE(alerts[1].text.find("no switchboard"), std::string::npos) << alerts[1].text;
+}
+
 TEST_F(Errors, MissingAlertResourcesAreToldWithoutResourcesAndTheProgramEnds)
 {
     MakeApp();

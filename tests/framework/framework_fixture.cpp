@@ -27,20 +27,6 @@ void DropWindow(CWindow* w)
     list.erase(std::remove(list.begin(), list.end(), w), list.end());
 }
 
-// A delayed command, as the program's application queues them.
-class DelayedCommand : public CChore {
-public:
-    DelayedCommand(CBureaucrat* target, long command) : target(target), command(command) {}
-    void Perform(int32_t*) override
-    {
-        gApplication->RemoveIdleChore(this);
-        target->HandleCommand(command);
-        delete this;
-    }
-    CBureaucrat* target;
-    long command;
-};
-
 ViewServices TestViews()
 {
     ViewServices v;
@@ -78,8 +64,6 @@ CWindow* TestDirector::OpenWindow(bool modal)
     itsWindow = w;
     return w;
 }
-
-void TestApp::PostDelayedCommand(CBureaucrat* target, long command) { AddIdleChore(new DelayedCommand(target, command)); }
 
 void DeleteApp(TestApp*& app)
 {

@@ -73,7 +73,6 @@ public:
     TestApp() = default;
     void SetUp() { SetUpApplication(7, 75000, 40000, 20000); }
 
-    void PostDelayedCommand(CBureaucrat* target, long command) override;
     void RefreshScreen() override { ++refreshes; }
     void CreateDocument() override { ++documentsCreated; }
     void CleanUpBeforeExit() override { ++cleanUps; }

@@ -143,6 +143,44 @@ TEST_F(RunLoop, UrgentChoresRunOnceAtTheEndOfTheirCycleEvenWhenOneThrows)
     delete target;
 }
 
+// Takes the commands that reach it, with their events.
+struct CommandTarget : CBureaucrat {
+    explicit CommandTarget(CBureaucrat* sup) : CBureaucrat(sup) {}
+    void HandleCommand(long command) override { commands.push_back(command); }
+    void HandleCommandEvent(long command, EventRecord* event) override
+    {
+        events.emplace_back(command, event);
+    }
+    std::vector<long> commands;
+    std::vector<std::pair<long, EventRecord*>> events;
+};
+
+TEST_F(RunLoop, DelayedCommandsReachTheirTargetOnceUnlessItGoesFirst)
+{
+    auto* target = new CommandTarget(app);
+    auto* doomed = new CommandTarget(app);
+    EventRecord event{};
+    event.what = keyDown;
+    gIdleSleepTicks = 600;
+    ScheduleTargetedChore(target, 77);
+    EXPECT_EQ(gIdleSleepTicks, 0);   // the next wait returns at once
+    ScheduleTargetedCommandEvent(target, 78, &event);
+    ScheduleTargetedChore(doomed, 79);
+    ScheduleTargetedCommandEvent(doomed, 80, &event);
+    EXPECT_EQ(app->GetIdleChores()->GetNumItems(), 4);
+    delete doomed;   // its chores go with it
+    EXPECT_EQ(app->GetIdleChores()->GetNumItems(), 2);
+    app->Idle();
+    EXPECT_EQ(target->commands, std::vector<long>{77});
+    ASSERT_EQ(target->events.size(), 1u);
+    EXPECT_EQ(target->events[0].first, 78);
+    EXPECT_EQ(target->events[0].second, &event);
+    EXPECT_TRUE(app->GetIdleChores()->IsEmpty());
+    app->Idle();
+    EXPECT_EQ(target->commands.size(), 1u);
+    delete target;
+}
+
 TEST_F(RunLoop, ExceptionsInEventsAreReportedOrSilentAndTheLoopGoesOn)
 {
     auto* target = new KeyTarget(app);

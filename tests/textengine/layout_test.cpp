@@ -96,6 +96,47 @@ TEST_F(EngineTest, LeadingModesChangeLineHeights)
     }
 }
 
+// Destinations 32768 pixels wide or more and lines 32768 pixels tall stay inside the layout's
+// arithmetic: the line is as wide as the text, leading applies to the line's real height.
+TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
+{
+    for (SInt32 width : {32768, 40000, 70000}) {
+        Make(width);
+        Set("hello world and more");
+        EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0})) << width;
+        UInt8 edge = 0;
+        EXPECT_EQ(StePointToOffset(Point32{15, 10 + 7 * 3 + 1}, &edge, inst), 3) << width;
+        CheckInvariants();
+    }
+
+    Make(200);
+    Set("a");
+    Select(0, 0);
+    ASSERT_EQ(SteInsertObject(FourCC("tall"), NewHandle(0), Point{32767, 10}, inst), noErr);
+    SteObject* tall = nullptr;
+    ASSERT_EQ(SteFindObjectAt(0, &tall, inst), noErr);
+    ASSERT_EQ(SteObjSetBaseline(tall, 100), noErr);   // 32867 above the baseline
+    struct Case {
+        const char* what;
+        Fixed leading;
+        UInt16 mode;
+        SInt32 height;
+    } const cases[] = {
+        {"absolute", 20 << 16, kSteLeadingAbsolute, 20},
+        {"relative, one line more", 0x10000, 0, 0x7FFF},   // as high as a line can be
+        {"at least", 20 << 16, kSteLeadingAtLeast, 0x7FFF},
+    };
+    for (const Case& c : cases) {
+        SteRuler r;
+        r.leading = c.leading;
+        r.flags = c.mode;
+        ASSERT_EQ(SteSetRulerRange(0, 2, kSteRulerLeading, &r, inst), noErr);
+        ASSERT_EQ(SteRecalc(inst), noErr);
+        EXPECT_EQ(SteGetHeight(0, 1, inst), c.height) << c.what;
+    }
+    CheckInvariants();
+}
+
 TEST_F(EngineTest, ParagraphSpacingGoesAboveTheFirstAndBelowTheLastLine)
 {
     Make();

@@ -4,6 +4,8 @@
 
 #include "textengine/platformglue.h"
 
+#include "platform/icons/cursors.h"
+
 namespace ste_test {
 namespace {
 
@@ -154,6 +156,19 @@ TEST_F(EngineTest, TheCursorIsAnIBeamOverTextAndTheArrowInTheMargin)
     SetRectRgn(rgn, -1000, -1000, 1000, 1000);
     EXPECT_TRUE(SteAdjustCursor(Point{20, 15}, rgn, inst));
     EXPECT_EQ(qb::textengine::LastCursor(), kSteCursorMargin);
+    // The margin cursor is the engine's own arrow pointing right, hot spot at its tip.
+    const Bits16 image = {0x0000, 0x0002, 0x0006, 0x000E, 0x001E, 0x003E, 0x007E, 0x00FE,
+                          0x01FE, 0x003E, 0x0036, 0x0062, 0x0060, 0x00C0, 0x00C0, 0x0000};
+    const Bits16 mask = {0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF, 0x01FF,
+                         0x03FF, 0x07FF, 0x007F, 0x00F7, 0x00F3, 0x01E1, 0x01E0, 0x01C0};
+    qb::icons::CursorImage want;
+    ASSERT_TRUE(qb::icons::DecodeCursorBits(reinterpret_cast<const uint16_t*>(image),
+                                            reinterpret_cast<const uint16_t*>(mask), Point{1, 14}, want));
+    const qb::cursors::Shown& shown = qb::cursors::Current();
+    EXPECT_EQ(shown.themeName, "");
+    EXPECT_EQ(shown.image.hotSpot.v, 1);
+    EXPECT_EQ(shown.image.hotSpot.h, 14);
+    EXPECT_EQ(shown.image.pixels.argb, want.pixels.argb);
     GetRegionBounds(rgn, &b);
     EXPECT_EQ(b.right, 30);
     SetRectRgn(rgn, -1000, -1000, 1000, 1000);

@@ -165,6 +165,20 @@ TEST(DescStream, DamagedStreamsAreRefused)
         {"negative item length",
          Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
              .tag("font").tag("TEXT").s32(-8).b},
+        // Lengths near 2^31 must not wrap the bounds checks around.
+        {"item length near 2^31",
+         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
+             .tag("font").tag("TEXT").s32(0x7FFFFFF0).b},
+        {"largest item length",
+         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
+             .tag("font").tag("TEXT").s32(0x7FFFFFFF).b},
+        {"record length near 2^31",
+         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(0x7FFFFFF5).s32(1).s32(0)
+             .tag("font").tag("TEXT").s32(0).b},
+        {"negative record length", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(-16).s32(0).s32(0).b},
+        {"huge record count",
+         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(0x7FFFFFFF).s32(0)
+             .tag("font").tag("TEXT").s32(0).b},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,4 +196,15 @@ TEST(DescStream, DamagedStreamsAreRefused)
             EXPECT_LE(p + len, reinterpret_cast<const UInt8*>(*h.h) + GetHandleSize(h));
         }
     }
+}
+
+// A write whose length would take the stream past what a block can hold is refused, not wrapped.
+TEST(DescStream, AppendPastTheLargestBlockIsRefused)
+{
+    H h;
+    SteDescWriter w;
+    ASSERT_EQ(SteDescOpen(h, &w), noErr);
+    EXPECT_NE(SteDescAppend(&w, nullptr, 0x7FFFFFFF), noErr);
+    EXPECT_EQ(w.length, 12);
+    EXPECT_EQ(SteDescClose(&w), noErr);
 }

@@ -352,6 +352,22 @@ TEST(LosslessFlavors, MalformedFlavorsAreRefusedOrSkipped)
         {"tab list past the record", {}, {},
          Stream({Record({Be().tag("tabs").tag("list").s32(500).s32(1).s32(0)})}), Runs({{0, 0}}), errAECorruptData,
          0},
+        // Huge and negative lengths, counts, offsets and indices.
+        {"item length near 2^31",
+         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
+             .tag("ptsz").tag("fixd").s32(0x7FFFFFF0).b,
+         Runs({{0, 0}}), {}, {}, errAECorruptData, 12},
+        {"record count 2^31 - 1", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8).s32(0x7FFFFFFF).s32(0).b,
+         Runs({{0, 0}}), {}, {}, errAECorruptData, 12},
+        {"negative record length", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(-8).s32(0).s32(0).b,
+         Runs({{0, 0}}), {}, {}, errAECorruptData, 12},
+        {"offset 2^31 - 1", goodSt, Runs({{0x7FFFFFFF, 0}}), {}, {}, noErr, 12},
+        {"most negative style index", goodSt, Runs({{0, -2147483647 - 1}}), {}, {}, noErr, 12},
+        {"tab count 2^31 - 1", {}, {},
+         Stream({Record({Be().tag("tabs").tag("list").s32(8).s32(0x7FFFFFFF).s32(0)})}), Runs({{0, 0}}),
+         errAECorruptData, 0},
+        {"ruler offsets huge and negative", {}, {}, Stream({Record({Item("pjst", "enum", Tag("cent"))})}),
+         Runs({{0x7FFFFFFF, 0}, {-5, 0}}), noErr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,6 +392,39 @@ TEST(LosslessFlavors, MalformedFlavorsAreRefusedOrSkipped)
         }
         ExpectConsistent(e.get());
     }
+}
+
+// Indents, object sizes and baselines read from flavors are held to what layout can add up.
+TEST(LosslessFlavors, SizesFromFlavorsAreHeldToTheLayoutsRange)
+{
+    Engine e;
+    e.set("existing");
+    H ru(Stream({Record({Item("lein", "fixd", Be().s32(0x7FFFFFFF).b), Item("riin", "fixd", Be().s32(-5).b),
+                         Item("fidt", "fixd", Be().s32(-2147483647 - 1).b)})}));
+    H pf(Runs({{0, 0}}));
+    H st(Stream({Record({Item("ptxe", "long", Be().u32(0).b)}),
+                 Record({Item("ptxe", "long", Be().u32(0).b), Item("obj ", "blob", Bytes{1, 2}),
+                         Item("objs", "QDpt", Be().s16(-5).s16(-300).b), Item("objb", "shor", Short(-32768))})}));
+    H cf(Runs({{0, 0}, {2, 1}, {3, 0}}));
+    ASSERT_EQ(Insert(e.get(), std::string("ab\x01" "cd\r"),
+                     {{kSteFlavorRulers, ru}, {kSteFlavorParaRuns, pf}, {kSteFlavorStyles, st},
+                      {kSteFlavorStyleRuns, cf}},
+                     0, 0),
+              noErr);
+    SteRuler r = e.rulerAt(0);
+    EXPECT_EQ(r.leftIndent, 0x7FFF << 16);
+    EXPECT_EQ(r.rightIndent, 0);
+    EXPECT_EQ(r.firstIndent, -(0x7FFF << 16));
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(2, &o, e.get()), noErr);
+    EXPECT_EQ(o->height, 0);
+    EXPECT_EQ(o->width, 0);
+    EXPECT_EQ(o->baseline, -32767);
+    ExpectConsistent(e.get());
+    UInt8 edge = 0;
+    SInt32 at = StePointToOffset(Point32{5, 5}, &edge, e.get());
+    EXPECT_GE(at, 0);
+    EXPECT_LE(at, e->textLength);
 }
 
 TEST(LosslessFlavors, TabListStopsAtTwentyAscendingStops)

@@ -87,6 +87,63 @@ TEST_F(Input, EditingConfirmsPendingInputFirst)
     ExpectConsistent(e.get());
 }
 
+// A key during composition confirms the composed text before it edits, as a click does: the
+// next composition starts at the caret and leaves the confirmed text alone.
+TEST_F(Input, KeysDuringCompositionConfirmItFirst)
+{
+    struct Case {
+        const char* what;
+        SInt16 key;
+        const char* after;
+        SInt32 caret;
+    } const cases[] = {
+        {"a typed character", 'x', "12abx3", 5},
+        {"backspace", kSteKeyBackspace, "12a3", 3},
+        {"forward delete", kSteKeyForwardDelete, "12ab", 4},
+        {"left arrow", kSteKeyLeft, "12ab3", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qb::inputmethod::ResetForTesting();
+        Engine e;
+        e.set("123");
+        SteSetSelection(2, 2, e.get());
+        SteActivate(e.get());
+        ASSERT_EQ(im::Compose("ab", 2, {{0, 2, false}}), noErr);
+        ASSERT_EQ(e->inputStart, 2);
+        ASSERT_EQ(SteKey(c.key, 0, e.get()), noErr);
+        EXPECT_EQ(e->inputStart, -1);
+        EXPECT_EQ(e.text(), c.after);
+        EXPECT_EQ(e->selStart, c.caret);
+        EXPECT_EQ(MarkAt(e, 2), 0);
+        ASSERT_EQ(im::Compose("q", 1, {{0, 1, false}}), noErr);
+        std::string want = c.after;
+        want.insert(size_t(c.caret), "q");
+        EXPECT_EQ(e.text(), want);
+        ExpectConsistent(e.get());
+    }
+}
+
+// An area whose instance lost its last view is still confirmed.
+TEST_F(Input, AnAreaWithoutACurrentViewIsConfirmed)
+{
+    Engine e;
+    e.set("12");
+    SteSetSelection(2, 2, e.get());
+    SteActivate(e.get());
+    ASSERT_EQ(im::Compose("ab", 2, {{0, 2, false}}), noErr);
+    SteDeactivateTSMDocument(e.get());
+    ASSERT_EQ(SteUpdateInputArea("cd", 0, {{0, 2, kRawText}}, nullptr, e.get()), noErr);
+    ASSERT_GE(e->inputStart, 0);
+    SteDisposeView(e->currentView);
+    ASSERT_EQ(e->currentView, nullptr);
+    EXPECT_EQ(SteFixInlineInput(e.get()), noErr);
+    EXPECT_EQ(e->inputStart, -1);
+    EXPECT_EQ(e.text(), "12abcd");
+    EXPECT_EQ(MarkAt(e, 4), 0);
+    ExpectConsistent(e.get());
+}
+
 TEST_F(Input, PointsAndOffsetsForTheInputMethod)
 {
     Engine e;

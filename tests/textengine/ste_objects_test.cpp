@@ -4,6 +4,7 @@
 #include "ste2_support.h"
 
 #include "textengine/ste_objects.h"
+#include "textengine/platformglue.h"
 #include "textengine/ste_sound.h"
 
 #include "platform/pictures/pictures.h"
@@ -183,6 +184,115 @@ TEST(Objects, HandlersMeasureDrawClickAndStream)
     EXPECT_EQ(SteGetIndexedObjectKind(5, &kind, e.get()), kSteNoHandlerErr);
 }
 
+namespace {
+
+std::vector<SInt16> gHoverEvents;
+bool gHoverHadRegion[3] = {};
+OSErr TrackHover(SInt16 event, Point, RgnHandle frame, SteObject*, const SteObjectHandlerEntry*, uintptr_t)
+{
+    gHoverEvents.push_back(event);
+    if (event >= 0 && event < 3)
+        gHoverHadRegion[event] = frame != nullptr;
+    return noErr;   // the handler set its own cursor
+}
+
+int gAlignCalls = 0;
+void GrowOnAlign(SteObject* o, const SteObjectHandlerEntry*)
+{
+    ++gAlignCalls;
+    o->height = 40;
+    o->baseline = 2;
+}
+
+Point GlobalOf(SInt32 h, SInt32 v)
+{
+    Point p{SInt16(v), SInt16(h)};
+    LocalToGlobal(&p);
+    return p;
+}
+
+} // namespace
+
+// The hover handler hears the mouse enter, stay and leave, and its cursor replaces the I-beam.
+TEST(Objects, HoverHandlerFollowsTheMouseOverItsObject)
+{
+    gHoverEvents.clear();
+    Engine e;
+    e.set("ab");
+    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjHoverSelector, SteHandlerValue(TrackHover), e.get()), noErr);
+    SteObject* o = InsertBlob(e, 1);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(SteObjSetSize(o, Point{20, 30}), noErr);
+    Rect32 frame;
+    ASSERT_EQ(SteObjGetFrame(o, &frame), noErr);
+    Point inside = GlobalOf((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    qb::textengine::ResetGlueState();
+    EXPECT_TRUE(SteAdjustCursor(inside, nullptr, e.get()));
+    EXPECT_NE(qb::textengine::LastCursor(), kSteCursorIBeam);
+    EXPECT_EQ(e->hoveredObject, o);
+    EXPECT_TRUE(SteAdjustCursor(inside, nullptr, e.get()));
+    Point text = GlobalOf(frame.right + 20, (frame.top + frame.bottom) / 2);
+    EXPECT_TRUE(SteAdjustCursor(text, nullptr, e.get()));
+    EXPECT_EQ(qb::textengine::LastCursor(), kSteCursorIBeam);
+    EXPECT_EQ(e->hoveredObject, nullptr);
+    EXPECT_EQ(gHoverEvents, (std::vector<SInt16>{0, 1, 2}));
+    EXPECT_TRUE(gHoverHadRegion[0]);
+    EXPECT_TRUE(gHoverHadRegion[1]);
+    EXPECT_FALSE(gHoverHadRegion[2]);
+}
+
+// The align handler sizes its object while the line is measured, unrecorded and uncounted.
+TEST(Objects, AlignHandlerSizesItsObjectDuringLayout)
+{
+    gAlignCalls = 0;
+    Engine e(SteFeatureMask(kSteFeatureUndo));
+    e.set("ab");
+    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjAlignSelector, SteHandlerValue(GrowOnAlign), e.get()), noErr);
+    SteObject* o = InsertBlob(e, 0);
+    ASSERT_NE(o, nullptr);
+    SInt32 mods = SteGetModCount(e.get());
+    SInt16 kind = SteGetUndoKindAt(1, e.get());
+    ASSERT_EQ(SteRecalc(e.get()), noErr);
+    EXPECT_GT(gAlignCalls, 0);
+    EXPECT_EQ(o->height, 40);
+    EXPECT_EQ(o->baseline, 2);
+    EXPECT_GE(SteGetLineAscent(0, e.get()), 42);   // height and baseline above the line's baseline
+    EXPECT_EQ(SteGetModCount(e.get()), mods);
+    EXPECT_EQ(SteGetUndoKindAt(1, e.get()), kind);
+    EXPECT_EQ(SteGetUndoKindAt(2, e.get()), 0);
+    EXPECT_TRUE(SteHasFeature(e.get(), kSteFeatureUndo));
+    ExpectConsistent(e.get());
+}
+
+// An object of a kind without handlers is drawn as a framed rectangle of its size.
+TEST(Objects, AnObjectWithoutHandlersDrawsItsFrame)
+{
+    Engine e;
+    e.set("a b");
+    SteSetSelection(1, 2, e.get());
+    ASSERT_EQ(SteInsertObject(FourCC("none"), ToHandle({1}), Point{20, 30}, e.get()), noErr);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
+    Rect32 frame;
+    ASSERT_EQ(SteObjGetFrame(o, &frame), noErr);
+    ASSERT_EQ(frame.right - frame.left, 30);
+    ASSERT_EQ(frame.bottom - frame.top, 20);
+    SteSetSelection(0, 0, e.get());
+    SteUpdate(nullptr, e.get());
+    auto dark = [](SInt32 h, SInt32 v) {
+        RGBColor c;
+        GetCPixel(SInt16(h), SInt16(v), &c);
+        return c.red < 0x4000 && c.green < 0x4000 && c.blue < 0x4000;
+    };
+    SInt32 midH = (frame.left + frame.right) / 2, midV = (frame.top + frame.bottom) / 2;
+    EXPECT_TRUE(dark(frame.left, midV));
+    EXPECT_TRUE(dark(frame.right - 1, midV));
+    EXPECT_TRUE(dark(midH, frame.top));
+    EXPECT_TRUE(dark(midH, frame.bottom - 1));
+    EXPECT_FALSE(dark(midH, midV));
+    EXPECT_FALSE(dark(frame.right + 1, frame.top - 2));
+}
+
 TEST(Objects, RefusedInsertLeavesNothingBehind)
 {
     Engine e(SteFeatureMask(kSteFeatureUndo));
@@ -317,6 +427,35 @@ TEST(Objects, SoundPlaysOnADoubleClickInAnActiveInstance)
     SteSoundIdle();
     EXPECT_FALSE(SteSoundChannelOpen());
     EXPECT_EQ(SteRemoveDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
+}
+
+// The shared channel forgets a sound whose object goes away even after the kind lost its
+// handlers, and deactivating one instance leaves another instance's sound playing.
+TEST(Objects, ThePlayingSoundBelongsToItsObjectAndInstance)
+{
+    Engine e, other;
+    e.set("s");
+    other.set("t");
+    ASSERT_EQ(SteInstallDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
+    SteSetSelection(0, 0, e.get());
+    ASSERT_EQ(SteInsertObject(kSteSoundKind, ToHandle(SoundResource(1, 0, 100, 100)), Point{0, 0}, e.get()), noErr);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(0, &o, e.get()), noErr);
+    SteActivate(e.get());
+    ASSERT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
+    ASSERT_EQ(StePlayingSound(), o);
+
+    SteActivate(other.get());
+    SteDeactivate(other.get());
+    EXPECT_EQ(StePlayingSound(), o);
+
+    EXPECT_EQ(SteRemoveDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
+    EXPECT_EQ(StePlayingSound(), o);
+    SteSetSelection(0, 1, e.get());
+    ASSERT_EQ(SteClear(e.get()), noErr);
+    EXPECT_EQ(StePlayingSound(), nullptr);
+    SteSoundIdle();
+    EXPECT_FALSE(SteSoundChannelOpen());
 }
 
 TEST(Objects, OnlyReadableSoundsPlay)

@@ -115,6 +115,23 @@ TEST(ScrapFlavors, HandMadeSoupGivesObjectsTheirStoredSize)
     EXPECT_EQ(e.stream(kSteFlavorSoup), soup);
 }
 
+// Sizes a "SOUP" gives are held to what layout and drawing can compute with.
+TEST(ScrapFlavors, SoupSizesOutsideTheLayoutsRangeAreHeldToIt)
+{
+    Engine e;
+    H so(SoupRecord(1, "blob", {9}, -5, -300, -32768));
+    ASSERT_EQ(Insert(e.get(), "a\x01z", {{kSteFlavorSoup, so}}), noErr);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
+    EXPECT_EQ(o->height, 0);
+    EXPECT_EQ(o->width, 0);
+    EXPECT_EQ(o->baseline, -32767);
+    ExpectConsistent(e.get());
+    SteUpdate(nullptr, e.get());
+    UInt8 edge = 0;
+    EXPECT_EQ(StePointToOffset(Point32{5, 399}, &edge, e.get()), 3);
+}
+
 TEST(ScrapFlavors, DamagedScrapsAreRefusedWithoutHarm)
 {
     struct Case {
@@ -131,14 +148,33 @@ TEST(ScrapFlavors, DamagedScrapsAreRefusedWithoutHarm)
         {"soup offset on no placeholder", kSteFlavorSoup, SoupRecord(0, "blob", {1}, 10, 10, 0)},
         {"soup offset past the text", kSteFlavorSoup, SoupRecord(50, "blob", {1}, 10, 10, 0)},
         {"soup offset negative", kSteFlavorSoup, SoupRecord(-1, "blob", {1}, 10, 10, 0)},
+        {"soup offset near 2^31", kSteFlavorSoup, SoupRecord(0x7FFFFFFF, "blob", {1}, 10, 10, 0)},
+        {"soup offset most negative", kSteFlavorSoup, SoupRecord(-2147483647 - 1, "blob", {1}, 10, 10, 0)},
+        {"soup length near 2^31", kSteFlavorSoup, Be().s32(1).tag("blob").s32(0).s32(0x7FFFFFFF).zeros(8).u8(1).b},
+        {"soup length most negative", kSteFlavorSoup,
+         Be().s32(1).tag("blob").s32(0).s32(-2147483647 - 1).zeros(8).u8(1).b},
+        {"styl count negative", kSteFlavorStyl, Be().s16(-1).raw(StylEntry(0, 1, 1, 0, 0, 12, {})).b},
+        {"font table of version 2", kSteFlavorFontTable, Be().tag("FISH").u32(0x02018000).s32(0).b},
+        {"font table counting 2^31 - 1 entries", kSteFlavorFontTable,
+         Be().tag("FISH").u32(0x01018000).s32(0x7FFFFFFF).b},
     };
+    // The text arrives whatever the flavor after it says: laid out and selected as any insertion.
+    Bytes styl = Be().s16(1).raw(StylEntry(0, 12, 10, 0, 0, 12, {})).b;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Engine e;
-        H h(c.bytes);
-        EXPECT_NE(Insert(e.get(), "a\x01z", {{c.type, h}}), noErr);
+        e.set("xy");
+        H h(c.bytes), st(styl);
+        std::vector<std::pair<OSType, Handle>> list{{c.type, h}};
+        if (c.type == kSteFlavorFontTable)
+            list.push_back({kSteFlavorStyl, st});
+        EXPECT_NE(Insert(e.get(), "a\x01z", list), noErr);
         ExpectConsistent(e.get());
         EXPECT_EQ(h.bytes(), c.bytes);
+        EXPECT_EQ(e.text(), "xya\x01z");
+        EXPECT_EQ(e->selStart, 5);
+        EXPECT_EQ(e->selEnd, 5);
+        EXPECT_EQ(SteLinesOf(e.get())[e->lineCount].start, 5);
     }
 }
 
@@ -221,6 +257,40 @@ TEST(ScrapFlavors, RoundTripOfEveryReadableFlavor)
         Engine viaUtf8;
         Bytes utf8 = source.stream(kSteFlavorUTF8);
         EXPECT_EQ(std::string(utf8.begin(), utf8.end()), text);
+    }
+}
+
+// Style runs of Unicode text that do not start at 0, come out of order or name no listed style
+// never drop or repeat text.
+TEST(ScrapFlavors, UnicodeWithDisorderedStyleRunsKeepsItsText)
+{
+    Engine source;
+    source.set("abcd");
+    SteStyle symbol;
+    symbol.font = Family("Symbol");
+    source.style(2, 4, kSteModeFont, symbol);
+    Bytes styles = source.stream(kSteFlavorStyles);   // style 0 Roman, style 1 Symbol
+    Bytes text = Be().u16('a').u16('b').u16('c').u16('d').u16('e').u16('f').b;
+    struct Case {
+        const char* what;
+        Bytes runs;
+    };
+    const Case cases[] = {
+        {"first run past 0", Be().s32(4).s32(0).b},
+        {"out of order", Be().s32(0).s32(0).s32(8).s32(1).s32(4).s32(0).b},
+        {"style not in the list", Be().s32(0).s32(7).s32(6).s32(0).b},
+        {"offsets outside the text", Be().s32(-9).s32(0).s32(0x7FFFFFFF).s32(1).b},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H st(styles), cf(c.runs);
+        Engine copy;
+        EXPECT_EQ(Insert(copy.get(), std::string(text.begin(), text.end()),
+                         {{kSteFlavorStyleRuns, cf}, {kSteFlavorStyles, st}}, -1, -1, kSteEncodingUnicode),
+                  noErr);
+        EXPECT_EQ(copy.text(), "abcdef");
+        EXPECT_EQ(cf.bytes(), c.runs);
+        ExpectConsistent(copy.get());
     }
 }
 

@@ -235,6 +235,62 @@ TEST_F(EngineTest, AnActionThatCannotBeRecordedClearsBothStacksButTheEditHappens
     CheckInvariants();
 }
 
+// An object insert that runs out of memory part way leaves an undo that gives back exactly the
+// text before it (or nothing to undo), at every point where memory can run out.
+TEST_F(EngineTest, AnObjectInsertThatRunsOutOfMemoryLeavesAnHonestUndo)
+{
+    size_t budget = qb::memory::Budget();
+    int undoneAfterFailure = 0;
+    for (SInt32 selEnd : {2, 7}) {
+        const std::string deleted = selEnd == 2 ? "hello world" : "heorld";
+        for (size_t slack = 0; slack < 20000; ++slack) {
+            Make(200, kMulti);
+            Set("hello world");
+            Select(2, selEnd);
+            Handle data = NewHandle(4);
+            qb::memory::SetBudget(qb::memory::BytesInUse() + slack);
+            OSErr err = SteInsertObject(FourCC("blob"), data, Point{0, 0}, inst);
+            qb::memory::SetBudget(budget);
+            if (err == noErr && SteGetUndoKindAt(1, inst) != 0)
+                break;   // enough for the action and the object
+            if (err == noErr)
+                continue;   // the action could not be recorded, the object went in
+            DisposeHandle(data);   // refused: the data is still ours
+            CheckInvariants();
+            std::string after = Text();
+            EXPECT_TRUE(after == "hello world" || after == deleted) << after;
+            OSErr undo = SteUndo(inst);
+            if (undo == noErr) {
+                ++undoneAfterFailure;
+                EXPECT_EQ(Text(), "hello world") << "slack " << slack;
+            } else {
+                EXPECT_EQ(undo, kSteNothingToUndoErr);
+            }
+            CheckInvariants();
+        }
+    }
+    EXPECT_GT(undoneAfterFailure, 0);
+}
+
+// Loading a text while a group is open ends the group with the old text's undo.
+TEST_F(EngineTest, LoadingATextClosesAnOpenGroup)
+{
+    Make(200, kMulti);
+    Set("abc");
+    Select(3, 3);
+    ASSERT_EQ(SteBeginActionGroup(inst), noErr);
+    ASSERT_EQ(Insert("d"), noErr);
+    Set("new text");
+    EXPECT_EQ(SteUndo(inst), kSteNothingToUndoErr);
+    EXPECT_EQ(SteRedo(inst), kSteNothingToUndoErr);
+    Select(8, 8);
+    ASSERT_EQ(Insert("!"), noErr);
+    EXPECT_EQ(SteUndo(inst), noErr);
+    EXPECT_EQ(Text(), "new text");
+    EXPECT_EQ(SteBeginActionGroup(inst), noErr);
+    EXPECT_EQ(SteEndActionGroup(5, inst), noErr);
+}
+
 TEST_F(EngineTest, OnlyATypingActionAtTheCaretTakesFurtherKeys)
 {
     Make(200, kMulti);

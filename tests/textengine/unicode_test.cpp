@@ -69,6 +69,45 @@ TEST_F(EngineTest, UnicodeInsertedInTwoEncodingsGetsAFontForTheOtherOne)
     CheckInvariants();
 }
 
+// Only Roman is enabled here: letters without a Roman form go to a run whose font shows them
+// (Greek into the Symbol font) or stand as a question mark, never as another letter.
+TEST_F(EngineTest, UnicodeLettersOfOtherScriptsAreNeverShownAsOtherLetters)
+{
+    struct Case {
+        const char* what;
+        std::vector<UniChar> text;
+    };
+    const Case cases[] = {
+        {"Greek", {'a', 0x03B1, 0x03B2, 0x03B3, 'b'}},
+        {"Cyrillic", {'a', 0x0416, 0x0431, 'b'}},
+        {"Central European", {'a', 0x010C, 0x0141, 0x0151, 'b'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(200);
+        Set("");
+        std::vector<uint8_t> be;
+        for (UniChar u : c.text) {
+            be.push_back(uint8_t(u >> 8));
+            be.push_back(uint8_t(u));
+        }
+        ASSERT_EQ(SteInsertFlavors(-1, -1, be.data(), SInt32(be.size()), kSteEncodingUnicode, 0, 0, nullptr, nullptr,
+                                   inst),
+                  noErr);
+        ASSERT_EQ(SteGetTextLength(inst), SInt32(c.text.size()));
+        Handle h = NewHandle(0);
+        ASSERT_EQ(SteRangeToUnicode(0, SteGetTextLength(inst), h, kSteUnicodeUTF16, inst), noErr);
+        std::vector<uint8_t> back = Bytes(h);
+        DisposeHandle(h);
+        ASSERT_EQ(back.size(), be.size());
+        for (size_t i = 0; i < c.text.size(); ++i) {
+            UniChar u = UniChar((back[2 * i] << 8) | back[2 * i + 1]);
+            EXPECT_TRUE(u == c.text[i] || u == '?') << "character " << i << " became U+" << std::hex << int(u);
+        }
+        CheckInvariants();
+    }
+}
+
 TEST_F(EngineTest, FontNamesResolveLocallyAndMissingOnesTakeTheScriptsFont)
 {
     Make(200);
@@ -135,6 +174,10 @@ TEST(EngineHelpers, SplicingHandlesInsertsAndRemovesAtEitherEnd)
     EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "aXYbc!");
     EXPECT_EQ(SteSpliceHandle(h, "?", 1, 7), paramErr);
     EXPECT_EQ(SteSpliceHandle(h, nullptr, -4, 3), paramErr);
+    // Lengths at the ends of the 32-bit range neither wrap nor touch the block.
+    EXPECT_NE(SteSpliceHandle(h, nullptr, 0x7FFFFFFF, 0), noErr);
+    EXPECT_EQ(SteSpliceHandle(h, nullptr, -2147483647 - 1, 0), paramErr);
+    EXPECT_EQ(SteSpliceHandle(h, nullptr, -2147483647 - 1, -1), paramErr);
     EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "aXYbc!");
     DisposeHandle(h);
     Handle none = nullptr;

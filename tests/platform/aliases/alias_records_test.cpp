@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/glib_criticals.h"
+
 namespace {
 
 using qb::aliases::AliasData;
@@ -239,6 +241,14 @@ TEST(AliasRecordBytes, DamagedClassicRecordsAreRefused)
     ASSERT_EQ(DecodeAlias(bad.data(), bad.size(), out), noErr);
     EXPECT_EQ(out.leaf, "");
     EXPECT_EQ(out.romanLeaf, "Pond.jpg");
+    // A Unicode name of no characters is an empty name, without asking GLib to convert nothing.
+    std::vector<uint8_t> empty = good;
+    empty[unicode + 5] = 0;
+    qb::test::GLibCriticals criticals;
+    ASSERT_EQ(DecodeAlias(empty.data(), empty.size(), out), noErr);
+    EXPECT_EQ(out.leaf, "");
+    EXPECT_EQ(out.romanLeaf, "Pond.jpg");
+    EXPECT_EQ(criticals.count(), 0);
 }
 
 } // namespace

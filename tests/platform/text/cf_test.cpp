@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "support/glib_criticals.h"
+
 namespace {
 
 std::string Bytes(CFURLRef url)
@@ -163,6 +165,24 @@ TEST(CFURL, FromBytes)
     CFRelease(web);
     CFRelease(webUp);
     CFRelease(rel);
+}
+
+// Without a host, a path starting "//" would read back as one: such a URL is not made.
+TEST(CFURL, PathsThatWouldReadAsAHostGiveNoURL)
+{
+    qb::test::GLibCriticals criticals;
+    CFURLRef u = FromBytes("e:.///p"); // its path is "//p"
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(CFURLCreateCopyDeletingLastPathComponent(nullptr, u), nullptr);
+    EXPECT_EQ(CFURLCreateCopyAppendingPathComponent(nullptr, u, CFSTR("q"), false), nullptr);
+    EXPECT_EQ(Utf8(CFURLCopyLastPathComponent(u)), "p");
+    CFRelease(u);
+    CFURLRef ok = FromBytes("e:/a/b");
+    CFURLRef up = CFURLCreateCopyDeletingLastPathComponent(nullptr, ok);
+    EXPECT_EQ(Bytes(up), "e:/a/");
+    CFRelease(ok);
+    CFRelease(up);
+    EXPECT_EQ(criticals.count(), 0);
 }
 
 } // namespace

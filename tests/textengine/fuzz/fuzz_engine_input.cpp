@@ -1,6 +1,7 @@
 // Arbitrary bytes into the engine where outside data arrives: a "SOUP" of objects, a "styl"
 // scrap, Unicode text with or without a byte-order mark, and a script of keys, selections,
-// undo and redo over the result. Nothing may read outside its data, crash or hang.
+// undo and redo over the result. Nothing may read outside its data, crash or hang; after each
+// input the lines, drawing and hit testing agree with the storage.
 #include "textengine/textengine.h"
 
 #include "platform/memory/memory.h"
@@ -79,6 +80,40 @@ void CheckLayoutAgainstRecalc(SteInstance* inst)
         Check(before[size_t(i)].start == SteLinesOf(inst)[i].start && before[size_t(i)].origin == SteLinesOf(inst)[i].origin);
 }
 
+// Each line ends at its first paragraph end, drawing leaves the storage as it was, and a point
+// inside each line hits an offset of that line.
+void CheckLinesDrawingAndHits(SteInstance* inst)
+{
+    const UInt8* text = SteTextOf(inst);
+    const SteLine* lines = SteLinesOf(inst);
+    for (SInt32 i = 0; i < inst->lineCount; ++i) {
+        Check(lines[i].origin <= lines[i + 1].origin);
+        for (SInt32 k = lines[i].start; k + 1 < lines[i + 1].start; ++k)
+            Check(text[k] != kSteCR);
+    }
+    SteUpdate(nullptr, inst);
+    CheckStorage(inst);
+    lines = SteLinesOf(inst);
+    const Rect32 dest = inst->currentView->destRect;
+    UInt8 edge = 0;
+    for (SInt32 i = 0; i < inst->lineCount; ++i) {
+        SInt32 height = lines[i + 1].origin - lines[i].origin;
+        if (height <= 0)
+            continue;
+        Point32 inside{dest.top + lines[i].origin + height / 2, dest.left + 1};
+        SInt32 at = StePointToOffset(inside, &edge, inst);
+        Check(at >= lines[i].start && at <= lines[i + 1].start);
+        Point32 p;
+        SInt16 lineHeight = 0;
+        SteOffsetToPoint(lines[i].start, 1, &p, &lineHeight, inst);
+        Check(lineHeight >= 0);
+    }
+    for (Point32 far : {Point32{-100000, -100000}, Point32{100000, 100000}, Point32{dest.top, 100000}}) {
+        SInt32 at = StePointToOffset(far, &edge, inst);
+        Check(at >= 0 && at <= inst->textLength);
+    }
+}
+
 Handle Bytes(const uint8_t* data, size_t size)
 {
     Handle h = NewHandle(Size(size));
@@ -94,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 1 << 16)
         return 0;
     SteInstance* inst = Instance();
+    // Scripts also run in destinations past what a 16.16 width holds.
+    static const SInt32 kWidths[] = {200, 200, 33000, 70000};
+    Rect32 dest{0, 0, 120, kWidths[(data[0] >> 4) & 3]};
+    SteSetDestRect(&dest, inst);
     static const char kText[] = "one \x01 two\rthree \x01\rfour five six seven";
     Handle text = Bytes(reinterpret_cast<const uint8_t*>(kText), sizeof kText - 1);
     SteUseText(text, inst);
@@ -150,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckStorage(inst);
     if (data[0] % 4 >= 2)
         CheckLayoutAgainstRecalc(inst);
+    CheckLinesDrawingAndHits(inst);
     SteClearUndo(inst);
     return 0;
 }
