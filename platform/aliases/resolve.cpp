@@ -73,27 +73,23 @@ bool KindMatches(const struct stat& st, Kind kind) { return (kind == Kind::Folde
 bool FactsAt(int dirFd, const char* name, ItemFacts& out)
 {
     struct statx sx;
-    if (::statx(
-            dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx)
-        != 0)
+    unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, mask, &sx) != 0)
         return false;
     out.dev = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     out.ino = sx.stx_ino;
     out.folder = S_ISDIR(sx.stx_mode);
     out.birthTime.reset();
     if (sx.stx_mask & STATX_BTIME)
-        out.birthTime = Timestamp { sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec };
+        out.birthTime = Timestamp{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
     out.size = sx.stx_size;
-    out.changeTime = Timestamp { sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec };
+    out.changeTime = Timestamp{sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
     return true;
 }
 
 class IdentitySearch {
 public:
-    explicit IdentitySearch(const AliasData& d)
-        : d_(d)
-    {
-    }
+    explicit IdentitySearch(const AliasData& d) : d_(d) {}
 
     // Breadth-first below `root`, leaving out the subtree at `skip`.
     bool Search(const std::string& root, const std::string& skip, int depth, std::string& found)
