@@ -3,3 +3,4 @@
 // The format is described in README.md.
 
 include "framework.r";
+include "views.r";

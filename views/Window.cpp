@@ -539,12 +539,14 @@ void CWindow::Zoom(short part)
     SetPreparedView();
     Point ideal{0, 0};
     if (part == inZoomOut)
-        ideal = Point{sizeLimits.bottom, sizeLimits.right};
+        ideal = StandardStateSize();
     RaiseOnOSErr(OSErr(ZoomWindowIdeal(macWindow, part, &ideal)));
     if (floating)
         if (CDesktop* desktop = DesktopOf(itsEnclosure))
             desktop->SelectWindowObject(this);   // it stays above the regular windows
 }
+
+Point CWindow::StandardStateSize() const { return Point{sizeLimits.bottom, sizeLimits.right}; }
 
 void CWindow::SetSize(short w, short h, bool animate)
 {

@@ -149,6 +149,8 @@ protected:
     OSStatus HandleWindowEvent(EventHandlerCallRef call, EventRef event);
     OSStatus HandleMouseEvent(EventRef event);
     void DrawForEvent(bool withUpdate);
+    // The ideal size of the standard (zoomed-out) state: the largest size the window may take.
+    Point StandardStateSize() const;
 
     WindowRef macWindow = nullptr;
     short procID = 0;

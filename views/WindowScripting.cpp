@@ -177,7 +177,8 @@ void CWindow::GetProperty(DescType property, const AEDesc* requestedTypes, AEDes
     case FourCC("pvis"):
         return CreateBooleanDesc(IsVisible(), out);
     case kPropZoomed: {
-        Point ideal { short(sizeLimits.bottom - sizeLimits.top), short(sizeLimits.right - sizeLimits.left) };
+        // The state that zooming out gives, so that a window zoomed out reads as zoomed.
+        Point ideal = StandardStateSize();
         return CreateBooleanDesc(IsWindowInStandardState(macWindow, &ideal, nullptr), out);
     }
     case kPropBounds: {

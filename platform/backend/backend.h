@@ -118,7 +118,7 @@ public:
     virtual void Restack(NativeWindow* const* frontToBack, size_t count) = 0;
     virtual void Focus(NativeWindow* w, uint32_t ticks) = 0;   // raise and give the keyboard focus
     virtual void Damage(NativeWindow* w, const Rect& area) = 0;  // buffer pixels changed (local)
-    virtual void Flush(NativeWindow* w) = 0;                   // show changes now
+    virtual void Flush(NativeWindow* w) = 0;                   // show the damaged areas now
     virtual FrameExtents Frame(NativeWindow* w) = 0;
     // Hand a move or resize of the window to the window manager (HasWindowManager only).
     virtual void BeginMoveDrag(NativeWindow* w, Point global, uint32_t ticks) = 0;

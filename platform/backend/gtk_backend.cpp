@@ -293,12 +293,8 @@ public:
         gtk_widget_queue_draw_area(w->area, r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 
-    void Flush(NativeWindow* native) override
-    {
-        GtkNativeWindow* w = GW(native);
-        gtk_widget_queue_draw(w->area);
-        gdk_display_flush(gdk_display_get_default());
-    }
+    // What changed was queued as it was damaged: only that goes to the display, not the window.
+    void Flush(NativeWindow*) override { gdk_display_flush(gdk_display_get_default()); }
 
     FrameExtents Frame(NativeWindow* native) override
     {

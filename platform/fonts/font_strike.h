@@ -35,6 +35,11 @@ public:
     SInt16 underlinePosition = 1;    // below the baseline
     SInt16 underlineThickness = 1;
 
+    // The glyph cache's unscaled images of the bytes' glyphs, kept by drawing: valid while the
+    // cache's epoch is cachedEpoch.
+    mutable const void* cachedGlyphs[256] = {};
+    mutable uint64_t cachedEpoch = 0;
+
     ~Strike();
 };
 

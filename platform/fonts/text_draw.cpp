@@ -1,9 +1,12 @@
-// Drawing a run: its glyphs are rendered by cairo into an 8-bit coverage mask at the positions
-// the width cache gives (through a scaled cairo transformation for a scaled run), the
-// synthesised faces (outline, shadow, underline) are applied to the mask, and the drawing layer
-// applies the port's text mode through it within clip and visible region.
+// Drawing a run: its glyphs are composed into an 8-bit coverage mask at the positions the width
+// cache gives (scaled for a scaled run) from the glyph cache's images, exactly as cairo would
+// render them there (runs with glyphs too large for images, or with glyphs no font has, are
+// rendered by cairo itself); the synthesised faces (outline, shadow, underline) are applied to
+// the mask, and the drawing layer applies the port's text mode through it within clip and
+// visible region.
 #include "platform/fonts/text_draw.h"
 
+#include "platform/fonts/glyph_cache.h"
 #include "platform/fonts/pango_env.h"
 #include "platform/fonts/text_measure.h"
 #include "platform/quickdraw/qdhooks.h"
@@ -15,13 +18,108 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qb::fonts {
 namespace {
 
-// Reused between runs so drawing allocates only the mask.
+struct Placed {
+    const GlyphImage* image;
+    int x, y; // the image's top left in the mask
+};
+
+// A box of mask pixels, inclusive; empty while x1 < x0.
+struct InkBox {
+    int x0, x1, y0, y1;
+
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+    // Adds a box cut to the mask's w x h.
+    void Add(InkBox b, int w, int h)
+    {
+        b.x0 = std::max(b.x0, 0);
+        b.y0 = std::max(b.y0, 0);
+        b.x1 = std::min(b.x1, w - 1);
+        b.y1 = std::min(b.y1, h - 1);
+        if (b.Empty())
+            return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
+    // Shrinks the box to the pixels with coverage in it (empty when there is none).
+    void Tighten(const uint8_t* mask, int stride)
+    {
+        auto rowEmpty = [&](int y) {
+            const uint8_t* r = mask + size_t(y) * size_t(stride);
+            for (int x = x0; x <= x1; ++x)
+                if (r[x])
+                    return false;
+            return true;
+        };
+        auto columnEmpty = [&](int x) {
+            for (int y = y0; y <= y1; ++y)
+                if (mask[size_t(y) * size_t(stride) + size_t(x)])
+                    return false;
+            return true;
+        };
+        while (!Empty() && rowEmpty(y0))
+            ++y0;
+        while (!Empty() && rowEmpty(y1))
+            --y1;
+        while (!Empty() && columnEmpty(x0))
+            ++x0;
+        while (!Empty() && columnEmpty(x1))
+            --x1;
+        if (Empty())
+            *this = InkBox { 0, -1, 0, -1 };
+    }
+};
+
+// Reused between runs so drawing allocates nothing once warm.
 struct Scratch {
+    // A glyph string's glyphs among those placed, and how cairo combines them.
+    struct Group {
+        size_t begin, end;
+        bool overlap;
+        InkBox box;
+    };
+    std::vector<Group> groups;
+    // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
+    struct Seen {
+        uint64_t run = 0;
+        int font = 0;
+        uint32_t glyph = 0;
+        const GlyphInfo* info = nullptr;
+    };
+    Seen seen[256];
+    uint64_t run = 0;
+    const GlyphInfo& Glyph(const Strike& s, int font, uint32_t glyph, double sx, double sy)
+    {
+        Seen& e = seen[(glyph * 7 + uint32_t(font)) & 255];
+        if (e.run != run || e.font != font || e.glyph != glyph)
+            e = Seen { run, font, glyph, &LookupGlyph(s.fonts[size_t(font)], glyph, sx, sy) };
+        return *e.info;
+    }
+
     PangoGlyphString* glyphs = pango_glyph_string_new();
-    std::vector<uint8_t> work;
+    std::vector<uint8_t> work, mask, group;
+    std::vector<Placed> placed;
+    // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
+    cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* point = cairo_create(pointSurface);
+    ~Scratch()
+    {
+        cairo_destroy(point);
+        cairo_surface_destroy(pointSurface);
+        pango_glyph_string_free(glyphs);
+    }
 };
 
 Scratch& TheScratch()
@@ -29,6 +127,8 @@ Scratch& TheScratch()
     static Scratch s;
     return s;
 }
+
+bool gThroughCairo = false;
 
 // Glyphs taller or wider than this many pixels are filled as paths.
 constexpr double kLargestGlyphImage = 512;
@@ -69,16 +169,309 @@ void ApplyOutline(uint8_t* mask, int stride, int w, int h, bool withShadow)
         }
 }
 
+// Glyphs Pango has no font for are drawn by Pango as boxes: such runs are left to cairo.
+bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const Strike::Glyph& g = s.glyphs[text[i]];
+        if (g.font >= 0 && (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+            return true;
+    }
+    return false;
+}
+
+// The unscaled glyph of a byte, remembered by the strike until the glyph cache drops a glyph.
+const GlyphInfo& UnscaledGlyph(const Strike& s, uint8_t byte)
+{
+    uint64_t epoch = GlyphCacheEpoch();
+    if (s.cachedEpoch != epoch) {
+        std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
+        s.cachedEpoch = epoch;
+    }
+    const void*& kept = s.cachedGlyphs[byte];
+    if (!kept) {
+        const Strike::Glyph& g = s.glyphs[byte];
+        kept = &LookupGlyph(s.fonts[size_t(g.font)], g.glyph, 1, 1);
+    }
+    return *static_cast<const GlyphInfo*>(kept);
+}
+
+// Calls `group(font, groupX, glyphs, bytes)` for each stretch of consecutive bytes drawn with one
+// font: its glyph string placed at the accumulated cached advances, groupX its start (Fixed,
+// from the pen), `bytes` the bytes of its glyphs.
+template <typename Group>
+void ForEachGroup(
+    const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, Group group)
+{
+    PangoGlyphString* gs = TheScratch().glyphs;
+    RunAdvances adv(s, style, text, size_t(count), slop);
+    int64_t x = 0;
+    int i = 0;
+    while (i < count) {
+        int font = s.glyphs[text[i]].font;
+        if (font < 0) {
+            x += adv.Next(size_t(i));
+            ++i;
+            continue;
+        }
+        int j = i;
+        int64_t groupX = x;
+        int n = 0;
+        while (j < count && s.glyphs[text[j]].font == font)
+            ++j, ++n;
+        pango_glyph_string_set_size(gs, n);
+        int64_t acc = x;
+        for (int k = 0; k < n; ++k) {
+            Fixed a = adv.Next(size_t(i + k));
+            PangoGlyphInfo& g = gs->glyphs[k];
+            // Glyph positions in Pango units, rounded from the exact running sum.
+            int from = PangoUnits(Fixed(acc - groupX));
+            acc += a;
+            int to = PangoUnits(Fixed(acc - groupX));
+            g.glyph = s.glyphs[text[i + k]].glyph;
+            g.geometry.width = to - from;
+            g.geometry.x_offset = 0;
+            g.geometry.y_offset = 0;
+            g.attr.is_cluster_start = 1;
+            gs->log_clusters[k] = k;
+        }
+        group(font, groupX, gs, text + i);
+        x = acc;
+        i = j;
+    }
+}
+
+// The mask rendered by cairo, glyph string by glyph string. Huge glyphs are filled as
+// outlines: the glyph images cairo would make for them grow with the glyph, not with the mask.
+void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style,
+    uint8_t* data, int w, int h, int stride, double baseX, double baseY, bool scaled, double sx, double sy)
+{
+    // A surface cairo made itself: it knows it is clear, which changes how it adds glyphs up.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        for (int y = 0; y < h; ++y)
+            std::memset(data + size_t(y) * size_t(stride), 0, size_t(w));
+        return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    double originX = baseX, originY = baseY;
+    bool asPaths = false;
+    if (scaled) {
+        cairo_translate(cr, baseX, baseY);
+        cairo_scale(cr, sx, sy);
+        originX = originY = 0;
+        asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
+    }
+    ForEachGroup(
+        s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t*) {
+            cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+            if (asPaths) {
+                pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
+                cairo_fill(cr);
+            } else {
+                pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
+            }
+        });
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const uint8_t* rendered = cairo_image_surface_get_data(surface);
+    int renderedStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(
+            data + size_t(y) * size_t(stride), rendered + size_t(y) * size_t(renderedStride), size_t(w));
+    cairo_surface_destroy(surface);
+}
+
+// a * b / 255, rounded, as pixman computes it.
+inline int Mul255(int a, int b)
+{
+    int t = a * b + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+// Blends a placed image into a buffer: added (saturating), or laid over what is there. An
+// image wholly inside a row of the mask is added in aligned blocks of sixteen bytes (the mask's
+// rows are 16-byte aligned with room past their width, and the image reads as zero around its
+// rows): blocks written for one glyph are read back whole for the next.
+void Blend(uint8_t* dst, int stride, int w, int h, const Placed& p, bool add)
+{
+    const GlyphImage& g = *p.image;
+    int cx0 = std::max(0, -p.x), cy0 = std::max(0, -p.y);
+    int cx1 = std::min(g.width, w - p.x), cy1 = std::min(g.height, h - p.y);
+#if defined(__SSE2__)
+    int from = p.x & ~15, to = (p.x + g.width + 15) & ~15;
+    if (cx0 == 0 && cx1 == g.width && to <= stride && (stride & 15) == 0
+        && (reinterpret_cast<uintptr_t>(dst) & 15) == 0 && g.pixels) {
+        const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255), round = _mm_set1_epi16(0x80);
+        // s + d * (255 - s) / 255 in 16-bit lanes, rounded as Mul255.
+        auto over8 = [&](__m128i d, __m128i s) {
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(all, s)), round);
+            return _mm_add_epi16(s, _mm_srli_epi16(_mm_add_epi16(_mm_srli_epi16(t, 8), t), 8));
+        };
+        for (int y = cy0; y < cy1; ++y) {
+            const uint8_t* src = g.pixels + size_t(y) * size_t(g.pitch) - p.x;
+            uint8_t* d = dst + size_t(p.y + y) * size_t(stride);
+            for (int x = from; x < to; x += 16) {
+                __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(d + x));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                __m128i r;
+                if (add) {
+                    r = _mm_adds_epu8(a, b);
+                } else {
+                    r = _mm_packus_epi16(over8(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                        over8(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
+                }
+                _mm_store_si128(reinterpret_cast<__m128i*>(d + x), r);
+            }
+        }
+        return;
+    }
+#endif
+    for (int y = cy0; y < cy1; ++y) {
+        const uint8_t* src = g.pixels + size_t(y) * size_t(g.pitch);
+        uint8_t* d = dst + size_t(p.y + y) * size_t(stride) + size_t(p.x);
+        if (add) {
+            for (int x = cx0; x < cx1; ++x)
+                d[x] = uint8_t(std::min(255, d[x] + src[x]));
+        } else {
+            // (d * 255 / 255 is d: uncovered pixels keep their value.)
+            for (int x = cx0; x < cx1; ++x)
+                d[x] = uint8_t(src[x] + Mul255(d[x], 255 - src[x]));
+        }
+    }
+}
+
+// The mask composed from cached glyph images, placed and combined exactly as cairo shows the
+// same glyph strings on an A8 surface: the current point goes through cairo's fixed point,
+// each glyph lands on its position rounded to the pixel, glyphs far outside the surface are
+// dropped, the first string is added to the clear mask, and a later one whose glyphs' boxes
+// overlap is added up in a mask of its own before it is laid over what the strings before it
+// drew (the glyphs of any other are laid over one by one).
+// The mask is cleared where the glyphs land and in `clearToo` only; returns the box the
+// glyphs cover.
+InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style,
+    uint8_t* data, int w, int h, int stride, double baseX, double baseY, bool scaled, double sx, double sy,
+    InkBox clearToo)
+{
+    Scratch& scratch = TheScratch();
+    cairo_t* cr = scratch.point;
+    cairo_identity_matrix(cr);
+    double originX = baseX, originY = baseY;
+    if (scaled) {
+        cairo_translate(cr, baseX, baseY);
+        cairo_scale(cr, sx, sy);
+        originX = originY = 0;
+    } else {
+        sx = sy = 1;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // Within the run each byte's glyph is looked up once.
+    ++scratch.run;
+    std::vector<Placed>& placed = scratch.placed;
+    std::vector<Scratch::Group>& groups = scratch.groups;
+    placed.clear();
+    groups.clear();
+    InkBox covered { 0, -1, 0, -1 };
+    ForEachGroup(s, text, count, slop, style,
+        [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t* bytes) {
+            cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+            double curX, curY;
+            cairo_get_current_point(cr, &curX, &curY);
+            Scratch::Group group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
+            int32_t ux1 = INT32_MAX, uy1 = INT32_MAX, ux2 = INT32_MIN, uy2 = INT32_MIN;
+            int position = 0;
+            for (int k = 0; k < gs->num_glyphs; ++k) {
+                const PangoGlyphInfo& gi = gs->glyphs[k];
+                double cx = curX + double(position) / PANGO_SCALE;
+                double cy = curY;
+                position += gi.geometry.width;
+                double dx = cx, dy = cy;
+                if (scaled) {
+                    dx = m.xx * cx + m.xy * cy + m.x0;
+                    dy = m.yx * cx + m.yy * cy + m.y0;
+                }
+                const GlyphInfo& info
+                    = scaled ? scratch.Glyph(s, font, gi.glyph, sx, sy) : UnscaledGlyph(s, bytes[k]);
+                double margin = 10 * info.maxScale;
+                if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
+                    continue;
+                int px = int(std::floor(dx + 0.5)), py = int(std::floor(dy + 0.5));
+                // cairo tests overlap with the boxes at the rounded positions.
+                int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+                int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+                if (!group.overlap && x1 != x2 && y1 != y2)
+                    group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+                ux1 = std::min(ux1, x1);
+                uy1 = std::min(uy1, y1);
+                ux2 = std::max(ux2, x2);
+                uy2 = std::max(uy2, y2);
+                const GlyphImage& g = info.image;
+                if (!g.width)
+                    continue;
+                Placed p { &g, px + g.left, py + g.top };
+                InkBox inMask { 0, -1, 0, -1 };
+                inMask.Add(InkBox { p.x, p.x + g.width - 1, p.y, p.y + g.height - 1 }, w, h);
+                if (inMask.Empty())
+                    continue;
+                group.box.Add(inMask, w, h);
+                placed.push_back(p);
+            }
+            group.end = placed.size();
+            if (group.end > group.begin) {
+                groups.push_back(group);
+                covered.Add(group.box, w, h);
+            }
+        });
+
+    InkBox clear = covered;
+    clear.Add(clearToo, w, h);
+    if (!clear.Empty())
+        for (int y = clear.y0; y <= clear.y1; ++y)
+            std::memset(
+                data + size_t(y) * size_t(stride) + size_t(clear.x0), 0, size_t(clear.x1 - clear.x0 + 1));
+
+    bool first = true;
+    for (const Scratch::Group& group : groups) {
+        if (first || !group.overlap) {
+            // Added to the clear mask (what cairo does to a surface it made and has not drawn
+            // on yet), or laid over one by one.
+            for (size_t i = group.begin; i < group.end; ++i)
+                Blend(data, stride, w, h, placed[i], first);
+        } else {
+            // Added up apart, then laid over the mask.
+            const InkBox& b = group.box;
+            // (Laid out as a glyph image: zero around its rows, which are 16-byte aligned.)
+            int gw = b.x1 - b.x0 + 1, gh = b.y1 - b.y0 + 1;
+            int pitch = 16 + ((gw + 15) & ~15);
+            scratch.group.assign(16 + size_t(pitch) * size_t(gh) + 16, 0);
+            uint8_t* apart = scratch.group.data() + 16;
+            for (size_t i = group.begin; i < group.end; ++i) {
+                Placed p = placed[i];
+                p.x -= b.x0;
+                p.y -= b.y0;
+                Blend(apart, pitch, gw, gh, p, true);
+            }
+            GlyphImage whole { 0, 0, gw, gh, pitch, apart };
+            Blend(data, stride, w, h, Placed { &whole, b.x0, b.y0 }, false);
+        }
+        first = false;
+    }
+    return covered;
+}
+
 } // namespace
 
 Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, const uint8_t* text, int count,
-              Fixed slop, bool visible, Point numer, Point denom)
+    Fixed slop, bool visible, Point numer, Point denom)
 {
     if (!text || count <= 0)
         return 0;
     const Strike& s = GetStrike(style.font, style.size, style.face);
-    bool scaled = numer.h > 0 && numer.v > 0 && denom.h > 0 && denom.v > 0 &&
-                  (numer.h != denom.h || numer.v != denom.v);
+    bool scaled = numer.h > 0 && numer.v > 0 && denom.h > 0 && denom.v > 0
+        && (numer.h != denom.h || numer.v != denom.v);
     Fixed width = 0;
     {
         RunAdvances adv(s, style, text, size_t(count), slop);
@@ -132,76 +525,41 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         return width;
     int w = right - left, h = bottom - top;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return width;
-    }
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    // Rows 16-byte aligned, with room for glyph rows added sixteen bytes at a time.
+    int stride = ((w + 15) & ~15) + 16;
+    std::vector<uint8_t>& maskBuffer = TheScratch().mask;
+    if (maskBuffer.size() < size_t(stride) * size_t(h))
+        maskBuffer.resize(size_t(stride) * size_t(h));
+    uint8_t* data = maskBuffer.data();
     double baseX = pen.h - left, baseY = pen.v - top;
-    // Where glyphs start in the context's space. Huge glyphs are filled as outlines: the glyph
-    // images cairo would make for them grow with the glyph, not with the mask.
-    double originX = baseX, originY = baseY;
-    bool asPaths = false;
-    if (scaled) {
-        cairo_translate(cr, baseX, baseY);
-        cairo_scale(cr, sx, sy);
-        originX = originY = 0;
-        asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
+    bool huge = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
+    bool copyMode = mode == srcCopy || mode == notSrcCopy || mode == patCopy || mode == notPatCopy;
+    // Where ink may be: within the glyphs placed, or anywhere when cairo composed the mask.
+    InkBox inked { 0, w - 1, 0, h - 1 };
+    if (huge || gThroughCairo || HasUnknownGlyph(s, text, count)) {
+        ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
+    } else {
+        // What is read besides the glyphs: all of it for outline and shadow, the cells for copy.
+        InkBox clearToo { 0, -1, 0, -1 };
+        if (style.face & (outline | shadow))
+            clearToo = InkBox { 0, w - 1, 0, h - 1 };
+        else if (copyMode)
+            clearToo = InkBox { pen.h - left, pen.h + FixedRound(width) - 1 - left, pen.v - ascent - top,
+                pen.v + descent - 1 - top };
+        if (style.face & underline) {
+            int uy = int(baseY) + underlinePosition;
+            clearToo.Add(
+                InkBox { int(baseX), int(baseX) + FixedRound(width) - 1, uy, uy + underlineThickness - 1 }, w,
+                h);
+        }
+        inked = ComposeFromCache(
+            s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy, clearToo);
     }
 
-    // Consecutive bytes drawn with the same font go out as one glyph string placed at the
-    // accumulated cached advances.
-    PangoGlyphString* gs = TheScratch().glyphs;
-    RunAdvances adv(s, style, text, size_t(count), slop);
-    int64_t x = 0;
-    int i = 0;
-    while (i < count) {
-        int font = s.glyphs[text[i]].font;
-        if (font < 0) {
-            x += adv.Next(size_t(i));
-            ++i;
-            continue;
-        }
-        int j = i;
-        int64_t groupX = x;
-        int n = 0;
-        while (j < count && s.glyphs[text[j]].font == font)
-            ++j, ++n;
-        pango_glyph_string_set_size(gs, n);
-        int64_t acc = x;
-        for (int k = 0; k < n; ++k) {
-            Fixed a = adv.Next(size_t(i + k));
-            PangoGlyphInfo& g = gs->glyphs[k];
-            // Glyph positions in Pango units, rounded from the exact running sum.
-            int from = PangoUnits(Fixed(acc - groupX));
-            acc += a;
-            int to = PangoUnits(Fixed(acc - groupX));
-            g.glyph = s.glyphs[text[i + k]].glyph;
-            g.geometry.width = to - from;
-            g.geometry.x_offset = 0;
-            g.geometry.y_offset = 0;
-            g.attr.is_cluster_start = 1;
-            gs->log_clusters[k] = k;
-        }
-        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
-        if (asPaths) {
-            pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
-            cairo_fill(cr);
-        } else {
-            pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
-        }
-        x = acc;
-        i = j;
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    uint8_t* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-
-    if (style.face & (outline | shadow))
+    if (style.face & (outline | shadow)) {
         ApplyOutline(data, stride, w, h, (style.face & shadow) != 0);
+        inked.Add(InkBox { inked.x0 - 2, inked.x1 + 2, inked.y0 - 2, inked.y1 + 2 }, w, h);
+    }
     if (style.face & underline) {
         int uy = int(baseY) + underlinePosition;
         int ux0 = std::max(0, int(baseX));
@@ -213,6 +571,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
             for (int xx = ux0; xx < ux1; ++xx)
                 data[y * stride + xx] = 255;
         }
+        inked.Add(InkBox { ux0, ux1 - 1, uy, uy + underlineThickness - 1 }, w, h);
     }
     // Pattern modes draw text as their source counterparts.
     if (mode >= patCopy && mode <= notPatBic)
@@ -226,32 +585,19 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         outBottom = std::min(bottom, pen.v + descent);
     } else {
         // The other modes leave uncovered pixels alone: hand over only the inked box.
-        int x0 = w, x1 = -1, y0 = h, y1 = -1;
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* row = data + size_t(y) * size_t(stride);
-            int a = 0;
-            while (a < w && !row[a])
-                ++a;
-            if (a == w)
-                continue;
-            int b = w - 1;
-            while (!row[b])
-                --b;
-            x0 = std::min(x0, a);
-            x1 = std::max(x1, b);
-            y0 = std::min(y0, y);
-            y1 = y;
-        }
-        outLeft = left + x0;
-        outRight = left + x1 + 1;
-        outTop = top + y0;
-        outBottom = top + y1 + 1;
+        inked.Tighten(data, stride);
+        outLeft = left + inked.x0;
+        outRight = left + inked.x1 + 1;
+        outTop = top + inked.y0;
+        outBottom = top + inked.y1 + 1;
     }
     if (outRight > outLeft && outBottom > outTop)
-        qd::DrawCoverageMask(port, data + size_t(outTop - top) * size_t(stride) + size_t(outLeft - left), stride,
-                             outRight - outLeft, outBottom - outTop, Point{SInt16(outTop), SInt16(outLeft)}, mode);
-    cairo_surface_destroy(surface);
+        qd::DrawCoverageMask(port, data + size_t(outTop - top) * size_t(stride) + size_t(outLeft - left),
+            stride, outRight - outLeft, outBottom - outTop, Point { SInt16(outTop), SInt16(outLeft) }, mode);
+    TrimGlyphCache();
     return width;
 }
+
+void ComposeTextThroughCairo(bool on) { gThroughCairo = on; }
 
 } // namespace qb::fonts

@@ -13,6 +13,10 @@ namespace qb::fonts {
 // returned is the measured width scaled (what StdTxMeas gives for the same arguments). A ratio
 // with a zero or negative term draws 1:1.
 Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, const uint8_t* text, int count,
-              Fixed slop, bool visible, Point numer = Point{1, 1}, Point denom = Point{1, 1});
+    Fixed slop, bool visible, Point numer = Point { 1, 1 }, Point denom = Point { 1, 1 });
+
+// Runs are composed from the glyph cache; with this on, cairo renders each run's glyph strings
+// itself instead (what the cache reproduces pixel for pixel: tests compare the two).
+void ComposeTextThroughCairo(bool on);
 
 } // namespace qb::fonts

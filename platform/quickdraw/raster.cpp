@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
@@ -77,6 +81,73 @@ std::vector<RGBColor> GrayColors(int depth)
 }
 
 int Lerp8(int a, int b, int t) { return (a * (255 - t) + b * t + 127) / 255; }
+
+// LerpARGB of two 32-bit pixels (alpha made opaque), dividing by 255 through shifts: exact
+// for every sum a blend of two bytes can make (below 65535).
+inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
+{
+    int u = 255 - t;
+    auto ch = [&](int sh) {
+        uint32_t x = ((a >> sh) & 0xFF) * uint32_t(u) + ((b >> sh) & 0xFF) * uint32_t(t) + 127;
+        return ((x + 1 + (x >> 8)) >> 8) << sh;
+    };
+    return 0xFF000000u | ch(16) | ch(8) | ch(0);
+}
+
+// Blends n pixels of a 32-bit row towards `target` by the coverage bytes (BlendRGB32 of each):
+// from the pixel itself, or from *from for every pixel (the copy modes, which paint all of
+// them). Four pixels at a time where SSE2 is there; runs without coverage are passed over.
+void BlendRow32(uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i t4 = _mm_set1_epi32(int(target));
+    const __m128i tLo = _mm_unpacklo_epi8(t4, zero);   // the target's channels, two pixels
+    const __m128i f4 = from ? _mm_set1_epi32(int(*from)) : zero;
+    auto blend2 = [&](__m128i d, __m128i c) {   // two pixels' channels and coverages (16 bits)
+        __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(all, c)), _mm_mullo_epi16(tLo, c)),
+                                  half);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    auto blend4 = [&](int at, __m128i c) {   // four pixels by four coverage bytes (low 32 bits of c)
+        __m128i d = from ? f4 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+        c = _mm_unpacklo_epi8(c, c);
+        c = _mm_unpacklo_epi16(c, c);   // each coverage byte four times
+        __m128i lo = blend2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(c, zero));
+        __m128i hi = blend2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    };
+    // Sixteen pixels at a time: passed over without coverage, else blended four by four (a
+    // blend at coverage 0 leaves the pixel, at 255 gives the target).
+    for (; x + 16 <= n; x += 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x));
+        if (!from && _mm_movemask_epi8(_mm_cmpeq_epi8(c, zero)) == 0xFFFF)
+            continue;
+        blend4(x, c);
+        blend4(x + 4, _mm_srli_si128(c, 4));
+        blend4(x + 8, _mm_srli_si128(c, 8));
+        blend4(x + 12, _mm_srli_si128(c, 12));
+    }
+    for (; x + 4 <= n; x += 4) {
+        uint32_t c4;
+        std::memcpy(&c4, cover + x, 4);
+        if (!from && c4 == 0)
+            continue;
+        blend4(x, _mm_cvtsi32_si128(int(c4)));
+    }
+#endif
+    for (; x < n; ++x) {
+        int c = cover[x];
+        if (!from && !c)
+            continue;
+        row[x] = c == 255 ? target : BlendRGB32(from ? *from : row[x], target, c);
+    }
+}
 
 uint32_t LerpARGB(uint32_t a, uint32_t b, int t)
 {
@@ -576,6 +647,25 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
     };
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
+    // Direct colour, and a mode that blends towards one colour (or between two, for copy):
+    // rows of 32-bit pixels are blended in place (the same blends as below, without the
+    // per-pixel conversions).
+    bool towardsOne = kind == srcOr || kind == srcBic || m == transparent;
+    if (pb.depth == 32 && !inverse && (towardsOne || kind == srcCopy)) {
+        uint32_t target = 0xFF000000u | (kind == srcBic ? mc.bk : mc.fg);
+        uint32_t from = 0xFF000000u | mc.bk;
+        for (int i = 0; i < n; ++i) {
+            const pixman_box32_t& b = boxes[i];
+            for (int y = b.y1; y < b.y2; ++y) {
+                const uint8_t* mrow = mask + size_t(y - at.v) * size_t(maskRowBytes) - at.h;
+                uint32_t* row = reinterpret_cast<uint32_t*>(pb.base + size_t(y - pb.bounds.top) * size_t(pb.rowBytes)) -
+                                pb.bounds.left;
+                BlendRow32(row + b.x1, mrow + b.x1, b.x2 - b.x1, target, towardsOne ? nullptr : &from);
+            }
+        }
+        Damage(port, area.get());
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const pixman_box32_t& b = boxes[i];
         for (int y = b.y1; y < b.y2; ++y) {

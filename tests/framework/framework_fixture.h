@@ -86,6 +86,7 @@ public:
     using CApplication::itsOpenUntitledAtStart;
     using CApplication::itsAppleEventMode;
     using CApplication::itsRecording;
+    using CApplication::itsResFile;
     int refreshes = 0;
     int documentsCreated = 0;
     int cleanUps = 0;

@@ -10,8 +10,12 @@
 #include "framework/Property.h"
 #include "platform/appleevents/aetokens.h"
 #include "platform/base/byteio.h"
+#include "platform/memory/memory.h"
+#include "platform/resources/resources.h"
 #include "support/script_events.h"
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -526,6 +530,50 @@ TEST_F(Scripting, TheApplicationsOwnEventsAndProperties)
     AEDesc language = LongDesc(0x7FFF7FFF);
     AppleEvent gdte = SelfEvent(kASAppleScriptSuite, kGetAETE, &language);
     EXPECT_NE(SendScript(&gdte).error, noErr);
+}
+
+// The terminology is answered from the application's own resource file, and only for the
+// language and script it is written in.
+TEST_F(Scripting, TerminologyAnswersForItsOwnLanguageOnly)
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillbox-aete-XXXXXX";
+    std::string name = folder.string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    std::string path = name + "/terminology";
+    qb::res::CreateResFileAtPath(path);
+    ResFileRefNum saved = CurResFile();
+    ResFileRefNum file = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
+    ASSERT_GT(file, 0);
+    const uint8_t aete[] = { 1, 0, 0x00, 0x0B, 0x00, 0x01, 0, 0, 0, 0 }; // language 11, script 1
+    Handle h = NewHandle(sizeof aete);
+    std::memcpy(*h, aete, sizeof aete);
+    UseResFile(file);
+    AddResource(h, typeAETE, 0, nullptr);
+    ASSERT_EQ(ResError(), noErr);
+    UseResFile(saved);
+    int16_t appFile = app->itsResFile;
+    app->itsResFile = file;
+
+    for (long language : { 0x000B0001L, 0x00000000L }) {
+        AppleEvent e = SelfEvent(kASAppleScriptSuite, kGetAETE);
+        PutParam(&e, keyDirectObject, LongDesc(language));
+        ScriptReply r = SendScript(&e);
+        if (language == 0x000B0001L) {
+            EXPECT_EQ(r.error, noErr);
+            ASSERT_EQ(r.result.descriptorType, typeAETE);
+            ASSERT_EQ(AEGetDescDataSize(&r.result), Size(sizeof aete));
+            uint8_t answered[sizeof aete];
+            AEGetDescData(&r.result, answered, sizeof answered);
+            EXPECT_EQ(std::memcmp(answered, aete, sizeof aete), 0);
+        } else {
+            EXPECT_EQ(r.error, errAEEventNotHandled);
+        }
+        EXPECT_EQ(CurResFile(), saved); // the current file is given back
+        AEDisposeDesc(&r.result);
+    }
+    app->itsResFile = appFile;
+    CloseResFile(file);
+    std::filesystem::remove_all(name);
 }
 
 // Quit and New sent as Apple events reach their handlers and take effect; with routing off

@@ -4,8 +4,11 @@
 
 #include "framework/AppleEvent.h"
 #include "framework/AppleEventObject.h"
+#include "framework/DescUtilities.h"
+#include "platform/process/processes.h"
 #include "platform/session/session.h"
 #include "support/script_events.h"
+#include "views/ViewLayer.h"
 
 using namespace vtest;
 using namespace qbtest;
@@ -213,6 +216,28 @@ TEST_F(WindowScripting, ScriptsGetAndSetPropertiesAndAddressWindows)
     EXPECT_EQ(CountWindows(), 0);
 }
 
+// Setting "zoomed" zooms the window, and reading it afterwards tells the state it is in.
+TEST_F(WindowScripting, ZoomedReadsTheStateThatZoomingGives)
+{
+    CWindow* w = Open(NewDirector("doc"), "Doc", R(100, 100, 400, 300));
+    auto zoomed = [&] {
+        ScriptReply r = Get(FourCC("pzum"), WindowSpecifier(LongDesc(1)));
+        EXPECT_EQ(r.error, noErr);
+        bool value = r.error == noErr && GetDescBoolean(&r.result);
+        AEDisposeDesc(&r.result);
+        return value;
+    };
+    Rect user = Content(w);
+    EXPECT_FALSE(zoomed());
+    EXPECT_EQ(Set(FourCC("pzum"), WindowSpecifier(LongDesc(1)), BoolDesc(true)), noErr);
+    EXPECT_GT(Content(w).right - Content(w).left, user.right - user.left); // zoomed out
+    EXPECT_TRUE(zoomed());
+    EXPECT_EQ(Set(FourCC("pzum"), WindowSpecifier(LongDesc(1)), BoolDesc(false)), noErr);
+    EXPECT_EQ(Content(w).left, user.left); // back in its user state
+    EXPECT_EQ(Content(w).right, user.right);
+    EXPECT_FALSE(zoomed());
+}
+
 TEST_F(WindowScripting, UserActionsAreRecordedOnlyWhileRecording)
 {
     struct Recorded {
@@ -344,8 +369,16 @@ TEST_F(WindowScripting, OutsideRequestsReachTheHandlers)
     qb::session::InstallHighLevelEventSource();
     TestDirector* director = NewDirector("doc");
     Open(director, "Doc", R(100, 100, 400, 300));
+    static int broughtToFront;
+    broughtToFront = 0;
+    qb::process::SetBringToFront([]() -> OSErr {
+        ++broughtToFront;
+        return noErr;
+    });
     ASSERT_EQ(qb::session::PostOutsideEvent(kAEMiscStandards, kAEActivate, {}), noErr);
     RunSteps(3);
+    InstallViewLayer(); // its own way of bringing the process forward again
+    EXPECT_EQ(broughtToFront, 1); // activation brought the process to the front
     EXPECT_TRUE(app->IsRunning());
     ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEQuitApplication, {}), noErr);
     RunSteps(3);

@@ -2,11 +2,13 @@
 // through the C allocator while measuring: the figure printed must stay near zero per run, and
 // at zero per character.
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/glyph_cache.h"
 #include "platform/fonts/text_measure.h"
 #include "platform/quickdraw/quickdraw.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -65,12 +67,20 @@ const Corpus& TheCorpus()
 {
     static Corpus c = [] {
         Corpus c;
-        const char* words[] = {"note",  "quill", "box",    "caf\x8E", "na\x95ve", "\xA5", "r\x8Esum\x8E",
-                               "The",   "and",   "12,345", "\xC9",    "(draft)", "\xD2quoted\xD3",
-                               "Stra\xA7" "e", "\xC4x", "x\xC5y", "done."};
+        const char* words[] = { "note", "quill", "box", "caf\x8E", "na\x95ve", "\xA5", "r\x8Esum\x8E", "The",
+            "and", "12,345", "\xC9", "(draft)", "\xD2quoted\xD3",
+            "Stra\xA7"
+            "e",
+            "\xC4x", "x\xC5y", "done." };
         const qb::fonts::TextStyle styles[] = {
-            {21, normal, 12}, {20, italic, 12}, {22, normal, 10}, {1, bold, 9},
-            {3, underline, 12}, {21, Style(bold | italic), 18}, {4, normal, 9}, {2, condense, 14},
+            { 21, normal, 12 },
+            { 20, italic, 12 },
+            { 22, normal, 10 },
+            { 1, bold, 9 },
+            { 3, underline, 12 },
+            { 21, Style(bold | italic), 18 },
+            { 4, normal, 9 },
+            { 2, condense, 14 },
         };
         uint32_t seed = 12345;
         auto rnd = [&] {
@@ -86,7 +96,7 @@ const Corpus& TheCorpus()
         size_t at = 0, k = 0;
         while (at < kSize) {
             size_t len = std::min<size_t>(1 + rnd() % 120, kSize - at);
-            c.runs.push_back(Run{at, len, styles[k++ % (sizeof styles / sizeof *styles)]});
+            c.runs.push_back(Run { at, len, styles[k++ % (sizeof styles / sizeof *styles)] });
             at += len;
         }
         return c;
@@ -94,12 +104,15 @@ const Corpus& TheCorpus()
     return c;
 }
 
-const uint8_t* Bytes(const Corpus& c, const Run& r) { return reinterpret_cast<const uint8_t*>(c.text.data()) + r.start; }
+const uint8_t* Bytes(const Corpus& c, const Run& r)
+{
+    return reinterpret_cast<const uint8_t*>(c.text.data()) + r.start;
+}
 
 void BM_MeasureRunByRun(benchmark::State& state)
 {
     const Corpus& c = TheCorpus();
-    for (const Run& r : c.runs)   // warm the width cache: one strike per style
+    for (const Run& r : c.runs) // warm the width cache: one strike per style
         qb::fonts::TextWidthFixed(r.style, Bytes(c, r), r.length);
     size_t allocations = 0;
     for (auto _ : state) {
@@ -118,21 +131,43 @@ void BM_MeasureRunByRun(benchmark::State& state)
 }
 BENCHMARK(BM_MeasureRunByRun)->Unit(benchmark::kMillisecond);
 
+// An offscreen world, the current port while it lives; false when it could not be made.
+class OffscreenWorld {
+public:
+    explicit OffscreenWorld(const Rect& bounds)
+    {
+        GetGWorld(&savedPort_, &savedDevice_);
+        if (NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0) != noErr)
+            world_ = nullptr;
+        if (world_)
+            SetGWorld(world_, nullptr);
+    }
+    ~OffscreenWorld()
+    {
+        SetGWorld(savedPort_, savedDevice_);
+        if (world_)
+            DisposeGWorld(world_);
+    }
+    OffscreenWorld(const OffscreenWorld&) = delete;
+    OffscreenWorld& operator=(const OffscreenWorld&) = delete;
+    explicit operator bool() const { return world_ != nullptr; }
+
+private:
+    GWorldPtr world_ = nullptr;
+    CGrafPtr savedPort_ = nullptr;
+    GDHandle savedDevice_ = nullptr;
+};
+
 // The same through the port: the text state is set per run and TextWidth goes through the
 // bottleneck procedures.
 void BM_TextWidthInPort(benchmark::State& state)
 {
     const Corpus& c = TheCorpus();
-    GWorldPtr world = nullptr;
-    Rect bounds{0, 0, 16, 16};
-    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) {
+    OffscreenWorld world(Rect { 0, 0, 16, 16 });
+    if (!world) {
         state.SkipWithError("no offscreen world");
         return;
     }
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
     auto setStyle = [](const Run& r) {
         TextFont(r.style.font);
         TextFace(r.style.face);
@@ -155,29 +190,25 @@ void BM_TextWidthInPort(benchmark::State& state)
         allocations += gAllocations;
         benchmark::DoNotOptimize(total);
     }
-    SetGWorld(savedPort, savedDevice);
-    DisposeGWorld(world);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
     state.counters["allocs_per_MB"] = double(allocations) / double(state.iterations());
 }
 BENCHMARK(BM_TextWidthInPort)->Unit(benchmark::kMillisecond);
 
-// Draws the megabyte line by line into a 1024 x 768 offscreen world (wrapping to the top).
+// Draws the megabyte line by line into a 1024 x 768 offscreen world (wrapping to the top). The
+// first pass (fonts opened, glyphs rendered into the glyph cache) is timed apart; the figure is
+// that of the passes after it. The cache's size is printed beside its bound.
 void BM_DrawRunByRun(benchmark::State& state)
 {
     const Corpus& c = TheCorpus();
-    GWorldPtr world = nullptr;
-    Rect bounds{0, 0, 768, 1024};
-    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) {
+    Rect bounds { 0, 0, 768, 1024 };
+    OffscreenWorld world(bounds);
+    if (!world) {
         state.SkipWithError("no offscreen world");
         return;
     }
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
     EraseRect(&bounds);
-    for (auto _ : state) {
+    auto drawAll = [&] {
         short v = 20;
         MoveTo(4, v);
         for (const Run& r : c.runs) {
@@ -194,12 +225,21 @@ void BM_DrawRunByRun(benchmark::State& state)
             }
             DrawText(Bytes(c, r), 0, SInt16(r.length));
         }
-    }
-    SetGWorld(savedPort, savedDevice);
-    DisposeGWorld(world);
+    };
+    auto start = std::chrono::steady_clock::now();
+    drawAll();
+    double firstMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (auto _ : state)
+        drawAll();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
+    auto stats = qb::fonts::GetGlyphCacheStats();
+    state.counters["first_pass_ms"] = firstMs;
+    state.counters["cache_KB"] = double(stats.bytes) / 1024;
+    state.counters["cache_bound_KB"] = double(qb::fonts::GlyphCacheBound()) / 1024;
+    state.counters["cached_glyphs"] = double(stats.glyphs);
 }
-BENCHMARK(BM_DrawRunByRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DrawRunByRun)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -6,12 +6,10 @@
 #include "platform/icons/cursors.h"
 #include "platform/windows/windows.h"
 #include "support/png_dump.h"
+#include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#if QB_HAVE_XTEST
-bool PlayClickAndKey(int x, int y);  // xtest_input.cpp
-#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +142,61 @@ TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
     }
     g_object_unref(shot);
     EXPECT_TRUE(qb::test::SaveScreenshot(w, "gtk-document-window-buffer"));
+}
+
+// What a flush sends to the screen is the part of the back buffer drawing damaged: a small
+// rectangle painted and flushed repaints that rectangle of the window, not all of it.
+TEST_F(GtkWindows, AFlushShowsOnlyWhatChanged)
+{
+    const Rect bounds{120, 100, 360, 420};
+    const unsigned char title[] = "\x0FQuillbox damage";
+    WindowPtr w = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
+    ASSERT_NE(w, nullptr);
+    GtkWindow* native = nullptr;
+    bool drawn = false;
+    ASSERT_TRUE(Pump(5000, [&] {
+        native = Native("Quillbox damage");
+        return Viewable(native) && drawn;
+    }, [&](WindowPtr win) {
+        DrawStripes(win);
+        drawn = true;
+    }));
+    Pump(300, [] { return false; });
+
+    struct Painted {
+        int draws = 0;
+        GdkRectangle area{0, 0, 0, 0};
+    } painted;
+    // The window's own handler runs before it draws its content (whose handler ends the signal).
+    GtkWidget* area = GTK_WIDGET(native);
+    auto onDraw = +[](GtkWidget*, cairo_t* cr, gpointer data) -> gboolean {
+        auto* p = static_cast<Painted*>(data);
+        GdkRectangle clip;
+        if (gdk_cairo_get_clip_rectangle(cr, &clip)) {
+            if (p->draws++ == 0)
+                p->area = clip;
+            else
+                gdk_rectangle_union(&p->area, &clip, &p->area);
+        }
+        return FALSE;
+    };
+    gulong handler = g_signal_connect(area, "draw", G_CALLBACK(onDraw), &painted);
+
+    SetPort(w);
+    Rect spot{50, 60, 60, 70};
+    ForeColor(redColor);
+    PaintRect(&spot);
+    ForeColor(blackColor);
+    QDFlushPortBuffer(GetWindowPort(w), nullptr);
+    Pump(500, [&] { return painted.draws > 0; });
+    Pump(200, [] { return false; });
+    g_signal_handler_disconnect(area, handler);
+
+    ASSERT_GT(painted.draws, 0);
+    EXPECT_LE(painted.area.width, 16);
+    EXPECT_LE(painted.area.height, 16);
+    EXPECT_GE(painted.area.x + painted.area.width, 70);
+    EXPECT_LE(painted.area.x, 60);
 }
 
 TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)

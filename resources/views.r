@@ -1,0 +1,19 @@
+// The view layer's resources: the scroll bar's control template and the size box's small icon.
+
+// Every scroll bar is made from this template; the scroll pane sets its maximum, the minimum
+// stays 0 so that live thumb tracking reaches both ends.
+CNTL 300 { rect (0, 0, 100, 16); value 0; visible true; min 0; max 0; proc 16; refcon 0; title ""; }
+
+// The size box's grow mark (16 by 16, one bit a pixel), drawn when it uses the small icon.
+SICN 200 {
+    hex "0000 0000 0000 3FC0 2040 2040 27F8 2448 2448 2448 3C48 0408 0408 07F8 0000 0000";
+}
+
+// The font menu: its items are the installed families, added when it is built.
+MENU 10 { title "Font"; }
+
+// The font command's item: its text without a font menu (18) and with one (19).
+STR# 600 {
+    [18] "Font…";
+    [19] "Font";
+}

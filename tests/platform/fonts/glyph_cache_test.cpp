@@ -1,0 +1,179 @@
+// The glyph cache: text composed from cached glyph images is pixel for pixel what cairo draws
+// for the same glyph strings, a run drawn again renders no glyph, and the cache keeps within
+// its bound in bytes however many sizes and faces are drawn.
+#include "platform/fonts/fonts.h"
+#include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/text_draw.h"
+#include "platform/quickdraw/qdhooks.h"
+#include "platform/quickdraw/quickdraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qb::fonts::GetGlyphCacheStats;
+
+class GlyphCache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(NewGWorld(&world_, 32, &bounds_, nullptr, nullptr, 0), noErr);
+        GetGWorld(&savedPort_, &savedDevice_);
+        SetGWorld(world_, nullptr);
+        InitFonts();
+        EraseRect(&bounds_);
+    }
+    void TearDown() override
+    {
+        qb::fonts::ComposeTextThroughCairo(false);
+        qb::fonts::SetFractionalWidths(false);
+        qb::fonts::SetGlyphCacheBound(qb::fonts::kDefaultGlyphCacheBytes);
+        SpaceExtra(0);
+        CharExtra(0);
+        SetGWorld(savedPort_, savedDevice_);
+        DisposeGWorld(world_);
+    }
+    std::vector<uint32_t> Pixels()
+    {
+        qb::qd::PixelBuffer buf;
+        EXPECT_TRUE(qb::qd::GetPortPixels(world_, &buf));
+        std::vector<uint32_t> px;
+        for (int v = 0; v < bounds_.bottom; ++v) {
+            const uint32_t* row
+                = reinterpret_cast<const uint32_t*>(buf.base + size_t(v) * size_t(buf.rowBytes));
+            px.insert(px.end(), row, row + bounds_.right);
+        }
+        return px;
+    }
+
+    Rect bounds_ { 0, 0, 120, 400 };
+    GWorldPtr world_ = nullptr;
+    CGrafPtr savedPort_ = nullptr;
+    GDHandle savedDevice_ = nullptr;
+};
+
+const char kText[] = "Hxg fi AV Wy caf\x8E na\x95ve \xA5 Stra\xA7"
+                     "e (draft) 12,345 \xD2q\xD3 \xC9 ffl";
+
+TEST_F(GlyphCache, CachedGlyphsComposeExactlyAsCairoShowsThem)
+{
+    // Families (with glyphs from fallback fonts among them), sizes, faces that change the glyphs
+    // or the mask, transfer modes, scales, spacing extras and fractional positions.
+    const short fonts[] = { 0, 3, 4, 20, 21, 22, 23 };
+    const short sizes[] = { 9, 12, 13, 24 };
+    const Style faces[]
+        = { normal, bold, italic, Style(bold | italic), underline, outline, shadow, condense };
+    const short modes[] = { srcOr, srcCopy, srcXor, srcBic, notSrcOr, notSrcCopy, patOr, adMax, transparent };
+    struct Scale {
+        Point numer, denom;
+    } const scales[] = { { { 1, 1 }, { 1, 1 } }, { { 2, 2 }, { 1, 1 } }, { { 1, 3 }, { 1, 2 } },
+        { { 5, 1 }, { 2, 1 } }, { { 2, 3 }, { 3, 7 } } };
+    int k = 0, differing = 0;
+    for (bool fractional : { false, true }) {
+        qb::fonts::SetFractionalWidths(fractional);
+        for (short font : fonts)
+            for (short size : sizes)
+                for (Style face : faces) {
+                    ++k;
+                    const Scale& sc = scales[k % 5];
+                    short mode = modes[k % 9];
+                    std::vector<uint32_t> drawn[2];
+                    for (bool throughCairo : { false, true }) {
+                        qb::fonts::ComposeTextThroughCairo(throughCairo);
+                        RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF }, black { 0, 0, 0 };
+                        RGBBackColor(&white);
+                        RGBForeColor(&black);
+                        EraseRect(&bounds_);
+                        TextFont(font);
+                        TextSize(size);
+                        TextFace(face);
+                        TextMode(mode);
+                        RGBColor fg { 0x2000, 0x8000, 0xC000 }, bk { 0xFFFF, 0xF000, 0x8000 };
+                        RGBForeColor(&fg);
+                        RGBBackColor(&bk);
+                        SpaceExtra(k % 3 == 0 ? 0x18000 : 0);
+                        CharExtra(k % 4 == 0 ? 0x4000 : 0);
+                        // Pens left of the port too: glyphs cut by its edge.
+                        MoveTo(short(k % 7 - 4), 50);
+                        StdText(short(std::strlen(kText)), kText, sc.numer, sc.denom);
+                        // A glyph no font has (drawn by Pango as a box, through cairo).
+                        if (k % 10 == 0)
+                            DrawText("\xF0", 0, 1);
+                        TextMode(srcOr);
+                        MoveTo(5, 100);
+                        DrawText(kText, 0, 24);
+                        drawn[throughCairo] = Pixels();
+                    }
+                    if (drawn[0] != drawn[1]) {
+                        ++differing;
+                        ADD_FAILURE() << "font " << font << " size " << size << " face " << int(face)
+                                      << " mode " << mode << " fractional " << fractional;
+                    }
+                }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(GlyphCache, ARunDrawnAgainRendersNoGlyph)
+{
+    TextFont(kFontTimes);
+    TextSize(14);
+    TextFace(italic);
+    qb::fonts::ClearGlyphCache();
+    uint64_t before = GetGlyphCacheStats().rendered;
+    MoveTo(5, 40);
+    DrawText(kText, 0, short(std::strlen(kText)));
+    uint64_t first = GetGlyphCacheStats().rendered - before;
+    EXPECT_GT(first, 20u);
+    EXPECT_EQ(GetGlyphCacheStats().glyphs, first);
+    // Again, elsewhere and in another mode: every glyph comes from the cache.
+    TextMode(srcXor);
+    MoveTo(7, 80);
+    DrawText(kText, 0, short(std::strlen(kText)));
+    EXPECT_EQ(GetGlyphCacheStats().rendered - before, first);
+    // Another size is another set of glyphs.
+    TextSize(15);
+    DrawText(kText, 0, 4);
+    EXPECT_GT(GetGlyphCacheStats().rendered - before, first);
+}
+
+TEST_F(GlyphCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
+{
+    const size_t bound = 64 * 1024;
+    qb::fonts::SetGlyphCacheBound(bound);
+    EXPECT_EQ(qb::fonts::GlyphCacheBound(), bound);
+    const Style faces[] = { normal, bold, italic, Style(bold | italic) };
+    size_t most = 0;
+    for (short size = 9; size <= 72; size += 3)
+        for (Style face : faces)
+            for (short font : { kFontTimes, kFontHelvetica }) {
+                TextFont(font);
+                TextSize(size);
+                TextFace(face);
+                MoveTo(2, 90);
+                DrawText(kText, 0, short(std::strlen(kText)));
+                auto stats = GetGlyphCacheStats();
+                ASSERT_LE(stats.bytes, bound) << "size " << size;
+                most = std::max(most, stats.bytes);
+            }
+    EXPECT_GT(most, bound / 2);
+    // The glyph drawn last is still there; the first ones were dropped.
+    uint64_t rendered = GetGlyphCacheStats().rendered;
+    MoveTo(2, 90);
+    DrawText(kText, short(std::strlen(kText) - 1), 1);
+    EXPECT_EQ(GetGlyphCacheStats().rendered, rendered);
+    TextSize(9);
+    TextFace(normal);
+    MoveTo(2, 90);
+    DrawText(kText, 0, short(std::strlen(kText)));
+    EXPECT_GT(GetGlyphCacheStats().rendered, rendered);
+    // A bound made smaller trims at once.
+    qb::fonts::SetGlyphCacheBound(4096);
+    EXPECT_LE(GetGlyphCacheStats().bytes, 4096u);
+}
+
+} // namespace

@@ -1,0 +1,534 @@
+// The utility library and the drawing helpers: decimals, parameter texts, fitting with an
+// ellipsis, prefixing, list indices after a move, text search, screen depth, shades of the
+// background pattern, font-size steps, window constraints and press-and-hold.
+#include "views_fixture.h"
+
+#include "framework/Switchboard.h"
+#include "platform/base/byteio.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/fonts/fonts.h"
+#include "platform/quickdraw/qdhooks.h"
+#include "platform/text/intl.h"
+#include "platform/text/pstring.h"
+#include "views/DrawingHelpers.h"
+#include "views/DrawingUtilities.h"
+#include "views/FontMenu.h"
+#include "views/FontSizeSteps.h"
+#include "views/MouseTracking.h"
+#include "views/SystemFrameworks.h"
+#include "views/TextSearch.h"
+#include "views/TextUtilities.h"
+#include "views/WindowConstraints.h"
+
+#include "platform/files/files.h"
+#include "support/png_dump.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace vtest;
+using qb::text::PStr;
+
+namespace {
+
+std::string S(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+TEST(UtilityText, DecimalsAreReadWithAtMostTwoPlaces)
+{
+    struct Case {
+        const char* text;
+        float expected;
+    } cases[] = { { "1,25", 1.25f }, { "3.14159", 3.14f }, { "12", 12 }, { "1.2.3", 1.5f }, { "", 0 },
+        { "0.05", 0.05f } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        float value = -1;
+        ParseDecimal(PStr(c.text).s, value);
+        EXPECT_NEAR(value, c.expected, 1e-5);
+    }
+}
+
+TEST(UtilityText, DecimalsAreWrittenWithoutTrailingZeros)
+{
+    struct Case {
+        float value;
+        char separator;
+        const char* expected;
+    } cases[] = { { 12, '.', "12" }, { 1.5f, '.', "1.5" }, { 1.05f, '.', "1.05" }, { 0.5f, '.', "0.5" },
+        { 0.001f, '.', "0" }, { 0, '.', "0" }, { 2.999f, '.', "3" }, { 12.5f, '.', "12.5" },
+        { 0.25f, '.', "0.25" }, { 1.5f, ',', "1,5" }, { 9999.99f, '.', "9999.99" }, { 100, '.', "100" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        qb::text::SetDecimalSeparator(c.separator);
+        Str255 out;
+        FormatDecimal(c.value, out);
+        EXPECT_EQ(S(out), c.expected);
+    }
+    qb::text::SetDecimalSeparator(0);
+}
+
+TEST(UtilityText, ParameterTextsAreExpanded)
+{
+    ParamText(PStr("one").s, PStr("").s, PStr("three").s, PStr(std::string(250, 'x')).s);
+    struct Case {
+        std::string source, expected;
+    } cases[] = { { "a ^0 b", "a one b" }, { "^1|", "|" }, { "^4 and ^", "^4 and ^" },
+        { "^2^2", "threethree" }, { "ab^3cdefgh", "ab" + std::string(250, 'x') + "cde" } }; // cut at 255
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Str255 out;
+        ExpandParamText(PStr(c.source).s, out);
+        EXPECT_EQ(S(out), c.expected);
+    }
+    ParamText(PStr("").s, PStr("").s, PStr("").s, PStr("").s);
+}
+
+TEST(UtilityText, PrefixesAndIndicesAfterAMove)
+{
+    Str255 s;
+    qb::text::PStrFromString(s, "name");
+    EXPECT_TRUE(PrependStr255(s, PStr("my ").s));
+    EXPECT_EQ(S(s), "my name");
+    qb::text::PStrFromString(s, std::string(250, 'a'));
+    EXPECT_FALSE(PrependStr255(s, PStr("12345").s)); // 255 > 254
+    EXPECT_EQ(s[0], 250);
+    EXPECT_TRUE(PrependStr255(s, PStr("1234").s));
+    EXPECT_EQ(s[0], 254);
+
+    struct Case {
+        long index, from, to, expected;
+    } cases[]
+        = { { 5, 2, 7, 4 }, { 5, 7, 2, 6 }, { 5, 5, 9, 9 }, { 5, 6, 8, 5 }, { 7, 2, 7, 6 }, { 2, 7, 2, 3 } };
+    for (const Case& c : cases) {
+        long index = c.index;
+        AdjustIndexForMove(index, c.from, c.to);
+        EXPECT_EQ(index, c.expected) << c.index << " " << c.from << "->" << c.to;
+    }
+}
+
+TEST(UtilityText, TextSearch)
+{
+    struct Case {
+        const char* what;
+        std::string text, pattern;
+        long start;
+        bool caseSensitive, wholeWords, anyWord, backwards;
+        bool found;
+        long matchStart, matchEnd;
+    } cases[] = {
+        { "whole word forwards", "concat cat", "cat", 0, true, true, false, false, true, 7, 10 },
+        { "not whole word", "concat cat", "cat", 0, true, false, false, false, true, 3, 6 },
+        { "whole word backwards", "concat cat", "cat", 10, true, true, false, true, true, 7, 10 },
+        { "a letter follows", "cats", "cat", 3, true, true, false, true, false, 0, 0 },
+        { "a letter follows forwards", "cats", "cat", 0, true, true, false, false, false, 0, 0 },
+        { "any word: earliest", "blue then red", "red blue", 0, true, false, true, false, true, 0, 4 },
+        { "any word: pattern order at one place", "redblue", "blue red", 0, true, false, true, false, true, 0,
+            3 },
+        { "case-insensitive", "xxabcxx", "ABC", 0, false, false, false, false, true, 2, 5 },
+        { "case-sensitive misses", "xxabcxx", "ABC", 0, true, false, false, false, false, 0, 0 },
+        { "from the start offset", "cat cat", "cat", 1, true, false, false, false, true, 4, 7 },
+        { "backwards from the end", "cat cat", "cat", 7, true, false, false, true, true, 4, 7 },
+        { "backwards before the second", "cat cat", "cat", 6, true, false, false, true, true, 0, 3 },
+        { "digits are word characters", "a1cat", "cat", 0, true, true, false, false, false, 0, 0 },
+        { "punctuation is not", "(cat)", "cat", 0, true, true, false, false, true, 1, 4 },
+        { "an empty pattern", "abc", "", 1, true, false, false, false, true, 1, 1 },
+        { "spaces only with any word", "a b", "  ", 0, true, false, true, false, false, 0, 0 },
+        { "past the end", "ab", "abc", 0, true, false, false, false, false, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        long s = -1, e = -1;
+        bool found = FindTextMatch(c.text.data(), long(c.text.size()), c.start, PStr(c.pattern).s,
+            c.caseSensitive, c.wholeWords, c.anyWord, s, e, c.backwards);
+        EXPECT_EQ(found, c.found);
+        if (found && c.found) {
+            EXPECT_EQ(s, c.matchStart);
+            EXPECT_EQ(e, c.matchEnd);
+        }
+    }
+}
+
+TEST(UtilityText, WhiteSpaceTests)
+{
+    const char text[] = "a\tb\nc\rd e";
+    struct Case {
+        long offset;
+        bool blank, white;
+    } cases[] = { { 0, false, false }, { 1, true, true }, { 3, false, true }, { 5, true, true },
+        { 7, true, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(IsBlankChar(static_cast<unsigned char>(text[c.offset])), c.blank);
+        EXPECT_EQ(IsWhiteSpaceAt(text, c.offset), c.white);
+    }
+}
+
+TEST(DrawingHelpers, ShadesFollowTheBaseColour)
+{
+    struct Case {
+        uint16_t base, light, dark, midLight, midDark, deep;
+    } cases[] = {
+        { 0x8000, 0xD555, 0x2AAB, 0xAAAA, 0x6AAA, 0x0888 },
+        { 0xF000, 0xFFFF, 0x9AAB, 0xF7FF, 0xDAAA, 0x1EEF }, // light is clamped
+        { 0x2000, 0x7555, 0x0000, 0x4AAA, 0x1800, 0x0000 }, // dark is clamped
+        { 0xDDDD, 0xFFFF, 0x8888, 0xEEEE, 0xC887, 0x1B4E },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        ComputeShades(RGBColor { c.base, c.base, c.base });
+        EXPECT_EQ(gShadeLight.red, c.light);
+        EXPECT_EQ(gShadeDark.green, c.dark);
+        EXPECT_EQ(gShadeMidLight.blue, c.midLight);
+        EXPECT_EQ(gShadeMidDark.red, c.midDark);
+        EXPECT_EQ(gShadeDeep.red, c.deep);
+    }
+}
+
+// A solid "ppat" of one colour: a 2 x 2 pixel map of 8 bits with a one-entry colour table.
+std::vector<uint8_t> SolidPattern(uint16_t grey)
+{
+    std::vector<uint8_t> out;
+    qb::ByteWriter w(out);
+    w.u16(1);
+    w.u32(28);
+    w.u32(78);
+    w.u32(0);
+    w.u16(0xFFFF);
+    w.u32(0);
+    w.bytes("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
+    w.u32(0);
+    w.u16(0x8002);
+    w.s16(0);
+    w.s16(0);
+    w.s16(2);
+    w.s16(2);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+    w.u32(72 << 16);
+    w.u32(72 << 16);
+    w.u16(0);
+    w.u16(8);
+    w.u16(1);
+    w.u16(8);
+    w.u32(0);
+    w.u32(82);
+    w.u32(0);
+    w.u32(0); // four pixels of index 0
+    w.u32(0);
+    w.u16(0);
+    w.u16(0); // one entry
+    w.u16(0);
+    w.u16(grey);
+    w.u16(grey);
+    w.u16(grey);
+    return out;
+}
+
+class BackgroundPattern : public ViewsTest {
+protected:
+    void TearDown() override
+    {
+        DisposePixPat(gBackgroundPixPat);
+        DisposePixPat(gBackgroundFillPat);
+        gBackgroundPixPat = gBackgroundFillPat = nullptr;
+        ComputeShades(RGBColor { 0xDDDD, 0xDDDD, 0xDDDD });
+        ViewsTest::TearDown();
+    }
+};
+
+TEST_F(BackgroundPattern, ANewPatternReplacesTheOldOnlyOnceItHasLoaded)
+{
+    TestResources res;
+    res.Add(FourCC("ppat"), 600, SolidPattern(0x8080));
+    res.Add(FourCC("ppat"), 601, SolidPattern(0xF0F0));
+    ASSERT_EQ(SetBackgroundPattern(600, nullptr), noErr);
+    EXPECT_EQ(gShadeBase.red, 0x8080);
+    EXPECT_EQ(gShadeLight.red, 0x8080 + 0x5555);
+    ASSERT_NE(gBackgroundFillPat, nullptr);
+    // Softened toward the base colour: for a solid pattern that is the colour itself.
+    Rect r { 0, 0, 4, 4 };
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+    CGrafPtr port;
+    GDHandle device;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    FillCRect(&r, gBackgroundFillPat);
+    RGBColor pixel;
+    GetCPixel(1, 1, &pixel);
+    SetGWorld(port, device);
+    DisposeGWorld(world);
+    EXPECT_EQ(pixel.red >> 8, 0x80);
+
+    PixPatHandle loaded = gBackgroundPixPat, fill = gBackgroundFillPat;
+    OSErr error = noErr;
+    try {
+        SetBackgroundPattern(777, nullptr); // no such pattern
+    } catch (const CException& e) {
+        error = e.error;
+    }
+    EXPECT_NE(error, noErr);
+    EXPECT_EQ(gBackgroundPixPat, loaded);
+    EXPECT_EQ(gBackgroundFillPat, fill);
+    EXPECT_EQ(gShadeBase.red, 0x8080);
+
+    ASSERT_EQ(SetBackgroundPattern(601, nullptr), noErr);
+    EXPECT_EQ(gShadeBase.red, 0xF0F0);
+    EXPECT_EQ(gShadeLight.red, 0xFFFF);
+}
+
+TEST_F(ViewsTest, FittingAStringToAWidthPutsInAnEllipsis)
+{
+    TestDirector* director = NewDirector();
+    CWindow* window = director->OpenWindow(R(100, 100, 500, 400));
+    window->SetPreparedView();
+    TextFont(0);
+    TextSize(12);
+    Str255 s;
+    qb::text::PStrFromString(s, "Short");
+    EXPECT_FALSE(TruncateStr255ToWidth(s, 300, -1, -1));
+    EXPECT_EQ(S(s), "Short");
+    qb::text::PStrFromString(s, "A rather long name of a topic");
+    short width = short(StringWidth(s) / 2);
+    EXPECT_TRUE(TruncateStr255ToWidth(s, width, -1, -1));
+    EXPECT_LE(StringWidth(s), width);
+    EXPECT_EQ(S(s).substr(s[0] - 3), "...");
+    EXPECT_EQ(S(s).substr(0, 4), "A ra");
+    qb::text::PStrFromString(s, "Anything");
+    EXPECT_TRUE(TruncateStr255ToWidth(s, 1, -1, -1));
+    EXPECT_EQ(S(s), "...");
+    qb::text::PStrFromString(s, std::string(255, 'w'));
+    EXPECT_FALSE(TruncateStr255ToWidth(s, 20000, -1, -1)); // cut to 252 first, then it fits
+    EXPECT_EQ(s[0], 252);
+    EXPECT_EQ(GetPortTextSize(qd.thePort), 12);
+}
+
+TEST_F(ViewsTest, ARectangleOnNoScreenHasNoDepth)
+{
+    TestDirector* director = NewDirector();
+    CWindow* window = director->OpenWindow(R(100, 100, 500, 400));
+    window->SetPreparedView();
+    Rect onScreen { 10, 10, 50, 50 }, offScreen { -20000, -20000, -19000, -19000 };
+    EXPECT_EQ(GetMaxDepthForRect(offScreen), 32); // a buffered port answers its own depth
+    // An offscreen is not buffered: the screens under the rectangle decide.
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 8, &onScreen, nullptr, nullptr, 0), noErr);
+    CGrafPtr port;
+    GDHandle device;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    EXPECT_EQ(GetMaxDepthForRect(onScreen), 32);
+    EXPECT_EQ(GetMaxDepthForRect(offScreen), -1);
+    SetGWorld(port, device);
+    DisposeGWorld(world);
+    window->SetPreparedView();
+    // Null drawing: rectangles and regions draw nothing, lines still do.
+    NullDrawingSave save;
+    SetNullDrawingProcs(save, true);
+    Rect r { 20, 20, 40, 40 };
+    PaintRect(&r);
+    MoveTo(20, 60);
+    LineTo(40, 60);
+    SetNullDrawingProcs(save, false);
+    EXPECT_EQ(PixelAt(window, 30, 30), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(window, 30, 60), 0x000000u);
+}
+
+TEST(FontSizes, StepsByTheTableOfStandardSizes)
+{
+    struct Case {
+        short size, delta;
+        bool table;
+        short expected;
+    } cases[] = { { 12, 1, true, 14 }, { 12, -1, true, 10 }, { 13, -1, true, 12 }, { 13, 1, true, 14 },
+        { 200, 1, true, 200 }, { 200, -1, true, 118 }, { 5, -1, true, 6 }, { 118, 1, true, 118 },
+        { 8, -1, true, 8 }, { 490, 20, false, 500 }, { 7, -3, false, 6 } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StepFontSize(c.size, c.delta, c.table), c.expected) << c.size << " " << c.delta;
+    }
+    EXPECT_EQ(StepFontSize(0, 0, false), GetDefFontSize());
+}
+
+TEST_F(ViewsTest, WindowRectanglesStayOnTheScreens)
+{
+    Rect screen;
+    GetRegionBounds(GetGrayRgn(), &screen);
+    Rect r = R(200, 200, 100, 400); // right edge left of the left edge
+    ConstrainWindowRect(r);
+    EXPECT_EQ(r.right - r.left, 150);
+    r = R(5000, 5000, 5300, 5200); // on a screen no longer attached
+    ConstrainWindowRect(r);
+    EXPECT_EQ(r.left, 30);
+    EXPECT_EQ(r.top, 50);
+    r = R(100, short(screen.top + 5), 400, 300); // its title bar above the screen
+    ConstrainWindowRect(r);
+    EXPECT_EQ(r.left, 110);
+    EXPECT_EQ(r.top, screen.top + 2 + 22);
+
+    Point onTop { short(screen.top + 2), 100 }, onRight { 200, screen.right }, inside { 200, 200 };
+    ConstrainWindowPosition(onTop);
+    EXPECT_EQ(onTop.v, screen.top + 2);
+    ConstrainWindowPosition(onRight);
+    EXPECT_EQ(onRight.h, 30);
+    EXPECT_EQ(onRight.v, 50);
+    ConstrainWindowPosition(inside);
+    EXPECT_EQ(inside.h, 200);
+}
+
+TEST_F(ViewsTest, PressAndHold)
+{
+    gLastEvent.modifiers = controlKey;
+    EXPECT_TRUE(WaitForMouseHold(true)); // at once, whatever the mouse does
+    gLastEvent.modifiers = 0;
+    gLastEvent.where = P(300, 300);
+    qb::headless::MouseDown(P(300, 300));
+    qb::headless::MouseUp(P(300, 300), 0, 1, 10);
+    qb::headless::DeliverAll();
+    EXPECT_FALSE(WaitForMouseHold(false)); // released before 30 ticks
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewsTest, TheFontMenuIsBuiltOnceAndFindsFamilies)
+{
+    ASSERT_EQ(gFontMenu, nullptr);
+    struct Forget {
+        ~Forget() { gFontMenu = nullptr; } // the menu goes with the application's menu bar
+    } forget;
+    BuildFontMenu();
+    ASSERT_NE(gFontMenu, nullptr);
+    MenuRef built = gFontMenu;
+    BuildFontMenu();
+    EXPECT_EQ(gFontMenu, built);
+    ASSERT_GT(CountMenuItems(gFontMenu), 0);
+
+    // The family of the fourth item (no sub-menu) and of the fifth (a sub-menu of styles).
+    for (short index : { short(4), short(5) }) {
+        SCOPED_TRACE(index);
+        FMFontFamily family = 0;
+        FMFontStyle style = 0;
+        ASSERT_EQ(GetFontFamilyFromMenuSelection(gFontMenu, MenuItemIndex(index), &family, &style), noErr);
+        short item = 0;
+        long selection = FindFontInMenu(family, normal, false, &item);
+        EXPECT_EQ(item, index);
+        ASSERT_NE(selection, 0);
+        MenuRef menu = GetMenuHandle(MenuID(selection >> 16));
+        ASSERT_NE(menu, nullptr);
+        FMFontFamily found = 0;
+        ASSERT_EQ(
+            GetFontFamilyFromMenuSelection(menu, MenuItemIndex(selection & 0xFFFF), &found, &style), noErr);
+        EXPECT_EQ(found, family);
+        // The parent item of a sub-menu stands for its plain entry.
+        long parent = (long(kFontMenuID) << 16) | index;
+        FontFromMenuSelection(parent);
+        EXPECT_EQ(parent, selection);
+    }
+    // A family that is not installed: nothing, or with fall back the application font's entry
+    // (item 1 of the font menu when that has none).
+    short item = 0;
+    EXPECT_EQ(FindFontInMenu(32000, normal, false, &item), 0);
+    EXPECT_EQ(item, 0);
+    long appFont = FindFontInMenu(GetAppFont(), normal, false, nullptr);
+    EXPECT_EQ(FindFontInMenu(32000, normal, true, &item), appFont ? appFont : kFirstFontMenuSelection);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BackgroundPattern, APictureFileGivesAPatternOfAtMost128Pixels)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "qb-pattern-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::string path = dir + "/big.png";
+    Rect big { 0, 0, 150, 200 };
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &big, nullptr, nullptr, 0), noErr);
+    CGrafPtr port;
+    GDHandle device;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    RGBColor green { 0x2020, 0xA0A0, 0x2020 };
+    RGBForeColor(&green);
+    PaintRect(&big);
+    ForeColor(blackColor);
+    SetGWorld(port, device);
+    ASSERT_TRUE(qb::test::WritePortPNG(world, path));
+    DisposeGWorld(world);
+    FSSpec spec;
+    ASSERT_EQ(qb::files::MakeFSSpec(path, spec), noErr);
+
+    PixPatHandle pattern = MakePixPatFromFile(spec);
+    ASSERT_NE(pattern, nullptr);
+    Rect bounds;
+    GetPixBounds((*pattern)->patMap, &bounds);
+    EXPECT_EQ(bounds.right - bounds.left, 128);
+    EXPECT_EQ(bounds.bottom - bounds.top, 128);
+    DisposePixPat(pattern);
+
+    ASSERT_EQ(SetBackgroundPattern(0, &spec), noErr);
+    EXPECT_EQ(gShadeBase.green >> 8, 0xA0);
+    // A file that is not a picture raises and keeps the pattern in use.
+    PixPatHandle inUse = gBackgroundPixPat;
+    std::string text = dir + "/notes.txt";
+    FILE* f = std::fopen(text.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    ASSERT_EQ(qb::files::MakeFSSpec(text, spec), noErr);
+    EXPECT_THROW(SetBackgroundPattern(0, &spec), CException);
+    EXPECT_EQ(gBackgroundPixPat, inUse);
+    EXPECT_EQ(gShadeBase.green >> 8, 0xA0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ViewsTest, BevelsFallBackToBlackAndWhiteBelowThreeBits)
+{
+    Rect r { 0, 0, 40, 40 };
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+    CGrafPtr port;
+    GDHandle device;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    EraseRect(&r);
+    qb::qd::SetReportedDepthForTesting(1);
+    Rect box { 5, 5, 35, 35 };
+    DrawBevelRect(box, true); // nothing at all
+    RGBColor pixel;
+    GetCPixel(5, 20, &pixel);
+    EXPECT_EQ(pixel.red, 0xFFFF);
+    DrawBevelBox(box, true, 2); // a black frame
+    GetCPixel(5, 20, &pixel);
+    EXPECT_EQ(pixel.red, 0);
+    GetCPixel(8, 20, &pixel);
+    EXPECT_EQ(pixel.red, 0xFFFF);
+    qb::qd::SetReportedDepthForTesting(0);
+    EraseRect(&r);
+    DrawBevelRect(box, false); // deep enough: the sunken left edge is darkened
+    GetCPixel(5, 20, &pixel);
+    EXPECT_LT(pixel.red, 0xFFFF);
+    SetGWorld(port, device);
+    DisposeGWorld(world);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemFrameworks, MissingFrameworksAreReportedAndNotFatal)
+{
+    EXPECT_EQ(LoadSystemFramework(CFSTR("ApplicationServices.framework"), nullptr), paramErr);
+    CFBundleRef bundle = reinterpret_cast<CFBundleRef>(1);
+    OSStatus status = LoadSystemFramework(CFSTR("ApplicationServices.framework"), &bundle);
+    EXPECT_NE(status, noErr); // there are no system frameworks to load here
+    EXPECT_EQ(bundle, nullptr);
+    EXPECT_NE(EnableQuartzTextSmoothing(), noErr);
+}
+
+} // namespace
