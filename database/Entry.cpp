@@ -9,7 +9,10 @@
 #include "platform/files/dates.h"
 #include "platform/resources/resources.h"
 #include "platform/text/compare.h"
-#include "views/FileNames.h"
+#include "framework/FileRef.h"
+#include "framework/UnicodeString.h"
+#include "platform/text/cfurl.h"
+#include "views/FileUtilities.h"
 
 #include <cstring>
 #include <vector>
@@ -353,9 +356,15 @@ bool CDBEntry::ExportToFolder(const std::string& folder, uint8_t& answer, std::s
 {
     Str255 entryName;
     GetName(entryName);
-    std::string path;
-    if (!MakeUniqueFileName(folder, entryName, path))
+    CFStringRef folderString = CFStringCreateWithCString(nullptr, folder.c_str(), kCFStringEncodingUTF8);
+    CFURLRef folderURL = CFURLCreateWithFileSystemPath(nullptr, folderString, kCFURLPOSIXPathStyle, true);
+    CFRelease(folderString);
+    CFileRef folderRef(folderURL);
+    CFRelease(folderURL);
+    CFileRef free;
+    if (!MakeUniqueFileRef(folderRef, CString(entryName), free))
         return false;
+    std::string path = free.GetPath();
     CExportFile file(path);
     if (!ExportToFile(file, answer, kAppendNone, false))
         return false;
