@@ -305,3 +305,58 @@ TEST_F(ViewsTest, GroupButtonWithoutEnclosureFailsItsCheck)
 
 } // namespace
 } // namespace vtest
+
+namespace vtest {
+namespace {
+
+TEST_F(ViewsTest, ButtonsPressFromTheKeyboardFitTheirTitlesAndGrowByTheDefaultRing)
+{
+    TestDirector* d = NewDirector();
+    CWindow* w = d->OpenWindow(R(50, 50, 450, 250));
+    auto* button = new CButton(10, 10, 40, 20, PStr("A rather long title").s, true, pushButProc, w, w);
+    button->SetClickCommand(55);
+    auto* silent = new CButton(10, 60, 80, 20, PStr("Silent").s, true, pushButProc, w, w);
+    RunSteps(2);
+    std::vector<long> commands;
+    struct Catcher : CBureaucrat {
+        std::vector<long>* seen;
+        void HandleCommand(long c) override { seen->push_back(c); }
+    } catcher;
+    catcher.seen = &commands;
+    button->SetSupervisor(&catcher);
+    silent->SetSupervisor(&catcher);
+
+    button->SimulateClick();
+    EXPECT_EQ(commands, std::vector<long> { 55 });
+    silent->SimulateClick(); // command 0: nothing
+    EXPECT_EQ(commands.size(), 1u);
+    button->MakeInactive();
+    button->SimulateClick(); // inactive: nothing
+    EXPECT_EQ(commands.size(), 1u);
+    button->MakeActive();
+
+    short width = 0, height = 0;
+    button->GetSize(width, height);
+    EXPECT_EQ(button->SizeToFit(false), 0); // needs more room: unchanged
+    short after = 0;
+    button->GetSize(after, height);
+    EXPECT_EQ(after, width);
+    EXPECT_GT(button->SizeToFit(true), 0);
+    auto* wide = new CButton(10, 100, 300, 20, PStr("OK").s, true, pushButProc, w, w);
+    EXPECT_LT(wide->SizeToFit(false), 0); // a button that is too wide still shrinks
+
+    wide->GetSize(width, height);
+    wide->SetDefaultButton(true);
+    short grownW = 0, grownH = 0;
+    wide->GetSize(grownW, grownH);
+    EXPECT_GT(grownW, width); // the ring is part of the frame
+    wide->SetDefaultButton(false);
+    wide->GetSize(after, height);
+    EXPECT_EQ(after, width);
+    button->SetSupervisor(w);
+    silent->SetSupervisor(w);
+    delete d;
+}
+
+} // namespace
+} // namespace vtest
