@@ -251,6 +251,7 @@ TEST_F(DragDropTest, ADragRestingBelowAScrollingPanoramaScrollsIt)
     // 20 pixels below the frame: 30 more, in the frame coordinates the scroll had then.
     Point32 first = pano->points.front();
     EXPECT_EQ(first.h, frame.left + 20);
+    EXPECT_EQ(first.v, frame.bottom + 20 + 30);
     EXPECT_GE(pano->ticks[1] - pano->ticks[0], 2u);
     Point32 position;
     pano->GetPosition(position);
