@@ -358,5 +358,22 @@ TEST_F(ViewsTest, ButtonsPressFromTheKeyboardFitTheirTitlesAndGrowByTheDefaultRi
     delete d;
 }
 
+TEST_F(ViewsTest, TheTopModalSearchAnswersForItsOwnRunOnly)
+{
+    TestDirector* d = NewDirector();
+    CWindow* w = d->OpenWindow(R(50, 50, 250, 150));
+    w->SetModal(true);
+    w->Select();
+    w->Hide();
+    RunSteps(2);
+    bool visible = true; // whatever the caller held before
+    EXPECT_EQ(gDesktop->FindTopModalWindow(visible), w);
+    EXPECT_FALSE(visible);
+    w->Show();
+    EXPECT_EQ(gDesktop->FindTopModalWindow(visible), w);
+    EXPECT_TRUE(visible);
+    delete d;
+}
+
 } // namespace
 } // namespace vtest
