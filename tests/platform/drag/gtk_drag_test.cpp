@@ -46,19 +46,31 @@ OSErr Receive(WindowRecord*, void* refCon, DragRef d)
     return noErr;
 }
 
-// Plays pointer steps from the main loop, one every 40 ms.
+// Plays pointer steps from the main loop, one every 40 ms. Its timer goes with it, so a test
+// that stops waiting once the last step has run leaves no timer pointing at a gone script.
 struct Script {
     std::vector<std::function<void()>> steps;
     size_t next = 0;
+    guint source = 0;
+    Script() = default;
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    ~Script()
+    {
+        if (source)
+            g_source_remove(source);
+    }
     static gboolean Run(gpointer self)
     {
         auto* s = static_cast<Script*>(self);
-        if (s->next >= s->steps.size())
+        if (s->next >= s->steps.size()) {
+            s->source = 0;
             return G_SOURCE_REMOVE;
+        }
         s->steps[s->next++]();
         return G_SOURCE_CONTINUE;
     }
-    void Start() { g_timeout_add(40, Run, this); }
+    void Start() { source = g_timeout_add(40, Run, this); }
     bool Done() const { return next >= steps.size(); }
 };
 
