@@ -57,7 +57,7 @@ protected:
 
 } // namespace
 
-TEST_F(FileUtilities, Extensions)
+TEST_F(FileUtilities, ExtensionIsTheLastShortDottedSuffix)
 {
     struct Case {
         const char* name;
@@ -181,7 +181,7 @@ TEST_F(FileUtilities, TrashTestsCreateNothing)
     std::filesystem::remove_all(trash);
 }
 
-TEST_F(FileUtilities, Checksums)
+TEST_F(FileUtilities, Adler32OfBytesAndFilesAgree)
 {
     EXPECT_EQ(Adler32Update("abc", 3, 1), 0x024D0127u);
     EXPECT_EQ(Adler32Update("abc", 0, 77), 77u);
@@ -194,7 +194,7 @@ TEST_F(FileUtilities, Checksums)
     EXPECT_EQ(Adler32OfFile(Ref(P("big"))), Adler32Update(big.data(), long(big.size()), 1));
 }
 
-TEST_F(FileUtilities, Classification)
+TEST_F(FileUtilities, ClassifiesByTypeThenExtensionThenContent)
 {
     auto typed = [&](const std::string& name, OSType type, const std::string& bytes) {
         Put(P(name), bytes);
