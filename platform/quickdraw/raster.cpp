@@ -305,12 +305,12 @@ void DrawingClip(GrafPtr port, pixman_region32_t* out)
 // False when either region has more.
 bool DrawingClipRect(GrafPtr port, pixman_box32_t* out)
 {
-    *out = pixman_box32_t{0, 0, 0, 0};
+    *out = pixman_box32_t { 0, 0, 0, 0 };
     if (!port || !port->portPixMap || !*port->portPixMap)
         return true;
     const Rect& b = (*port->portPixMap)->bounds;
-    pixman_box32_t r{b.left, b.top, b.right, b.bottom};
-    for (RgnHandle h : {port->visRgn, port->clipRgn}) {
+    pixman_box32_t r { b.left, b.top, b.right, b.bottom };
+    for (RgnHandle h : { port->visRgn, port->clipRgn }) {
         pixman_region32_t* shape = Shape(h);
         if (!shape)
             continue;
@@ -655,9 +655,19 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
     if (!mask || width <= 0 || height <= 0 || maskRowBytes < width || !PortBuffer(port, &pb))
         return;
     PixRgn area(at.h, at.v, width, height);
-    PixRgn clip;
-    DrawingClip(port, clip.get());
-    pixman_region32_intersect(area.get(), area.get(), clip.get());
+    pixman_box32_t clipBox;
+    if (DrawingClipRect(port, &clipBox)) {
+        // A rectangular clip: the mask's box cut to it.
+        pixman_box32_t b { std::max<int32_t>(at.h, clipBox.x1), std::max<int32_t>(at.v, clipBox.y1),
+            std::min<int32_t>(at.h + width, clipBox.x2), std::min<int32_t>(at.v + height, clipBox.y2) };
+        if (b.x2 <= b.x1 || b.y2 <= b.y1)
+            return;
+        pixman_region32_reset(area.get(), &b);
+    } else {
+        PixRgn clip;
+        DrawingClip(port, clip.get());
+        pixman_region32_intersect(area.get(), area.get(), clip.get());
+    }
     if (area.empty())
         return;
     Surface surf(pb);
@@ -752,7 +762,7 @@ Rect GetDrawingClipBounds(CGrafPtr port)
         DrawingClip(port, clip.get());
         r = *pixman_region32_extents(clip.get());
         if (clip.empty())
-            r = pixman_box32_t{0, 0, 0, 0};
+            r = pixman_box32_t { 0, 0, 0, 0 };
     }
     return RectOfBox(r);
 }
