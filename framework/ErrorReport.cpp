@@ -130,11 +130,6 @@ void ShowAssertionAlert(const char* condition, const char* file, int line)
     }
 }
 
-namespace fw {
-// The one-item dialog of ShowMissingResourcesAndQuit, run until a click or a key.
-void RunBareDialog(Handle items, const Rect& bounds);
-}
-
 void ShowMissingResourcesAndQuit()
 {
     // "Some resources were not found.  Is there a resource file named '...' in your project

@@ -19,5 +19,7 @@ short ClassicAlert(short kind, short alertID);
 // (1 default, 2 cancel, 3 other).
 short StandardAlertFromLists(short kind, short messageIndex, short explanationIndex, short defaultTitle,
     short cancelTitle, short otherTitle, short defaultButton, short cancelButton);
+// The one-item dialog of ShowMissingResourcesAndQuit, run until a click or a key.
+void RunBareDialog(Handle items, const Rect& bounds);
 
 } // namespace fw

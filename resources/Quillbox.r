@@ -4,3 +4,4 @@
 
 include "framework.r";
 include "views.r";
+include "database.r";

@@ -74,12 +74,16 @@ STR# 129 purgeable {
 STR# 604 purgeable {
     [6] "An internal check failed: ^0";
     [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
+    [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
 }
 
 STR# 605 purgeable {
     [3] "Abandon";
     [4] "Continue";
     [5] "Quit";
+    [17] "Export All";
+    [18] "Export";
+    [19] "Skip";
 }
 
 // ---- Undo -------------------------------------------------------------------------------------

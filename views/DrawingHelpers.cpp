@@ -188,7 +188,6 @@ OSErr SetBackgroundPattern(short patternID, const FSSpec* pictureFile)
     CopyBits(bits, bits, &bounds, &onePixel, srcCopy, nullptr);
     RGBColor base;
     GetCPixel(0, 0, &base);
-    ComputeShades(base);
     FillCRect(&bounds, loaded);
     if (uint32_t(base.red) + base.green + base.blue < 3u * 0xE000) {
         // Not very light: every pixel moves 40 % of the way toward the base colour.
@@ -216,6 +215,8 @@ OSErr SetBackgroundPattern(short patternID, const FSSpec* pictureFile)
     std::memcpy(*(*fill)->patData, GetPixBaseAddr(image), size_t(bytes));
     PixPatChanged(fill);
 
+    // The shades change together with the patterns, never without them.
+    ComputeShades(base);
     DisposePixPat(gBackgroundPixPat);
     DisposePixPat(gBackgroundFillPat);
     gBackgroundPixPat = loaded;

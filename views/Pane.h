@@ -14,6 +14,7 @@ class CPaneBorder;
 class CTask;
 class CMouseTask;
 class CWindow;
+class CPrinter;
 
 // Sizing rules (hSizing uses the first two, vSizing the next two; both use sticky and elastic).
 enum : uint8_t {
@@ -86,7 +87,10 @@ public:
     virtual void InvalidateShortRect(const Rect& r);
     virtual void InvalidateLongRect(const Rect32& r);
     virtual void InvalidateBorder();
+    // Pagination for the printer: the base prints as one page.
+    virtual void SetUpPageStrips(CPrinter* printer, short pageWidth, short pageHeight);
     virtual void BeginPrinting(short* firstPage, short* lastPage);
+    virtual void DrawPrintedPage(short page, short pageWidth, short pageHeight, CPrinter* printer);
     virtual void EndPrinting();
     virtual void ResetPrintLayout() {}
     virtual void PrepareToDraw();

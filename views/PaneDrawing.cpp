@@ -10,6 +10,7 @@
 #include "platform/windows/windows.h"
 #include "views/Environs.h"
 #include "views/PaneBorder.h"
+#include "views/Printer.h"
 #include "views/Window.h"
 
 Rect gPrintClipRect{0, 0, 0, 0};
@@ -370,6 +371,15 @@ void CPane::EndPrinting()
                 pane->EndPrinting();
     }
     ForgetPreparedView();
+}
+
+void CPane::SetUpPageStrips(CPrinter* printer, short, short) { printer->SetUniformStrips(1, 1); }
+
+void CPane::DrawPrintedPage(short page, short pageWidth, short pageHeight, CPrinter* printer)
+{
+    Rect32 pageRect;
+    printer->GetPageRect(page, &pageRect);
+    DrawPrintedPageRect(pageRect, pageWidth, pageHeight);
 }
 
 void CPane::DrawPrintedPageRect(const Rect32& pageRect, short pageWidth, short pageHeight)

@@ -63,8 +63,10 @@ void CPanorama::InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::
     if (!data.ok())
         RaiseException(eofErr, 0); // a template too short for the panorama's fields
     bounds = b;
-    hScale = hs;
-    vScale = vs;
+    // Units are divided by the scales: a scale below 1 in a template reads as 1, as SetScales
+    // makes it.
+    hScale = std::max<short>(hs, 1);
+    vScale = std::max<short>(vs, 1);
     position = p;
 }
 

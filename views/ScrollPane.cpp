@@ -16,6 +16,21 @@ namespace {
 
 // The interior loses this much beside a visible bar (a bar overlaps the one-pixel edge).
 constexpr short kBarInset = kScrollBarThickness - 1;
+constexpr int32_t kLargestBarValue = 32767;
+
+// The divisor that brings an extent into a bar's 16-bit values; it stays a positive 16-bit
+// value for any extent.
+short DivisorFor(int32_t extent)
+{
+    return short(std::clamp<int32_t>(extent / kLargestBarValue + 1, 1, kLargestBarValue));
+}
+
+// Units to a bar value: past the largest value (a position far beyond the bounds, or an extent
+// too large for the divisor) the bar shows its end.
+short BarValueFor(int32_t units, short divisor)
+{
+    return short(std::clamp<int32_t>(units / divisor, -kLargestBarValue, kLargestBarValue));
+}
 constexpr uint32_t kPageStepTicks = 10;
 uint32_t gLastPageStepTicks = 0;
 
@@ -132,22 +147,22 @@ void CScrollPane::AdjustScrollBars()
     itsPanorama->GetBoundsSize(hExtent, vExtent);
     itsPanorama->GetFrameUnits(hFrameUnits, vFrameUnits);
     const short oldHDivisor = hDivisor, oldVDivisor = vDivisor;
-    hDivisor = short(hExtent / 32767 + 1);
-    vDivisor = short(vExtent / 32767 + 1);
+    hDivisor = DivisorFor(hExtent);
+    vDivisor = DivisorFor(vExtent);
     hStep = std::max(hStep, hDivisor);
     vStep = std::max(vStep, vDivisor);
     int32_t rh, rv;
     itsPanorama->GetRelativePosition(rh, rv);
     if (itsHBar) {
-        itsHBar->SetMaxValue(short(std::max(hExtent - hFrameUnits, rh) / hDivisor));
+        itsHBar->SetMaxValue(BarValueFor(std::max(hExtent - hFrameUnits, rh), hDivisor));
         if (hDivisor != oldHDivisor)
-            itsHBar->SetValue(short(rh / hDivisor));
+            itsHBar->SetValue(BarValueFor(rh, hDivisor));
         itsHBar->SetViewSize(hFrameUnits / hDivisor);
     }
     if (itsVBar) {
-        itsVBar->SetMaxValue(short(std::max(vExtent - vFrameUnits, rv) / vDivisor));
+        itsVBar->SetMaxValue(BarValueFor(std::max(vExtent - vFrameUnits, rv), vDivisor));
         if (vDivisor != oldVDivisor)
-            itsVBar->SetValue(short(rv / vDivisor));
+            itsVBar->SetValue(BarValueFor(rv, vDivisor));
         itsVBar->SetViewSize(vFrameUnits / vDivisor);
     }
     if (!autoHideBars)
@@ -225,9 +240,9 @@ void CScrollPane::UpdateThumbs()
     int32_t rh, rv;
     itsPanorama->GetRelativePosition(rh, rv);
     if (itsHBar)
-        itsHBar->SetValue(short(rh / hDivisor));
+        itsHBar->SetValue(BarValueFor(rh, hDivisor));
     if (itsVBar)
-        itsVBar->SetValue(short(rv / vDivisor));
+        itsVBar->SetValue(BarValueFor(rv, vDivisor));
 }
 
 // ---- Scrolling ----

@@ -219,6 +219,7 @@ void InstallViewLayer()
     v.activate = Activate;
     v.deactivate = Deactivate;
     SetViewServices(v);
+    InstallDocumentServices();
 
     // The process is in front while one of our windows has the focus; bringing it forward
     // brings our front window forward.

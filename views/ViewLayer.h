@@ -5,3 +5,7 @@
 // Installs the view services and the switchboard's hooks (before the application makes its
 // services, so that it makes the desktop and the window placer of this layer).
 void InstallViewLayer();
+
+// Installs what documents ask of this layer (window titles and focus, printers, print panes);
+// part of InstallViewLayer.
+void InstallDocumentServices();

@@ -51,6 +51,8 @@ OSErr GetNth(const AEDescList* list, long index, Layout& l, const Item** out)
     return noErr;
 }
 
+OSErr GetNth(const AEDescList* list, long index, Found& f) { return GetNth(list, index, f.layout, &f.item); }
+
 OSErr PutKey(AERecord* rec, AEKeyword key, const Item& item)
 {
     if (!rec)
@@ -87,6 +89,8 @@ OSErr GetKey(const AERecord* rec, AEKeyword key, Layout& l, const Item** out)
     *out = &l.items[size_t(at)];
     return noErr;
 }
+
+OSErr GetKey(const AERecord* rec, AEKeyword key, Found& f) { return GetKey(rec, key, f.layout, &f.item); }
 
 } // namespace
 
@@ -224,14 +228,12 @@ OSErr AEPutDesc(AEDescList* theAEDescList, long index, const AEDesc* theAEDesc)
 OSErr AEGetNthPtr(const AEDescList* theAEDescList, long index, DescType desiredType, AEKeyword* theAEKeyword,
     DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetNth(theAEDescList, index, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetNth(theAEDescList, index, f))
         return err;
     if (theAEKeyword)
-        *theAEKeyword = it->key;
-    return ItemToPtr(*it, desiredType, typeCode, dataPtr, maximumSize, actualSize);
+        *theAEKeyword = f.item->key;
+    return ItemToPtr(*f.item, desiredType, typeCode, dataPtr, maximumSize, actualSize);
 }
 
 OSErr AEGetNthDesc(const AEDescList* theAEDescList, long index, DescType desiredType, AEKeyword* theAEKeyword,
@@ -239,43 +241,29 @@ OSErr AEGetNthDesc(const AEDescList* theAEDescList, long index, DescType desired
 {
     if (!result)
         return paramErr;
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetNth(theAEDescList, index, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetNth(theAEDescList, index, f))
         return err;
     if (theAEKeyword)
-        *theAEKeyword = it->key;
-    AEDesc out;
-    err = ItemToDesc(*it, desiredType, &out);
-    if (err == noErr)
-        *result = out;
-    return err;
+        *theAEKeyword = f.item->key;
+    return ItemToResult(*f.item, desiredType, result);
 }
 
 OSErr AESizeOfNthItem(const AEDescList* theAEDescList, long index, DescType* typeCode, Size* dataSize)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetNth(theAEDescList, index, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetNth(theAEDescList, index, f))
         return err;
-    if (typeCode)
-        *typeCode = it->type;
-    if (dataSize)
-        *dataSize = Size(it->size);
-    return noErr;
+    return ItemSize(*f.item, typeCode, dataSize);
 }
 
 OSErr AEDeleteItem(AEDescList* theAEDescList, long index)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetNth(theAEDescList, index, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetNth(theAEDescList, index, f))
         return err;
-    l.items.erase(l.items.begin() + (index - 1));
-    return Rewrite(theAEDescList, l);
+    f.layout.items.erase(f.layout.items.begin() + (index - 1));
+    return Rewrite(theAEDescList, f.layout);
 }
 
 OSErr AEPutKeyPtr(
@@ -300,51 +288,35 @@ OSErr AEPutKeyDesc(AERecord* theAERecord, AEKeyword theAEKeyword, const AEDesc* 
 OSErr AEGetKeyPtr(const AERecord* theAERecord, AEKeyword theAEKeyword, DescType desiredType,
     DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetKey(theAERecord, theAEKeyword, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetKey(theAERecord, theAEKeyword, f))
         return err;
-    return ItemToPtr(*it, desiredType, typeCode, dataPtr, maximumSize, actualSize);
+    return ItemToPtr(*f.item, desiredType, typeCode, dataPtr, maximumSize, actualSize);
 }
 
 OSErr AEGetKeyDesc(const AERecord* theAERecord, AEKeyword theAEKeyword, DescType desiredType, AEDesc* result)
 {
     if (!result)
         return paramErr;
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetKey(theAERecord, theAEKeyword, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetKey(theAERecord, theAEKeyword, f))
         return err;
-    AEDesc out;
-    err = ItemToDesc(*it, desiredType, &out);
-    if (err == noErr)
-        *result = out;
-    return err;
+    return ItemToResult(*f.item, desiredType, result);
 }
 
 OSErr AESizeOfKeyDesc(const AERecord* theAERecord, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetKey(theAERecord, theAEKeyword, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetKey(theAERecord, theAEKeyword, f))
         return err;
-    if (typeCode)
-        *typeCode = it->type;
-    if (dataSize)
-        *dataSize = Size(it->size);
-    return noErr;
+    return ItemSize(*f.item, typeCode, dataSize);
 }
 
 OSErr AEDeleteKeyDesc(AERecord* theAERecord, AEKeyword theAEKeyword)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = GetKey(theAERecord, theAEKeyword, l, &it);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = GetKey(theAERecord, theAEKeyword, f))
         return err;
-    l.items.erase(l.items.begin() + (it - l.items.data()));
-    return Rewrite(theAERecord, l);
+    f.layout.items.erase(f.layout.items.begin() + (f.item - f.layout.items.data()));
+    return Rewrite(theAERecord, f.layout);
 }

@@ -12,11 +12,6 @@ using qb::ByteWriter;
 
 using namespace qb::ae::detail;
 
-namespace qb::ae::detail {
-void ResetCoercionHandlers();
-void ResetObjectState();
-} // namespace qb::ae::detail
-
 namespace {
 
 struct HandlerEntry {

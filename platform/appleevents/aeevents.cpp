@@ -122,6 +122,11 @@ OSErr FindParam(const AppleEvent* event, AEKeyword key, Layout& l, const Item** 
     return noErr;
 }
 
+OSErr FindParam(const AppleEvent* event, AEKeyword key, Found& f, bool markRead)
+{
+    return FindParam(event, key, f.layout, &f.item, markRead);
+}
+
 } // namespace
 
 OSErr AECreateAppleEvent(AEEventClass theAEEventClass, AEEventID theAEEventID, const AEAddressDesc* target,
@@ -183,12 +188,10 @@ OSErr AEPutParamDesc(AppleEvent* theAppleEvent, AEKeyword theAEKeyword, const AE
 OSErr AEGetParamPtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType desiredType,
     DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = FindParam(theAppleEvent, theAEKeyword, l, &it, true);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = FindParam(theAppleEvent, theAEKeyword, f, true))
         return err;
-    return ItemToPtr(*it, desiredType, typeCode, dataPtr, maximumSize, actualSize);
+    return ItemToPtr(*f.item, desiredType, typeCode, dataPtr, maximumSize, actualSize);
 }
 
 OSErr AEGetParamDesc(
@@ -196,31 +199,19 @@ OSErr AEGetParamDesc(
 {
     if (!result)
         return paramErr;
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = FindParam(theAppleEvent, theAEKeyword, l, &it, true);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = FindParam(theAppleEvent, theAEKeyword, f, true))
         return err;
-    AEDesc out;
-    err = ItemToDesc(*it, desiredType, &out);
-    if (err == noErr)
-        *result = out;
-    return err;
+    return ItemToResult(*f.item, desiredType, result);
 }
 
 OSErr AESizeOfParam(
     const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, DescType* typeCode, Size* dataSize)
 {
-    Layout l;
-    const Item* it = nullptr;
-    OSErr err = FindParam(theAppleEvent, theAEKeyword, l, &it, false);
-    if (err != noErr)
+    Found f;
+    if (OSErr err = FindParam(theAppleEvent, theAEKeyword, f, false))
         return err;
-    if (typeCode)
-        *typeCode = it->type;
-    if (dataSize)
-        *dataSize = Size(it->size);
-    return noErr;
+    return ItemSize(*f.item, typeCode, dataSize);
 }
 
 OSErr AEDeleteParam(AppleEvent* theAppleEvent, AEKeyword theAEKeyword)

@@ -162,6 +162,24 @@ OSErr ItemToDesc(const Item& item, DescType desiredType, AEDesc* out)
     return CoerceBytes(item.type, item.data, item.size, desiredType, out);
 }
 
+OSErr ItemToResult(const Item& item, DescType desiredType, AEDesc* result)
+{
+    AEDesc out;
+    OSErr err = ItemToDesc(item, desiredType, &out);
+    if (err == noErr)
+        *result = out;
+    return err;
+}
+
+OSErr ItemSize(const Item& item, DescType* typeCode, Size* dataSize)
+{
+    if (typeCode)
+        *typeCode = item.type;
+    if (dataSize)
+        *dataSize = Size(item.size);
+    return noErr;
+}
+
 OSErr ItemToPtr(const Item& item, DescType desiredType, DescType* typeCode, void* dataPtr, Size maximumSize,
     Size* actualSize)
 {

@@ -34,6 +34,13 @@ struct Layout {
     std::vector<Item> items; // list items, record fields or event parameters
 };
 
+// An item looked up in a list, record or event, with the layout its data points into: what
+// every entry point on one item starts from.
+struct Found {
+    Layout layout;
+    const Item* item = nullptr;
+};
+
 const uint8_t* DescBytes(const AEDesc* d);
 size_t DescSize(const AEDesc* d);
 
@@ -51,6 +58,10 @@ OSErr MakeDesc(DescType type, const void* data, size_t size, AEDesc* out);
 Item ItemOf(AEKeyword key, const AEDesc* d);
 // Copies an item out, coerced to desiredType ("****" and "best" = as is).
 OSErr ItemToDesc(const Item& item, DescType desiredType, AEDesc* out);
+// The same into a caller's result, which is only written when the copy succeeds.
+OSErr ItemToResult(const Item& item, DescType desiredType, AEDesc* result);
+// The item's type and data size, each where asked for.
+OSErr ItemSize(const Item& item, DescType* typeCode, Size* dataSize);
 OSErr ItemToPtr(const Item& item, DescType desiredType, DescType* typeCode, void* dataPtr, Size maximumSize,
     Size* actualSize);
 
@@ -59,6 +70,11 @@ long FindKey(const std::vector<Item>& items, AEKeyword key);
 
 // Coercion of raw bytes (aecoerce.cpp).
 OSErr CoerceBytes(DescType type, const uint8_t* data, size_t size, DescType toType, AEDesc* out);
+
+// Forgetting the installed coercion handlers (aecoerce.cpp) and the object accessors and
+// callbacks (aeobjects.cpp), for a fresh start.
+void ResetCoercionHandlers();
+void ResetObjectState();
 
 // Calls a client callback, turning any C++ exception into errAEEventNotHandled.
 template <typename F> OSErr Guarded(F&& f)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 
 namespace qb::controls {
@@ -21,7 +22,10 @@ std::unordered_set<ControlRef>& Live()
     return live;
 }
 
-SInt16 Clamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+SInt16 Clamp16(SInt32 v)
+{
+    return SInt16(std::clamp<SInt32>(v, std::numeric_limits<SInt16>::min(), std::numeric_limits<SInt16>::max()));
+}
 
 ControlRef& Head(WindowRef w) { return *reinterpret_cast<ControlRef*>(&w->controlList); }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace qb::drag {
@@ -59,7 +60,8 @@ Point GlobalOf(GtkWidget* widget, gint x, gint y)
     gint ox = 0, oy = 0;
     if (GdkWindow* w = gtk_widget_get_window(widget))
         gdk_window_get_origin(w, &ox, &oy);
-    return Point{SInt16(std::clamp(oy + y, -32768, 32767)), SInt16(std::clamp(ox + x, -32768, 32767))};
+    constexpr int kMin = std::numeric_limits<SInt16>::min(), kMax = std::numeric_limits<SInt16>::max();
+    return Point{SInt16(std::clamp(oy + y, kMin, kMax)), SInt16(std::clamp(ox + x, kMin, kMax))};
 }
 
 // Copy for a modifier-free drag between our windows and from others (what they suggest), move

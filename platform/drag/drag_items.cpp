@@ -20,22 +20,46 @@ std::set<DragRef> gDrags;
 using Flavor = OpaqueDragRef::Flavor;
 using Item = OpaqueDragRef::Item;
 
+// The opening of every entry point on an item: badDragRefErr for a drag that does not exist,
+// paramErr when the arguments are not right, then the item (the incoming ones listed first
+// when asked), badDragItemErr when the drag has no such item.
+OSErr LookUpItem(DragRef d, bool argumentsOk, DragItemRef itemRef, bool listIncoming, Item** item)
+{
+    if (!Valid(d))
+        return badDragRefErr;
+    if (!argumentsOk)
+        return paramErr;
+    if (listIncoming)
+        ListIncoming(d);
+    *item = FindItem(d, itemRef);
+    return *item ? noErr : badDragItemErr;
+}
+
+// The same for a flavor of an item: badDragFlavorErr when the item has none of the type.
+OSErr LookUpFlavor(DragRef d, bool argumentsOk, DragItemRef itemRef, FlavorType type, bool listIncoming,
+                   Flavor** flavor)
+{
+    Item* item = nullptr;
+    if (OSErr st = LookUpItem(d, argumentsOk, itemRef, listIncoming, &item))
+        return st;
+    *flavor = FindFlavor(item, type);
+    return *flavor ? noErr : badDragFlavorErr;
+}
+
 // Makes a flavor's data available. Returns the flavor again (the send procedure may add to the
 // drag) or an error.
-OSErr Materialise(DragRef d, DragItemRef itemRef, FlavorType type, Flavor** out)
+OSErr Materialise(DragRef d, bool argumentsOk, DragItemRef itemRef, FlavorType type, Flavor** out)
 {
-    ListIncoming(d);
-    Item* item = FindItem(d, itemRef);
-    if (!item)
-        return badDragItemErr;
-    Flavor* f = FindFlavor(item, type);
-    if (!f)
-        return badDragFlavorErr;
+    Flavor* f = nullptr;
+    if (OSErr st = LookUpFlavor(d, argumentsOk, itemRef, type, true, &f))
+        return st;
+    // The fetch and the send procedure may change or dispose of the drag: look the flavor up again.
+    auto stillThere = [&] { return LookUpFlavor(d, true, itemRef, type, false, &f) == noErr; };
     if (!f->fetched) {
         std::vector<uint8_t> raw, converted;
         std::string target = f->target;
         bool got = d->fetch && d->fetch(target, raw);
-        if (!Valid(d) || !(item = FindItem(d, itemRef)) || !(f = FindFlavor(item, type)))
+        if (!stillThere())
             return cantGetFlavorErr;
         if (!got || !qb::flavors::ImportFlavor(type, target, raw.data(), raw.size(), converted) ||
             converted.size() > size_t(std::numeric_limits<Size>::max()))
@@ -53,7 +77,7 @@ OSErr Materialise(DragRef d, DragItemRef itemRef, FlavorType type, Flavor** out)
         } catch (...) {
             st = cantGetFlavorErr;
         }
-        if (!Valid(d) || !(item = FindItem(d, itemRef)) || !(f = FindFlavor(item, type)))
+        if (!stillThere())
             return cantGetFlavorErr;
         f->keeping = false;
         if (st != noErr || f->promised)
@@ -231,7 +255,7 @@ bool ExportTarget(DragRef d, const std::string& target, std::vector<uint8_t>& ou
             if (o.target != target)
                 continue;
             Flavor* f = nullptr;
-            if (Materialise(d, ref, o.flavor, &f) != noErr)
+            if (Materialise(d, true, ref, o.flavor, &f) != noErr)
                 return false;
             return qb::flavors::ExportFlavor(f->type, f->data.data(), f->data.size(), target, out);
         }
@@ -305,16 +329,9 @@ OSErr AddDragItemFlavor(DragRef d, DragItemRef itemRef, FlavorType type, const v
 
 OSErr SetDragItemFlavorData(DragRef d, DragItemRef itemRef, FlavorType type, const void* data, Size size, UInt32 offset)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (size < 0 || (size > 0 && !data))
-        return paramErr;
-    Item* item = FindItem(d, itemRef);
-    if (!item)
-        return badDragItemErr;
-    Flavor* f = FindFlavor(item, type);
-    if (!f)
-        return badDragFlavorErr;
+    Flavor* f = nullptr;
+    if (OSErr st = LookUpFlavor(d, size >= 0 && (size == 0 || data), itemRef, type, false, &f))
+        return st;
     if (uint64_t(offset) + uint64_t(size) > uint64_t(std::numeric_limits<Size>::max()))
         return paramErr;
     if (f->promised)
@@ -339,27 +356,18 @@ OSErr SetDragSendProc(DragRef d, DragSendDataUPP proc, void* refCon)
 
 OSErr SetDragItemBounds(DragRef d, DragItemRef itemRef, const Rect* bounds)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (!bounds)
-        return paramErr;
-    Item* item = FindItem(d, itemRef);
-    if (!item)
-        return badDragItemErr;
+    Item* item = nullptr;
+    if (OSErr st = LookUpItem(d, bounds != nullptr, itemRef, false, &item))
+        return st;
     item->bounds = *bounds;
     return noErr;
 }
 
 OSErr GetDragItemBounds(DragRef d, DragItemRef itemRef, Rect* bounds)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (!bounds)
-        return paramErr;
-    ListIncoming(d);
-    Item* item = FindItem(d, itemRef);
-    if (!item)
-        return badDragItemErr;
+    Item* item = nullptr;
+    if (OSErr st = LookUpItem(d, bounds != nullptr, itemRef, true, &item))
+        return st;
     *bounds = item->bounds;
     return noErr;
 }
@@ -410,28 +418,18 @@ OSErr GetDragItemReferenceNumber(DragRef d, UInt16 index, DragItemRef* ref)
 
 OSErr CountDragItemFlavors(DragRef d, DragItemRef itemRef, UInt16* n)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (!n)
-        return paramErr;
-    ListIncoming(d);
-    Item* item = FindItem(d, itemRef);
-    if (!item)
-        return badDragItemErr;
+    Item* item = nullptr;
+    if (OSErr st = LookUpItem(d, n != nullptr, itemRef, true, &item))
+        return st;
     *n = UInt16(std::min<size_t>(item->flavors.size(), 0xFFFF));
     return noErr;
 }
 
 OSErr GetFlavorType(DragRef d, DragItemRef itemRef, UInt16 index, FlavorType* type)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (!type)
-        return paramErr;
-    ListIncoming(d);
-    Item* item = FindItem(d, itemRef);
-    if (!item)
-        return badDragItemErr;
+    Item* item = nullptr;
+    if (OSErr st = LookUpItem(d, type != nullptr, itemRef, true, &item))
+        return st;
     if (index < 1 || index > item->flavors.size())
         return badDragFlavorErr;
     *type = item->flavors[index - 1].type;
@@ -440,29 +438,17 @@ OSErr GetFlavorType(DragRef d, DragItemRef itemRef, UInt16 index, FlavorType* ty
 
 OSErr GetFlavorFlags(DragRef d, DragItemRef itemRef, FlavorType type, FlavorFlags* flags)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (!flags)
-        return paramErr;
-    ListIncoming(d);
-    Item* item = FindItem(d, itemRef);
-    if (!item)
-        return badDragItemErr;
-    Flavor* f = FindFlavor(item, type);
-    if (!f)
-        return badDragFlavorErr;
+    Flavor* f = nullptr;
+    if (OSErr st = LookUpFlavor(d, flags != nullptr, itemRef, type, true, &f))
+        return st;
     *flags = f->flags | (f->promised ? FlavorFlags(flavorDataPromised) : 0);
     return noErr;
 }
 
 OSErr GetFlavorDataSize(DragRef d, DragItemRef itemRef, FlavorType type, Size* size)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (!size)
-        return paramErr;
     Flavor* f = nullptr;
-    if (OSErr st = Materialise(d, itemRef, type, &f))
+    if (OSErr st = Materialise(d, size != nullptr, itemRef, type, &f))
         return st;
     *size = Size(f->data.size());
     return noErr;
@@ -470,12 +456,8 @@ OSErr GetFlavorDataSize(DragRef d, DragItemRef itemRef, FlavorType type, Size* s
 
 OSErr GetFlavorData(DragRef d, DragItemRef itemRef, FlavorType type, void* data, Size* size, UInt32 offset)
 {
-    if (!Valid(d))
-        return badDragRefErr;
-    if (!size || *size < 0 || (*size > 0 && !data))
-        return paramErr;
     Flavor* f = nullptr;
-    if (OSErr st = Materialise(d, itemRef, type, &f))
+    if (OSErr st = Materialise(d, size && *size >= 0 && (*size == 0 || data), itemRef, type, &f))
         return st;
     size_t from = std::min(size_t(offset), f->data.size());
     size_t n = std::min(size_t(*size), f->data.size() - from);

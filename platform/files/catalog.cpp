@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <limits>
 #include <unistd.h>
 
 using namespace qb::files;
@@ -439,11 +440,12 @@ OSErr PBHGetVInfoSync(HParmBlkPtr pb)
     // Allocation blocks sized so that the counts fit the record's 16-bit fields.
     uint64_t frsize = vfs.f_frsize ? vfs.f_frsize : 512;
     uint64_t total = uint64_t(vfs.f_blocks) * frsize, avail = uint64_t(vfs.f_bavail) * frsize;
-    uint64_t block = std::max<uint64_t>(frsize, (total / 65535 + 511) / 512 * 512);
+    constexpr uint64_t kMaxBlocks = std::numeric_limits<UInt16>::max();
+    uint64_t block = std::max<uint64_t>(frsize, (total / kMaxBlocks + 511) / 512 * 512);
     block = std::min<uint64_t>(block, UINT32_MAX);
     v.ioVAlBlkSiz = UInt32(block);
-    v.ioVNmAlBlks = UInt16(std::min<uint64_t>(total / block, 65535));
-    v.ioVFrBlk = UInt16(std::min<uint64_t>(avail / block, 65535));
+    v.ioVNmAlBlks = UInt16(std::min<uint64_t>(total / block, kMaxBlocks));
+    v.ioVFrBlk = UInt16(std::min<uint64_t>(avail / block, kMaxBlocks));
     v.ioVClpSiz = UInt32(block);
     v.ioVSigWord = 0x482B;
     v.ioVDrvInfo = 1;

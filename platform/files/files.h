@@ -11,6 +11,7 @@
 #include "platform/base/errors.h"
 #include "platform/base/types.h"
 #include "platform/files/dates.h"
+#include "platform/text/encodings.h"
 
 #include <cstdint>
 #include <string>
@@ -41,7 +42,7 @@ struct HFSUniStr255 {
 
 constexpr SInt32 fsRtParID = 1;   // parent of a volume's root
 constexpr SInt32 fsRtDirID = 2;   // a volume's root directory
-constexpr TextEncoding kTextEncodingUnknown = 0xFFFF;
+// kTextEncodingUnknown (0xFFFF, no hint) comes with the text encodings.
 
 // ---- Finder information (16 bytes each; stored big-endian, see qb::files helpers) ------------
 

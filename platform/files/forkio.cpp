@@ -43,10 +43,17 @@ std::map<SInt16, OpenFork> gForks;
 SInt16 gNextRefNum = 100;
 std::set<std::string> gUnsynced;
 
-OpenFork* Lookup(FSIORefNum refNum)
+// The opening of every entry point on an open fork: rfNumErr for a number that names no open
+// fork, wrPermErr when writing to a fork that was not opened for it.
+OSErr FindFork(FSIORefNum refNum, bool forWriting, OpenFork** fork)
 {
     auto it = gForks.find(refNum);
-    return it == gForks.end() ? nullptr : &it->second;
+    if (it == gForks.end())
+        return rfNumErr;
+    if (forWriting && !it->second.canWrite)
+        return wrPermErr;
+    *fork = &it->second;
+    return noErr;
 }
 
 bool Held(const OpenFork& f) { return f.fd < 0; }
@@ -84,6 +91,15 @@ OSErr Position(const OpenFork& f, UInt16 mode, SInt64 offset, int64_t& pos)
         break;
     }
     return pos < 0 ? OSErr(posErr) : OSErr(noErr);
+}
+
+// The opening of the entry points that work at a position: the open fork, then the position
+// its mode and offset name (posErr before the start).
+OSErr FindForkAt(FSIORefNum refNum, bool forWriting, UInt16 mode, SInt64 offset, OpenFork** fork, int64_t& pos)
+{
+    if (OSErr e = FindFork(refNum, forWriting, fork))
+        return e;
+    return Position(**fork, mode, offset, pos);
 }
 
 OSErr WriteBack(OpenFork& f)
@@ -227,11 +243,9 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
 {
     if (actualCount)
         *actualCount = 0;
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
     int64_t pos = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, pos))
+    if (OSErr e = FindForkAt(forkRefNum, false, positionMode, positionOffset, &f, pos))
         return e;
     if (requestCount > 0 && !buffer)
         return paramErr;
@@ -265,13 +279,9 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
 {
     if (actualCount)
         *actualCount = 0;
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
-    if (!f->canWrite)
-        return wrPermErr;
+    OpenFork* f = nullptr;
     int64_t pos = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, pos))
+    if (OSErr e = FindForkAt(forkRefNum, true, positionMode, positionOffset, &f, pos))
         return e;
     if (requestCount > 0 && !buffer)
         return paramErr;
@@ -308,9 +318,9 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
 
 OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     if (!position)
         return paramErr;
     *position = f->mark;
@@ -319,11 +329,9 @@ OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position)
 
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
     int64_t pos = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, pos))
+    if (OSErr e = FindForkAt(forkRefNum, false, positionMode, positionOffset, &f, pos))
         return e;
     int64_t size = SizeOf(*f);
     if (pos > size) {
@@ -336,9 +344,9 @@ OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 posit
 
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     if (!forkSize)
         return paramErr;
     *forkSize = SizeOf(*f);
@@ -347,13 +355,9 @@ OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize)
 
 OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
-    if (!f->canWrite)
-        return wrPermErr;
+    OpenFork* f = nullptr;
     int64_t size = 0;
-    if (OSErr e = Position(*f, positionMode, positionOffset, size))
+    if (OSErr e = FindForkAt(forkRefNum, true, positionMode, positionOffset, &f, size))
         return e;
     if (uint64_t(size) > Limit(*f))
         return writErr;
@@ -370,9 +374,9 @@ OSErr FSSetForkSize(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionO
 
 OSErr FSFlushFork(FSIORefNum forkRefNum)
 {
-    OpenFork* f = Lookup(forkRefNum);
-    if (!f)
-        return rfNumErr;
+    OpenFork* f = nullptr;
+    if (OSErr e = FindFork(forkRefNum, false, &f))
+        return e;
     if (!Held(*f))
         return ::fsync(f->fd) == 0 ? OSErr(noErr) : ErrnoToOSErr(errno, true);
     return WriteBack(*f);

@@ -380,10 +380,11 @@ OSErr LoadForUpdate(const std::string& file, Container c, Image& image, std::str
     return noErr;
 }
 
-OSErr ReadEntry(const std::string& path, uint32_t id, std::vector<uint8_t>& out, bool& found)
+// The opening of the readers of one item's entries: the container that holds its forks
+// opened, `has` false (with noErr) when the item has none.
+OSErr OpenContainerOf(const std::string& path, ContainerFile& cf, bool& has)
 {
-    found = false;
-    out.clear();
+    has = false;
     std::string file;
     struct stat st;
     bool isLink = false;
@@ -392,8 +393,19 @@ OSErr ReadEntry(const std::string& path, uint32_t id, std::vector<uint8_t>& out,
     Container c = Find(file);
     if (c == Container::None)
         return noErr;
-    ContainerFile cf;
     if (OSErr e = OpenContainer(c == Container::AppleDouble ? SidecarPath(file) : file, cf))
+        return e;
+    has = true;
+    return noErr;
+}
+
+OSErr ReadEntry(const std::string& path, uint32_t id, std::vector<uint8_t>& out, bool& found)
+{
+    found = false;
+    out.clear();
+    ContainerFile cf;
+    bool has = false;
+    if (OSErr e = OpenContainerOf(path, cf, has); e != noErr || !has)
         return e;
     const EntryRef* e = cf.find(id);
     if (!e)
@@ -633,16 +645,9 @@ OSErr WriteCreationDate(const std::string& path, int32_t seconds2000)
 OSErr ResourceForkSize(const std::string& path, uint64_t& size)
 {
     size = 0;
-    std::string file;
-    struct stat st;
-    bool isLink = false;
-    if (OSErr e = Item(path, file, st, isLink))
-        return e;
-    Container c = Find(file);
-    if (c == Container::None)
-        return noErr;
     ContainerFile cf;
-    if (OSErr e = OpenContainer(c == Container::AppleDouble ? SidecarPath(file) : file, cf))
+    bool has = false;
+    if (OSErr e = OpenContainerOf(path, cf, has); e != noErr || !has)
         return e;
     if (const EntryRef* e = cf.find(kEntryResource))
         size = e->length;

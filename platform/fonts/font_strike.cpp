@@ -5,11 +5,13 @@
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/pango_env.h"
 #include "platform/fonts/roman.h"
+#include "platform/text/utf.h"
 
 #include <pango/pangocairo.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace qb::fonts {
@@ -39,23 +41,6 @@ Cache& TheCache()
     return cache;
 }
 
-int EncodeUtf8(char32_t c, char* out)
-{
-    if (c < 0x80) {
-        out[0] = char(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = char(0xC0 | (c >> 6));
-        out[1] = char(0x80 | (c & 0x3F));
-        return 2;
-    }
-    out[0] = char(0xE0 | (c >> 12));
-    out[1] = char(0x80 | ((c >> 6) & 0x3F));
-    out[2] = char(0x80 | (c & 0x3F));
-    return 3;
-}
-
 Fixed PangoToFixed(int units) { return Fixed(int64_t(units) * 65536 / PANGO_SCALE); }
 
 SInt16 CeilPx(int units) { return SInt16(std::ceil(double(units) / PANGO_SCALE - 1e-6)); }
@@ -80,8 +65,10 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
     for (int b = 0; b < 256; ++b) {
         if (b < 0x20 || b == 0x7F || map[b] == 0xFFFF)
             continue;
-        char text[4];
-        int n = EncodeUtf8(map[b], text);
+        std::string utf8;
+        qb::text::AppendUTF8(utf8, map[b]);
+        const char* text = utf8.c_str();
+        int n = int(utf8.size());
         GList* items = pango_itemize(ctx, text, 0, n, nullptr, nullptr);
         if (!items)
             continue;

@@ -4,6 +4,7 @@
 
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/roman.h"
+#include "platform/text/utf.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -87,19 +88,8 @@ std::string RomanToUtf8(const std::string& roman)
 {
     const char32_t* map = ByteToUnicode(kEncodingRoman);
     std::string out;
-    for (unsigned char b : roman) {
-        char32_t c = map[b];
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned char b : roman)
+        qb::text::AppendUTF8(out, map[b]);
     return out;
 }
 

@@ -225,6 +225,16 @@ void NewHandlerToGrowZone()
     throw std::bad_alloc();
 }
 
+// The opening of every entry point on a handle: its master slot, or null with MemError set
+// (nilHandleErr; memWZErr for a pointer that is not a handle, where `tellApart`).
+MasterSlot* CheckedSlot(Handle h, bool tellApart = false)
+{
+    MasterSlot* s = SlotOf(h);
+    if (!s)
+        gMemErr = tellApart && h ? memWZErr : nilHandleErr;
+    return s;
+}
+
 struct InstallNewHandler {
     InstallNewHandler() { std::set_new_handler(NewHandlerToGrowZone); }
 } gInstallNewHandler;
@@ -258,11 +268,9 @@ Handle NewEmptyHandle()
 
 void DisposeHandle(Handle h)
 {
-    MasterSlot* s = SlotOf(h);
-    if (!s) {
-        gMemErr = h ? memWZErr : nilHandleErr;
+    MasterSlot* s = CheckedSlot(h, true);
+    if (!s)
         return;
-    }
     if (s->data) {
         gInUse -= Accounted(s);
         std::free(HeaderOf(s->data));
@@ -275,22 +283,18 @@ void DisposeHandle(Handle h)
 
 Size GetHandleSize(Handle h)
 {
-    MasterSlot* s = SlotOf(h);
-    if (!s) {
-        gMemErr = h ? memWZErr : nilHandleErr;
+    MasterSlot* s = CheckedSlot(h, true);
+    if (!s)
         return 0;
-    }
     gMemErr = noErr;
     return s->data ? s->size : 0;
 }
 
 void SetHandleSize(Handle h, Size newSize)
 {
-    MasterSlot* s = SlotOf(h);
-    if (!s) {
-        gMemErr = h ? memWZErr : nilHandleErr;
+    MasterSlot* s = CheckedSlot(h, true);
+    if (!s)
         return;
-    }
     if (newSize < 0) {
         gMemErr = memFullErr;
         return;
@@ -300,11 +304,9 @@ void SetHandleSize(Handle h, Size newSize)
 
 void EmptyHandle(Handle h)
 {
-    MasterSlot* s = SlotOf(h);
-    if (!s) {
-        gMemErr = nilHandleErr;
+    MasterSlot* s = CheckedSlot(h);
+    if (!s)
         return;
-    }
     if (s->state & kHandleLockedMask) {
         gMemErr = memPurErr;
         return;
@@ -321,11 +323,9 @@ void EmptyHandle(Handle h)
 
 void ReallocateHandle(Handle h, Size byteCount)
 {
-    MasterSlot* s = SlotOf(h);
-    if (!s) {
-        gMemErr = nilHandleErr;
+    MasterSlot* s = CheckedSlot(h);
+    if (!s)
         return;
-    }
     EmptyHandle(h);
     if (gMemErr != noErr)
         return;
@@ -470,60 +470,53 @@ long Munger(Handle h, long offset, const void* ptr1, long len1, const void* ptr2
 
 void HLock(Handle h)
 {
-    if (MasterSlot* s = SlotOf(h)) {
+    if (MasterSlot* s = CheckedSlot(h)) {
         s->state |= uint8_t(kHandleLockedMask);
         gMemErr = noErr;
-    } else
-        gMemErr = nilHandleErr;
+    }
 }
 
 void HUnlock(Handle h)
 {
-    if (MasterSlot* s = SlotOf(h)) {
+    if (MasterSlot* s = CheckedSlot(h)) {
         s->state &= uint8_t(~uint8_t(kHandleLockedMask));
         gMemErr = noErr;
-    } else
-        gMemErr = nilHandleErr;
+    }
 }
 
 void HLockHi(Handle h) { HLock(h); }
 
 void HPurge(Handle h)
 {
-    if (MasterSlot* s = SlotOf(h)) {
+    if (MasterSlot* s = CheckedSlot(h)) {
         s->state |= kHandlePurgeableMask;
         gMemErr = noErr;
-    } else
-        gMemErr = nilHandleErr;
+    }
 }
 
 void HNoPurge(Handle h)
 {
-    if (MasterSlot* s = SlotOf(h)) {
+    if (MasterSlot* s = CheckedSlot(h)) {
         s->state &= uint8_t(~kHandlePurgeableMask);
         gMemErr = noErr;
-    } else
-        gMemErr = nilHandleErr;
+    }
 }
 
 SInt8 HGetState(Handle h)
 {
-    MasterSlot* s = SlotOf(h);
-    if (!s) {
-        gMemErr = nilHandleErr;
+    MasterSlot* s = CheckedSlot(h);
+    if (!s)
         return 0;
-    }
     gMemErr = noErr;
     return SInt8(s->state);
 }
 
 void HSetState(Handle h, SInt8 flags)
 {
-    if (MasterSlot* s = SlotOf(h)) {
+    if (MasterSlot* s = CheckedSlot(h)) {
         s->state = uint8_t(flags) & uint8_t(0xE0);
         gMemErr = noErr;
-    } else
-        gMemErr = nilHandleErr;
+    }
 }
 
 void HSetRBit(Handle h)

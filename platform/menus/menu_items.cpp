@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace qb::menus {
 namespace {
@@ -127,6 +129,73 @@ std::vector<Item> ParseItems(ConstStr255Param data)
 }
 
 } // namespace qb::menus
+
+namespace {
+
+using qb::menus::Item;
+using qb::menus::ItemOf;
+using qb::menus::StateOf;
+
+// The opening of the item entry points that report errors: menuInvalidErr for a menu that does
+// not exist, menuItemNotFoundErr for an item it does not have.
+OSErr FindItem(MenuRef menu, MenuItemIndex index, Item** item)
+{
+    *item = ItemOf(menu, index);
+    if (!*item)
+        return OSErr(StateOf(menu) ? OSStatus(menuItemNotFoundErr) : OSStatus(menuInvalidErr));
+    return noErr;
+}
+
+template <auto Field>
+using FieldType = std::remove_reference_t<decltype(std::declval<Item&>().*Field)>;
+
+enum Redraw : bool { kKeepDrawing = false, kRedraw = true };
+
+// The getters and setters of the fields that are stored as they are given: one line each below.
+template <auto Field, Redraw redraw>
+OSErr SetField(MenuRef menu, MenuItemIndex index, FieldType<Field> value)
+{
+    Item* it = nullptr;
+    if (OSErr err = FindItem(menu, index, &it))
+        return err;
+    it->*Field = value;
+    if (redraw)
+        qb::menus::Changed(menu);
+    return noErr;
+}
+
+template <auto Field>
+OSErr GetField(MenuRef menu, MenuItemIndex index, FieldType<Field>* out)
+{
+    Item* it = nullptr;
+    if (OSErr err = FindItem(menu, index, &it))
+        return err;
+    if (!out)
+        return paramErr;
+    *out = it->*Field;
+    return noErr;
+}
+
+// The classic getters: nothing for a missing result, 0 for a missing item.
+template <auto Field, class T>
+void GetClassicField(MenuRef menu, short index, T* out)
+{
+    if (!out)
+        return;
+    Item* it = ItemOf(menu, index);
+    *out = it ? T(it->*Field) : T(0);
+}
+
+template <auto Field, class T>
+void SetClassicField(MenuRef menu, short index, T value)
+{
+    if (Item* it = ItemOf(menu, index)) {
+        it->*Field = FieldType<Field>(value);
+        qb::menus::Changed(menu);
+    }
+}
+
+} // namespace
 
 using namespace qb::menus;
 
@@ -274,13 +343,7 @@ void SetItemMark(MenuRef menu, short item, CharParameter markChar)
     }
 }
 
-void GetItemMark(MenuRef menu, short item, CharParameter* markChar)
-{
-    if (!markChar)
-        return;
-    Item* it = ItemOf(menu, item);
-    *markChar = it ? CharParameter(it->mark) : 0;
-}
+void GetItemMark(MenuRef menu, short item, CharParameter* markChar) { GetClassicField<&Item::mark>(menu, item, markChar); }
 
 void SetItemCmd(MenuRef menu, short item, CharParameter cmdChar)
 {
@@ -291,51 +354,18 @@ void SetItemCmd(MenuRef menu, short item, CharParameter cmdChar)
     }
 }
 
-void GetItemCmd(MenuRef menu, short item, CharParameter* cmdChar)
-{
-    if (!cmdChar)
-        return;
-    Item* it = ItemOf(menu, item);
-    *cmdChar = it ? CharParameter(it->key) : 0;
-}
+void GetItemCmd(MenuRef menu, short item, CharParameter* cmdChar) { GetClassicField<&Item::key>(menu, item, cmdChar); }
 
-void SetItemIcon(MenuRef menu, short item, short iconIndex)
-{
-    if (Item* it = ItemOf(menu, item)) {
-        it->icon = UInt8(iconIndex);
-        Changed(menu);
-    }
-}
-
-void GetItemIcon(MenuRef menu, short item, short* iconIndex)
-{
-    if (!iconIndex)
-        return;
-    Item* it = ItemOf(menu, item);
-    *iconIndex = it ? short(it->icon) : 0;
-}
-
-void SetItemStyle(MenuRef menu, short item, StyleParameter chStyle)
-{
-    if (Item* it = ItemOf(menu, item)) {
-        it->style = Style(chStyle);
-        Changed(menu);
-    }
-}
-
-void GetItemStyle(MenuRef menu, short item, Style* chStyle)
-{
-    if (!chStyle)
-        return;
-    Item* it = ItemOf(menu, item);
-    *chStyle = it ? it->style : Style(0);
-}
+void SetItemIcon(MenuRef menu, short item, short iconIndex) { SetClassicField<&Item::icon>(menu, item, iconIndex); }
+void GetItemIcon(MenuRef menu, short item, short* iconIndex) { GetClassicField<&Item::icon>(menu, item, iconIndex); }
+void SetItemStyle(MenuRef menu, short item, StyleParameter chStyle) { SetClassicField<&Item::style>(menu, item, chStyle); }
+void GetItemStyle(MenuRef menu, short item, Style* chStyle) { GetClassicField<&Item::style>(menu, item, chStyle); }
 
 OSErr SetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID hierID)
 {
-    Item* it = ItemOf(menu, item);
-    if (!it)
-        return OSErr(StateOf(menu) ? OSStatus(menuItemNotFoundErr) : OSStatus(menuInvalidErr));
+    Item* it = nullptr;
+    if (OSErr err = FindItem(menu, item, &it))
+        return err;
     if (hierID == 0) {
         if (it->key == hMenuCmd) {
             it->key = 0;
@@ -360,48 +390,44 @@ OSErr GetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID* outHie
     return noErr;
 }
 
-#define QB_ITEM_OR_RETURN(menu, item)                                                     \
-    Item* it = ItemOf(menu, item);                                                        \
-    if (!it)                                                                              \
-        return OSErr(StateOf(menu) ? OSStatus(menuItemNotFoundErr) : OSStatus(menuInvalidErr))
-
 OSErr SetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8 modifiers)
 {
-    QB_ITEM_OR_RETURN(menu, item);
-    it->modifiers = modifiers;
-    Changed(menu);
-    return noErr;
+    return SetField<&Item::modifiers, kRedraw>(menu, item, modifiers);
 }
-
 OSErr GetMenuItemModifiers(MenuRef menu, MenuItemIndex item, UInt8* outModifiers)
 {
-    QB_ITEM_OR_RETURN(menu, item);
-    if (!outModifiers)
-        return paramErr;
-    *outModifiers = it->modifiers;
-    return noErr;
+    return GetField<&Item::modifiers>(menu, item, outModifiers);
 }
-
 OSErr SetMenuItemKeyGlyph(MenuRef menu, MenuItemIndex item, SInt16 glyph)
 {
-    QB_ITEM_OR_RETURN(menu, item);
-    it->glyph = glyph;
-    Changed(menu);
-    return noErr;
+    return SetField<&Item::glyph, kRedraw>(menu, item, glyph);
 }
-
 OSErr GetMenuItemKeyGlyph(MenuRef menu, MenuItemIndex item, SInt16* outGlyph)
 {
-    QB_ITEM_OR_RETURN(menu, item);
-    if (!outGlyph)
-        return paramErr;
-    *outGlyph = it->glyph;
-    return noErr;
+    return GetField<&Item::glyph>(menu, item, outGlyph);
+}
+OSErr SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand commandID)
+{
+    return SetField<&Item::command, kKeepDrawing>(menu, item, commandID);
+}
+OSErr GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommandID)
+{
+    return GetField<&Item::command>(menu, item, outCommandID);
+}
+OSErr SetMenuItemRefCon(MenuRef menu, MenuItemIndex item, uintptr_t refCon)
+{
+    return SetField<&Item::refCon, kKeepDrawing>(menu, item, refCon);
+}
+OSErr GetMenuItemRefCon(MenuRef menu, MenuItemIndex item, uintptr_t* outRefCon)
+{
+    return GetField<&Item::refCon>(menu, item, outRefCon);
 }
 
 OSErr SetMenuItemFontID(MenuRef menu, MenuItemIndex item, SInt16 fontID)
 {
-    QB_ITEM_OR_RETURN(menu, item);
+    Item* it = nullptr;
+    if (OSErr err = FindItem(menu, item, &it))
+        return err;
     it->fontID = fontID;
     it->hasFont = true;
     Changed(menu);
@@ -410,7 +436,9 @@ OSErr SetMenuItemFontID(MenuRef menu, MenuItemIndex item, SInt16 fontID)
 
 OSErr GetMenuItemFontID(MenuRef menu, MenuItemIndex item, SInt16* outFontID)
 {
-    QB_ITEM_OR_RETURN(menu, item);
+    Item* it = nullptr;
+    if (OSErr err = FindItem(menu, item, &it))
+        return err;
     if (!outFontID)
         return paramErr;
     *outFontID = it->hasFont ? it->fontID : StateOf(menu)->fontID;
@@ -420,7 +448,9 @@ OSErr GetMenuItemFontID(MenuRef menu, MenuItemIndex item, SInt16* outFontID)
 OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttributes setThese,
     MenuItemAttributes clearThese)
 {
-    QB_ITEM_OR_RETURN(menu, item);
+    Item* it = nullptr;
+    if (OSErr err = FindItem(menu, item, &it))
+        return err;
     it->attributes = (it->attributes | setThese) & ~clearThese;
     if (setThese & kMenuItemAttrDisabled)
         it->enabled = false;
@@ -432,46 +462,14 @@ OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttr
 
 OSStatus GetMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttributes* outAttributes)
 {
-    QB_ITEM_OR_RETURN(menu, item);
+    Item* it = nullptr;
+    if (OSErr err = FindItem(menu, item, &it))
+        return err;
     if (!outAttributes)
         return paramErr;
     *outAttributes = (it->attributes & ~kMenuItemAttrDisabled) | (it->enabled ? 0u : UInt32(kMenuItemAttrDisabled));
     return noErr;
 }
-
-OSErr SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand commandID)
-{
-    QB_ITEM_OR_RETURN(menu, item);
-    it->command = commandID;
-    return noErr;
-}
-
-OSErr GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommandID)
-{
-    QB_ITEM_OR_RETURN(menu, item);
-    if (!outCommandID)
-        return paramErr;
-    *outCommandID = it->command;
-    return noErr;
-}
-
-OSErr SetMenuItemRefCon(MenuRef menu, MenuItemIndex item, uintptr_t refCon)
-{
-    QB_ITEM_OR_RETURN(menu, item);
-    it->refCon = refCon;
-    return noErr;
-}
-
-OSErr GetMenuItemRefCon(MenuRef menu, MenuItemIndex item, uintptr_t* outRefCon)
-{
-    QB_ITEM_OR_RETURN(menu, item);
-    if (!outRefCon)
-        return paramErr;
-    *outRefCon = it->refCon;
-    return noErr;
-}
-
-#undef QB_ITEM_OR_RETURN
 
 OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand commandID, UInt32 itemIndex, MenuRef* outMenu,
     MenuItemIndex* outIndex)

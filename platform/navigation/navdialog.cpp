@@ -57,7 +57,10 @@ void Call(NavDialogRef d, NavEventCallbackMessage message, EventRecord* event, S
     rec.eventData.eventDataParms.event = event;
     rec.eventData.itemHit = itemHit;
     rec.userAction = d->userAction;
+    NavCBRec* outer = d->currentRecord;
+    d->currentRecord = &rec;
     d->eventProc(message, &rec, d->clientData);
+    d->currentRecord = outer;
     if (message == kNavCBCustomize) {
         // The caller names the size it wants; the dialog gives at most a sensible one.
         Rect r = rec.customRect;
@@ -407,6 +410,9 @@ OSErr NavCustomControl(NavContext d, NavCustomControlMessage selector, void* par
         d->itemList = ditl;
         if (Host().open)
             d->customWindow = Host().open(ditl, d->customRect);
+        // The procedure that added the items sees their window at once.
+        if (d->currentRecord)
+            d->currentRecord->window = d->customWindow;
         return noErr;
     }
     case kNavCtlGetFirstControlID:

@@ -23,6 +23,7 @@ struct __NavDialog {
     bool ran = false;
     Handle itemList = nullptr;        // the custom area's "DITL" (the caller's)
     WindowRef customWindow = nullptr; // from the custom-area host
+    NavCBRec* currentRecord = nullptr; // the record of the event procedure being called
     Rect customRect;
     int endRequest = 0;               // kNavCtlAccept 1, kNavCtlCancel 2
     bool accepted = false;

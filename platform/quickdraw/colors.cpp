@@ -3,10 +3,6 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
-namespace qb::qd::detail {
-CTabHandle NewStandardTableCopy(int id);   // raster.cpp
-}
-
 using namespace qb::qd;
 using namespace qb::qd::detail;
 

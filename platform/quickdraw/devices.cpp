@@ -9,8 +9,6 @@
 
 namespace qb::qd::detail {
 
-PixMapHandle NewPixMapLike(const PixMap* model);
-
 namespace {
 
 std::vector<qb::qd::ScreenDesc>& Screens()

@@ -2,17 +2,11 @@
 // port/device pair.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
-
-namespace qb::qd::detail {
-GDHandle NewOffscreenDevice(PixMapHandle pm);
-void DisposeOffscreenDevice(GDHandle gd);
-CTabHandle TableForDepth(int depth, CTabHandle wanted);
-PixMapHandle NewPixMapLike(const PixMap* model);
-} // namespace qb::qd::detail
 
 using namespace qb::qd;
 using namespace qb::qd::detail;
@@ -62,7 +56,7 @@ QDErr AllocatePixels(PixMapHandle pm, int depth, const Rect& bounds, CTabHandle 
         return paramErr;
     int64_t rowBytes = ((int64_t(w) * depth + 31) / 32) * 4;
     int64_t total = rowBytes * h;
-    if (total > 0x7FFFFFFF)
+    if (total > int64_t(std::numeric_limits<SInt32>::max()))
         return memFullErr;
     Handle pixels = NewHandle(Size(total));
     if (!pixels)

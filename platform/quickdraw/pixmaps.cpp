@@ -10,8 +10,6 @@
 
 namespace qb::qd::detail {
 
-CTabHandle NewStandardTableCopy(int id);
-
 namespace {
 
 CTabHandle CopyTable(CTabHandle t)

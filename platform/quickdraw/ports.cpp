@@ -27,10 +27,6 @@ QDGlobals qd{
 
 namespace qb::qd::detail {
 
-void InitDevices(Globals& g);   // devices.cpp
-PixMapHandle NewPixMapLike(const PixMap* model);   // pixmaps.cpp
-void AbandonRecordings(GrafPtr port);              // recording.cpp
-
 Globals& G()
 {
     // Set before the devices are made: making them uses regions, which report through here.

@@ -192,6 +192,16 @@ struct Edge {
 void EvenOddFill(
     pixman_region32_t* out, const std::vector<Edge>& edges, const pixman_box32_t* limit = nullptr);
 
+// Devices, pixel maps and colour tables (devices.cpp, pixmaps.cpp, raster.cpp).
+void InitDevices(Globals& g);
+GDHandle NewOffscreenDevice(PixMapHandle pm);
+void DisposeOffscreenDevice(GDHandle gd);
+PixMapHandle NewPixMapLike(const PixMap* model);
+CTabHandle TableForDepth(int depth, CTabHandle wanted);
+CTabHandle NewStandardTableCopy(int id);
+// Ends the region and polygon recordings of a port that goes, discarding what they held.
+void AbandonRecordings(GrafPtr port);
+
 // Region and polygon recording state (OpenRgn / OpenPoly).
 void RecordLine(GrafPtr port, Point from, Point to);
 void RecordFrameRegion(GrafPtr port, const pixman_region32_t* shape);

@@ -1,6 +1,8 @@
 #include "platform/resources/resfork.h"
 
 #include "platform/base/byteio.h"
+#include "platform/files/forks.h"
+#include "platform/resources/resources.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -16,9 +18,6 @@ constexpr size_t kMapHeaderSize = 28;     // header copy, handle, file ref, attr
 constexpr size_t kTypeEntrySize = 8;
 constexpr size_t kRefEntrySize = 12;
 constexpr uint32_t kMaxDataOffset = 0xFFFFFF;
-constexpr size_t kMaxForkBytes = size_t(16) << 20;
-constexpr uint8_t kResChanged = 0x02;
-constexpr uint16_t kMapChanged = 0x0020;
 
 // Reads the map of `fork` into `out`; false on any inconsistency.
 bool Decode(std::span<const uint8_t> fork, ForkMap& out)
@@ -145,7 +144,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
     for (ResType t : types) {
         for (const ForkEntry* e : byType[t]) {
             const size_t rel = bytes.size() - kDataStart;
-            if (rel > kMaxDataOffset || rel + 4 + e->data.size() > kMaxForkBytes)
+            if (rel > kMaxDataOffset || rel + 4 + e->data.size() > qb::forks::kMaxForkSize)
                 return writErr;
             dataOffsets[e] = uint32_t(rel);
             w.u32(uint32_t(e->data.size()));
@@ -157,7 +156,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
     // The map: header copy, handle and file ref placeholders, attributes, offsets.
     const size_t mapOff = bytes.size();
     w.zeros(kHeaderSize + 4 + 2);
-    w.u16(uint16_t(mapAttrs & ~kMapChanged));
+    w.u16(uint16_t(mapAttrs & ~mapChanged));
     w.u16(uint16_t(kMapHeaderSize));
     const size_t nameListField = w.pos();
     w.u16(0);
@@ -187,7 +186,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
             } else {
                 w.u16(0xFFFF);
             }
-            w.u8(uint8_t(e->attrs & ~kResChanged));
+            w.u8(uint8_t(e->attrs & ~resChanged));
             w.u24(dataOffsets[e]);
             w.u32(0);
         }
@@ -198,7 +197,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
     w.patch16(nameListField, uint16_t(nameListRel));
     w.bytes(names.data(), names.size());
     const size_t mapLen = bytes.size() - mapOff;
-    if (bytes.size() > kMaxForkBytes)
+    if (bytes.size() > qb::forks::kMaxForkSize)
         return writErr;
 
     // The header, and its copy at the start of the map.

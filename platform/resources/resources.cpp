@@ -1,4 +1,5 @@
 // Getting, loading, describing and changing resources. Files and the chain: resfiles.cpp.
+#include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resinternal.h"
 
@@ -163,6 +164,16 @@ using namespace qb::res::detail;
 namespace {
 
 // A handle of a file that may be changed; sets the error and returns nulls otherwise.
+// The opening of every entry point on a resource handle: its file and record, with
+// resNotFound set when the handle is no resource.
+Located Known(Handle h)
+{
+    Located at = Locate(h);
+    if (!at.record)
+        SetError(resNotFound);
+    return at;
+}
+
 Located Changeable(Handle h, OSErr notFound)
 {
     Located at = Locate(h);
@@ -172,6 +183,17 @@ Located Changeable(Handle h, OSErr notFound)
     }
     if (!at.file->writable) {
         SetError(wrPermErr);
+        return {};
+    }
+    return at;
+}
+
+// A changeable resource that is not protected: with `protectedErr` set when it is.
+Located Unprotected(Handle h, OSErr notFound, OSErr protectedErr)
+{
+    Located at = Changeable(h, notFound);
+    if (at.record && (at.record->attrs & resProtected)) {
+        SetError(protectedErr);
         return {};
     }
     return at;
@@ -317,48 +339,50 @@ ResID Unique1ID(ResType theType) { return Unique(theType, true); }
 
 void LoadResource(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     SetError(noErr);
     LoadRecord(*at.file, *at.record, true);
 }
 
-void ReleaseResource(Handle theResource)
+namespace {
+
+// What releasing and detaching share: the record keeps any changed data and forgets the
+// handle. False (resNotFound set) for a handle that is no resource.
+bool LetGo(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
-        return;
-    }
+    Located at = Known(theResource);
+    if (!at.record)
+        return false;
     CaptureChanged(*at.file, *at.record);
     Forget(theResource);
+    return true;
+}
+
+} // namespace
+
+void ReleaseResource(Handle theResource)
+{
+    if (!LetGo(theResource))
+        return;
     DisposeHandle(theResource);
     SetError(noErr);
 }
 
 void DetachResource(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    if (!LetGo(theResource))
         return;
-    }
-    CaptureChanged(*at.file, *at.record);
-    Forget(theResource);
     HClrRBit(theResource);
     SetError(noErr);
 }
 
 ResFileRefNum HomeResFile(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return -1;
-    }
     SetError(noErr);
     return at.file->refNum;
 }
@@ -367,11 +391,9 @@ ResFileRefNum HomeResFile(Handle theResource)
 
 void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     if (theID)
         *theID = at.record->id;
     if (theType)
@@ -382,13 +404,9 @@ void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name)
 
 void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name)
 {
-    Located at = Changeable(theResource, resNotFound);
+    Located at = Unprotected(theResource, resNotFound, resAttrErr);
     if (!at.record)
         return;
-    if (at.record->attrs & resProtected) {
-        SetError(resAttrErr);
-        return;
-    }
     at.record->id = theID;
     if (name) {
         at.record->hasName = name[0] > 0;
@@ -400,22 +418,18 @@ void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name)
 
 ResAttributes GetResAttrs(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return 0;
-    }
     SetError(noErr);
     return ResAttributes(at.record->attrs);
 }
 
 void SetResAttrs(Handle theResource, ResAttributes attrs)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     // In a read-only file the attributes change in memory only.
     at.record->attrs = uint8_t(attrs);
     if (at.file->writable)
@@ -425,22 +439,18 @@ void SetResAttrs(Handle theResource, ResAttributes attrs)
 
 long GetResourceSizeOnDisk(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return -1;
-    }
     SetError(noErr);
     return long(DataOf(*at.file, *at.record).size());
 }
 
 long GetMaxResourceSize(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return -1;
-    }
     SetError(noErr);
     if (!qb::memory::IsPurged(theResource))
         return GetHandleSize(theResource);
@@ -478,13 +488,9 @@ void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param 
 
 void RemoveResource(Handle theResource)
 {
-    Located at = Changeable(theResource, rmvResFailed);
+    Located at = Unprotected(theResource, rmvResFailed, rmvResFailed);
     if (!at.record)
         return;
-    if (at.record->attrs & resProtected) {
-        SetError(rmvResFailed);
-        return;
-    }
     Forget(theResource);
     HClrRBit(theResource);
     auto& recs = at.file->records;
@@ -495,13 +501,9 @@ void RemoveResource(Handle theResource)
 
 void ChangedResource(Handle theResource)
 {
-    Located at = Changeable(theResource, resNotFound);
+    Located at = Unprotected(theResource, resNotFound, resAttrErr);
     if (!at.record)
         return;
-    if (at.record->attrs & resProtected) {
-        SetError(resAttrErr);
-        return;
-    }
     at.record->attrs |= resChanged;
     at.file->dirty = true;
     SetError(noErr);
@@ -509,11 +511,9 @@ void ChangedResource(Handle theResource)
 
 void WriteResource(Handle theResource)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     SetError(noErr);
     if (!(at.record->attrs & resChanged))
         return;
@@ -532,7 +532,7 @@ void SetResourceSize(Handle theResource, long newSize)
     Located at = Changeable(theResource, resNotFound);
     if (!at.record)
         return;
-    if (newSize < 0 || newSize > long(16) << 20) {
+    if (newSize < 0 || newSize > long(qb::forks::kMaxForkSize)) {
         SetError(paramErr);
         return;
     }
@@ -546,11 +546,9 @@ void SetResourceSize(Handle theResource, long newSize)
 
 void ReadPartialResource(Handle theResource, long offset, void* buffer, long count)
 {
-    Located at = Locate(theResource);
-    if (!at.record) {
-        SetError(resNotFound);
+    Located at = Known(theResource);
+    if (!at.record)
         return;
-    }
     const bool inMemory = !qb::memory::IsPurged(theResource);
     std::span<const uint8_t> data = DataOf(*at.file, *at.record);
     const uint8_t* src = data.data();
@@ -573,7 +571,7 @@ void WritePartialResource(Handle theResource, long offset, const void* buffer, l
     Located at = Changeable(theResource, resNotFound);
     if (!at.record)
         return;
-    if (offset < 0 || count < 0 || (count && !buffer) || offset + count > long(16) << 20) {
+    if (offset < 0 || count < 0 || (count && !buffer) || offset + count > long(qb::forks::kMaxForkSize)) {
         SetError(paramErr);
         return;
     }

@@ -226,6 +226,16 @@ std::string UTF16ToRoman(std::u16string_view utf16)
     return out;
 }
 
+char32_t RomanByteToUnicode(uint8_t byte)
+{
+    return detail::RomanCharset().toUnicode[byte];
+}
+
+int UnicodeToRomanByte(char32_t cp)
+{
+    return detail::RomanCharset().Find(cp, false);
+}
+
 std::string UTF8ToRoman(std::string_view utf8)
 {
     return UTF16ToRoman(UTF8ToUTF16(utf8));

@@ -46,5 +46,8 @@ std::string RomanToUTF8(std::string_view bytes);
 std::string UTF8ToRoman(std::string_view utf8);
 std::u16string RomanToUTF16(const void* bytes, size_t length);
 std::string UTF16ToRoman(std::u16string_view utf16);
+// One Roman byte's character, and the Roman byte of a character (-1 when Roman lacks it).
+char32_t RomanByteToUnicode(uint8_t byte);
+int UnicodeToRomanByte(char32_t cp);
 
 } // namespace qb::text

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 using namespace qb::textedit;
 
@@ -297,7 +298,7 @@ void TESetStyle(short mode, const TextStyle* newStyle, Boolean fRedraw, TEHandle
     }
     if (mode & addSize) {
         int base = te.txSize > 0 ? te.txSize : 12;
-        te.txSize = SInt16(std::clamp(base + newStyle->tsSize, 1, 32767));
+        te.txSize = SInt16(std::clamp<int>(base + newStyle->tsSize, 1, std::numeric_limits<SInt16>::max()));
     } else if (mode & doSize) {
         te.txSize = newStyle->tsSize;
     }

@@ -6,6 +6,7 @@
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
+#include "platform/text/utf.h"
 #include "platform/windows/window_state.h"
 
 #include <algorithm>
@@ -30,20 +31,7 @@ std::string RomanToUtf8(ConstStr255Param s)
     std::string out;
     if (!s)
         return out;
-    for (int i = 1; i <= s[0]; ++i) {
-        uint32_t u = backend::MacRomanToUnicode(s[i]);
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
+    return qb::text::RomanToUTF8(s + 1, s[0]);
 }
 
 struct Kind {

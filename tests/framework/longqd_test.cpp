@@ -23,7 +23,7 @@ TEST(LongQD, ConversionsClampTo16Bits)
     EXPECT_FALSE(Rect32FitsQD(&r));
 }
 
-TEST(LongQD, RectangleArithmetic)
+TEST(LongQD, RectanglesIntersectAndUnite)
 {
     Rect32 a{0, 0, 10, 10}, b{20, 20, 30, 30}, out;
     EXPECT_FALSE(SectRect32(&a, &b, &out));
@@ -50,7 +50,7 @@ TEST(LongQD, RectangleArithmetic)
     EXPECT_EQ(r.bottom, 10);
 }
 
-TEST(LongQD, PointTests)
+TEST(LongQD, PointsInsideRectsAndPinnedToThem)
 {
     Rect32 r{0, 0, 100000, 100000};
     struct {

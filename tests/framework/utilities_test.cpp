@@ -3,6 +3,7 @@
 #include "framework_fixture.h"
 
 #include "framework/CallbackSort.h"
+#include "framework/DeviceQueries.h"
 #include "framework/KeyTests.h"
 #include "framework/Str255Utils.h"
 #include "framework/SystemFont.h"
@@ -10,6 +11,7 @@
 #include "framework/WindowKinds.h"
 #include "platform/fonts/fonts.h"
 #include "platform/quickdraw/qdhooks.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
 
 #include <filesystem>
@@ -185,6 +187,56 @@ TEST_F(Placement, AlertAndDialogRectanglesAreCentredOneThirdDown)
     }
     EXPECT_EQ(centreError, resNotFound);
     EXPECT_EQ(positionError, memFullErr);
+}
+
+TEST_F(Placement, SmallIconsArePlottedByTheirNumberInTheList)
+{
+    // Two icons of 32 bytes: the first all black, the second with only the ends of its top row.
+    UseResFile(refNum);
+    Handle icons = NewHandle(64);
+    auto* p = reinterpret_cast<uint8_t*>(*icons);
+    std::fill(p, p + 32, 0xFF);
+    std::fill(p + 32, p + 64, 0x00);
+    p[32] = 0x80;
+    p[33] = 0x01;
+    static const unsigned char noName[1] = { 0 };
+    AddResource(icons, FourCC("SICN"), 700, noName);
+
+    Rect r { 0, 0, 30, 40 };
+    GWorldPtr world = nullptr;
+    ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+    CGrafPtr port;
+    GDHandle device;
+    GetGWorld(&port, &device);
+    SetGWorld(world, nullptr);
+    EraseRect(&r);
+    auto red = [](short h, short v) {
+        RGBColor c;
+        GetCPixel(h, v, &c);
+        return c.red;
+    };
+    PlotSmallIcon(700, 2, Point { 4, 6 }); // top-left at h 6, v 4
+    PlotSmallIcon(700, 3, Point { 4, 6 }); // past the list: nothing
+    struct Case {
+        short h, v;
+        uint16_t red;
+    } cases[] = { { 6, 4, 0 }, { 7, 4, 0xFFFF }, { 21, 4, 0 }, { 22, 4, 0xFFFF }, { 6, 5, 0xFFFF },
+        { 5, 4, 0xFFFF } };
+    for (const Case& c : cases)
+        EXPECT_EQ(red(c.h, c.v), c.red) << c.h << "," << c.v;
+    PlotSmallIcon(700, 1, Point { 10, 20 });
+    EXPECT_EQ(red(20, 10), 0);
+    EXPECT_EQ(red(35, 25), 0);
+    EXPECT_EQ(red(36, 25), 0xFFFF);
+    OSErr error = noErr;
+    try {
+        PlotSmallIcon(799, 1, Point { 0, 0 });
+    } catch (const CException& e) {
+        error = e.error;
+    }
+    EXPECT_EQ(error, resNotFound);
+    SetGWorld(port, device);
+    DisposeGWorld(world);
 }
 
 // ---- Length-prefixed strings ----

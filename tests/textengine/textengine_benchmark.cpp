@@ -8,7 +8,6 @@
 #include "platform/quickdraw/quickdraw.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 #include <random>
 #include <string>

@@ -106,7 +106,7 @@ TEST_F(Desktop, ASheetKeepsItsParentRightBehindIt)
     EXPECT_FALSE(parent->IsBlockedByModal());
 }
 
-TEST_F(Desktop, LayerPositions)
+TEST_F(Desktop, SetWindowIndexMovesWindowsInTheLayer)
 {
     CWindow* a = Doc("a");
     CWindow* b = Doc("b");

@@ -594,6 +594,76 @@ TEST_F(Scrolling, ScrollPanesAndPanoramasAreReadFromTheirTemplates)
     delete broken;
 }
 
+TEST_F(Scrolling, ATemplateScaleBelowOneReadsAsOne)
+{
+    auto words = [](std::initializer_list<int> values) {
+        std::vector<uint8_t> out;
+        for (int v : values) {
+            out.push_back(uint8_t(uint16_t(v) >> 8));
+            out.push_back(uint8_t(v));
+        }
+        return out;
+    };
+    TestResources res;
+    // Scales 0 and -2: units are divided by them when the bars hide and when the frame moves.
+    res.Add(
+        FourCC("Pano"), 303, words({ 1, 1, 1, 283, 183, 1, 1, 5, 5, 1, 2, 0, 0, 1000, 2000, 0, -2, 0, 0 }));
+    Build(300, 200, true, true, false, true);
+    delete panorama;
+    panorama = new TestPanorama;
+    panorama->InitFromResource(FourCC("Pano"), 303, pane, pane);
+    short hs, vs;
+    panorama->GetScales(hs, vs);
+    EXPECT_EQ(hs, 1);
+    EXPECT_EQ(vs, 1);
+    pane->AttachPanorama(panorama);
+    pane->ChangeSizeBy(Rect { 0, 0, 20, 30 }, false);
+    panorama->GrowVerticallyAt(0, 10);
+    short hUnits, vUnits;
+    pane->GetFrameUnits(hUnits, vUnits);
+    EXPECT_EQ(hUnits, panorama->Width());
+    EXPECT_EQ(vUnits, panorama->Height());
+}
+
+TEST_F(Scrolling, BarValuesStayWithinSixteenBits)
+{
+    Build(300, 200);
+    Attach(R32(0, 0, 1000, 1000));
+    struct Case {
+        const char* what;
+        Rect32 bounds;
+        int32_t scrollTo; // horizontal position before the bounds change, or -1
+        short hDivisor, vDivisor;
+        short hMaximum, vMaximum;
+        short hValue;
+    } cases[] = {
+        { "an extent beyond what a 16-bit divisor covers", R32(0, 0, 1000, 2000000000), -1, 1, 32767,
+            1000 - 283, 32767, 0 },
+        { "the position far beyond bounds that shrank", R32(0, 0, 1000, 1000), 50000, 1, 1, 32767, 1000 - 183,
+            32767 },
+        { "bounds whose right lies left of their left: the bar's minimum holds", R32(40000, 0, 0, 1000), -1,
+            1, 1, 0, 1000 - 183, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.scrollTo >= 0) {
+            panorama->SetBounds(R32(0, 0, 100000, 1000));
+            panorama->ScrollToPosition(Point32 { 0, c.scrollTo }, false);
+        } else {
+            panorama->SetPosition(Point32 { 0, 0 });
+        }
+        panorama->SetBounds(c.bounds);
+        pane->UpdateThumbs();
+        short hd, vd;
+        pane->GetDivisors(hd, vd);
+        EXPECT_EQ(hd, c.hDivisor);
+        EXPECT_EQ(vd, c.vDivisor);
+        EXPECT_EQ(pane->GetHBar()->GetMaxValue(), c.hMaximum);
+        EXPECT_EQ(pane->GetVBar()->GetMaxValue(), c.vMaximum);
+        EXPECT_EQ(pane->GetHBar()->GetValue(), c.hValue);
+    }
+}
+
 TEST_F(Scrolling, AGrowingSubviewGrowsThePanoramasBounds)
 {
     Build(300, 200);
@@ -657,6 +727,45 @@ TEST_F(Scrolling, MovingAControlWithoutRedrawLeavesTheUpdateRegionAsItWas)
     EXPECT_EQ(moved.top, 30);
     DisposeRgn(before);
     DisposeRgn(after);
+}
+
+TEST_F(Scrolling, ControlsActivateAtOnceAndAreNotPrinted)
+{
+    auto* bar = new CScrollBar(window, window, true, 200, 350, 20);
+    bar->SetMaxValue(100);
+    bar->Show();
+    RunSteps(2);
+    ControlHandle control = bar->GetMacControl();
+    Rect thumb = ThumbRect(bar); // an inactive bar shows no thumb
+    const short h = short((thumb.left + thumb.right) / 2), v = short((thumb.top + thumb.bottom) / 2);
+    bar->MakeInactive();
+    EXPECT_EQ(GetControlHilite(control), kControlInactivePart);
+    window->SetPreparedView();
+    Rect all { 0, 0, 400, 300 };
+    ValidWindowRect(window->GetMacWindow(), &all);
+    const uint32_t inactive = PixelAt(window, h, v);
+    bar->MakeActive();
+    EXPECT_EQ(GetControlHilite(control), kControlNoPart);
+    RgnHandle update = NewRgn();
+    GetWindowRegion(window->GetMacWindow(), kWindowUpdateRgn, update);
+    EXPECT_TRUE(EmptyRgn(update)); // drawn at once, nothing left pending
+    EXPECT_NE(PixelAt(window, h, v), inactive);
+    const uint32_t active = PixelAt(window, h, v);
+    bar->MakeActive(); // already active: nothing
+    GetWindowRegion(window->GetMacWindow(), kWindowUpdateRgn, update);
+    EXPECT_TRUE(EmptyRgn(update));
+    DisposeRgn(update);
+
+    // While printing, a control draws nothing.
+    window->SetPreparedView();
+    Rect track { 20, 350, 220, 366 };
+    EraseRect(&track);
+    bar->BeginPrinting(nullptr, nullptr);
+    bar->DrawWithSubviews(&track);
+    bar->EndPrinting();
+    EXPECT_EQ(PixelAt(window, h, v), 0xFFFFFFu);
+    bar->DrawWithSubviews(&track);
+    EXPECT_EQ(PixelAt(window, h, v), active);
 }
 
 TEST_F(Scrolling, AnInactiveSizeBoxIsDrawnAsAnEmptySquareAtOnce)

@@ -1,15 +1,21 @@
 // The utility library and the drawing helpers: decimals, parameter texts, fitting with an
 // ellipsis, prefixing, list indices after a move, text search, screen depth, shades of the
-// background pattern, font-size steps, window constraints and press-and-hold.
+// background pattern, font-size steps, window constraints and press-and-hold; dialog-item
+// shortcuts, the group-box frame, the default-button ring and the selection colour.
 #include "views_fixture.h"
 
 #include "framework/Switchboard.h"
+#include "platform/appearance/appearance.h"
 #include "platform/base/byteio.h"
+#include "platform/controls/controls.h"
+#include "platform/dialogs/dialog_templates.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/fonts/fonts.h"
+#include "platform/memory/memory.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/text/intl.h"
 #include "platform/text/pstring.h"
+#include "views/DialogItems.h"
 #include "views/DrawingHelpers.h"
 #include "views/DrawingUtilities.h"
 #include "views/FontMenu.h"
@@ -529,6 +535,308 @@ TEST(SystemFrameworks, MissingFrameworksAreReportedAndNotFatal)
     EXPECT_NE(status, noErr); // there are no system frameworks to load here
     EXPECT_EQ(bundle, nullptr);
     EXPECT_NE(EnableQuartzTextSmoothing(), noErr);
+}
+
+} // namespace
+
+namespace {
+
+// ---- Dialog items and the drawing around them ----
+
+// A dialog of five items drawn into its own port: OK, a check box, a group box with its title,
+// and a disabled button.
+class DialogDrawing : public ViewsTest {
+protected:
+    enum : DialogItemIndex { kOK = 1, kWrap = 2, kTitle = 3, kBox = 4, kOff = 5 };
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        std::vector<qb::dialogs::DITLItem> items = {
+            { Rect { 20, 20, 40, 90 }, kButtonDialogItem, "OK" },
+            { Rect { 20, 120, 36, 220 }, kCheckBoxDialogItem, "Wrap" },
+            { Rect { 60, 30, 76, 120 }, statText, "Margins" },
+            { Rect { 68, 20, 160, 260 }, userItem | itemDisable, "" },
+            { Rect { 170, 40, 190, 110 }, kButtonDialogItem | itemDisable, "Off" },
+        };
+        std::vector<uint8_t> bytes = qb::dialogs::WriteDITL(items);
+        Handle list = nullptr;
+        ASSERT_EQ(PtrToHand(bytes.data(), &list, long(bytes.size())), noErr);
+        static const unsigned char noTitle[1] = { 0 };
+        Rect bounds { 100, 100, 300, 400 };
+        dialog = NewColorDialog(nullptr, &bounds, noTitle, true, dBoxProc, WindowRef(-1), false, 0, list);
+        ASSERT_NE(dialog, nullptr);
+        SetPort(GetDialogPort(dialog));
+    }
+    void TearDown() override
+    {
+        if (dialog)
+            DisposeDialog(dialog);
+        ViewsTest::TearDown();
+    }
+    // Fills the port with one grey, so that both lightening and darkening show.
+    void Fill(uint16_t grey)
+    {
+        Rect all;
+        GetPortBounds(GetDialogPort(dialog), &all);
+        RGBColor c { grey, grey, grey };
+        RGBForeColor(&c);
+        PaintRect(&all);
+        ForeColor(blackColor);
+    }
+    uint32_t Pixel(int h, int v)
+    {
+        qb::qd::PixelBuffer buf;
+        EXPECT_TRUE(qb::qd::GetPortPixels(GetDialogPort(dialog), &buf));
+        return qb::qd::ReadPixelARGB(buf, h, v) & 0xFFFFFF;
+    }
+    DialogRef dialog = nullptr;
+};
+
+TEST_F(DialogDrawing, ItemShortcutsReadAndChangeOneFieldOfAnItem)
+{
+    DialogItemType type = 0;
+    Handle check = nullptr;
+    Rect r;
+    GetDialogItem(dialog, kWrap, &type, &check, &r);
+    auto control = reinterpret_cast<ControlHandle>(check);
+
+    Rect got;
+    GetDialogItemRect(dialog, kWrap, got);
+    EXPECT_TRUE(EqualRect(&got, &r));
+    Rect moved { 22, 122, 38, 222 };
+    SetDialogItemRect(dialog, kWrap, moved);
+    Handle h = nullptr;
+    GetDialogItem(dialog, kWrap, &type, &h, &got);
+    EXPECT_TRUE(EqualRect(&got, &moved));
+    EXPECT_EQ(type, kCheckBoxDialogItem);
+    EXPECT_EQ(h, check);
+    EXPECT_EQ(GetDialogItemHandle(dialog, kWrap), check);
+
+    Handle text = GetDialogItemHandle(dialog, kTitle);
+    SetDialogItemHandle(dialog, kTitle, nullptr);
+    GetDialogItem(dialog, kTitle, &type, &h, &got);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(type, statText);
+    EXPECT_EQ(got.left, 30);
+    SetDialogItemHandle(dialog, kTitle, text);
+
+    struct Case {
+        DialogItemIndex item;
+        bool enable;
+        DialogItemType expected;
+    } cases[] = { { kBox, true, userItem }, { kBox, false, userItem | itemDisable },
+        { kOK, false, kButtonDialogItem | itemDisable }, { kOK, true, kButtonDialogItem } };
+    for (const Case& c : cases) {
+        SetDialogItemEnabled(dialog, c.item, c.enable);
+        GetDialogItem(dialog, c.item, &type, &h, &got);
+        EXPECT_EQ(type, c.expected) << c.item << " " << c.enable;
+    }
+
+    SetDialogControlValue(dialog, kWrap, 1);
+    EXPECT_EQ(GetControlValue(control), 1);
+    EXPECT_EQ(GetDialogControlValue(dialog, kWrap), 1);
+    HiliteDialogControl(dialog, kWrap, kControlInactivePart);
+    EXPECT_EQ(GetControlHilite(control), kControlInactivePart);
+    HiliteDialogControl(dialog, kWrap, kControlNoPart);
+    EXPECT_EQ(GetControlHilite(control), kControlNoPart);
+
+    SetDialogItemString(dialog, kTitle, PStr("Edges").s);
+    Str255 s;
+    GetDialogItemString(dialog, kTitle, s);
+    EXPECT_EQ(S(s), "Edges");
+
+    // Only the item's rectangle is left to redraw (the update region is global).
+    WindowRef window = GetDialogWindow(dialog);
+    Rect all;
+    GetPortBounds(GetDialogPort(dialog), &all);
+    ValidWindowRect(window, &all);
+    InvalDialogItem(dialog, kWrap);
+    RgnHandle update = NewRgn();
+    GetWindowRegion(window, kWindowUpdateRgn, update);
+    Rect content, pending;
+    GetWindowBounds(window, kWindowContentRgn, &content);
+    GetRegionBounds(update, &pending);
+    OffsetRect(&pending, short(-content.left), short(-content.top));
+    EXPECT_TRUE(EqualRect(&pending, &moved));
+    DisposeRgn(update);
+
+    GetDialogItem(dialog, kOK, &type, &h, &got);
+    UInt32 before = TickCount();
+    FlashDialogButton(dialog, kOK);
+    EXPECT_GE(TickCount() - before, 5u);
+    EXPECT_EQ(GetControlHilite(reinterpret_cast<ControlHandle>(h)), kControlNoPart);
+    EXPECT_EQ(SendControlMessageSafe(nullptr, kControlMsgCalcBestRect, nullptr), 0);
+}
+
+TEST_F(DialogDrawing, TheGroupBoxFrameIsEtchedAroundTheBoxWithAGapForTheTitle)
+{
+    const uint32_t grey = 0x808080, dark = 0x2B2B2B, light = 0xD5D5D5; // 0x8080 less or plus 0x5555
+    Str255 title;
+    GetDialogItemString(dialog, kTitle, title);
+    const int gap = 30 + StringWidth(title) + 2;
+    // The box is (68, 20, 160, 260): top, left, bottom, right.
+    struct Probe {
+        int h, v;
+        uint32_t colour;
+    };
+    const Probe shared[] = {
+        { 20, 120, dark }, // outer left
+        { 21, 120, light }, // inner left
+        { 140, 160, light }, // outer bottom
+        { 140, 159, dark }, // inner bottom
+        { 260, 120, light }, // outer right
+        { 259, 120, dark }, // inner right
+        { 200, 68, dark }, // outer top
+        { 200, 69, light }, // inner top
+        { 140, 120, grey }, // inside, untouched
+    };
+    struct Case {
+        const char* what;
+        DialogItemIndex titleItem;
+        std::vector<Probe> probes;
+    } cases[] = {
+        { "with a title", kTitle,
+            { { 20, 75, grey }, { 20, 76, dark }, { 21, 75, grey }, { 21, 76, light }, { gap, 68, dark },
+                { gap - 1, 68, grey }, { gap, 69, light }, { gap - 1, 69, grey }, { 25, 68, grey } } },
+        { "without", 0, { { 20, 70, dark }, { 21, 68, dark }, { 21, 70, light }, { 22, 69, light } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(0x8080);
+        DrawGroupBoxFrame(dialog, kBox, c.titleItem);
+        for (const Probe& p : shared)
+            EXPECT_EQ(Pixel(p.h, p.v), p.colour) << p.h << "," << p.v;
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(Pixel(p.h, p.v), p.colour) << p.h << "," << p.v;
+    }
+    // Below 3 bits (here: without colour QuickDraw, a depth of 1) the lines are plain: black
+    // for the dark ones, white for the light ones.
+    const auto savedFlags = gEnvFlags.flags0;
+    gEnvFlags.flags0 &= ~0x40;
+    Fill(0x8080);
+    DrawGroupBoxFrame(dialog, kBox, kTitle);
+    gEnvFlags.flags0 = savedFlags;
+    EXPECT_EQ(Pixel(20, 120), 0x000000u);
+    EXPECT_EQ(Pixel(21, 120), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(200, 68), 0x000000u);
+    EXPECT_EQ(Pixel(200, 69), 0xFFFFFFu);
+}
+
+TEST_F(DialogDrawing, TheDefaultButtonRingIsThreePixelsOutsideTheButton)
+{
+    struct Case {
+        DialogItemIndex item;
+        uint32_t ink;
+    } cases[] = { { kOK, 0x000000 }, { kOff, 0x808080 } }; // a disabled button's ring is grey
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Fill(0xFFFF);
+        DrawDefaultButtonRing(dialog, c.item);
+        Rect r;
+        GetDialogItemRect(dialog, c.item, r);
+        const int midH = (r.left + r.right) / 2, midV = (r.top + r.bottom) / 2;
+        // Outset by 4 with a 3-pixel pen: rows top - 4 to top - 2 are the ring, top - 1 is not.
+        for (int d = 2; d <= 4; ++d) {
+            EXPECT_EQ(Pixel(midH, r.top - d), c.ink) << d;
+            EXPECT_EQ(Pixel(r.left - d, midV), c.ink) << d;
+            EXPECT_EQ(Pixel(midH, r.bottom + d - 1), c.ink) << d;
+            EXPECT_EQ(Pixel(r.right + d - 1, midV), c.ink) << d;
+        }
+        EXPECT_EQ(Pixel(midH, r.top - 1), 0xFFFFFFu);
+        EXPECT_EQ(Pixel(midH, r.top - 5), 0xFFFFFFu);
+        EXPECT_EQ(Pixel(r.left - 4, r.top - 4), 0xFFFFFFu); // the corners are round
+        EXPECT_EQ(Pixel(midH, midV), 0xFFFFFFu);
+        // The pen and the colour are left normal.
+        Point pen;
+        GetPortPenSize(GetDialogPort(dialog), &pen);
+        EXPECT_EQ(pen.h, 1);
+        EXPECT_EQ(pen.v, 1);
+        RGBColor fore;
+        GetForeColor(&fore);
+        EXPECT_EQ(fore.red, 0);
+        EXPECT_EQ(fore.green, 0);
+    }
+    OSErr error = noErr;
+    try {
+        DrawDefaultButtonRing(nullptr, kOK);
+    } catch (const CException& e) {
+        error = e.error;
+    }
+    EXPECT_EQ(error, 256);
+}
+
+TEST_F(DialogDrawing, TheSelectionColourComesFromTheThemeOrThePort)
+{
+    CGrafPtr port = GetDialogPort(dialog);
+    RGBColor hilite { 0x2000, 0x4000, 0x6000 };
+    HiliteColor(&hilite);
+    const int16_t savedVersion = gEnvFlags.appearanceVersion;
+    struct Case {
+        int16_t appearance;
+        bool lighter;
+        RGBColor expected;
+    } cases[] = {
+        { 0x0100, false, hilite },
+        { 0x0100, true, RGBColor { 0x8FFF, 0x9FFF, 0xAFFF } }, // halfway to white
+        { 0x0110, false, {} },
+        { 0x0110, true, {} },
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.appearance << " " << c.lighter);
+        if (c.appearance >= 0x0110) {
+            ASSERT_EQ(GetThemeBrushAsColor(
+                          c.lighter ? kThemeBrushSecondaryHighlightColor : kThemeBrushPrimaryHighlightColor,
+                          32, true, &c.expected),
+                noErr);
+        }
+        gEnvFlags.appearanceVersion = c.appearance;
+        RGBColor colour {};
+        EXPECT_EQ(GetHiliteOrThemeColour(port, c.lighter, colour), noErr);
+        EXPECT_EQ(colour.red, c.expected.red);
+        EXPECT_EQ(colour.green, c.expected.green);
+        EXPECT_EQ(colour.blue, c.expected.blue);
+    }
+    gEnvFlags.appearanceVersion = savedVersion;
+}
+
+TEST_F(DialogDrawing, ShadesRegionsAndTheForegroundColour)
+{
+    Fill(0xFFFF);
+    Rect shaded { 10, 10, 30, 30 };
+    PaintShadedRect(shaded); // darkened by the tint colour
+    EXPECT_EQ(Pixel(20, 20), 0xEEEEEEu);
+    EXPECT_EQ(Pixel(35, 20), 0xFFFFFFu);
+
+    RGBColor colour { 0x2000, 0x4000, 0x6000 }, fore;
+    SetShadeForeColour(colour, true);
+    GetForeColor(&fore);
+    EXPECT_EQ(fore.red, 0x8FFF);
+    EXPECT_EQ(fore.blue, 0xAFFF);
+    SetShadeForeColour(colour, false);
+    GetForeColor(&fore);
+    EXPECT_EQ(fore.green, 0x4000);
+    ForeColor(blackColor);
+
+    // Inset each way apart: an outset is a cross (no corners), an inset a smaller rectangle.
+    struct Case {
+        short amount;
+        bool separately;
+        Point inside, outside;
+    } cases[] = {
+        { -2, false, Point { 9, 9 }, Point { 7, 15 } },
+        { -2, true, Point { 15, 9 }, Point { 9, 9 } },
+        { 2, true, Point { 12, 12 }, Point { 11, 15 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.amount << " " << c.separately);
+        RgnHandle rgn = NewRgn();
+        Rect square { 10, 10, 20, 20 };
+        RectRgn(rgn, &square);
+        InsetRegionAxes(rgn, c.amount, c.separately);
+        EXPECT_TRUE(PtInRgn(c.inside, rgn));
+        EXPECT_FALSE(PtInRgn(c.outside, rgn));
+        DisposeRgn(rgn);
+    }
 }
 
 } // namespace

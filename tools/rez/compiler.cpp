@@ -2,6 +2,7 @@
 #include "tools/rez/compiler.h"
 
 #include "platform/resources/resfork.h"
+#include "platform/resources/resources.h"
 #include "tools/rez/macroman.h"
 #include "tools/rez/parser.h"
 
@@ -360,15 +361,15 @@ void CompileResource(Unit& u, Parser& p)
     while (p.Peek().kind == Token::Word) {
         const std::string a = p.Word();
         if (a == "purgeable")
-            r.attrs |= 0x20;
+            r.attrs |= resPurgeable;
         else if (a == "locked")
-            r.attrs |= 0x10;
+            r.attrs |= resLocked;
         else if (a == "protected")
-            r.attrs |= 0x08;
+            r.attrs |= resProtected;
         else if (a == "preload")
-            r.attrs |= 0x04;
+            r.attrs |= resPreload;
         else if (a == "sysheap")
-            r.attrs |= 0x40;
+            r.attrs |= resSysHeap;
         else if (a == "raw")
             raw = true;
         else

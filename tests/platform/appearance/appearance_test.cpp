@@ -2,9 +2,11 @@
 // one), monochrome answers, theme backgrounds, drawing states and labels.
 #include "platform/appearance/appearance.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -17,19 +19,17 @@ protected:
     {
         qb::appearance::ResetThemeForTesting();
         Rect r{0, 0, 8, 8};
-        ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort, &savedDevice);
-        SetGWorld(world, nullptr);
+        offscreen_.emplace(r);
+        world = offscreen_->port();
+        ASSERT_NE(world, nullptr);
     }
     void TearDown() override
     {
-        SetGWorld(savedPort, savedDevice);
-        DisposeGWorld(world);
+        offscreen_.reset();
         qb::appearance::ResetThemeForTesting();
     }
     GWorldPtr world = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
+    std::optional<qb::test::OffscreenWorld> offscreen_;
 };
 
 TEST_F(Appearance, BrushesComeFromTheThemeTable)
@@ -146,7 +146,7 @@ TEST_F(Appearance, DrawingStateIsSavedNormalisedAndRestored)
     EXPECT_EQ(SetThemeDrawingState(nullptr, false), paramErr);
 }
 
-TEST_F(Appearance, Labels)
+TEST_F(Appearance, EightLabelsHaveNamesAndDistinctColours)
 {
     const char* names[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Grey"};
     RGBColor seen[8];

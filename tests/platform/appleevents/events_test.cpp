@@ -194,7 +194,7 @@ OSErr Doubler(const AppleEvent* e, AppleEvent* reply, SRefCon)
     return AEPutParamPtr(reply, keyDirectObject, typeSInt32, b.data(), 4);
 }
 
-TEST_F(EventTest, HandlerTable)
+TEST_F(EventTest, InstallReplacesAndRemoveTakesOnlyTheInstalledHandler)
 {
     ASSERT_EQ(AEInstallEventHandler(kAECoreSuite, kAEGetData, Record, 1, false), noErr);
     AEEventHandlerUPP h = nullptr;

@@ -554,7 +554,7 @@ TEST_F(ObjectTest, AbsolutePositionArithmetic)
     AEDisposeDesc(&all);
 }
 
-TEST_F(ObjectTest, IndexForms)
+TEST_F(ObjectTest, ElementsResolveByEveryIndexForm)
 {
     struct {
         const char* what;
@@ -656,7 +656,7 @@ TEST_F(ObjectTest, RangesResolveTheirBoundariesInTheContainer)
     EXPECT_EQ(ResolveError(Folder(formRange, Text("1 thru 2"))), errAECorruptData);
 }
 
-TEST_F(ObjectTest, WhoseTests)
+TEST_F(ObjectTest, WhoseClausesSelectMatchingElements)
 {
     struct {
         const char* what;

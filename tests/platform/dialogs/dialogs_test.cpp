@@ -294,7 +294,7 @@ TEST_F(DialogTest, ModelessDialogEvents)
     EXPECT_EQ(ItemText(d, 4), "z");
 }
 
-TEST_F(DialogTest, ParameterExpansion)
+TEST_F(DialogTest, CaretDigitsExpandToTheParamTexts)
 {
     ParamText(reinterpret_cast<ConstStr255Param>("\x03one"), reinterpret_cast<ConstStr255Param>("\x00"),
         reinterpret_cast<ConstStr255Param>("\x01" "2"), reinterpret_cast<ConstStr255Param>("\x03xyz"));

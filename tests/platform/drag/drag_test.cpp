@@ -339,7 +339,7 @@ TEST_F(Drags, FilesFromAnotherProgramBecomeFileItems)
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(Drags, RecordErrors)
+TEST_F(Drags, FlavorCallsRefuseUnknownItemsFlavorsAndDuplicates)
 {
     EXPECT_EQ(AddDragItemFlavor(drag, 1, FourCC("TEXT"), "x", 1, 0), duplicateFlavorErr);
     EXPECT_EQ(SetDragItemFlavorData(drag, 1, FourCC("styl"), "x", 1, 0), badDragFlavorErr);
@@ -421,7 +421,7 @@ TEST_F(Drags, HiliteIsDrawnAndTakenAway)
     DisposeRgn(rgn);
 }
 
-TEST(FileFlavors, StoredForm)
+TEST(FileFlavors, HFSFlavorIsWrittenBigEndianAndReadBack)
 {
     qb::drag::HFSFlavorData h;
     h.fileType = FourCC("TEXT");

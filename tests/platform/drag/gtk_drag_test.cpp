@@ -6,6 +6,7 @@
 #include "platform/drag/drag.h"
 #include "platform/events/events.h"
 #include "platform/windows/windows.h"
+#include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -16,9 +17,6 @@
 #include <string>
 #include <vector>
 
-bool PointerTestAvailable();
-void PointerMove(int x, int y);
-void PointerButton(bool down);
 
 namespace {
 

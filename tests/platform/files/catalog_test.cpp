@@ -238,7 +238,7 @@ TEST_F(Catalog, LockedMeansNoWriteAccess)
     EXPECT_EQ(pb.fileParam.ioFlLgLen, 4);
 }
 
-TEST_F(Catalog, Dates)
+TEST_F(Catalog, ModificationDateIsTheFilesAndCreationDateIsKeptInTheSidecar)
 {
     Put(P("f"), "data");
     FSRef r = Ref("f");
@@ -380,7 +380,7 @@ TEST_F(Catalog, IterationHidesSidecarsAndEndsWithAnEmptyBatch)
     EXPECT_EQ(FSOpenIterator(&file, kFSIterateFlat, &it), errFSNotAFolder);
 }
 
-TEST_F(Catalog, ParameterBlocks)
+TEST_F(Catalog, CatInfoFindsFoldersByNameByIdAndByIndex)
 {
     ASSERT_EQ(mkdir(P("sub").c_str(), 0755), 0);
     Put(P("sub/f"), "x");

@@ -5,9 +5,11 @@
 #include "platform/fonts/text_measure.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,9 @@ protected:
     void SetUp() override
     {
         Rect bounds{0, 0, 100, 300};
-        ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        offscreen_.emplace(bounds);
+        world_ = offscreen_->port();
+        ASSERT_NE(world_, nullptr);
         EraseRect(&bounds);
         TextFont(kFontHelvetica);
         TextSize(24);
@@ -34,8 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        SetGWorld(savedPort_, savedDevice_);
-        DisposeGWorld(world_);
+        offscreen_.reset();
     }
     uint32_t Pixel(int h, int v)
     {
@@ -78,8 +79,7 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<qb::test::OffscreenWorld> offscreen_;
 };
 
 TEST_F(TextDrawing, InkStaysInTheTextBoxAndThePenMovesByTheWidth)

@@ -131,21 +131,43 @@ void BM_MeasureRunByRun(benchmark::State& state)
 }
 BENCHMARK(BM_MeasureRunByRun)->Unit(benchmark::kMillisecond);
 
+// An offscreen world, the current port while it lives; false when it could not be made.
+class OffscreenWorld {
+public:
+    explicit OffscreenWorld(const Rect& bounds)
+    {
+        GetGWorld(&savedPort_, &savedDevice_);
+        if (NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0) != noErr)
+            world_ = nullptr;
+        if (world_)
+            SetGWorld(world_, nullptr);
+    }
+    ~OffscreenWorld()
+    {
+        SetGWorld(savedPort_, savedDevice_);
+        if (world_)
+            DisposeGWorld(world_);
+    }
+    OffscreenWorld(const OffscreenWorld&) = delete;
+    OffscreenWorld& operator=(const OffscreenWorld&) = delete;
+    explicit operator bool() const { return world_ != nullptr; }
+
+private:
+    GWorldPtr world_ = nullptr;
+    CGrafPtr savedPort_ = nullptr;
+    GDHandle savedDevice_ = nullptr;
+};
+
 // The same through the port: the text state is set per run and TextWidth goes through the
 // bottleneck procedures.
 void BM_TextWidthInPort(benchmark::State& state)
 {
     const Corpus& c = TheCorpus();
-    GWorldPtr world = nullptr;
-    Rect bounds { 0, 0, 16, 16 };
-    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) {
+    OffscreenWorld world(Rect { 0, 0, 16, 16 });
+    if (!world) {
         state.SkipWithError("no offscreen world");
         return;
     }
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
     auto setStyle = [](const Run& r) {
         TextFont(r.style.font);
         TextFace(r.style.face);
@@ -168,8 +190,6 @@ void BM_TextWidthInPort(benchmark::State& state)
         allocations += gAllocations;
         benchmark::DoNotOptimize(total);
     }
-    SetGWorld(savedPort, savedDevice);
-    DisposeGWorld(world);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
     state.counters["allocs_per_MB"] = double(allocations) / double(state.iterations());
 }
@@ -181,16 +201,12 @@ BENCHMARK(BM_TextWidthInPort)->Unit(benchmark::kMillisecond);
 void BM_DrawRunByRun(benchmark::State& state)
 {
     const Corpus& c = TheCorpus();
-    GWorldPtr world = nullptr;
     Rect bounds { 0, 0, 768, 1024 };
-    if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) {
+    OffscreenWorld world(bounds);
+    if (!world) {
         state.SkipWithError("no offscreen world");
         return;
     }
-    CGrafPtr savedPort;
-    GDHandle savedDevice;
-    GetGWorld(&savedPort, &savedDevice);
-    SetGWorld(world, nullptr);
     EraseRect(&bounds);
     auto drawAll = [&] {
         short v = 20;
@@ -216,8 +232,6 @@ void BM_DrawRunByRun(benchmark::State& state)
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state)
         drawAll();
-    SetGWorld(savedPort, savedDevice);
-    DisposeGWorld(world);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
     auto stats = qb::fonts::GetGlyphCacheStats();
     state.counters["first_pass_ms"] = firstMs;

@@ -6,6 +6,7 @@
 #include "platform/pictures/pictures.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/resources/resources.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
@@ -20,35 +21,10 @@ namespace {
 constexpr uint32_t kGreen = 0xFF00FF00u, kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kRed = 0xFFFF0000u;
 
 // A 32-bit world filled with green, current for the test.
-class World {
-public:
-    explicit World(Rect bounds = {0, 0, 40, 40})
-    {
-        GetGWorld(&savedPort_, &savedDevice_);
-        NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0);
-        SetGWorld(world_, nullptr);
-        const RGBColor green{0, 0xFFFF, 0};
-        RGBForeColor(&green);
-        PaintRect(&bounds);
-        ForeColor(blackColor);
-    }
-    ~World()
-    {
-        SetGWorld(savedPort_, savedDevice_);
-        DisposeGWorld(world_);
-    }
-    uint32_t at(int h, int v) const
-    {
-        qd::PixelBuffer buf;
-        qd::GetPortPixels(world_, &buf);
-        return qd::ReadPixelARGB(buf, h, v) | 0xFF000000u;
-    }
-    GWorldPtr get() const { return world_; }
-
-private:
-    GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+struct World : qb::test::OffscreenWorld {
+    explicit World(Rect bounds = {0, 0, 40, 40}) : OffscreenWorld(bounds) { Fill(RGBColor{0, 0xFFFF, 0}); }
+    uint32_t at(int h, int v) const { return OpaquePixel(h, v); }
+    GWorldPtr get() const { return port(); }
 };
 
 Handle HandleOf(const std::vector<uint8_t>& bytes)

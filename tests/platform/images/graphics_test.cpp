@@ -4,6 +4,7 @@
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
 #include "platform/quickdraw/qdhooks.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
@@ -53,35 +54,10 @@ Raster Gradient(int w, int h, bool alpha = false)
 }
 
 // A 32-bit world filled with green, current while it lives.
-class World {
-public:
-    explicit World(Rect bounds = {0, 0, 32, 32})
-    {
-        GetGWorld(&savedPort_, &savedDevice_);
-        NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0);
-        SetGWorld(world_, nullptr);
-        const RGBColor green{0, 0xFFFF, 0};
-        RGBForeColor(&green);
-        PaintRect(&bounds);
-        ForeColor(blackColor);
-    }
-    ~World()
-    {
-        SetGWorld(savedPort_, savedDevice_);
-        DisposeGWorld(world_);
-    }
-    uint32_t at(int h, int v) const
-    {
-        qd::PixelBuffer buf;
-        qd::GetPortPixels(world_, &buf);
-        return qd::ReadPixelARGB(buf, h, v) | 0xFF000000u;
-    }
-    GWorldPtr get() const { return world_; }
-
-private:
-    GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+struct World : qb::test::OffscreenWorld {
+    explicit World(Rect bounds = {0, 0, 32, 32}) : OffscreenWorld(bounds) { Fill(RGBColor{0, 0xFFFF, 0}); }
+    uint32_t at(int h, int v) const { return OpaquePixel(h, v); }
+    GWorldPtr get() const { return port(); }
 };
 
 bool Near(uint32_t a, uint32_t b, int tolerance)

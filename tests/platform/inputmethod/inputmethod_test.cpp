@@ -188,7 +188,7 @@ TEST_F(InlineInput, TheClientsAnswersReachTheInputMethod)
     EXPECT_EQ(hl::Surrounding(), "caf\xC3\xA9");
 }
 
-TEST(TSMDocuments, Errors)
+TEST(TSMDocuments, BadArgumentsAndUnknownDocumentsAreRefused)
 {
     qb::inputmethod::ResetForTesting();
     InterfaceTypeList types = {kTextService};

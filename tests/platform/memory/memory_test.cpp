@@ -188,7 +188,7 @@ struct MungerCase {
     const char* after;
 };
 
-TEST_F(MemoryTest, MungerTable)
+TEST_F(MemoryTest, MungerFindsAndReplaces)
 {
     const MungerCase cases[] = {
         {"hello world", 0, "world", 5, "there", 11, "hello there"},
@@ -223,7 +223,7 @@ TEST_F(MemoryTest, AppendFromInsideTheSameHandle)
     DisposeHandle(h);
 }
 
-TEST_F(MemoryTest, PointerBlocks)
+TEST_F(MemoryTest, PointerBlocksHaveTheirSizeAndAreCleared)
 {
     Ptr p = NewPtr(0);
     ASSERT_NE(p, nullptr);

@@ -8,6 +8,7 @@
 #include "platform/menus/menus.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "support/png_dump.h"
+#include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -17,9 +18,6 @@
 #include <functional>
 #include <string>
 
-bool HaveXTest();
-void XTestPointer(int x, int y);
-void XTestButton(bool down);
 
 namespace {
 
@@ -148,7 +146,7 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
     } ctx;
     ctx.root = root;
     ctx.item = itemCentre;
-    ctx.xtest = HaveXTest();
+    ctx.xtest = PointerTestAvailable();
     qb::menus::SetTrackingObserver(
         [](void* data) {
             auto* c = static_cast<Ctx*>(data);
@@ -159,7 +157,7 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
             if (open.empty())
                 return;
             if (c->xtest && now - c->start > 300000 && !c->released)
-                XTestPointer(c->item.h, c->item.v);
+                PointerMove(c->item.h, c->item.v);
             if (!c->saved && now - c->start > 800000) {
                 c->menuBounds = open[0].bounds;
                 Rect b = open[0].bounds;
@@ -174,7 +172,7 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
             if (c->saved && !c->released) {
                 c->released = true;
                 if (c->xtest)
-                    XTestButton(false);
+                    PointerButton(false);
                 else
                     qb::menus::EndTracking(long(3) << 16 | 5);
             }
@@ -185,9 +183,9 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
 
     long choice = 0;
     if (ctx.xtest) {
-        XTestPointer(titleCentre.h, titleCentre.v);
+        PointerMove(titleCentre.h, titleCentre.v);
         Pump(200, [] { return false; });
-        XTestButton(true);
+        PointerButton(true);
         EventRecord down{};
         ASSERT_TRUE(Pump(3000, [&] { return down.what == mouseDown; }, &down));
         WindowPtr hit = nullptr;

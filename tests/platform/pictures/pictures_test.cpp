@@ -5,6 +5,7 @@
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictwriter.h"
 #include "platform/quickdraw/qdhooks.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
@@ -18,47 +19,16 @@ namespace {
 
 constexpr Rect kBounds{0, 0, 100, 120};
 
-// An offscreen world made current for the test's lifetime.
-class World {
-public:
-    explicit World(const Rect& bounds = kBounds, short depth = 32)
+// An offscreen world made current for the test's lifetime, erased to white.
+struct World : qb::test::OffscreenWorld {
+    explicit World(const Rect& bounds = kBounds, short depth = 32) : OffscreenWorld(bounds, depth)
     {
-        GetGWorld(&savedPort_, &savedDevice_);
-        EXPECT_EQ(NewGWorld(&world_, depth, &bounds, nullptr, nullptr, 0), noErr);
-        SetGWorld(world_, nullptr);
         EraseRect(&bounds);
     }
-    ~World()
-    {
-        SetGWorld(savedPort_, savedDevice_);
-        DisposeGWorld(world_);
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    void makeCurrent() { SetGWorld(world_, nullptr); }
-    GWorldPtr get() const { return world_; }
-    std::vector<uint32_t> pixels() const
-    {
-        qd::PixelBuffer buf;
-        EXPECT_TRUE(qd::GetPortPixels(world_, &buf));
-        std::vector<uint32_t> out;
-        for (int v = buf.bounds.top; v < buf.bounds.bottom; ++v)
-            for (int h = buf.bounds.left; h < buf.bounds.right; ++h)
-                out.push_back(qd::ReadPixelARGB(buf, h, v) | 0xFF000000u);
-        return out;
-    }
-    uint32_t pixel(int h, int v) const
-    {
-        qd::PixelBuffer buf;
-        EXPECT_TRUE(qd::GetPortPixels(world_, &buf));
-        return qd::ReadPixelARGB(buf, h, v) | 0xFF000000u;
-    }
-
-private:
-    GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    void makeCurrent() const { MakeCurrent(); }
+    GWorldPtr get() const { return port(); }
+    std::vector<uint32_t> pixels() const { return OpaquePixels(); }
+    uint32_t pixel(int h, int v) const { return OpaquePixel(h, v); }
 };
 
 size_t CountDifferences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

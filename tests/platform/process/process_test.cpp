@@ -22,7 +22,7 @@ protected:
     }
 };
 
-TEST_F(GestaltTest, ConstantAnswers)
+TEST_F(GestaltTest, FixedSelectorsGiveTheirConstants)
 {
     struct Case {
         OSType selector;
@@ -142,7 +142,7 @@ TEST(Processes, ExitToShellRunsTheHandler)
         ::testing::ExitedWithCode(0), "exit steps ran");
 }
 
-TEST(Checksum, Adler32)
+TEST(Checksum, Adler32MatchesKnownValuesAndChainsOverPieces)
 {
     EXPECT_EQ(qb::Adler32(qb::kAdler32Start, "abc", 3), 0x024D0127u);
     EXPECT_EQ(qb::Adler32(qb::kAdler32Start, "", 0), 1u);

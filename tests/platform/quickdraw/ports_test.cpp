@@ -418,7 +418,7 @@ TEST(Colors, ForeColorConstantsAndCPixel)
     EXPECT_EQ(got.blue, 0xFFFF);
 }
 
-TEST(Rects, Arithmetic)
+TEST(Rects, RectanglesIntersectUniteAndInset)
 {
     Rect a = R(0, 0, 10, 10), b = R(5, 5, 20, 20), far = R(30, 30, 40, 40), d;
     EXPECT_TRUE(SectRect(&a, &b, &d));

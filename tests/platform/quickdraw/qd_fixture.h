@@ -13,45 +13,31 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/offscreen_world.h"
 #include "support/png_dump.h"
 
 namespace qdtest {
 
-class World {
+class World : public qb::test::OffscreenWorld {
 public:
     explicit World(short width = 16, short height = 16, short depth = 32)
+        : OffscreenWorld(Rect{0, 0, height, width}, depth)
     {
-        Rect r{0, 0, height, width};
-        GetGWorld(&savePort_, &saveDevice_);
-        EXPECT_EQ(NewGWorld(&gw_, depth, &r, nullptr, nullptr, 0), noErr);
-        SetGWorld(gw_, nullptr);
     }
-    ~World()
-    {
-        SetGWorld(savePort_, saveDevice_);
-        DisposeGWorld(gw_);
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
 
-    GWorldPtr port() const { return gw_; }
-    uint32_t At(int h, int v) const
-    {
-        qb::qd::PixelBuffer buf;
-        EXPECT_TRUE(qb::qd::GetPortPixels(gw_, &buf));
-        return qb::qd::ReadPixelARGB(buf, h, v) & 0xFFFFFF;
-    }
+    // The colour at (h, v) as 0xRRGGBB.
+    uint32_t At(int h, int v) const { return PixelARGB(h, v) & 0xFFFFFF; }
     void Set(int h, int v, uint32_t rgb) const
     {
         qb::qd::PixelBuffer buf;
-        qb::qd::GetPortPixels(gw_, &buf);
+        qb::qd::GetPortPixels(port(), &buf);
         qb::qd::WritePixelARGB(buf, h, v, 0xFF000000u | rgb);
     }
     // Rows of the port rectangle: '#' black, '.' white, 'o' any other colour.
     std::vector<std::string> Ascii() const
     {
         std::vector<std::string> rows;
-        Rect r = gw_->portRect;
+        Rect r = port()->portRect;
         for (int v = r.top; v < r.bottom; ++v) {
             std::string row;
             for (int h = r.left; h < r.right; ++h) {
@@ -67,7 +53,7 @@ public:
     {
         int n = 0;
         Rect b{32767, 32767, -32768, -32768};
-        Rect r = gw_->portRect;
+        Rect r = port()->portRect;
         for (int v = r.top; v < r.bottom; ++v)
             for (int h = r.left; h < r.right; ++h)
                 if (At(h, v) == 0) {
@@ -83,14 +69,9 @@ public:
     }
     void Clear() const
     {
-        Rect r = gw_->portRect;
+        Rect r = port()->portRect;
         EraseRect(&r);
     }
-
-private:
-    GWorldPtr gw_ = nullptr;
-    CGrafPtr savePort_ = nullptr;
-    GDHandle saveDevice_ = nullptr;
 };
 
 inline Rect R(short l, short t, short r, short b) { return Rect{t, l, b, r}; }

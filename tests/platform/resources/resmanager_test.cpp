@@ -312,7 +312,7 @@ TEST_F(ResManager, AddRemoveAndReplace)
     EXPECT_EQ(Get1Resource(Code("DBLO"), 400), nullptr);
 }
 
-TEST_F(ResManager, PartialResources)
+TEST_F(ResManager, PartialReadsAndWritesReachUnloadedData)
 {
     const std::string path = MakeFile("f", {{"SOUP", 128, "", 0, "0123456789"}});
     ResFileRefNum ref = qb::res::OpenBareResFileAtPath(path, fsRdWrPerm);

@@ -290,7 +290,7 @@ TEST_F(Scrap, CallingInPromisesStoresEverything)
     EXPECT_EQ(Str(stored[3].second), "promised");
 }
 
-TEST_F(Scrap, PutErrors)
+TEST_F(Scrap, PutRefusesDuplicateMismatchedAndIllegalFlavors)
 {
     ScrapRef s = Cleared();
     Put(s, FourCC("TEXT"), "x");

@@ -123,7 +123,7 @@ TEST(CFURL, FilePathsAndComponents)
     EXPECT_EQ(qb::cf::URLCreateFromPath("relative/path", false), nullptr);
 }
 
-TEST(CFURL, FromBytes)
+TEST(CFURL, EscapedFileURLsReadBackAndMalformedOnesAreRefused)
 {
     // The "furl" form: escaped UTF-8, which reads back to the same path.
     CFURLRef u = FromBytes("file:///tmp/x%20y/z.txt");

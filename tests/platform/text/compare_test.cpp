@@ -167,7 +167,7 @@ TEST(CharClass, CharacterTypeTable)
     EXPECT_EQ(CharacterType(&sp, 0, 0) & 0x0F0F, 0x0300);
 }
 
-TEST(CharClass, WordBreaks)
+TEST(CharClass, WordBoundsAroundAnOffsetByEdge)
 {
     struct Case {
         const char* text;

@@ -230,7 +230,7 @@ OSStatus ThrowingFallback(UniChar*, ByteCount, ByteCount*, TextPtr, ByteCount, B
     throw 1;
 }
 
-TEST(Encodings, CustomFallback)
+TEST(Encodings, CustomFallbackRunsFirstOrOnlyWhenAsked)
 {
     const char16_t* text = u"a\uFFFC\u4E2D\u00E9";
     FromUnicode first = UTF16ToText(kTextEncodingMacRoman, text, kUnicodeUseFallbacksMask, {}, 64,
@@ -310,7 +310,7 @@ TEST(Encodings, ChangeInfoKeepsOldMappingOnFailure)
     DisposeTextToUnicodeInfo(&info);
 }
 
-TEST(Encodings, PascalStrings)
+TEST(Encodings, PascalStringsConvertWithinTheirLengthLimit)
 {
     TextToUnicodeInfo toU = nullptr;
     ASSERT_EQ(CreateTextToUnicodeInfoByEncoding(kTextEncodingMacRoman, &toU), noErr);
@@ -364,7 +364,7 @@ RunResult ToRuns(const std::u16string& text, OptionBits flags, ItemCount runCapa
     return r;
 }
 
-TEST(Encodings, TextRuns)
+TEST(Encodings, UnicodeSplitsIntoRunsOfEncodings)
 {
     const OptionBits engine = kUnicodeUseFallbacksMask | kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask |
                               kUnicodeTextRunMask;
@@ -404,7 +404,7 @@ TEST(Encodings, TextRuns)
     EXPECT_EQ(math.bytes, "\x22x");
 }
 
-TEST(Encodings, ScriptInfo)
+TEST(Encodings, EncodingFollowsScriptRegionAndFont)
 {
     struct Case {
         ScriptCode script;
@@ -447,7 +447,7 @@ TEST(Encodings, ScriptInfo)
     EXPECT_EQ(RevertTextEncodingToScriptInfo(kUTF16, &script, nullptr, nullptr), paramErr);
 }
 
-TEST(Encodings, ConverterInfo)
+TEST(Encodings, InfoReportsTheFallbackInterruptFeature)
 {
     TECInfoHandle info = nullptr;
     ASSERT_EQ(TECGetInfo(&info), noErr);

@@ -133,7 +133,7 @@ TEST(Numbers, StringToNum)
     }
 }
 
-TEST(Intl, DecimalSeparator)
+TEST(Intl, IntlResourceFollowsTheDecimalSeparator)
 {
     Handle h = GetIntlResource(0);
     ASSERT_NE(h, nullptr);

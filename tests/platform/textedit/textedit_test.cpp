@@ -8,9 +8,11 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/scrap/scrap.h"
 #include "platform/textedit/textedit.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,9 @@ protected:
     void SetUp() override
     {
         Rect bounds{0, 0, 120, 400};
-        ASSERT_EQ(NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        offscreen_.emplace(bounds);
+        world_ = offscreen_->port();
+        ASSERT_NE(world_, nullptr);
         EraseRect(&bounds);
         TextFont(kFontHelvetica);
         TextSize(12);
@@ -36,8 +38,7 @@ protected:
         for (TEHandle te : made_)
             TEDispose(te);
         qb::textedit::SetScrapHooks({qb::scrap::PutPlainText, qb::scrap::GetPlainText});
-        SetGWorld(savedPort_, savedDevice_);
-        DisposeGWorld(world_);
+        offscreen_.reset();
     }
     TEHandle Make(short width, const std::string& text = "", bool styled = false)
     {
@@ -82,8 +83,7 @@ protected:
     }
 
     GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<qb::test::OffscreenWorld> offscreen_;
     std::vector<TEHandle> made_;
 };
 

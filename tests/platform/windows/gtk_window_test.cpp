@@ -6,12 +6,10 @@
 #include "platform/icons/cursors.h"
 #include "platform/windows/windows.h"
 #include "support/png_dump.h"
+#include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#if QB_HAVE_XTEST
-bool PlayClickAndKey(int x, int y);  // xtest_input.cpp
-#endif
 
 #include <cstdlib>
 #include <cstring>

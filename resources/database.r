@@ -1,0 +1,45 @@
+// The note database: kind names, its error messages and the default page layout.
+
+// Kind names of entries (the export alert, info dialogs).
+STR# 602 purgeable {
+    [2] "database";
+    "topic";
+    "page";
+    "picture file";
+    "movie or sound file";
+    "text, web page or RTF file";
+    "other file";
+}
+
+// Program errors: entry (error - 999).
+STR# 1025 purgeable {
+    "The note file has no version or tree record, or it was not closed properly.";
+    "The note file was made by an incompatible version of the program.";
+    [4] "No file was chosen.";
+    [6] "The note file of this database cannot be found.";
+    "The topic holds locked entries and cannot be moved to the trash.";
+    "This entry is protected by a password that has not been given.";
+    "The page text could not be enciphered.";
+    "The page text could not be deciphered.";
+    [11] "The note file lies in the Trash.";
+    "The note file of this database lies in the Trash.";
+    "A database can hold at most 1000 pages.";
+    "The original of this alias or the file of this page cannot be found.";
+    "The original of this alias was deleted or lies in a trash.";
+    "This needs a newer movie toolbox.";
+}
+
+// The default page layout ("Prefs 2.1"): fonts 1 at 12 points, no default formats, margins
+// of one inch, the title in a bold 10-point header, page numbers in a 9-point footer.
+pref 200 {
+    int16 1, 12;                // version, compatibleWithFlags
+    int16 1, 12, 1, 12;         // text font and size, browser font and size
+    int32 -1, -2;               // head and body format
+    int16 72, 72, 72, 72;       // left, right, top, bottom margins
+    uint8 0, 1, 1, 0;           // margins flag, print title, title in header, reserved
+    int16 1, 10;                // header font and size
+    uint8 1, 1, 1, 0;           // header face, page numbers, in footer, reserved
+    int16 1, 9;                 // page number font and size
+    int16 0;                    // print scope
+    uint8 0, 0, 0, 0;           // selection only, text, browser and page number faces
+}
