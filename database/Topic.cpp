@@ -515,8 +515,13 @@ CDBPage* CDBTopic::NewPage(
         AddEntry(index, page, (addFlags & kMakeCurrent) != 0);
     } catch (...) {
         // A page that was made but not added gives up its records with it.
-        if (IndexOfEntry(page) == 0)
+        if (IndexOfEntry(page) == 0) {
+            try {
+                page->DiscardRecords();
+            } catch (...) {
+            }
             delete page;
+        }
         throw;
     }
     return page;

@@ -105,12 +105,17 @@ TEST_F(DatabaseTest, ThePageLimitCountsWhatAnOperationAdds)
     auto* alias = new AliasPage;
     alias->Init(&file, db);
     EXPECT_NO_THROW(db->AddEntry(0, alias, false));
+    size_t records = file.texts.size(), extRecords = file.ext.size(), ids = file.ids.size();
     try {
         AddPage(db, "one too many");
         ADD_FAILURE() << "no exception";
     } catch (const CException& e) {
         EXPECT_EQ(e.error, 1012);
     }
+    // The refused page leaves neither records nor an identifier behind.
+    EXPECT_EQ(file.texts.size(), records);
+    EXPECT_EQ(file.ext.size(), extRecords);
+    EXPECT_EQ(file.ids.size(), ids);
     long pages = 0;
     db->CountEntries(&pages);
     EXPECT_EQ(pages, 1000);
