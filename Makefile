@@ -18,7 +18,8 @@ build: deps
 run: build
 	bash scripts/run-app.sh $(BUILD)
 
-# Unit and integration tests, then the sanitizer build of the unit tests and a short fuzz run.
+# Unit and integration tests, then the sanitizer build of the unit tests (leaks checked) and a
+# short fuzz run; a finding of the fuzz run fails the target.
 test: build
 	bash scripts/run-tests.sh $(BUILD)
 	$(MAKE) --no-print-directory test-sanitize
@@ -27,7 +28,9 @@ test: build
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLBOX_SANITIZE=ON -DQUILLBOX_BENCHMARKS=OFF >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:handle_sigtrap=1:fast_unwind_on_malloc=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest -L unit --output-on-failure -j $(JOBS)
 
 fuzz: deps

@@ -3,8 +3,9 @@
 set(QB_WARNINGS -Wall -Wextra)
 # The fuzz build instruments every library, so the fuzzers get coverage feedback from (and
 # sanitizer checks in) the code they exercise, not only from their own entry points.
+# Undefined behaviour stops the run (-fno-sanitize-recover) so that it counts as a finding.
 if(QUILLBOX_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(QUILLBOX_SANITIZE)
@@ -63,10 +64,19 @@ function(quillbox_test name)
 endfunction()
 
 # quillbox_fuzzer(NAME SOURCES ... DEPS ...)
-# A libFuzzer target, built only with QUILLBOX_FUZZ (clang). `make fuzz` runs each briefly.
+# A libFuzzer target, built only with QUILLBOX_FUZZ (clang). `make fuzz` runs each briefly over
+# its corpus in tests/fuzz/NAME/. In every other build the same entry point is linked into
+# replay_NAME, a unit test that runs each file of that corpus through it once.
 function(quillbox_fuzzer name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   if(NOT QUILLBOX_FUZZ)
+    add_executable(replay_${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz/fuzz_replay_main.cpp)
+    target_include_directories(replay_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(replay_${name} PRIVATE ${QB_WARNINGS})
+    target_link_libraries(replay_${name} PRIVATE ${A_DEPS} PkgConfig::GLIB)
+    add_test(NAME replay_${name} COMMAND replay_${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/${name})
+    set_tests_properties(replay_${name} PROPERTIES LABELS unit TIMEOUT 300
+      ENVIRONMENT "QUILLBOX_BACKEND=headless;QUILLBOX_SHARE_DIR=${PROJECT_BINARY_DIR}/share/quillbox;TZ=UTC;G_DEBUG=fatal-criticals")
     return()
   endif()
   add_executable(${name} ${A_SOURCES})

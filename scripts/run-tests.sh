@@ -5,19 +5,29 @@ set -euo pipefail
 build=${1:-build}
 mkdir -p "$build/screenshots"
 xvfb_pid=""
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  for n in $(seq 99 -1 90); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
-  done
-fi
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+xvfb_dir=""
+cleanup()
+{
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_dir" ] && rm -rf "$xvfb_dir"
+  return 0
+}
 trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  # Xvfb chooses a free display itself and writes its number once it accepts clients, so runs
+  # started at the same time never race for one.
+  xvfb_dir=$(mktemp -d)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$xvfb_dir/display" >"$xvfb_dir/log" 2>&1 &
+  xvfb_pid=$!
+  while [ ! -s "$xvfb_dir/display" ] && kill -0 "$xvfb_pid" 2>/dev/null; do sleep 0.1; done
+  if [ -s "$xvfb_dir/display" ]; then
+    export DISPLAY=":$(tr -d '[:space:]' <"$xvfb_dir/display")"
+  else
+    echo "Xvfb did not start:" >&2
+    cat "$xvfb_dir/log" >&2
+    exit 1
+  fi
+fi
 cd "$build"
 # Benchmarks run last, one at a time, with their figures in the log.
 status=0

@@ -4,7 +4,8 @@
 // A record is a handle of bytes in our own format (see aliasrecord.h); the u16 at offset 4 is
 // the record's size, as with the classic records. Resolution tries the recorded absolute path,
 // then the path relative to the file the alias was made relative to, then searches for the
-// recorded identity (device and inode) around the old place and in the volume's Trash. Records
+// recorded identity (device and inode, checked against the birth time or name so that a later
+// item given the same numbers is not taken) near the old place and in the volume's Trash. Records
 // made on the original platform are read for their target name and paths only. Nothing is ever
 // mounted: mount flags are accepted and ignored.
 //

@@ -19,6 +19,9 @@ enum : uint16_t {
     kTagLeaf = 6,
     kTagRomanLeaf = 7,
     kTagKind = 8,
+    kTagBirthTime = 9,
+    kTagSize = 10,
+    kTagChangeTime = 11,
     kTagEnd = 0xFFFF,
 };
 
@@ -51,6 +54,8 @@ uint64_t U64(const uint8_t* p, size_t n)
         v = (v << 8) | p[i];
     return v;
 }
+
+Timestamp TimeAt(const uint8_t* p) { return Timestamp{int64_t(U64(p, 8)), uint32_t(U64(p + 8, 4))}; }
 
 std::vector<std::string> SplitColons(const std::string& s)
 {
@@ -139,6 +144,18 @@ OSErr DecodeOurs(ByteReader& r, AliasData& out)
             if (n == 2)
                 out.kind = U64(p, 2) == 1 ? Kind::Folder : Kind::File;
             break;
+        case kTagBirthTime:
+            if (n == 12)
+                out.birthTime = TimeAt(p);
+            break;
+        case kTagSize:
+            if (n == 8)
+                out.size = U64(p, n);
+            break;
+        case kTagChangeTime:
+            if (n == 12)
+                out.changeTime = TimeAt(p);
+            break;
         default:
             break;
         }
@@ -211,6 +228,18 @@ void PutU64(ByteWriter& w, uint16_t tag, uint64_t v)
     PutItem(w, tag, b, 8);
 }
 
+void PutTime(ByteWriter& w, uint16_t tag, const std::optional<Timestamp>& t)
+{
+    if (!t)
+        return;
+    uint8_t b[12];
+    for (int i = 0; i < 8; ++i)
+        b[i] = uint8_t(uint64_t(t->sec) >> (56 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[8 + i] = uint8_t(t->nsec >> (24 - 8 * i));
+    PutItem(w, tag, b, 12);
+}
+
 } // namespace
 
 OSErr DecodeAlias(const uint8_t* bytes, size_t size, AliasData& out)
@@ -254,6 +283,10 @@ OSErr EncodeAlias(const AliasData& d, std::vector<uint8_t>& out)
     PutText(w, kTagRomanLeaf, d.romanLeaf);
     uint8_t kind[2] = {0, uint8_t(d.kind == Kind::Folder ? 1 : 0)};
     PutItem(w, kTagKind, kind, 2);
+    PutTime(w, kTagBirthTime, d.birthTime);
+    if (d.size)
+        PutU64(w, kTagSize, *d.size);
+    PutTime(w, kTagChangeTime, d.changeTime);
     w.u16(kTagEnd);
     w.u16(0);
     if (out.size() > 0xFFFF)

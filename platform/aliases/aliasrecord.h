@@ -7,7 +7,9 @@
 //   3 st_dev (u64)                     6 leaf name (UTF-8)
 //   4 st_ino (u64)                     7 leaf name (Mac Roman, when it has one)
 //   8 kind (u16: 0 file, 1 folder)
-// Unknown tags are skipped.
+//   9 birth time (s64 seconds, u32 nanoseconds), when the file system gives one
+//  10 size (u64)                      11 change time (s64 seconds, u32 nanoseconds)
+// Unknown tags are skipped; records without 9-11 (made before they were written) still read.
 //
 // Records made on the original platform (version 2) are read for what finds the target by
 // path: the 150-byte header's volume name, target name and kind, and the extra items for the
@@ -18,6 +20,7 @@
 #include "platform/base/errors.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,12 @@ constexpr uint16_t kClassicVersion = 2;
 constexpr size_t kClassicHeaderSize = 150;
 
 enum class Kind : uint16_t { File = 0, Folder = 1 };
+
+struct Timestamp {
+    int64_t sec = 0;
+    uint32_t nsec = 0;
+    bool operator==(const Timestamp&) const = default;
+};
 
 struct AliasData {
     bool foreign = false;  // read from a record of the original platform
@@ -42,6 +51,10 @@ struct AliasData {
     std::string leaf;       // UTF-8
     std::string romanLeaf;  // Mac Roman bytes, may be empty
     Kind kind = Kind::File;
+    // What tells the item from a later one that gets the same device and inode.
+    std::optional<Timestamp> birthTime;
+    std::optional<uint64_t> size;
+    std::optional<Timestamp> changeTime;
 
     // Records made elsewhere (Mac Roman text is kept as bytes).
     std::string volumeName;              // Roman

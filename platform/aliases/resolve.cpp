@@ -1,7 +1,9 @@
 // Making and resolving alias data by path. A moved target is searched for by its identity
 // (device and inode): first in the Trash of its volume, then breadth-first in the subtree of
-// the nearest folder of the old path that still exists, widening one folder up at a time,
-// never leaving the file system and never following links, within a bounded number of items.
+// the nearest folder of the old path that still exists and of the folder above it, never leaving
+// the file system and never following links, within a bounded number of items. Inode numbers
+// are reused for new items, so a candidate must also match what the record tells of the item
+// (see IsRecordedItem).
 #include "platform/aliases/resolve.h"
 
 #include "platform/files/files.h"
@@ -13,6 +15,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace qb::aliases::detail {
@@ -21,7 +24,7 @@ namespace {
 
 constexpr size_t kSearchBudget = 20000;  // items looked at by one identity search
 constexpr int kSearchDepth = 8;          // levels below each searched folder
-constexpr int kLevelsUp = 4;             // folders above the old place searched in turn
+constexpr int kLevelsUp = 1;             // folders above the old place searched in turn
 
 std::vector<std::string> Components(const std::string& path)
 {
@@ -66,9 +69,27 @@ bool Lstat(const std::string& path, struct stat& st) { return ::lstat(path.c_str
 
 bool KindMatches(const struct stat& st, Kind kind) { return (kind == Kind::Folder) == S_ISDIR(st.st_mode); }
 
+// The facts of `name` relative to the folder `dirFd` (or of a path), links not followed.
+bool FactsAt(int dirFd, const char* name, ItemFacts& out)
+{
+    struct statx sx;
+    unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, mask, &sx) != 0)
+        return false;
+    out.dev = uint64_t(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    out.ino = sx.stx_ino;
+    out.folder = S_ISDIR(sx.stx_mode);
+    out.birthTime.reset();
+    if (sx.stx_mask & STATX_BTIME)
+        out.birthTime = Timestamp{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+    out.size = sx.stx_size;
+    out.changeTime = Timestamp{sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+    return true;
+}
+
 class IdentitySearch {
 public:
-    IdentitySearch(uint64_t dev, uint64_t ino, Kind kind) : dev_(dev), ino_(ino), kind_(kind) {}
+    explicit IdentitySearch(const AliasData& d) : d_(d) {}
 
     // Breadth-first below `root`, leaving out the subtree at `skip`.
     bool Search(const std::string& root, const std::string& skip, int depth, std::string& found)
@@ -92,17 +113,16 @@ public:
                 if (budget_ == 0)
                     break;
                 --budget_;
-                struct stat st;
-                if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                ItemFacts item;
+                if (!FactsAt(fd, e->d_name, item))
                     continue;
                 std::string path = Child(dir, name);
-                // An inode number can be reused by a new item: the kind must match too.
-                if (uint64_t(st.st_dev) == dev_ && uint64_t(st.st_ino) == ino_ && KindMatches(st, kind_)) {
+                if (IsRecordedItem(d_, item, name)) {
                     found = path;
                     ::closedir(d);
                     return true;
                 }
-                if (S_ISDIR(st.st_mode) && uint64_t(st.st_dev) == dev_ && level < depth && path != skip)
+                if (item.folder && item.dev == d_.dev && level < depth && path != skip)
                     folders.emplace_back(path, level + 1);
             }
             ::closedir(d);
@@ -111,14 +131,13 @@ public:
     }
 
 private:
-    uint64_t dev_, ino_;
-    Kind kind_;
+    const AliasData& d_;
     size_t budget_ = kSearchBudget;
 };
 
 bool SearchByIdentity(const AliasData& d, const std::string& fromFile, std::string& found)
 {
-    IdentitySearch search(d.dev, d.ino, d.kind);
+    IdentitySearch search(d);
     OSErr err = noErr;
     std::string trash = qb::files::TrashFolderFor(d.absolutePath, false, err);
     struct stat st;
@@ -130,12 +149,11 @@ bool SearchByIdentity(const AliasData& d, const std::string& fromFile, std::stri
         place = Dirname(place);
     std::string searched;
     for (int up = 0; up <= kLevelsUp; ++up) {
-        if (!Lstat(place, st) || uint64_t(st.st_dev) != d.dev)
+        // The whole file system is not "near" anything.
+        if (place == "/" || !Lstat(place, st) || uint64_t(st.st_dev) != d.dev)
             break;
         if (search.Search(place, searched, kSearchDepth, found))
             return true;
-        if (place == "/")
-            break;
         searched = place;
         place = Dirname(place);
     }
@@ -188,6 +206,21 @@ OSErr ResolveForeign(const AliasData& d, const std::string& fromFile, std::strin
 }
 
 } // namespace
+
+bool IsRecordedItem(const AliasData& d, const ItemFacts& item, const std::string& leaf)
+{
+    if (!d.hasIdentity || item.dev != d.dev || item.ino != d.ino || item.folder != (d.kind == Kind::Folder))
+        return false;
+    // A birth time tells one item from another for certain.
+    if (d.birthTime && item.birthTime)
+        return *d.birthTime == *item.birthTime;
+    // Without one (or in records made before it was kept) the name must match, unless size and
+    // change time both show the item untouched since the record was made.
+    std::string recordedLeaf = d.leaf.empty() ? Basename(d.absolutePath) : d.leaf;
+    if (leaf == recordedLeaf)
+        return true;
+    return d.size && d.changeTime && *d.size == item.size && *d.changeTime == item.changeTime;
+}
 
 std::string Normalize(const std::string& path)
 {
@@ -246,21 +279,24 @@ OSErr DataForPath(const std::string& targetIn, const std::string& fromFile, Alia
     if (targetIn.empty() || targetIn[0] != '/')
         return paramErr;
     std::string target = Normalize(targetIn);
-    struct stat st;
-    if (!Lstat(target, st))
+    ItemFacts item;
+    if (!FactsAt(AT_FDCWD, target.c_str(), item))
         return fnfErr;
     out.absolutePath = target;
     if (!fromFile.empty() && fromFile[0] == '/')
         out.relativePath = RelativePath(Dirname(Normalize(fromFile)), target);
     out.hasIdentity = true;
-    out.dev = uint64_t(st.st_dev);
-    out.ino = uint64_t(st.st_ino);
+    out.dev = item.dev;
+    out.ino = item.ino;
+    out.birthTime = item.birthTime;
+    out.size = item.size;
+    out.changeTime = item.changeTime;
     out.volumePath = MountPathOf(target);
     out.leaf = target == "/" ? "/" : Basename(target);
     Str63 roman;
     if (target != "/" && qb::files::DiskNameToRoman(out.leaf, roman) == noErr)
         out.romanLeaf.assign(reinterpret_cast<const char*>(roman + 1), roman[0]);
-    out.kind = S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
+    out.kind = item.folder ? Kind::Folder : Kind::File;
     return noErr;
 }
 
@@ -284,13 +320,14 @@ OSErr ResolveData(AliasData& d, const std::string& fromFileIn, std::string& foun
             ok = true;
         }
     }
-    if (!ok && d.hasIdentity && SearchByIdentity(d, fromFile, found) && Lstat(found, st))
+    if (!ok && d.hasIdentity && SearchByIdentity(d, fromFile, found))
         ok = true;
-    if (!ok)
+    ItemFacts item;
+    if (!ok || !FactsAt(AT_FDCWD, found.c_str(), item))
         return IsMounted(d.volumePath) ? fnfErr : nsvErr;
 
     bool moved = found != d.absolutePath;
-    bool replaced = !d.hasIdentity || uint64_t(st.st_dev) != d.dev || uint64_t(st.st_ino) != d.ino;
+    bool replaced = !IsRecordedItem(d, item, Basename(found));
     if (moved || replaced) {
         // A record made relative to a file stays so; without the file now, its old relative
         // path is kept (it is tried only after the absolute one).

@@ -7,6 +7,20 @@
 
 namespace qb::aliases::detail {
 
+// What the file system tells of an item, as far as telling items apart goes.
+struct ItemFacts {
+    uint64_t dev = 0, ino = 0;
+    bool folder = false;
+    std::optional<Timestamp> birthTime; // when the file system keeps one
+    uint64_t size = 0;
+    Timestamp changeTime;
+};
+
+// Whether `item`, named `leaf`, is the item `d` was made for and not a later one that got the
+// same device and inode: kind and birth time must match; without a birth time, the name (or,
+// failing that, both size and change time).
+bool IsRecordedItem(const AliasData& d, const ItemFacts& item, const std::string& leaf);
+
 // The data of an existing item; fnfErr when it is missing.
 OSErr DataForPath(const std::string& target, const std::string& fromFile, AliasData& out);
 

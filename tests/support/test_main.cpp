@@ -1,5 +1,6 @@
 // Shared main of the test executables: each run gets a private home with its own config,
-// data, cache and trash folders, so tests never touch the user's files.
+// data, cache, runtime and temporary folders, so tests never touch the user's files nor each
+// other's, and everything they leave is removed with the home at the end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +15,7 @@ std::string MakePrivateHome()
     std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         return {};
-    for (const char* sub : {"config", "data", "cache", "runtime"})
+    for (const char* sub : {"config", "data", "cache", "runtime", "tmp"})
         std::filesystem::create_directories(std::filesystem::path(tmpl) / sub);
     std::filesystem::permissions(std::filesystem::path(tmpl) / "runtime", std::filesystem::perms::owner_all);
     return tmpl;
@@ -24,13 +25,20 @@ std::string MakePrivateHome()
 
 int main(int argc, char** argv)
 {
+    // A death test's child run (re-executed) lives in its parent's home and must not make one
+    // that nobody removes.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).starts_with("--gtest_internal_run_death_test"))
+            deathTestChild = true;
     ::testing::InitGoogleTest(&argc, argv);
-    std::string home = MakePrivateHome();
+    std::string home = deathTestChild ? std::string() : MakePrivateHome();
     if (!home.empty()) {
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
         setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
         setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
         if (!std::getenv("QUILLBOX_KEEP_RUNTIME_DIR"))
             setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
     }

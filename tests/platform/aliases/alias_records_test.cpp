@@ -82,6 +82,32 @@ TEST(AliasRecordBytes, OurRecordIsWrittenFieldByField)
     EXPECT_EQ(back.kind, Kind::Folder);
 }
 
+TEST(AliasRecordBytes, BirthSizeAndChangeTimeAreWrittenAfterTheKind)
+{
+    AliasData d;
+    d.absolutePath = "/t";
+    d.birthTime = qb::aliases::Timestamp{0x0102030405060708ll, 0x090A0B0Cu};
+    d.size = 5;
+    d.changeTime = qb::aliases::Timestamp{-1, 7};
+    std::vector<uint8_t> out;
+    ASSERT_EQ(EncodeAlias(d, out), noErr);
+    std::vector<uint8_t> tail;
+    PutItem(tail, 8, {0, 0});
+    PutItem(tail, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    PutItem(tail, 10, {0, 0, 0, 0, 0, 0, 0, 5});
+    PutItem(tail, 11, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 7});
+    Put16(tail, 0xFFFF);
+    Put16(tail, 0);
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(std::vector<uint8_t>(out.end() - long(tail.size()), out.end()), tail);
+
+    AliasData back;
+    ASSERT_EQ(DecodeAlias(out.data(), out.size(), back), noErr);
+    EXPECT_EQ(back.birthTime, d.birthTime);
+    EXPECT_EQ(back.size, d.size);
+    EXPECT_EQ(back.changeTime, d.changeTime);
+}
+
 TEST(AliasRecordBytes, UnknownItemsAreSkippedAndTrailingBytesIgnored)
 {
     std::vector<uint8_t> b;

@@ -1,7 +1,9 @@
 // Alias records on real files: making, resolving (path, relative path, identity), what they
 // tell, alias files, and the file descriptor coercions.
 #include "platform/aliases/aliases.h"
+#include "platform/aliases/aliasrecord.h"
 #include "platform/aliases/filedescs.h"
+#include "platform/aliases/resolve.h"
 
 #include "platform/appleevents/appleevents.h"
 #include "platform/files/forks.h"
@@ -186,6 +188,124 @@ TEST_F(Aliases, KindMustMatch)
     fs::remove(P("thing"));
     Put("thing");  // a file where the folder was
     Resolve(a, "", fnfErr);
+}
+
+// An alias whose record lacks what was added to tell items apart (as records made before it).
+AliasHandle WithoutBirthSizeAndChange(AliasHandle a)
+{
+    qb::aliases::AliasData d;
+    EXPECT_EQ(
+        qb::aliases::DecodeAlias(reinterpret_cast<const uint8_t*>(*a), size_t(GetAliasSize(a)), d), noErr);
+    d.birthTime.reset();
+    d.size.reset();
+    d.changeTime.reset();
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(qb::aliases::EncodeAlias(d, bytes), noErr);
+    Handle h = nullptr;
+    EXPECT_EQ(PtrToHand(bytes.data(), &h, long(bytes.size())), noErr);
+    return reinterpret_cast<AliasHandle>(h);
+}
+
+TEST_F(Aliases, ReusedInodeIsNeverTakenForTheTarget)
+{
+    struct Case {
+        const char* name;
+        bool oldRecord; // made before birth time, size and change time were kept
+        const char* newName; // the later item, in another folder nearby
+    } cases[] = {
+        { "another name", false, "other.txt" },
+        { "the same name", false, "report.txt" },
+        { "another name, old record", true, "other.txt" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(P("inbox"));
+        fs::remove_all(P("later"));
+        Put("inbox/report.txt", "the report");
+        AliasHandle a = Make(P("inbox/report.txt"));
+        if (c.oldRecord) {
+            a = WithoutBirthSizeAndChange(a);
+            made.push_back(a);
+        }
+        fs::create_directories(P("later"));
+        struct stat st;
+        ASSERT_EQ(::stat(P("inbox/report.txt").c_str(), &st), 0);
+        ino_t old = st.st_ino;
+        ASSERT_EQ(::unlink(P("inbox/report.txt").c_str()), 0);
+
+        // New files until one is given the freed inode number; it then takes its name.
+        bool reused = false;
+        for (int i = 0; i < 2000 && !reused; ++i) {
+            std::string rel = "later/" + std::to_string(i) + ".tmp";
+            Put(rel, "something else");
+            reused = ::stat(P(rel).c_str(), &st) == 0 && st.st_ino == old;
+            if (reused) {
+                ASSERT_EQ(::rename(P(rel).c_str(), P(std::string("later/") + c.newName).c_str()), 0);
+            }
+        }
+        if (!reused)
+            GTEST_SKIP() << "this file system gives no freed inode number out again";
+        Resolve(a, "", fnfErr);
+    }
+}
+
+TEST(AliasIdentity, ItemWithTheRecordedNumbersMustMatchWhatTheRecordTells)
+{
+    using qb::aliases::Timestamp;
+    using qb::aliases::detail::IsRecordedItem;
+    using qb::aliases::detail::ItemFacts;
+    qb::aliases::AliasData d;
+    d.absolutePath = "/notes/report.txt";
+    d.leaf = "report.txt";
+    d.hasIdentity = true;
+    d.dev = 7;
+    d.ino = 42;
+    ItemFacts same { 7, 42, false, Timestamp { 100, 5 }, 10, Timestamp { 200, 0 } };
+
+    d.birthTime = Timestamp { 100, 5 };
+    EXPECT_TRUE(IsRecordedItem(d, same, "renamed.txt"));
+    ItemFacts later = same;
+    later.birthTime = Timestamp { 100, 6 };
+    EXPECT_FALSE(IsRecordedItem(d, later, "report.txt"));
+    ItemFacts folder = same;
+    folder.folder = true;
+    EXPECT_FALSE(IsRecordedItem(d, folder, "report.txt"));
+    ItemFacts otherInode = same;
+    otherInode.ino = 43;
+    EXPECT_FALSE(IsRecordedItem(d, otherInode, "report.txt"));
+
+    // No birth time on the file system: the name, else size and change time together.
+    ItemFacts noBirth = same;
+    noBirth.birthTime.reset();
+    d.size = 10;
+    d.changeTime = Timestamp { 200, 0 };
+    EXPECT_TRUE(IsRecordedItem(d, noBirth, "report.txt"));
+    EXPECT_TRUE(IsRecordedItem(d, noBirth, "renamed.txt"));
+    noBirth.changeTime = Timestamp { 201, 0 };
+    EXPECT_TRUE(IsRecordedItem(d, noBirth, "report.txt"));
+    EXPECT_FALSE(IsRecordedItem(d, noBirth, "renamed.txt"));
+
+    // A record without these fields: the name and kind decide; the leaf falls back to the path.
+    qb::aliases::AliasData old = d;
+    old.birthTime.reset();
+    old.size.reset();
+    old.changeTime.reset();
+    old.leaf.clear();
+    EXPECT_TRUE(IsRecordedItem(old, same, "report.txt"));
+    EXPECT_FALSE(IsRecordedItem(old, same, "renamed.txt"));
+    EXPECT_FALSE(IsRecordedItem(old, folder, "report.txt"));
+}
+
+TEST_F(Aliases, OldRecordStillFollowsATargetMovedUnderItsName)
+{
+    Put("inbox/report.txt");
+    AliasHandle a = WithoutBirthSizeAndChange(Make(P("inbox/report.txt")));
+    made.push_back(a);
+    fs::create_directories(P("archive"));
+    ASSERT_EQ(::rename(P("inbox/report.txt").c_str(), P("archive/report.txt").c_str()), 0);
+    bool changed = false;
+    EXPECT_EQ(Resolve(a, "", noErr, &changed), P("archive/report.txt"));
+    EXPECT_TRUE(changed);
 }
 
 TEST_F(Aliases, InfoGivesTheNamesAboveTheTarget)

@@ -61,6 +61,10 @@ protected:
         qb::events::ResetForTesting();
         if (resFile_ > 0)
             CloseResFile(resFile_);
+        if (!resDir_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(resDir_, ec);
+        }
     }
 
     Point Global(Point local) const { return Point{short(local.v + origin_.v), short(local.h + origin_.h)}; }
@@ -95,6 +99,7 @@ protected:
         if (resFile_ <= 0) {
             std::string dir = (std::filesystem::temp_directory_path() / "qb-controls-XXXXXX").string();
             ASSERT_NE(mkdtemp(dir.data()), nullptr);
+            resDir_ = dir;
             qb::res::CreateResFileAtPath(dir + "/c.rsrc");
             resFile_ = qb::res::OpenResFileAtPath(dir + "/c.rsrc", fsRdWrPerm);
             ASSERT_GT(resFile_, 0);
@@ -109,6 +114,7 @@ protected:
     WindowRef window_ = nullptr;
     Point origin_;
     ResFileRefNum resFile_ = -1;
+    std::string resDir_;  // the private resource file's folder, removed after the test
 };
 
 // A part's rectangle, through the public region call.

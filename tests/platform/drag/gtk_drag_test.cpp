@@ -89,7 +89,7 @@ protected:
         b = NewCWindow(nullptr, &rb, title, true, documentProc, kFirstWindowOfClass, true, 0);
         ASSERT_EQ(InstallTrackingHandler(Track, b, &log), noErr);
         ASSERT_EQ(InstallReceiveHandler(Receive, b, &log), noErr);
-        Pump(400, [] { return false; });
+        ASSERT_TRUE(Pump(10000, [] { return ShownAt("Drag", 100, 100) && ShownAt("Drag", 400, 100); }));
     }
     void TearDown() override
     {
@@ -122,15 +122,36 @@ protected:
         return done();
     }
 
-    // A plain GTK window at (x, y), none of ours.
+    // Whether a window titled `title` is on screen with its content at (x, y).
+    static bool ShownAt(const char* title, int x, int y)
+    {
+        bool shown = false;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* l = all; l; l = l->next) {
+            const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+            GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(l->data));
+            int gx = -1, gy = -1;
+            if (g && gdk_window_is_viewable(g))
+                gdk_window_get_origin(g, &gx, &gy);
+            if (t && std::strcmp(t, title) == 0 && gx == x && gy == y)
+                shown = true;
+        }
+        g_list_free(all);
+        return shown;
+    }
+
+    // A plain GTK window at (x, y), none of ours, once it is on screen there.
     GtkWidget* OtherWindow(int x, int y)
     {
         other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(other), "Other");
         gtk_window_set_default_size(GTK_WINDOW(other), 150, 120);
         gtk_window_move(GTK_WINDOW(other), x, y);
         gtk_widget_show_all(other);
+        EXPECT_TRUE(Pump(10000, [&] { return ShownAt("Other", x, y); }));
         return other;
     }
+
 
     WindowPtr a = nullptr, b = nullptr;
     GtkWidget* other = nullptr;
@@ -145,7 +166,7 @@ TEST_F(GtkDrags, BetweenOurWindows)
     PointerMove(150, 150);
     PointerButton(true);
     EventRecord down;
-    ASSERT_TRUE(Pump(2000, [] { return false; }, &down));
+    ASSERT_TRUE(Pump(10000, [] { return false; }, &down));
     Script s;
     Glide(s, 150, 150, 450, 150);
     s.steps.push_back([] { PointerButton(false); });
@@ -162,7 +183,7 @@ TEST_F(GtkDrags, BetweenOurWindows)
     EXPECT_EQ(log.messages.front(), kDragTrackingEnterHandler);
     EXPECT_EQ(log.messages.back(), kDragTrackingLeaveHandler);
     DisposeDrag(drag);
-    Pump(200, [&] { return s.Done(); });
+    Pump(10000, [&] { return s.Done(); });
 }
 
 void SupplyText(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint, guint, gpointer)
@@ -176,7 +197,6 @@ TEST_F(GtkDrags, FromAnotherDragSource)
     GtkTargetEntry targets[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0}, {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 1}};
     gtk_drag_source_set(w, GDK_BUTTON1_MASK, targets, 2, GDK_ACTION_COPY);
     g_signal_connect(w, "drag-data-get", G_CALLBACK(SupplyText), nullptr);
-    Pump(300, [] { return false; });
     Script s;
     s.steps.push_back([] { PointerMove(760, 150); });
     s.steps.push_back([] { PointerButton(true); });
@@ -184,9 +204,9 @@ TEST_F(GtkDrags, FromAnotherDragSource)
     s.steps.push_back([] { PointerMove(470, 160); });
     s.steps.push_back([] { PointerButton(false); });
     s.Start();
-    EXPECT_TRUE(Pump(5000, [&] { return log.received; }));
+    EXPECT_TRUE(Pump(10000, [&] { return log.received; }));
     EXPECT_EQ(log.text, "from outside\r");
-    Pump(300, [&] { return s.Done() && !log.messages.empty() && log.messages.back() == kDragTrackingLeaveHandler; });
+    Pump(10000, [&] { return s.Done() && !log.messages.empty() && log.messages.back() == kDragTrackingLeaveHandler; });
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ(log.messages.back(), kDragTrackingLeaveHandler);
 }
@@ -206,7 +226,6 @@ TEST_F(GtkDrags, IntoAnotherDropSite)
     gtk_drag_dest_set(w, GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY);
     std::string got;
     g_signal_connect(w, "drag-data-received", G_CALLBACK(TakeText), &got);
-    Pump(300, [] { return false; });
 
     DragRef drag = nullptr;
     ASSERT_EQ(NewDrag(&drag), noErr);
@@ -215,14 +234,14 @@ TEST_F(GtkDrags, IntoAnotherDropSite)
     PointerMove(150, 150);
     PointerButton(true);
     EventRecord down;
-    ASSERT_TRUE(Pump(2000, [] { return false; }, &down));
+    ASSERT_TRUE(Pump(10000, [] { return false; }, &down));
     Script s;
     Glide(s, 150, 150, 760, 150);
     s.steps.push_back([] { PointerMove(765, 155); });
     s.steps.push_back([] { PointerButton(false); });
     s.Start();
     EXPECT_EQ(TrackDrag(drag, &down, nullptr), noErr);
-    Pump(500, [&] { return !got.empty(); });
+    Pump(10000, [&] { return !got.empty(); });
     EXPECT_EQ(got, "one\ntwo");
     EXPECT_FALSE(log.received);
     EXPECT_FALSE(Button());  // the event layer saw the button go up

@@ -68,6 +68,10 @@ protected:
         qb::events::ResetForTesting();
         if (resFile_ > 0)
             CloseResFile(resFile_);
+        if (!resDir_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(resDir_, ec);
+        }
     }
 
     void Drain()
@@ -97,6 +101,7 @@ protected:
         if (resFile_ <= 0) {
             std::string dir = (std::filesystem::temp_directory_path() / "qb-menus-XXXXXX").string();
             ASSERT_NE(mkdtemp(dir.data()), nullptr);
+            resDir_ = dir;
             std::string path = dir + "/menus.rsrc";
             qb::res::CreateResFileAtPath(path);
             resFile_ = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
@@ -140,4 +145,5 @@ protected:
 
     WindowRef window_ = nullptr;
     ResFileRefNum resFile_ = -1;
+    std::string resDir_;  // the private resource file's folder, removed after the test
 };

@@ -117,16 +117,20 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
     Rect bar{0, 404, 300, 420};
     NewControl(w, &bar, P(""), true, 20, 0, 100, kControlScrollBarProc, 0);
     GdkWindow* root = gdk_get_default_root_window();
-    Pump(1500, [] { return false; });
 
-    // The strip sits above the content: titles on the bar's background.
+    // The strip sits above the content: titles on the bar's background, once it is on screen.
     Rect strip{short(bounds.top - qb::chrome::kMenuBarHeight), bounds.left, bounds.top, bounds.right};
-    GdkPixbuf* window = gdk_pixbuf_get_from_window(root, strip.left, strip.top, bounds.right - bounds.left,
-        bounds.bottom - strip.top);
-    ASSERT_NE(window, nullptr);
     const auto& pal = qb::chrome::CurrentPalette();
     uint32_t barColour = qb::qd::RGBToARGB(pal.barBackground) & 0xFFFFFF;
-    EXPECT_EQ(Pixel(window, bounds.right - bounds.left - 5, 5), barColour);
+    GdkPixbuf* window = nullptr;
+    EXPECT_TRUE(Pump(10000, [&] {
+        if (window)
+            g_object_unref(window);
+        window = gdk_pixbuf_get_from_window(root, strip.left, strip.top, bounds.right - bounds.left,
+            bounds.bottom - strip.top);
+        return window && Pixel(window, bounds.right - bounds.left - 5, 5) == barColour;
+    }));
+    ASSERT_NE(window, nullptr);
     Save(window, "menus-document-window");
     g_object_unref(window);
 
@@ -184,7 +188,12 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
     long choice = 0;
     if (ctx.xtest) {
         PointerMove(titleCentre.h, titleCentre.v);
-        Pump(200, [] { return false; });
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+        ASSERT_TRUE(Pump(10000, [&] {
+            int x = -1, y = -1;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            return x == titleCentre.h && y == titleCentre.v;
+        }));
         PointerButton(true);
         EventRecord down{};
         ASSERT_TRUE(Pump(3000, [&] { return down.what == mouseDown; }, &down));
@@ -209,10 +218,14 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
         appBar = qb::menus::TitleRect(nullptr, 2);
         return !EmptyRect(&appBar);
     }));
-    Pump(500, [] { return false; });
-    GdkPixbuf* barShot = gdk_pixbuf_get_from_window(root, appBar.left - 6, appBar.top, 200, qb::chrome::kMenuBarHeight);
+    GdkPixbuf* barShot = nullptr;
+    EXPECT_TRUE(Pump(10000, [&] {  // past the titles, inside the window
+        if (barShot)
+            g_object_unref(barShot);
+        barShot = gdk_pixbuf_get_from_window(root, appBar.left - 6, appBar.top, 200, qb::chrome::kMenuBarHeight);
+        return barShot && Pixel(barShot, 150, 3) == barColour;
+    }));
     ASSERT_NE(barShot, nullptr);
-    EXPECT_EQ(Pixel(barShot, 150, 3), barColour);  // past the titles, inside the window
     Save(barShot, "menus-application-bar");
     g_object_unref(barShot);
     WindowPtr none = w;

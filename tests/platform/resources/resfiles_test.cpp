@@ -240,8 +240,10 @@ TEST_F(ResFiles, BareFilesAreRewrittenAtomicallyToo)
     WriteBytes(path, ClassicFork());
     ResFileRefNum ref = qb::res::OpenBareResFileAtPath(path, fsRdWrPerm);
     ASSERT_GT(ref, 0);
-    RemoveResource(Get1Resource(FourCC("ICN#"), 1));
+    Handle removed = Get1Resource(FourCC("ICN#"), 1);
+    RemoveResource(removed);
     ASSERT_EQ(ResError(), noErr);
+    DisposeHandle(removed);  // no longer a resource: the caller's to dispose of
     qb::forks::FailNextWrites(1);
     UpdateResFile(ref);
     EXPECT_NE(ResError(), noErr);
@@ -287,8 +289,10 @@ TEST_F(ResFiles, PermissionsAndWriters)
     EXPECT_EQ(ResError(), opWrErr);
     ref = qb::res::OpenResFileAtPath(path, fsCurPerm);
     ASSERT_GT(ref, 0);
-    AddResource(HandleOf("x"), FourCC("NEW "), 1, P(""));
+    Handle refused = HandleOf("x");
+    AddResource(refused, FourCC("NEW "), 1, P(""));
     EXPECT_EQ(ResError(), wrPermErr);
+    DisposeHandle(refused);  // not added: still the caller's
     CloseResFile(ref);
     qb::forks::Unlock(fd);
 

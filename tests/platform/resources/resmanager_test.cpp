@@ -106,8 +106,10 @@ TEST_F(ResManager, TheApplicationFileIsNumberTwoAtTheBottom)
 
     // Opened read-only: nothing can be added to it.
     UseResFile(app);
-    AddResource(HandleOf("x"), Code("TEXT"), 9, P(""));
+    Handle refused = HandleOf("x");
+    AddResource(refused, Code("TEXT"), 9, P(""));
     EXPECT_EQ(ResError(), wrPermErr);
+    DisposeHandle(refused);  // not added: still the caller's
     if (old)
         setenv("QUILLBOX_SHARE_DIR", saved.c_str(), 1);
     else

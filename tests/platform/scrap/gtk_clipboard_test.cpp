@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -26,12 +27,14 @@ protected:
         clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     }
 
-    static void Pump(int millis)
+    // Runs the main loop until `done`, or fails after a long while.
+    static bool PumpUntil(const std::function<bool()>& done)
     {
-        gint64 end = g_get_monotonic_time() + gint64(millis) * 1000;
-        while (g_get_monotonic_time() < end)
+        gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (!done() && g_get_monotonic_time() < end)
             if (!g_main_context_iteration(nullptr, FALSE))
                 g_usleep(1000);
+        return done();
     }
 
     static std::string Read(ScrapRef s, ScrapFlavorType type)
@@ -56,7 +59,8 @@ TEST_F(GtkClipboardScrap, RoundTripThroughTheSelection)
     ASSERT_EQ(PutScrapFlavor(s, FourCC("TEXT"), 0, 11, "hello\rworld"), noErr);
     ASSERT_EQ(PutScrapFlavor(s, FourCC("styl"), 0, 2, "\x00\x01"), noErr);
     ASSERT_EQ(PutScrapFlavor(s, FourCC("KVSO"), kScrapFlavorMaskSenderOnly, 1, "k"), noErr);
-    Pump(50);
+    // The selection is claimed from the main loop.
+    ASSERT_TRUE(PumpUntil([&] { return gtk_clipboard_get_owner(clipboard) != nullptr; }));
 
     gchar* text = gtk_clipboard_wait_for_text(clipboard);
     ASSERT_NE(text, nullptr);
@@ -76,10 +80,8 @@ TEST_F(GtkClipboardScrap, RoundTripThroughTheSelection)
 
     // Another owner's text.
     gtk_clipboard_set_text(clipboard, "caf\xC3\xA9\nbar", -1);
-    Pump(100);
     ScrapRef now = nullptr;
-    ASSERT_EQ(GetCurrentScrap(&now), noErr);
-    EXPECT_NE(now, s);
+    ASSERT_TRUE(PumpUntil([&] { return GetCurrentScrap(&now) == noErr && now != s; }));
     EXPECT_EQ(Read(now, FourCC("TEXT")), "caf\x8E\rbar");
     EXPECT_EQ(Read(now, FourCC("utxt")), std::string("\0c\0a\0f\0\xE9\0\r\0b\0a\0r", 16));
     EXPECT_EQ(Read(now, FourCC("KVSO")), "<absent>");

@@ -116,17 +116,21 @@ TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
         DrawStripes(win);
         drawn = true;
     }));
-    Pump(300, [] { return false; });  // let the window show the buffer
 
-    // Read the screen back where the content is.
+    // Read the screen back where the content is, once the window shows the buffer there.
     GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 100, 120, 320, 240);
-    ASSERT_NE(shot, nullptr);
+    GdkPixbuf* shot = nullptr;
     auto pixel = [&](int x, int y) {
         const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
                           x * gdk_pixbuf_get_n_channels(shot);
         return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     };
+    ASSERT_TRUE(Pump(10000, [&] {
+        if (shot)
+            g_object_unref(shot);
+        shot = gdk_pixbuf_get_from_window(root, 100, 120, 320, 240);
+        return shot && pixel(50, 120) == 0xFF0000u && pixel(270, 120) == 0x0000FFu;
+    }));
     EXPECT_EQ(pixel(50, 120), 0xFF0000u);
     EXPECT_EQ(pixel(160, 120), 0x008000u);
     EXPECT_EQ(pixel(270, 120), 0x0000FFu);
@@ -205,8 +209,13 @@ TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
         native = Native("Quillbox In");
         return Viewable(native);
     }));
-    Pump(200, [] { return false; });
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(native));
+    // Placed where the input goes: the X server puts it under the pointer.
+    ASSERT_TRUE(Pump(10000, [&] {
+        int x = 0, y = 0;
+        gdk_window_get_origin(gw, &x, &y);
+        return x <= 330 && y <= 240 && x + gdk_window_get_width(gw) > 330 && y + gdk_window_get_height(gw) > 240;
+    }));
 
 #if QB_HAVE_XTEST
     // The X server's test extension plays the input as a user would make it.

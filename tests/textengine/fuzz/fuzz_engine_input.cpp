@@ -153,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 2:
-        SteInsertFlavors(-1, -1, body, SInt32(n), kSteEncodingUnicode, (data[0] & 0x80) ? kSteInsertByteOrderMark : 0,
-                         0, nullptr, nullptr, inst);
+        SteInsertFlavors(-1, -1, body, SInt32(n), kSteEncodingUnicode,
+                         (data[0] & 0x80) ? UInt32(kSteInsertByteOrderMark) : 0u, 0, nullptr, nullptr, inst);
         break;
     default:
         // Pairs of bytes: an action and its argument.

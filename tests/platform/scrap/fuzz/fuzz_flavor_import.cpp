@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (n >= 10) {
         qb::ByteReader r(bytes, n);
         r.skip(2);
-        int top = r.s16(), left = r.s16(), bottom = r.s16(), right = r.s16();
-        if (bottom - top > 0 && right - left > 0 && int64_t(bottom - top) * (right - left) <= 256 * 256) {
+        // A frame may be 65535 wide and high: its area does not fit an int.
+        int64_t top = r.s16(), left = r.s16(), bottom = r.s16(), right = r.s16();
+        if (bottom - top > 0 && right - left > 0 && (bottom - top) * (right - left) <= 256 * 256) {
             std::vector<uint8_t> png;
             qb::flavors::PictureToPng(bytes, n, png);
         }

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The same bytes as UTF-16, back to text and to runs, with a small output buffer.
     std::vector<UniChar> u16(n / 2);
-    if (!u16.empty())
+    if (!u16.empty())  // an empty vector's data() may be null, which memcpy must not get
         std::memcpy(u16.data(), text, u16.size() * 2);
     std::vector<uint8_t> out(n + 8);
     UnicodeToTextInfo fromU = nullptr;
