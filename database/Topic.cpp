@@ -515,8 +515,13 @@ CDBPage* CDBTopic::NewPage(
         AddEntry(index, page, (addFlags & kMakeCurrent) != 0);
     } catch (...) {
         // A page that was made but not added gives up its records with it.
-        if (IndexOfEntry(page) == 0)
+        if (IndexOfEntry(page) == 0) {
+            try {
+                page->DiscardRecords();
+            } catch (...) {
+            }
             delete page;
+        }
         throw;
     }
     return page;
@@ -568,6 +573,16 @@ CDBTopic* CDBTopic::NewTopic(int16_t index, CDBTopic* copyFrom, ConstStr255Param
         else
             topic->InitNew(topicName);
     } catch (...) {
+        // The pages already copied into it give up their records with it.
+        std::vector<CDBEntry*> copied;
+        topic->CollectEntriesDeep(copied);
+        for (CDBEntry* e : copied)
+            if (auto* page = dynamic_cast<CDBNotePage*>(e)) {
+                try {
+                    page->DiscardRecords();
+                } catch (...) {
+                }
+            }
         delete topic;
         if (hid && currentIndex > 0)
             GetEntry(currentIndex)->SetShown(true);
