@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -977,11 +979,32 @@ bool CDBTopic::ExportToNewFolder(const std::string& path, uint8_t& answer)
     ::chmod(temp.c_str(), 0777 & ~CurrentUmask());
     try {
         ForEachEntry([&](CDBEntry* e) { e->ExportToFolder(temp, answer, nullptr); });
+        // The new folder and an old item of its name trade places in one step, so a failure
+        // leaves the old one where it was; only then is the old one (now under the temporary
+        // name) removed.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+            if (errno == EINVAL) {
+                // A file system that cannot exchange: the old item steps aside first and comes
+                // back when the new folder cannot take its name.
+                std::string aside = temp + ".old";
+                bool stepped = ::rename(path.c_str(), aside.c_str()) == 0;
+                if (!stepped && errno != ENOENT)
+                    RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
+                if (::rename(temp.c_str(), path.c_str()) != 0) {
+                    int err = errno;
+                    if (stepped)
+                        ::rename(aside.c_str(), path.c_str());
+                    RaiseOnOSErr(qb::files::ErrnoToOSErr(err, true));
+                }
+                std::error_code ec;
+                std::filesystem::remove_all(aside, ec);
+            } else if (errno != ENOENT || ::rename(temp.c_str(), path.c_str()) != 0) {
+                RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
+            }
+        }
         std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        std::filesystem::remove_all(temp, ec);
         std::filesystem::remove(qb::forks::SidecarPath(path), ec);
-        if (::rename(temp.c_str(), path.c_str()) != 0)
-            RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove_all(temp, ec);
