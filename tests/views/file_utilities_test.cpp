@@ -128,17 +128,21 @@ TEST_F(FileUtilities, UniqueNamesAreNumberedFromTheCleanedNameAndNeverReplaceAFi
 
     // A long name is cut between characters, never inside one written as two UTF-16 units.
     const std::string smile = "\xF0\x9F\x98\x80";
-    for (const std::string& stem :
-        { std::string(26, 'a') + smile + "bbbb", std::string(21, 'c') + smile + "dddd" }) {
-        CString legal = U(stem + ".txt");
+    struct Cut {
+        std::string name, legal, numbered;
+    } cuts[] = { { std::string(26, 'a') + smile + "bbbb.txt", std::string(26, 'a') + ".txt",
+                     std::string(22, 'a') + "... 1.txt" },
+        { std::string(21, 'c') + smile + "dddd.txt", std::string(21, 'c') + smile + "dddd.txt",
+            std::string(21, 'c') + "... 1.txt" } };
+    for (const Cut& c : cuts) {
+        CString legal = U(c.name);
         MakeLegalFileName(legal);
-        EXPECT_TRUE(legal.GetUTF8() == std::string(26, 'a') + ".txt" || legal.GetUTF8() == stem + ".txt")
-            << legal.GetUTF8();
-        Put(P(legal.GetUTF8()), "keep");
+        EXPECT_EQ(legal.GetUTF8(), c.legal);
+        Put(P(c.legal), "keep");
         CFileRef numbered;
-        ASSERT_TRUE(MakeUniqueFileRef(Ref(dir), U(stem + ".txt"), numbered)) << stem;
+        ASSERT_TRUE(MakeUniqueFileRef(Ref(dir), U(c.name), numbered)) << c.name;
         numbered.GetName(leaf);
-        EXPECT_NE(leaf.GetUTF8().find(" 1.txt"), std::string::npos) << leaf.GetUTF8();
+        EXPECT_EQ(leaf.GetUTF8(), c.numbered);
         EXPECT_FALSE(numbered.Exists());
     }
 
