@@ -1,6 +1,7 @@
 #include "rtf/rtf.h"
 
 #include "rtf/rtf_error.h"
+#include "rtf/rtf_reader.h"
 #include "rtf/rtf_streams.h"
 #include "rtf/rtf_writer.h"
 
@@ -13,12 +14,12 @@
 namespace {
 
 // Runs a body and turns what it throws into a status.
-template <typename F> OSErr Guarded(F&& body)
+template <typename F> OSStatus Guarded(F&& body)
 {
     try {
         return body();
     } catch (const RTFException& e) {
-        return OSErr(e.code());
+        return OSStatus(e.code());
     } catch (...) {
         return -1;
     }
@@ -26,9 +27,9 @@ template <typename F> OSErr Guarded(F&& body)
 
 } // namespace
 
-OSErr SteWriteRTFToHandle(SInt32 start, SInt32 end, Handle h, SteInstance* inst)
+OSStatus SteWriteRTFToHandle(SInt32 start, SInt32 end, Handle h, SteInstance* inst)
 {
-    return Guarded([&]() -> OSErr {
+    return Guarded([&]() -> OSStatus {
         RTFHandleOutputStream out(h);
         RTFWriter writer(start, end, inst);
         writer.Write(out);
@@ -36,10 +37,10 @@ OSErr SteWriteRTFToHandle(SInt32 start, SInt32 end, Handle h, SteInstance* inst)
     });
 }
 
-OSErr SteWriteRTFToFile(SInt32 start, SInt32 end, const FSRef* file, SteInstance* inst)
+OSStatus SteWriteRTFToFile(SInt32 start, SInt32 end, const FSRef* file, SteInstance* inst)
 {
     std::string path;
-    if (OSErr err = qb::files::PathOf(*file, path); err != noErr)
+    if (OSStatus err = qb::files::PathOf(*file, path); err != noErr)
         return err;
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
@@ -54,7 +55,7 @@ OSErr SteWriteRTFToFile(SInt32 start, SInt32 end, const FSRef* file, SteInstance
         unlink(temp.c_str());
         return ioErr;
     }
-    OSErr status = Guarded([&]() -> OSErr {
+    OSStatus status = Guarded([&]() -> OSStatus {
         RTFFileOutputStream out(f, 65536);
         RTFWriter writer(start, end, inst);
         writer.Write(out);
@@ -69,5 +70,52 @@ OSErr SteWriteRTFToFile(SInt32 start, SInt32 end, const FSRef* file, SteInstance
         status = ioErr;
     if (status != noErr)
         unlink(temp.c_str());
+    return status;
+}
+
+OSStatus SteReadRTFFromHandle(
+    SInt32 start, SInt32 end, Handle h, SteInstance* inst, const FSRef* attachmentFolder)
+{
+    SInt32 selStart = 0, selEnd = 0;
+    SteGetSelection(&selStart, &selEnd, inst);
+    if (start == -1)
+        start = selStart;
+    if (end == -1)
+        end = selEnd;
+    SteSetSelection(start, end, inst);
+    SteGetSelection(&start, &end, inst);
+    SInt16 noRecalc = SteFeatureFlag(kSteFeatureNoRecalc, 1, inst);
+    OSStatus status = Guarded([&]() -> OSStatus {
+        RTFReader reader(inst);
+        if (attachmentFolder) {
+            std::string folder;
+            ThrowRTFError(qb::files::PathOf(*attachmentFolder, folder));
+            reader.SetAttachmentFolder(folder);
+        }
+        RTFHandleInputStream in(h);
+        ThrowRTFError(
+            SteInsertFlavors(start, end, "", 0, kSteEncodingMultiRun, 2, 0, nullptr, nullptr, inst));
+        try {
+            reader.Parse(in);
+        } catch (...) {
+            // What was read before the failure is kept; the first failure is the one reported.
+            try {
+                reader.Finish();
+            } catch (...) {
+            }
+            throw;
+        }
+        reader.Finish();
+        return noErr;
+    });
+    SInt32 newStart = 0, newEnd = 0;
+    SteGetSelection(&newStart, &newEnd, inst);
+    SteSetSelection(start, newEnd, inst);
+    SteFeatureFlag(kSteFeatureNoRecalc, noRecalc, inst);
+    if (!noRecalc) {
+        OSErr err = SteRecalc(inst);
+        if (status == noErr)
+            status = err;
+    }
     return status;
 }

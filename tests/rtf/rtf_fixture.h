@@ -65,12 +65,12 @@ public:
         DisposeHandle(h);
         return s;
     }
-    OSErr read(const std::string& rtf, const FSRef* folder = nullptr)
+    OSStatus read(const std::string& rtf, const FSRef* folder = nullptr)
     {
         Handle h = NewHandle(Size(rtf.size()));
         if (!rtf.empty())
             std::memcpy(*h, rtf.data(), rtf.size());
-        OSErr err = SteReadRTFFromHandle(-1, -1, h, inst_, folder);
+        OSStatus err = SteReadRTFFromHandle(-1, -1, h, inst_, folder);
         DisposeHandle(h);
         return err;
     }
