@@ -137,7 +137,7 @@ void RTFWriter::WriteFontTable(RTFOutputStream& out)
         previous = font;
         SInt32 rs = 0, re = 0;
         SteGetRunRange(SteOffsetToRun(offset, inst_), &rs, &re, inst_);
-        offset = re;
+        offset = re > offset ? re : end_;
     } while (offset < end_);
 
     out.PutChar('{');
@@ -184,7 +184,7 @@ void RTFWriter::WriteColorTable(RTFOutputStream& out)
             add(ColorToKey(Attr<RGBColor>(offset, "pbcl", inst_)));
         SInt32 rs = 0, re = 0;
         SteGetRunRange(SteOffsetToRun(offset, inst_), &rs, &re, inst_);
-        offset = re;
+        offset = re > offset ? re : end_;
     } while (offset < end_);
 
     out.PutChar('{');
@@ -292,6 +292,8 @@ void RTFWriter::WriteParagraphs(RTFOutputStream& out)
         SInt32 ps = 0, pe = 0;
         SteGetParaRunRange(index, &ps, &pe, inst_);
         SInt32 groupEnd = std::min(pe, end_);
+        if (groupEnd <= groupStart)
+            groupEnd = end_;
         out.PutChar('{');
         out.PutControlWord("pard");
         out.PutControlWord("plain");

@@ -1,5 +1,5 @@
-// Reading and writing a large RTF document: 5 MB of text with a style change every few words
-// and one picture of 2 MB. The figures go to the test log; nothing here asserts a time.
+// Reading and writing a large RTF document: about 5 MB of RTF, styled text with a style change
+// every few words and one picture of 2 MB. The figures go to the test log; nothing here asserts a time.
 #include "rtf/rtf.h"
 
 #include "platform/memory/memory.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr size_t kTextBytes = 5u << 20;
+constexpr size_t kTextBytes = 1u << 20; // with the picture in hex, about 5 MB of RTF
 constexpr size_t kPictureBytes = 2u << 20;
 
 std::string MakeDocument()

@@ -5,6 +5,8 @@
 
 #include "platform/fonts/fonts.h"
 
+#include <dirent.h>
+
 using rtf_test::Instance;
 
 namespace {
@@ -184,6 +186,24 @@ TEST(RTFWriter, FileReplacedOnlyWhenComplete)
     got.resize(std::fread(got.data(), 1, got.size(), f));
     std::fclose(f);
     EXPECT_EQ(got, e.rtf(0, 5));
+
+    // A failure while writing leaves the file as it was, and no temporary file behind.
+    e.get()->hooks.familyToFontName = [](SInt16, Str255) -> OSErr { return -4321; };
+    EXPECT_EQ(SteWriteRTFToFile(0, 5, &ref, e.get()), -4321);
+    e.get()->hooks.familyToFontName = nullptr;
+    f = std::fopen(path.c_str(), "rb");
+    std::string after(10000, 0);
+    after.resize(std::fread(after.data(), 1, after.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(after, got);
+    int entries = 0;
+    if (DIR* d = opendir(dir)) {
+        while (dirent* ent = readdir(d))
+            if (ent->d_name[0] != '.')
+                ++entries;
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 1);
     std::remove(path.c_str());
     rmdir(dir);
 }
