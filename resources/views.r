@@ -17,3 +17,15 @@ STR# 600 {
     [18] "Font…";
     [19] "Font";
 }
+
+// The dialog text fields' validation alert: ^0 is the message from "STR#" 133, ^1 the limit.
+ALRT 129 purgeable { rect (40, 40, 140, 400); items 129; }
+DITL 129 purgeable {
+    button (68, 280, 88, 348) "OK";
+    text (12, 72, 58, 348) disabled "^0";
+}
+STR# 133 {
+    "Please fill in this field.";
+    "This field holds at most ^1 characters.";
+}
+

@@ -482,6 +482,7 @@ void CDesktop::GetDesktopBounds(Rect& r) { r = bounds; }
 CWindow* CDesktop::FindTopModalWindow(bool& anyVisible)
 {
     CWindow* last = nullptr;
+    anyVisible = false;   // the answer is about this run alone, whatever the caller passed in
     for (long i = 1; i <= itsWindows->GetNumItems(); ++i) {
         CWindow* w = itsWindows->ItemAt(i);
         if (!w || !w->IsModal())

@@ -12,6 +12,7 @@
 #include "framework/PtrArray.h"
 #include "platform/base/byteio.h"
 #include "platform/quickdraw/qdtypes.h"
+#include "views/DragDrop.h"
 
 #include <cstdint>
 
@@ -36,7 +37,7 @@ extern MouseInfo gLastMouseUp;
 // Held above 0 while controls must not draw; an update clears it.
 extern int16_t gControlDrawHold;
 
-class CView : public CBureaucrat {
+class CView : public CBureaucrat, public CDragDrop {
 public:
     // A drawing method: draws an area given in the prepared port's coordinates (may be null).
     using DrawMethod = void (CView::*)(const Rect* area);
@@ -108,6 +109,8 @@ public:
     bool UsesLongCoordinates() const { return usesLongCoordinates; }
     bool HasContextMenu() const { return hasContextMenu; }
     bool GetActiveFlag() const { return active; }
+    // Sets the flag alone, to take effect when the enclosure activates.
+    void SetActiveFlag(bool on) { active = on; }
 
 protected:
     GrafPtr itsPort = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/events/carbon_events.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "views/GroupButtons.h"
 #include "views/View.h"
 
 class CAppleEvent;
@@ -18,7 +19,7 @@ constexpr short kFrameworkWindowKind = 1001;
 // No position remembered.
 constexpr Point kNoPosition{32767, 32767};
 
-class CWindow : public CView, public CAppleEventObject {
+class CWindow : public CView, public CAppleEventObject, public CGroupButtonEnclosure {
 public:
     // The framework window of a toolkit window, or null for windows of another kind.
     static CWindow* FromMacWindow(WindowRef window);

@@ -331,14 +331,15 @@ void Blend(uint8_t* dst, int stride, int w, int h, const Placed& p, bool add)
 #endif
     for (int y = cy0; y < cy1; ++y) {
         const uint8_t* src = g.pixels + size_t(y) * size_t(g.pitch);
-        uint8_t* d = dst + size_t(p.y + y) * size_t(stride) + size_t(p.x);
+        // Indexed from the row's start: a glyph left of the mask has a negative p.x.
+        uint8_t* row = dst + size_t(p.y + y) * size_t(stride);
         if (add) {
             for (int x = cx0; x < cx1; ++x)
-                d[x] = uint8_t(std::min(255, d[x] + src[x]));
+                row[p.x + x] = uint8_t(std::min(255, row[p.x + x] + src[x]));
         } else {
             // (d * 255 / 255 is d: uncovered pixels keep their value.)
             for (int x = cx0; x < cx1; ++x)
-                d[x] = uint8_t(src[x] + Mul255(d[x], 255 - src[x]));
+                row[p.x + x] = uint8_t(src[x] + Mul255(row[p.x + x], 255 - src[x]));
         }
     }
 }
@@ -509,13 +510,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     int right = pen.h + FixedTrunc(width + 0xFFFF) + pad;
     int top = pen.v - ascent - 2;
     int bottom = pen.v + descent + 3;
-    RgnHandle clip = NewRgn();
-    qd::GetDrawingClip(port, clip);
-    Rect cb;
-    GetRegionBounds(clip, &cb);
-    bool empty = EmptyRgn(clip);
-    DisposeRgn(clip);
-    if (empty)
+    Rect cb = qd::GetDrawingClipBounds(port);
+    if (EmptyRect(&cb))
         return width;
     left = std::max(left, cb.left - 3);
     right = std::min(right, cb.right + 3);

@@ -100,22 +100,31 @@ std::string Roman(const void* data, ByteCount size, TXNDataType type)
 
 } // namespace
 
-TEHandle Record(TXNObject object)
+// A password object's text is zeroed before its memory goes back: the record's text and every
+// copy the history keeps.
+void WipeSecrets(Object& o)
 {
-    return object ? object->te : nullptr;
+    if (!qb::textedit::EchoChar(o.te))
+        return;
+    TERec& te = **o.te;
+    if (te.hText && *te.hText)
+        std::memset(*te.hText, 0, size_t(GetHandleSize(te.hText)));
+    for (std::vector<Step>* history : { &o.undo, &o.redo })
+        for (Step& step : *history)
+            for (std::string* text : { &step.before.text, &step.after.text })
+                std::fill(text->begin(), text->end(), '\0');
 }
+
+TEHandle Record(TXNObject object) { return object ? object->te : nullptr; }
 
 } // namespace qb::txn
 
 using qb::txn::Object;
 using namespace qb::txn;
 
-OSStatus TXNInitTextension(const void*, ItemCount, UInt32)
-{
-    return noErr;
-}
+OSStatus TXNInitTextension(const void*, ItemCount, UInt32) { return noErr; }
 
-void TXNTerminateTextension() {}
+void TXNTerminateTextension() { }
 
 OSStatus TXNNewObject(const void*, WindowRef iWindow, const Rect* iFrame, TXNFrameOptions iFrameOptions,
     TXNFrameType, TXNFileType, TXNPermanentTextEncodingType, TXNObject* oTXNObject, TXNFrameID* oTXNFrameID,
@@ -129,7 +138,7 @@ OSStatus TXNNewObject(const void*, WindowRef iWindow, const Rect* iFrame, TXNFra
     o->singleLine = (iFrameOptions & kTXNSingleLineOnlyMask) != 0;
     if (!iWindow)
         o->scratch = CreateNewPort();
-    Rect frame = iFrame ? *iFrame : (iWindow ? iWindow->portRect : Rect{0, 0, 100, 100});
+    Rect frame = iFrame ? *iFrame : (iWindow ? iWindow->portRect : Rect { 0, 0, 100, 100 });
     o->view = frame;
     {
         qb::txn::Focus focus(*o);
@@ -153,14 +162,15 @@ void TXNDeleteObject(TXNObject o)
 {
     if (!o)
         return;
+    qb::txn::WipeSecrets(*o);
     TEDispose(o->te);
     if (o->scratch)
         DisposePort(o->scratch);
     delete o;
 }
 
-OSStatus TXNSetTXNObjectControls(TXNObject o, Boolean iClearAll, ItemCount count, const TXNControlTag tags[],
-    const TXNControlData data[])
+OSStatus TXNSetTXNObjectControls(
+    TXNObject o, Boolean iClearAll, ItemCount count, const TXNControlTag tags[], const TXNControlData data[])
 {
     if (!o || (count && (!tags || !data)))
         return paramErr;
@@ -180,9 +190,9 @@ OSStatus TXNSetTXNObjectControls(TXNObject o, Boolean iClearAll, ItemCount count
         case kTXNJustificationTag: {
             o->justification = data[i].uValue;
             SInt16 just = o->justification == kTXNFlushRight ? teFlushRight
-                          : o->justification == kTXNCenter  ? teCenter
-                          : o->justification == kTXNFlushLeft ? teFlushLeft
-                                                              : teFlushDefault;
+                : o->justification == kTXNCenter             ? teCenter
+                : o->justification == kTXNFlushLeft          ? teFlushLeft
+                                                             : teFlushDefault;
             TESetAlignment(just, o->te);
             break;
         }
@@ -209,7 +219,8 @@ OSStatus TXNSetTXNObjectControls(TXNObject o, Boolean iClearAll, ItemCount count
     return status;
 }
 
-OSStatus TXNGetTXNObjectControls(TXNObject o, ItemCount count, const TXNControlTag tags[], TXNControlData out[])
+OSStatus TXNGetTXNObjectControls(
+    TXNObject o, ItemCount count, const TXNControlTag tags[], TXNControlData out[])
 {
     if (!o || (count && (!tags || !out)))
         return paramErr;
@@ -243,7 +254,8 @@ OSStatus TXNGetTXNObjectControls(TXNObject o, ItemCount count, const TXNControlT
     return noErr;
 }
 
-OSStatus TXNSetData(TXNObject o, TXNDataType type, const void* data, ByteCount size, TXNOffset start, TXNOffset end)
+OSStatus TXNSetData(
+    TXNObject o, TXNDataType type, const void* data, ByteCount size, TXNOffset start, TXNOffset end)
 {
     if (!o || (size && !data))
         return paramErr;
@@ -255,6 +267,9 @@ OSStatus TXNSetData(TXNObject o, TXNDataType type, const void* data, ByteCount s
     if (long((**o->te).teLength) - (b - a) + long(text.size()) > qb::textedit::kMaxLength)
         return memFullErr;
     qb::txn::Focus focus(*o);
+    bool emptied = a == 0 && b == long((**o->te).teLength) && text.empty();
+    if (emptied)
+        qb::txn::WipeSecrets(*o);
     TESetSelect(a, b, o->te);
     TEDelete(o->te);
     TEInsert(text.data(), long(text.size()), o->te);
@@ -287,10 +302,7 @@ OSStatus TXNGetData(TXNObject o, TXNOffset start, TXNOffset end, Handle* out)
     return TXNGetDataEncoded(o, start, end, out, kTXNTextData);
 }
 
-ByteCount TXNDataSize(TXNObject o)
-{
-    return o ? ByteCount((**o->te).teLength) * 2 : 0;
-}
+ByteCount TXNDataSize(TXNObject o) { return o ? ByteCount((**o->te).teLength) * 2 : 0; }
 
 OSStatus TXNSetSelection(TXNObject o, TXNOffset start, TXNOffset end)
 {
@@ -322,12 +334,10 @@ void TXNShowSelection(TXNObject o, Boolean)
     TESelView(o->te);
 }
 
-void TXNSelectAll(TXNObject o)
-{
-    TXNSetSelection(o, kTXNStartOffset, kTXNEndOffset);
-}
+void TXNSelectAll(TXNObject o) { TXNSetSelection(o, kTXNStartOffset, kTXNEndOffset); }
 
-OSStatus TXNSetTypeAttributes(TXNObject o, ItemCount count, const TXNTypeAttributes attrs[], TXNOffset, TXNOffset)
+OSStatus TXNSetTypeAttributes(
+    TXNObject o, ItemCount count, const TXNTypeAttributes attrs[], TXNOffset, TXNOffset)
 {
     if (!o || (count && !attrs))
         return paramErr;
@@ -370,13 +380,14 @@ OSStatus TXNSetTypeAttributes(TXNObject o, ItemCount count, const TXNTypeAttribu
     return noErr;
 }
 
-OSStatus TXNGetContinuousTypeAttributes(TXNObject o, TXNContinuousFlags* flags, ItemCount count,
-    TXNTypeAttributes attrs[])
+OSStatus TXNGetContinuousTypeAttributes(
+    TXNObject o, TXNContinuousFlags* flags, ItemCount count, TXNTypeAttributes attrs[])
 {
     if (!o || (count && !attrs))
         return paramErr;
     if (flags)
-        *flags = kTXNFontContinuousMask | kTXNSizeContinuousMask | kTXNStyleContinuousMask | kTXNColorContinuousMask;
+        *flags = kTXNFontContinuousMask | kTXNSizeContinuousMask | kTXNStyleContinuousMask
+            | kTXNColorContinuousMask;
     ::TextStyle s;
     TEGetStyle(0, &s, nullptr, nullptr, o->te);
     for (ItemCount i = 0; i < count; ++i) {
@@ -415,8 +426,8 @@ OSStatus TXNGetLineMetrics(TXNObject o, UInt32 line, Fixed* width, Fixed* height
     if (width) {
         int start = te.nLines ? te.lineStarts[line] : 0;
         int end = te.nLines ? te.lineStarts[line + 1] : 0;
-        *width = qb::fonts::TextWidthFixed(qb::textedit::StyleOf(te), qb::textedit::Shown(te) + start,
-            size_t(end - start));
+        *width = qb::fonts::TextWidthFixed(
+            qb::textedit::StyleOf(te), qb::textedit::Shown(te) + start, size_t(end - start));
     }
     return noErr;
 }
@@ -472,7 +483,7 @@ void TXNSetFrameBounds(TXNObject o, SInt32 top, SInt32 left, SInt32 bottom, SInt
 {
     if (!o)
         return;
-    (**o->te).destRect = Rect{short(top), short(left), short(bottom), short(right)};
+    (**o->te).destRect = Rect { short(top), short(left), short(bottom), short(right) };
     TECalText(o->te);
 }
 
@@ -486,9 +497,9 @@ void TXNKeyDown(TXNObject o, const EventRecord* ev)
     bool moving = ch >= 28 && ch <= 31;
     if (moving || ch == 1 || ch == 4 || ch == 11 || ch == 12) {
         long a = te.selStart, b = te.selEnd;
-        if (ch == 1 || ch == 11)  // home, page up
+        if (ch == 1 || ch == 11) // home, page up
             TESetSelect(0, (ev->modifiers & shiftKey) ? b : 0, o->te);
-        else if (ch == 4 || ch == 12)  // end, page down
+        else if (ch == 4 || ch == 12) // end, page down
             TESetSelect((ev->modifiers & shiftKey) ? a : te.teLength, te.teLength, o->te);
         else if (ev->modifiers & shiftKey) {
             // Extend from the start: left and up move the start, right and down the end.
@@ -562,9 +573,9 @@ void TXNAdjustCursor(TXNObject o, RgnHandle ioCursorRgn)
     GetMouse(&p);
     bool inside = PtInRect(p, &o->view);
     SetThemeCursor(inside ? kThemeIBeamCursor : kThemeArrowCursor);
-    if (inside && ioCursorRgn) {  // the cursor stays while the pointer is over the view
+    if (inside && ioCursorRgn) { // the cursor stays while the pointer is over the view
         Rect global = o->view;
-        Point tl{global.top, global.left}, br{global.bottom, global.right};
+        Point tl { global.top, global.left }, br { global.bottom, global.right };
         LocalToGlobal(&tl);
         LocalToGlobal(&br);
         SetRectRgn(ioCursorRgn, tl.h, tl.v, br.h, br.v);
@@ -584,15 +595,9 @@ void TXNDraw(TXNObject o, GWorldPtr port)
     (**o->te).inPort = saved;
 }
 
-void TXNUpdate(TXNObject o)
-{
-    TXNDraw(o, nullptr);
-}
+void TXNUpdate(TXNObject o) { TXNDraw(o, nullptr); }
 
-void TXNForceUpdate(TXNObject o)
-{
-    TXNDraw(o, nullptr);
-}
+void TXNForceUpdate(TXNObject o) { TXNDraw(o, nullptr); }
 
 OSStatus TXNEchoMode(TXNObject o, UniChar echo, TextEncoding, Boolean on)
 {
@@ -600,7 +605,7 @@ OSStatus TXNEchoMode(TXNObject o, UniChar echo, TextEncoding, Boolean on)
         return paramErr;
     UInt8 c = 0;
     if (on)
-        c = echo > 0 && echo < 0x80 ? UInt8(echo) : UInt8(0xA5);  // anything else: the Roman bullet
+        c = echo > 0 && echo < 0x80 ? UInt8(echo) : UInt8(0xA5); // anything else: the Roman bullet
     qb::textedit::SetEchoChar(o->te, c);
     return noErr;
 }
@@ -642,7 +647,7 @@ OSStatus TXNPaste(TXNObject o)
     qb::txn::Focus focus(*o);
     UInt32 changes = qb::textedit::ChangeCount(o->te);
     TEPaste(o->te);
-    if (o->singleLine) {  // a single line keeps no returns
+    if (o->singleLine) { // a single line keeps no returns
         std::string t = qb::txn::TextOf(*o);
         if (t.find('\r') != std::string::npos) {
             SInt16 s = (**o->te).selStart;
@@ -671,13 +676,10 @@ OSStatus TXNClear(TXNObject o)
 
 OSStatus TXNConvertToPublicScrap()
 {
-    return noErr;  // cut and copy already went to the clipboard
+    return noErr; // cut and copy already went to the clipboard
 }
 
-OSStatus TXNConvertFromPublicScrap()
-{
-    return noErr;
-}
+OSStatus TXNConvertFromPublicScrap() { return noErr; }
 
 Boolean TXNIsScrapPastable()
 {
@@ -685,8 +687,8 @@ Boolean TXNIsScrapPastable()
     Size size = 0;
     if (GetCurrentScrap(&scrap) != noErr)
         return false;
-    return GetScrapFlavorSize(scrap, kScrapFlavorTypeText, &size) == noErr ||
-           GetScrapFlavorSize(scrap, kScrapFlavorTypeUnicode, &size) == noErr;
+    return GetScrapFlavorSize(scrap, kScrapFlavorTypeText, &size) == noErr
+        || GetScrapFlavorSize(scrap, kScrapFlavorTypeUnicode, &size) == noErr;
 }
 
 void TXNUndo(TXNObject o)
@@ -733,10 +735,7 @@ Boolean TXNCanRedo(TXNObject o, TXNActionKey* action)
     return true;
 }
 
-ItemCount TXNGetChangeCount(TXNObject o)
-{
-    return o ? o->changes : 0;
-}
+ItemCount TXNGetChangeCount(TXNObject o) { return o ? o->changes : 0; }
 
 void TXNClearActionChangeCount(TXNObject o, UInt32)
 {

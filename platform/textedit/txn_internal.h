@@ -43,6 +43,8 @@ struct Object {
 std::string TextOf(Object& o);
 Snapshot Take(Object& o);
 void Restore(Object& o, const Snapshot& s);
+// Zeroes a password object's text and the history's copies of it (before they are freed).
+void WipeSecrets(Object& o);
 // Records an action that changed the object from `before` to now.
 void RecordStep(Object& o, TXNActionKey action, const Snapshot& before);
 

@@ -8,6 +8,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Switchboard.h"
 #include "platform/backend/headless.h"
+#include "platform/events/carbon_events.h"
 #include "platform/events/events.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -19,14 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace vtest {
 
-inline Rect R(short left, short top, short right, short bottom) { return Rect{top, left, bottom, right}; }
-inline Point P(short h, short v) { return Point{v, h}; }
-inline Rect32 R32(int32_t left, int32_t top, int32_t right, int32_t bottom) { return Rect32{top, left, bottom, right}; }
+inline Rect R(short left, short top, short right, short bottom) { return Rect { top, left, bottom, right }; }
+inline Point P(short h, short v) { return Point { v, h }; }
+inline Rect32 R32(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return Rect32 { top, left, bottom, right };
+}
 
 extern std::vector<std::string> gFailedChecks;
 // Names of the test directors deleted, in order.
@@ -35,10 +40,15 @@ extern std::vector<std::string> gDeletedDirectors;
 // A director that owns one window and counts what reaches it.
 class TestDirector : public CDirector {
 public:
-    explicit TestDirector(CBureaucrat* supervisor, std::string name = "") : CDirector(supervisor), name(std::move(name)) {}
+    explicit TestDirector(CBureaucrat* supervisor, std::string name = "")
+        : CDirector(supervisor)
+        , name(std::move(name))
+    {
+    }
     ~TestDirector() override { gDeletedDirectors.push_back(name); }
     // The first window opened is the director's own (deleted with it); later ones are not.
-    CWindow* OpenWindow(const Rect& bounds, short procID = zoomDocProc, bool floating = false, bool show = true);
+    CWindow* OpenWindow(
+        const Rect& bounds, short procID = zoomDocProc, bool floating = false, bool show = true);
     void SuspendDirectors() override
     {
         ++suspends;
@@ -73,8 +83,9 @@ public:
 class TestPane : public CPane {
 public:
     TestPane(CView* enclosure, short width, short height, long h, long v, uint8_t hSizing = sizFIXEDLEFT,
-        uint8_t vSizing = sizFIXEDTOP, RGBColor colour = {0x8000, 0x8000, 0x8000})
-        : CPane(enclosure, enclosure, width, height, h, v, hSizing, vSizing), colour(colour)
+        uint8_t vSizing = sizFIXEDTOP, RGBColor colour = { 0x8000, 0x8000, 0x8000 })
+        : CPane(enclosure, enclosure, width, height, h, v, hSizing, vSizing)
+        , colour(colour)
     {
         SetWantsClicks(true);
     }
@@ -104,8 +115,8 @@ public:
     void HandleCommand(long command) override { commands.push_back(command); }
     using CPane::frame;
     using CPane::hOrigin;
-    using CPane::vOrigin;
     using CPane::visibleRect;
+    using CPane::vOrigin;
 
     RGBColor colour;
     std::vector<Rect> draws;
@@ -122,6 +133,29 @@ public:
 class TestApp : public CApplication {
 public:
     void RefreshScreen() override { ++refreshes; }
+    // With onIdle set (tests of modal loops): the scripted input is delivered and one turn of
+    // the switchboard runs; once nothing is left to deliver, onIdle runs (a test ends its
+    // modal loop there, so a loop that does not end by itself cannot hang the test).
+    void RunOneEventCycle() override
+    {
+        if (!onIdle) {
+            CApplication::RunOneEventCycle();
+            return;
+        }
+        qb::headless::DeliverAll();
+        gIdleSleepTicks = 0;
+        GetSwitchboard()->RunEventStep();
+        EventRecord queued;
+        bool waiting = qb::headless::PendingInput() != 0 || GetNumEventsInQueue(GetMainEventQueue()) != 0
+            || EventAvail(everyEvent, &queued);
+        idleCycles = waiting ? 0 : idleCycles + 1;
+        if (idleCycles > 3) {
+            idleCycles = 0;
+            onIdle();
+        }
+    }
+    std::function<void()> onIdle;
+    int idleCycles = 0;
     void ReportError(OSErr error, long) override { errors.push_back(error); }
     int refreshes = 0;
     std::vector<OSErr> errors;

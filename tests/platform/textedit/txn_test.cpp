@@ -6,6 +6,7 @@
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "platform/textedit/txn.h"
+#include "platform/textedit/txn_internal.h"
 #include "platform/windows/windows.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,13 @@ protected:
     {
         qb::windows::Init();
         qb::scrap::ResetForTesting();
-        qb::textedit::SetScrapHooks({qb::scrap::PutPlainText, qb::scrap::GetPlainText});
-        Rect bounds{100, 100, 300, 500};
-        const unsigned char title[] = {0};
+        qb::textedit::SetScrapHooks({ qb::scrap::PutPlainText, qb::scrap::GetPlainText });
+        Rect bounds { 100, 100, 300, 500 };
+        const unsigned char title[] = { 0 };
         window_ = NewCWindow(nullptr, &bounds, title, true, documentProc, nullptr, false, 0);
-        Rect frame{10, 10, 60, 300};
-        ASSERT_EQ(TXNNewObject(nullptr, window_, &frame, kTXNDoNotInstallDragProcsMask | kTXNSaveStylesAsSTYLResourceMask,
+        Rect frame { 10, 10, 60, 300 };
+        ASSERT_EQ(TXNNewObject(nullptr, window_, &frame,
+                      kTXNDoNotInstallDragProcsMask | kTXNSaveStylesAsSTYLResourceMask,
                       kTXNTextEditStyleFrameType, kTXNTextData, kTXNMacOSEncoding, &obj_, &frame_, nullptr),
             noErr);
         TXNFocus(obj_, true);
@@ -66,7 +68,7 @@ TEST_F(TXNTest, DataGoesInAndOutAsRomanOrUTF16)
     ASSERT_EQ(TXNSetData(obj_, kTXNUnicodeTextData, caf.data(), ByteCount(caf.size() * 2), kTXNStartOffset,
                   kTXNEndOffset),
         noErr);
-    EXPECT_EQ(Text(), "caf\x8E");  // é in Mac Roman
+    EXPECT_EQ(Text(), "caf\x8E"); // é in Mac Roman
     EXPECT_EQ(TXNDataSize(obj_), 8u);
     Handle u = nullptr;
     ASSERT_EQ(TXNGetDataEncoded(obj_, 1, 3, &u, kTXNUnicodeTextData), noErr);
@@ -107,7 +109,7 @@ TEST_F(TXNTest, TypingRunIsUndoneInOneStepAndCountsChanges)
     TXNUndo(obj_);
     EXPECT_EQ(Text(), "hello");
     ItemCount count = TXNGetChangeCount(obj_);
-    Type("\x08");  // backspace at the start changes nothing and records nothing
+    Type("\x08"); // backspace at the start changes nothing and records nothing
     EXPECT_EQ(TXNGetChangeCount(obj_), count);
     TXNSelectAll(obj_);
     ASSERT_EQ(TXNClear(obj_), noErr);
@@ -152,7 +154,7 @@ TEST_F(TXNTest, PasswordEchoKeepsTheTextOffTheClipboard)
     qb::scrap::PutPlainText("before", 6);
     ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
     Type("s3cret");
-    EXPECT_EQ(Text(), "s3cret");  // the owner can still read it
+    EXPECT_EQ(Text(), "s3cret"); // the owner can still read it
     EXPECT_EQ(qb::textedit::EchoChar(qb::txn::Record(obj_)), 0xA5);
     TXNSelectAll(obj_);
     EXPECT_EQ(TXNCopy(obj_), kTXNCopyNotAllowedInEchoModeErr);
@@ -162,6 +164,28 @@ TEST_F(TXNTest, PasswordEchoKeepsTheTextOffTheClipboard)
     ASSERT_TRUE(qb::scrap::GetPlainText(clip));
     EXPECT_EQ(std::string(*clip, size_t(GetHandleSize(clip))), "before");
     DisposeHandle(clip);
+}
+
+TEST_F(TXNTest, APasswordIsWipedFromTheRecordAndTheHistory)
+{
+    ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
+    Type("s3cret");
+    TXNSelectAll(obj_);
+    TXNClear(obj_); // a history step holding the text
+    ASSERT_FALSE(obj_->undo.empty());
+    Type("pw");
+    qb::txn::WipeSecrets(*obj_);
+    TERec& te = **qb::txn::Record(obj_);
+    for (long i = 0; i < te.teLength; ++i)
+        EXPECT_EQ((*te.hText)[i], 0);
+    for (const qb::txn::Step& step : obj_->undo)
+        for (const std::string* text : { &step.before.text, &step.after.text })
+            EXPECT_EQ(text->find_first_not_of('\0'), std::string::npos);
+    // Ordinary objects keep their text.
+    ASSERT_EQ(TXNEchoMode(obj_, 0, 0, false), noErr);
+    TXNSetData(obj_, kTXNTextData, "plain", 5, kTXNStartOffset, kTXNEndOffset);
+    qb::txn::WipeSecrets(*obj_);
+    EXPECT_EQ(Text(), "plain");
 }
 
 TEST_F(TXNTest, AttributesControlsAndMetrics)
@@ -177,7 +201,7 @@ TEST_F(TXNTest, AttributesControlsAndMetrics)
     attrs[0].tag = kTXNQDFontSizeAttribute;
     attrs[0].size = kTXNFontSizeAttributeSize;
     attrs[0].data.dataValue = UInt32(IntToFixed(24));
-    RGBColor red{0xFFFF, 0, 0};
+    RGBColor red { 0xFFFF, 0, 0 };
     attrs[1].tag = kTXNQDFontColorAttribute;
     attrs[1].size = kTXNQDFontColorAttributeSize;
     attrs[1].data.dataPtr = &red;
@@ -185,7 +209,7 @@ TEST_F(TXNTest, AttributesControlsAndMetrics)
     ASSERT_EQ(TXNGetLineMetrics(obj_, 0, nullptr, &height24), noErr);
     EXPECT_GT(height24, height12);
     EXPECT_EQ(TXNGetLineMetrics(obj_, 5, nullptr, &height24), kTXNOutsideOfLineErr);
-    RGBColor got{};
+    RGBColor got {};
     TXNTypeAttributes q[2];
     q[0].tag = kTXNQDFontSizeAttribute;
     q[1].tag = kTXNQDFontColorAttribute;
@@ -199,7 +223,8 @@ TEST_F(TXNTest, AttributesControlsAndMetrics)
     ASSERT_TRUE(TXNCanUndo(obj_, &action));
     EXPECT_EQ(action, kTXNChangeFontColorAction);
 
-    TXNControlTag tags[3] = {kTXNJustificationTag, kTXNDrawCaretWhenInactiveTag, kTXNDrawSelectionWhenInactiveTag};
+    TXNControlTag tags[3]
+        = { kTXNJustificationTag, kTXNDrawCaretWhenInactiveTag, kTXNDrawSelectionWhenInactiveTag };
     TXNControlData data[3];
     data[0].sValue = kTXNCenter;
     data[1].uValue = 1;
@@ -238,8 +263,8 @@ TEST_F(TXNTest, SingleLineObjectsRefuseReturns)
 
 TEST_F(TXNTest, CursorIsTheIBeamOverTheView)
 {
-    Rect view{10, 10, 60, 300};
-    Point inside{30, 50};
+    Rect view { 10, 10, 60, 300 };
+    Point inside { 30, 50 };
     GrafPtr old = nullptr;
     GetPort(&old);
     SetPortWindowPort(window_);
@@ -253,7 +278,7 @@ TEST_F(TXNTest, CursorIsTheIBeamOverTheView)
     Rect b;
     GetRegionBounds(rgn, &b);
     EXPECT_EQ(b.right - b.left, view.right - view.left);
-    qb::headless::MouseMove(Point{5, 5});
+    qb::headless::MouseMove(Point { 5, 5 });
     qb::headless::DeliverAll();
     TXNAdjustCursor(obj_, rgn);
     EXPECT_EQ(qb::cursors::Current().themeName, "default");
@@ -325,7 +350,7 @@ TEST_F(TXNTest, ADragDroppedOverTheViewLandsUnderThePointer)
     DragRef drag = nullptr;
     ASSERT_EQ(NewDrag(&drag), noErr);
     ASSERT_EQ(AddDragItemFlavor(drag, 1, kTXNTextData, "and ", 4, 0), noErr);
-    Point from{700, 900};  // outside every window
+    Point from { 700, 900 }; // outside every window
     qb::headless::MouseDown(from, cmdKey);
     qb::headless::DeliverAll();
     EventRecord down;
@@ -342,8 +367,8 @@ TEST_F(TXNTest, ADragDroppedOverTheViewLandsUnderThePointer)
 TEST_F(TXNTest, ScratchObjectWithoutWindow)
 {
     TXNObject scratch = nullptr;
-    ASSERT_EQ(TXNNewObject(nullptr, nullptr, nullptr, kTXNSaveStylesAsSTYLResourceMask, kTXNTextEditStyleFrameType,
-                  kTXNTextData, kTXNMacOSEncoding, &scratch, nullptr, nullptr),
+    ASSERT_EQ(TXNNewObject(nullptr, nullptr, nullptr, kTXNSaveStylesAsSTYLResourceMask,
+                  kTXNTextEditStyleFrameType, kTXNTextData, kTXNMacOSEncoding, &scratch, nullptr, nullptr),
         noErr);
     TXNTypeAttributes plain;
     plain.tag = kTXNQDFontStyleAttribute;
