@@ -347,3 +347,37 @@ TEST(RTFRoundTrip, WriterReaderWriterSameBytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RTFStreams, UngetBeforeStartAndPrintRecord)
+{
+    Handle h = NewHandle(1);
+    **h = 'x';
+    RTFHandleInputStream in(h);
+    try {
+        in.Unget();
+        ADD_FAILURE() << "no error";
+    } catch (const RTFException& e) {
+        EXPECT_EQ(e.code(), -93708);
+    }
+    EXPECT_EQ(in.GetChar(), 'x');
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(in.GetChar(), 0);
+    DisposeHandle(h);
+
+    Instance e;
+    ASSERT_EQ(e.read("{\\rtf1{\\*\\macprintrecord 0a0B\r\nff}x}"), noErr);
+    EXPECT_EQ(e.text(), "x");
+    UInt8 rec[8] = {};
+    SInt32 size = 0;
+    ASSERT_EQ(SteGetProperty(FourCC("Info"), SInt32(FourCC("PRec")), 8, &size, rec, e.get()), noErr);
+    ASSERT_EQ(size, 3);
+    EXPECT_EQ(rec[0], 0x0a);
+    EXPECT_EQ(rec[1], 0x0b);
+    EXPECT_EQ(rec[2], 0xff);
+    // The writer puts it back in the document settings.
+    EXPECT_NE(e.rtf().find("{\\*\\macprintrecord 0a0bff}\n"), std::string::npos);
+}
+
+} // namespace
