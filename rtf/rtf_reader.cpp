@@ -4,6 +4,7 @@
 #include "rtf/rtf_units.h"
 
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/full_names.h"
 #include "platform/images/graphics.h"
 #include "platform/memory/memory.h"
 #include "platform/text/encodings.h"
@@ -1292,8 +1293,16 @@ void RTFReader::ResolveFont()
     SInt16 family = 0;
     if (!name.empty())
         GetFNum(p, &family);
+    auto same = [&](const char* other) { return strcasecmp(name.c_str(), other) == 0; };
+    if (family == 0 && !name.empty()) {
+        // A face's full name ("DejaVu Sans Bold"), unless it is the system font's name.
+        Str255 system = {};
+        GetFontName(0, system);
+        std::string systemName(reinterpret_cast<const char*>(system + 1), system[0]);
+        if (!same(systemName.c_str()))
+            family = FamilyOfFullName(qb::text::RomanToUTF8(name).c_str());
+    }
     if (family == 0) {
-        auto same = [&](const char* other) { return strcasecmp(name.c_str(), other) == 0; };
         family = fallbackFamily_;
         if (same("Times New Roman"))
             family = kFamilyTimes;

@@ -3,6 +3,7 @@
 #include "rtf/rtf_reader.h"
 
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/full_names.h"
 #include "platform/images/imagecodec.h"
 
 #include <cstdio>
@@ -194,8 +195,9 @@ TEST(RTFReader, FontsAndSymbol)
 {
     Instance e;
     ASSERT_EQ(e.read("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss NoSuchFontAnywhere;}{\\f1\\fnil Arial;}"
-                     "{\\f2\\froman Times New Roman;}{\\f3\\fnil Symbol;}{\\f4\\fmodern Other Missing;}}"
-                     "\\f0 a\\f1 b\\f2 c\\f3\\'e9\\f4 d}"),
+                     "{\\f2\\froman Times New Roman;}{\\f3\\fnil Symbol;}{\\f4\\fmodern Other Missing;}"
+                     "{\\f5\\fmodern DejaVu Sans Bold;}}"
+                     "\\f0 a\\f1 b\\f2 c\\f3\\'e9\\f4 d\\f5 e}"),
         noErr);
     auto expectFamily = [&](SInt32 offset, const char* name, SInt16 fallback) {
         Str255 p = {};
@@ -209,6 +211,9 @@ TEST(RTFReader, FontsAndSymbol)
     expectFamily(1, "Arial", 21);
     expectFamily(2, "Times New Roman", 20);
     expectFamily(4, "Other Missing", 22);
+    // A face's full name gives its family.
+    SInt16 face = FamilyOfFullName("DejaVu Sans Bold");
+    EXPECT_EQ(e.get<SInt16>(5, "font"), face ? face : 22);
     if (e.get<SInt16>(3, "font") == 23) {
         EXPECT_EQ(e.text()[3], '\xe9'); // the Symbol font keeps its bytes
     }
