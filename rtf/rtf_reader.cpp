@@ -1010,6 +1010,12 @@ void RTFReader::ApplyProperties()
     SInt32 start = 0, end = 0;
     SteGetSelection(&start, &end, inst_);
     OSErr err = SteSetAttributes(start, end, n, tags, values, sizes, inst_);
+    if (err == noErr && langLength == 0 && start == end) {
+        // No language: the "lang" tag cannot name none, the typing style can.
+        SteStyle none;
+        none.locale = nullptr;
+        err = SteSetTypingStyle(kSteModeLocale, &none, inst_);
+    }
     SteFeatureFlag(kSteFeatureUndo, undo ? 1 : 0, inst_);
     ThrowRTFError(err);
 }

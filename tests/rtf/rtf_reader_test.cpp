@@ -177,6 +177,10 @@ TEST(RTFReader, CharacterAndParagraphProperties)
     EXPECT_FALSE(e.get<Boolean>(3, "cond"));
     EXPECT_GT(e.get<Fixed>(4, "xshf"), 0);
     EXPECT_EQ(e.langAt(5), "en_GB");
+    Instance plain;
+    ASSERT_EQ(plain.read("{\\rtf1\\lang1033 a\\plain b}"), noErr);
+    EXPECT_EQ(plain.langAt(0), "en_US");
+    EXPECT_EQ(plain.langAt(1), "");
     EXPECT_EQ(e.get<OSType>(0, "pjst"), FourCC("cent"));
     EXPECT_EQ(e.get<Fixed>(0, "lein"), 36 << 16);
     EXPECT_EQ(e.get<Fixed>(0, "spbe"), 12 << 16);
