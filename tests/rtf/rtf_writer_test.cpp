@@ -1,0 +1,211 @@
+#include "rtf_fixture.h"
+
+#include "rtf/rtf_languages.h"
+#include "rtf/rtf_writer.h"
+
+#include "platform/fonts/fonts.h"
+
+#include <dirent.h>
+
+using rtf_test::Instance;
+
+namespace {
+
+std::string FontName(SInt16 family)
+{
+    Str255 name = {};
+    GetFontName(family, name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+// A PICT whose frame is (0, 0, bottom, right), with a little opcode data after the frame.
+Handle MakePict(SInt16 bottom, SInt16 right)
+{
+    const UInt8 bytes[] = { 0, 14, 0, 0, 0, 0, UInt8(bottom >> 8), UInt8(bottom), UInt8(right >> 8),
+        UInt8(right), 0x11, 0x01, 0xFF, 0xAB };
+    Handle h = NewHandle(sizeof bytes);
+    std::memcpy(*h, bytes, sizeof bytes);
+    return h;
+}
+
+TEST(RTFLanguages, TableVectors)
+{
+    struct Case {
+        const char* locale;
+        SInt32 lang;
+    } cases[] = {
+        { "en_UK", 2057 },
+        { "en_GB", 2057 },
+        { "en", 1033 },
+        { "en_US", 1033 },
+        { "en_XX", 1033 },
+        { "de_CH", 2055 },
+        { "zh_MO", 5124 },
+        { "no-nyn_NO", 2068 },
+        { "fr_RE", 8204 },
+        { "bg", 1026 },
+        { "pap", 1145 },
+        { "x", 0 },
+        { "", 0 },
+        { "qq_QQ", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RTFLangFromLocale(c.locale), c.lang) << c.locale;
+
+    struct Back {
+        SInt32 lang;
+        const char* locale;
+    } back[] = { { 2057, "en_GB" }, { 1033, "en_US" }, { 9, "en" }, { 0, "" }, { 122, "" },
+        { 1026 + 1024, "bg" }, { 121, "pap" }, { 26 + 3 * 1024, "sh.Cy_YU" }, { 9 + 9 * 1024, "en" },
+        { 9 + 40 * 1024, "en" } };
+    for (const auto& b : back) {
+        char locale[kRTFLocaleSize];
+        std::memset(locale, 'x', sizeof locale);
+        LocaleFromRTFLang(b.lang, locale);
+        EXPECT_STREQ(locale, b.locale) << b.lang;
+    }
+}
+
+TEST(RTFWriter, FontClasses)
+{
+    EXPECT_EQ(RTFFontFamilyClass("Times New Roman"), 1);
+    EXPECT_EQ(RTFFontFamilyClass("Helvetica"), 2);
+    EXPECT_EQ(RTFFontFamilyClass("Monaco"), 3);
+    EXPECT_EQ(RTFFontFamilyClass("Zapf Chancery"), 4);
+    EXPECT_EQ(RTFFontFamilyClass("Symbol"), 6);
+    EXPECT_EQ(RTFFontFamilyClass("monaco"), 0);
+    EXPECT_EQ(RTFFontFamilyClass("Unknown"), 0);
+}
+
+// One paragraph in one style: no run group, \cf0 for the first colour met, \'8e, \tab, and
+// \par though the text has no final CR.
+TEST(RTFWriter, OneParagraphGolden)
+{
+    Instance e;
+    e.set(std::string("a\x8e\tb{}\\"));
+    SInt16 font = e.get<SInt16>(0, "font");
+    Fixed size = e.get<Fixed>(0, "ptsz");
+    // The class word from the writer's table for whatever font the engine starts with.
+    static const char* kWords[] = { "fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech" };
+    std::string expected = "{\\rtf1\\mac\n{\\fonttbl\n{\\f0\\"
+        + std::string(kWords[RTFFontFamilyClass(FontName(font).c_str())]) + " " + FontName(font)
+        + ";}}\n{\\colortbl\n\\red0\\green0\\blue0;}\n{\\info}\n\\deftab"
+        + std::to_string((SteGetDefaultTabWidth(e.get()) * 5 + 8192) >> 14) + "\n{\\pard\\plain\\f0\\fs"
+        + std::to_string(size >> 15) + "\\cf0\\ql\\qnatural a\\'8e\\tab b\\{\\}\\\\\\par}}";
+    EXPECT_EQ(e.rtf(), expected);
+}
+
+TEST(RTFWriter, EmptySelectionWritesCompleteDocument)
+{
+    Instance e;
+    Handle h = NewHandle(3);
+    ASSERT_EQ(SteWriteRTFToHandle(-1, -1, h, e.get()), noErr);
+    std::string s(reinterpret_cast<const char*>(*h), size_t(GetHandleSize(h)));
+    DisposeHandle(h);
+    EXPECT_EQ(s.substr(0, 11), "{\\rtf1\\mac\n");
+    EXPECT_NE(s.find("\\par}}"), std::string::npos);
+    EXPECT_EQ(s.back(), '}');
+}
+
+// Runs, colours, languages, information and page settings.
+TEST(RTFWriter, StyledRunsInformationAndPage)
+{
+    Instance e;
+    e.set("one two three\r");
+    RGBColor red { 0xFFFF, 0, 0 };
+    e.attr(4, 7, "colr", red);
+    e.attr(4, 7, "bold", Boolean(1));
+    e.attr(8, 13, "pptm", SInt16(0));
+    e.attr(8, 13, "pbcl", RGBColor { 0, 0xFFFF, 0 });
+    e.lang(0, 14, "en_US");
+    e.lang(8, 13, "en_UK");
+    e.attr(0, 14, "pjst", FourCC("cent"));
+    const char title[] = "My {title}";
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Titl")), 10, title, e.get()), noErr);
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Cmpy")), 3, "ACo", e.get()), noErr);
+    UInt8 page[32] = {};
+    auto put = [&](int i, SInt32 v) {
+        page[i * 4] = UInt8(v >> 24);
+        page[i * 4 + 1] = UInt8(v >> 16);
+        page[i * 4 + 2] = UInt8(v >> 8);
+        page[i * 4 + 3] = UInt8(v);
+    };
+    const SInt32 twips[7] = { 11906, 16838, 1000, 1100, 1200, 1300, 360 };
+    for (int i = 0; i < 7; ++i)
+        put(i, (SInt64(twips[i]) * 16384) / 5);
+    put(7, 3);
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Page")), 32, page, e.get()), noErr);
+
+    std::string s = e.rtf();
+    EXPECT_NE(
+        s.find("{\\colortbl\n\\red0\\green0\\blue0;\n\\red255\\green0\\blue0;\n\\red0\\green255\\blue0;}"),
+        std::string::npos)
+        << s;
+    EXPECT_NE(s.find("{\\info{\\title My \\{title\\}}\n{\\*\\company ACo}\n}\n"), std::string::npos) << s;
+    EXPECT_NE(
+        s.find(
+            "\\paperw11906\\paperh16838\\margl1000\\margr1200\\margt1100\\margb1300\\gutter360\\pgnstart3"),
+        std::string::npos)
+        << s;
+    EXPECT_NE(s.find("{\\pard\\plain\\lang1033\\f0"), std::string::npos) << s;
+    EXPECT_NE(s.find("\\qc one {\\cf1\\b two} {\\lang2057\\highlight2 three}\\par\n}}"), std::string::npos)
+        << s;
+}
+
+TEST(RTFWriter, PictureAtHalfSize)
+{
+    Instance e;
+    e.set("ab");
+    SteSetSelection(1, 1, e.get());
+    ASSERT_EQ(SteInsertObject(FourCC("PICT"), MakePict(40, 60), Point { 20, 30 }, e.get()), noErr);
+    std::string s = e.rtf();
+    EXPECT_NE(
+        s.find("{\\pict\\macpict\\picw60\\pich40\\picscalex50\\picscaley50 000e000000000028003c1101ffab}"),
+        std::string::npos)
+        << s;
+}
+
+TEST(RTFWriter, FileReplacedOnlyWhenComplete)
+{
+    char dir[] = "/tmp/rtfwriteXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string path = std::string(dir) + "/out.rtf";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::string old(5000, 'x');
+        std::fwrite(old.data(), 1, old.size(), f);
+        std::fclose(f);
+    }
+    FSRef ref;
+    ASSERT_EQ(qb::files::MakeFSRef(path, ref), noErr);
+    Instance e;
+    e.set("short");
+    ASSERT_EQ(SteWriteRTFToFile(0, 5, &ref, e.get()), noErr);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string got(10000, 0);
+    got.resize(std::fread(got.data(), 1, got.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(got, e.rtf(0, 5));
+
+    // A failure while writing leaves the file as it was, and no temporary file behind.
+    e.get()->hooks.familyToFontName = [](SInt16, Str255) -> OSErr { return -4321; };
+    EXPECT_EQ(SteWriteRTFToFile(0, 5, &ref, e.get()), -4321);
+    e.get()->hooks.familyToFontName = nullptr;
+    f = std::fopen(path.c_str(), "rb");
+    std::string after(10000, 0);
+    after.resize(std::fread(after.data(), 1, after.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(after, got);
+    int entries = 0;
+    if (DIR* d = opendir(dir)) {
+        while (dirent* ent = readdir(d))
+            if (ent->d_name[0] != '.')
+                ++entries;
+        closedir(d);
+    }
+    EXPECT_EQ(entries, 1);
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+} // namespace
