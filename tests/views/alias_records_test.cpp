@@ -1,0 +1,163 @@
+// Alias records: following a moved or renamed file through the cache, the target's name, the
+// refusal of targets in the Trash, stored records from outside and their fallback name.
+#include "framework/Exceptions.h"
+#include "framework/UnicodeString.h"
+#include "platform/memory/memory.h"
+#include "views/Alias.h"
+#include "views_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class AliasRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = std::string(std::getenv("HOME")) + "/aliases-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        std::ofstream(P("note")) << "text";
+        std::filesystem::create_directories(P("sub"));
+    }
+    void TearDown() override
+    {
+        for (const std::string& path : trashed) {
+            std::filesystem::remove_all(path);
+            std::filesystem::path p(path);
+            std::filesystem::remove(
+                p.parent_path().parent_path() / "info" / (p.filename().string() + ".trashinfo"));
+        }
+        std::filesystem::remove_all(dir);
+    }
+    std::string P(const std::string& n) const { return dir + "/" + n; }
+    static FSSpec Spec(const std::string& path)
+    {
+        FSSpec spec;
+        EXPECT_EQ(qb::files::MakeFSSpec(path, spec), noErr) << path;
+        return spec;
+    }
+    static CFileRef Ref(const std::string& path)
+    {
+        FSRef ref;
+        EXPECT_EQ(qb::files::MakeFSRef(path, ref), noErr) << path;
+        return CFileRef(ref);
+    }
+    static std::string PathOf(const CFileRef& ref)
+    {
+        FSRef r;
+        ref.GetFSRef(&r);
+        std::string path;
+        EXPECT_EQ(qb::files::PathOf(r, path), noErr);
+        return path;
+    }
+    static std::string Name(CAlias& alias, bool onlyWhenReachable)
+    {
+        CString name;
+        alias.GetTargetNameString(name, onlyWhenReachable);
+        return name.GetUTF8();
+    }
+    std::string Trash(const std::string& path)
+    {
+        FSRef ref, there;
+        EXPECT_EQ(qb::files::MakeFSRef(path, ref), noErr);
+        EXPECT_EQ(qb::files::MoveToTrash(ref, &there), noErr);
+        std::string newPath;
+        qb::files::PathOf(there, newPath);
+        trashed.push_back(newPath);
+        return newPath;
+    }
+    std::string dir;
+    std::vector<std::string> trashed;
+};
+
+TEST_F(AliasRecords, FollowsAMovedAndRenamedFileThroughTheCache)
+{
+    CAlias alias(Spec(P("note")));
+    EXPECT_TRUE(alias.IsResolved());
+    EXPECT_TRUE(alias.IsOnThisComputer());
+    EXPECT_TRUE(alias.IsVolumeMounted());
+    EXPECT_TRUE(alias.RefersToFSSpec(Spec(P("note"))));
+    EXPECT_EQ(Name(alias, true), "note");
+    EXPECT_EQ(alias.GetRecordResolutions(), 0); // the cache answered
+
+    std::filesystem::rename(P("note"), P("sub/moved note"));
+    CFileRef found;
+    alias.ResolveToFileRef(found, true, nullptr);
+    EXPECT_EQ(PathOf(found), P("sub/moved note"));
+    EXPECT_EQ(alias.GetRecordResolutions(), 1);
+    // While the file stays there, the cache answers without resolving the record again.
+    EXPECT_TRUE(alias.RefersTo(Ref(P("sub/moved note"))));
+    FSSpec spec;
+    EXPECT_EQ(alias.ResolveToFSSpec(&spec, true), noErr);
+    EXPECT_EQ(Name(alias, true), "moved note");
+    EXPECT_EQ(alias.GetRecordResolutions(), 1);
+    EXPECT_FALSE(alias.RefersTo(Ref(dir)));
+}
+
+TEST_F(AliasRecords, TargetsInTheTrashAreRefused)
+{
+    CAlias alias(Spec(P("note")));
+    std::string there = Trash(P("note"));
+    CFileRef found;
+    bool inTrash = false;
+    alias.ResolveToFileRef(found, true, &inTrash);
+    EXPECT_TRUE(inTrash);
+    EXPECT_EQ(PathOf(found), there);
+    try {
+        alias.ResolveToFileRef(found, true, nullptr);
+        ADD_FAILURE() << "no error for a target in the Trash";
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, kErrAliasTargetInTrash);
+        EXPECT_EQ(e.message, MakeMessageCode(1025, 11));
+    }
+    FSSpec spec;
+    EXPECT_THROW(alias.ResolveToFSSpec(&spec, true), CException);
+    // The name is given, and the refusal passes on.
+    CString name;
+    try {
+        alias.GetTargetNameString(name, true);
+        ADD_FAILURE() << "no error for a target in the Trash";
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, kErrAliasTargetInTrash);
+    }
+    EXPECT_EQ(name.GetUTF8(), std::filesystem::path(there).filename().string());
+    EXPECT_FALSE(alias.RefersToFSSpec(Spec(there)));
+    // Taken out of the Trash again: accepted.
+    std::filesystem::rename(there, P("back"));
+    trashed.clear();
+    alias.ResolveToFileRef(found, true, &inTrash);
+    EXPECT_FALSE(inTrash);
+    EXPECT_EQ(PathOf(found), P("back"));
+}
+
+TEST_F(AliasRecords, StoredRecordsResolveQuietlyAndFallBackToTheirName)
+{
+    Handle stored = nullptr;
+    {
+        CAlias original(Spec(P("note")));
+        stored = original.CopyAliasHandle();
+        ASSERT_NE(stored, nullptr);
+        EXPECT_NE(stored, reinterpret_cast<Handle>(original.GetAliasHandle()));
+    } // the original disposes of its own record only
+    ASSERT_TRUE(qb::memory::IsValidHandle(stored));
+
+    CAlias fromFile(reinterpret_cast<AliasHandle>(stored)); // takes the record over
+    EXPECT_FALSE(fromFile.IsResolved());
+    EXPECT_TRUE(fromFile.RefersTo(Ref(P("note"))));
+    EXPECT_EQ(fromFile.GetRecordResolutions(), 1);
+
+    // The target is gone: the stored name, no error, nothing refers to it.
+    std::filesystem::remove(P("note"));
+    EXPECT_EQ(Name(fromFile, true), "note");
+    EXPECT_EQ(Name(fromFile, false), "note");
+    EXPECT_FALSE(fromFile.RefersTo(Ref(dir)));
+    CFileRef found;
+    EXPECT_THROW(fromFile.ResolveToFileRef(found, false, nullptr), CException);
+    Str255 pname;
+    fromFile.GetTargetName(pname, true);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pname + 1), pname[0]), "note");
+}
+
+} // namespace
