@@ -75,7 +75,9 @@ TEST_F(DatabaseTest, ALockedParentKeepsTheLockAndEncryptionOfItsEntries)
     // Nothing is made in a locked topic; sorting does nothing.
     EXPECT_EQ(AddPage(inner, "q"), nullptr);
     EXPECT_EQ(AddTopic(inner, "t"), nullptr);
-    inner->AddEntry(0, new CDBNotePage, false); // a calling error
+    // A calling error: the refused entry stays the caller's.
+    std::unique_ptr<CDBNotePage> refused(new CDBNotePage);
+    inner->AddEntry(0, refused.get(), false);
     ASSERT_EQ(failedChecks.size(), 1u);
     failedChecks.clear();
 }

@@ -547,6 +547,9 @@ protected:
     {
         if (dialog)
             DisposeDialog(dialog);
+        // A handle put back into an item stays the caller's: the dialog does not dispose of it.
+        if (replacedText)
+            DisposeHandle(replacedText);
         ViewsTest::TearDown();
     }
     // Fills the port with one grey, so that both lightening and darkening show.
@@ -566,6 +569,7 @@ protected:
         return qb::qd::ReadPixelARGB(buf, h, v) & 0xFFFFFF;
     }
     DialogRef dialog = nullptr;
+    Handle replacedText = nullptr;
 };
 
 TEST_F(DialogDrawing, ItemShortcutsReadAndChangeOneFieldOfAnItem)
@@ -595,6 +599,7 @@ TEST_F(DialogDrawing, ItemShortcutsReadAndChangeOneFieldOfAnItem)
     EXPECT_EQ(type, statText);
     EXPECT_EQ(got.left, 30);
     SetDialogItemHandle(dialog, kTitle, text);
+    replacedText = text;
 
     struct Case {
         DialogItemIndex item;
