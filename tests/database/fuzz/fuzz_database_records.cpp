@@ -1,10 +1,11 @@
 // Arbitrary bytes through the readers of stored records ('ZFRM' in both stores, "Prefs 2.1",
-// the flavour container, the note file's fixed records) and the line-ending converter, whose
-// count of breaks must not change.
+// the flavour container, the note file's fixed records, the object index) and the line-ending
+// converter, whose count of breaks must not change.
 #include "database/FlavorContainer.h"
 #include "database/FlavoredData.h"
 #include "database/Formats.h"
 #include "database/NoteFileHeaderRecords.h"
+#include "database/ObjectIndexRecord.h"
 #include "database/PageLayout.h"
 #include "platform/memory/memory.h"
 
@@ -62,6 +63,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     noterec::ReadPageViewState(body, n, viewState);
     noterec::DBVersion version;
     noterec::ReadDBVersion(body, n, version);
+
+    // The object index: only plain names survive, and what is read writes back whole.
+    objindex::Index index;
+    if (objindex::ReadIndex(body, n, index)) {
+        for (const objindex::Entry& e : index.entries)
+            if (!objindex::IsPlainObjectName(e.name))
+                std::abort();
+        std::vector<uint8_t> written = objindex::WriteIndex(index);
+        objindex::Index again;
+        if (!objindex::ReadIndex(written.data(), written.size(), again)
+            || again.entries.size() != index.entries.size())
+            std::abort();
+    }
 
     Handle h = NewHandle(Size(n));
     if (n)
