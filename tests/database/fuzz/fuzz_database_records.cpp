@@ -1,8 +1,11 @@
 // Arbitrary bytes through the readers of stored records ('ZFRM' in both stores, "Prefs 2.1",
-// the flavour container) and the line-ending converter, whose count of breaks must not change.
+// the flavour container, the note file's fixed records, the object index) and the line-ending
+// converter, whose count of breaks must not change.
 #include "database/FlavorContainer.h"
 #include "database/FlavoredData.h"
 #include "database/Formats.h"
+#include "database/NoteFileHeaderRecords.h"
+#include "database/ObjectIndexRecord.h"
 #include "database/PageLayout.h"
 #include "platform/memory/memory.h"
 
@@ -47,6 +50,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     DisposeHandle(layout.Serialize(lists));
     DisposeFormatList(globals);
+
+    // The note file's fixed records: a tab record read is always well formed and writes back.
+    noterec::GeneralPrefs prefs;
+    if (noterec::ReadGeneralPrefs(body, n, prefs) && prefs.browserWidth > noterec::kMaxBrowserWidth)
+        std::abort();
+    std::vector<uint8_t> tabs = noterec::ReadTabRecord(body, n);
+    if (tabs.size() < 4 || tabs[2] > 0x7F || (tabs[2] == 0 && tabs[3] == 0)
+        || noterec::WriteTabRecord(tabs.data(), tabs.size()).size() != tabs.size() + 4)
+        std::abort();
+    PageViewState viewState;
+    noterec::ReadPageViewState(body, n, viewState);
+    noterec::DBVersion version;
+    noterec::ReadDBVersion(body, n, version);
+
+    // The object index: only plain names survive, and what is read writes back whole.
+    objindex::Index index;
+    if (objindex::ReadIndex(body, n, index)) {
+        for (const objindex::Entry& e : index.entries)
+            if (!objindex::IsPlainObjectName(e.name))
+                std::abort();
+        std::vector<uint8_t> written = objindex::WriteIndex(index);
+        objindex::Index again;
+        if (!objindex::ReadIndex(written.data(), written.size(), again)
+            || again.entries.size() != index.entries.size())
+            std::abort();
+    }
 
     Handle h = NewHandle(Size(n));
     if (n)

@@ -1,0 +1,23 @@
+#include "database/PasswordText.h"
+
+#include "database/BlowFish.h"
+#include "platform/text/utf.h"
+
+bool PasswordFromUTF8(std::string_view utf8, Str255 out)
+{
+    out[0] = 0;
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    size_t at = 0, length = 0;
+    while (at < utf8.size()) {
+        qb::text::Decoded d = qb::text::DecodeUTF8(s + at, utf8.size() - at);
+        int byte = d.result == qb::text::Decode::Ok ? qb::text::UnicodeToRomanByte(d.cp) : -1;
+        if (byte < 0 || length == 255) {
+            dbcipher::Wipe(out, 256);
+            return false;
+        }
+        out[++length] = uint8_t(byte);
+        at += d.length;
+    }
+    out[0] = uint8_t(length);
+    return length > 0;
+}
