@@ -4,6 +4,7 @@
 #include "database/FlavorContainer.h"
 
 #include <algorithm>
+#include <memory>
 
 using namespace dbtest;
 
@@ -88,7 +89,7 @@ TEST_F(DatabaseTest, NewContentIsTakenThroughTheDecisionLists)
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(StoredTypes(file, page), c.stored);
         EXPECT_EQ(PageText(page), text);
-        EXPECT_EQ(page->NewTextGetter()->IsUnicode(), c.unicode);
+        EXPECT_EQ(std::unique_ptr<CFlavoredPage>(page->NewTextGetter())->IsUnicode(), c.unicode);
         bool hasRTF = std::find(c.stored.begin(), c.stored.end(), "RTF ") != c.stored.end();
         EXPECT_EQ(page->HasFlavor(FourCC("RTF ")), hasRTF);
     }

@@ -666,6 +666,11 @@ TEST_F(DialogDrawing, ItemShortcutsReadAndChangeOneFieldOfAnItem)
     EXPECT_GE(TickCount() - before, 5u);
     EXPECT_EQ(GetControlHilite(reinterpret_cast<ControlHandle>(h)), kControlNoPart);
     EXPECT_EQ(SendControlMessageSafe(nullptr, kControlMsgCalcBestRect, nullptr), 0);
+
+    // The title's handle became ours when it was replaced.
+    DisposeDialog(dialog);
+    dialog = nullptr;
+    DisposeHandle(text);
 }
 
 TEST_F(DialogDrawing, TheGroupBoxFrameIsEtchedAroundTheBoxWithAGapForTheTitle)
