@@ -68,12 +68,7 @@ void CExportFile::Open(bool keepContents)
         RaiseErrno(errno);
     temp_ = pattern;
     fd_ = fd;
-    ::fchmod(
-        fd_, 0666 & ~[] {
-            mode_t m = ::umask(0);
-            ::umask(m);
-            return m;
-        }());
+    ::fchmod(fd_, 0666 & ~CurrentUmask());
     if (!keepContents)
         return;
     int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);

@@ -11,25 +11,41 @@ namespace {
 constexpr char16_t kCR = 13;
 constexpr char16_t kLF = 10;
 
-// Reads unit i of a text as a byte or a 16-bit unit.
+// Reads unit i of a text as a byte or a 16-bit unit. 'utxt' is big-endian unless it begins
+// with the little-endian byte-order mark (a file saved that way).
 struct Units {
     const void* data;
     size_t count;
     bool wide;
+    bool littleEndian;
     char16_t operator[](size_t i) const
     {
+        const auto* p = static_cast<const unsigned char*>(data);
         if (wide) {
-            char16_t u;
-            std::memcpy(&u, static_cast<const char*>(data) + 2 * i, 2);
-            return u;
+            const unsigned char* u = p + 2 * i;
+            return littleEndian ? char16_t(u[0] | (u[1] << 8)) : char16_t((u[0] << 8) | u[1]);
         }
-        return static_cast<const unsigned char*>(data)[i];
+        return p[i];
+    }
+    void Put(char* out, size_t i, char16_t c) const
+    {
+        if (!wide) {
+            out[i] = char(c);
+        } else if (littleEndian) {
+            out[2 * i] = char(c & 0xFF);
+            out[2 * i + 1] = char(c >> 8);
+        } else {
+            out[2 * i] = char(c >> 8);
+            out[2 * i + 1] = char(c & 0xFF);
+        }
     }
 };
 
 Units UnitsOf(const void* text, size_t size, bool unicode)
 {
-    return Units { text, unicode ? size / 2 : size, unicode };
+    const auto* p = static_cast<const unsigned char*>(text);
+    bool little = unicode && size >= 2 && p[0] == 0xFF && p[1] == 0xFE;
+    return Units { text, unicode ? size / 2 : size, unicode, little };
 }
 
 } // namespace
@@ -112,12 +128,8 @@ size_t ConvertLineEndings(Handle text, bool unicode, int8_t wanted)
         SetHandleSizeOrThrow(text, Size(newSize));
     }
     char* p = *text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (unicode)
-            std::memcpy(p + 2 * i, &out[i], 2);
-        else
-            p[i] = char(out[i]);
-    }
+    for (size_t i = 0; i < out.size(); ++i)
+        u.Put(p, i, out[i]);
     if (tail)
         p[newSize - 1] = char(last);
     if (newSize < size)

@@ -15,7 +15,8 @@ enum : int8_t { kLineEndingNone = -1, kLineEndingCR = 0, kLineEndingLF = 1, kLin
 // when every break seen was that, else CR (also for none or mixed breaks).
 int8_t DetectLineEnding(const void* text, size_t size, bool unicode);
 // Makes every line break (CR LF, lone CR, lone LF) the wanted one, in 16-bit units for
-// 'utxt'. The handle grows or shrinks as needed; the count of breaks stays. Returns it.
+// 'utxt' (big-endian, or little-endian after the byte-order mark FF FE). The handle grows or
+// shrinks as needed; the count of breaks stays. Returns it.
 size_t ConvertLineEndings(Handle text, bool unicode, int8_t wanted);
 // Line breaks of a text counted the way ConvertLineEndings sees them.
 size_t CountLineBreaks(const void* text, size_t size, bool unicode);

@@ -2,6 +2,7 @@
 
 #include "database/FileErrors.h"
 #include "framework/Exceptions.h"
+#include "platform/aliases/aliases.h"
 #include "platform/files/files.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr OSType kText = FourCC("TEXT");
 constexpr OSType kUnicodeText = FourCC("utxt");
 constexpr OSType kRTF = FourCC("RTF ");
+constexpr OSType kFolderReference = FourCC("KVRD");
 
 bool ReadAt(int fd, off_t offset, void* buffer, size_t count)
 {
@@ -138,6 +140,15 @@ Handle CFlavoredTextFile::GetOtherFlavor(OSType type, bool* isCopy)
         *isCopy = true;
     if (type == kRTF && fileType == kRTF)
         return GetTextHandle(isCopy);
+    if (type == kFolderReference && !rtfdFolder.empty()) {
+        // A new alias record of the RTFD folder; none when the folder cannot be recorded.
+        FSRef folder;
+        AliasHandle alias = nullptr;
+        if (qb::files::MakeFSRef(rtfdFolder, folder) != noErr
+            || FSNewAlias(nullptr, &folder, &alias) != noErr)
+            return nullptr;
+        return reinterpret_cast<Handle>(alias);
+    }
     Handle h = FindResource(type, true);
     if (!h)
         return nullptr;
@@ -148,6 +159,8 @@ Handle CFlavoredTextFile::GetOtherFlavor(OSType type, bool* isCopy)
 bool CFlavoredTextFile::HasOtherFlavor(OSType type)
 {
     if (type == kRTF && fileType == kRTF)
+        return true;
+    if (type == kFolderReference && !rtfdFolder.empty())
         return true;
     Handle h = FindResource(type, false);
     if (h)

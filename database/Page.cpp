@@ -598,6 +598,20 @@ void CDBNotePage::WriteText(Handle text, Handle container, bool rawRecord)
     }
 }
 
+void CDBNotePage::DiscardRecords()
+{
+    if (key != -1) {
+        UpdateObjectRetains(true);
+        if (CPageServices* services = GetPageServices())
+            services->PurgeUnusedObjects(noteFile);
+        noteFile->DeleteText(key);
+        key = -1;
+    }
+    if (pageID != kNoPageID)
+        noteFile->RemoveID(pageID);
+    pageID = kNoPageID;
+}
+
 void CDBNotePage::UpdateNameEncryption(bool decryptOnly)
 {
     CDBEntry::UpdateNameEncryption(decryptOnly);
@@ -693,6 +707,8 @@ Handle CFlavoredPage::GetTextHandle(bool* isCopy)
         RaiseException(memFullErr, 0);
     size_t size = size_t(GetHandleSize(text));
     bool enciphered = dbcipher::IsEncryptedBlock(*text, size);
+    // What the record is stays known also when it cannot be deciphered (no key yet).
+    page->SetTextEnciphered(enciphered);
     if (enciphered) {
         uint32_t plain = dbcipher::PlainLengthOf(*text);
         if (plain > size - dbcipher::kBlockHeaderSize || !page->GetNoteFile()
@@ -703,7 +719,6 @@ Handle CFlavoredPage::GetTextHandle(bool* isCopy)
         SetHandleSize(text, Size(plain));
         size = plain;
     }
-    page->SetTextEnciphered(enciphered);
     page->SetTextSize(long(size));
     return text;
 }

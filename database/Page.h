@@ -117,6 +117,9 @@ public:
     virtual void WriteText(Handle text, Handle container, bool rawRecord);
     // Releases (true) or retains the objects of the page's stored soup.
     void UpdateObjectRetains(bool release);
+    // Gives up the records and the identifier of a page that never joined a topic, without
+    // notices: the note file keeps nothing of it.
+    void DiscardRecords();
 
     short GetKey() const { return key; }
 

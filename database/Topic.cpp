@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -515,8 +517,13 @@ CDBPage* CDBTopic::NewPage(
         AddEntry(index, page, (addFlags & kMakeCurrent) != 0);
     } catch (...) {
         // A page that was made but not added gives up its records with it.
-        if (IndexOfEntry(page) == 0)
+        if (IndexOfEntry(page) == 0) {
+            try {
+                page->DiscardRecords();
+            } catch (...) {
+            }
             delete page;
+        }
         throw;
     }
     return page;
@@ -568,6 +575,16 @@ CDBTopic* CDBTopic::NewTopic(int16_t index, CDBTopic* copyFrom, ConstStr255Param
         else
             topic->InitNew(topicName);
     } catch (...) {
+        // The pages already copied into it give up their records with it.
+        std::vector<CDBEntry*> copied;
+        topic->CollectEntriesDeep(copied);
+        for (CDBEntry* e : copied)
+            if (auto* page = dynamic_cast<CDBNotePage*>(e)) {
+                try {
+                    page->DiscardRecords();
+                } catch (...) {
+                }
+            }
         delete topic;
         if (hid && currentIndex > 0)
             GetEntry(currentIndex)->SetShown(true);
@@ -962,11 +979,32 @@ bool CDBTopic::ExportToNewFolder(const std::string& path, uint8_t& answer)
     ::chmod(temp.c_str(), 0777 & ~CurrentUmask());
     try {
         ForEachEntry([&](CDBEntry* e) { e->ExportToFolder(temp, answer, nullptr); });
+        // The new folder and an old item of its name trade places in one step, so a failure
+        // leaves the old one where it was; only then is the old one (now under the temporary
+        // name) removed.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+            if (errno == EINVAL) {
+                // A file system that cannot exchange: the old item steps aside first and comes
+                // back when the new folder cannot take its name.
+                std::string aside = temp + ".old";
+                bool stepped = ::rename(path.c_str(), aside.c_str()) == 0;
+                if (!stepped && errno != ENOENT)
+                    RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
+                if (::rename(temp.c_str(), path.c_str()) != 0) {
+                    int err = errno;
+                    if (stepped)
+                        ::rename(aside.c_str(), path.c_str());
+                    RaiseOnOSErr(qb::files::ErrnoToOSErr(err, true));
+                }
+                std::error_code ec;
+                std::filesystem::remove_all(aside, ec);
+            } else if (errno != ENOENT || ::rename(temp.c_str(), path.c_str()) != 0) {
+                RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
+            }
+        }
         std::error_code ec;
-        std::filesystem::remove_all(path, ec);
+        std::filesystem::remove_all(temp, ec);
         std::filesystem::remove(qb::forks::SidecarPath(path), ec);
-        if (::rename(temp.c_str(), path.c_str()) != 0)
-            RaiseOnOSErr(qb::files::ErrnoToOSErr(errno, true));
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove_all(temp, ec);

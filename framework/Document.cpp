@@ -385,8 +385,15 @@ namespace {
 bool NamesAnotherFile(CFile* file, const FSSpec& given)
 {
     FSSpec own;
-    if (file->GetFSSpec(&own) != noErr && own.name[0] == 0)
-        return true;
+    try {
+        if (file->GetFSSpec(&own) != noErr && own.name[0] == 0)
+            return true;
+    } catch (const CException& e) {
+        // A name that Mac OS Roman cannot hold has no FSSpec, so no FSSpec can name it.
+        if (e.error == bdNamErr)
+            return true;
+        throw;
+    }
     return !(own.vRefNum == given.vRefNum && own.parID == given.parID
         && EqualString(own.name, given.name, false, false));
 }

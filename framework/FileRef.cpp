@@ -668,8 +668,14 @@ void CFileRef::MakeAliasFile(CFileRef& aliasFile, bool relative) const
 void CFileRef::CopyFile(CFileRef& destination) const
 {
     CopyDataFork(destination);
-    if (HasResourceFork())
+    if (HasResourceFork()) {
         CopyResourceFork(destination);
+    } else if (destination.HasResourceFork()) {
+        // A destination that had a resource fork of its own keeps none of it.
+        ForkGuard out(destination.OpenResourceFork(fsWrPerm));
+        RaiseOnOSErr(FSSetForkSize(out.Get(), fsFromStart, 0));
+        out.Close();
+    }
 }
 
 void CFileRef::CopyDataFork(CFileRef& destination) const

@@ -15,8 +15,8 @@ STR# 602 purgeable {
 STR# 1025 purgeable {
     "The note file has no version or tree record, or it was not closed properly.";
     "The note file was made by an incompatible version of the program.";
-    [4] "No file was chosen.";
-    [6] "The note file of this database cannot be found.";
+    [3] "No file was chosen.";
+    [5] "The note file of this database cannot be found.";
     "The topic holds locked entries and cannot be moved to the trash.";
     "This entry is protected by a password that has not been given.";
     "The page text could not be enciphered.";

@@ -52,6 +52,18 @@ template <class Str> Str ExtensionOf(const Str& name)
     return name.substr(dot);
 }
 
+// The first `length` units of a name; a cut never leaves half of a UTF-16 surrogate pair.
+template <class Str> Str Leading(const Str& name, size_t length)
+{
+    if (length >= name.size())
+        return name;
+    if constexpr (sizeof(typename Str::value_type) == 2) {
+        if (length > 0 && name[length - 1] >= 0xD800 && name[length - 1] <= 0xDBFF)
+            --length;
+    }
+    return name.substr(0, length);
+}
+
 template <class Str> void MakeLegal(Str& name)
 {
     using C = typename Str::value_type;
@@ -59,9 +71,9 @@ template <class Str> void MakeLegal(Str& name)
         size_t dot = name.rfind(C('.'));
         if (dot != Str::npos && dot > 0 && name.size() - dot <= kMaxFileName) {
             Str ext = name.substr(dot);
-            name = name.substr(0, kMaxFileName - ext.size()) + ext;
+            name = Leading(name, kMaxFileName - ext.size()) + ext;
         } else {
-            name = name.substr(0, kMaxFileName);
+            name = Leading(name, kMaxFileName);
         }
     }
     for (C& c : name)
@@ -90,8 +102,7 @@ bool UniqueName(
         if (name.size() < 30) {
             stem = name.substr(0, name.size() - ext.size());
         } else {
-            stem = name.substr(0, 29 - ext.size());
-            stem.replace(stem.size() - 3, 3, u"...");
+            stem = Leading(name, 26 - ext.size()) + u"...";
         }
     }
     for (int i = 1; i <= 99; ++i) {

@@ -83,38 +83,19 @@ std::vector<uint8_t> UnicodeToUtf16BE(const std::u32string& text)
 
 std::u32string Utf8ToUnicode(const uint8_t* data, size_t size)
 {
-    static constexpr char32_t kMin[5] = { 0, 0, 0x80, 0x800, 0x10000 };
     std::u32string out;
     out.reserve(size);
     size_t i = 0;
     while (i < size) {
-        uint8_t b = data[i];
-        size_t len = b < 0x80    ? 1
-            : (b & 0xE0) == 0xC0 ? 2
-            : (b & 0xF0) == 0xE0 ? 3
-            : (b & 0xF8) == 0xF0 ? 4
-                                 : 0;
-        if (len == 0 || i + len > size) {
+        // A byte that does not start a well-formed character becomes one replacement character.
+        qb::text::Decoded d = qb::text::DecodeUTF8(data + i, size - i);
+        if (d.result != qb::text::Decode::Ok) {
             out.push_back(kReplacement);
             ++i;
             continue;
         }
-        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            c = (c << 6) | (data[i + k] & 0x3F);
-        }
-        if (!ok || c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += len;
+        out.push_back(d.cp);
+        i += d.length;
     }
     return out;
 }

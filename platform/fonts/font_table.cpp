@@ -99,30 +99,12 @@ bool Utf8ToRoman(const std::string& utf8, std::string& roman)
     roman.clear();
     size_t i = 0;
     while (i < utf8.size()) {
-        unsigned char b = utf8[i];
-        char32_t c;
-        size_t n;
-        if (b < 0x80) {
-            c = b;
-            n = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            n = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            n = 3;
-        } else {
+        qb::text::Decoded d =
+            qb::text::DecodeUTF8(reinterpret_cast<const uint8_t*>(utf8.data()) + i, utf8.size() - i);
+        if (d.result != qb::text::Decode::Ok)
             return false;
-        }
-        if (i + n > utf8.size())
-            return false;
-        for (size_t k = 1; k < n; ++k) {
-            unsigned char t = utf8[i + k];
-            if ((t & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        i += n;
+        char32_t c = d.cp;
+        i += d.length;
         int found = -1;
         for (int v = 0; v < 256; ++v)
             if (map[v] == c) {

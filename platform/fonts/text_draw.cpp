@@ -510,13 +510,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     int right = pen.h + FixedTrunc(width + 0xFFFF) + pad;
     int top = pen.v - ascent - 2;
     int bottom = pen.v + descent + 3;
-    RgnHandle clip = NewRgn();
-    qd::GetDrawingClip(port, clip);
-    Rect cb;
-    GetRegionBounds(clip, &cb);
-    bool empty = EmptyRgn(clip);
-    DisposeRgn(clip);
-    if (empty)
+    Rect cb = qd::GetDrawingClipBounds(port);
+    if (EmptyRect(&cb))
         return width;
     left = std::max(left, cb.left - 3);
     right = std::min(right, cb.right + 3);

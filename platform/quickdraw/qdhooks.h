@@ -50,6 +50,10 @@ constexpr RGBColor ARGBToRGB(uint32_t p)
 // pixel map's bounds. Replaces dst.
 void GetDrawingClip(CGrafPtr port, RgnHandle dst);
 
+// The bounds of GetDrawingClip's area (an empty rectangle when nothing may be drawn), found
+// without building a region when the clip and visible regions are rectangles.
+Rect GetDrawingClipBounds(CGrafPtr port);
+
 // Applies a transfer mode through an 8-bit coverage mask (0 = untouched, 255 = full), whose
 // pixel (0, 0) lands on local point `at`, with the port's foreground and background colours.
 // srcOr blends the foreground over the destination by coverage; srcCopy paints background under

@@ -149,6 +149,7 @@ struct FillSource {
 void FillWithMode(GrafPtr port, const pixman_region32_t* localRgn, short mode, const FillSource& src);
 // The drawing clip of a port (clip ∩ vis ∩ pixel bounds) in local coordinates.
 void DrawingClip(GrafPtr port, pixman_region32_t* out);
+bool DrawingClipRect(GrafPtr port, pixman_box32_t* out); // false: not one rectangle
 bool PortBuffer(GrafPtr port, PixelBuffer* out);
 void ResetHiliteAfterUse(short mode);
 void Damage(GrafPtr port, const pixman_region32_t* localRgn);

@@ -300,6 +300,36 @@ void DrawingClip(GrafPtr port, pixman_region32_t* out)
         pixman_region32_intersect(out, out, clip);
 }
 
+// The drawing clip when it is a rectangle (x2 <= x1 or y2 <= y1: empty), found without building
+// a region: the pixel map's bounds within a visible and a clip region of one rectangle each.
+// False when either region has more.
+bool DrawingClipRect(GrafPtr port, pixman_box32_t* out)
+{
+    *out = pixman_box32_t { 0, 0, 0, 0 };
+    if (!port || !port->portPixMap || !*port->portPixMap)
+        return true;
+    const Rect& b = (*port->portPixMap)->bounds;
+    pixman_box32_t r { b.left, b.top, b.right, b.bottom };
+    for (RgnHandle h : { port->visRgn, port->clipRgn }) {
+        pixman_region32_t* shape = Shape(h);
+        if (!shape)
+            continue;
+        int n = pixman_region32_n_rects(shape);
+        if (n > 1)
+            return false;
+        if (n == 0)
+            return true;
+        const pixman_box32_t* e = pixman_region32_extents(shape);
+        r.x1 = std::max(r.x1, e->x1);
+        r.y1 = std::max(r.y1, e->y1);
+        r.x2 = std::min(r.x2, e->x2);
+        r.y2 = std::min(r.y2, e->y2);
+    }
+    if (r.x2 > r.x1 && r.y2 > r.y1)
+        *out = r;
+    return true;
+}
+
 void Damage(GrafPtr port, const pixman_region32_t* localRgn)
 {
     if (!port || !pixman_region32_not_empty(const_cast<pixman_region32_t*>(localRgn)))
@@ -625,9 +655,19 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
     if (!mask || width <= 0 || height <= 0 || maskRowBytes < width || !PortBuffer(port, &pb))
         return;
     PixRgn area(at.h, at.v, width, height);
-    PixRgn clip;
-    DrawingClip(port, clip.get());
-    pixman_region32_intersect(area.get(), area.get(), clip.get());
+    pixman_box32_t clipBox;
+    if (DrawingClipRect(port, &clipBox)) {
+        // A rectangular clip: the mask's box cut to it.
+        pixman_box32_t b { std::max<int32_t>(at.h, clipBox.x1), std::max<int32_t>(at.v, clipBox.y1),
+            std::min<int32_t>(at.h + width, clipBox.x2), std::min<int32_t>(at.v + height, clipBox.y2) };
+        if (b.x2 <= b.x1 || b.y2 <= b.y1)
+            return;
+        pixman_region32_reset(area.get(), &b);
+    } else {
+        PixRgn clip;
+        DrawingClip(port, clip.get());
+        pixman_region32_intersect(area.get(), area.get(), clip.get());
+    }
     if (area.empty())
         return;
     Surface surf(pb);
@@ -712,6 +752,19 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
     }
     ResetHiliteAfterUse(m);
     Damage(port, area.get());
+}
+
+Rect GetDrawingClipBounds(CGrafPtr port)
+{
+    pixman_box32_t r;
+    if (!DrawingClipRect(port, &r)) {
+        PixRgn clip;
+        DrawingClip(port, clip.get());
+        r = *pixman_region32_extents(clip.get());
+        if (clip.empty())
+            r = pixman_box32_t { 0, 0, 0, 0 };
+    }
+    return RectOfBox(r);
 }
 
 } // namespace qb::qd

@@ -1,6 +1,8 @@
 // Entries: names, labels, change levels and the sort comparison.
 #include "database_fixture.h"
 
+#include "platform/resources/resources.h"
+
 #include <cstring>
 
 using namespace dbtest;
@@ -128,4 +130,40 @@ TEST_F(DatabaseTest, NamesInsideAnEncryptedTopicAreEncipheredAndReadAsQuestionMa
     EXPECT_EQ(page->StoredName(), stored);
     file.keyLoaded = true;
     EXPECT_EQ(Name(page), "hidden name");
+}
+
+TEST_F(DatabaseTest, EveryProgramErrorHasItsOwnMessage)
+{
+    // Entry (error - 999) of the program's error list.
+    struct Case {
+        OSErr error;
+        const char* words;
+    };
+    const Case cases[] = {
+        { 1002, "No file was chosen" },
+        { 1004, "cannot be found" },
+        { 1005, "holds locked entries" },
+        { 1006, "password that has not been given" },
+        { 1007, "could not be enciphered" },
+        { 1008, "could not be deciphered" },
+        { 1012, "at most 1000 pages" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Str255 text;
+        GetIndString(text, 1025, short(c.error - 999));
+        std::string message(reinterpret_cast<char*>(text + 1), text[0]);
+        EXPECT_NE(message.find(c.words), std::string::npos) << message;
+    }
+    // The message a refused text getter raises is the one of its error.
+    CDBNotePage* page = AddPage(db, "p");
+    page->SetEncrypted(true);
+    file.keyLoaded = false;
+    try {
+        delete page->NewTextGetter();
+        ADD_FAILURE() << "no exception";
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, 1006);
+        EXPECT_EQ(e.message, MakeMessageCode(1025, 7));
+    }
 }

@@ -7,6 +7,17 @@ namespace {
 
 std::u16string Utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+// 'utxt' bytes: big-endian, or little-endian for a text that starts with its byte-order mark.
+std::string Utxt(const std::u16string& text, bool littleEndian = false)
+{
+    std::string bytes;
+    for (char16_t c : text) {
+        char high = char(c >> 8), low = char(c & 0xFF);
+        bytes += littleEndian ? std::string { low, high } : std::string { high, low };
+    }
+    return bytes;
+}
+
 std::string Converted(const std::string& text, int8_t wanted)
 {
     CFlavoredMemoryText source(text);
@@ -73,17 +84,45 @@ TEST(FlavoredText, UnicodeTextIsConvertedIn16BitUnits)
     // U+0D0A is no line break, and neither byte of U+0A0D is one.
     std::u16string text
         = u"a\r\nb" + std::u16string(1, char16_t(0x0D0A)) + std::u16string(1, char16_t(0x0A0D)) + u"\nc";
-    Handle h = MakeHandle(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    Handle h = MakeHandle(Utxt(text));
     EXPECT_EQ(DetectLineEnding(*h, size_t(GetHandleSize(h)), true), kLineEndingCR); // CR LF and LF: mixed
     EXPECT_EQ(ConvertLineEndings(h, true, kLineEndingCR), 2u);
     std::u16string expected
         = u"a\rb" + std::u16string(1, char16_t(0x0D0A)) + std::u16string(1, char16_t(0x0A0D)) + u"\rc";
-    ASSERT_EQ(size_t(GetHandleSize(h)), expected.size() * 2);
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(*h), expected.size()), expected);
+    EXPECT_EQ(Bytes(h), Utxt(expected));
     DisposeHandle(h);
 
-    std::u16string lf = Utf16("x\ny\nz");
-    CFlavoredMemoryText source(lf.data(), lf.size() * 2, true);
+    // 'utxt' is big-endian: U+0D00 and U+0A00 are letters, not a CR or an LF read backwards;
+    // a text that starts with the little-endian mark is read that way.
+    struct Case {
+        std::u16string text;
+        bool littleEndian;
+        int8_t wanted;
+        std::u16string expected;
+    };
+    const std::u16string letters = std::u16string { char16_t(0x0D00), char16_t(0x0A00) };
+    const Case cases[] = {
+        { u"a" + letters + u"\rb", false, kLineEndingCRLF, u"a" + letters + u"\r\nb" },
+        { u"a\r\n" + letters, false, kLineEndingLF, u"a\n" + letters },
+        { u"\uFEFFa\r\n" + letters, false, kLineEndingCR, u"\uFEFFa\r" + letters },
+        { u"\uFEFFa\rb" + letters, true, kLineEndingCRLF, u"\uFEFFa\r\nb" + letters },
+        { u"\uFEFF" + letters + u"\n", true, kLineEndingCR, u"\uFEFF" + letters + u"\r" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << "little-endian " << c.littleEndian << ", wanted " << int(c.wanted));
+        std::string bytes = Utxt(c.text, c.littleEndian);
+        CFlavoredMemoryText source(bytes.data(), bytes.size(), true);
+        source.SetLineEnding(c.wanted);
+        bool isCopy = false;
+        Handle converted = source.GetFlavorHandle(FourCC("utxt"), &isCopy);
+        EXPECT_EQ(Bytes(converted), Utxt(c.expected, c.littleEndian));
+        if (isCopy)
+            DisposeHandle(converted);
+    }
+
+    std::string lf = Utxt(Utf16("x\ny\nz"));
+    CFlavoredMemoryText source(lf.data(), lf.size(), true);
     EXPECT_EQ(source.GetLineEnding(), kLineEndingLF);
     EXPECT_EQ(source.GetFlavorHandle(FourCC("TEXT"), nullptr), nullptr);
     EXPECT_TRUE(source.HasFlavor(FourCC("utxt")));

@@ -4,6 +4,7 @@
 #include "database/FlavorContainer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 using namespace dbtest;
@@ -242,4 +243,31 @@ TEST_F(DatabaseTest, ACopyIntoAnotherNoteFileTakesItsFlavoursAndMovesTheObjects)
     EXPECT_EQ(services.moved, (std::vector<std::string> { "objects" }));
     // An identifier the other file does not know yet is kept.
     EXPECT_EQ(copy->GetPageID(), page->GetPageID());
+}
+
+TEST_F(DatabaseTest, RevalidatingWithoutTheKeyKnowsAnEncipheredTextWithoutAskingForIt)
+{
+    // An encrypted page whose text is stored enciphered, loaded while the key is not given.
+    CDBNotePage* secret = AddPage(db, "secret");
+    secret->SetEncrypted(true);
+    Handle text = MakeHandle("hidden");
+    secret->WriteText(text, nullptr, false);
+    // A page stored enciphered whose encrypted bit got lost.
+    CDBNotePage* lost = AddPage(db, "lost");
+    std::string block(dbcipher::BlockSizeFor(6), '\0');
+    std::memcpy(block.data(), "hidden", 6);
+    ASSERT_TRUE(file.EncryptBlock(block.data(), 6));
+    file.texts[lost->GetKey()].text = block;
+    DisposeHandle(text);
+
+    file.keyLoaded = false;
+    for (CDBNotePage* page : { secret, lost })
+        page->SetTextEnciphered(false);
+    file.keyRequests = 0;
+    secret->Revalidate();
+    lost->Revalidate();
+    EXPECT_EQ(file.keyRequests, 0);
+    EXPECT_TRUE(secret->IsTextEnciphered());
+    EXPECT_TRUE(lost->IsTextEnciphered());
+    EXPECT_TRUE(lost->GetFlags() & kPageEncrypted);
 }

@@ -2,6 +2,7 @@
 #include "database_fixture.h"
 
 #include "database/FlavoredTextFile.h"
+#include "platform/aliases/aliases.h"
 #include "platform/files/files.h"
 #include "platform/resources/resources.h"
 
@@ -151,4 +152,27 @@ TEST_F(DatabaseTest, AnRTFDFolderNeedsItsTextFile)
     std::string referenced;
     EXPECT_TRUE(file.GetReferencedFile(referenced));
     EXPECT_EQ(referenced, folder);
+
+    // The folder travels as an alias record ('KVRD'), which a page made from it keeps.
+    EXPECT_TRUE(file.HasFlavor(FourCC("KVRD")));
+    bool isCopy = false;
+    Handle alias = file.GetFlavorHandle(FourCC("KVRD"), &isCopy);
+    ASSERT_NE(alias, nullptr);
+    EXPECT_TRUE(isCopy);
+    FSRef target;
+    Boolean changed = false;
+    ASSERT_EQ(FSResolveAlias(nullptr, reinterpret_cast<AliasHandle>(alias), &target, &changed), noErr);
+    FSRef expected;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, expected), noErr);
+    EXPECT_EQ(FSCompareFSRefs(&target, &expected), noErr);
+    std::string aliasBytes = Bytes(alias);
+    DisposeHandle(alias);
+    CDBNotePage* page = static_cast<CDBNotePage*>(db->NewPage(0, nullptr, &file, nullptr, 0));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->HasFlavor(FourCC("RTF ")));
+    CFlavoredPage* getter = page->NewTextGetter();
+    Handle stored = getter->GetFlavorHandle(FourCC("KVRD"), &isCopy);
+    EXPECT_EQ(Bytes(stored), aliasBytes);
+    DisposeHandle(stored);
+    delete getter;
 }

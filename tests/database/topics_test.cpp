@@ -107,12 +107,17 @@ TEST_F(DatabaseTest, ThePageLimitCountsWhatAnOperationAdds)
     auto* alias = new AliasPage;
     alias->Init(&file, db);
     EXPECT_NO_THROW(db->AddEntry(0, alias, false));
+    size_t records = file.texts.size(), extRecords = file.ext.size(), ids = file.ids.size();
     try {
         AddPage(db, "one too many");
         ADD_FAILURE() << "no exception";
     } catch (const CException& e) {
         EXPECT_EQ(e.error, 1012);
     }
+    // The refused page leaves neither records nor an identifier behind.
+    EXPECT_EQ(file.texts.size(), records);
+    EXPECT_EQ(file.ext.size(), extRecords);
+    EXPECT_EQ(file.ids.size(), ids);
     long pages = 0;
     db->CountEntries(&pages);
     EXPECT_EQ(pages, 1000);
@@ -220,4 +225,32 @@ TEST_F(DatabaseTest, StatisticsCountTheMarkedEntries)
     EXPECT_EQ(topics[kSortByLabel], 1);
     EXPECT_EQ(topics[5], 1);
     EXPECT_EQ(topics[6], 1);
+}
+
+TEST_F(DatabaseTest, ACopyOfATopicThatFailsLeavesNoRecordsBehind)
+{
+    MemoryNoteFile otherFile;
+    otherFile.keyID = 5;
+    CDataBase other;
+    Str255 otherName = { 5, 'O', 't', 'h', 'e', 'r' };
+    other.InitDataBase(&otherFile, otherName);
+    Str255 sourceName = { 6, 's', 'o', 'u', 'r', 'c', 'e' };
+    CDBTopic* source = other.NewTopic(0, nullptr, sourceName, false);
+    Str255 plainName = { 5, 'p', 'l', 'a', 'i', 'n' };
+    Str255 secretName = { 6, 's', 'e', 'c', 'r', 'e', 't' };
+    source->NewPage(0, nullptr, nullptr, plainName, 0);
+    source->NewPage(1, nullptr, nullptr, secretName, 0)->SetEncrypted(true);
+    otherFile.keyLoaded = false; // the second page cannot be read here
+
+    size_t records = file.texts.size(), ids = file.ids.size();
+    try {
+        db->NewTopic(0, source, nullptr, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, 1006);
+    }
+    EXPECT_EQ(db->GetNumEntries(), 0);
+    // The page copied before the failure went with the topic, records and identifier too.
+    EXPECT_EQ(file.texts.size(), records);
+    EXPECT_EQ(file.ids.size(), ids);
 }

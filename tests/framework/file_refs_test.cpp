@@ -241,6 +241,23 @@ TEST_F(FileRefs, ACopyLeavesExactlyTheSourcesBytesAndLength)
     }
 }
 
+TEST_F(FileRefs, CopyingAFileWithoutAResourceForkLeavesTheDestinationWithoutOne)
+{
+    CFileRef destination(Folder(), U("destination"));
+    destination.CreateResFile(kApplicationCreator, FourCC("zNDB"));
+    AddOneResource(destination, "old resource bytes");
+    ASSERT_TRUE(destination.HasResourceFork());
+
+    Put(P("plain"), "data only");
+    CFileRef plain = Ref(P("plain"));
+    ASSERT_FALSE(plain.HasResourceFork());
+    plain.CopyFile(destination);
+    short data = destination.OpenDataFork(fsRdPerm);
+    EXPECT_EQ(ReadFork(data), "data only");
+    FSClose(data);
+    EXPECT_FALSE(destination.HasResourceFork());
+}
+
 TEST_F(FileRefs, AskingWhetherSomethingIsInTheTrashCreatesNothing)
 {
     std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";

@@ -13,6 +13,7 @@
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "support/offscreen_world.h"
 
 #include <filesystem>
 #include <functional>
@@ -203,12 +204,7 @@ TEST_F(Placement, SmallIconsArePlottedByTheirNumberInTheList)
     AddResource(icons, FourCC("SICN"), 700, noName);
 
     Rect r { 0, 0, 30, 40 };
-    GWorldPtr world = nullptr;
-    ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
-    CGrafPtr port;
-    GDHandle device;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
+    qb::test::OffscreenWorld world(r);
     EraseRect(&r);
     auto red = [](short h, short v) {
         RGBColor c;
@@ -235,8 +231,6 @@ TEST_F(Placement, SmallIconsArePlottedByTheirNumberInTheList)
         error = e.error;
     }
     EXPECT_EQ(error, resNotFound);
-    SetGWorld(port, device);
-    DisposeGWorld(world);
 }
 
 // ---- Length-prefixed strings ----

@@ -315,6 +315,15 @@ TEST_F(Documents, ASaveEventWithAnotherFileSwitchesOnlyWhenItOpens)
     EXPECT_EQ(Slurp(P("Other.txt")), "to the other file");
     EXPECT_EQ(Slurp(P("Mine.txt")), "Quillbox notes");
     doc->Close(false);
+
+    // A document whose own name has no Mac OS Roman form still compares and switches.
+    TextDocument* unicode = SavedDocument("\xE6\x97\xA5\xE8\xA8\x98.txt");
+    unicode->contents = "from the Unicode document";
+    EXPECT_EQ(saveWithFile(P("Other.txt")), noErr);
+    unicode->GetFile()->GetNameString(name);
+    EXPECT_EQ(name.GetUTF8(), "Other.txt");
+    EXPECT_EQ(Slurp(P("Other.txt")), "from the Unicode document");
+    unicode->Close(false);
 }
 
 TEST_F(Documents, PrintsTwoPagesInStripsOfVaryingWidthAndHeight)

@@ -57,7 +57,7 @@ protected:
 
 } // namespace
 
-TEST_F(FileUtilities, Extensions)
+TEST_F(FileUtilities, ExtensionIsTheLastShortDottedSuffix)
 {
     struct Case {
         const char* name;
@@ -126,6 +126,26 @@ TEST_F(FileUtilities, UniqueNamesAreNumberedFromTheCleanedNameAndNeverReplaceAFi
     EXPECT_EQ(leaf.GetUTF8(), "\xE6\x97\xA5\xE8\xA8\x98 1.txt");
     EXPECT_FALSE(ref.Exists());
 
+    // A long name is cut between characters, never inside one written as two UTF-16 units.
+    const std::string smile = "\xF0\x9F\x98\x80";
+    struct Cut {
+        std::string name, legal, numbered;
+    } cuts[] = { { std::string(26, 'a') + smile + "bbbb.txt", std::string(26, 'a') + ".txt",
+                     std::string(22, 'a') + "... 1.txt" },
+        { std::string(21, 'c') + smile + "dddd.txt", std::string(21, 'c') + smile + "dddd.txt",
+            std::string(21, 'c') + "... 1.txt" } };
+    for (const Cut& c : cuts) {
+        CString legal = U(c.name);
+        MakeLegalFileName(legal);
+        EXPECT_EQ(legal.GetUTF8(), c.legal);
+        Put(P(c.legal), "keep");
+        CFileRef numbered;
+        ASSERT_TRUE(MakeUniqueFileRef(Ref(dir), U(c.name), numbered)) << c.name;
+        numbered.GetName(leaf);
+        EXPECT_EQ(leaf.GetUTF8(), c.numbered);
+        EXPECT_FALSE(numbered.Exists());
+    }
+
     CFileRef dots;
     ASSERT_TRUE(MakeUniqueFileRef(Ref(dir), U(".."), dots));
     dots.GetName(leaf);
@@ -181,7 +201,7 @@ TEST_F(FileUtilities, TrashTestsCreateNothing)
     std::filesystem::remove_all(trash);
 }
 
-TEST_F(FileUtilities, Checksums)
+TEST_F(FileUtilities, Adler32OfBytesAndFilesAgree)
 {
     EXPECT_EQ(Adler32Update("abc", 3, 1), 0x024D0127u);
     EXPECT_EQ(Adler32Update("abc", 0, 77), 77u);
@@ -194,7 +214,7 @@ TEST_F(FileUtilities, Checksums)
     EXPECT_EQ(Adler32OfFile(Ref(P("big"))), Adler32Update(big.data(), long(big.size()), 1));
 }
 
-TEST_F(FileUtilities, Classification)
+TEST_F(FileUtilities, ClassifiesByTypeThenExtensionThenContent)
 {
     auto typed = [&](const std::string& name, OSType type, const std::string& bytes) {
         Put(P(name), bytes);
@@ -263,10 +283,10 @@ TEST_F(FileUtilities, ResourcesAreReplacedAndRemoved)
     UseResFile(refNum);
     Handle h = NewHandle(3);
     std::memcpy(*h, "one", 3);
-    const UInt8 name[] = {4, 'n', 'a', 'm', 'e'};
+    const UInt8 name[] = { 4, 'n', 'a', 'm', 'e' };
     EXPECT_EQ(ReplaceResource(h, FourCC("TEST"), 128, name), noErr);
     std::memcpy(*h, "two", 3);
-    EXPECT_EQ(ReplaceResource(h, FourCC("TEST"), 128, name), noErr);   // the handle stays ours
+    EXPECT_EQ(ReplaceResource(h, FourCC("TEST"), 128, name), noErr); // the handle stays ours
     DisposeHandle(h);
     Handle read = Get1Resource(FourCC("TEST"), 128);
     ASSERT_NE(read, nullptr);
@@ -275,7 +295,7 @@ TEST_F(FileUtilities, ResourcesAreReplacedAndRemoved)
     EXPECT_EQ(ReplaceResource(nullptr, FourCC("TEST"), 128, name), noErr);
     EXPECT_EQ(Get1Resource(FourCC("TEST"), 128), nullptr);
     EXPECT_EQ(CheckResErrorIgnoringNotFound(), resNotFound);
-    RemoveResourceIfPresent(FourCC("TEST"), 999);   // nothing there: nothing happens
+    RemoveResourceIfPresent(FourCC("TEST"), 999); // nothing there: nothing happens
     UseResFile(saved);
     CloseResFile(refNum);
 }

@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
 #include "support/png_dump.h"
+#include "views/gtk_app_fixture.h"
 #include "views/ViewLayer.h"
 
 #include <gtest/gtest.h>
@@ -58,23 +59,13 @@ gboolean ActOnDialog(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-class GtkFileDialogs : public ::testing::Test {
+class GtkFileDialogs : public qb::test::GtkAppTest {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
-        ResFileRefNum ref = -1;
-        ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr);
-        qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(1); });
-        InstallViewLayer();
-        app = new CApplication;
-        app->SetUpApplication(7, 75000, 40000, 20000);
+        qb::test::GtkAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         std::string tmpl = std::string(std::getenv("HOME")) + "/gtk-dialogs-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
@@ -86,7 +77,6 @@ protected:
         if (!dir.empty())
             std::filesystem::remove_all(dir);
     }
-    CApplication* app = nullptr;
     std::string dir;
 };
 

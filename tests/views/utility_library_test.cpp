@@ -27,6 +27,7 @@
 #include "views/WindowConstraints.h"
 
 #include "platform/files/files.h"
+#include "support/offscreen_world.h"
 #include "support/png_dump.h"
 
 #include <cmath>
@@ -256,17 +257,12 @@ TEST_F(BackgroundPattern, ANewPatternReplacesTheOldOnlyOnceItHasLoaded)
     ASSERT_NE(gBackgroundFillPat, nullptr);
     // Softened toward the base colour: for a solid pattern that is the colour itself.
     Rect r { 0, 0, 4, 4 };
-    GWorldPtr world = nullptr;
-    ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
-    CGrafPtr port;
-    GDHandle device;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    FillCRect(&r, gBackgroundFillPat);
     RGBColor pixel;
-    GetCPixel(1, 1, &pixel);
-    SetGWorld(port, device);
-    DisposeGWorld(world);
+    {
+        qb::test::OffscreenWorld world(r);
+        FillCRect(&r, gBackgroundFillPat);
+        GetCPixel(1, 1, &pixel);
+    }
     EXPECT_EQ(pixel.red >> 8, 0x80);
 
     PixPatHandle loaded = gBackgroundPixPat, fill = gBackgroundFillPat;
@@ -320,16 +316,11 @@ TEST_F(ViewsTest, ARectangleOnNoScreenHasNoDepth)
     Rect onScreen { 10, 10, 50, 50 }, offScreen { -20000, -20000, -19000, -19000 };
     EXPECT_EQ(GetMaxDepthForRect(offScreen), 32); // a buffered port answers its own depth
     // An offscreen is not buffered: the screens under the rectangle decide.
-    GWorldPtr world = nullptr;
-    ASSERT_EQ(NewGWorld(&world, 8, &onScreen, nullptr, nullptr, 0), noErr);
-    CGrafPtr port;
-    GDHandle device;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    EXPECT_EQ(GetMaxDepthForRect(onScreen), 32);
-    EXPECT_EQ(GetMaxDepthForRect(offScreen), -1);
-    SetGWorld(port, device);
-    DisposeGWorld(world);
+    {
+        qb::test::OffscreenWorld world(onScreen, 8);
+        EXPECT_EQ(GetMaxDepthForRect(onScreen), 32);
+        EXPECT_EQ(GetMaxDepthForRect(offScreen), -1);
+    }
     window->SetPreparedView();
     // Null drawing: rectangles and regions draw nothing, lines still do.
     NullDrawingSave save;
@@ -453,19 +444,11 @@ TEST_F(BackgroundPattern, APictureFileGivesAPatternOfAtMost128Pixels)
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     std::string path = dir + "/big.png";
     Rect big { 0, 0, 150, 200 };
-    GWorldPtr world = nullptr;
-    ASSERT_EQ(NewGWorld(&world, 32, &big, nullptr, nullptr, 0), noErr);
-    CGrafPtr port;
-    GDHandle device;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
-    RGBColor green { 0x2020, 0xA0A0, 0x2020 };
-    RGBForeColor(&green);
-    PaintRect(&big);
-    ForeColor(blackColor);
-    SetGWorld(port, device);
-    ASSERT_TRUE(qb::test::WritePortPNG(world, path));
-    DisposeGWorld(world);
+    {
+        qb::test::OffscreenWorld world(big);
+        world.Fill(RGBColor { 0x2020, 0xA0A0, 0x2020 });
+        ASSERT_TRUE(qb::test::WritePortPNG(world.port(), path));
+    }
     FSSpec spec;
     ASSERT_EQ(qb::files::MakeFSSpec(path, spec), noErr);
 
@@ -496,12 +479,7 @@ TEST_F(BackgroundPattern, APictureFileGivesAPatternOfAtMost128Pixels)
 TEST_F(ViewsTest, BevelsFallBackToBlackAndWhiteBelowThreeBits)
 {
     Rect r { 0, 0, 40, 40 };
-    GWorldPtr world = nullptr;
-    ASSERT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
-    CGrafPtr port;
-    GDHandle device;
-    GetGWorld(&port, &device);
-    SetGWorld(world, nullptr);
+    qb::test::OffscreenWorld world(r);
     EraseRect(&r);
     qb::qd::SetReportedDepthForTesting(1);
     Rect box { 5, 5, 35, 35 };
@@ -519,8 +497,6 @@ TEST_F(ViewsTest, BevelsFallBackToBlackAndWhiteBelowThreeBits)
     DrawBevelRect(box, false); // deep enough: the sunken left edge is darkened
     GetCPixel(5, 20, &pixel);
     EXPECT_LT(pixel.red, 0xFFFF);
-    SetGWorld(port, device);
-    DisposeGWorld(world);
 }
 
 } // namespace

@@ -21,18 +21,11 @@ bool NextUtf8(const std::string& s, size_t& i, char32_t& c)
 {
     if (i >= s.size())
         return false;
-    const unsigned char b = uint8_t(s[i]);
-    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + size_t(extra) >= s.size())
+    text::Decoded d = text::DecodeUTF8(reinterpret_cast<const uint8_t*>(s.data()) + i, s.size() - i);
+    if (d.result != text::Decode::Ok)
         return false;
-    c = extra == 0 ? b : char32_t(b & (0x3F >> extra));
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char cb = uint8_t(s[i + size_t(k)]);
-        if ((cb & 0xC0) != 0x80)
-            return false;
-        c = (c << 6) | (cb & 0x3F);
-    }
-    i += size_t(extra) + 1;
+    c = d.cp;
+    i += d.length;
     return true;
 }
 

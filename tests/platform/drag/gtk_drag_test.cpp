@@ -6,6 +6,7 @@
 #include "platform/drag/drag.h"
 #include "platform/events/events.h"
 #include "platform/windows/windows.h"
+#include "support/gtk/event_pump.h"
 #include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
@@ -46,19 +47,31 @@ OSErr Receive(WindowRecord*, void* refCon, DragRef d)
     return noErr;
 }
 
-// Plays pointer steps from the main loop, one every 40 ms.
+// Plays pointer steps from the main loop, one every 40 ms. Its timer goes with it, so a test
+// that stops waiting once the last step has run leaves no timer pointing at a gone script.
 struct Script {
     std::vector<std::function<void()>> steps;
     size_t next = 0;
+    guint source = 0;
+    Script() = default;
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    ~Script()
+    {
+        if (source)
+            g_source_remove(source);
+    }
     static gboolean Run(gpointer self)
     {
         auto* s = static_cast<Script*>(self);
-        if (s->next >= s->steps.size())
+        if (s->next >= s->steps.size()) {
+            s->source = 0;
             return G_SOURCE_REMOVE;
+        }
         s->steps[s->next++]();
         return G_SOURCE_CONTINUE;
     }
-    void Start() { g_timeout_add(40, Run, this); }
+    void Start() { source = g_timeout_add(40, Run, this); }
     bool Done() const { return next >= steps.size(); }
 };
 
@@ -102,24 +115,15 @@ protected:
         Pump(100, [] { return false; });
     }
 
+    // Runs the event loop until `done`, or until a mouse-down when `down` is given (kept there).
     bool Pump(int millis, const std::function<bool()>& done, EventRecord* down = nullptr)
     {
-        gint64 end = g_get_monotonic_time() + gint64(millis) * 1000;
-        while (g_get_monotonic_time() < end) {
-            EventRecord ev;
-            if (WaitNextEvent(everyEvent, &ev, 1, nullptr)) {
-                if (ev.what == updateEvt) {
-                    BeginUpdate(reinterpret_cast<WindowPtr>(ev.message));
-                    EndUpdate(reinterpret_cast<WindowPtr>(ev.message));
-                } else if (down && ev.what == mouseDown) {
-                    *down = ev;
-                    return true;
-                }
-            }
-            if (done())
-                return true;
-        }
-        return done();
+        return qb::test::PumpEvents(millis, done, nullptr, [down](const EventRecord& ev) {
+            if (!down || ev.what != mouseDown)
+                return false;
+            *down = ev;
+            return true;
+        });
     }
 
     // Whether a window titled `title` is on screen with its content at (x, y).

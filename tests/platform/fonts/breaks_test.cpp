@@ -17,7 +17,7 @@ const uint8_t* U(const std::string& s) { return reinterpret_cast<const uint8_t*>
 
 Fixed Cell() { return qb::fonts::TextWidthFixed(kMono, U("m"), 1); }
 
-TEST(LineBreak, Table)
+TEST(LineBreak, EndsEachLineAfterTheLastWordThatFitsOrCutsALongWord)
 {
     struct Case {
         const char* text;
@@ -59,7 +59,7 @@ TEST(LineBreak, Table)
     }
 }
 
-TEST(WordBreaks, Table)
+TEST(WordBreaks, FindTheWordOrBlankRunAroundEachOffset)
 {
     const std::string text = "Hello, world  can't 3.14 x\xCA" "y";
     struct Case {
@@ -86,7 +86,7 @@ TEST(WordBreaks, Table)
     EXPECT_EQ(empty[0].offSecond, 0);
 }
 
-TEST(Truncation, Table)
+TEST(Truncation, ShortensTextToTheWidthWithAnEllipsisAtTheEndOrMiddle)
 {
     struct Case {
         const char* text;

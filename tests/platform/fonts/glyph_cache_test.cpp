@@ -6,10 +6,12 @@
 #include "platform/fonts/text_draw.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,7 @@ class GlyphCache : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(NewGWorld(&world_, 32, &bounds_, nullptr, nullptr, 0), noErr);
-        GetGWorld(&savedPort_, &savedDevice_);
-        SetGWorld(world_, nullptr);
+        world_.emplace(bounds_);
         InitFonts();
         EraseRect(&bounds_);
     }
@@ -34,13 +34,12 @@ protected:
         qb::fonts::SetGlyphCacheBound(qb::fonts::kDefaultGlyphCacheBytes);
         SpaceExtra(0);
         CharExtra(0);
-        SetGWorld(savedPort_, savedDevice_);
-        DisposeGWorld(world_);
+        world_.reset();
     }
     std::vector<uint32_t> Pixels()
     {
         qb::qd::PixelBuffer buf;
-        EXPECT_TRUE(qb::qd::GetPortPixels(world_, &buf));
+        EXPECT_TRUE(qb::qd::GetPortPixels(world_->port(), &buf));
         std::vector<uint32_t> px;
         for (int v = 0; v < bounds_.bottom; ++v) {
             const uint32_t* row
@@ -51,9 +50,7 @@ protected:
     }
 
     Rect bounds_ { 0, 0, 120, 400 };
-    GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
+    std::optional<qb::test::OffscreenWorld> world_;
 };
 
 const char kText[] = "Hxg fi AV Wy caf\x8E na\x95ve \xA5 Stra\xA7"

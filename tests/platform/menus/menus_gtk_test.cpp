@@ -8,6 +8,7 @@
 #include "platform/menus/menus.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "support/png_dump.h"
+#include "support/gtk/event_pump.h"
 #include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
@@ -53,27 +54,20 @@ protected:
         Pump(100, [] { return false; });
     }
 
+    // Runs the event loop, drawing each window's controls, until `done`; the last mouse-down
+    // goes to `down` when given.
     bool Pump(int millis, const std::function<bool()>& done, EventRecord* down = nullptr)
     {
-        gint64 end = g_get_monotonic_time() + gint64(millis) * 1000;
-        while (g_get_monotonic_time() < end) {
-            EventRecord ev;
-            if (WaitNextEvent(everyEvent, &ev, 1, nullptr)) {
-                if (ev.what == updateEvt) {
-                    auto w = reinterpret_cast<WindowPtr>(ev.message);
-                    BeginUpdate(w);
-                    SetPort(w);
-                    EraseRect(&w->portRect);
-                    DrawControls(w);
-                    EndUpdate(w);
-                } else if (ev.what == mouseDown && down) {
-                    *down = ev;
-                }
-            }
-            if (done())
-                return true;
-        }
-        return done();
+        auto draw = [](WindowPtr w) {
+            SetPort(w);
+            EraseRect(&w->portRect);
+            DrawControls(w);
+        };
+        return qb::test::PumpEvents(millis, done, draw, [down](const EventRecord& ev) {
+            if (down && ev.what == mouseDown)
+                *down = ev;
+            return false;
+        });
     }
 
     static void Save(GdkPixbuf* shot, const char* name)

@@ -247,6 +247,52 @@ TEST(Modes, CoverageMaskLeavesUncoveredPixelsAlone)
         }
 }
 
+// A rectangular clip is applied to a coverage mask without building a region: the pixels are
+// those of the same clip as a region of two rectangles (the second far from the mask), for
+// every mode, colours and clips cutting the mask on each side or not at all.
+TEST(Modes, CoverageMaskUnderARectangularClipDrawsAsUnderARegion)
+{
+    const int kW = 37, kH = 9;
+    std::vector<uint8_t> mask(size_t(kW * kH));
+    for (size_t i = 0; i < mask.size(); ++i)
+        mask[i] = uint8_t(i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : (i * 37) & 0xFF);
+    const short modes[] = {srcCopy, srcOr, srcXor, srcBic, notSrcCopy, notSrcOr, transparent, addOver, blend};
+    const uint32_t colours[][2] = {{0x000000, 0xFFFFFF}, {0x3366CC, 0xFFEE00}};
+    const Rect clips[] = {R(0, 0, 64, 32), R(10, 4, 30, 9), R(2, 0, 44, 20), R(20, 6, 60, 30)};
+    for (short mode : modes)
+        for (const auto& colour : colours)
+            for (const Rect& clipRect : clips) {
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " fg " << std::hex << colour[0] << " clip "
+                                                << clipRect.left << "," << clipRect.top);
+                std::vector<uint32_t> drawn[2];
+                for (int asRegion = 0; asRegion < 2; ++asRegion) {
+                    World w(64, 32);
+                    for (int v = 0; v < 32; ++v)
+                        for (int h = 0; h < 64; ++h)
+                            w.Set(h, v, uint32_t(h * 0x040201 + v * 0x010305) & 0xFFFFFF);
+                    RgnHandle clip = NewRgn();
+                    RectRgn(clip, &clipRect);
+                    if (asRegion) {
+                        RgnHandle far = NewRgn();
+                        Rect corner = R(63, 31, 64, 32);
+                        RectRgn(far, &corner);
+                        UnionRgn(clip, far, clip);
+                        DisposeRgn(far);
+                    }
+                    SetClip(clip);
+                    DisposeRgn(clip);
+                    RGBColor fg = C(colour[0]), bk = C(colour[1]);
+                    RGBForeColor(&fg);
+                    RGBBackColor(&bk);
+                    qb::qd::DrawCoverageMask(w.port(), mask.data(), kW, kW, kH, P(5, 3), mode);
+                    for (int v = 0; v < 31; ++v)
+                        for (int h = 0; h < 63; ++h)
+                            drawn[asRegion].push_back(w.At(h, v));
+                }
+                EXPECT_EQ(drawn[0], drawn[1]);
+            }
+}
+
 TEST(Modes, PixelPatternsDrawTheirOwnColours)
 {
     World w(4, 4);

@@ -259,6 +259,62 @@ TEST(Ports, TextBottleneckForwardsToTheFontsLayer)
     qb::qd::SetTextHooks(saved);
 }
 
+// The drawing clip's bounds come from rectangles alone when clip and visible regions are
+// rectangles, from the region otherwise: either way what the region itself gives.
+TEST(Ports, DrawingClipBoundsAreThoseOfTheDrawingClip)
+{
+    auto rgn = [](std::initializer_list<Rect> rects) {
+        RgnHandle r = NewRgn();
+        for (const Rect& rc : rects) {
+            RgnHandle part = NewRgn();
+            RectRgn(part, &rc);
+            UnionRgn(r, part, r);
+            DisposeRgn(part);
+        }
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::initializer_list<Rect> clip; // empty: the port's wide-open clip
+        std::initializer_list<Rect> vis; // empty: the port's own
+        Point origin;
+    };
+    const Case cases[] = {
+        { "wide open", {}, {}, P(0, 0) },
+        { "clip inside", { R(3, 4, 20, 9) }, {}, P(0, 0) },
+        { "clip beyond the bounds", { R(-5, -5, 50, 12) }, {}, P(0, 0) },
+        { "clip outside the bounds", { R(40, 40, 50, 50) }, {}, P(0, 0) },
+        { "clip empty", { R(5, 5, 5, 9) }, {}, P(0, 0) },
+        { "clip of two rectangles", { R(1, 1, 4, 4), R(10, 8, 14, 15) }, {}, P(0, 0) },
+        { "visible region of two rectangles", { R(2, 2, 30, 30) }, { R(0, 0, 8, 8), R(8, 8, 16, 16) },
+            P(0, 0) },
+        { "visible region cut by the clip", { R(6, 0, 9, 16) }, { R(0, 0, 16, 5) }, P(0, 0) },
+        { "origin moved", { R(12, 7, 40, 30) }, {}, P(10, 5) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World w(24, 16);
+        SetOrigin(c.origin.h, c.origin.v);
+        if (c.clip.size()) {
+            RgnHandle r = rgn(c.clip);
+            SetClip(r);
+            DisposeRgn(r);
+        }
+        if (c.vis.size()) {
+            RgnHandle r = rgn(c.vis);
+            CopyRgn(r, w.port()->visRgn);
+            DisposeRgn(r);
+        }
+        RgnHandle clip = NewRgn();
+        qb::qd::GetDrawingClip(w.port(), clip);
+        Rect expected { 0, 0, 0, 0 };
+        if (!EmptyRgn(clip))
+            GetRegionBounds(clip, &expected);
+        DisposeRgn(clip);
+        EXPECT_EQ(qb::qd::GetDrawingClipBounds(w.port()), expected);
+    }
+}
+
 TEST(Devices, MainScreenAndAttributes)
 {
     GDHandle main = GetMainDevice();

@@ -6,6 +6,7 @@
 #include "platform/icons/cursors.h"
 #include "platform/windows/windows.h"
 #include "support/png_dump.h"
+#include "support/gtk/event_pump.h"
 #include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
@@ -42,24 +43,11 @@ protected:
     bool Pump(int millis, const std::function<bool()>& done, const std::function<void(WindowPtr)>& draw = nullptr,
         std::vector<EventRecord>* seen = nullptr)
     {
-        gint64 end = g_get_monotonic_time() + gint64(millis) * 1000;
-        while (g_get_monotonic_time() < end) {
-            EventRecord ev;
-            if (WaitNextEvent(everyEvent, &ev, 1, nullptr)) {
-                if (ev.what == updateEvt) {
-                    auto w = reinterpret_cast<WindowPtr>(ev.message);
-                    BeginUpdate(w);
-                    if (draw)
-                        draw(w);
-                    EndUpdate(w);
-                } else if (seen) {
-                    seen->push_back(ev);
-                }
-            }
-            if (done())
-                return true;
-        }
-        return done();
+        return qb::test::PumpEvents(millis, done, draw, [seen](const EventRecord& ev) {
+            if (seen)
+                seen->push_back(ev);
+            return false;
+        });
     }
 
     static GtkWindow* Native(const char* title)
