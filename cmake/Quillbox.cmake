@@ -50,8 +50,11 @@ function(quillbox_test name)
     set(A_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  # GTK would otherwise start the accessibility bus and the settings service through a session
+  # bus; those outlive the test, are shared by the next ones on the same display and write into
+  # a private home after it is removed (or into the user's own settings).
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "QUILLBOX_BACKEND=headless;QUILLBOX_SHARE_DIR=${PROJECT_BINARY_DIR}/share/quillbox;QUILLBOX_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;TZ=UTC")
+    ENVIRONMENT "QUILLBOX_BACKEND=headless;QUILLBOX_SHARE_DIR=${PROJECT_BINARY_DIR}/share/quillbox;QUILLBOX_SCREENSHOT_DIR=${PROJECT_BINARY_DIR}/screenshots;TZ=UTC;NO_AT_BRIDGE=1;GSETTINGS_BACKEND=memory")
   if(A_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${A_LABELS}")
     # Tests on the real X server share one screen: run them one at a time.

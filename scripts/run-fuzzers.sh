@@ -39,9 +39,9 @@ while read -r target; do
   [ -d "$corpora/$target" ] && cp -r "$corpora/$target/." "$work/"
   log="$artifacts/$target.log"
   echo "fuzzing $target for ${seconds}s"
-  # A fixed seed keeps the run repeatable.
+  # A fixed seed keeps the run repeatable. The target reads nothing of the list of targets.
   if "$exe" -seed=1 -timeout="$timeout" -detect_leaks=1 -max_total_time="$seconds" -rss_limit_mb=4096 \
-      -max_len=65536 -artifact_prefix="$artifacts/$target-" "$work" >"$log" 2>&1; then
+      -max_len=65536 -artifact_prefix="$artifacts/$target-" "$work" </dev/null >"$log" 2>&1; then
     grep -E '^Done [0-9]+ runs' "$log" || tail -n 1 "$log"
   else
     findings=$((findings + 1))

@@ -1,6 +1,7 @@
 // Topics: sorted insertion, sorting and unsorting, locks, counts, moves and common ancestors.
 #include "database_fixture.h"
 
+#include <memory>
 #include <set>
 
 using namespace dbtest;
@@ -75,9 +76,8 @@ TEST_F(DatabaseTest, ALockedParentKeepsTheLockAndEncryptionOfItsEntries)
     // Nothing is made in a locked topic; sorting does nothing.
     EXPECT_EQ(AddPage(inner, "q"), nullptr);
     EXPECT_EQ(AddTopic(inner, "t"), nullptr);
-    // A calling error: the refused entry stays the caller's.
-    std::unique_ptr<CDBNotePage> refused(new CDBNotePage);
-    inner->AddEntry(0, refused.get(), false);
+    auto refused = std::make_unique<CDBNotePage>();
+    inner->AddEntry(0, refused.get(), false); // a calling error; the entry stays ours
     ASSERT_EQ(failedChecks.size(), 1u);
     failedChecks.clear();
 }

@@ -15,7 +15,9 @@ failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
 # name|code of the entry point's body (data[0] is '!' in the seed input)|what the log must show
+# The first target reads its standard input, which must not be the list of targets still to run.
 targets=(
+  "fuzz_clean_reads_stdin|char c; if (size) sink = read(0, &c, 1);|"
   "fuzz_crash|if (size && data[0] == '!') __builtin_trap();|deadly signal"
   "fuzz_overflow|int x = INT_MAX - 1; if (size) x += data[0]; sink = x;|runtime error: signed integer overflow"
   "fuzz_critical|if (size && data[0] == '!') g_string_append(nullptr, \"x\");|GLib-CRITICAL"
@@ -32,6 +34,7 @@ for t in "${targets[@]}"; do
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <unistd.h>
 volatile intptr_t sink;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { $body return 0; }
 EOF
@@ -52,8 +55,8 @@ cat "$work/out.txt"
 [ "$status" -ne 0 ] || fail "the fuzz step passed despite the findings"
 for t in "${targets[@]}"; do
   IFS='|' read -r name _ shows <<<"$t"
-  if [ "$name" = fuzz_clean ]; then
-    grep -q "FUZZ FINDING in $name" "$work/out.txt" && fail "$name reported a finding"
+  if [[ $name == fuzz_clean* ]]; then
+    grep -q "FUZZ FINDING in $name " "$work/out.txt" && fail "$name reported a finding"
     grep -qE '^Done [0-9]+ runs' "$build/fuzz-artifacts/$name.log" || fail "$name did not run to its end"
     continue
   fi
