@@ -5,13 +5,13 @@
 #include "database/ExportFile.h"
 #include "database/NoteFileRecords.h"
 #include "framework/Exceptions.h"
+#include "framework/FileRef.h"
 #include "framework/ToolboxCalls.h"
+#include "framework/UnicodeString.h"
 #include "platform/files/dates.h"
 #include "platform/resources/resources.h"
-#include "platform/text/compare.h"
-#include "framework/FileRef.h"
-#include "framework/UnicodeString.h"
 #include "platform/text/cfurl.h"
+#include "platform/text/compare.h"
 #include "views/FileUtilities.h"
 
 #include <cstring>

@@ -106,15 +106,21 @@ void SetEndProcessHandler(EndProcessHandler handler) { gEndProcessHandler = hand
 RGBColor LighterTone(const RGBColor& c)
 {
     auto half = [](uint16_t v) { return uint16_t((uint32_t(v) + 0xFFFFu) / 2u); };
-    return RGBColor{half(c.red), half(c.green), half(c.blue)};
+    return RGBColor { half(c.red), half(c.green), half(c.blue) };
 }
 
 // ---- Construction and set-up ----
 
-CApplication::CApplication() : CDirectorOwner(nullptr), CAppleEventObject(false) { InitGlobals(); }
+CApplication::CApplication()
+    : CDirectorOwner(nullptr)
+    , CAppleEventObject(false)
+{
+    InitGlobals();
+}
 
 CApplication::CApplication(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance)
-    : CDirectorOwner(nullptr), CAppleEventObject(false)
+    : CDirectorOwner(nullptr)
+    , CAppleEventObject(false)
 {
     InitGlobals();
     SetUpToolbox(extraMasters, rainyDayFund, criticalBalance, toolboxBalance);
@@ -140,7 +146,7 @@ void CApplication::InitGlobals()
     itsAppleEventMode = 1;
     itsRecording = false;
     // Nothing may take a click or event of an earlier application object for its own.
-    gLastEvent = EventRecord{};
+    gLastEvent = EventRecord {};
     if (Views().clearLastClicks)
         Views().clearLastClicks();
     fw::SetArrowCursor();
@@ -184,13 +190,15 @@ CApplication::~CApplication()
     gApplication = nullptr;
 }
 
-void CApplication::SetUpApplication(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance)
+void CApplication::SetUpApplication(
+    short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance)
 {
     SetUpToolbox(extraMasters, rainyDayFund, criticalBalance, toolboxBalance);
     CreateServices();
 }
 
-void CApplication::SetUpToolbox(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance)
+void CApplication::SetUpToolbox(
+    short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance)
 {
     SetUpMemory(extraMasters, rainyDayFund, criticalBalance, toolboxBalance);
     gEnvFlags = ReadEnvironment();
@@ -223,8 +231,8 @@ void CApplication::CreateServices()
     static const struct {
         ResType type;
         short id;
-    } kPreloaded[] = {{FourCC("STR "), 301}, {FourCC("STR#"), 131}, {FourCC("STR#"), 129},
-        {FourCC("ALRT"), 128}, {FourCC("ALRT"), 252}, {FourCC("ALRT"), 251}};
+    } kPreloaded[] = { { FourCC("STR "), 301 }, { FourCC("STR#"), 131 }, { FourCC("STR#"), 129 },
+        { FourCC("ALRT"), 128 }, { FourCC("ALRT"), 252 }, { FourCC("ALRT"), 251 } };
     for (const auto& r : kPreloaded) {
         Handle h = GetResourceCanFail(r.type, r.id);
         if (!h)
@@ -357,7 +365,7 @@ void CApplication::EnableMenuCommands()
     bool modal = top && Views().isModal && Views().isModal(top);
     gMenuBar->EnableCommand(cmdQuit);
     if (gInBackground) {
-        for (long c : {cmdClose, cmdUndo, cmdCut, cmdCopy, cmdPaste, cmdClear})
+        for (long c : { cmdClose, cmdUndo, cmdCut, cmdCopy, cmdPaste, cmdClear })
             gMenuBar->EnableCommand(c);
     } else if (!modal) {
         gMenuBar->EnableCommand(cmdShowClipboard);
@@ -395,7 +403,7 @@ void CApplication::RemoveDirector(CDirector* director)
 {
     CDirectorOwner::RemoveDirector(director);
     if (itsLastDirector == director)
-        itsLastDirector = nullptr;   // nothing may reach a deleted director through it
+        itsLastDirector = nullptr; // nothing may reach a deleted director through it
 }
 
 bool CApplication::AnyDirectorActive()
@@ -432,15 +440,16 @@ bool CApplication::RequestQuit()
 {
     itsRunning = false;
     while (CWindow* top = TopRegularWindow()) {
-        auto* director = dynamic_cast<CDirectorOwner*>(Views().windowSupervisor ? Views().windowSupervisor(top) : nullptr);
+        auto* director = dynamic_cast<CDirectorOwner*>(
+            Views().windowSupervisor ? Views().windowSupervisor(top) : nullptr);
         if (!director)
-            break;   // a window without a director: nothing to ask
+            break; // a window without a director: nothing to ask
         if (!director->RequestQuit()) {
             itsRunning = true;
             return false;
         }
         if (TopRegularWindow() == top)
-            break;   // its director agreed but kept the window: asking again would never end
+            break; // its director agreed but kept the window: asking again would never end
     }
     return true;
 }

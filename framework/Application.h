@@ -26,9 +26,9 @@ class CAppleEvent;
 
 // What the environment offers, filled once from Gestalt at set-up.
 struct EnvironmentFlags {
-    uint8_t flags0 = 0;   // 0x80, 0x40 colour QuickDraw, 0x20, 0x10 Apple events, 0x08 aliases,
-                          // 0x04 editions, 0x02 help, 0x01
-    uint8_t flags1 = 0;   // 0x40 "os  " bit 0 or 1, 0x20, 0x10, 0x08 Appearance Manager
+    uint8_t flags0 = 0; // 0x80, 0x40 colour QuickDraw, 0x20, 0x10 Apple events, 0x08 aliases,
+                        // 0x04 editions, 0x02 help, 0x01
+    uint8_t flags1 = 0; // 0x40 "os  " bit 0 or 1, 0x20, 0x10, 0x08 Appearance Manager
     int16_t appearanceVersion = 0;
     int16_t scriptCount = 0;
     int16_t systemVersion = 0;
@@ -65,8 +65,8 @@ extern CBartender* gMenuBar;
 extern CError* gErrorReporter;
 extern bool gInBackground;
 extern OSType gApplicationSignature;
-extern CursHandle gIBeamCursor;   // "CURS" 1
-extern CursHandle gWatchCursor;   // "CURS" 4
+extern CursHandle gIBeamCursor; // "CURS" 1
+extern CursHandle gWatchCursor; // "CURS" 4
 extern RgnHandle gScratchRgn;
 extern AEAddressDesc gSelfAddress;
 extern EnvironmentFlags gEnvFlags;
@@ -75,7 +75,7 @@ class CApplication : public CDirectorOwner, public CAppleEventObject {
 public:
     CApplication();
     CApplication(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance);
-    ~CApplication() override;   // the application object is never deleted
+    ~CApplication() override; // the application object is never deleted
 
     void SetUpApplication(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance);
     void SetUpToolbox(short extraMasters, Size rainyDayFund, Size criticalBalance, Size toolboxBalance);
@@ -89,9 +89,9 @@ public:
     virtual void CreateSwitchboard();
     virtual void CreateMenuBar();
     virtual void CreateErrorReporter();
-    virtual void CreateMoreServices() {}
+    virtual void CreateMoreServices() { }
     virtual void BuildMenuBar();
-    virtual void CreateLateServices() {}
+    virtual void CreateLateServices() { }
 
     // ---- Undo
     virtual void SetUndoRedoTexts();
@@ -110,8 +110,8 @@ public:
     virtual void SetCanFail(bool canFail);
     virtual void SetCriticalAllocation(bool critical);
     virtual bool ReleaseReserveMemory(Size bytesNeeded);
-    virtual void FreeMemoryFor(Size) {}
-    virtual void ReserveReplenished() {}
+    virtual void FreeMemoryFor(Size) { }
+    virtual void ReserveReplenished() { }
     [[noreturn]] virtual void RaiseMemFull();
 
     // ---- Run loop
@@ -119,18 +119,18 @@ public:
     virtual void RunGuarded();
     virtual void Run();
     virtual void ReportError(OSErr error, long message);
-    virtual void PrepareToRun() {}
+    virtual void PrepareToRun() { }
     virtual void RunOneEventCycle();
     virtual void BeginRunning();
     virtual void StartUp(bool fromAppleEvent);
     virtual void Idle();
-    virtual void CleanUpBeforeExit() {}
+    virtual void CleanUpBeforeExit() { }
     [[noreturn]] virtual void RaiseSilentFailure();
     virtual short GetRunPhase();
 
     // ---- Documents
-    virtual void CreateDocument() {}
-    virtual void OpenDocument(CFileSel&) {}
+    virtual void CreateDocument() { }
+    virtual void OpenDocument(CFileSel&) { }
     virtual void ChooseFileToOpen(CFileSel& selection);
 
     // ---- Chores
@@ -155,11 +155,11 @@ public:
 
     // ---- Overrides of the chain of command and the director owner
     void RecordTask(CTask* task) override;
-    void HandleKeyDown(char, uint8_t, EventRecord*) override {}
-    void HandleAutoKey(char, uint8_t, EventRecord*) override {}
-    void HandleKeyUp(char, uint8_t, EventRecord*) override {}
+    void HandleKeyDown(char, uint8_t, EventRecord*) override { }
+    void HandleAutoKey(char, uint8_t, EventRecord*) override { }
+    void HandleKeyUp(char, uint8_t, EventRecord*) override { }
     void HandleCommand(long command) override;
-    void HandleCommandEvent(long, EventRecord*) override {}
+    void HandleCommandEvent(long, EventRecord*) override { }
     void EnableMenuCommands() override;
     void AddDirector(CDirector* director) override;
     void RemoveDirector(CDirector* director) override;
@@ -218,7 +218,7 @@ protected:
     bool itsOpenUntitledAtStart = true;
     CTask* itsLastTask = nullptr;
     int16_t itsResFile = 0;
-    uint8_t itsAppleEventMode = 1;   // 0 never, 1 while recording, 2 always
+    uint8_t itsAppleEventMode = 1; // 0 never, 1 while recording, 2 always
     bool itsRecording = false;
     CDirector* itsLastDirector = nullptr;
     Handle itsEmergencyBlock = nullptr;

@@ -16,7 +16,10 @@ namespace {
 
 constexpr uint8_t kHierarchicalCmd = 0x1B;
 
-int32_t* Commands(const MenuEntry& e) { return e.commands ? reinterpret_cast<int32_t*>(*e.commands) : nullptr; }
+int32_t* Commands(const MenuEntry& e)
+{
+    return e.commands ? reinterpret_cast<int32_t*>(*e.commands) : nullptr;
+}
 
 uint8_t TitleFlag(MenuRef menu) { return IsMenuItemEnabled(menu, 0) ? kMenuTitleWasEnabled : 0; }
 
@@ -71,7 +74,10 @@ CBartender::~CBartender()
     itsMenuCount = 0;
 }
 
-MenuEntry* CBartender::Entries() const { return itsMenus ? reinterpret_cast<MenuEntry*>(*itsMenus) : nullptr; }
+MenuEntry* CBartender::Entries() const
+{
+    return itsMenus ? reinterpret_cast<MenuEntry*>(*itsMenus) : nullptr;
+}
 
 const MenuEntry* CBartender::EntryAt(short index) const
 {
@@ -100,7 +106,7 @@ void CBartender::LoadMenuBar(short menuBarID)
     qb::ByteReader r(*bar, size_t(size));
     int count = int16_t(r.u16());
     if (!r.ok() || count < 0 || size < Size(2 + 2 * count))
-        RaiseError(resNotFound);   // a damaged menu bar resource is as good as none
+        RaiseError(resNotFound); // a damaged menu bar resource is as good as none
     std::vector<short> ids;
     for (int i = 0; i < count; ++i)
         ids.push_back(short(int16_t(r.u16())));
@@ -160,7 +166,7 @@ void CBartender::AddMenu(short menuID, bool inBar, short beforeID, bool parse)
     short index = IndexOfMenu(menuID);
     if (index < 0) {
         MenuRef menu = GetMenuHandle(menuID);
-        bool loaded = false;   // read here: ours to dispose of when the entry cannot be made
+        bool loaded = false; // read here: ours to dispose of when the entry cannot be made
         if (!menu) {
             CanFailScope canFail;
             menu = GetMenu(menuID);
@@ -267,11 +273,12 @@ void CBartender::RemoveMenu(short menuID)
         if (IsHierarchicalItem(menu, item, &submenu) && submenu != 0 && submenu != menuID)
             RemoveMenu(submenu);
     }
-    index = IndexOfMenu(menuID);   // the submenus may have moved it
+    index = IndexOfMenu(menuID); // the submenus may have moved it
     if (index < 0)
         return;
     MenuEntry e = Entries()[index];
-    std::memmove(&Entries()[index], &Entries()[index + 1], size_t(itsMenuCount - index - 1) * sizeof(MenuEntry));
+    std::memmove(
+        &Entries()[index], &Entries()[index + 1], size_t(itsMenuCount - index - 1) * sizeof(MenuEntry));
     --itsMenuCount;
     if (e.commands)
         DisposeHandle(e.commands);
@@ -304,7 +311,7 @@ void CBartender::QueueRedraw()
     if (itsRedrawPending)
         return;
     if (!gApplication) {
-        RedrawIfChanged();   // no run loop to defer it to
+        RedrawIfChanged(); // no run loop to defer it to
         return;
     }
     itsRedrawPending = true;
@@ -491,7 +498,7 @@ void CBartender::RemoveCommandItem(long command)
         return;
     MenuEntry& e = Entries()[index];
     if (item > e.itemCount)
-        return;   // an item the table never knew
+        return; // an item the table never knew
     int32_t* cmds = Commands(e);
     std::memmove(cmds + item - 1, cmds + item, size_t(e.itemCount - item) * 4);
     --e.itemCount;
@@ -540,7 +547,7 @@ void CBartender::ItemForCommand(long command, short* menuID, MenuRef* menu, shor
         id = short(v >> 16);
         found = short(v & 0xFFFF);
         ref = GetMenuRef(id);
-    } else if (command > 0) {   // 0 is "no command", which many items carry
+    } else if (command > 0) { // 0 is "no command", which many items carry
         for (short i = 0; i < itsMenuCount && !found; ++i) {
             const MenuEntry& e = Entries()[i];
             for (short k = 0; k < e.itemCount; ++k) {
@@ -643,7 +650,7 @@ void CBartender::UpdateAllMenus()
         if (e.flags & kMenuUncheckAll) {
             for (short item = 1; item <= short(CountMenuItems(e.menu)); ++item) {
                 if ((e.flags & kMenuHasSubmenus) && IsHierarchicalItem(e.menu, item, nullptr))
-                    continue;   // its mark is the submenu ID
+                    continue; // its mark is the submenu ID
                 CheckMenuItem(e.menu, item, false);
             }
         }

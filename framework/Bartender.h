@@ -14,12 +14,12 @@ enum : uint8_t { kDimNone = 0, kDimEachItem = 1, kDimAllItems = 2 };
 
 // Flags of a menu entry.
 enum : uint8_t {
-    kMenuUncheckAll = 0x80,       // uncheck every item at each update
-    kMenuHasSubmenus = 0x40,      // the menu has hierarchical items
+    kMenuUncheckAll = 0x80, // uncheck every item at each update
+    kMenuHasSubmenus = 0x40, // the menu has hierarchical items
     kMenuInBar = 0x20,
-    kMenuTitleWasEnabled = 0x10,  // the title's state when the bar was last drawn
+    kMenuTitleWasEnabled = 0x10, // the title's state when the bar was last drawn
     kMenuIsSubmenu = 0x08,
-    kMenuFromMenuBar = 0x04,      // came with the menu bar resource
+    kMenuFromMenuBar = 0x04, // came with the menu bar resource
 };
 
 struct MenuEntry {
@@ -28,8 +28,8 @@ struct MenuEntry {
     uint8_t dimming = kDimAllItems;
     uint8_t flags = 0;
     int16_t useCount = 0;
-    int16_t itemCount = 0;       // items whose commands are known
-    Handle commands = nullptr;   // int32_t per known item, in item order; null when none
+    int16_t itemCount = 0; // items whose commands are known
+    Handle commands = nullptr; // int32_t per known item, in item order; null when none
 };
 
 class CBartender {
@@ -73,17 +73,17 @@ public:
 
     // For the redraw chore and tests.
     short GetMenuCount() const { return itsMenuCount; }
-    const MenuEntry* EntryAt(short index) const;   // 0-based, null outside the table
+    const MenuEntry* EntryAt(short index) const; // 0-based, null outside the table
     bool RedrawPending() const { return itsRedrawPending; }
     void RedrawDone() { itsRedrawPending = false; }
 
 protected:
     MenuEntry* Entries() const;
-    void InsertEntry(const MenuEntry& entry);   // appends; raises on failure
+    void InsertEntry(const MenuEntry& entry); // appends; raises on failure
     void QueueRedraw();
 
     int16_t itsMenuCount = 0;
-    Handle itsMenus = nullptr;       // MenuEntry records
+    Handle itsMenus = nullptr; // MenuEntry records
     bool itsRedrawPending = false;
     bool itsBarChanged = false;
 };

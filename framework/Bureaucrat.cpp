@@ -5,13 +5,16 @@
 CBureaucrat* gTarget = nullptr;
 int32_t gIdleSleepTicks = 0;
 
-CBureaucrat::CBureaucrat(CBureaucrat* supervisor) : itsSupervisor(supervisor) {}
+CBureaucrat::CBureaucrat(CBureaucrat* supervisor)
+    : itsSupervisor(supervisor)
+{
+}
 
 CBureaucrat::~CBureaucrat()
 {
     AnnounceDestruction();
     if (gTarget == this)
-        gTarget = nullptr;   // never leave the target naming a destroyed object
+        gTarget = nullptr; // never leave the target naming a destroyed object
 }
 
 void CBureaucrat::AnnounceDestruction()
@@ -97,7 +100,7 @@ void CBureaucrat::HandleCommandEvent(long command, EventRecord* event)
         itsSupervisor->HandleCommandEvent(command, event);
 }
 
-void CBureaucrat::LowerIdleSleep(int32_t*) {}
+void CBureaucrat::LowerIdleSleep(int32_t*) { }
 
 void CBureaucrat::EnableMenuCommands()
 {

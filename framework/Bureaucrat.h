@@ -26,8 +26,8 @@ public:
     ~CBureaucrat() override;
 
     void BroadcastChange(long reason, void* info) override;
-    void EmptyHookA() override {}
-    void EmptyHookB() override {}
+    void EmptyHookA() override { }
+    void EmptyHookB() override { }
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
 
     virtual void NotifyTaskDone(CTask* task);

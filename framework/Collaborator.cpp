@@ -4,7 +4,11 @@
 
 CCollaborator::CCollaborator() = default;
 
-CCollaborator::CCollaborator(const CCollaborator&) : itsProviders(nullptr), itsDependents(nullptr) {}
+CCollaborator::CCollaborator(const CCollaborator&)
+    : itsProviders(nullptr)
+    , itsDependents(nullptr)
+{
+}
 
 CCollaborator::~CCollaborator()
 {
@@ -57,7 +61,7 @@ void CCollaborator::BroadcastChange(long reason, void* info)
         static_cast<CCollaborator*>(dep)->OnProviderChange(this, reason, info);
 }
 
-void CCollaborator::OnProviderChange(CCollaborator*, long, void*) {}
+void CCollaborator::OnProviderChange(CCollaborator*, long, void*) { }
 
 void CCollaborator::AddDependent(CCollaborator* dependent)
 {

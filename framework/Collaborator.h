@@ -9,7 +9,7 @@ class CCollaboratorList;
 class CCollaborator {
 public:
     CCollaborator();
-    CCollaborator(const CCollaborator& other);   // a copy has no providers and no dependents
+    CCollaborator(const CCollaborator& other); // a copy has no providers and no dependents
     CCollaborator& operator=(const CCollaborator&) = delete;
 
     virtual ~CCollaborator();
@@ -17,8 +17,8 @@ public:
     virtual void DependUpon(CCollaborator* provider);
     virtual void CancelDependency(CCollaborator* provider);
     virtual void BroadcastChange(long reason, void* info);
-    virtual void EmptyHookA() {}
-    virtual void EmptyHookB() {}
+    virtual void EmptyHookA() { }
+    virtual void EmptyHookB() { }
     virtual void OnProviderChange(CCollaborator* provider, long reason, void* info);
     virtual void AddDependent(CCollaborator* dependent);
     virtual void RemoveDependent(CCollaborator* dependent);
@@ -37,6 +37,6 @@ protected:
 // Four-character reason codes as longs.
 constexpr long ReasonCode(const char (&s)[5])
 {
-    return long((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-                uint32_t(uint8_t(s[3])));
+    return long((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16)
+        | (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3])));
 }

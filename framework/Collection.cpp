@@ -7,7 +7,11 @@
 
 // ---- CCollection ----
 
-CCollection::CCollection(const CCollection& other) : CCollaborator(other), numItems(other.numItems) {}
+CCollection::CCollection(const CCollection& other)
+    : CCollaborator(other)
+    , numItems(other.numItems)
+{
+}
 
 CCollaborator* CCollection::Duplicate() const { return new CCollection(*this); }
 long CCollection::GetNumItems() const { return numItems; }
@@ -15,17 +19,22 @@ bool CCollection::IsEmpty() const { return numItems == 0; }
 
 // ---- CArray ----
 
-CArray::CArray(long elementSize_, short blockSize_) : blockSize(blockSize_), elementSize(int32_t(elementSize_))
+CArray::CArray(long elementSize_, short blockSize_)
+    : blockSize(blockSize_)
+    , elementSize(int32_t(elementSize_))
 {
     if (elementSize) {
-        hItems = NewHandleCanFail(elementSize);   // the temporary slot
+        hItems = NewHandleCanFail(elementSize); // the temporary slot
         if (!hItems)
             RaiseException(memFullErr, 0);
     }
 }
 
 CArray::CArray(const CArray& other)
-    : CCollection(other), blockSize(other.blockSize), slotCount(other.slotCount), elementSize(other.elementSize)
+    : CCollection(other)
+    , blockSize(other.blockSize)
+    , slotCount(other.slotCount)
+    , elementSize(other.elementSize)
 {
     if (other.hItems) {
         hItems = other.hItems;
@@ -76,7 +85,8 @@ bool CArray::MakeRoomAt(long* index)
     if (*index > numItems)
         *index = numItems + 1;
     else
-        std::memmove(ItemPtr(*index + 1), ItemPtr(*index), size_t(numItems - *index + 1) * size_t(elementSize));
+        std::memmove(
+            ItemPtr(*index + 1), ItemPtr(*index), size_t(numItems - *index + 1) * size_t(elementSize));
     ++numItems;
     return true;
 }
@@ -119,11 +129,13 @@ void CArray::MoveItem(long currentIndex, long newIndex)
         return;
     StoreTemporary(currentIndex);
     if (currentIndex < newIndex)
-        std::memmove(ItemPtr(currentIndex), ItemPtr(currentIndex + 1), size_t(newIndex - currentIndex) * size_t(elementSize));
+        std::memmove(ItemPtr(currentIndex), ItemPtr(currentIndex + 1),
+            size_t(newIndex - currentIndex) * size_t(elementSize));
     else
-        std::memmove(ItemPtr(newIndex + 1), ItemPtr(newIndex), size_t(currentIndex - newIndex) * size_t(elementSize));
+        std::memmove(
+            ItemPtr(newIndex + 1), ItemPtr(newIndex), size_t(currentIndex - newIndex) * size_t(elementSize));
     RestoreTemporary(newIndex);
-    long pair[2] = {currentIndex, newIndex};
+    long pair[2] = { currentIndex, newIndex };
     BroadcastChange(kArrayItemMoved, pair);
 }
 
@@ -195,9 +207,15 @@ void CArray::SetSlotCount(long count)
 
 void CArray::AddBlock() { SetSlotCount(slotCount + GrowthStep()); }
 
-void CArray::CopyItemIn(const void* item, long index) { std::memmove(ItemPtr(index), item, size_t(elementSize)); }
+void CArray::CopyItemIn(const void* item, long index)
+{
+    std::memmove(ItemPtr(index), item, size_t(elementSize));
+}
 
-void CArray::CopyItemOut(void* buffer, long index) const { std::memmove(buffer, ItemPtr(index), size_t(elementSize)); }
+void CArray::CopyItemOut(void* buffer, long index) const
+{
+    std::memmove(buffer, ItemPtr(index), size_t(elementSize));
+}
 
 void CArray::StoreTemporary(long index)
 {
@@ -221,7 +239,8 @@ long CArray::ItemOffset(long index) const
 
 // ---- CArrayIterator ----
 
-CArrayIterator::CArrayIterator(CArray* array, long startPosition) : itsArray(array)
+CArrayIterator::CArrayIterator(CArray* array, long startPosition)
+    : itsArray(array)
 {
     nextIterator = array->itsIterators;
     array->itsIterators = this;

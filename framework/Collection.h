@@ -8,11 +8,11 @@
 class CArrayIterator;
 
 // Reason codes broadcast by arrays.
-constexpr long kArrayItemInserted = ReasonCode("ARR0");   // long*: index of the new item
-constexpr long kArrayItemDeleted = ReasonCode("ARR1");    // long*: index the item had
-constexpr long kArrayItemMoved = ReasonCode("ARR2");      // long[2]*: old index, new index
-constexpr long kArrayDeleted = ReasonCode("ARR3");        // nothing
-constexpr long kArrayItemChanged = ReasonCode("ARR4");    // long*: index of the item
+constexpr long kArrayItemInserted = ReasonCode("ARR0"); // long*: index of the new item
+constexpr long kArrayItemDeleted = ReasonCode("ARR1"); // long*: index the item had
+constexpr long kArrayItemMoved = ReasonCode("ARR2"); // long[2]*: old index, new index
+constexpr long kArrayDeleted = ReasonCode("ARR3"); // nothing
+constexpr long kArrayItemChanged = ReasonCode("ARR4"); // long*: index of the item
 
 class CCollection : public CCollaborator {
 public:
@@ -20,8 +20,8 @@ public:
     CCollection(const CCollection& other);
 
     CCollaborator* Duplicate() const override;
-    void EmptyHookA() override {}
-    void EmptyHookB() override {}
+    void EmptyHookA() override { }
+    void EmptyHookB() override { }
     virtual long GetNumItems() const;
     virtual bool IsEmpty() const;
 
@@ -38,8 +38,8 @@ public:
     ~CArray() override;
 
     CCollaborator* Duplicate() const override;
-    void EmptyHookA() override {}
-    void EmptyHookB() override {}
+    void EmptyHookA() override { }
+    void EmptyHookB() override { }
 
     virtual void SetBlockSize(short count);
     virtual void InsertAt(const void* item, long index);
@@ -60,9 +60,9 @@ public:
     virtual void StoreTemporary(long index);
     virtual void RestoreTemporary(long index);
     virtual long ItemOffset(long index) const;
-    virtual void EmptyArrayHookA() {}
-    virtual void EmptyArrayHookB() {}
-    virtual bool MakeRoomAt(long* index);   // false when the insertion must not happen
+    virtual void EmptyArrayHookA() { }
+    virtual void EmptyArrayHookB() { }
+    virtual bool MakeRoomAt(long* index); // false when the insertion must not happen
 
     long GetSlotCount() const { return slotCount; }
     short GetBlockSize() const { return blockSize; }

@@ -10,7 +10,10 @@ CWindow* gUndoOwnerWindow = nullptr;
 
 // ---- CDirectorOwner ----
 
-CDirectorOwner::CDirectorOwner(CBureaucrat* supervisor) : CBureaucrat(supervisor) {}
+CDirectorOwner::CDirectorOwner(CBureaucrat* supervisor)
+    : CBureaucrat(supervisor)
+{
+}
 
 CDirectorOwner::~CDirectorOwner()
 {
@@ -78,7 +81,9 @@ bool CDirectorOwner::Close(bool quitting)
 
 // ---- CDirector ----
 
-CDirector::CDirector(CBureaucrat* supervisor) : CDirectorOwner(nullptr), itsTargetView(this)
+CDirector::CDirector(CBureaucrat* supervisor)
+    : CDirectorOwner(nullptr)
+    , itsTargetView(this)
 {
     if (supervisor)
         AttachToSupervisor(supervisor);
@@ -93,7 +98,7 @@ void CDirector::AttachToSupervisor(CBureaucrat* supervisor)
 
 CDirector::~CDirector()
 {
-    itsClosing = true;   // losing its last sub-director below must not close it a second time
+    itsClosing = true; // losing its last sub-director below must not close it a second time
     const ViewServices& views = GetViewServices();
     if (itsWindow && OwnsWindow(itsWindow)) {
         CWindow* window = itsWindow;
@@ -102,7 +107,7 @@ CDirector::~CDirector()
             views.deleteWindow(window);
     }
     itsWindow = nullptr;
-    RecordTask(nullptr);   // empties the application's undo chain
+    RecordTask(nullptr); // empties the application's undo chain
     // Sub-directors go while this director still stands, so that their notices travel up the
     // whole chain; then this director hands the target on and announces its end while its
     // supervisor surely exists: removing it may close a supervisor left with nothing.
@@ -151,7 +156,7 @@ void CDirector::OnProviderChange(CCollaborator* provider, long reason, void* inf
 void CDirector::NotifyTaskDone(CTask* task)
 {
     if (gUndoOwnerWindow != itsWindow && gApplication)
-        gApplication->RecordTask(nullptr);   // another window's chain is discarded
+        gApplication->RecordTask(nullptr); // another window's chain is discarded
     if (!itsDirty) {
         itsDirty = true;
         itsCleanTask = task;
@@ -309,7 +314,7 @@ void CDirector::WindowActivated()
         bool floating = itsWindow && views.isFloating && views.isFloating(itsWindow);
         if (itsWindow && !floating) {
             if (!itsTargetView->BecomeTarget(true))
-                return;   // refused: the supervisor is not told
+                return; // refused: the supervisor is not told
             gIdleSleepTicks = 0;
         }
     }

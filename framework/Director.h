@@ -19,7 +19,7 @@ extern CWindow* gUndoOwnerWindow;
 class CDirectorOwner : public CBureaucrat {
 public:
     explicit CDirectorOwner(CBureaucrat* supervisor = nullptr);
-    ~CDirectorOwner() override;   // deletes every sub-director
+    ~CDirectorOwner() override; // deletes every sub-director
 
     virtual void AddDirector(CDirector* director);
     virtual void RemoveDirector(CDirector* director);
@@ -28,13 +28,13 @@ public:
     virtual void SuspendDirectors();
     virtual void ResumeDirectors();
     virtual bool RequestQuit();
-    virtual bool Close(bool quitting);   // true when everything closed
+    virtual bool Close(bool quitting); // true when everything closed
 
     CPtrArray<CDirector>* GetDirectors() const { return itsDirectors; }
     bool GetActive() const { return itsActive; }
 
 protected:
-    CPtrArray<CDirector>* itsDirectors = nullptr;   // null while there are none
+    CPtrArray<CDirector>* itsDirectors = nullptr; // null while there are none
     bool itsActive = false;
 };
 
@@ -86,9 +86,9 @@ public:
     static void ForgetTask(CTask* task);
 
 protected:
-    CWindow* itsWindow = nullptr;           // owned
-    CBureaucrat* itsTargetView;             // this director at first
+    CWindow* itsWindow = nullptr; // owned
+    CBureaucrat* itsTargetView; // this director at first
     bool itsClosing = false;
     bool itsDirty = false;
-    CTask* itsCleanTask = nullptr;          // the task whose report made the director dirty
+    CTask* itsCleanTask = nullptr; // the task whose report made the director dirty
 };

@@ -73,7 +73,7 @@ void ShowErrorAlert(OSErr error, long message)
     long total = 0, contiguous = 0;
     PurgeSpace(&total, &contiguous);
     if (gApplication && total < kEmergencyNeed)
-        DisposeHandleAndClear(&gApplication->EmergencyBlock());   // so that the alert can be drawn
+        DisposeHandleAndClear(&gApplication->EmergencyBlock()); // so that the alert can be drawn
 
     CanFailScope canFail;
     Str255 text;
@@ -84,10 +84,11 @@ void ShowErrorAlert(OSErr error, long message)
     }
     Str255 number;
     NumToString(error, number);
-    Str255 empty = {0};
+    Str255 empty = { 0 };
     fw::SetAlertParams(text, number, empty, empty);
 
-    short alertID = gApplication && gApplication->GetRunPhase() == kRunPhaseRunning ? kAlertWhileRunning : kAlertOutsideLoop;
+    short alertID = gApplication && gApplication->GetRunPhase() == kRunPhaseRunning ? kAlertWhileRunning
+                                                                                    : kAlertOutsideLoop;
     if (!GetResourceCanFail(FourCC("ALRT"), alertID) || !GetResourceCanFail(FourCC("DITL"), alertID)) {
         if (gErrorReporter)
             ShowMissingResourcesAndQuit();
@@ -100,7 +101,7 @@ void ShowErrorAlert(OSErr error, long message)
 
 void CError::PostAlert(short strListID, short index)
 {
-    Str255 text, empty = {0};
+    Str255 text, empty = { 0 };
     GetIndString(text, strListID, index);
     fw::SetAlertParams(text, empty, empty, empty);
     CentreResourceRect(FourCC("ALRT"), kReporterAlert);
@@ -110,22 +111,22 @@ void CError::PostAlert(short strListID, short index)
 
 void ShowAssertionAlert(const char* condition, const char* file, int line)
 {
-    Str255 p0, p1, p2, empty = {0};
+    Str255 p0, p1, p2, empty = { 0 };
     SetPString(p0, condition ? condition : "");
     SetPString(p1, file ? file : "");
     NumToString(line, p2);
     fw::SetAlertParams(p0, p1, p2, empty);
     short hit = fw::StandardAlertFromLists(0, 6, 7, 5, 3, 4, 1, 0);
     switch (hit) {
-    case 1:   // quit
+    case 1: // quit
         if (gApplication) {
             gApplication->RequestQuit();
             gApplication->CleanUpBeforeExit();
         }
         EndProcess();
-    case 2:   // abandon the operation in progress
+    case 2: // abandon the operation in progress
         RaiseException(kSilentErr, 0);
-    default:  // continue as if the check had passed
+    default: // continue as if the check had passed
         break;
     }
 }
@@ -134,16 +135,17 @@ void ShowMissingResourcesAndQuit()
 {
     // "Some resources were not found.  Is there a resource file named '...' in your project
     // folder? " with its line breaks where the double space and two single spaces were.
-    const char* text = "Some resources were not found.\rIs there a resource file named\r'Quillbox.rsrc' in your project\rfolder? ";
+    const char* text = "Some resources were not found.\rIs there a resource file named\r'Quillbox.rsrc' in "
+                       "your project\rfolder? ";
     std::vector<uint8_t> bytes;
     qb::ByteWriter w(bytes);
-    w.s16(0);              // item count - 1
-    w.u32(0);              // placeholder
-    w.s16(20);             // top, left, bottom, right
+    w.s16(0); // item count - 1
+    w.u32(0); // placeholder
+    w.s16(20); // top, left, bottom, right
     w.s16(20);
     w.s16(115);
     w.s16(255);
-    w.u8(136);             // static text, disabled
+    w.u8(136); // static text, disabled
     size_t n = std::strlen(text);
     w.u8(uint8_t(n));
     w.bytes(text, n);
@@ -166,7 +168,7 @@ void ShowMissingResourcesAndQuit()
         if (top < GetMBarHeight() + 7)
             top = short(GetMBarHeight() + 7);
         fw::Beep(1);
-        fw::RunBareDialog(items, Rect{top, left, short(top + height), short(left + width)});
+        fw::RunBareDialog(items, Rect { top, left, short(top + height), short(left + width) });
     }
     if (gApplication)
         gApplication->CleanUpBeforeExit();

@@ -11,9 +11,13 @@ struct AEDesc;
 
 class CException {
 public:
-    CException(OSErr error, long message) : error(error), message(int32_t(message)) {}
-    OSErr error;      // negative: system error; the program's own codes start at 1000; 1 = silent cancel
-    int32_t message;  // 0, or a message code made by MakeMessageCode
+    CException(OSErr error, long message)
+        : error(error)
+        , message(int32_t(message))
+    {
+    }
+    OSErr error; // negative: system error; the program's own codes start at 1000; 1 = silent cancel
+    int32_t message; // 0, or a message code made by MakeMessageCode
 };
 
 // A silent cancel: every catcher that would show an alert skips it.
@@ -45,7 +49,10 @@ bool CriticalAllocations();
 // Restores the can-fail setting when the scope ends.
 class CanFailScope {
 public:
-    explicit CanFailScope(bool canFail = true) : previous_(SetCanFailAllocations(canFail)) {}
+    explicit CanFailScope(bool canFail = true)
+        : previous_(SetCanFailAllocations(canFail))
+    {
+    }
     ~CanFailScope() { SetCanFailAllocations(previous_); }
     CanFailScope(const CanFailScope&) = delete;
     CanFailScope& operator=(const CanFailScope&) = delete;
@@ -69,15 +76,14 @@ Ptr NewPtrOrThrow(Size size);
 // work that would be unsafe after "continue".
 void ReportAssertionFailure(const char* condition, const char* file, int line);
 using AssertionHandler = void (*)(const char* condition, const char* file, int line);
-AssertionHandler SetAssertionHandler(AssertionHandler handler);   // null restores the default
+AssertionHandler SetAssertionHandler(AssertionHandler handler); // null restores the default
 
 #define FW_CHECK(cond, file) ((cond) ? true : (ReportAssertionFailure(#cond, file, __LINE__), false))
 
 void CheckHandleValid(Handle h);
 void CheckHandleValidNonResource(Handle h);
 void CheckPointerValid(const void* ptr);
-template <class T>
-T* AssertValidObject(T* ptr);
+template <class T> T* AssertValidObject(T* ptr);
 void CheckDescValid(const AEDesc* desc);
 
 void DisposeHandleAndClear(Handle* h);
@@ -91,7 +97,10 @@ bool MemoryEqual(const void* a, const void* b, size_t length);
 // Holds a region and disposes of it when the scope ends.
 class RegionHolder {
 public:
-    explicit RegionHolder(RgnHandle rgn = nullptr) : rgn_(rgn) {}
+    explicit RegionHolder(RgnHandle rgn = nullptr)
+        : rgn_(rgn)
+    {
+    }
     ~RegionHolder();
     RegionHolder(const RegionHolder&) = delete;
     RegionHolder& operator=(const RegionHolder&) = delete;
@@ -108,8 +117,7 @@ private:
     RgnHandle rgn_;
 };
 
-template <class T>
-T* AssertValidObject(T* ptr)
+template <class T> T* AssertValidObject(T* ptr)
 {
     CheckPointerValid(ptr);
     return ptr;

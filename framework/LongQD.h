@@ -24,7 +24,7 @@ inline int16_t Clamp16(int32_t x) { return int16_t(std::clamp<int32_t>(x, -32768
 inline bool Fits16(int32_t x) { return x >= -32768 && x <= 32767; }
 } // namespace longqd_detail
 
-inline void PointToPoint32(Point p, Point32* out) { *out = {p.v, p.h}; }
+inline void PointToPoint32(Point p, Point32* out) { *out = { p.v, p.h }; }
 
 inline void Point32ToPoint(const Point32* p, Point* out)
 {
@@ -32,7 +32,7 @@ inline void Point32ToPoint(const Point32* p, Point* out)
     out->h = longqd_detail::Clamp16(p->h);
 }
 
-inline void SetPoint32(Point32* p, int32_t h, int32_t v) { *p = {v, h}; }
+inline void SetPoint32(Point32* p, int32_t h, int32_t v) { *p = { v, h }; }
 
 inline void AddPoint32(const Point32* src, Point32* dst)
 {
@@ -48,9 +48,12 @@ inline void SubPoint32(const Point32* src, Point32* dst)
 
 inline bool EqualPoint32(const Point32* a, const Point32* b) { return a->v == b->v && a->h == b->h; }
 
-inline bool Point32FitsQD(const Point32* p) { return longqd_detail::Fits16(p->v) && longqd_detail::Fits16(p->h); }
+inline bool Point32FitsQD(const Point32* p)
+{
+    return longqd_detail::Fits16(p->v) && longqd_detail::Fits16(p->h);
+}
 
-inline void RectToRect32(const Rect* r, Rect32* out) { *out = {r->top, r->left, r->bottom, r->right}; }
+inline void RectToRect32(const Rect* r, Rect32* out) { *out = { r->top, r->left, r->bottom, r->right }; }
 
 inline void Rect32ToRect(const Rect32* r, Rect* out)
 {
@@ -62,7 +65,7 @@ inline void Rect32ToRect(const Rect32* r, Rect* out)
 
 inline void SetRect32(Rect32* r, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    *r = {top, left, bottom, right};
+    *r = { top, left, bottom, right };
 }
 
 inline void OffsetRect32(Rect32* r, int32_t dh, int32_t dv)
@@ -86,16 +89,16 @@ inline bool EmptyRect32(const Rect32* r) { return !(r->top < r->bottom && r->lef
 // The intersection keeps its raw coordinates even when empty.
 inline bool SectRect32(const Rect32* a, const Rect32* b, Rect32* out)
 {
-    Rect32 s{std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
-             std::min(a->right, b->right)};
+    Rect32 s { std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
+        std::min(a->right, b->right) };
     *out = s;
     return !EmptyRect32(out);
 }
 
 inline void UnionRect32(const Rect32* a, const Rect32* b, Rect32* out)
 {
-    *out = {std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
-            std::max(a->right, b->right)};
+    *out = { std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
+        std::max(a->right, b->right) };
 }
 
 inline bool PtInRect32(const Point32* p, const Rect32* r)
@@ -105,7 +108,7 @@ inline bool PtInRect32(const Point32* p, const Rect32* r)
 
 inline void PointsToRect32(const Point32* a, const Point32* b, Rect32* out)
 {
-    *out = {std::min(a->v, b->v), std::min(a->h, b->h), std::max(a->v, b->v), std::max(a->h, b->h)};
+    *out = { std::min(a->v, b->v), std::min(a->h, b->h), std::max(a->v, b->v), std::max(a->h, b->h) };
 }
 
 inline bool EqualRect32(const Rect32* a, const Rect32* b)
@@ -115,8 +118,8 @@ inline bool EqualRect32(const Rect32* a, const Rect32* b)
 
 inline bool Rect32FitsQD(const Rect32* r)
 {
-    return longqd_detail::Fits16(r->top) && longqd_detail::Fits16(r->left) && longqd_detail::Fits16(r->bottom) &&
-           longqd_detail::Fits16(r->right);
+    return longqd_detail::Fits16(r->top) && longqd_detail::Fits16(r->left) && longqd_detail::Fits16(r->bottom)
+        && longqd_detail::Fits16(r->right);
 }
 
 // Right and bottom themselves are allowed.

@@ -5,7 +5,8 @@
 #include "framework/Exceptions.h"
 #include "platform/memory/memory.h"
 
-void CApplication::SetUpMemory(short extraMasters, Size aRainyDayFund, Size aCriticalBalance, Size aToolboxBalance)
+void CApplication::SetUpMemory(
+    short extraMasters, Size aRainyDayFund, Size aCriticalBalance, Size aToolboxBalance)
 {
     FW_CHECK(aRainyDayFund >= aCriticalBalance, "CApplication_");
     FW_CHECK(aCriticalBalance >= aToolboxBalance, "CApplication_");

@@ -1,8 +1,16 @@
 #include "framework/PtrArray.h"
 
-CVoidPtrArray::CVoidPtrArray(short blockSize) : CArray(long(sizeof(void*)), blockSize), itsPtrs(hItems) {}
+CVoidPtrArray::CVoidPtrArray(short blockSize)
+    : CArray(long(sizeof(void*)), blockSize)
+    , itsPtrs(hItems)
+{
+}
 
-CVoidPtrArray::CVoidPtrArray(const CVoidPtrArray& other) : CArray(other), itsPtrs(hItems) {}
+CVoidPtrArray::CVoidPtrArray(const CVoidPtrArray& other)
+    : CArray(other)
+    , itsPtrs(hItems)
+{
+}
 
 CVoidPtrArray::~CVoidPtrArray() { itsPtrs = nullptr; }
 

@@ -20,9 +20,9 @@ public:
     void InsertItemAfter(void* ptr, void* other);
     void RemoveItem(void* ptr);
     bool Contains(const void* ptr) const;
-    long FindIndex(const void* ptr) const;     // 0-based, -1 when absent
-    long IndexOfItem(const void* ptr) const;   // 1-based, 0 when absent
-    void* ItemAt(long index) const;            // null outside 1..numItems
+    long FindIndex(const void* ptr) const; // 0-based, -1 when absent
+    long IndexOfItem(const void* ptr) const; // 1-based, 0 when absent
+    void* ItemAt(long index) const; // null outside 1..numItems
     void* FrontItem() const { return ItemAt(1); }
     void* LastItem() const { return ItemAt(numItems); }
     void MoveItemToFront(void* ptr);
@@ -43,8 +43,7 @@ public:
     void* FindLastItemWith(TestFuncWith fn, void* data);
 
     // Walks with any callable, under the same lock as ForEachItem.
-    template <class F>
-    void ForEach(F&& fn)
+    template <class F> void ForEach(F&& fn)
     {
         LockGuard guard(this);
         for (long i = 0; i < numItems; ++i)
@@ -55,20 +54,29 @@ protected:
     void** Ptrs() const { return reinterpret_cast<void**>(*itsPtrs); }
 
     struct LockGuard {
-        explicit LockGuard(CArray* a) : array(a), previous(a->LockChanges(true)) {}
+        explicit LockGuard(CArray* a)
+            : array(a)
+            , previous(a->LockChanges(true))
+        {
+        }
         ~LockGuard() { array->LockChanges(previous); }
         CArray* array;
         bool previous;
     };
 
-    Handle itsPtrs = nullptr;   // the same storage as hItems, seen as pointers
+    Handle itsPtrs = nullptr; // the same storage as hItems, seen as pointers
 };
 
-template <class T>
-class CPtrArray : public CVoidPtrArray {
+template <class T> class CPtrArray : public CVoidPtrArray {
 public:
-    explicit CPtrArray(short blockSize) : CVoidPtrArray(blockSize) {}
-    CPtrArray(const CPtrArray& other) : CVoidPtrArray(other) {}
+    explicit CPtrArray(short blockSize)
+        : CVoidPtrArray(blockSize)
+    {
+    }
+    CPtrArray(const CPtrArray& other)
+        : CVoidPtrArray(other)
+    {
+    }
     ~CPtrArray() override = default;
 
     CCollaborator* Duplicate() const override { return new CPtrArray<T>(*this); }
@@ -101,30 +109,40 @@ public:
     }
 };
 
-template <class T>
-class CList : public CPtrArray<T> {
+template <class T> class CList : public CPtrArray<T> {
 public:
-    explicit CList(short blockSize) : CPtrArray<T>(blockSize) {}
-    CList(const CList& other) : CPtrArray<T>(other) {}
+    explicit CList(short blockSize)
+        : CPtrArray<T>(blockSize)
+    {
+    }
+    CList(const CList& other)
+        : CPtrArray<T>(other)
+    {
+    }
     ~CList() override = default;
 
     CCollaborator* Duplicate() const override { return new CList<T>(*this); }
-    void EmptyArrayHookA() override {}
-    void EmptyArrayHookB() override {}
+    void EmptyArrayHookA() override { }
+    void EmptyArrayHookB() override { }
 };
 
 class CVoidPtrArrayIterator : public CArrayIterator {
 public:
-    CVoidPtrArrayIterator(CVoidPtrArray* array, long start = 0) : CArrayIterator(array, start) {}
+    CVoidPtrArrayIterator(CVoidPtrArray* array, long start = 0)
+        : CArrayIterator(array, start)
+    {
+    }
     ~CVoidPtrArrayIterator() override = default;
     bool Next(void** item) { return CArrayIterator::Next(item); }
     bool Previous(void** item) { return CArrayIterator::Previous(item); }
 };
 
-template <class T>
-class CPtrArrayIterator : public CArrayIterator {
+template <class T> class CPtrArrayIterator : public CArrayIterator {
 public:
-    CPtrArrayIterator(CPtrArray<T>* array, long start = 0) : CArrayIterator(array, start) {}
+    CPtrArrayIterator(CPtrArray<T>* array, long start = 0)
+        : CArrayIterator(array, start)
+    {
+    }
     ~CPtrArrayIterator() override = default;
     bool Next(T** item) { return CArrayIterator::Next(item); }
     bool Previous(T** item) { return CArrayIterator::Previous(item); }
@@ -133,6 +151,9 @@ public:
 // The lists of providers and dependents of a collaborator.
 class CCollaboratorList : public CPtrArray<CCollaborator> {
 public:
-    CCollaboratorList() : CPtrArray<CCollaborator>(3) {}
-    ~CCollaboratorList() override = default;   // deletes the array, not the items
+    CCollaboratorList()
+        : CPtrArray<CCollaborator>(3)
+    {
+    }
+    ~CCollaboratorList() override = default; // deletes the array, not the items
 };

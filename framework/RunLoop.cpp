@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int32_t kDefaultSleep = 600;      // ten seconds
-constexpr int32_t kContextMenuSleep = 5;    // the cursor follows the Control key promptly
+constexpr int32_t kDefaultSleep = 600; // ten seconds
+constexpr int32_t kContextMenuSleep = 5; // the cursor follows the Control key promptly
 
 void ForgetPreparedView()
 {
@@ -27,7 +27,7 @@ void ForgetPreparedView()
 
 // ---- Chores ----
 
-void CChore::Perform(int32_t*) {}
+void CChore::Perform(int32_t*) { }
 
 void CMBarChore::Perform(int32_t*)
 {
@@ -54,7 +54,10 @@ void RunChoreList(CChoreList* list, int32_t* sleep)
 }
 
 CDelayedCmdChore::CDelayedCmdChore(CBureaucrat* target, long command, EventRecord* event, bool withEvent)
-    : itsCommand(int32_t(command)), itsEvent(event), itsWithEvent(withEvent), itsTarget(target)
+    : itsCommand(int32_t(command))
+    , itsEvent(event)
+    , itsWithEvent(withEvent)
+    , itsTarget(target)
 {
 }
 
@@ -258,8 +261,8 @@ void CApplication::Idle()
 {
     GrowReserveBack();
     int32_t sleep = kDefaultSleep;
-    if (gEnvFlags.HasAppearance() && gEnvFlags.appearanceVersion >= 0x0110 &&
-        GetViewServices().cursorViewHasContextMenu && GetViewServices().cursorViewHasContextMenu())
+    if (gEnvFlags.HasAppearance() && gEnvFlags.appearanceVersion >= 0x0110
+        && GetViewServices().cursorViewHasContextMenu && GetViewServices().cursorViewHasContextMenu())
         sleep = kContextMenuSleep;
     for (CBureaucrat* b = gTarget; b; b = b->GetSupervisor()) {
         int32_t wanted = INT32_MAX;

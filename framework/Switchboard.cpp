@@ -20,7 +20,8 @@ struct FunctionKey {
     uint8_t keyCode;
     long command;
 };
-constexpr FunctionKey kFunctionKeys[] = {{122, cmdUndo}, {120, cmdCut}, {99, cmdCopy}, {118, cmdPaste}};
+constexpr FunctionKey kFunctionKeys[]
+    = { { 122, cmdUndo }, { 120, cmdCut }, { 99, cmdCopy }, { 118, cmdPaste } };
 
 const ViewServices& Views() { return GetViewServices(); }
 
@@ -35,7 +36,9 @@ void ForgetPreparedView()
 long FindInMenuKeyMenus(const short* menus, const EventRecord* event)
 {
     EventRef keyEvent = nullptr;
-    if (CreateEvent(nullptr, kEventClassKeyboard, kEventRawKeyDown, TicksToEventTime(event->when), 0, &keyEvent) != noErr)
+    if (CreateEvent(
+            nullptr, kEventClassKeyboard, kEventRawKeyDown, TicksToEventTime(event->when), 0, &keyEvent)
+        != noErr)
         return 0;
     UInt32 keyCode = UInt32((event->message & keyCodeMask) >> 8);
     char character = char(event->message & charCodeMask);
@@ -66,7 +69,8 @@ Boolean IsCancelEvent(EventRef event, void*) { return IsUserCancelEventRef(event
 // A cancel read from the raw keyboard events queued but not yet taken.
 bool UserCancelPending()
 {
-    return FindSpecificEventInQueue(GetMainEventQueue(), NewEventComparatorUPP(IsCancelEvent), nullptr) != nullptr;
+    return FindSpecificEventInQueue(GetMainEventQueue(), NewEventComparatorUPP(IsCancelEvent), nullptr)
+        != nullptr;
 }
 
 void ReportCallbackError(const CException& e)
@@ -119,13 +123,14 @@ CSwitchboard::CSwitchboard()
     if (!itsMouseRgn)
         RaiseException(memFullErr, 0);
     EventTargetRef app = GetApplicationEventTarget();
-    static const EventTypeSpec modifiers[] = {{kEventClassKeyboard, kEventRawKeyModifiersChanged}};
-    static const EventTypeSpec commands[] = {{kEventClassCommand, kEventCommandProcess}};
-    static const EventTypeSpec activation[] = {{kEventClassApplication, kEventAppActivated},
-        {kEventClassApplication, kEventAppDeactivated}};
+    static const EventTypeSpec modifiers[] = { { kEventClassKeyboard, kEventRawKeyModifiersChanged } };
+    static const EventTypeSpec commands[] = { { kEventClassCommand, kEventCommandProcess } };
+    static const EventTypeSpec activation[] = { { kEventClassApplication, kEventAppActivated },
+        { kEventClassApplication, kEventAppDeactivated } };
     ::InstallEventHandler(app, NewEventHandlerUPP(ModifiersChangedProc), 1, modifiers, this, &itsHandlers[0]);
     ::InstallEventHandler(app, NewEventHandlerUPP(CommandProcessProc), 1, commands, this, &itsHandlers[1]);
-    ::InstallEventHandler(app, NewEventHandlerUPP(ApplicationActivationProc), 2, activation, this, &itsHandlers[2]);
+    ::InstallEventHandler(
+        app, NewEventHandlerUPP(ApplicationActivationProc), 2, activation, this, &itsHandlers[2]);
 }
 
 CSwitchboard::~CSwitchboard()
@@ -146,12 +151,13 @@ OSStatus CSwitchboard::ModifiersChangedProc(EventHandlerCallRef, EventRef event,
     auto* self = static_cast<CSwitchboard*>(data);
     try {
         UInt32 modifiers = 0;
-        if (GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr,
-                &modifiers) != noErr)
+        if (GetEventParameter(
+                event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers)
+            != noErr)
             return eventNotHandledErr;
         Point mouse;
         GetGlobalMouse(&mouse);
-        gLastEvent = EventRecord{};
+        gLastEvent = EventRecord {};
         gLastEvent.what = nullEvent;
         gLastEvent.when = UInt32(GetEventTime(event) * 60 + 0.5);
         gLastEvent.where = mouse;
@@ -171,12 +177,13 @@ OSStatus CSwitchboard::ModifiersChangedProc(EventHandlerCallRef, EventRef event,
 
 OSStatus CSwitchboard::CommandProcessProc(EventHandlerCallRef, EventRef event, void*)
 {
-    HICommand command{};
-    if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command) !=
-        noErr)
+    HICommand command {};
+    if (GetEventParameter(
+            event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command, nullptr, &command)
+        != noErr)
         return eventNotHandledErr;
     if (command.attributes & kHICommandFromMenu)
-        return eventNotHandledErr;   // menus reach the target by the key and mouse paths
+        return eventNotHandledErr; // menus reach the target by the key and mouse paths
     gLastCommandID = command.commandID;
     return noErr;
 }
@@ -190,8 +197,9 @@ OSStatus CSwitchboard::ApplicationActivationProc(EventHandlerCallRef, EventRef e
             return eventNotHandledErr;
         }
         WindowRecord* named = nullptr;
-        if (GetEventParameter(event, kEventParamWindowRef, typeWindowRef, nullptr, sizeof named, nullptr, &named) !=
-            noErr)
+        if (GetEventParameter(
+                event, kEventParamWindowRef, typeWindowRef, nullptr, sizeof named, nullptr, &named)
+            != noErr)
             named = nullptr;
         WindowRecord* chosen = gHooks.chooseActivatedWindow ? gHooks.chooseActivatedWindow(named) : named;
         if (chosen != named)
@@ -228,7 +236,8 @@ void CSwitchboard::InstallEventHandler(AEEventClass eventClass, AEEventID eventI
     RaiseOnOSErr(AEInstallEventHandler(eventClass, eventID, handler, 0, false));
 }
 
-void CSwitchboard::InstallObjectAccessor(DescType desiredClass, DescType containerType, OSLAccessorUPP accessor)
+void CSwitchboard::InstallObjectAccessor(
+    DescType desiredClass, DescType containerType, OSLAccessorUPP accessor)
 {
     RaiseOnOSErr(AEInstallObjectAccessor(desiredClass, containerType, accessor, 0, false));
 }
@@ -242,7 +251,7 @@ void CSwitchboard::RunEventStep()
     if (Views().prepareForEvent)
         Views().prepareForEvent(mouse, itsMouseRgn);
     else
-        SetRectRgn(itsMouseRgn, -32767, -32767, 32767, 32767);   // no cursor regions: never "moved"
+        SetRectRgn(itsMouseRgn, -32767, -32767, 32767, 32767); // no cursor regions: never "moved"
     EventRecord event;
     bool got = WaitForEvent(&event);
     bool taken = got && gHooks.mediaPanesWant && gHooks.mediaPanesWant(&event);
@@ -275,9 +284,10 @@ bool CSwitchboard::WaitForEvent(EventRecord* event)
 {
     CanFailScope canFail;
     try {
-        return WaitNextEvent(everyEvent, event, UInt32(gIdleSleepTicks < 0 ? 0 : gIdleSleepTicks), itsMouseRgn);
+        return WaitNextEvent(
+            everyEvent, event, UInt32(gIdleSleepTicks < 0 ? 0 : gIdleSleepTicks), itsMouseRgn);
     } catch (...) {
-        EndProcess();   // the event source is gone: nothing can go on
+        EndProcess(); // the event source is gone: nothing can go on
     }
 }
 

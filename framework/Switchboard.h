@@ -48,19 +48,20 @@ public:
     virtual void InstallAppleEventHandlers();
     virtual void InstallObjectAccessors();
     virtual void InstallObjectCallbacks();
-    virtual void InstallMoreHandlers() {}
+    virtual void InstallMoreHandlers() { }
     virtual void InstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerUPP handler);
-    virtual void InstallObjectAccessor(DescType desiredClass, DescType containerType, OSLAccessorUPP accessor);
+    virtual void InstallObjectAccessor(
+        DescType desiredClass, DescType containerType, OSLAccessorUPP accessor);
     virtual void HandleMouseDown(EventRecord* event);
     virtual void HandleMouseUp(EventRecord* event);
     virtual void HandleKeyEvent(EventRecord* event);
-    virtual void HandleDiskEvent(EventRecord*) {}
+    virtual void HandleDiskEvent(EventRecord*) { }
     virtual void HandleUpdate(EventRecord* event);
     virtual void HandleActivate(EventRecord* event);
     virtual void HandleDeactivate(EventRecord* event);
     virtual void HandleSuspend(EventRecord* event);
     virtual void HandleResume(EventRecord* event);
-    virtual void HandleOtherEvent(EventRecord*) {}
+    virtual void HandleOtherEvent(EventRecord*) { }
     virtual void HandleNullEvent(EventRecord* event);
     virtual void RunEventStep();
     virtual bool WaitForEvent(EventRecord* event);

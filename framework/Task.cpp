@@ -2,11 +2,14 @@
 
 #include "framework/Director.h"
 
-CTask::CTask(short nameIndex_) : nameIndex(nameIndex_) {}
+CTask::CTask(short nameIndex_)
+    : nameIndex(nameIndex_)
+{
+}
 
 CTask::~CTask()
 {
-    CDirector::ForgetTask(this);   // no director may take a later task at this address for it
+    CDirector::ForgetTask(this); // no director may take a later task at this address for it
     // Everything after this task, then everything before it.
     if (CTask* next = DetachNext())
         delete next;

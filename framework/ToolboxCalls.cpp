@@ -5,8 +5,8 @@
 #include "framework/ViewLink.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/icons/cursors.h"
-#include "platform/menus/menus.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "platform/resources/resources.h"
 #include "platform/sound/sound.h"
 
@@ -54,8 +54,8 @@ short StandardAlertFromLists(short kind, short messageIndex, short explanationIn
     short cancelTitle, short otherTitle, short defaultButton, short cancelButton)
 {
     if (GetViewServices().standardAlert)
-        return GetViewServices().standardAlert(kind, messageIndex, explanationIndex, defaultTitle, cancelTitle,
-            otherTitle, defaultButton, cancelButton);
+        return GetViewServices().standardAlert(kind, messageIndex, explanationIndex, defaultTitle,
+            cancelTitle, otherTitle, defaultButton, cancelButton);
     // The dialog library is not there yet: read the texts here and let the Dialog Manager
     // expand the parameters.
     Str255 message, explanation, defaultText, cancelText, otherText;
@@ -88,16 +88,16 @@ short StandardAlertFromLists(short kind, short messageIndex, short explanationIn
 
 void RunBareDialog(Handle items, const Rect& bounds)
 {
-    Str255 empty = {0};
-    DialogRef dialog = NewDialog(nullptr, &bounds, empty, true, dBoxProc, kFirstWindowOfClass, false, 0, items);
+    Str255 empty = { 0 };
+    DialogRef dialog
+        = NewDialog(nullptr, &bounds, empty, true, dBoxProc, kFirstWindowOfClass, false, 0, items);
     if (!dialog) {
         DisposeHandle(items);
         return;
     }
     DrawDialog(dialog);
     EventRecord event;
-    while (!WaitNextEvent(mDownMask | keyDownMask, &event, 60, nullptr)) {
-    }
+    while (!WaitNextEvent(mDownMask | keyDownMask, &event, 60, nullptr)) { }
     DisposeDialog(dialog);
 }
 

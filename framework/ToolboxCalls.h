@@ -6,10 +6,10 @@
 
 namespace fw {
 
-void RemoveMenuHighlight();           // HiliteMenu (0)
-void Beep(short ticks);               // SysBeep
+void RemoveMenuHighlight(); // HiliteMenu (0)
+void Beep(short ticks); // SysBeep
 void SetArrowCursor();
-void SetWatchCursor();                // gWatchCursor, when loaded
+void SetWatchCursor(); // gWatchCursor, when loaded
 void SetAlertParams(ConstStr255Param p0, ConstStr255Param p1, ConstStr255Param p2, ConstStr255Param p3);
 
 // The classic alert routine (0 stop, 1 note, 2 caution, 3 plain) → item hit; through the view

@@ -34,13 +34,13 @@ void CApplication::RecordTask(CTask* task)
     if (!task) {
         CTask* chain = itsLastTask;
         itsLastTask = nullptr;
-        delete chain;   // deleting any task deletes the whole chain
+        delete chain; // deleting any task deletes the whole chain
         return;
     }
     if (CTask* tail = itsLastTask->DetachNext())
-        delete tail;   // the redo tail
+        delete tail; // the redo tail
     if (task == itsLastTask)
-        return;        // a task extended in place
+        return; // a task extended in place
     while (itsLastTask && !itsLastTask->CanUndo()) {
         CTask* previous = itsLastTask->DetachPrev();
         delete itsLastTask;

@@ -35,12 +35,12 @@ struct ViewServices {
     CAppleEventObject* (*nthWindowObject)(long index) = nullptr;
 
     // Windows.
-    CBureaucrat* (*windowSupervisor)(CWindow* window) = nullptr;   // its director
+    CBureaucrat* (*windowSupervisor)(CWindow* window) = nullptr; // its director
     bool (*isModal)(CWindow* window) = nullptr;
     bool (*isFloating)(CWindow* window) = nullptr;
     bool (*isVisible)(CWindow* window) = nullptr;
-    void (*closeWindow)(CWindow* window) = nullptr;     // the window's own Close
-    void (*deleteWindow)(CWindow* window) = nullptr;    // destroys the window object
+    void (*closeWindow)(CWindow* window) = nullptr; // the window's own Close
+    void (*deleteWindow)(CWindow* window) = nullptr; // destroys the window object
     void (*setTitle)(CWindow* window, ConstStr255Param title) = nullptr;
     CView* (*findSubviewByID)(CWindow* window, long viewID) = nullptr;
 
@@ -76,7 +76,8 @@ struct ViewServices {
     // Manager's own calls.
     short (*classicAlert)(short kind, short alertID) = nullptr;
     short (*standardAlert)(short kind, short messageIndex, short explanationIndex, short defaultTitle,
-        short cancelTitle, short otherTitle, short defaultButton, short cancelButton) = nullptr;
+        short cancelTitle, short otherTitle, short defaultButton, short cancelButton)
+        = nullptr;
 };
 
 void SetViewServices(const ViewServices& services);

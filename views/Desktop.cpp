@@ -48,7 +48,8 @@ void Arrow()
 
 // ---- Construction ----
 
-CDesktop::CDesktop() : CView(nullptr, gApplication)
+CDesktop::CDesktop()
+    : CView(nullptr, gApplication)
 {
     RgnHandle gray = GetGrayRgn();
     if (gray)
@@ -64,7 +65,7 @@ CDesktop::CDesktop() : CView(nullptr, gApplication)
     SetPort(port);
     PortSize(short(bounds.right - bounds.left), short(bounds.bottom - bounds.top));
     MovePortTo(bounds.left, bounds.top);
-    SetOrigin(bounds.left, bounds.top);   // local coordinates are global
+    SetOrigin(bounds.left, bounds.top); // local coordinates are global
     if (gray) {
         SetPortClipRegion(port, gray);
         SetPortVisibleRegion(port, gray);
@@ -161,10 +162,7 @@ void CDesktop::MakeInactive()
         itsTopWindow->MakeInactive();
 }
 
-bool CDesktop::IsClickNear(Point a, Point b)
-{
-    return std::abs(a.h - b.h) < 5 && std::abs(a.v - b.v) < 5;
-}
+bool CDesktop::IsClickNear(Point a, Point b) { return std::abs(a.h - b.h) < 5 && std::abs(a.v - b.v) < 5; }
 
 void CDesktop::SetPreparedView()
 {
@@ -184,9 +182,9 @@ void CDesktop::RouteClick(MouseInfo* info)
 
     if (window && window->IsBlockedByModal()) {
         bool titleDrag = primary && part == inDrag;
-        bool allowed = (titleDrag && window->GetShownSheet() && !topModal) ||
-                       (titleDrag && window->IsReallyActive()) || (titleDrag && (info->modifiers & cmdKey)) ||
-                       part == inMenuBar;
+        bool allowed = (titleDrag && window->GetShownSheet() && !topModal)
+            || (titleDrag && window->IsReallyActive()) || (titleDrag && (info->modifiers & cmdKey))
+            || part == inMenuBar;
         if (!allowed) {
             WindowRef sheet = window->GetShownSheet();
             if (!window->IsReallyActive() && itsTopWindow && !topModal && sheet) {
@@ -196,7 +194,7 @@ void CDesktop::RouteClick(MouseInfo* info)
                     SelectWindow(sheet);
             } else {
                 if (gInBackground) {
-                    ProcessSerialNumber self{0, kCurrentProcess};
+                    ProcessSerialNumber self { 0, kCurrentProcess };
                     SetFrontProcess(&self);
                 }
                 fw::Beep(3);
@@ -231,11 +229,11 @@ void CDesktop::RouteClick(MouseInfo* info)
             break;
         bool needsActivation = !window->GetActiveFlag();
         if (!needsActivation && window->IsFloating()) {
-            needsActivation = mac != GetFrontWindowOfClass(kFloatingWindowClass, true) &&
-                              mac != GetFrontWindowOfClass(kUtilityWindowClass, true);
+            needsActivation = mac != GetFrontWindowOfClass(kFloatingWindowClass, true)
+                && mac != GetFrontWindowOfClass(kUtilityWindowClass, true);
         }
         if (needsActivation) {
-            MouseInfo asked = *info;   // the window converts the point in place
+            MouseInfo asked = *info; // the window converts the point in place
             if (!window->AskSubviewAtPoint(&asked))
                 break;
             if (!primary)
@@ -335,8 +333,8 @@ void CDesktop::SelectWindowObject(CWindow* w)
         int count = 0;
         for (WindowRef o = GetWindowList(); o; o = GetNextWindow(o), ++count)
             last = o;
-        for (WindowRef front = FrontWindow(); count-- > 0 && front && GetWindowKind(front) < 0 && front != last;
-             front = FrontWindow())
+        for (WindowRef front = FrontWindow();
+             count-- > 0 && front && GetWindowKind(front) < 0 && front != last; front = FrontWindow())
             SendBehind(front, last);
     }
     if (w->IsFloating()) {
@@ -482,7 +480,7 @@ void CDesktop::GetDesktopBounds(Rect& r) { r = bounds; }
 CWindow* CDesktop::FindTopModalWindow(bool& anyVisible)
 {
     CWindow* last = nullptr;
-    anyVisible = false;   // the answer is about this run alone, whatever the caller passed in
+    anyVisible = false; // the answer is about this run alone, whatever the caller passed in
     for (long i = 1; i <= itsWindows->GetNumItems(); ++i) {
         CWindow* w = itsWindows->ItemAt(i);
         if (!w || !w->IsModal())
@@ -538,7 +536,7 @@ bool CDesktop::SetWindowIndex(CWindow* w, long index)
         return true;
     CWindow* there = GetNthWindow(index);
     if (there->IsModal() && !w->IsModal())
-        return false;   // nothing goes in front of a modal window
+        return false; // nothing goes in front of a modal window
     if (index == 1) {
         SelectWindowObject(w);
         return true;
@@ -566,7 +564,7 @@ void CDesktop::TrackCursorRegion(Point where, RgnHandle region)
     if (part == inMenuBar) {
         Arrow();
         // The menu bar is the strip at the top of the window.
-        Rect content{0, 0, 0, 0};
+        Rect content { 0, 0, 0, 0 };
         if (mac)
             GetWindowBounds(mac, kWindowContentRgn, &content);
         short strip = mac ? qb::windows::StripHeight(mac) : GetMBarHeight();

@@ -29,7 +29,7 @@ public:
     void MakeInactive() override;
     void RouteClick(MouseInfo* info) override;
     bool IsClickNear(Point a, Point b) override;
-    void HandleMouseUp(MouseInfo*) override {}
+    void HandleMouseUp(MouseInfo*) override { }
     void TrackCursorRegion(Point where, RgnHandle region) override;
     void SetDefaultCursor(Point where, RgnHandle region) override;
     void SetPreparedView() override;
@@ -71,7 +71,7 @@ protected:
     CWindow* FirstVisibleWindow();
     void UpdateLayer(CList<CWindow>* list);
 
-    Rect bounds{0, 0, 0, 0};
+    Rect bounds { 0, 0, 0, 0 };
     CList<CWindow>* itsWindows = nullptr;
     CWindow* itsTopWindow = nullptr;
     CList<CWindow>* itsFloaters = nullptr;

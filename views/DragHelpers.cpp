@@ -9,8 +9,8 @@ namespace {
 bool KeyDown(const KeyMap keys, int code) { return keys[code / 8] & (1 << (code % 8)); }
 
 // Reads the first two 32-bit fields of a flavor; false when it is missing or shorter.
-bool ReadTypeAndCreator(DragRef drag, DragItemRef item, FlavorType flavor, Size maxBytes, OSType* fileType,
-    OSType* creator)
+bool ReadTypeAndCreator(
+    DragRef drag, DragItemRef item, FlavorType flavor, Size maxBytes, OSType* fileType, OSType* creator)
 {
     uint8_t buffer[80] = {};
     Size size = maxBytes;
@@ -44,14 +44,14 @@ void DragGetModifiers(DragRef drag, SInt16* modifiers, SInt16* mouseDownModifier
     GetKeys(keys);
     SInt16 value = 0;
     if (KeyDown(keys, 55))
-        value |= 0x0100;   // command
+        value |= 0x0100; // command
     if (KeyDown(keys, 58))
-        value |= 0x0800;   // option
+        value |= 0x0800; // option
     if (KeyDown(keys, 56))
-        value |= 0x0200;   // shift
+        value |= 0x0200; // shift
     if (KeyDown(keys, 59))
-        value |= 0x1000;   // control
-    for (SInt16* out : {modifiers, mouseDownModifiers, mouseUpModifiers})
+        value |= 0x1000; // control
+    for (SInt16* out : { modifiers, mouseDownModifiers, mouseUpModifiers })
         if (out)
             *out = value;
 }
@@ -60,6 +60,6 @@ bool DragGetFileTypeCreator(DragRef drag, DragItemRef item, OSType* fileType, OS
 {
     if (!drag)
         return false;
-    return ReadTypeAndCreator(drag, item, kDragFlavorTypeHFS, 80, fileType, creator) ||
-           ReadTypeAndCreator(drag, item, kDragFlavorTypePromiseHFS, 14, fileType, creator);
+    return ReadTypeAndCreator(drag, item, kDragFlavorTypeHFS, 80, fileType, creator)
+        || ReadTypeAndCreator(drag, item, kDragFlavorTypePromiseHFS, 14, fileType, creator);
 }

@@ -2,7 +2,10 @@
 
 #include "platform/quickdraw/quickdraw.h"
 
-CEnvirons::CEnvirons(const CEnvirons& other) : itsNext(other.itsNext ? other.itsNext->Duplicate() : nullptr) {}
+CEnvirons::CEnvirons(const CEnvirons& other)
+    : itsNext(other.itsNext ? other.itsNext->Duplicate() : nullptr)
+{
+}
 
 CEnvirons::~CEnvirons() { delete itsNext; }
 

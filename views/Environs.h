@@ -9,23 +9,23 @@ struct Rect;
 class CEnvirons {
 public:
     CEnvirons() = default;
-    CEnvirons(const CEnvirons& other);   // duplicates the rest of the chain
+    CEnvirons(const CEnvirons& other); // duplicates the rest of the chain
     CEnvirons& operator=(const CEnvirons&) = delete;
-    virtual ~CEnvirons();                // deletes the rest of the chain
+    virtual ~CEnvirons(); // deletes the rest of the chain
 
     virtual CEnvirons* Duplicate();
-    virtual void ApplySettings() {}
-    virtual void RestoreSettings() {}
-    virtual void ApplyDrawSettings(CPane*, const Rect*) {}
-    virtual void RestoreDrawSettings(CPane*, const Rect*) {}
+    virtual void ApplySettings() { }
+    virtual void RestoreSettings() { }
+    virtual void ApplyDrawSettings(CPane*, const Rect*) { }
+    virtual void RestoreDrawSettings(CPane*, const Rect*) { }
     // Head to end for applying, end back to head for restoring.
     virtual void ApplyChain();
     virtual void RestoreChain();
     virtual void ApplyDrawChain(CPane* pane, const Rect* area);
     virtual void RestoreDrawChain(CPane* pane, const Rect* area);
     virtual void AppendEnvironment(CEnvirons* environment);
-    virtual void EmptyEnvHookA() {}
-    virtual void EmptyEnvHookB() {}
+    virtual void EmptyEnvHookA() { }
+    virtual void EmptyEnvHookB() { }
 
     CEnvirons* GetNext() const { return itsNext; }
 

@@ -18,8 +18,7 @@ CPane* PreparedPane()
     return static_cast<CPane*>(CView::cPreparedView);
 }
 
-template <class Draw>
-void WithRect(const Rect32* r, Draw draw)
+template <class Draw> void WithRect(const Rect32* r, Draw draw)
 {
     Rect port;
     if (PaneRect32ToPortRect(r, &port))
@@ -46,17 +45,47 @@ bool PanePoint32ToPortPoint(const Point32* p, Point* out)
     return true;
 }
 
-void EraseRect32(const Rect32* r) { WithRect(r, [](const Rect* p) { EraseRect(p); }); }
-void FrameRect32(const Rect32* r) { WithRect(r, [](const Rect* p) { FrameRect(p); }); }
-void InvertRect32(const Rect32* r) { WithRect(r, [](const Rect* p) { InvertRect(p); }); }
-void PaintRect32(const Rect32* r) { WithRect(r, [](const Rect* p) { PaintRect(p); }); }
-void FillRect32(const Rect32* r, const Pattern* pat) { WithRect(r, [pat](const Rect* p) { FillRect(p, pat); }); }
+void EraseRect32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { EraseRect(p); });
+}
+void FrameRect32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { FrameRect(p); });
+}
+void InvertRect32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { InvertRect(p); });
+}
+void PaintRect32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { PaintRect(p); });
+}
+void FillRect32(const Rect32* r, const Pattern* pat)
+{
+    WithRect(r, [pat](const Rect* p) { FillRect(p, pat); });
+}
 
-void EraseOval32(const Rect32* r) { WithRect(r, [](const Rect* p) { EraseOval(p); }); }
-void FrameOval32(const Rect32* r) { WithRect(r, [](const Rect* p) { FrameOval(p); }); }
-void InvertOval32(const Rect32* r) { WithRect(r, [](const Rect* p) { InvertOval(p); }); }
-void PaintOval32(const Rect32* r) { WithRect(r, [](const Rect* p) { PaintOval(p); }); }
-void FillOval32(const Rect32* r, const Pattern* pat) { WithRect(r, [pat](const Rect* p) { FillOval(p, pat); }); }
+void EraseOval32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { EraseOval(p); });
+}
+void FrameOval32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { FrameOval(p); });
+}
+void InvertOval32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { InvertOval(p); });
+}
+void PaintOval32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { PaintOval(p); });
+}
+void FillOval32(const Rect32* r, const Pattern* pat)
+{
+    WithRect(r, [pat](const Rect* p) { FillOval(p, pat); });
+}
 
 void EraseRoundRect32(const Rect32* r, short w, short h)
 {
@@ -79,8 +108,8 @@ void FillRoundRect32(const Rect32* r, short w, short h, const Pattern* pat)
     WithRect(r, [w, h, pat](const Rect* p) { FillRoundRect(p, w, h, pat); });
 }
 
-void CopyBits32(const BitMap* srcBits, const BitMap* dstBits, const Rect32* srcRect, const Rect32* dstRect, short mode,
-    RgnHandle maskRgn)
+void CopyBits32(const BitMap* srcBits, const BitMap* dstBits, const Rect32* srcRect, const Rect32* dstRect,
+    short mode, RgnHandle maskRgn)
 {
     Rect src, dst;
     if (PaneRect32ToPortRect(srcRect, &src) && PaneRect32ToPortRect(dstRect, &dst))
@@ -89,7 +118,7 @@ void CopyBits32(const BitMap* srcBits, const BitMap* dstBits, const Rect32* srcR
 
 void MoveTo32(int32_t h, int32_t v)
 {
-    Point32 p{v, h};
+    Point32 p { v, h };
     Point port;
     if (PanePoint32ToPortPoint(&p, &port))
         MoveTo(port.h, port.v);
@@ -97,7 +126,7 @@ void MoveTo32(int32_t h, int32_t v)
 
 void LineTo32(int32_t h, int32_t v)
 {
-    Point32 p{v, h};
+    Point32 p { v, h };
     Point port;
     if (PanePoint32ToPortPoint(&p, &port))
         LineTo(port.h, port.v);
@@ -108,4 +137,7 @@ void RectRgn32(RgnHandle rgn, const Rect32* r)
     WithRect(r, [rgn](const Rect* p) { RectRgn(rgn, p); });
 }
 
-void ClipRect32(const Rect32* r) { WithRect(r, [](const Rect* p) { ClipRect(p); }); }
+void ClipRect32(const Rect32* r)
+{
+    WithRect(r, [](const Rect* p) { ClipRect(p); });
+}

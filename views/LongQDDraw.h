@@ -29,8 +29,8 @@ void PaintRoundRect32(const Rect32* r, short ovalWidth, short ovalHeight);
 void FillRoundRect32(const Rect32* r, short ovalWidth, short ovalHeight, const Pattern* pat);
 
 // Both rectangles are taken as frame coordinates of the prepared pane.
-void CopyBits32(const BitMap* srcBits, const BitMap* dstBits, const Rect32* srcRect, const Rect32* dstRect, short mode,
-    RgnHandle maskRgn);
+void CopyBits32(const BitMap* srcBits, const BitMap* dstBits, const Rect32* srcRect, const Rect32* dstRect,
+    short mode, RgnHandle maskRgn);
 void MoveTo32(int32_t h, int32_t v);
 void LineTo32(int32_t h, int32_t v);
 void RectRgn32(RgnHandle rgn, const Rect32* r);

@@ -16,7 +16,7 @@ inline int16_t Clamp16(int64_t x) { return int16_t(x < -32768 ? -32768 : x > 327
 
 Rect ClampRect(int64_t top, int64_t left, int64_t bottom, int64_t right)
 {
-    return Rect{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
+    return Rect { Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right) };
 }
 
 bool HSticky(uint8_t rule) { return rule != sizFIXEDLEFT && rule != sizFIXEDRIGHT && rule != sizELASTIC; }
@@ -40,8 +40,8 @@ CPane::CPane(CView* enclosure, CBureaucrat* supervisor, short width, short heigh
     SetUpPane(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing);
 }
 
-void CPane::SetUpPane(CView* enclosure, CBureaucrat* supervisor, short w, short h, long hE, long vE, uint8_t hS,
-    uint8_t vS)
+void CPane::SetUpPane(
+    CView* enclosure, CBureaucrat* supervisor, short w, short h, long hE, long vE, uint8_t hS, uint8_t vS)
 {
     SetEnclosureAndSupervisor(enclosure, supervisor);
     width = w;
@@ -62,7 +62,7 @@ void CPane::InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::Byte
     bool redrawAll = data.s16() != 0;
     uint8_t clipMode = uint8_t(data.s16());
     if (!data.ok())
-        RaiseException(eofErr, 0);   // a template too short for the pane's fields
+        RaiseException(eofErr, 0); // a template too short for the pane's fields
     width = w;
     height = h;
     hEncl = hE;
@@ -110,7 +110,8 @@ void CPane::GetContentExtent(int32_t& w, int32_t& h)
 CWindow* CPane::GetWindow()
 {
     WindowRef mac = itsPort ? GetWindowFromPort(itsPort) : nullptr;
-    CWindow* getWindow = mac ? (gDesktop ? gDesktop->GetWindowObject(mac) : CWindow::FromMacWindow(mac)) : nullptr;
+    CWindow* getWindow
+        = mac ? (gDesktop ? gDesktop->GetWindowObject(mac) : CWindow::FromMacWindow(mac)) : nullptr;
     FW_CHECK(getWindow != 0, "CPane");
     return getWindow;
 }
@@ -127,8 +128,8 @@ bool CPane::IsReallyVisible()
     if (!visible)
         return false;
     auto fits = [](int64_t x) { return x >= -32768 && x <= 32767; };
-    if (!fits(int64_t(frame.top) - vOrigin) || !fits(int64_t(frame.bottom) - vOrigin) ||
-        !fits(int64_t(frame.left) - hOrigin) || !fits(int64_t(frame.right) - hOrigin))
+    if (!fits(int64_t(frame.top) - vOrigin) || !fits(int64_t(frame.bottom) - vOrigin)
+        || !fits(int64_t(frame.left) - hOrigin) || !fits(int64_t(frame.right) - hOrigin))
         return false;
     return itsEnclosure && itsEnclosure->IsReallyVisible();
 }
@@ -146,7 +147,7 @@ void CPane::SetFramePosition(int32_t h, int32_t v)
 
 void CPane::CalcFrame()
 {
-    frame = Rect32{0, 0, height, width};
+    frame = Rect32 { 0, 0, height, width };
     int32_t wh = 0, wv = 0;
     if (itsEnclosure)
         itsEnclosure->FrameToWindowPoint(hEncl, vEncl, wh, wv);
@@ -159,7 +160,7 @@ void CPane::ResizeFrame(const Rect& delta)
 {
     width = short(width + (delta.right - delta.left));
     height = short(height + (delta.bottom - delta.top));
-    frame = Rect32{0, 0, height, width};
+    frame = Rect32 { 0, 0, height, width };
     hOrigin -= delta.left;
     vOrigin -= delta.top;
     ForgetPreparedView();
@@ -173,7 +174,7 @@ void CPane::CalcVisibleRect()
     EnclosureToFrameRect(enclosureVisible, mine);
     Rect32 result;
     if (!SectRect32(&mine, &frame, &result))
-        result = Rect32{};
+        result = Rect32 {};
     bool changed = !EqualRect32(&result, &visibleRect);
     visibleRect = result;
     ForgetPreparedView();
@@ -206,7 +207,7 @@ void CPane::MoveInEnclosure(int32_t h, int32_t v, bool redraw)
     if (fits(h) && fits(v))
         PlaceInEnclosure(short(h), short(v), redraw);
     else
-        PlaceAt(h, v, redraw);   // beyond the 16-bit arguments (panoramas far scrolled)
+        PlaceAt(h, v, redraw); // beyond the 16-bit arguments (panoramas far scrolled)
 }
 
 void CPane::OffsetBy(int32_t dh, int32_t dv, bool redraw)
@@ -228,7 +229,7 @@ void CPane::OffsetBy(int32_t dh, int32_t dv, bool redraw)
         CView* sub = nullptr;
         while (it.Next(&sub))
             if (auto* pane = dynamic_cast<CPane*>(sub))
-                pane->OffsetBy(dh, dv, false);   // the invalidation above covers them
+                pane->OffsetBy(dh, dv, false); // the invalidation above covers them
     }
 }
 
@@ -276,7 +277,7 @@ void CPane::ChangeSizeBy(const Rect& delta, bool redraw)
 
 void CPane::FollowEnclosureResize(const Rect& delta)
 {
-    Rect sizeDelta{0, 0, 0, 0};
+    Rect sizeDelta { 0, 0, 0, 0 };
     int32_t hOffset = 0, vOffset = 0;
     bool mustMove = false, mustResize = false;
     CalcHorizontalSizing(delta, sizeDelta, hOffset, mustMove, mustResize);
@@ -293,7 +294,8 @@ void CPane::FollowEnclosureResize(const Rect& delta)
     }
 }
 
-void CPane::CalcHorizontalSizing(const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove, bool& mustResize)
+void CPane::CalcHorizontalSizing(
+    const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove, bool& mustResize)
 {
     switch (hSizing) {
     case sizFIXEDLEFT:
@@ -313,7 +315,8 @@ void CPane::CalcHorizontalSizing(const Rect& delta, Rect& sizeDelta, int32_t& of
     }
 }
 
-void CPane::CalcVerticalSizing(const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove, bool& mustResize)
+void CPane::CalcVerticalSizing(
+    const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove, bool& mustResize)
 {
     switch (vSizing) {
     case sizFIXEDTOP:
@@ -351,7 +354,7 @@ void FitTo(CPane* pane, const Rect32& target, const Rect32& frame, bool horizont
         pane->OffsetBy(dh, dv, false);
     short w, h;
     pane->GetSize(w, h);
-    Rect delta{0, 0, 0, 0};
+    Rect delta { 0, 0, 0, 0 };
     if (horizontal)
         delta.right = Clamp16(int64_t(target.right) - target.left - w);
     if (vertical)
@@ -422,7 +425,7 @@ void CPane::RecurseSubviews()
 void CPane::GetPortOrigin(short& h, short& v) const
 {
     if (usesLongCoordinates) {
-        h = short(hOrigin % 8192);   // the remainder keeps the dividend's sign
+        h = short(hOrigin % 8192); // the remainder keeps the dividend's sign
         v = short(vOrigin % 8192);
     } else {
         h = short(hOrigin);
@@ -430,11 +433,14 @@ void CPane::GetPortOrigin(short& h, short& v) const
     }
 }
 
-void CPane::WindowToFramePoint(Point where, Point32& p) { p = Point32{where.v + vOrigin, where.h + hOrigin}; }
+void CPane::WindowToFramePoint(Point where, Point32& p)
+{
+    p = Point32 { where.v + vOrigin, where.h + hOrigin };
+}
 
 void CPane::WindowToFrameRect(const Rect& r, Rect32& f)
 {
-    f = Rect32{r.top + vOrigin, r.left + hOrigin, r.bottom + vOrigin, r.right + hOrigin};
+    f = Rect32 { r.top + vOrigin, r.left + hOrigin, r.bottom + vOrigin, r.right + hOrigin };
 }
 
 void CPane::FrameToWindowPoint16(const Point32& p, Point& where)
@@ -454,7 +460,7 @@ void CPane::EnclosureToFramePoint(const Point32& p, Point32& f)
     int32_t eh = 0, ev = 0;
     if (itsEnclosure)
         itsEnclosure->GetOrigin(eh, ev);
-    f = Point32{p.v + vOrigin - ev, p.h + hOrigin - eh};
+    f = Point32 { p.v + vOrigin - ev, p.h + hOrigin - eh };
 }
 
 void CPane::EnclosureToFrameRect(const Rect32& r, Rect32& f)
@@ -463,7 +469,7 @@ void CPane::EnclosureToFrameRect(const Rect32& r, Rect32& f)
     if (itsEnclosure)
         itsEnclosure->GetOrigin(eh, ev);
     int32_t dh = hOrigin - eh, dv = vOrigin - ev;
-    f = Rect32{r.top + dv, r.left + dh, r.bottom + dv, r.right + dh};
+    f = Rect32 { r.top + dv, r.left + dh, r.bottom + dv, r.right + dh };
 }
 
 void CPane::FrameToEnclosurePoint(const Point32& f, Point32& p)
@@ -471,7 +477,7 @@ void CPane::FrameToEnclosurePoint(const Point32& f, Point32& p)
     int32_t eh = 0, ev = 0;
     if (itsEnclosure)
         itsEnclosure->GetOrigin(eh, ev);
-    p = Point32{f.v + ev - vOrigin, f.h + eh - hOrigin};
+    p = Point32 { f.v + ev - vOrigin, f.h + eh - hOrigin };
 }
 
 void CPane::FrameToEnclosureRect(const Rect32& f, Rect32& r)
@@ -480,19 +486,19 @@ void CPane::FrameToEnclosureRect(const Rect32& f, Rect32& r)
     if (itsEnclosure)
         itsEnclosure->GetOrigin(eh, ev);
     int32_t dh = eh - hOrigin, dv = ev - vOrigin;
-    r = Rect32{f.top + dv, f.left + dh, f.bottom + dv, f.right + dh};
+    r = Rect32 { f.top + dv, f.left + dh, f.bottom + dv, f.right + dh };
 }
 
 void CPane::PortToFramePoint(Point where, Point32& f)
 {
     SetPreparedView();
     if (!usesLongCoordinates) {
-        f = Point32{where.v, where.h};
+        f = Point32 { where.v, where.h };
         return;
     }
     short h, v;
     GetPortOrigin(h, v);
-    f = Point32{where.v + vOrigin - v, where.h + hOrigin - h};
+    f = Point32 { where.v + vOrigin - v, where.h + hOrigin - h };
 }
 
 void CPane::PortToFrameRect(const Rect& r, Rect32& f)
@@ -505,7 +511,7 @@ void CPane::PortToFrameRect(const Rect& r, Rect32& f)
     short h, v;
     GetPortOrigin(h, v);
     int32_t dh = hOrigin - h, dv = vOrigin - v;
-    f = Rect32{r.top + dv, r.left + dh, r.bottom + dv, r.right + dh};
+    f = Rect32 { r.top + dv, r.left + dh, r.bottom + dv, r.right + dh };
 }
 
 void CPane::FrameToPortPoint(const Point32& f, Point& where)
@@ -530,15 +536,15 @@ void CPane::FrameToPortRect(const Rect32& f, Rect& r)
     }
     short h, v;
     GetPortOrigin(h, v);
-    r = ClampRect(int64_t(f.top) - vOrigin + v, int64_t(f.left) - hOrigin + h, int64_t(f.bottom) - vOrigin + v,
-        int64_t(f.right) - hOrigin + h);
+    r = ClampRect(int64_t(f.top) - vOrigin + v, int64_t(f.left) - hOrigin + h,
+        int64_t(f.bottom) - vOrigin + v, int64_t(f.right) - hOrigin + h);
 }
 
 bool CPane::VisiblePortRect(const Rect32& f, Rect& r)
 {
     Rect32 cut;
     if (!SectRect32(&f, &visibleRect, &cut)) {
-        r = Rect{0, 0, 0, 0};
+        r = Rect { 0, 0, 0, 0 };
         return false;
     }
     FrameToPortRect(cut, r);
@@ -547,7 +553,7 @@ bool CPane::VisiblePortRect(const Rect32& f, Rect& r)
 
 void CPane::FrameToGlobalRect(const Rect32& f, Rect& global)
 {
-    Rect content{0, 0, 0, 0};
+    Rect content { 0, 0, 0, 0 };
     if (WindowRef mac = itsPort ? GetWindowFromPort(itsPort) : nullptr)
         GetWindowBounds(mac, kWindowContentRgn, &content);
     global = ClampRect(int64_t(f.top) - vOrigin + content.top, int64_t(f.left) - hOrigin + content.left,

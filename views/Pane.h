@@ -39,8 +39,8 @@ public:
         uint8_t hSizing, uint8_t vSizing);
     ~CPane() override;
 
-    void SetUpPane(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl, long vEncl,
-        uint8_t hSizing, uint8_t vSizing);
+    void SetUpPane(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl,
+        long vEncl, uint8_t hSizing, uint8_t vSizing);
     void LinkToEnclosure();
 
     // ---- CView
@@ -72,17 +72,17 @@ public:
     // delta: how far each edge moves (top, left, bottom, right).
     virtual void ChangeSizeBy(const Rect& delta, bool redraw);
     virtual void FollowEnclosureResize(const Rect& delta);
-    virtual void CalcHorizontalSizing(const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove,
-        bool& mustResize);
-    virtual void CalcVerticalSizing(const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove,
-        bool& mustResize);
+    virtual void CalcHorizontalSizing(
+        const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove, bool& mustResize);
+    virtual void CalcVerticalSizing(
+        const Rect& delta, Rect& sizeDelta, int32_t& offset, bool& mustMove, bool& mustResize);
     virtual void KeepStickyPosition(int32_t dh, int32_t dv);
     virtual void FitToEnclosureInterior(bool horizontal, bool vertical);
     virtual void FitToEnclosureFrame(bool horizontal, bool vertical);
     virtual void CentreInEnclosure(bool horizontal, bool vertical);
-    virtual void DrawIfVisible(const Rect* area);     // port coordinates of the prepared pane
-    virtual void DrawWithSubviews(const Rect* area);  // window coordinates
-    virtual void DrawAreaNow(const Rect* area);       // window coordinates
+    virtual void DrawIfVisible(const Rect* area); // port coordinates of the prepared pane
+    virtual void DrawWithSubviews(const Rect* area); // window coordinates
+    virtual void DrawAreaNow(const Rect* area); // window coordinates
     virtual void InvalidateFrame();
     virtual void InvalidateShortRect(const Rect& r);
     virtual void InvalidateLongRect(const Rect32& r);
@@ -92,7 +92,7 @@ public:
     virtual void BeginPrinting(short* firstPage, short* lastPage);
     virtual void DrawPrintedPage(short page, short pageWidth, short pageHeight, CPrinter* printer);
     virtual void EndPrinting();
-    virtual void ResetPrintLayout() {}
+    virtual void ResetPrintLayout() { }
     virtual void PrepareToDraw();
     virtual void ApplyEnvironment();
     virtual void RestoreEnvironment();
@@ -118,7 +118,7 @@ public:
     // The part of a frame rectangle inside the visible rectangle, in port coordinates.
     virtual bool VisiblePortRect(const Rect32& frame, Rect& r);
     virtual void RecurseSubviews();
-    virtual void EmptyPaneHook() {}
+    virtual void EmptyPaneHook() { }
 
     // Draws one printed page: the page rectangle (frame coordinates, from the printer) clips,
     // and the page-sized area at the frame's top-left is drawn.

@@ -19,9 +19,16 @@ Pattern Black()
 
 } // namespace
 
-CPaneBorder::CPaneBorder() : pattern(Black()) {}
+CPaneBorder::CPaneBorder()
+    : pattern(Black())
+{
+}
 
-CPaneBorder::CPaneBorder(int32_t edgeFlags) : pattern(Black()) { SetEdges(edgeFlags); }
+CPaneBorder::CPaneBorder(int32_t edgeFlags)
+    : pattern(Black())
+{
+    SetEdges(edgeFlags);
+}
 
 void CPaneBorder::SetBorderPattern(const Pattern& pat) { pattern = pat; }
 void CPaneBorder::GetBorderPattern(Pattern& pat) { pat = pattern; }
@@ -35,7 +42,7 @@ void CPaneBorder::SetEdges(int32_t flags)
 
 int32_t CPaneBorder::GetEdges() { return edges; }
 
-void CPaneBorder::SetPenSize(short width, short height) { penSize = Point{height, width}; }
+void CPaneBorder::SetPenSize(short width, short height) { penSize = Point { height, width }; }
 
 void CPaneBorder::GetPenSize(short& width, short& height)
 {
@@ -47,8 +54,8 @@ void CPaneBorder::SetShadow(short hOffset, short vOffset, short width, short hei
 {
     edges = kBorderBox;
     hasShadow = width != 0 && height != 0;
-    shadowOffset = Point{vOffset, hOffset};
-    shadowSize = Point{height, width};
+    shadowOffset = Point { vOffset, hOffset };
+    shadowSize = Point { height, width };
 }
 
 void CPaneBorder::GetShadow(short& hOffset, short& vOffset, short& width, short& height)
@@ -62,7 +69,7 @@ void CPaneBorder::GetShadow(short& hOffset, short& vOffset, short& width, short&
 void CPaneBorder::SetRoundCorners(short width, short height)
 {
     SetEdges(kBorderRoundRect);
-    cornerSize = Point{height, width};
+    cornerSize = Point { height, width };
 }
 
 void CPaneBorder::GetRoundCorners(short& width, short& height)
@@ -174,14 +181,14 @@ void CPaneBorder::LoadTemplate(short templateID)
         int16_t shadowV = r.s16(), shadowH = r.s16();
         int16_t shadowHeight = r.s16(), shadowWidth = r.s16();
         int16_t cornerHeight = r.s16(), cornerWidth = r.s16();
-        r.s16();   // the pattern ID, read above
+        r.s16(); // the pattern ID, read above
         Rect m;
         m.top = r.s16();
         m.left = r.s16();
         m.bottom = r.s16();
         m.right = r.s16();
         if (!r.ok())
-            RaiseException(eofErr, 0);   // a template shorter than its 30 bytes
+            RaiseException(eofErr, 0); // a template shorter than its 30 bytes
         if (patternID > 0)
             RaiseOnNilResource(pat);
         if (pat && *pat && GetHandleSize(pat) >= 8) {

@@ -13,7 +13,7 @@ enum : int32_t {
     kBorderTop = 2,
     kBorderRight = 4,
     kBorderBottom = 8,
-    kBorderBox = 15,      // the only kind that can carry a shadow
+    kBorderBox = 15, // the only kind that can carry a shadow
     kBorderOval = 16,
     kBorderRoundRect = 32,
 };
@@ -46,18 +46,18 @@ public:
     // A pane rectangle grown to the border's outer rectangle.
     virtual void CalcBorderRect(Rect& r);
     virtual void DrawBorder(const Rect& r);
-    virtual void EmptyBorderHookA() {}
-    virtual void EmptyBorderHookB() {}
+    virtual void EmptyBorderHookA() { }
+    virtual void EmptyBorderHookB() { }
 
     bool HasShadow() const { return hasShadow; }
 
 protected:
     int32_t edges = 0;
-    Point penSize{1, 1};
-    Point shadowOffset{2, 2};
-    Point shadowSize{0, 0};
+    Point penSize { 1, 1 };
+    Point shadowOffset { 2, 2 };
+    Point shadowSize { 0, 0 };
     bool hasShadow = false;
-    Point cornerSize{16, 16};
+    Point cornerSize { 16, 16 };
     Pattern pattern;
-    Rect margins{0, 0, 0, 0};
+    Rect margins { 0, 0, 0, 0 };
 };

@@ -13,7 +13,7 @@
 #include "views/Printer.h"
 #include "views/Window.h"
 
-Rect gPrintClipRect{0, 0, 0, 0};
+Rect gPrintClipRect { 0, 0, 0, 0 };
 
 namespace {
 
@@ -23,7 +23,7 @@ inline int16_t Clamp16(int32_t x) { return int16_t(x < -32768 ? -32768 : x > 327
 
 Rect OffsetClamped(const Rect& r, short dh, short dv)
 {
-    return Rect{Clamp16(r.top + dv), Clamp16(r.left + dh), Clamp16(r.bottom + dv), Clamp16(r.right + dh)};
+    return Rect { Clamp16(r.top + dv), Clamp16(r.left + dh), Clamp16(r.bottom + dv), Clamp16(r.right + dh) };
 }
 
 } // namespace
@@ -40,7 +40,7 @@ CPane::~CPane()
     itsBorder = nullptr;
     if (itsLastTask && itsSupervisor) {
         itsLastTask = nullptr;
-        itsSupervisor->RecordTask(nullptr);   // the task refers to this pane: the undo chain goes
+        itsSupervisor->RecordTask(nullptr); // the task refers to this pane: the undo chain goes
     }
 }
 
@@ -62,7 +62,7 @@ void CPane::Hide()
 {
     if (!visible)
         return;
-    InvalidateFrameAndBorder();   // while invalidation still works
+    InvalidateFrameAndBorder(); // while invalidation still works
     CView::Hide();
 }
 
@@ -80,9 +80,9 @@ void CPane::SetPreparedView()
         short h, v;
         GetPortOrigin(h, v);
         SetOrigin(h, v);
-        Rect clip{0, 0, 0, 0};
+        Rect clip { 0, 0, 0, 0 };
         if (!IsReallyVisible() || !VisiblePortRect(visibleRect, clip))
-            clip = Rect{0, 0, 0, 0};
+            clip = Rect { 0, 0, 0, 0 };
         ClipRect(&clip);
     }
     ApplyEnvironment();
@@ -93,7 +93,7 @@ void CPane::PrepareToDraw()
     short h, v;
     GetPortOrigin(h, v);
     SetOrigin(h, v);
-    Rect clip{0, 0, 0, 0};
+    Rect clip { 0, 0, 0, 0 };
     switch (printClipMode) {
     case kPrintClipVisible:
         FrameToPortRect(visibleRect, clip);
@@ -139,7 +139,7 @@ void CPane::InsertEnvironment(CEnvirons* environment)
 
 // ---- Drawing ----
 
-void CPane::DrawIfVisible(const Rect*) {}
+void CPane::DrawIfVisible(const Rect*) { }
 
 void CPane::PaintDimmed(const Rect& area)
 {
@@ -162,10 +162,10 @@ void CPane::DrawWithSubviews(const Rect* windowArea)
     GetPortOrigin(h, v);
     Rect drawArea = OffsetClamped(area, h, v);
     if (!printing) {
-        Rect visiblePort{0, 0, 0, 0};
+        Rect visiblePort { 0, 0, 0, 0 };
         VisiblePortRect(visibleRect, visiblePort);
         if (!SectRect(&drawArea, &visiblePort, &drawArea))
-            drawArea = Rect{0, 0, 0, 0};
+            drawArea = Rect { 0, 0, 0, 0 };
         ClipRect(&drawArea);
     }
     if (itsEnvironment)
@@ -181,7 +181,7 @@ void CPane::DrawWithSubviews(const Rect* windowArea)
             Rect visibleWindow;
             FrameToWindowRect(visibleRect, visibleWindow);
             if (!SectRect(&visibleWindow, &area, &subArea))
-                subArea = Rect{0, 0, 0, 0};
+                subArea = Rect { 0, 0, 0, 0 };
         }
         CPtrArrayIterator<CView> it(itsSubviews);
         CView* sub = nullptr;
@@ -263,7 +263,7 @@ void CPane::InvalidateLongRect(const Rect32& r)
     WindowRef mac = MacWindowOf(itsPort);
     Rect portRect;
     if (mac && VisiblePortRect(r, portRect))
-        InvalWindowRect(mac, &portRect);   // the pane is prepared: port coordinates
+        InvalWindowRect(mac, &portRect); // the pane is prepared: port coordinates
 }
 
 bool CPane::BorderWindowRect(Rect& r)
@@ -325,7 +325,7 @@ void CPane::SetBorder(CPaneBorder* border)
     if (!waiting) {
         Rect visibleWindow;
         FrameToWindowRect(visibleRect, visibleWindow);
-        ValidWindowRect(mac, &visibleWindow);   // only the ring is drawn again
+        ValidWindowRect(mac, &visibleWindow); // only the ring is drawn again
     }
 }
 
@@ -386,16 +386,16 @@ void CPane::DrawPrintedPageRect(const Rect32& pageRect, short pageWidth, short p
 {
     FrameToWindowRect(pageRect, gPrintClipRect);
     ForgetPreparedView();
-    Rect32 page{frame.top, frame.left, frame.top + pageHeight, frame.left + pageWidth};
+    Rect32 page { frame.top, frame.left, frame.top + pageHeight, frame.left + pageWidth };
     Rect area;
     FrameToWindowRect(page, area);
     try {
         DrawWithSubviews(&area);
     } catch (...) {
-        gPrintClipRect = Rect{0, 0, 0, 0};
+        gPrintClipRect = Rect { 0, 0, 0, 0 };
         throw;
     }
-    gPrintClipRect = Rect{0, 0, 0, 0};
+    gPrintClipRect = Rect { 0, 0, 0, 0 };
 }
 
 // ---- Mouse tracking ----

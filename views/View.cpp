@@ -81,9 +81,16 @@ bool MatchesID(CView* view, void* data) { return view->GetViewID() == *static_ca
 
 // ---- Construction and tear-down ----
 
-CView::CView() : CBureaucrat(nullptr) {}
+CView::CView()
+    : CBureaucrat(nullptr)
+{
+}
 
-CView::CView(CView* enclosure, CBureaucrat* supervisor) : CBureaucrat(supervisor), itsEnclosure(enclosure) {}
+CView::CView(CView* enclosure, CBureaucrat* supervisor)
+    : CBureaucrat(supervisor)
+    , itsEnclosure(enclosure)
+{
+}
 
 CView::~CView()
 {
@@ -141,7 +148,7 @@ void CView::InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::Byte
     bool isActive = data.s16() != 0;
     bool clicks = data.s16() != 0;
     if (!data.ok())
-        RaiseException(eofErr, 0);   // a template too short for its fields
+        RaiseException(eofErr, 0); // a template too short for its fields
     visible = isVisible;
     active = isActive;
     wantsClicks = clicks;
@@ -160,11 +167,11 @@ GrafPtr CView::GetMacPort() { return itsPort; }
 
 void CView::GetOrigin(int32_t& h, int32_t& v) { h = v = 0; }
 
-void CView::GetFrameRect(Rect32&) {}
+void CView::GetFrameRect(Rect32&) { }
 
 void CView::GetInteriorRect(Rect32& interior) { GetFrameRect(interior); }
 
-void CView::GetVisibleRect(Rect32&) {}
+void CView::GetVisibleRect(Rect32&) { }
 
 bool CView::ContainsWindowPoint(Point) { return false; }
 
@@ -209,7 +216,7 @@ void CView::MakeActive()
     CView* sub = nullptr;
     while (it.Next(&sub)) {
         if (sub->active && sub->visible) {
-            sub->active = false;   // so the subview's own MakeActive sees a real change
+            sub->active = false; // so the subview's own MakeActive sees a real change
             sub->MakeActive();
         }
     }
@@ -227,7 +234,7 @@ void CView::MakeInactive()
                 continue;
             bool was = sub->active;
             sub->MakeInactive();
-            sub->active = was;   // it comes back with its enclosure
+            sub->active = was; // it comes back with its enclosure
         }
     }
     if (gTarget == this && itsSupervisor)
@@ -244,7 +251,7 @@ void CView::RouteClick(MouseInfo* info)
     }
     CountClick(info);
     if (canBeTarget && gTarget != this && !BecomeTarget(true))
-        return;   // the old target would not resign: the click is dropped
+        return; // the old target would not resign: the click is dropped
     SetPreparedView();
     int16_t dh, dv;
     if (usesLongCoordinates) {
@@ -278,11 +285,11 @@ void CView::HandleClickEvent(MouseInfo* info)
         OnPress(info->where, int16_t(info->modifiers), info->when);
 }
 
-void CView::OnPress(Point, int16_t, uint32_t) {}
+void CView::OnPress(Point, int16_t, uint32_t) { }
 
 bool CView::IsClickNear(Point, Point) { return true; }
 
-void CView::HandleMouseUp(MouseInfo*) {}
+void CView::HandleMouseUp(MouseInfo*) { }
 
 bool CView::AskSubviewAtPoint(MouseInfo* info)
 {
@@ -335,7 +342,7 @@ void CView::TrackCursorRegion(Point where, RgnHandle region)
     gCursorView = this;
     if (port) {
         GetPortVisibleRegion(port, scratch);
-        Point zero{};
+        Point zero {};
         zero = PortPointToGlobal(port, zero);
         Rect bounds;
         GetPortBounds(port, &bounds);
@@ -348,8 +355,8 @@ void CView::TrackCursorRegion(Point where, RgnHandle region)
 
 void CView::SetDefaultCursor(Point, RgnHandle)
 {
-    bool contextual = gEnvFlags.HasAppearance() && gEnvFlags.appearanceVersion >= 0x0110 && hasContextMenu &&
-                      (gLastEvent.modifiers & controlKey);
+    bool contextual = gEnvFlags.HasAppearance() && gEnvFlags.appearanceVersion >= 0x0110 && hasContextMenu
+        && (gLastEvent.modifiers & controlKey);
     if (contextual) {
         SetThemeCursor(kThemeContextualMenuArrowCursor);
     } else {
@@ -423,7 +430,7 @@ void CView::ForgetPreparedView()
     cPreparedView = nullptr;
 }
 
-void CView::FrameToGlobalRect(const Rect32&, Rect&) {}
+void CView::FrameToGlobalRect(const Rect32&, Rect&) { }
 
 void CView::DrawOnEachDevice(DrawMethod method, const Rect* area)
 {
@@ -455,7 +462,7 @@ void CView::DrawOnEachDevice(DrawMethod method, const Rect* area)
     else
         GetPortVisibleRegion(port, region);
     GDHandle savedDevice = GetGDevice();
-    DeviceLoopData data{this, cPreparedView, method};
+    DeviceLoopData data { this, cPreparedView, method };
     // Each device pass sees the visible region cut to the device and the area.
     DeviceLoop(region, DrawOneDevice, long(reinterpret_cast<uintptr_t>(&data)), singleDevices);
     SetGDevice(savedDevice);
@@ -464,4 +471,4 @@ void CView::DrawOnEachDevice(DrawMethod method, const Rect* area)
     gInDeviceLoop = false;
 }
 
-void CView::GrowVerticallyAt(int32_t, int32_t) {}
+void CView::GrowVerticallyAt(int32_t, int32_t) { }

@@ -20,17 +20,17 @@ class CView;
 
 // A click as the window's mouse handler builds it and passes it down the tree.
 struct MouseInfo {
-    Point where;              // global at the desktop, window coordinates below a window
-    int16_t button = 1;       // 1 is the primary button
+    Point where; // global at the desktop, window coordinates below a window
+    int16_t button = 1; // 1 is the primary button
     int32_t clickCount = 1;
     int32_t modifiers = 0;
-    uint32_t when = 0;        // ticks
+    uint32_t when = 0; // ticks
     bool isUp = false;
 };
 
-extern CView* gLastClickedView;   // the view that last took a routed click
-extern int16_t gClickCount;       // the click count of that click
-extern CView* gCursorView;        // the view that computed the last cursor region
+extern CView* gLastClickedView; // the view that last took a routed click
+extern int16_t gClickCount; // the click count of that click
+extern CView* gCursorView; // the view that computed the last cursor region
 // The last mouse-down and mouse-up, from the window handlers and from the event queue.
 extern MouseInfo gLastMouseDown;
 extern MouseInfo gLastMouseUp;

@@ -46,7 +46,7 @@ void PrepareForEvent(Point mouse, RgnHandle region)
 
 MouseInfo RecordOf(const EventRecord* event, bool up)
 {
-    return MouseInfo{event->where, 1, -1, int32_t(event->modifiers), event->when, up};
+    return MouseInfo { event->where, 1, -1, int32_t(event->modifiers), event->when, up };
 }
 
 void MouseDown(EventRecord* event, RgnHandle region)
@@ -162,7 +162,7 @@ void RedrawDesktop()
 {
     if (!gDesktop)
         return;
-    for (CList<CWindow>* list : {gDesktop->GetWindows(), gDesktop->GetFloaters()})
+    for (CList<CWindow>* list : { gDesktop->GetWindows(), gDesktop->GetFloaters() })
         for (long i = 1; list && i <= list->GetNumItems(); ++i)
             if (CWindow* w = list->ItemAt(i))
                 InvalidateContent(w);
@@ -189,9 +189,8 @@ void InstallViewLayer()
         return front && GetWindowKind(front) < 0;
     };
     v.numWindows = []() -> long { return gDesktop ? gDesktop->GetNumWindows() : 0; };
-    v.nthWindowObject = [](long index) -> CAppleEventObject* {
-        return gDesktop ? gDesktop->GetNthWindow(index) : nullptr;
-    };
+    v.nthWindowObject
+        = [](long index) -> CAppleEventObject* { return gDesktop ? gDesktop->GetNthWindow(index) : nullptr; };
     v.windowSupervisor = [](CWindow* w) { return w->GetSupervisor(); };
     v.isModal = [](CWindow* w) { return w->IsModal(); };
     v.isFloating = [](CWindow* w) { return w->IsFloating(); };
@@ -208,7 +207,7 @@ void InstallViewLayer()
         return true;
     };
     v.forgetPreparedView = []() { CView::ForgetPreparedView(); };
-    v.clearLastClicks = []() { gLastMouseDown = gLastMouseUp = MouseInfo{}; };
+    v.clearLastClicks = []() { gLastMouseDown = gLastMouseUp = MouseInfo {}; };
     v.redrawDesktop = RedrawDesktop;
     v.redrawWindow = RedrawWindow;
     v.cursorViewHasContextMenu = []() { return gCursorView && gCursorView->HasContextMenu(); };

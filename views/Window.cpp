@@ -53,14 +53,16 @@ CWindow* CWindow::FromMacWindow(WindowRef window)
 
 CWindow::CWindow() { InitFields(); }
 
-CWindow::CWindow(short resID, bool isFloating, CBureaucrat* supervisor) : CView(gDesktop, supervisor)
+CWindow::CWindow(short resID, bool isFloating, CBureaucrat* supervisor)
+    : CView(gDesktop, supervisor)
 {
     InitFields();
     if (supervisor)
         InitFromResource(resID, isFloating, gDesktop, supervisor);
 }
 
-CWindow::CWindow(const Rect& bounds, bool show, short proc, bool isFloating, bool hasCloseBox, CBureaucrat* supervisor)
+CWindow::CWindow(
+    const Rect& bounds, bool show, short proc, bool isFloating, bool hasCloseBox, CBureaucrat* supervisor)
     : CView(gDesktop, supervisor)
 {
     InitFields();
@@ -73,7 +75,7 @@ void CWindow::InitFields()
     modal = false;
     firstClickActs = false;
     hiddenPosition = kNoPosition;
-    floaterPosition = Point{40, 40};
+    floaterPosition = Point { 40, 40 };
     wantsClicks = true;
     cgContext = nullptr;
     isSheet = false;
@@ -88,7 +90,7 @@ void CWindow::InitFromResource(short resID, bool isFloating, CView* enclosure, C
     Handle h = GetResourceCanFail(FourCC("WIND"), resID);
     RaiseOnNilResource(h);
     if (!*h || GetHandleSize(h) < 12)
-        RaiseException(eofErr, 0);   // too short for its bounds, procID and visible word
+        RaiseException(eofErr, 0); // too short for its bounds, procID and visible word
     auto* bytes = reinterpret_cast<uint8_t*>(*h);
     qb::ByteReader r(bytes, size_t(GetHandleSize(h)));
     r.seek(8);
@@ -111,7 +113,7 @@ void CWindow::InitFromResource(short resID, bool isFloating, CView* enclosure, C
         MakeMacWindowFromResource(resID);
         AttachMacWindow();
     } catch (...) {
-        restoreVisibleWord();   // the next window from the resource must come up the same way
+        restoreVisibleWord(); // the next window from the resource must come up the same way
         ReleaseMacWindow();
         throw;
     }
@@ -166,7 +168,7 @@ void CWindow::MakeMacWindow(const Rect& bounds, short proc, bool hasCloseBox)
 {
     CanFailScope canFail;
     colourWindow = gEnvFlags.HasColorQuickDraw();
-    static const unsigned char kEmptyTitle[] = {0};
+    static const unsigned char kEmptyTitle[] = { 0 };
     WindowPtr behind = floating ? kFirstWindowOfClass : nullptr;
     macWindow = colourWindow ? NewCWindow(nullptr, &bounds, kEmptyTitle, false, proc, behind, hasCloseBox, 0)
                              : NewWindow(nullptr, &bounds, kEmptyTitle, false, proc, behind, hasCloseBox, 0);
@@ -187,11 +189,11 @@ void CWindow::AttachMacWindow()
 {
     SetWRefCon(macWindow, reinterpret_cast<uintptr_t>(this));
     SetWindowKind(macWindow, kFrameworkWindowKind);
-    Rect gray{0, 0, 0, 0};
+    Rect gray { 0, 0, 0, 0 };
     if (RgnHandle rgn = GetGrayRgn())
         GetRegionBounds(rgn, &gray);
     // At least 100 by 100, at most the whole desktop area.
-    sizeLimits = Rect{100, 100, short(gray.bottom - gray.top), short(gray.right - gray.left)};
+    sizeLimits = Rect { 100, 100, short(gray.bottom - gray.top), short(gray.right - gray.left) };
     if (CDesktop* desktop = DesktopOf(itsEnclosure))
         desktop->AddWindowObject(this);
     InstallEventHandlers();
@@ -227,7 +229,7 @@ void CWindow::ForgetSheetRelations()
     CDesktop* desktop = DesktopOf(itsEnclosure);
     if (!desktop)
         return;
-    for (CList<CWindow>* list : {desktop->GetWindows(), desktop->GetFloaters()})
+    for (CList<CWindow>* list : { desktop->GetWindows(), desktop->GetFloaters() })
         for (long i = 1; list && i <= list->GetNumItems(); ++i)
             if (CWindow* w = list->ItemAt(i); w && w->sheetParent == this)
                 w->sheetParent = nullptr;
@@ -271,14 +273,14 @@ void CWindow::GetFrameRect(Rect32& r)
 {
     Rect b;
     GetPortBounds(itsPort, &b);
-    r = Rect32{-1, -1, b.bottom - b.top + 1, b.right - b.left + 1};
+    r = Rect32 { -1, -1, b.bottom - b.top + 1, b.right - b.left + 1 };
 }
 
 void CWindow::GetInteriorRect(Rect32& r)
 {
     Rect b;
     GetPortBounds(itsPort, &b);
-    r = Rect32{0, 0, b.bottom - b.top, b.right - b.left};
+    r = Rect32 { 0, 0, b.bottom - b.top, b.right - b.left };
 }
 
 void CWindow::GetVisibleRect(Rect32& r) { GetInteriorRect(r); }
@@ -349,7 +351,7 @@ Point GlobalToWindow(WindowRef window, Point global)
 {
     Rect content;
     GetWindowBounds(window, kWindowContentRgn, &content);
-    return Point{short(global.v - content.top), short(global.h - content.left)};
+    return Point { short(global.v - content.top), short(global.h - content.left) };
 }
 
 } // namespace
@@ -377,7 +379,7 @@ CView* CWindow::ForwardToSubviewAtPoint(Point global, bool vertical, long amount
 void CWindow::TrackCursorRegion(Point global, RgnHandle region)
 {
     if (dragInside)
-        return;   // the drag owns the cursor
+        return; // the drag owns the cursor
     SetPreparedView();
     CView::TrackCursorRegion(GlobalToWindow(macWindow, global), region);
 }
@@ -395,15 +397,15 @@ void CWindow::FrameToGlobalRect(const Rect32& frame, Rect& global)
     Rect content;
     GetContentRectGlobal(content);
     auto add = [](short a, short b) { return short(std::clamp(int(a) + int(b), -32768, 32767)); };
-    global = Rect{add(global.top, content.top), add(global.left, content.left), add(global.bottom, content.top),
-        add(global.right, content.left)};
+    global = Rect { add(global.top, content.top), add(global.left, content.left),
+        add(global.bottom, content.top), add(global.right, content.left) };
 }
 
 // ---- Attributes ----
 
 void CWindow::GetContentRectGlobal(Rect& r)
 {
-    r = Rect{0, 0, 0, 0};
+    r = Rect { 0, 0, 0, 0 };
     if (macWindow)
         GetWindowBounds(macWindow, kWindowContentRgn, &r);
 }
@@ -416,9 +418,9 @@ void CWindow::SetModal(bool fModal)
 {
     FW_CHECK(!fModal || !floating, "CWindow_");
     if (fModal && floating)
-        return;   // a floating window is never modal
+        return; // a floating window is never modal
     modal = fModal;
-    if (macWindow)   // the Window Manager keeps its order by the same rule
+    if (macWindow) // the Window Manager keeps its order by the same rule
         SetWindowModality(macWindow, fModal ? kWindowModalityAppModal : kWindowModalityNone, nullptr);
 }
 
@@ -450,7 +452,7 @@ void CWindow::HideRememberingPosition()
     ForgetPreparedView();
     Rect content;
     GetContentRectGlobal(content);
-    hiddenPosition = Point{content.top, content.left};
+    hiddenPosition = Point { content.top, content.left };
     MoveOffScreen();
 }
 
@@ -465,7 +467,7 @@ void CWindow::RestoreHiddenPosition()
 
 void CWindow::MoveOffScreen()
 {
-    Rect desk{0, 0, 0, 0};
+    Rect desk { 0, 0, 0, 0 };
     if (CDesktop* desktop = DesktopOf(itsEnclosure))
         desktop->GetDesktopBounds(desk);
     auto far = [](short edge) { return short(std::min(int(edge) + 1000, 32000)); };
@@ -478,7 +480,7 @@ void CWindow::MoveTo(short h, short v)
 {
     MoveWindow(macWindow, h, v, false);
     if (parkedNative && !IsOffScreen(macWindow)) {
-        ShowNative(macWindow, true);   // back from its parking place
+        ShowNative(macWindow, true); // back from its parking place
         parkedNative = false;
     }
 }
@@ -492,7 +494,7 @@ void CWindow::HideFloaterSavingPosition()
     SetPreparedView();
     Rect content;
     GetContentRectGlobal(content);
-    floaterPosition = Point{content.top, content.left};
+    floaterPosition = Point { content.top, content.left };
     MoveOffScreen();
     hiddenPosition = kNoPosition;
     CView::Hide();
@@ -537,16 +539,16 @@ void CWindow::Grow(EventRecord* event)
 void CWindow::Zoom(short part)
 {
     SetPreparedView();
-    Point ideal{0, 0};
+    Point ideal { 0, 0 };
     if (part == inZoomOut)
         ideal = StandardStateSize();
     RaiseOnOSErr(OSErr(ZoomWindowIdeal(macWindow, part, &ideal)));
     if (floating)
         if (CDesktop* desktop = DesktopOf(itsEnclosure))
-            desktop->SelectWindowObject(this);   // it stays above the regular windows
+            desktop->SelectWindowObject(this); // it stays above the regular windows
 }
 
-Point CWindow::StandardStateSize() const { return Point{sizeLimits.bottom, sizeLimits.right}; }
+Point CWindow::StandardStateSize() const { return Point { sizeLimits.bottom, sizeLimits.right }; }
 
 void CWindow::SetSize(short w, short h, bool animate)
 {

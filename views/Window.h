@@ -17,7 +17,7 @@ class CAppleEvent;
 
 constexpr short kFrameworkWindowKind = 1001;
 // No position remembered.
-constexpr Point kNoPosition{32767, 32767};
+constexpr Point kNoPosition { 32767, 32767 };
 
 class CWindow : public CView, public CAppleEventObject, public CGroupButtonEnclosure {
 public:
@@ -26,7 +26,8 @@ public:
 
     CWindow();
     CWindow(short resID, bool floating, CBureaucrat* supervisor);
-    CWindow(const Rect& bounds, bool show, short procID, bool floating, bool hasCloseBox, CBureaucrat* supervisor);
+    CWindow(const Rect& bounds, bool show, short procID, bool floating, bool hasCloseBox,
+        CBureaucrat* supervisor);
     ~CWindow() override;
 
     void InitFields();
@@ -47,8 +48,8 @@ public:
     void Hide() override;
     void MakeActive() override;
     void MakeInactive() override;
-    void RouteClick(MouseInfo* info) override;           // global point
-    bool AskSubviewAtPoint(MouseInfo* info) override;    // global point
+    void RouteClick(MouseInfo* info) override; // global point
+    bool AskSubviewAtPoint(MouseInfo* info) override; // global point
     CView* ForwardToSubviewAtPoint(Point global, bool vertical, long amount, int32_t modifiers) override;
     void TrackCursorRegion(Point global, RgnHandle region) override;
     void SetPreparedView() override;
@@ -155,13 +156,13 @@ protected:
 
     WindowRef macWindow = nullptr;
     short procID = 0;
-    Rect sizeLimits{100, 100, 32767, 32767};
+    Rect sizeLimits { 100, 100, 32767, 32767 };
     bool floating = false;
     bool colourWindow = false;
     bool modal = false;
     bool firstClickActs = false;
     Point hiddenPosition = kNoPosition;
-    Point floaterPosition{40, 40};
+    Point floaterPosition { 40, 40 };
     EventHandlerRef windowHandler = nullptr;
     EventHandlerRef textHandler = nullptr;
     EventHandlerRef keyboardHandler = nullptr;
@@ -171,7 +172,7 @@ protected:
     CWindow* sheetParent = nullptr;
     WindowRef shownSheet = nullptr;
     CGContextRef cgContext = nullptr;
-    bool parkedNative = false;   // hidden from the window manager while parked off screen
+    bool parkedNative = false; // hidden from the window manager while parked off screen
 };
 
 // The click-activation answer has already dealt with a click: the content click that follows

@@ -86,7 +86,7 @@ std::string VolumeNameOf(const std::string& mountPath)
 {
     FSSpec spec;
     if (!mountPath.empty() && qb::files::MakeFSSpec(mountPath, spec) == noErr) {
-        Str255 name = {0};
+        Str255 name = { 0 };
         HParamBlockRec pb;
         pb.volumeParam.ioNamePtr = name;
         pb.volumeParam.ioVRefNum = spec.vRefNum;
@@ -115,7 +115,8 @@ OSErr NewAliasForPath(const std::string& target, const std::string& fromFile, Al
     return NewHandleFor(data, alias);
 }
 
-OSErr ResolveAliasToPath(AliasHandle alias, const std::string& fromFile, std::string& target, bool* wasChanged)
+OSErr ResolveAliasToPath(
+    AliasHandle alias, const std::string& fromFile, std::string& target, bool* wasChanged)
 {
     if (wasChanged)
         *wasChanged = false;
@@ -255,7 +256,7 @@ OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString)
     switch (index) {
     case asiZoneName:
     case asiServerName:
-        return noErr;  // no file servers of that kind here
+        return noErr; // no file servers of that kind here
     case asiVolumeName:
         SetPString(theString, VolumeNameOf(d.volumePath));
         return noErr;
@@ -278,7 +279,7 @@ OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString)
     if (!d.volumePath.empty() && path.size() < d.volumePath.size())
         return noErr;
     if (path == d.volumePath)
-        return noErr;  // that is the volume, asked for with -1
+        return noErr; // that is the volume, asked for with -1
     size_t slash = path.find_last_of('/');
     SetPString(theString, DisplayRoman(path.substr(slash + 1)));
     return noErr;

@@ -18,7 +18,7 @@
 
 #include <string>
 
-struct AliasRecord;  // opaque: read records through the calls below, never through a struct
+struct AliasRecord; // opaque: read records through the calls below, never through a struct
 using AliasPtr = AliasRecord*;
 using AliasHandle = AliasRecord**;
 
@@ -28,7 +28,7 @@ enum : AliasInfoType {
     asiServerName = -2,
     asiVolumeName = -1,
     asiAliasName = 0,
-    asiParentName = 1,  // 1 the parent folder, 2 its parent, ...
+    asiParentName = 1, // 1 the parent folder, 2 its parent, ...
 };
 
 enum : unsigned long {
@@ -49,11 +49,11 @@ Size GetAliasSize(AliasHandle alias);
 // a damaged record. When the target was found elsewhere than recorded, the record is brought
 // up to date and *wasChanged set.
 OSErr ResolveAlias(const FSSpec* fromFile, AliasHandle alias, FSSpec* target, Boolean* wasChanged);
-OSErr ResolveAliasWithMountFlags(const FSSpec* fromFile, AliasHandle alias, FSSpec* target, Boolean* wasChanged,
-    unsigned long mountFlags);
+OSErr ResolveAliasWithMountFlags(
+    const FSSpec* fromFile, AliasHandle alias, FSSpec* target, Boolean* wasChanged, unsigned long mountFlags);
 OSErr FSResolveAlias(const FSRef* fromFile, AliasHandle alias, FSRef* target, Boolean* wasChanged);
-OSErr FSResolveAliasWithMountFlags(const FSRef* fromFile, AliasHandle alias, FSRef* target, Boolean* wasChanged,
-    unsigned long mountFlags);
+OSErr FSResolveAliasWithMountFlags(
+    const FSRef* fromFile, AliasHandle alias, FSRef* target, Boolean* wasChanged, unsigned long mountFlags);
 
 // Parts of the recorded target: its name (0), volume (-1), server (-2), zone (-3), and the
 // names of the folders above it (1, 2, ...). Empty when the record has none (no servers or
@@ -65,10 +65,12 @@ OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString);
 OSErr FSIsAliasFile(const FSRef* fileRef, Boolean* aliasFileFlag, Boolean* folderFlag);
 // Replaces the reference by its target when it names an alias file; with resolveAliasChains,
 // until the target is no alias file. Not an alias file: unchanged, *wasAliased false.
-OSErr FSResolveAliasFile(FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
+OSErr FSResolveAliasFile(
+    FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
 OSErr FSResolveAliasFileWithMountFlags(FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder,
     Boolean* wasAliased, unsigned long mountFlags);
-OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
+OSErr ResolveAliasFile(
+    FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
 OSErr ResolveAliasFileWithMountFlags(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder,
     Boolean* wasAliased, unsigned long mountFlags);
 
@@ -77,11 +79,13 @@ namespace qb::aliases {
 // Makes an alias file as a symbolic link named `name` (UTF-8) in `folder`: relative when the
 // target is on the same file system as the folder, else absolute. dupFNErr when the name is
 // taken.
-OSErr MakeSymlinkAliasFile(const FSRef& target, const FSRef& folder, const std::string& name, FSRef* aliasFile);
+OSErr MakeSymlinkAliasFile(
+    const FSRef& target, const FSRef& folder, const std::string& name, FSRef* aliasFile);
 
 // Path-level forms for the rest of the layer. fromFile may be empty.
 OSErr NewAliasForPath(const std::string& target, const std::string& fromFile, AliasHandle* alias);
-OSErr ResolveAliasToPath(AliasHandle alias, const std::string& fromFile, std::string& target, bool* wasChanged);
+OSErr ResolveAliasToPath(
+    AliasHandle alias, const std::string& fromFile, std::string& target, bool* wasChanged);
 
 // Whether the volume the target was recorded on is mounted now (records made elsewhere: false).
 bool IsRecordedVolumeMounted(AliasHandle alias);

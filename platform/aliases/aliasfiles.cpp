@@ -18,7 +18,7 @@ using namespace qb::aliases::detail;
 
 namespace {
 
-constexpr int kMaxHops = 16;  // a longer chain is taken for a loop
+constexpr int kMaxHops = 16; // a longer chain is taken for a loop
 
 std::string Dirname(const std::string& path)
 {
@@ -32,7 +32,8 @@ bool HasAliasFlag(const std::string& path)
     if (qb::files::MakeFSRef(path, ref) != noErr)
         return false;
     FSCatalogInfo info;
-    if (FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr) != noErr)
+    if (FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr)
+        != noErr)
         return false;
     if (info.nodeFlags & kFSNodeIsDirectoryMask)
         return false;
@@ -157,7 +158,8 @@ OSErr FSResolveAliasFileWithMountFlags(
     return noErr;
 }
 
-OSErr FSResolveAliasFile(FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased)
+OSErr FSResolveAliasFile(
+    FSRef* theRef, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased)
 {
     return FSResolveAliasFileWithMountFlags(theRef, resolveAliasChains, targetIsFolder, wasAliased, 0);
 }
@@ -171,7 +173,8 @@ OSErr ResolveAliasFileWithMountFlags(FSSpec* theSpec, Boolean resolveAliasChains
     if (OSErr err = FSpMakeFSRef(theSpec, &ref))
         return err;
     Boolean aliased = false;
-    if (OSErr err = FSResolveAliasFileWithMountFlags(&ref, resolveAliasChains, targetIsFolder, &aliased, mountFlags))
+    if (OSErr err
+        = FSResolveAliasFileWithMountFlags(&ref, resolveAliasChains, targetIsFolder, &aliased, mountFlags))
         return err;
     if (wasAliased)
         *wasAliased = aliased;
@@ -183,14 +186,16 @@ OSErr ResolveAliasFileWithMountFlags(FSSpec* theSpec, Boolean resolveAliasChains
     return qb::files::MakeFSSpec(path, *theSpec);
 }
 
-OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased)
+OSErr ResolveAliasFile(
+    FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased)
 {
     return ResolveAliasFileWithMountFlags(theSpec, resolveAliasChains, targetIsFolder, wasAliased, 0);
 }
 
 namespace qb::aliases {
 
-OSErr MakeSymlinkAliasFile(const FSRef& target, const FSRef& folder, const std::string& name, FSRef* aliasFile)
+OSErr MakeSymlinkAliasFile(
+    const FSRef& target, const FSRef& folder, const std::string& name, FSRef* aliasFile)
 {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return bdNamErr;
@@ -205,7 +210,8 @@ OSErr MakeSymlinkAliasFile(const FSRef& target, const FSRef& folder, const std::
     if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode))
         return dirNFErr;
     std::string link = dir == "/" ? "/" + name : dir + "/" + name;
-    std::string contents = ts.st_dev == ds.st_dev ? RelativePath(Normalize(dir), Normalize(to)) : Normalize(to);
+    std::string contents
+        = ts.st_dev == ds.st_dev ? RelativePath(Normalize(dir), Normalize(to)) : Normalize(to);
     if (::symlink(contents.c_str(), link.c_str()) != 0)
         return errno == EEXIST ? OSErr(dupFNErr) : qb::files::ErrnoToOSErr(errno, true);
     if (aliasFile)

@@ -55,7 +55,7 @@ uint64_t U64(const uint8_t* p, size_t n)
     return v;
 }
 
-Timestamp TimeAt(const uint8_t* p) { return Timestamp{int64_t(U64(p, 8)), uint32_t(U64(p + 8, 4))}; }
+Timestamp TimeAt(const uint8_t* p) { return Timestamp { int64_t(U64(p, 8)), uint32_t(U64(p + 8, 4)) }; }
 
 std::vector<std::string> SplitColons(const std::string& s)
 {
@@ -90,8 +90,7 @@ std::string Utf16Name(const uint8_t* p, size_t n)
 
 // Walks {tag, length, data, pad} items from the reader's position up to the end tag (or, when
 // allowed, to the exact end of the record).
-template <typename F>
-bool WalkItems(ByteReader& r, bool endAtSize, F&& item)
+template <typename F> bool WalkItems(ByteReader& r, bool endAtSize, F&& item)
 {
     while (true) {
         if (endAtSize && r.remaining() == 0)
@@ -170,7 +169,7 @@ OSErr DecodeClassic(ByteReader& r, AliasData& out)
     out.foreign = true;
     out.kind = r.u16() == 1 ? Kind::Folder : Kind::File;
     out.volumeName = FixedPString(r, 28);
-    r.skip(4 + 2 + 2 + 4);  // volume creation date, signature, type; parent directory ID
+    r.skip(4 + 2 + 2 + 4); // volume creation date, signature, type; parent directory ID
     out.romanLeaf = FixedPString(r, 64);
     r.skip(4 + 4 + 4 + 4 + 2 + 2 + 4 + 2 + 10);
     if (!r.ok() || r.pos() != kClassicHeaderSize)
@@ -184,7 +183,7 @@ OSErr DecodeClassic(ByteReader& r, AliasData& out)
         case kClassicAbsolutePath:
             out.hfsPath = SplitColons(Text(p, n));
             if (!out.hfsPath.empty())
-                out.hfsPath.erase(out.hfsPath.begin());  // the volume's name
+                out.hfsPath.erase(out.hfsPath.begin()); // the volume's name
             break;
         case kClassicZone:
             out.zone = Text(p, n);
@@ -244,7 +243,7 @@ void PutTime(ByteWriter& w, uint16_t tag, const std::optional<Timestamp>& t)
 
 OSErr DecodeAlias(const uint8_t* bytes, size_t size, AliasData& out)
 {
-    out = AliasData{};
+    out = AliasData {};
     if (!bytes || size < 8)
         return paramErr;
     ByteReader head(bytes, size);
@@ -267,9 +266,9 @@ OSErr EncodeAlias(const AliasData& d, std::vector<uint8_t>& out)
     out.clear();
     ByteWriter w(out);
     w.u32(0);
-    w.u16(0);  // size, patched below
+    w.u16(0); // size, patched below
     w.u16(kOurVersion);
-    for (const std::string* s : {&d.absolutePath, &d.relativePath, &d.volumePath, &d.leaf})
+    for (const std::string* s : { &d.absolutePath, &d.relativePath, &d.volumePath, &d.leaf })
         if (s->size() > 0xFFFF)
             return paramErr;
     PutText(w, kTagAbsolutePath, d.absolutePath);
@@ -281,7 +280,7 @@ OSErr EncodeAlias(const AliasData& d, std::vector<uint8_t>& out)
     PutText(w, kTagVolume, d.volumePath);
     PutText(w, kTagLeaf, d.leaf);
     PutText(w, kTagRomanLeaf, d.romanLeaf);
-    uint8_t kind[2] = {0, uint8_t(d.kind == Kind::Folder ? 1 : 0)};
+    uint8_t kind[2] = { 0, uint8_t(d.kind == Kind::Folder ? 1 : 0) };
     PutItem(w, kTagKind, kind, 2);
     PutTime(w, kTagBirthTime, d.birthTime);
     if (d.size)

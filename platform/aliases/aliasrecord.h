@@ -39,7 +39,7 @@ struct Timestamp {
 };
 
 struct AliasData {
-    bool foreign = false;  // read from a record of the original platform
+    bool foreign = false; // read from a record of the original platform
 
     // Ours.
     std::string absolutePath;
@@ -48,8 +48,8 @@ struct AliasData {
     uint64_t dev = 0;
     uint64_t ino = 0;
     std::string volumePath;
-    std::string leaf;       // UTF-8
-    std::string romanLeaf;  // Mac Roman bytes, may be empty
+    std::string leaf; // UTF-8
+    std::string romanLeaf; // Mac Roman bytes, may be empty
     Kind kind = Kind::File;
     // What tells the item from a later one that gets the same device and inode.
     std::optional<Timestamp> birthTime;
@@ -57,11 +57,11 @@ struct AliasData {
     std::optional<Timestamp> changeTime;
 
     // Records made elsewhere (Mac Roman text is kept as bytes).
-    std::string volumeName;              // Roman
-    std::string parentName;              // Roman
-    std::vector<std::string> hfsPath;    // components after the volume name, Roman
-    std::string posixPath;               // UTF-8
-    std::string server, zone;            // Roman
+    std::string volumeName; // Roman
+    std::string parentName; // Roman
+    std::vector<std::string> hfsPath; // components after the volume name, Roman
+    std::string posixPath; // UTF-8
+    std::string server, zone; // Roman
 };
 
 // paramErr for a damaged record or an unknown version.

@@ -13,7 +13,7 @@ namespace qb::aliases {
 
 namespace {
 
-constexpr DescType kFileTypes[] = {typeFSS, typeFSRef, typeFileURL, typeAlias};
+constexpr DescType kFileTypes[] = { typeFSS, typeFSRef, typeFileURL, typeAlias };
 
 std::vector<uint8_t> DataOf(const AEDesc& desc)
 {
@@ -82,7 +82,8 @@ OSErr PathOfFileDesc(const AEDesc& desc, std::string& path)
         return qb::files::PathOf(ref, path);
     }
     case typeFileURL: {
-        CFURLRef url = CFURLCreateWithBytes(nullptr, bytes.data(), CFIndex(bytes.size()), kCFStringEncodingUTF8, nullptr);
+        CFURLRef url = CFURLCreateWithBytes(
+            nullptr, bytes.data(), CFIndex(bytes.size()), kCFStringEncodingUTF8, nullptr);
         if (!url)
             return errAECorruptData;
         bool local = qb::cf::URLGetPath(url, path);

@@ -22,9 +22,9 @@ namespace qb::aliases::detail {
 
 namespace {
 
-constexpr size_t kSearchBudget = 20000;  // items looked at by one identity search
-constexpr int kSearchDepth = 8;          // levels below each searched folder
-constexpr int kLevelsUp = 1;             // folders above the old place searched in turn
+constexpr size_t kSearchBudget = 20000; // items looked at by one identity search
+constexpr int kSearchDepth = 8; // levels below each searched folder
+constexpr int kLevelsUp = 1; // folders above the old place searched in turn
 
 std::vector<std::string> Components(const std::string& path)
 {
@@ -63,7 +63,10 @@ std::string Basename(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Child(const std::string& dir, const std::string& name) { return dir == "/" ? "/" + name : dir + "/" + name; }
+std::string Child(const std::string& dir, const std::string& name)
+{
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
 
 bool Lstat(const std::string& path, struct stat& st) { return ::lstat(path.c_str(), &st) == 0; }
 
@@ -81,20 +84,23 @@ bool FactsAt(int dirFd, const char* name, ItemFacts& out)
     out.folder = S_ISDIR(sx.stx_mode);
     out.birthTime.reset();
     if (sx.stx_mask & STATX_BTIME)
-        out.birthTime = Timestamp{sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec};
+        out.birthTime = Timestamp { sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec };
     out.size = sx.stx_size;
-    out.changeTime = Timestamp{sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+    out.changeTime = Timestamp { sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec };
     return true;
 }
 
 class IdentitySearch {
 public:
-    explicit IdentitySearch(const AliasData& d) : d_(d) {}
+    explicit IdentitySearch(const AliasData& d)
+        : d_(d)
+    {
+    }
 
     // Breadth-first below `root`, leaving out the subtree at `skip`.
     bool Search(const std::string& root, const std::string& skip, int depth, std::string& found)
     {
-        std::deque<std::pair<std::string, int>> folders{{root, 0}};
+        std::deque<std::pair<std::string, int>> folders { { root, 0 } };
         while (!folders.empty() && budget_ > 0) {
             auto [dir, level] = folders.front();
             folders.pop_front();
@@ -141,7 +147,8 @@ bool SearchByIdentity(const AliasData& d, const std::string& fromFile, std::stri
     OSErr err = noErr;
     std::string trash = qb::files::TrashFolderFor(d.absolutePath, false, err);
     struct stat st;
-    if (!trash.empty() && Lstat(trash, st) && uint64_t(st.st_dev) == d.dev && search.Search(trash, "", 2, found))
+    if (!trash.empty() && Lstat(trash, st) && uint64_t(st.st_dev) == d.dev
+        && search.Search(trash, "", 2, found))
         return true;
     // The nearest folder of the old path that still exists on the same file system.
     std::string place = Dirname(d.absolutePath);
@@ -190,7 +197,7 @@ OSErr ResolveForeign(const AliasData& d, const std::string& fromFile, std::strin
         if (tail.empty())
             tail.push_back(d.leaf);
         else
-            tail.back() = d.leaf;  // the Unicode name is the exact one
+            tail.back() = d.leaf; // the Unicode name is the exact one
     }
     std::string folder = Dirname(fromFile);
     for (size_t from = 0; from < tail.size(); ++from) {
@@ -275,7 +282,7 @@ bool IsMounted(const std::string& mountPath)
 
 OSErr DataForPath(const std::string& targetIn, const std::string& fromFile, AliasData& out)
 {
-    out = AliasData{};
+    out = AliasData {};
     if (targetIn.empty() || targetIn[0] != '/')
         return paramErr;
     std::string target = Normalize(targetIn);

@@ -39,7 +39,8 @@ OSStatus UnregisterAppearanceClient();
 
 // A brush's colour at a depth; below 4 bits or on a device without colour it is black or white.
 // paramErr for a brush we do not know.
-OSStatus GetThemeBrushAsColor(ThemeBrush inBrush, SInt16 inDepth, Boolean inIsColorDevice, RGBColor* outColor);
+OSStatus GetThemeBrushAsColor(
+    ThemeBrush inBrush, SInt16 inDepth, Boolean inIsColorDevice, RGBColor* outColor);
 // The brush as the current port's background colour (with a plain white background pattern).
 OSStatus SetThemeBackground(ThemeBrush inBrush, SInt16 inDepth, Boolean inIsColorDevice);
 
@@ -59,23 +60,23 @@ OSErr GetLabel(short labelNumber, RGBColor* labelColor, Str255 labelString);
 namespace qb::appearance {
 
 struct Theme {
-    RGBColor selection{0x3535, 0x8484, 0xE4E4};          // primary highlight, drag hilite
-    RGBColor selectionInactive{0xC0C0, 0xC0C0, 0xC0C0};  // secondary highlight
-    RGBColor selectionText{0xFFFF, 0xFFFF, 0xFFFF};
-    RGBColor windowBackground{0xEEEE, 0xEEEE, 0xEEEE};   // dialogs, alerts, utility windows
-    RGBColor windowBackgroundInactive{0xEEEE, 0xEEEE, 0xEEEE};
-    RGBColor viewBackground{0xFFFF, 0xFFFF, 0xFFFF};     // documents, lists, labels of icons
-    RGBColor sortColumn{0xF4F4, 0xF4F4, 0xF4F4};
-    RGBColor separator{0xD8D8, 0xD8D8, 0xD8D8};
-    RGBColor text{0x1E1E, 0x1E1E, 0x1E1E};
-    RGBColor disabledText{0x9A9A, 0x9A9A, 0x9A9A};
-    RGBColor buttonFace{0xF2F2, 0xF2F2, 0xF2F2};
-    RGBColor buttonText{0x1E1E, 0x1E1E, 0x1E1E};
-    RGBColor menuBackground{0xFCFC, 0xFCFC, 0xFCFC};
-    RGBColor menuText{0x1E1E, 0x1E1E, 0x1E1E};
-    RGBColor menuDisabledText{0x9A9A, 0x9A9A, 0x9A9A};
-    RGBColor scrollTrack{0xE6E6, 0xE6E6, 0xE6E6};
-    RGBColor scrollThumb{0xA4A4, 0xA4A4, 0xA4A4};
+    RGBColor selection { 0x3535, 0x8484, 0xE4E4 }; // primary highlight, drag hilite
+    RGBColor selectionInactive { 0xC0C0, 0xC0C0, 0xC0C0 }; // secondary highlight
+    RGBColor selectionText { 0xFFFF, 0xFFFF, 0xFFFF };
+    RGBColor windowBackground { 0xEEEE, 0xEEEE, 0xEEEE }; // dialogs, alerts, utility windows
+    RGBColor windowBackgroundInactive { 0xEEEE, 0xEEEE, 0xEEEE };
+    RGBColor viewBackground { 0xFFFF, 0xFFFF, 0xFFFF }; // documents, lists, labels of icons
+    RGBColor sortColumn { 0xF4F4, 0xF4F4, 0xF4F4 };
+    RGBColor separator { 0xD8D8, 0xD8D8, 0xD8D8 };
+    RGBColor text { 0x1E1E, 0x1E1E, 0x1E1E };
+    RGBColor disabledText { 0x9A9A, 0x9A9A, 0x9A9A };
+    RGBColor buttonFace { 0xF2F2, 0xF2F2, 0xF2F2 };
+    RGBColor buttonText { 0x1E1E, 0x1E1E, 0x1E1E };
+    RGBColor menuBackground { 0xFCFC, 0xFCFC, 0xFCFC };
+    RGBColor menuText { 0x1E1E, 0x1E1E, 0x1E1E };
+    RGBColor menuDisabledText { 0x9A9A, 0x9A9A, 0x9A9A };
+    RGBColor scrollTrack { 0xE6E6, 0xE6E6, 0xE6E6 };
+    RGBColor scrollThumb { 0xA4A4, 0xA4A4, 0xA4A4 };
 };
 
 // The table now (read on first use). The port highlight colour follows its selection colour.

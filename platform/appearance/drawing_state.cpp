@@ -83,7 +83,7 @@ OSStatus NormalizeThemeDrawingState()
     if (!CurrentPort())
         return paramErr;
     PenNormal();
-    RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBColor black { 0, 0, 0 }, white { 0xFFFF, 0xFFFF, 0xFFFF };
     RGBForeColor(&black);
     RGBBackColor(&white);
     Pattern w;

@@ -35,7 +35,7 @@ RGBColor ToRGB(const GdkRGBA& c, const RGBColor& under)
         double r = std::clamp(v, 0.0, 1.0) * 65535.0 * a + u * (1.0 - a);
         return uint16_t(std::lround(std::clamp(r, 0.0, 65535.0)));
     };
-    return RGBColor{mix(c.red, under.red), mix(c.green, under.green), mix(c.blue, under.blue)};
+    return RGBColor { mix(c.red, under.red), mix(c.green, under.green), mix(c.blue, under.blue) };
 }
 
 // One colour property of the CSS node at the end of `nodes`; `fallback` when the style has none
@@ -78,7 +78,8 @@ RGBColor Readable(const RGBColor& text, const RGBColor& background, const RGBCol
 
 RGBColor HalfwayToWhite(const RGBColor& c)
 {
-    return RGBColor{uint16_t((c.red + 0xFFFFu) / 2), uint16_t((c.green + 0xFFFFu) / 2), uint16_t((c.blue + 0xFFFFu) / 2)};
+    return RGBColor { uint16_t((c.red + 0xFFFFu) / 2), uint16_t((c.green + 0xFFFFu) / 2),
+        uint16_t((c.blue + 0xFFFFu) / 2) };
 }
 
 Theme ReadGtkTheme()
@@ -89,47 +90,53 @@ Theme ReadGtkTheme()
     const auto B = GTK_STATE_FLAG_BACKDROP;
     const auto Sel = GtkStateFlags(GTK_STATE_FLAG_SELECTED | GTK_STATE_FLAG_FOCUSED);
     const auto Off = GTK_STATE_FLAG_INSENSITIVE;
-    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
-    const Node window{GTK_TYPE_WINDOW, "window", "background"};
+    const RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF };
+    const Node window { GTK_TYPE_WINDOW, "window", "background" };
 
-    t.windowBackground = StyleColor({window}, N, "background-color", d.windowBackground, white);
-    t.windowBackgroundInactive = StyleColor({window}, B, "background-color", t.windowBackground, white);
-    const Node label{GTK_TYPE_LABEL, "label"};
-    t.text = Readable(StyleColor({window, label}, N, "color", d.text, t.windowBackground), t.windowBackground, d.text);
-    t.disabledText = StyleColor({window, label}, Off, "color", d.disabledText, t.windowBackground);
+    t.windowBackground = StyleColor({ window }, N, "background-color", d.windowBackground, white);
+    t.windowBackgroundInactive = StyleColor({ window }, B, "background-color", t.windowBackground, white);
+    const Node label { GTK_TYPE_LABEL, "label" };
+    t.text = Readable(
+        StyleColor({ window, label }, N, "color", d.text, t.windowBackground), t.windowBackground, d.text);
+    t.disabledText = StyleColor({ window, label }, Off, "color", d.disabledText, t.windowBackground);
 
-    const Node view{GTK_TYPE_TREE_VIEW, "treeview", "view"};
-    t.viewBackground = StyleColor({window, view}, N, "background-color", d.viewBackground, white);
-    t.separator =
-        StyleColor({window, {GTK_TYPE_SEPARATOR, "separator"}}, N, "background-color", d.separator, t.viewBackground);
+    const Node view { GTK_TYPE_TREE_VIEW, "treeview", "view" };
+    t.viewBackground = StyleColor({ window, view }, N, "background-color", d.viewBackground, white);
+    t.separator = StyleColor({ window, { GTK_TYPE_SEPARATOR, "separator" } }, N, "background-color",
+        d.separator, t.viewBackground);
     t.sortColumn = t.viewBackground;
 
-    const Node entry{GTK_TYPE_ENTRY, "entry"};
-    const Node selection{G_TYPE_NONE, "selection"};
-    t.selection = StyleColor({window, entry, selection}, Sel, "background-color", d.selection, t.viewBackground);
-    t.selectionInactive = StyleColor({window, entry, selection}, GtkStateFlags(Sel | B), "background-color",
+    const Node entry { GTK_TYPE_ENTRY, "entry" };
+    const Node selection { G_TYPE_NONE, "selection" };
+    t.selection
+        = StyleColor({ window, entry, selection }, Sel, "background-color", d.selection, t.viewBackground);
+    t.selectionInactive = StyleColor({ window, entry, selection }, GtkStateFlags(Sel | B), "background-color",
         d.selectionInactive, t.viewBackground);
     if (Distance(t.selectionInactive, t.selection) == 0)
-        t.selectionInactive = HalfwayToWhite(t.selection);  // the theme does not tell them apart
-    t.selectionText = StyleColor({window, entry, selection}, Sel, "color", d.selectionText, t.selection);
+        t.selectionInactive = HalfwayToWhite(t.selection); // the theme does not tell them apart
+    t.selectionText = StyleColor({ window, entry, selection }, Sel, "color", d.selectionText, t.selection);
 
-    const Node button{GTK_TYPE_BUTTON, "button"};
-    t.buttonFace = StyleColor({window, button}, N, "background-color", t.windowBackground, t.windowBackground);
-    t.buttonText = Readable(StyleColor({window, button}, N, "color", t.text, t.buttonFace), t.buttonFace, t.text);
+    const Node button { GTK_TYPE_BUTTON, "button" };
+    t.buttonFace
+        = StyleColor({ window, button }, N, "background-color", t.windowBackground, t.windowBackground);
+    t.buttonText
+        = Readable(StyleColor({ window, button }, N, "color", t.text, t.buttonFace), t.buttonFace, t.text);
 
-    const Node popup{GTK_TYPE_WINDOW, "window", "popup"};
-    const Node menu{GTK_TYPE_MENU, "menu"};
-    const Node item{GTK_TYPE_MENU_ITEM, "menuitem"};
-    t.menuBackground = StyleColor({popup, menu}, N, "background-color", d.menuBackground, white);
-    t.menuText = Readable(StyleColor({popup, menu, item, label}, N, "color", t.text, t.menuBackground), t.menuBackground,
-        Readable(t.text, t.menuBackground, d.menuText));
-    t.menuDisabledText = StyleColor({popup, menu, item, label}, Off, "color", t.disabledText, t.menuBackground);
+    const Node popup { GTK_TYPE_WINDOW, "window", "popup" };
+    const Node menu { GTK_TYPE_MENU, "menu" };
+    const Node item { GTK_TYPE_MENU_ITEM, "menuitem" };
+    t.menuBackground = StyleColor({ popup, menu }, N, "background-color", d.menuBackground, white);
+    t.menuText = Readable(StyleColor({ popup, menu, item, label }, N, "color", t.text, t.menuBackground),
+        t.menuBackground, Readable(t.text, t.menuBackground, d.menuText));
+    t.menuDisabledText
+        = StyleColor({ popup, menu, item, label }, Off, "color", t.disabledText, t.menuBackground);
 
-    const Node scrollbar{GTK_TYPE_SCROLLBAR, "scrollbar"};
-    const Node trough{G_TYPE_NONE, "trough"};
-    t.scrollTrack = StyleColor({window, scrollbar, trough}, N, "background-color", d.scrollTrack, t.viewBackground);
-    t.scrollThumb = StyleColor({window, scrollbar, trough, {G_TYPE_NONE, "slider"}}, N, "background-color",
-        d.scrollThumb, t.scrollTrack);
+    const Node scrollbar { GTK_TYPE_SCROLLBAR, "scrollbar" };
+    const Node trough { G_TYPE_NONE, "trough" };
+    t.scrollTrack
+        = StyleColor({ window, scrollbar, trough }, N, "background-color", d.scrollTrack, t.viewBackground);
+    t.scrollThumb = StyleColor({ window, scrollbar, trough, { G_TYPE_NONE, "slider" } }, N,
+        "background-color", d.scrollThumb, t.scrollTrack);
     return t;
 }
 
@@ -155,13 +162,14 @@ void Load()
     gLoaded = true;
     qb::backend::Current();
     if (qb::backend::IsHeadless()) {
-        gTheme = Theme{};
+        gTheme = Theme {};
     } else {
         gTheme = ReadGtkTheme();
         if (!gWatching) {
             if (GtkSettings* s = gtk_settings_get_default()) {
                 g_signal_connect(s, "notify::gtk-theme-name", G_CALLBACK(OnThemeNotify), nullptr);
-                g_signal_connect(s, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(OnThemeNotify), nullptr);
+                g_signal_connect(
+                    s, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(OnThemeNotify), nullptr);
                 gWatching = true;
             }
         }
@@ -173,7 +181,7 @@ RGBColor Mono(const RGBColor& c)
 {
     // Luminance by the usual weights; the darker half becomes black.
     uint32_t y = (uint32_t(c.red) * 299 + uint32_t(c.green) * 587 + uint32_t(c.blue) * 114) / 1000;
-    return y < 0x8000 ? RGBColor{0, 0, 0} : RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    return y < 0x8000 ? RGBColor { 0, 0, 0 } : RGBColor { 0xFFFF, 0xFFFF, 0xFFFF };
 }
 
 } // namespace
@@ -193,7 +201,8 @@ void AddThemeListener(ThemeListener listener, void* data)
 
 void RemoveThemeListener(ThemeListener listener, void* data)
 {
-    gListeners.erase(std::remove(gListeners.begin(), gListeners.end(), std::make_pair(listener, data)), gListeners.end());
+    gListeners.erase(
+        std::remove(gListeners.begin(), gListeners.end(), std::make_pair(listener, data)), gListeners.end());
 }
 
 void SetThemeForTesting(const Theme& theme)

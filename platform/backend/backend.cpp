@@ -65,7 +65,7 @@ void RemoveInputSink(InputSink sink, void* data)
 
 void Deliver(const InputEvent& event)
 {
-    auto sinks = gSinks;  // a sink may add or remove sinks
+    auto sinks = gSinks; // a sink may add or remove sinks
     for (auto& [sink, data] : sinks)
         sink(event, data);
 }
@@ -82,7 +82,8 @@ bool WritePng(const PixelBuffer& b, const std::string& path)
     for (int y = 0; y < b.height; ++y)
         std::memcpy(copy.data() + size_t(y) * stride,
             reinterpret_cast<const unsigned char*>(b.pixels) + size_t(y) * b.rowBytes, size_t(b.width) * 4);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(copy.data(), CAIRO_FORMAT_RGB24, b.width, b.height, stride);
+    cairo_surface_t* s
+        = cairo_image_surface_create_for_data(copy.data(), CAIRO_FORMAT_RGB24, b.width, b.height, stride);
     bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(s);
     return ok;

@@ -18,11 +18,11 @@ struct NativeWindow {
 
 // What kind of native window to make (decides decorations and window-manager hints).
 enum class WindowRole {
-    Document,  // decorated, normal stacking
-    Dialog,    // decorated dialog
-    Utility,   // floating palette: keep-above, utility hint
-    Sheet,     // undecorated, transient for its parent
-    Plain,     // undecorated (plain boxes, pop-up windows)
+    Document, // decorated, normal stacking
+    Dialog, // decorated dialog
+    Utility, // floating palette: keep-above, utility hint
+    Sheet, // undecorated, transient for its parent
+    Plain, // undecorated (plain boxes, pop-up windows)
 };
 
 // 32-bit pixels (native-endian 0xAARRGGBB, opaque), `rowBytes` bytes per row. Not owned.
@@ -35,9 +35,9 @@ struct PixelBuffer {
 
 struct WindowSpec {
     WindowRole role = WindowRole::Document;
-    NativeWindow* transientFor = nullptr;  // parent of a sheet
-    void* owner = nullptr;                 // the toolkit window, given back with every input
-    Rect client;                           // area we draw (strip + content), global coordinates
+    NativeWindow* transientFor = nullptr; // parent of a sheet
+    void* owner = nullptr; // the toolkit window, given back with every input
+    Rect client; // area we draw (strip + content), global coordinates
     bool resizable = true;
     bool closable = true;
 };
@@ -57,28 +57,28 @@ struct InputEvent {
         KeyDown,
         KeyUp,
         Wheel,
-        FocusIn,        // one of our windows got the keyboard focus
-        FocusOut,       // one of our windows lost it
-        BoundsChanged,  // the window manager (the user) moved or resized a window
-        CloseRequest,   // the window manager's close button
-        ZoomRequest,    // the window manager's maximize button
-        Iconify,        // the window manager minimised a window
+        FocusIn, // one of our windows got the keyboard focus
+        FocusOut, // one of our windows lost it
+        BoundsChanged, // the window manager (the user) moved or resized a window
+        CloseRequest, // the window manager's close button
+        ZoomRequest, // the window manager's maximize button
+        Iconify, // the window manager minimised a window
         ScreensChanged, // monitors came, went or changed
     };
     Type type = Type::Motion;
-    NativeWindow* window = nullptr;  // the native window concerned, or null
-    void* owner = nullptr;           // its WindowSpec::owner
-    Point where;                     // pointer, global
-    UInt16 modifiers = 0;            // cmdKey, shiftKey, ... (btnState clear while a button is down)
-    int button = 0;                  // 1 primary, 2 secondary (already carries controlKey)
-    UInt16 keyCode = 0;              // classic virtual key code
-    UInt8 charCode = 0;              // Mac Roman, 0 when the key has none
-    UInt32 unicode = 0;              // the key's character as Unicode, 0 when none
-    bool repeat = false;             // an auto-repeated key press
-    int wheelAxis = 1;               // 1 vertical, 0 horizontal
-    int wheelDelta = 0;              // whole notches, positive = up/left
-    Rect bounds;                     // BoundsChanged: new client area, global
-    int64_t micros = 0;              // when, on the tick clock (microseconds)
+    NativeWindow* window = nullptr; // the native window concerned, or null
+    void* owner = nullptr; // its WindowSpec::owner
+    Point where; // pointer, global
+    UInt16 modifiers = 0; // cmdKey, shiftKey, ... (btnState clear while a button is down)
+    int button = 0; // 1 primary, 2 secondary (already carries controlKey)
+    UInt16 keyCode = 0; // classic virtual key code
+    UInt8 charCode = 0; // Mac Roman, 0 when the key has none
+    UInt32 unicode = 0; // the key's character as Unicode, 0 when none
+    bool repeat = false; // an auto-repeated key press
+    int wheelAxis = 1; // 1 vertical, 0 horizontal
+    int wheelDelta = 0; // whole notches, positive = up/left
+    Rect bounds; // BoundsChanged: new client area, global
+    int64_t micros = 0; // when, on the tick clock (microseconds)
 };
 
 using InputSink = void (*)(const InputEvent& event, void* data);
@@ -98,27 +98,27 @@ struct CursorSpec {
 // the types it does not handle. Sinks never throw.
 void AddInputSink(InputSink sink, void* data);
 void RemoveInputSink(InputSink sink, void* data);
-void Deliver(const InputEvent& event);  // used by backends
+void Deliver(const InputEvent& event); // used by backends
 
 class Backend {
 public:
     virtual ~Backend() = default;
     virtual const char* Name() const = 0;
-    virtual bool HasWindowManager() const = 0;  // false: no frames, no WM drags (headless)
+    virtual bool HasWindowManager() const = 0; // false: no frames, no WM drags (headless)
 
     // Native windows. `client` rectangles are in global coordinates.
     virtual NativeWindow* CreateWindow(const WindowSpec& spec) = 0;
     virtual void DestroyWindow(NativeWindow* w) = 0;
     virtual void SetTitle(NativeWindow* w, const std::string& utf8) = 0;
-    virtual void SetBuffer(NativeWindow* w, const PixelBuffer& buffer) = 0;  // what it shows
-    virtual void SetClientBounds(NativeWindow* w, const Rect& client) = 0;  // a request
+    virtual void SetBuffer(NativeWindow* w, const PixelBuffer& buffer) = 0; // what it shows
+    virtual void SetClientBounds(NativeWindow* w, const Rect& client) = 0; // a request
     virtual void SetSizeLimits(NativeWindow* w, int minW, int minH, int maxW, int maxH) = 0;
     virtual void SetVisible(NativeWindow* w, bool visible) = 0;
-    virtual void SetTransientFor(NativeWindow* w, NativeWindow* parent) = 0;  // sheets
+    virtual void SetTransientFor(NativeWindow* w, NativeWindow* parent) = 0; // sheets
     virtual void Restack(NativeWindow* const* frontToBack, size_t count) = 0;
-    virtual void Focus(NativeWindow* w, uint32_t ticks) = 0;   // raise and give the keyboard focus
-    virtual void Damage(NativeWindow* w, const Rect& area) = 0;  // buffer pixels changed (local)
-    virtual void Flush(NativeWindow* w) = 0;                   // show the damaged areas now
+    virtual void Focus(NativeWindow* w, uint32_t ticks) = 0; // raise and give the keyboard focus
+    virtual void Damage(NativeWindow* w, const Rect& area) = 0; // buffer pixels changed (local)
+    virtual void Flush(NativeWindow* w) = 0; // show the damaged areas now
     virtual FrameExtents Frame(NativeWindow* w) = 0;
     // Hand a move or resize of the window to the window manager (HasWindowManager only).
     virtual void BeginMoveDrag(NativeWindow* w, Point global, uint32_t ticks) = 0;
@@ -137,13 +137,13 @@ public:
     virtual void Poll() = 0;
     virtual bool GrabPointer(NativeWindow* w) = 0;
     virtual void UngrabPointer() = 0;
-    virtual UInt16 ModifierState() = 0;  // modifier keys held now (classic bits)
+    virtual UInt16 ModifierState() = 0; // modifier keys held now (classic bits)
     virtual Point PointerPosition() = 0; // global
 
     // Settings, in milliseconds / pixels.
     virtual int DoubleClickMillis() = 0;
     virtual int DoubleClickDistance() = 0;
-    virtual int CursorBlinkMillis() = 0;   // a full on+off cycle
+    virtual int CursorBlinkMillis() = 0; // a full on+off cycle
     virtual int DragThreshold() = 0;
 
     // The keyboard layout: character(s) of a virtual key with classic modifiers. Returns

@@ -21,10 +21,10 @@ struct GtkNativeWindow final : NativeWindow {
     GtkWidget* area = nullptr;
     WindowSpec spec;
     PixelBuffer buffer;
-    Rect client;          // last requested or reported client area
+    Rect client; // last requested or reported client area
     bool visible = false;
     bool maximized = false;
-    double scrollX = 0, scrollY = 0;  // smooth-scroll remainders
+    double scrollX = 0, scrollY = 0; // smooth-scroll remainders
 };
 
 GtkNativeWindow* GW(NativeWindow* w) { return static_cast<GtkNativeWindow*>(w); }
@@ -49,8 +49,9 @@ UInt16 ModifiersFromGdk(guint state)
 
 Point GlobalPoint(double xRoot, double yRoot)
 {
-    auto clamp = [](double v) { return int16_t(std::clamp(std::lround(v), long(INT16_MIN), long(INT16_MAX))); };
-    return Point{clamp(yRoot), clamp(xRoot)};
+    auto clamp
+        = [](double v) { return int16_t(std::clamp(std::lround(v), long(INT16_MIN), long(INT16_MAX))); };
+    return Point { clamp(yRoot), clamp(xRoot) };
 }
 
 InputEvent Base(GtkNativeWindow* w, InputEvent::Type type)
@@ -64,8 +65,7 @@ InputEvent Base(GtkNativeWindow* w, InputEvent::Type type)
 }
 
 // Every GTK callback goes through here: nothing thrown may cross into C.
-template <typename F>
-gboolean Guarded(F&& f)
+template <typename F> gboolean Guarded(F&& f)
 {
     try {
         return f();
@@ -76,9 +76,9 @@ gboolean Guarded(F&& f)
 
 class GtkBackend final : public Backend {
 public:
-    std::set<guint> keysDown;  // hardware codes held, to tell auto-repeat from a new press
+    std::set<guint> keysDown; // hardware codes held, to tell auto-repeat from a new press
     std::set<GtkNativeWindow*> windows;
-    GdkCursor* cursor = nullptr;  // null: the default
+    GdkCursor* cursor = nullptr; // null: the default
 
     ~GtkBackend() override
     {
@@ -137,7 +137,7 @@ public:
         bool popup = spec.role == WindowRole::Plain && !spec.closable;
         w->window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
         GtkWindow* gw = GTK_WINDOW(w->window);
-        gtk_window_set_gravity(gw, GDK_GRAVITY_STATIC);  // positions name the client area
+        gtk_window_set_gravity(gw, GDK_GRAVITY_STATIC); // positions name the client area
         switch (spec.role) {
         case WindowRole::Document:
             gtk_window_set_type_hint(gw, GDK_WINDOW_TYPE_HINT_NORMAL);
@@ -167,9 +167,9 @@ public:
         gtk_widget_set_can_focus(w->area, TRUE);
         gtk_container_add(GTK_CONTAINER(w->window), w->area);
         gtk_widget_add_events(w->window,
-            GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_KEY_PRESS_MASK |
-                GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_FOCUS_CHANGE_MASK |
-                GDK_STRUCTURE_MASK);
+            GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_KEY_PRESS_MASK
+                | GDK_KEY_RELEASE_MASK | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_FOCUS_CHANGE_MASK
+                | GDK_STRUCTURE_MASK);
         g_signal_connect(w->area, "draw", G_CALLBACK(OnDraw), w);
         g_signal_connect(w->window, "button-press-event", G_CALLBACK(OnButton), w);
         g_signal_connect(w->window, "button-release-event", G_CALLBACK(OnButton), w);
@@ -234,13 +234,13 @@ public:
     void SetSizeLimits(NativeWindow* native, int minW, int minH, int maxW, int maxH) override
     {
         GtkNativeWindow* w = GW(native);
-        GdkGeometry g{};
+        GdkGeometry g {};
         g.min_width = std::max(1, minW);
         g.min_height = std::max(1, minH);
         g.max_width = std::max(g.min_width, maxW);
         g.max_height = std::max(g.min_height, maxH);
-        gtk_window_set_geometry_hints(GTK_WINDOW(w->window), nullptr, &g,
-            GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+        gtk_window_set_geometry_hints(
+            GTK_WINDOW(w->window), nullptr, &g, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     }
 
     void SetVisible(NativeWindow* native, bool visible) override
@@ -262,7 +262,8 @@ public:
     void SetTransientFor(NativeWindow* native, NativeWindow* parent) override
     {
         GtkNativeWindow* w = GW(native);
-        gtk_window_set_transient_for(GTK_WINDOW(w->window), parent ? GTK_WINDOW(GW(parent)->window) : nullptr);
+        gtk_window_set_transient_for(
+            GTK_WINDOW(w->window), parent ? GTK_WINDOW(GW(parent)->window) : nullptr);
     }
 
     void Restack(NativeWindow* const* order, size_t n) override
@@ -323,8 +324,8 @@ public:
     void BeginResizeDrag(NativeWindow* native, Point p, uint32_t) override
     {
         GtkNativeWindow* w = GW(native);
-        gtk_window_begin_resize_drag(GTK_WINDOW(w->window), GDK_WINDOW_EDGE_SOUTH_EAST, 1, p.h, p.v,
-            gtk_get_current_event_time());
+        gtk_window_begin_resize_drag(
+            GTK_WINDOW(w->window), GDK_WINDOW_EDGE_SOUTH_EAST, 1, p.h, p.v, gtk_get_current_event_time());
     }
 
     std::vector<GdkMonitor*> Monitors()
@@ -342,7 +343,7 @@ public:
 
     static Rect ToRect(const GdkRectangle& g)
     {
-        return Rect{int16_t(g.y), int16_t(g.x), int16_t(g.y + g.height), int16_t(g.x + g.width)};
+        return Rect { int16_t(g.y), int16_t(g.x), int16_t(g.y + g.height), int16_t(g.x + g.width) };
     }
 
     int ScreenCount() override { return int(Monitors().size()); }
@@ -384,8 +385,7 @@ public:
                     g_source_remove(id);
             }
         }
-        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) {
-        }
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i) { }
     }
 
     void Poll() override { Pump(false, 0); }
@@ -397,8 +397,8 @@ public:
         if (!gw)
             return false;
         GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-        return gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_POINTER, TRUE, nullptr, nullptr, nullptr, nullptr) ==
-               GDK_GRAB_SUCCESS;
+        return gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_POINTER, TRUE, nullptr, nullptr, nullptr, nullptr)
+            == GDK_GRAB_SUCCESS;
     }
 
     void UngrabPointer() override
@@ -455,8 +455,8 @@ public:
             gstate |= GDK_MOD1_MASK;
         guint keyval = 0;
         GdkKeymap* km = gdk_keymap_get_for_display(gdk_display_get_default());
-        if (!gdk_keymap_translate_keyboard_state(km, guint(hw), GdkModifierType(gstate), 0, &keyval, nullptr,
-                nullptr, nullptr))
+        if (!gdk_keymap_translate_keyboard_state(
+                km, guint(hw), GdkModifierType(gstate), 0, &keyval, nullptr, nullptr, nullptr))
             return UsLayoutChar(vk, mods);
         if (keyUp)
             return 0;
@@ -551,8 +551,9 @@ public:
             cairo_paint(cr);
             const PixelBuffer& b = w->buffer;
             if (b.pixels && b.width > 0 && b.height > 0) {
-                cairo_surface_t* s = cairo_image_surface_create_for_data(
-                    reinterpret_cast<unsigned char*>(b.pixels), CAIRO_FORMAT_RGB24, b.width, b.height, b.rowBytes);
+                cairo_surface_t* s
+                    = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.pixels),
+                        CAIRO_FORMAT_RGB24, b.width, b.height, b.rowBytes);
                 cairo_set_source_surface(cr, s, 0, 0);
                 cairo_paint(cr);
                 cairo_surface_destroy(s);
@@ -566,12 +567,13 @@ public:
     {
         return Guarded([&]() -> gboolean {
             if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE)
-                return TRUE;  // we count multiple clicks ourselves
+                return TRUE; // we count multiple clicks ourselves
             int button = ev->button == 1 ? 1 : ev->button == 3 ? 2 : 0;
             if (!button)
-                return TRUE;  // the middle button and the rest are not used
+                return TRUE; // the middle button and the rest are not used
             auto* w = static_cast<GtkNativeWindow*>(data);
-            InputEvent e = Base(w, ev->type == GDK_BUTTON_PRESS ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp);
+            InputEvent e = Base(
+                w, ev->type == GDK_BUTTON_PRESS ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp);
             e.where = GlobalPoint(ev->x_root, ev->y_root);
             e.button = button;
             e.modifiers = UInt16(ModifiersFromGdk(ev->state) & ~btnState);
@@ -605,7 +607,8 @@ public:
             if (vk == kNoKey)
                 return FALSE;
             bool press = ev->type == GDK_KEY_PRESS;
-            InputEvent e = Base(static_cast<GtkNativeWindow*>(data), press ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp);
+            InputEvent e = Base(static_cast<GtkNativeWindow*>(data),
+                press ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp);
             e.keyCode = UInt16(vk);
             e.modifiers = UInt16(ModifiersFromGdk(ev->state) & ~btnState);
             // A modifier key's own event carries the state before it; give the state after.
@@ -681,7 +684,8 @@ public:
     static gboolean OnFocus(GtkWidget*, GdkEventFocus* ev, gpointer data)
     {
         return Guarded([&]() -> gboolean {
-            InputEvent e = Base(static_cast<GtkNativeWindow*>(data), ev->in ? InputEvent::Type::FocusIn : InputEvent::Type::FocusOut);
+            InputEvent e = Base(static_cast<GtkNativeWindow*>(data),
+                ev->in ? InputEvent::Type::FocusIn : InputEvent::Type::FocusOut);
             if (!ev->in)
                 static_cast<GtkBackend*>(&Current())->keysDown.clear();
             Deliver(e);
@@ -696,9 +700,9 @@ public:
             int x = ev->x, y = ev->y;
             if (GdkWindow* gw = gtk_widget_get_window(widget))
                 gdk_window_get_origin(gw, &x, &y);
-            Rect now{int16_t(y), int16_t(x), int16_t(y + ev->height), int16_t(x + ev->width)};
-            if (now.top != w->client.top || now.left != w->client.left || now.bottom != w->client.bottom ||
-                now.right != w->client.right) {
+            Rect now { int16_t(y), int16_t(x), int16_t(y + ev->height), int16_t(x + ev->width) };
+            if (now.top != w->client.top || now.left != w->client.left || now.bottom != w->client.bottom
+                || now.right != w->client.right) {
                 w->client = now;
                 InputEvent e = Base(w, InputEvent::Type::BoundsChanged);
                 e.bounds = now;
@@ -712,7 +716,7 @@ public:
     {
         return Guarded([&]() -> gboolean {
             Deliver(Base(static_cast<GtkNativeWindow*>(data), InputEvent::Type::CloseRequest));
-            return TRUE;  // the toolkit decides whether the window goes
+            return TRUE; // the toolkit decides whether the window goes
         });
     }
 
@@ -720,12 +724,14 @@ public:
     {
         return Guarded([&]() -> gboolean {
             auto* w = static_cast<GtkNativeWindow*>(data);
-            if ((ev->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) && (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED)) {
+            if ((ev->changed_mask & GDK_WINDOW_STATE_MAXIMIZED)
+                && (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED)) {
                 // Zooming is ours: undo the maximize and let the toolkit zoom.
                 gtk_window_unmaximize(GTK_WINDOW(w->window));
                 Deliver(Base(w, InputEvent::Type::ZoomRequest));
             }
-            if ((ev->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED))
+            if ((ev->changed_mask & GDK_WINDOW_STATE_ICONIFIED)
+                && (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED))
                 Deliver(Base(w, InputEvent::Type::Iconify));
             return FALSE;
         });

@@ -16,7 +16,7 @@ namespace qb::headless {
 void MouseDown(Point global, UInt16 modifiers = 0, int button = 1, uint32_t afterTicks = 0);
 void MouseUp(Point global, UInt16 modifiers = 0, int button = 1, uint32_t afterTicks = 0);
 void MouseMove(Point global, UInt16 modifiers = 0, uint32_t afterTicks = 0);
-void Click(Point global, UInt16 modifiers = 0, int button = 1);  // down, then up
+void Click(Point global, UInt16 modifiers = 0, int button = 1); // down, then up
 // A key press; the character comes from the US layout unless given.
 void KeyDown(UInt16 keyCode, UInt16 modifiers = 0, uint32_t afterTicks = 0);
 void KeyDownChar(UInt16 keyCode, UInt8 charCode, UInt16 modifiers = 0, uint32_t afterTicks = 0);
@@ -32,7 +32,7 @@ void UserClose(const void* owner, uint32_t afterTicks = 0);
 void UserZoom(const void* owner, uint32_t afterTicks = 0);
 
 size_t PendingInput();
-void DeliverAll();  // deliver every scripted input now
+void DeliverAll(); // deliver every scripted input now
 void DiscardInput();
 
 // The virtual clock.

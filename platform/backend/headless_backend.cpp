@@ -37,12 +37,12 @@ public:
     std::deque<Scripted> script;
     HeadlessWindow* focused = nullptr;
     bool appActive = true;
-    std::vector<Rect> screens{Rect{0, 0, 1024, 1280}};
-    std::vector<Rect> workAreas{Rect{0, 0, 1024, 1280}};
+    std::vector<Rect> screens { Rect { 0, 0, 1024, 1280 } };
+    std::vector<Rect> workAreas { Rect { 0, 0, 1024, 1280 } };
     int doubleClickMillis = 400;
     int blinkMillis = 1200;
     int beeps = 0;
-    Point pointer{512, 640};
+    Point pointer { 512, 640 };
     UInt16 modifiers = 0;
 
     const char* Name() const override { return "headless"; }
@@ -73,14 +73,17 @@ public:
     void SetTitle(NativeWindow* w, const std::string& utf8) override { HW(w)->title = utf8; }
     void SetBuffer(NativeWindow* w, const PixelBuffer& b) override { HW(w)->buffer = b; }
     void SetClientBounds(NativeWindow* w, const Rect& r) override { HW(w)->client = r; }
-    void SetSizeLimits(NativeWindow*, int, int, int, int) override {}
+    void SetSizeLimits(NativeWindow*, int, int, int, int) override { }
     void SetVisible(NativeWindow* w, bool v) override
     {
         HW(w)->visible = v;
         if (!v && focused == w)
             focused = nullptr;
     }
-    void SetTransientFor(NativeWindow* w, NativeWindow* parent) override { HW(w)->spec.transientFor = parent; }
+    void SetTransientFor(NativeWindow* w, NativeWindow* parent) override
+    {
+        HW(w)->spec.transientFor = parent;
+    }
     void Restack(NativeWindow* const* order, size_t n) override
     {
         stacking.clear();
@@ -92,15 +95,15 @@ public:
         if (appActive)
             focused = HW(w);
     }
-    void Damage(NativeWindow*, const Rect&) override {}
-    void Flush(NativeWindow*) override {}
+    void Damage(NativeWindow*, const Rect&) override { }
+    void Flush(NativeWindow*) override { }
     FrameExtents Frame(NativeWindow*) override { return {}; }
-    void BeginMoveDrag(NativeWindow*, Point, uint32_t) override {}
-    void BeginResizeDrag(NativeWindow*, Point, uint32_t) override {}
+    void BeginMoveDrag(NativeWindow*, Point, uint32_t) override { }
+    void BeginResizeDrag(NativeWindow*, Point, uint32_t) override { }
 
     int ScreenCount() override { return int(screens.size()); }
-    Rect ScreenBounds(int i) override { return i >= 0 && i < int(screens.size()) ? screens[i] : Rect{}; }
-    Rect WorkArea(int i) override { return i >= 0 && i < int(workAreas.size()) ? workAreas[i] : Rect{}; }
+    Rect ScreenBounds(int i) override { return i >= 0 && i < int(screens.size()) ? screens[i] : Rect {}; }
+    Rect WorkArea(int i) override { return i >= 0 && i < int(workAreas.size()) ? workAreas[i] : Rect {}; }
 
     Scripted* Head()
     {
@@ -193,7 +196,7 @@ public:
     }
 
     bool GrabPointer(NativeWindow*) override { return true; }
-    void UngrabPointer() override {}
+    void UngrabPointer() override { }
     UInt16 ModifierState() override { return modifiers; }
     Point PointerPosition() override { return pointer; }
 
@@ -241,15 +244,12 @@ HeadlessBackend* gHeadless = nullptr;
 HeadlessBackend& H()
 {
     if (!gHeadless)
-        Current();  // chooses; tests run with QUILLBOX_BACKEND=headless
-    static HeadlessBackend fallback;  // used only if a test calls this API under gtk
+        Current(); // chooses; tests run with QUILLBOX_BACKEND=headless
+    static HeadlessBackend fallback; // used only if a test calls this API under gtk
     return gHeadless ? *gHeadless : fallback;
 }
 
-void Queue(InputEvent e, uint32_t afterTicks)
-{
-    H().script.push_back({e, afterTicks});
-}
+void Queue(InputEvent e, uint32_t afterTicks) { H().script.push_back({ e, afterTicks }); }
 
 InputEvent Mouse(InputEvent::Type type, Point where, UInt16 modifiers, int button)
 {
@@ -299,19 +299,31 @@ void MouseUp(Point p, UInt16 m, int button, uint32_t after)
 {
     qb::backend::Queue(qb::backend::Mouse(T::ButtonUp, p, m, button), after);
 }
-void MouseMove(Point p, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Mouse(T::Motion, p, m, 0), after); }
+void MouseMove(Point p, UInt16 m, uint32_t after)
+{
+    qb::backend::Queue(qb::backend::Mouse(T::Motion, p, m, 0), after);
+}
 void Click(Point p, UInt16 m, int button)
 {
     MouseDown(p, m, button);
     MouseUp(p, m, button);
 }
-void KeyDown(UInt16 code, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Key(T::KeyDown, code, -1, m, false), after); }
+void KeyDown(UInt16 code, UInt16 m, uint32_t after)
+{
+    qb::backend::Queue(qb::backend::Key(T::KeyDown, code, -1, m, false), after);
+}
 void KeyDownChar(UInt16 code, UInt8 c, UInt16 m, uint32_t after)
 {
     qb::backend::Queue(qb::backend::Key(T::KeyDown, code, c, m, false), after);
 }
-void KeyRepeat(UInt16 code, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Key(T::KeyDown, code, -1, m, true), after); }
-void KeyUp(UInt16 code, UInt16 m, uint32_t after) { qb::backend::Queue(qb::backend::Key(T::KeyUp, code, -1, m, false), after); }
+void KeyRepeat(UInt16 code, UInt16 m, uint32_t after)
+{
+    qb::backend::Queue(qb::backend::Key(T::KeyDown, code, -1, m, true), after);
+}
+void KeyUp(UInt16 code, UInt16 m, uint32_t after)
+{
+    qb::backend::Queue(qb::backend::Key(T::KeyUp, code, -1, m, false), after);
+}
 void Wheel(Point p, int axis, int delta, UInt16 m, uint32_t after)
 {
     InputEvent e = qb::backend::Mouse(T::Wheel, p, m, 0);
@@ -345,7 +357,10 @@ static void QueueForOwner(T type, const void* owner, const Rect* bounds, uint32_
     qb::backend::Queue(e, after);
 }
 
-void UserSetBounds(const void* owner, const Rect& r, uint32_t after) { QueueForOwner(T::BoundsChanged, owner, &r, after); }
+void UserSetBounds(const void* owner, const Rect& r, uint32_t after)
+{
+    QueueForOwner(T::BoundsChanged, owner, &r, after);
+}
 void UserClose(const void* owner, uint32_t after) { QueueForOwner(T::CloseRequest, owner, nullptr, after); }
 void UserZoom(const void* owner, uint32_t after) { QueueForOwner(T::ZoomRequest, owner, nullptr, after); }
 
@@ -364,7 +379,7 @@ void AdvanceMicros(int64_t micros) { qb::backend::AdvanceClock(micros); }
 qb::backend::PixelBuffer WindowPixels(const void* owner)
 {
     auto* w = qb::backend::H().ByOwner(owner);
-    return w ? w->buffer : qb::backend::PixelBuffer{};
+    return w ? w->buffer : qb::backend::PixelBuffer {};
 }
 bool WindowShown(const void* owner)
 {
@@ -374,7 +389,7 @@ bool WindowShown(const void* owner)
 Rect WindowClientBounds(const void* owner)
 {
     auto* w = qb::backend::H().ByOwner(owner);
-    return w ? w->client : Rect{};
+    return w ? w->client : Rect {};
 }
 std::string WindowTitle(const void* owner)
 {

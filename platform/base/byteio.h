@@ -12,7 +12,11 @@ namespace qb {
 // the failed flag and yields zero, so a parser can read a whole record and test ok() once.
 class ByteReader {
 public:
-    ByteReader(const void* data, size_t size) : p_(static_cast<const uint8_t*>(data)), size_(size) {}
+    ByteReader(const void* data, size_t size)
+        : p_(static_cast<const uint8_t*>(data))
+        , size_(size)
+    {
+    }
 
     size_t size() const { return size_; }
     size_t pos() const { return pos_; }
@@ -88,7 +92,10 @@ private:
 // Appends big-endian values to a byte vector.
 class ByteWriter {
 public:
-    explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
+    explicit ByteWriter(std::vector<uint8_t>& out)
+        : out_(out)
+    {
+    }
 
     size_t pos() const { return out_.size(); }
     void u8(uint8_t v) { out_.push_back(v); }

@@ -20,23 +20,23 @@ using UniCharCount = uint32_t;
 using ByteCount = uint32_t;
 using ItemCount = uint32_t;
 
-using OSErr = int16_t;      // 16-bit classic status
-using OSStatus = int32_t;   // 32-bit status
-using Fixed = int32_t;      // 16.16 fixed point
-using Fract = int32_t;      // 2.30 fixed point
-using Size = int32_t;       // block sizes are signed 32-bit
+using OSErr = int16_t; // 16-bit classic status
+using OSStatus = int32_t; // 32-bit status
+using Fixed = int32_t; // 16.16 fixed point
+using Fract = int32_t; // 2.30 fixed point
+using Size = int32_t; // block sizes are signed 32-bit
 using Ptr = char*;
-using Handle = char**;      // points at the block's master pointer
+using Handle = char**; // points at the block's master pointer
 using ProcPtr = void (*)();
-using SRefCon = intptr_t;   // a caller's reference constant, wide enough for a pointer
-using OSType = uint32_t;    // four-character code
+using SRefCon = intptr_t; // a caller's reference constant, wide enough for a pointer
+using OSType = uint32_t; // four-character code
 using ResType = OSType;
 using FourCharCode = OSType;
 using ScriptCode = int16_t;
 using LangCode = int16_t;
 using RegionCode = int16_t;
 using TextEncoding = uint32_t;
-using Style = uint8_t;      // text face bits
+using Style = uint8_t; // text face bits
 using StyleParameter = int16_t;
 
 // Length-prefixed strings: byte 0 holds the length.
@@ -84,10 +84,10 @@ struct RGBColor {
 // Four-character code from a literal: FOUR_CC("TEXT").
 constexpr OSType FourCC(const char (&s)[5])
 {
-    return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) |
-           OSType(uint8_t(s[3]));
+    return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8)
+        | OSType(uint8_t(s[3]));
 }
 
 constexpr Fixed IntToFixed(int v) { return Fixed(uint32_t(v) << 16); }
-constexpr int FixedRound(Fixed f) { return int((int64_t(f) + 0x8000) >> 16); }   // no overflow near the top
+constexpr int FixedRound(Fixed f) { return int((int64_t(f) + 0x8000) >> 16); } // no overflow near the top
 constexpr int FixedTrunc(Fixed f) { return int(f >> 16); }

@@ -11,15 +11,9 @@ struct OpaqueCollection {
     std::map<std::pair<CollectionTag, SInt32>, std::vector<uint8_t>> items;
 };
 
-Collection NewCollection()
-{
-    return new (std::nothrow) OpaqueCollection;
-}
+Collection NewCollection() { return new (std::nothrow) OpaqueCollection; }
 
-void DisposeCollection(Collection c)
-{
-    delete c;
-}
+void DisposeCollection(Collection c) { delete c; }
 
 OSErr AddCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32 itemSize, const void* itemData)
 {
@@ -28,7 +22,7 @@ OSErr AddCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32 itemS
     try {
         const uint8_t* p = static_cast<const uint8_t*>(itemData);
         std::vector<uint8_t> bytes(p, p + itemSize);
-        c->items[{tag, id}] = std::move(bytes);
+        c->items[{ tag, id }] = std::move(bytes);
     } catch (const std::bad_alloc&) {
         return memFullErr;
     }
@@ -39,14 +33,14 @@ OSErr RemoveCollectionItem(Collection c, CollectionTag tag, SInt32 id)
 {
     if (!c)
         return paramErr;
-    return c->items.erase({tag, id}) ? noErr : kCollectionItemNotFoundErr;
+    return c->items.erase({ tag, id }) ? noErr : kCollectionItemNotFoundErr;
 }
 
 OSErr GetCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32* itemSize, void* itemData)
 {
     if (!c)
         return paramErr;
-    auto it = c->items.find({tag, id});
+    auto it = c->items.find({ tag, id });
     if (it == c->items.end())
         return kCollectionItemNotFoundErr;
     const std::vector<uint8_t>& bytes = it->second;
@@ -67,7 +61,4 @@ OSErr GetCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32* item
     return noErr;
 }
 
-SInt32 CountCollectionItems(Collection c)
-{
-    return c ? SInt32(c->items.size()) : 0;
-}
+SInt32 CountCollectionItems(Collection c) { return c ? SInt32(c->items.size()) : 0; }

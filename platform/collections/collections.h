@@ -9,8 +9,8 @@ using CollectionTag = FourCharCode;
 struct OpaqueCollection;
 using Collection = OpaqueCollection*;
 
-Collection NewCollection();   // null when memory is short
-void DisposeCollection(Collection c);   // null is ignored
+Collection NewCollection(); // null when memory is short
+void DisposeCollection(Collection c); // null is ignored
 
 // paramErr for a null collection, a negative size, or data missing for a non-zero size.
 OSErr AddCollectionItem(Collection c, CollectionTag tag, SInt32 id, SInt32 itemSize, const void* itemData);

@@ -24,7 +24,8 @@ std::unordered_set<ControlRef>& Live()
 
 SInt16 Clamp16(SInt32 v)
 {
-    return SInt16(std::clamp<SInt32>(v, std::numeric_limits<SInt16>::min(), std::numeric_limits<SInt16>::max()));
+    return SInt16(
+        std::clamp<SInt32>(v, std::numeric_limits<SInt16>::min(), std::numeric_limits<SInt16>::max()));
 }
 
 ControlRef& Head(WindowRef w) { return *reinterpret_cast<ControlRef*>(&w->controlList); }
@@ -88,8 +89,8 @@ void FindPopupMenu(ControlState& s)
     }
 }
 
-ControlRef Make(WindowRef window, const Rect& bounds, ConstStr255Param title, bool visible, SInt32 value, SInt32 min,
-    SInt32 max, SInt16 procID, SRefCon refCon)
+ControlRef Make(WindowRef window, const Rect& bounds, ConstStr255Param title, bool visible, SInt32 value,
+    SInt32 min, SInt32 max, SInt16 procID, SRefCon refCon)
 {
     if (!IsValidWindowPtr(window))
         return nullptr;
@@ -150,17 +151,25 @@ Kind KindFor(SInt16 procID)
     case 0:
     case 23:
         switch (procID & 7) {
-        case 1: return Kind::CheckBox;
-        case 2: return Kind::RadioButton;
-        default: return Kind::PushButton;
+        case 1:
+            return Kind::CheckBox;
+        case 2:
+            return Kind::RadioButton;
+        default:
+            return Kind::PushButton;
         }
     case 1:
-    case 24: return Kind::ScrollBar;
+    case 24:
+        return Kind::ScrollBar;
     case 25:
-    case 63: return Kind::PopupButton;
-    case 10: return Kind::GroupBox;
-    case 27: return Kind::SizeBox;
-    default: return Kind::PushButton;
+    case 63:
+        return Kind::PopupButton;
+    case 10:
+        return Kind::GroupBox;
+    case 27:
+        return Kind::SizeBox;
+    default:
+        return Kind::PushButton;
     }
 }
 
@@ -213,8 +222,8 @@ ControlHandle NewControl(WindowRef owningWindow, const Rect* boundsRect, ConstSt
 {
     if (!boundsRect)
         return nullptr;
-    return Make(owningWindow, *boundsRect, controlTitle, initiallyVisible, initialValue, minimumValue, maximumValue,
-        procID, controlReference);
+    return Make(owningWindow, *boundsRect, controlTitle, initiallyVisible, initialValue, minimumValue,
+        maximumValue, procID, controlReference);
 }
 
 ControlHandle GetNewControl(SInt16 resourceID, WindowRef owningWindow)
@@ -225,7 +234,8 @@ ControlHandle GetNewControl(SInt16 resourceID, WindowRef owningWindow)
     ControlTemplate t;
     if (!ParseControlTemplate(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), t))
         return nullptr;
-    return Make(owningWindow, t.bounds, t.title, t.visible, t.value, t.minimum, t.maximum, t.procID, SRefCon(t.refCon));
+    return Make(owningWindow, t.bounds, t.title, t.visible, t.value, t.minimum, t.maximum, t.procID,
+        SRefCon(t.refCon));
 }
 
 void DisposeControl(ControlHandle theControl)
@@ -317,7 +327,10 @@ void HiliteControl(ControlHandle theControl, ControlPartCode hiliteState)
 }
 
 UInt16 GetControlHilite(ControlHandle control) { return StateOf(control) ? (*control)->contrlHilite : 0; }
-Boolean IsControlActive(ControlHandle inControl) { return StateOf(inControl) && (*inControl)->contrlHilite != 255; }
+Boolean IsControlActive(ControlHandle inControl)
+{
+    return StateOf(inControl) && (*inControl)->contrlHilite != 255;
+}
 Boolean IsControlHilited(ControlHandle control)
 {
     return StateOf(control) && (*control)->contrlHilite != 0 && (*control)->contrlHilite != 255;
@@ -373,7 +386,7 @@ Rect* GetControlBounds(ControlHandle control, Rect* bounds)
 {
     if (!bounds)
         return nullptr;
-    *bounds = StateOf(control) ? (*control)->contrlRect : Rect{};
+    *bounds = StateOf(control) ? (*control)->contrlRect : Rect {};
     return bounds;
 }
 
@@ -398,12 +411,24 @@ void SetControlBounds(ControlHandle control, const Rect* bounds)
         DrawControl(control);
 }
 
-void SetControlValue(ControlHandle theControl, SInt16 newValue) { SetControl32BitValue(theControl, newValue); }
-SInt16 GetControlValue(ControlHandle theControl) { return StateOf(theControl) ? (*theControl)->contrlValue : 0; }
+void SetControlValue(ControlHandle theControl, SInt16 newValue)
+{
+    SetControl32BitValue(theControl, newValue);
+}
+SInt16 GetControlValue(ControlHandle theControl)
+{
+    return StateOf(theControl) ? (*theControl)->contrlValue : 0;
+}
 void SetControlMinimum(ControlHandle theControl, SInt16 v) { SetControl32BitMinimum(theControl, v); }
-SInt16 GetControlMinimum(ControlHandle theControl) { return StateOf(theControl) ? (*theControl)->contrlMin : 0; }
+SInt16 GetControlMinimum(ControlHandle theControl)
+{
+    return StateOf(theControl) ? (*theControl)->contrlMin : 0;
+}
 void SetControlMaximum(ControlHandle theControl, SInt16 v) { SetControl32BitMaximum(theControl, v); }
-SInt16 GetControlMaximum(ControlHandle theControl) { return StateOf(theControl) ? (*theControl)->contrlMax : 0; }
+SInt16 GetControlMaximum(ControlHandle theControl)
+{
+    return StateOf(theControl) ? (*theControl)->contrlMax : 0;
+}
 
 void SetControl32BitValue(ControlHandle theControl, SInt32 newValue)
 {
@@ -499,7 +524,10 @@ void SetControlReference(ControlHandle theControl, SRefCon data)
         (*theControl)->contrlRfCon = data;
 }
 
-SRefCon GetControlReference(ControlHandle theControl) { return StateOf(theControl) ? (*theControl)->contrlRfCon : 0; }
+SRefCon GetControlReference(ControlHandle theControl)
+{
+    return StateOf(theControl) ? (*theControl)->contrlRfCon : 0;
+}
 
 void SetControlAction(ControlHandle theControl, ControlActionUPP actionProc)
 {
@@ -512,7 +540,10 @@ ControlActionUPP GetControlAction(ControlHandle theControl)
     return StateOf(theControl) ? (*theControl)->contrlAction : nullptr;
 }
 
-WindowRef GetControlOwner(ControlHandle control) { return StateOf(control) ? (*control)->contrlOwner : nullptr; }
+WindowRef GetControlOwner(ControlHandle control)
+{
+    return StateOf(control) ? (*control)->contrlOwner : nullptr;
+}
 
 SInt16 GetControlProcID(ControlHandle control)
 {
@@ -520,7 +551,8 @@ SInt16 GetControlProcID(ControlHandle control)
     return s ? s->procID : 0;
 }
 
-OSErr SetControlData(ControlHandle inControl, ControlPartCode, ResType inTagName, Size inSize, const void* inData)
+OSErr SetControlData(
+    ControlHandle inControl, ControlPartCode, ResType inTagName, Size inSize, const void* inData)
 {
     ControlState* s = StateOf(inControl);
     if (!s)
@@ -539,7 +571,7 @@ OSErr SetControlData(ControlHandle inControl, ControlPartCode, ResType inTagName
         if (field == on)
             return noErr;
         if (field && (*inControl)->contrlVis)
-            EraseControl(inControl);  // the ring goes
+            EraseControl(inControl); // the ring goes
         field = on;
         Redraw(inControl);
         return noErr;
@@ -563,8 +595,8 @@ OSErr SetControlData(ControlHandle inControl, ControlPartCode, ResType inTagName
     }
 }
 
-OSErr GetControlData(ControlHandle inControl, ControlPartCode, ResType inTagName, Size inBufferSize, void* inBuffer,
-    Size* outActualSize)
+OSErr GetControlData(ControlHandle inControl, ControlPartCode, ResType inTagName, Size inBufferSize,
+    void* inBuffer, Size* outActualSize)
 {
     ControlState* s = StateOf(inControl);
     if (!s)
@@ -731,13 +763,15 @@ SInt32 SendControlMessage(ControlHandle inControl, SInt16 inMessage, void* inPar
         return 0;
     case testCntl: {
         auto packed = UInt32(reinterpret_cast<uintptr_t>(inParam));
-        Point p{SInt16(packed >> 16), SInt16(packed & 0xFFFF)};
+        Point p { SInt16(packed >> 16), SInt16(packed & 0xFFFF) };
         return TestControl(inControl, p);
     }
     case calcCntlRgn:
-        return inParam && GetControlRegion(inControl, kControlEntireControl, static_cast<RgnHandle>(inParam)) == noErr;
+        return inParam
+            && GetControlRegion(inControl, kControlEntireControl, static_cast<RgnHandle>(inParam)) == noErr;
     case calcThumbRgn:
-        return inParam && GetControlRegion(inControl, kControlIndicatorPart, static_cast<RgnHandle>(inParam)) == noErr;
+        return inParam
+            && GetControlRegion(inControl, kControlIndicatorPart, static_cast<RgnHandle>(inParam)) == noErr;
     default:
         return 0;
     }

@@ -8,8 +8,8 @@
 namespace qb::controls {
 namespace {
 
-constexpr short kRing = 3;        // the default button's ring, outside the bounds
-constexpr short kBox = 12;        // check box and radio button
+constexpr short kRing = 3; // the default button's ring, outside the bounds
+constexpr short kBox = 12; // check box and radio button
 constexpr short kMinThumb = 12;
 constexpr short kPopupArrows = 20;
 
@@ -25,7 +25,8 @@ struct SavedPort {
     short font = 0, size = 0, mode = 0;
     Style face = 0;
 
-    explicit SavedPort(GrafPtr p) : port(p)
+    explicit SavedPort(GrafPtr p)
+        : port(p)
     {
         GetPort(&saved);
         SetPort(p);
@@ -107,7 +108,7 @@ void DrawCheckOrRadio(ControlRef c, bool radio)
     bool pressed = (*c)->contrlHilite == kControlCheckBoxPart;
     Background(c, r);
     short top = short((r.top + r.bottom - kBox) / 2);
-    Rect box{top, short(r.left + 1), short(top + kBox), short(r.left + 1 + kBox)};
+    Rect box { top, short(r.left + 1), short(top + kBox), short(r.left + 1 + kBox) };
     Fore(pressed ? P().buttonPressed : P().boxFace);
     radio ? PaintOval(&box) : PaintRect(&box);
     Fore(off ? P().disabledBorder : P().buttonBorder);
@@ -128,7 +129,7 @@ void DrawCheckOrRadio(ControlRef c, bool radio)
         }
     } else if (s->value == kControlCheckBoxMixedValue) {
         Fore(mark);
-        Rect dash{short(box.top + 5), short(box.left + 3), short(box.top + 7), short(box.right - 3)};
+        Rect dash { short(box.top + 5), short(box.left + 3), short(box.top + 7), short(box.right - 3) };
         PaintRect(&dash);
     }
     UseTitleFont(c);
@@ -143,7 +144,7 @@ void Arrow(const Rect& r, int dir, const RGBColor& color)
     const short n = 4;
     for (short i = 0; i < n; ++i) {
         switch (dir) {
-        case 0:  // up: row i from the tip
+        case 0: // up: row i from the tip
             MoveTo(short(cx - i), short(cy - 2 + i));
             LineTo(short(cx + i), short(cy - 2 + i));
             break;
@@ -174,7 +175,7 @@ void DrawScrollBar(ControlRef c)
     PaintRect(&r);
     Fore(P().disabledBorder);
     FrameRect(&r);
-    for (ControlPartCode part : {kControlUpButtonPart, kControlDownButtonPart}) {
+    for (ControlPartCode part : { kControlUpButtonPart, kControlDownButtonPart }) {
         Rect a = PartRect(c, part);
         if (EmptyRect(&a))
             continue;
@@ -186,7 +187,8 @@ void DrawScrollBar(ControlRef c)
         }
         Fore(P().disabledBorder);
         FrameRect(&a);
-        int dir = g.vertical ? (part == kControlUpButtonPart ? 0 : 1) : (part == kControlUpButtonPart ? 2 : 3);
+        int dir
+            = g.vertical ? (part == kControlUpButtonPart ? 0 : 1) : (part == kControlUpButtonPart ? 2 : 3);
         Arrow(a, dir, off ? P().disabledText : P().scrollArrow);
     }
     if (off || g.thumbLength == 0)
@@ -228,7 +230,7 @@ void DrawPopupButton(ControlRef c)
         TruncString(room, item, truncEnd);
         DrawString(item);
     }
-    Rect arrows{box.top, short(box.right - kPopupArrows), box.bottom, box.right};
+    Rect arrows { box.top, short(box.right - kPopupArrows), box.bottom, box.right };
     Rect up = arrows, down = arrows;
     up.bottom = short((arrows.top + arrows.bottom) / 2);
     down.top = up.bottom;
@@ -253,9 +255,10 @@ void DrawGroupBox(ControlRef c)
     FrameRect(&frame);
     if (hasTitle) {
         short w = StringWidth((*c)->contrlTitle);
-        Rect gap{r.top, short(r.left + 6), short(r.top + fi.ascent + fi.descent), short(r.left + 14 + w)};
+        Rect gap { r.top, short(r.left + 6), short(r.top + fi.ascent + fi.descent), short(r.left + 14 + w) };
         Background(c, gap);
-        Title(c, short(r.left + 10), short(r.top + fi.ascent), Inactive(c) ? P().disabledText : P().buttonText);
+        Title(
+            c, short(r.left + 10), short(r.top + fi.ascent), Inactive(c) ? P().disabledText : P().buttonText);
     }
 }
 
@@ -306,8 +309,9 @@ BarGeometry Geometry(ControlRef c)
         thumb = int(SInt64(track) * s->viewSize / (range + s->viewSize));
     thumb = std::clamp(thumb, std::min<int>(kMinThumb, track), track);
     g.thumbLength = short(thumb);
-    int position = s->dragThumb >= 0 ? s->dragThumb
-                                      : g.trackStart + int(((SInt64(s->value) - s->minimum) * (track - thumb) + range / 2) / range);
+    int position = s->dragThumb >= 0
+        ? s->dragThumb
+        : g.trackStart + int(((SInt64(s->value) - s->minimum) * (track - thumb) + range / 2) / range);
     g.thumbStart = short(std::clamp(position, int(g.trackStart), g.trackEnd - thumb));
     return g;
 }
@@ -330,29 +334,35 @@ Rect PartRect(ControlRef c, ControlPartCode part)
     if (s->kind != Kind::ScrollBar) {
         switch (part) {
         case kControlButtonPart:
-            return s->kind == Kind::PushButton ? r : Rect{};
+            return s->kind == Kind::PushButton ? r : Rect {};
         case kControlCheckBoxPart:
-            return s->kind == Kind::CheckBox || s->kind == Kind::RadioButton ? r : Rect{};
+            return s->kind == Kind::CheckBox || s->kind == Kind::RadioButton ? r : Rect {};
         case kControlMenuPart:
-            return s->kind == Kind::PopupButton ? r : Rect{};
+            return s->kind == Kind::PopupButton ? r : Rect {};
         default:
-            return Rect{};
+            return Rect {};
         }
     }
     BarGeometry g = Geometry(c);
     auto span = [&](int from, int to) {
         if (to <= from)
-            return Rect{};
-        return g.vertical ? Rect{short(r.top + from), r.left, short(r.top + to), r.right}
-                          : Rect{r.top, short(r.left + from), r.bottom, short(r.left + to)};
+            return Rect {};
+        return g.vertical ? Rect { short(r.top + from), r.left, short(r.top + to), r.right }
+                          : Rect { r.top, short(r.left + from), r.bottom, short(r.left + to) };
     };
     switch (part) {
-    case kControlUpButtonPart: return span(0, g.arrow);
-    case kControlDownButtonPart: return span(g.length - g.arrow, g.length);
-    case kControlIndicatorPart: return g.thumbLength ? span(g.thumbStart, g.thumbStart + g.thumbLength) : Rect{};
-    case kControlPageUpPart: return g.thumbLength ? span(g.trackStart, g.thumbStart) : Rect{};
-    case kControlPageDownPart: return g.thumbLength ? span(g.thumbStart + g.thumbLength, g.trackEnd) : Rect{};
-    default: return Rect{};
+    case kControlUpButtonPart:
+        return span(0, g.arrow);
+    case kControlDownButtonPart:
+        return span(g.length - g.arrow, g.length);
+    case kControlIndicatorPart:
+        return g.thumbLength ? span(g.thumbStart, g.thumbStart + g.thumbLength) : Rect {};
+    case kControlPageUpPart:
+        return g.thumbLength ? span(g.trackStart, g.thumbStart) : Rect {};
+    case kControlPageDownPart:
+        return g.thumbLength ? span(g.thumbStart + g.thumbLength, g.trackEnd) : Rect {};
+    default:
+        return Rect {};
     }
 }
 
@@ -363,17 +373,21 @@ ControlPartCode HitPart(ControlRef c, Point p)
     if (!PtInRect(p, &r))
         return kControlNoPart;
     switch (s->kind) {
-    case Kind::PushButton: return kControlButtonPart;
+    case Kind::PushButton:
+        return kControlButtonPart;
     case Kind::CheckBox:
-    case Kind::RadioButton: return kControlCheckBoxPart;
-    case Kind::PopupButton: return s->menu ? kControlMenuPart : kControlNoPart;
+    case Kind::RadioButton:
+        return kControlCheckBoxPart;
+    case Kind::PopupButton:
+        return s->menu ? kControlMenuPart : kControlNoPart;
     case Kind::GroupBox:
-    case Kind::SizeBox: return kControlNoPart;
+    case Kind::SizeBox:
+        return kControlNoPart;
     case Kind::ScrollBar:
         if (s->maximum <= s->minimum)
             return kControlNoPart;
-        for (ControlPartCode part :
-            {kControlUpButtonPart, kControlDownButtonPart, kControlIndicatorPart, kControlPageUpPart, kControlPageDownPart}) {
+        for (ControlPartCode part : { kControlUpButtonPart, kControlDownButtonPart, kControlIndicatorPart,
+                 kControlPageUpPart, kControlPageDownPart }) {
             Rect pr = PartRect(c, part);
             if (PtInRect(p, &pr))
                 return part;
@@ -394,13 +408,27 @@ void DrawControl(ControlRef c)
     SavedPort saved(w);
     PenNormal();
     switch (s->kind) {
-    case Kind::PushButton: DrawPushButton(c); break;
-    case Kind::CheckBox: DrawCheckOrRadio(c, false); break;
-    case Kind::RadioButton: DrawCheckOrRadio(c, true); break;
-    case Kind::ScrollBar: DrawScrollBar(c); break;
-    case Kind::PopupButton: DrawPopupButton(c); break;
-    case Kind::GroupBox: DrawGroupBox(c); break;
-    case Kind::SizeBox: DrawSizeBox(c); break;
+    case Kind::PushButton:
+        DrawPushButton(c);
+        break;
+    case Kind::CheckBox:
+        DrawCheckOrRadio(c, false);
+        break;
+    case Kind::RadioButton:
+        DrawCheckOrRadio(c, true);
+        break;
+    case Kind::ScrollBar:
+        DrawScrollBar(c);
+        break;
+    case Kind::PopupButton:
+        DrawPopupButton(c);
+        break;
+    case Kind::GroupBox:
+        DrawGroupBox(c);
+        break;
+    case Kind::SizeBox:
+        DrawSizeBox(c);
+        break;
     }
 }
 

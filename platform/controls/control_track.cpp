@@ -27,7 +27,8 @@ bool Next(ControlRef c, Point* p)
     if (result == kMouseTrackingMouseUp || result == kMouseTrackingUserCancelled)
         return false;
     // Headless, when no input can come any more, the press has ended.
-    if (result == kMouseTrackingTimedOut && qb::backend::IsHeadless() && qb::headless::PendingInput() == 0 && !Button())
+    if (result == kMouseTrackingTimedOut && qb::backend::IsHeadless() && qb::headless::PendingInput() == 0
+        && !Button())
         return false;
     return true;
 }
@@ -112,7 +113,7 @@ ControlPartCode TrackPopup(ControlRef c)
     GrafPtr saved = nullptr;
     GetPort(&saved);
     SetPort((*c)->contrlOwner);
-    Point at{short(box.top + 1), short(box.left + 1)};
+    Point at { short(box.top + 1), short(box.left + 1) };
     LocalToGlobal(&at);
     SetPort(saved);
     HiliteControl(c, kControlMenuPart);
@@ -153,7 +154,8 @@ ControlPartCode TrackControl(ControlHandle theControl, Point startPoint, Control
     return TrackPart(theControl, startPoint, part, action);
 }
 
-ControlPartCode HandleControlClick(ControlHandle inControl, Point inWhere, EventModifiers, ControlActionUPP inAction)
+ControlPartCode HandleControlClick(
+    ControlHandle inControl, Point inWhere, EventModifiers, ControlActionUPP inAction)
 {
     return TrackControl(inControl, inWhere, inAction);
 }

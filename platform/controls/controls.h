@@ -23,23 +23,23 @@ using ControlPartCode = SInt16;
 using ControlActionProcPtr = void (*)(ControlRef theControl, ControlPartCode partCode);
 using ControlActionUPP = ControlActionProcPtr;
 inline ControlActionUPP NewControlActionUPP(ControlActionProcPtr p) { return p; }
-inline void DisposeControlActionUPP(ControlActionUPP) {}
+inline void DisposeControlActionUPP(ControlActionUPP) { }
 // Passed as TrackControl's action: use the control's own action procedure (SetControlAction).
 inline const ControlActionUPP kControlUseOwnAction = reinterpret_cast<ControlActionUPP>(intptr_t(-1));
 
 // Called with kControlMsgSetUpBackground before a control draws its background.
-using ControlColorProcPtr = OSStatus (*)(ControlRef inControl, SInt16 inMessage, SInt16 inDrawDepth,
-    Boolean inDrawInColor);
+using ControlColorProcPtr
+    = OSStatus (*)(ControlRef inControl, SInt16 inMessage, SInt16 inDrawDepth, Boolean inDrawInColor);
 using ControlColorUPP = ControlColorProcPtr;
 inline ControlColorUPP NewControlColorUPP(ControlColorProcPtr p) { return p; }
-inline void DisposeControlColorUPP(ControlColorUPP) {}
+inline void DisposeControlColorUPP(ControlColorUPP) { }
 
 struct ControlRecord {
     ControlHandle nextControl = nullptr;
     WindowRef contrlOwner = nullptr;
     Rect contrlRect;
-    UInt8 contrlVis = 0;     // 255 visible
-    UInt8 contrlHilite = 0;  // 0 active, 1..253 the part pressed, 255 inactive
+    UInt8 contrlVis = 0; // 255 visible
+    UInt8 contrlHilite = 0; // 0 active, 1..253 the part pressed, 255 inactive
     SInt16 contrlValue = 0;
     SInt16 contrlMin = 0;
     SInt16 contrlMax = 0;
@@ -70,7 +70,11 @@ enum : SInt16 {
     popupMenuProc = 1008,
 };
 // Pop-up button variants (added to the definition ID).
-enum : SInt16 { kControlPopupFixedWidthVariant = 1, kControlPopupVariableWidthVariant = 2, kControlPopupUseWFontVariant = 8 };
+enum : SInt16 {
+    kControlPopupFixedWidthVariant = 1,
+    kControlPopupVariableWidthVariant = 2,
+    kControlPopupUseWFontVariant = 8
+};
 
 // Part codes.
 enum : ControlPartCode {
@@ -119,16 +123,20 @@ enum : SInt16 {
 };
 
 // Check box and radio values.
-enum : SInt32 { kControlCheckBoxUncheckedValue = 0, kControlCheckBoxCheckedValue = 1, kControlCheckBoxMixedValue = 2 };
+enum : SInt32 {
+    kControlCheckBoxUncheckedValue = 0,
+    kControlCheckBoxCheckedValue = 1,
+    kControlCheckBoxMixedValue = 2
+};
 
 // Data tags.
 enum : ResType {
-    kControlPushButtonDefaultTag = FourCC("dflt"),        // Boolean
-    kControlPushButtonCancelTag = FourCC("cncl"),         // Boolean
-    kControlPopupButtonMenuHandleTag = FourCC("mhan"),    // MenuRef
+    kControlPushButtonDefaultTag = FourCC("dflt"), // Boolean
+    kControlPushButtonCancelTag = FourCC("cncl"), // Boolean
+    kControlPopupButtonMenuHandleTag = FourCC("mhan"), // MenuRef
     kControlPopupButtonMenuRefTag = FourCC("mhan"),
-    kControlPopupButtonMenuIDTag = FourCC("mnid"),        // SInt16
-    kControlScrollBarShowsArrowsTag = FourCC("arro"),     // Boolean
+    kControlPopupButtonMenuIDTag = FourCC("mnid"), // SInt16
+    kControlScrollBarShowsArrowsTag = FourCC("arro"), // Boolean
 };
 
 enum : OSErr {
@@ -155,10 +163,11 @@ Boolean IsValidControlHandle(ControlHandle theControl);
 // ---- Drawing ----
 void DrawControls(WindowRef theWindow);
 void Draw1Control(ControlHandle theControl);
-void UpdateControls(WindowRef inWindow, RgnHandle inUpdateRegion);  // the controls meeting the region (local)
+void UpdateControls(WindowRef inWindow, RgnHandle inUpdateRegion); // the controls meeting the region (local)
 void ShowControl(ControlHandle theControl);
 void HideControl(ControlHandle theControl);
-OSErr SetControlVisibility(ControlHandle inControl, Boolean inIsVisible, Boolean inDoDraw);  // no drawing unless asked
+OSErr SetControlVisibility(
+    ControlHandle inControl, Boolean inIsVisible, Boolean inDoDraw); // no drawing unless asked
 Boolean IsControlVisible(ControlHandle inControl);
 void HiliteControl(ControlHandle theControl, ControlPartCode hiliteState);
 UInt16 GetControlHilite(ControlHandle control);
@@ -180,7 +189,7 @@ OSStatus GetControlRegion(ControlHandle inControl, ControlPartCode inPart, RgnHa
 OSErr GetBestControlRect(ControlHandle inControl, Rect* outRect, SInt16* outBaseLineOffset);
 
 // ---- Values and fields ----
-void SetControlValue(ControlHandle theControl, SInt16 newValue);  // clamped to min..max; redraws
+void SetControlValue(ControlHandle theControl, SInt16 newValue); // clamped to min..max; redraws
 SInt16 GetControlValue(ControlHandle theControl);
 void SetControlMinimum(ControlHandle theControl, SInt16 newMinimum);
 SInt16 GetControlMinimum(ControlHandle theControl);
@@ -204,13 +213,14 @@ inline SRefCon GetCRefCon(ControlHandle c) { return GetControlReference(c); }
 void SetControlAction(ControlHandle theControl, ControlActionUPP actionProc);
 ControlActionUPP GetControlAction(ControlHandle theControl);
 WindowRef GetControlOwner(ControlHandle control);
-SInt16 GetControlProcID(ControlHandle control);  // the definition ID it was made with
+SInt16 GetControlProcID(ControlHandle control); // the definition ID it was made with
 
-OSErr SetControlData(ControlHandle inControl, ControlPartCode inPart, ResType inTagName, Size inSize,
-    const void* inData);
+OSErr SetControlData(
+    ControlHandle inControl, ControlPartCode inPart, ResType inTagName, Size inSize, const void* inData);
 OSErr GetControlData(ControlHandle inControl, ControlPartCode inPart, ResType inTagName, Size inBufferSize,
     void* inBuffer, Size* outActualSize);
-OSErr GetControlDataSize(ControlHandle inControl, ControlPartCode inPart, ResType inTagName, Size* outMaxSize);
+OSErr GetControlDataSize(
+    ControlHandle inControl, ControlPartCode inPart, ResType inTagName, Size* outMaxSize);
 
 // Pop-up buttons.
 void SetControlPopupMenuHandle(ControlHandle control, MenuRef popupMenu);
@@ -226,7 +236,7 @@ SInt32 SendControlMessage(ControlHandle inControl, SInt16 inMessage, void* inPar
 // ---- Clicks (points in the window's local coordinates) ----
 ControlPartCode FindControl(Point testPoint, WindowRef theWindow, ControlHandle* theControl);
 ControlHandle FindControlUnderMouse(Point inWhere, WindowRef inWindow, ControlPartCode* outPart);
-ControlPartCode TestControl(ControlHandle theControl, Point testPoint);  // 0 for hidden and inactive controls
+ControlPartCode TestControl(ControlHandle theControl, Point testPoint); // 0 for hidden and inactive controls
 // Follows the mouse from a press in a part until the release; returns the part released in (0:
 // outside). Buttons highlight while the pointer is inside; arrows and page parts call the
 // action procedure over and over while pressed (with 0 while the pointer is outside); the
@@ -234,8 +244,8 @@ ControlPartCode TestControl(ControlHandle theControl, Point testPoint);  // 0 fo
 // indicator part as it moves; the others set it at the release). `actionProc` null: none;
 // kControlUseOwnAction: the control's own.
 ControlPartCode TrackControl(ControlHandle theControl, Point startPoint, ControlActionUPP actionProc);
-ControlPartCode HandleControlClick(ControlHandle inControl, Point inWhere, EventModifiers inModifiers,
-    ControlActionUPP inAction);
+ControlPartCode HandleControlClick(
+    ControlHandle inControl, Point inWhere, EventModifiers inModifiers, ControlActionUPP inAction);
 
 namespace qb::controls {
 

@@ -13,14 +13,14 @@ struct ControlState {
     Kind kind = Kind::PushButton;
     SInt16 procID = 0;
     bool windowFont = false;
-    bool live = false;  // a scroll bar that moves its value while the thumb is dragged
+    bool live = false; // a scroll bar that moves its value while the thumb is dragged
     SInt32 value = 0;
     SInt32 minimum = 0;
     SInt32 maximum = 0;
     SInt32 viewSize = 0;
     bool isDefault = false;
     bool isCancel = false;
-    bool secondary = false;  // group boxes
+    bool secondary = false; // group boxes
     // Pop-up buttons.
     MenuRef menu = nullptr;
     SInt16 menuID = 0;
@@ -30,7 +30,7 @@ struct ControlState {
     int dragThumb = -1;
 };
 
-ControlState* StateOf(ControlRef control);  // null when not a live control
+ControlState* StateOf(ControlRef control); // null when not a live control
 
 // The fields of a "CNTL" template.
 struct ControlTemplate {
@@ -54,9 +54,9 @@ struct BarGeometry {
     bool vertical = true;
     short length = 0;
     short thickness = 0;
-    short arrow = 0;       // length of each arrow
-    short trackStart = 0;  // = arrow
-    short trackEnd = 0;    // = length - arrow
+    short arrow = 0; // length of each arrow
+    short trackStart = 0; // = arrow
+    short trackEnd = 0; // = length - arrow
     short thumbLength = 0; // 0: no thumb
     short thumbStart = 0;
 };
@@ -70,7 +70,7 @@ ControlPartCode HitPart(ControlRef control, Point p);
 
 // Draws a visible control into its window's port, keeping the port's state.
 void DrawControl(ControlRef control);
-void EraseControl(ControlRef control);  // erases its structure and adds it to the update region
+void EraseControl(ControlRef control); // erases its structure and adds it to the update region
 short DefaultRingOutset();
 
 // The text style of titles.

@@ -13,7 +13,7 @@ namespace {
 
 std::string gParams[4];
 SInt16 gLastAlertID = 0;
-SInt16 gStage = 0;  // 0-based stage of the last alert
+SInt16 gStage = 0; // 0-based stage of the last alert
 
 std::string FromPascal(ConstStr255Param p)
 {
@@ -37,7 +37,7 @@ Rect PlaceOnMainScreen(const Rect& r)
     short w = short(r.right - r.left), h = short(r.bottom - r.top);
     short left = short(work.left + (work.right - work.left - w) / 2);
     short top = short(work.top + (work.bottom - work.top - h) / 3);
-    return Rect{top, left, short(top + h), short(left + w)};
+    return Rect { top, left, short(top + h), short(left + w) };
 }
 
 DialogItemIndex RunAlert(SInt16 alertID, ModalFilterUPP filter, SInt16 icon)
@@ -67,16 +67,18 @@ DialogItemIndex RunAlert(SInt16 alertID, ModalFilterUPP filter, SInt16 icon)
         return -1;
     }
     Rect bounds = t->position ? PlaceOnMainScreen(t->bounds) : t->bounds;
-    DialogRef d = MakeDialog(nullptr, bounds, "", false, dBoxProc, kFirstWindowOfClass, false, 0, items, *list);
+    DialogRef d
+        = MakeDialog(nullptr, bounds, "", false, dBoxProc, kFirstWindowOfClass, false, 0, items, *list);
     if (!d)
         return -1;
     if (Handle ctab = GetResource(FourCC("actb"), alertID); ctab && *ctab)
-        if (auto c = ColorTableEntry(reinterpret_cast<const uint8_t*>(*ctab), size_t(GetHandleSize(ctab)), 0)) {
+        if (auto c
+            = ColorTableEntry(reinterpret_cast<const uint8_t*>(*ctab), size_t(GetHandleSize(ctab)), 0)) {
             D(d).content = *c;
             SetWindowContentColor(d, &*c);
         }
     D(d).alertIcon = icon;
-    D(d).iconRect = Rect{10, 20, 42, 52};
+    D(d).iconRect = Rect { 10, 20, 42, 52 };
     DialogItemIndex def = (nibble & 8) ? 2 : 1;
     SetDialogDefaultItem(d, def);
     DialogItemIndex other = def == 1 ? 2 : 1;
@@ -110,9 +112,10 @@ std::string ExpandParams(const std::string& text)
 
 using namespace qb::dialogs;
 
-void ParamText(ConstStr255Param param0, ConstStr255Param param1, ConstStr255Param param2, ConstStr255Param param3)
+void ParamText(
+    ConstStr255Param param0, ConstStr255Param param1, ConstStr255Param param2, ConstStr255Param param3)
 {
-    ConstStr255Param p[4] = {param0, param1, param2, param3};
+    ConstStr255Param p[4] = { param0, param1, param2, param3 };
     for (int i = 0; i < 4; ++i)
         if (p[i])
             gParams[i] = FromPascal(p[i]);
@@ -120,7 +123,7 @@ void ParamText(ConstStr255Param param0, ConstStr255Param param1, ConstStr255Para
 
 void GetParamText(StringPtr param0, StringPtr param1, StringPtr param2, StringPtr param3)
 {
-    StringPtr p[4] = {param0, param1, param2, param3};
+    StringPtr p[4] = { param0, param1, param2, param3 };
     for (int i = 0; i < 4; ++i)
         ToPascal(gParams[i], p[i]);
 }
@@ -151,7 +154,4 @@ void ResetAlertStage()
     gStage = 0;
 }
 
-SInt16 GetAlertStage()
-{
-    return gStage;
-}
+SInt16 GetAlertStage() { return gStage; }

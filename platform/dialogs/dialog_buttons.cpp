@@ -11,10 +11,7 @@ namespace qb::dialogs {
 
 namespace {
 
-ControlHandle C(Handle h)
-{
-    return reinterpret_cast<ControlHandle>(h);
-}
+ControlHandle C(Handle h) { return reinterpret_cast<ControlHandle>(h); }
 
 } // namespace
 
@@ -44,10 +41,7 @@ void DisposeButton(Handle h)
         DisposeControl(C(h));
 }
 
-void DrawButton(Handle h)
-{
-    Draw1Control(C(h));
-}
+void DrawButton(Handle h) { Draw1Control(C(h)); }
 
 bool TrackButton(Handle h, Point local)
 {
@@ -66,15 +60,9 @@ void FlashButton(Handle h)
     HiliteControl(C(h), kControlNoPart);
 }
 
-bool ButtonActive(Handle h)
-{
-    return IsControlActive(C(h));
-}
+bool ButtonActive(Handle h) { return IsControlActive(C(h)); }
 
-void SetButtonHilite(Handle h, SInt16 part)
-{
-    HiliteControl(C(h), ControlPartCode(part));
-}
+void SetButtonHilite(Handle h, SInt16 part) { HiliteControl(C(h), ControlPartCode(part)); }
 
 void SetButtonDefault(Handle h, bool isDefault)
 {
@@ -82,19 +70,10 @@ void SetButtonDefault(Handle h, bool isDefault)
     SetControlData(C(h), kControlEntireControl, kControlPushButtonDefaultTag, sizeof flag, &flag);
 }
 
-SInt16 ButtonValue(Handle h)
-{
-    return GetControlValue(C(h));
-}
+SInt16 ButtonValue(Handle h) { return GetControlValue(C(h)); }
 
-void SetButtonValue(Handle h, SInt16 value)
-{
-    SetControlValue(C(h), value);
-}
+void SetButtonValue(Handle h, SInt16 value) { SetControlValue(C(h), value); }
 
-void ShowButton(Handle h, bool show)
-{
-    SetControlVisibility(C(h), show, false);
-}
+void ShowButton(Handle h, bool show) { SetControlVisibility(C(h), show, false); }
 
 } // namespace qb::dialogs

@@ -18,10 +18,7 @@ std::deque<DialogItemIndex> gAnswers;
 Responder gResponder;
 UnexpectedHandler gUnexpected;
 
-bool IsControl(const Item& item)
-{
-    return item.kind() >= ctrlItem && item.kind() <= ctrlItem + resCtrl;
-}
+bool IsControl(const Item& item) { return item.kind() >= ctrlItem && item.kind() <= ctrlItem + resCtrl; }
 
 // An item that a key can press: shown, enabled and, for controls, active.
 bool Pressable(DialogRef d, DialogItemIndex itemNo)
@@ -79,7 +76,7 @@ bool HandleEvent(DialogRef d, const EventRecord& ev, DialogItemIndex* itemHit, b
         BeginUpdate(w);
         if (IsDialog(w))
             DrawDialog(static_cast<DialogRef>(w));
-        EndUpdate(w);  // other windows behind a modal dialog wait for their owner's filter
+        EndUpdate(w); // other windows behind a modal dialog wait for their owner's filter
         return false;
     }
     case activateEvt: {
@@ -101,7 +98,7 @@ bool HandleEvent(DialogRef d, const EventRecord& ev, DialogItemIndex* itemHit, b
             return false;
         }
         if (part == inDrag) {
-            Rect limit{-32000, -32000, 32000, 32000};
+            Rect limit { -32000, -32000, 32000, 32000 };
             DragWindow(d, ev.where, &limit);
             return false;
         }
@@ -201,8 +198,8 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter, ModalKind kind)
             TEIdle(d->textH);
         TrackCursor(d);
         EventRecord peek;
-        if (qb::backend::IsHeadless() && qb::headless::PendingInput() == 0 && !EventAvail(everyEvent, &peek) &&
-            ++idle >= 2) {
+        if (qb::backend::IsHeadless() && qb::headless::PendingInput() == 0 && !EventAvail(everyEvent, &peek)
+            && ++idle >= 2) {
             item = HeadlessAnswer(d, kind);
             Flash(d, item);
             return item;
@@ -210,25 +207,16 @@ DialogItemIndex RunModal(DialogRef d, ModalFilterUPP filter, ModalKind kind)
     }
 }
 
-void SetResponder(Responder responder)
-{
-    gResponder = std::move(responder);
-}
+void SetResponder(Responder responder) { gResponder = std::move(responder); }
 
 void QueueAnswers(std::initializer_list<DialogItemIndex> items)
 {
     gAnswers.insert(gAnswers.end(), items.begin(), items.end());
 }
 
-size_t PendingAnswers()
-{
-    return gAnswers.size();
-}
+size_t PendingAnswers() { return gAnswers.size(); }
 
-void SetUnexpectedHandler(UnexpectedHandler handler)
-{
-    gUnexpected = std::move(handler);
-}
+void SetUnexpectedHandler(UnexpectedHandler handler) { gUnexpected = std::move(handler); }
 
 } // namespace qb::dialogs
 

@@ -12,14 +12,14 @@ namespace qb::dialogs {
 
 struct Item {
     Rect rect;
-    DialogItemType type = 0;  // with the disable bit
-    Handle handle = nullptr;  // text handle, button handle, resource handle or user procedure
-    TEHandle te = nullptr;    // edit items
+    DialogItemType type = 0; // with the disable bit
+    Handle handle = nullptr; // text handle, button handle, resource handle or user procedure
+    TEHandle te = nullptr; // edit items
     SInt16 resID = 0;
     bool hidden = false;
     bool ownsHandle = true;
-    bool expand = true;       // static text shows the ParamText texts
-    Style face = 0;           // static text style and size (0: the port's size)
+    bool expand = true; // static text shows the ParamText texts
+    Style face = 0; // static text style and size (0: the port's size)
     SInt16 size = 0;
     DialogItemType kind() const { return DialogItemType(type & 0x7F); }
     bool enabled() const { return (type & itemDisable) == 0; }
@@ -28,11 +28,11 @@ struct Item {
 struct DialogState {
     std::vector<Item> items;
     DialogItemIndex cancelItem = 0;
-    bool defaultSet = false;  // SetDialogDefaultItem was called (draw the ring)
+    bool defaultSet = false; // SetDialogDefaultItem was called (draw the ring)
     bool tracksCursor = false;
     bool ownsStorage = true;
-    RGBColor content{0xFFFF, 0xFFFF, 0xFFFF};
-    SInt16 alertIcon = -1;    // the icon an alert draws at its top left (kStopIcon...), or -1
+    RGBColor content { 0xFFFF, 0xFFFF, 0xFFFF };
+    SInt16 alertIcon = -1; // the icon an alert draws at its top left (kStopIcon...), or -1
     Rect iconRect;
     // Sheets made by CreateStandardSheet.
     EventTargetRef notifyTarget = nullptr;
@@ -43,7 +43,7 @@ struct DialogState {
 };
 
 inline DialogState& D(DialogRef d) { return *d->qbDialog; }
-Item* ItemAt(DialogRef d, DialogItemIndex itemNo);  // null outside 1..count
+Item* ItemAt(DialogRef d, DialogItemIndex itemNo); // null outside 1..count
 
 // Makes the dialog window and its items from the parsed item list.
 DialogRef MakeDialog(void* storage, const Rect& bounds, const std::string& title, bool visible, short procID,

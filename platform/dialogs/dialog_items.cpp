@@ -53,7 +53,7 @@ void AttachEditRecord(DialogRef d, Item& item)
         return;
     TERec& te = **item.te;
     DisposeHandle(te.hText);
-    te.hText = item.handle;  // the item's text handle is the record's text
+    te.hText = item.handle; // the item's text handle is the record's text
     te.teLength = SInt16(std::min<Size>(GetHandleSize(item.handle), qb::textedit::kMaxLength));
     TECalText(item.te);
 }
@@ -62,7 +62,7 @@ void DetachEditRecord(Item& item)
 {
     if (!item.te)
         return;
-    (**item.te).hText = NewHandle(0);  // the record must not free the item's handle
+    (**item.te).hText = NewHandle(0); // the record must not free the item's handle
     TEDispose(item.te);
     item.te = nullptr;
 }
@@ -74,7 +74,8 @@ void DrawIcon(const Item& item)
     if (c && *c) {
         qb::icons::DecodeCIcon(reinterpret_cast<const uint8_t*>(*c), size_t(GetHandleSize(c)), px);
     } else if (Handle icon = GetResource(FourCC("ICON"), item.resID); icon && *icon) {
-        qb::icons::DecodeOneBitIcon(reinterpret_cast<const uint8_t*>(*icon), size_t(GetHandleSize(icon)), 32, 0, px);
+        qb::icons::DecodeOneBitIcon(
+            reinterpret_cast<const uint8_t*>(*icon), size_t(GetHandleSize(icon)), 32, 0, px);
     }
     if (px.empty())
         return;
@@ -126,10 +127,10 @@ void DrawItem(DialogRef d, DialogItemIndex itemNo, Item& item)
     case editText: {
         Rect frame = item.rect;
         InsetRect(&frame, -3, -3);
-        RGBColor border{0x8888, 0x8888, 0x8888};
+        RGBColor border { 0x8888, 0x8888, 0x8888 };
         RGBForeColor(&border);
         FrameRect(&frame);
-        RGBColor black{0, 0, 0};
+        RGBColor black { 0, 0, 0 };
         RGBForeColor(&black);
         if (item.te)
             TEUpdate(&item.rect, item.te);
@@ -168,7 +169,7 @@ void FreeItem(Item& item)
         DisposeHandle(item.handle);
         break;
     default:
-        break;  // procedures and resources are not ours
+        break; // procedures and resources are not ours
     }
     item.handle = nullptr;
 }
@@ -268,7 +269,7 @@ DialogRef MakeDialog(void* storage, const Rect& bounds, const std::string& title
     d->aDefItem = 1;
     d->qbDialog = new DialogState;
     D(d).ownsStorage = !storage;
-    RGBColor content{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBColor content { 0xFFFF, 0xFFFF, 0xFFFF };
     D(d).content = content;
     SetWindowContentColor(d, &content);
     {
@@ -277,7 +278,7 @@ DialogRef MakeDialog(void* storage, const Rect& bounds, const std::string& title
         TextSize(12);
     }
     gDialogs.push_back(d);
-    static const EventTypeSpec kUpdate{kEventClassWindow, kEventWindowUpdate};
+    static const EventTypeSpec kUpdate { kEventClassWindow, kEventWindowUpdate };
     InstallEventHandler(GetWindowEventTarget(d), DrawOnUpdate, 1, &kUpdate, d, &D(d).updateHandler);
     AddItems(d, list);
     if (visible)
@@ -332,15 +333,16 @@ std::string DialogText(DialogRef dialog)
 
 bool IsDialog(WindowRef window)
 {
-    return window && std::find(gDialogs.begin(), gDialogs.end(), static_cast<DialogRef>(window)) != gDialogs.end();
+    return window
+        && std::find(gDialogs.begin(), gDialogs.end(), static_cast<DialogRef>(window)) != gDialogs.end();
 }
 
 } // namespace qb::dialogs
 
 using namespace qb::dialogs;
 
-DialogRef NewDialog(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible, short procID,
-    WindowRef behind, Boolean goAwayFlag, SRefCon refCon, Handle items)
+DialogRef NewDialog(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
+    short procID, WindowRef behind, Boolean goAwayFlag, SRefCon refCon, Handle items)
 {
     if (!boundsRect)
         return nullptr;
@@ -380,11 +382,13 @@ DialogRef GetNewDialog(short dialogID, void* storage, WindowRef behind)
         DisposeHandle(items);
         return nullptr;
     }
-    DialogRef d = MakeDialog(storage, t->bounds, t->title, false, t->procID, behind, t->goAway, t->refCon, items, *list);
+    DialogRef d = MakeDialog(
+        storage, t->bounds, t->title, false, t->procID, behind, t->goAway, t->refCon, items, *list);
     if (!d)
         return nullptr;
     if (Handle ctab = GetResource(FourCC("dctb"), dialogID); ctab && *ctab) {
-        if (auto c = ColorTableEntry(reinterpret_cast<const uint8_t*>(*ctab), size_t(GetHandleSize(ctab)), 0)) {
+        if (auto c
+            = ColorTableEntry(reinterpret_cast<const uint8_t*>(*ctab), size_t(GetHandleSize(ctab)), 0)) {
             D(d).content = *c;
             SetWindowContentColor(d, &*c);
         }
@@ -426,35 +430,23 @@ void CloseDialog(DialogRef theDialog)
     DisposeDialog(theDialog);
 }
 
-WindowRef GetDialogWindow(DialogRef dialog)
-{
-    return dialog;
-}
+WindowRef GetDialogWindow(DialogRef dialog) { return dialog; }
 
 DialogRef GetDialogFromWindow(WindowRef window)
 {
     return IsDialog(window) ? static_cast<DialogRef>(window) : nullptr;
 }
 
-CGrafPtr GetDialogPort(DialogRef dialog)
-{
-    return dialog ? GetWindowPort(dialog) : nullptr;
-}
+CGrafPtr GetDialogPort(DialogRef dialog) { return dialog ? GetWindowPort(dialog) : nullptr; }
 
-TEHandle GetDialogTextEditHandle(DialogRef dialog)
-{
-    return dialog ? dialog->textH : nullptr;
-}
+TEHandle GetDialogTextEditHandle(DialogRef dialog) { return dialog ? dialog->textH : nullptr; }
 
 SInt16 GetDialogKeyboardFocusItem(DialogRef dialog)
 {
     return dialog && dialog->editField >= 0 ? SInt16(dialog->editField + 1) : -1;
 }
 
-DialogItemIndex GetDialogDefaultItem(DialogRef dialog)
-{
-    return dialog ? dialog->aDefItem : 0;
-}
+DialogItemIndex GetDialogDefaultItem(DialogRef dialog) { return dialog ? dialog->aDefItem : 0; }
 
 DialogItemIndex GetDialogCancelItem(DialogRef dialog)
 {
@@ -465,7 +457,8 @@ OSErr SetDialogDefaultItem(DialogRef theDialog, DialogItemIndex newItem)
 {
     if (!theDialog || !theDialog->qbDialog)
         return paramErr;
-    if (Item* old = ItemAt(theDialog, theDialog->aDefItem); old && old->kind() == ctrlItem + btnCtrl && old->handle)
+    if (Item* old = ItemAt(theDialog, theDialog->aDefItem);
+        old && old->kind() == ctrlItem + btnCtrl && old->handle)
         SetButtonDefault(old->handle, false);
     theDialog->aDefItem = newItem;
     D(theDialog).defaultSet = newItem > 0;
@@ -509,10 +502,7 @@ void DrawDialog(DialogRef theDialog)
     RGBBackColor(&savedBack);
 }
 
-void UpdateDialog(DialogRef theDialog, RgnHandle)
-{
-    DrawDialog(theDialog);
-}
+void UpdateDialog(DialogRef theDialog, RgnHandle) { DrawDialog(theDialog); }
 
 void DrawDialogItem(DialogRef theDialog, DialogItemIndex itemNo)
 {
@@ -527,7 +517,8 @@ void DrawDialogItem(DialogRef theDialog, DialogItemIndex itemNo)
     RGBBackColor(&savedBack);
 }
 
-void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType, Handle* item, Rect* box)
+void GetDialogItem(
+    DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType, Handle* item, Rect* box)
 {
     Item* it = ItemAt(theDialog, itemNo);
     if (itemType)
@@ -535,10 +526,11 @@ void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* 
     if (item)
         *item = it ? it->handle : nullptr;
     if (box)
-        *box = it ? it->rect : Rect{};
+        *box = it ? it->rect : Rect {};
 }
 
-void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item, const Rect* box)
+void SetDialogItem(
+    DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item, const Rect* box)
 {
     Item* it = ItemAt(theDialog, itemNo);
     if (!it)
@@ -582,7 +574,7 @@ void SetDialogItemText(Handle item, ConstStr255Param text)
     Item* it = nullptr;
     DialogRef d = OwnerOfText(item, &it);
     if (it && it->te) {
-        TESetText(text + 1, text[0], it->te);  // the record's text is this handle
+        TESetText(text + 1, text[0], it->te); // the record's text is this handle
         TESetSelect(0, 32767, it->te);
     } else {
         SetHandleSize(item, text[0]);

@@ -124,10 +124,7 @@ std::optional<RGBColor> ColorTableEntry(const uint8_t* data, size_t size, SInt16
     return std::nullopt;
 }
 
-std::string ItemResID(SInt16 id)
-{
-    return std::string{char(uint16_t(id) >> 8), char(id & 0xFF)};
-}
+std::string ItemResID(SInt16 id) { return std::string { char(uint16_t(id) >> 8), char(id & 0xFF) }; }
 
 SInt16 ResIDOfItem(const DITLItem& item)
 {

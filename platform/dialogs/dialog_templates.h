@@ -18,21 +18,21 @@ struct DLOGTemplate {
     bool goAway = false;
     SInt32 refCon = 0;
     SInt16 itemsID = 0;
-    std::string title;        // Roman bytes
-    UInt16 position = 0;      // the optional positioning word after the title (0 when absent)
+    std::string title; // Roman bytes
+    UInt16 position = 0; // the optional positioning word after the title (0 when absent)
 };
 
 struct ALRTTemplate {
     Rect bounds;
     SInt16 itemsID = 0;
-    UInt16 stages = 0;        // four nibbles, stage 1 lowest: bit 3 bold item 2, bit 2 drawn, bits 0-1 beeps
+    UInt16 stages = 0; // four nibbles, stage 1 lowest: bit 3 bold item 2, bit 2 drawn, bits 0-1 beeps
     UInt16 position = 0;
 };
 
 struct DITLItem {
     Rect rect;
-    UInt8 type = 0;           // kind in bits 0-6, bit 7 disabled
-    std::string data;         // text, or the big-endian resource ID of icon, picture and resource controls
+    UInt8 type = 0; // kind in bits 0-6, bit 7 disabled
+    std::string data; // text, or the big-endian resource ID of icon, picture and resource controls
 };
 
 std::optional<DLOGTemplate> ParseDLOG(const uint8_t* data, size_t size);

@@ -31,10 +31,10 @@ using DialogItemType = SInt16;
 using AlertType = SInt16;
 
 struct DialogRecord : WindowRecord {
-    Handle items = nullptr;       // the item list the dialog was made from (owned)
-    TEHandle textH = nullptr;     // the edit item with the focus, or null
-    SInt16 editField = -1;        // its item number - 1, or -1
-    SInt16 aDefItem = 1;          // the default item
+    Handle items = nullptr; // the item list the dialog was made from (owned)
+    TEHandle textH = nullptr; // the edit item with the focus, or null
+    SInt16 editField = -1; // its item number - 1, or -1
+    SInt16 aDefItem = 1; // the default item
     qb::dialogs::DialogState* qbDialog = nullptr;
 };
 using DialogPtr = DialogRecord*;
@@ -46,9 +46,9 @@ using ModalFilterUPP = ModalFilterProcPtr;
 using UserItemProcPtr = void (*)(DialogRef theDialog, DialogItemIndex itemNo);
 using UserItemUPP = UserItemProcPtr;
 inline ModalFilterUPP NewModalFilterUPP(ModalFilterProcPtr p) { return p; }
-inline void DisposeModalFilterUPP(ModalFilterUPP) {}
+inline void DisposeModalFilterUPP(ModalFilterUPP) { }
 inline UserItemUPP NewUserItemUPP(UserItemProcPtr p) { return p; }
-inline void DisposeUserItemUPP(UserItemUPP) {}
+inline void DisposeUserItemUPP(UserItemUPP) { }
 
 // Item kinds (bit 7 marks a disabled item).
 enum : DialogItemType {
@@ -94,8 +94,12 @@ enum : UInt16 {
     kWindowAlertPositionParentWindowScreen = 0x700A,
 };
 enum : UInt32 { kStdCFStringAlertVersionOne = 1 };
-enum : OptionBits { kStdAlertDoNotDisposeSheet = 1 << 0, kStdAlertDoNotAnimateOnDefault = 1 << 1,
-    kStdAlertDoNotAnimateOnCancel = 1 << 2, kStdAlertDoNotAnimateOnOther = 1 << 3 };
+enum : OptionBits {
+    kStdAlertDoNotDisposeSheet = 1 << 0,
+    kStdAlertDoNotAnimateOnDefault = 1 << 1,
+    kStdAlertDoNotAnimateOnCancel = 1 << 2,
+    kStdAlertDoNotAnimateOnOther = 1 << 3
+};
 
 // Titles: null for no button; (ConstStringPtr)-1 for the standard title of that button.
 struct AlertStdAlertParamRec {
@@ -131,8 +135,8 @@ enum : OSErr { dialogNoTemplateErr = resNotFound };
 // ---- Making and disposing ----
 // `items`: a "DITL" item list in a handle; the dialog takes it and disposes it with itself.
 // `storage`: null, or a DialogRecord the caller keeps (then CloseDialog, not DisposeDialog).
-DialogRef NewDialog(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible, short procID,
-    WindowRef behind, Boolean goAwayFlag, SRefCon refCon, Handle items);
+DialogRef NewDialog(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
+    short procID, WindowRef behind, Boolean goAwayFlag, SRefCon refCon, Handle items);
 DialogRef NewColorDialog(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
     short procID, WindowRef behind, Boolean goAwayFlag, SRefCon refCon, Handle items);
 // From a "DLOG" (its "dctb" of the same ID gives the content colour); null when the template
@@ -143,30 +147,30 @@ void CloseDialog(DialogRef theDialog);
 
 // ---- Identity ----
 WindowRef GetDialogWindow(DialogRef dialog);
-DialogRef GetDialogFromWindow(WindowRef window);  // null when the window is no dialog
+DialogRef GetDialogFromWindow(WindowRef window); // null when the window is no dialog
 CGrafPtr GetDialogPort(DialogRef dialog);
 TEHandle GetDialogTextEditHandle(DialogRef dialog);
-SInt16 GetDialogKeyboardFocusItem(DialogRef dialog);  // item number, -1 when none
+SInt16 GetDialogKeyboardFocusItem(DialogRef dialog); // item number, -1 when none
 DialogItemIndex GetDialogDefaultItem(DialogRef dialog);
 DialogItemIndex GetDialogCancelItem(DialogRef dialog);
-OSErr SetDialogDefaultItem(DialogRef theDialog, DialogItemIndex newItem);  // drawn with the default ring
+OSErr SetDialogDefaultItem(DialogRef theDialog, DialogItemIndex newItem); // drawn with the default ring
 OSErr SetDialogCancelItem(DialogRef theDialog, DialogItemIndex newItem);
 OSErr SetDialogTracksCursor(DialogRef theDialog, Boolean tracks);
 
 // ---- Drawing ----
 void DrawDialog(DialogRef theDialog);
-void UpdateDialog(DialogRef theDialog, RgnHandle updateRgn);  // region in local coordinates
-void DrawDialogItem(DialogRef theDialog, DialogItemIndex itemNo);  // one item now
+void UpdateDialog(DialogRef theDialog, RgnHandle updateRgn); // region in local coordinates
+void DrawDialogItem(DialogRef theDialog, DialogItemIndex itemNo); // one item now
 
 // ---- Items (numbers from 1) ----
 // For controls the handle is the item's control; for text items a handle holding the text; for
 // user items the drawing procedure; for icons and pictures the resource handle (or null).
-void GetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType, Handle* item,
-    Rect* box);
-void SetDialogItem(DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item,
-    const Rect* box);
+void GetDialogItem(
+    DialogRef theDialog, DialogItemIndex itemNo, DialogItemType* itemType, Handle* item, Rect* box);
+void SetDialogItem(
+    DialogRef theDialog, DialogItemIndex itemNo, DialogItemType itemType, Handle item, const Rect* box);
 void GetDialogItemText(Handle item, Str255 text);
-void SetDialogItemText(Handle item, ConstStr255Param text);  // redraws the item
+void SetDialogItemText(Handle item, ConstStr255Param text); // redraws the item
 void SelectDialogItemText(DialogRef theDialog, DialogItemIndex itemNo, SInt16 strtSel, SInt16 endSel);
 void HideDialogItem(DialogRef theDialog, DialogItemIndex itemNo);
 void ShowDialogItem(DialogRef theDialog, DialogItemIndex itemNo);
@@ -199,7 +203,8 @@ Boolean StdFilterProc(DialogRef theDialog, EventRecord* event, DialogItemIndex* 
 OSErr GetStdFilterProc(ModalFilterUPP* theProc);
 
 // ---- Parameters ----
-void ParamText(ConstStr255Param param0, ConstStr255Param param1, ConstStr255Param param2, ConstStr255Param param3);
+void ParamText(
+    ConstStr255Param param0, ConstStr255Param param1, ConstStr255Param param2, ConstStr255Param param3);
 void GetParamText(StringPtr param0, StringPtr param1, StringPtr param2, StringPtr param3);
 
 // ---- Classic alerts: "ALRT" + "DITL" (+ "actb") ----
@@ -237,8 +242,9 @@ void SetResponder(Responder responder);
 void QueueAnswers(std::initializer_list<DialogItemIndex> items);
 size_t PendingAnswers();
 // Called when a modal loop waits with nothing to answer it; returns the item to end it with.
-using UnexpectedHandler = std::function<DialogItemIndex(DialogRef dialog, ModalKind kind, const std::string& text)>;
-void SetUnexpectedHandler(UnexpectedHandler handler);  // null: report and abort
+using UnexpectedHandler
+    = std::function<DialogItemIndex(DialogRef dialog, ModalKind kind, const std::string& text)>;
+void SetUnexpectedHandler(UnexpectedHandler handler); // null: report and abort
 // The texts of a dialog's static text items (parameters expanded), joined by newlines.
 std::string DialogText(DialogRef dialog);
 

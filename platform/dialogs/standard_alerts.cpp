@@ -21,8 +21,8 @@ constexpr short kExplanationSize = 11;
 struct AlertSpec {
     AlertType type = kAlertNoteAlert;
     std::string message, explanation;
-    bool hasButton[3] = {true, false, false};
-    std::string titles[3] = {"OK", "Cancel", "Don't Save"};
+    bool hasButton[3] = { true, false, false };
+    std::string titles[3] = { "OK", "Cancel", "Don't Save" };
     SInt16 defaultButton = kAlertStdAlertOKButton;
     SInt16 cancelButton = 0;
     bool sheet = false;
@@ -36,7 +36,7 @@ std::string RomanOf(CFStringRef s)
     CFIndex n = CFStringGetLength(s);
     for (CFIndex i = 0; i < n; ++i) {
         UniChar c = CFStringGetCharacterAtIndex(s, i);
-        UniChar one[1] = {c};
+        UniChar one[1] = { c };
         CFStringRef single = CFStringCreateWithCharacters(nullptr, one, 1);
         char buf[4] = {};
         bool ok = CFStringGetCString(single, buf, sizeof buf, kCFStringEncodingMacRoman);
@@ -58,7 +58,7 @@ short TextHeight(const std::string& text, short width, short size, Style face)
     TextFont(0);
     TextSize(size);
     TextFace(face);
-    Rect r{0, 0, 1000, width};
+    Rect r { 0, 0, 1000, width };
     TEHandle te = TENew(&r, &r);
     TESetText(text.data(), long(text.size()), te);
     int lines = std::max<int>((**te).nLines, 1);
@@ -100,9 +100,9 @@ DialogRef Build(const AlertSpec& spec)
     short top = 16;
     short messageH = TextHeight(spec.message, textWidth, kMessageSize, bold);
     short explanationH = TextHeight(spec.explanation, textWidth, kExplanationSize, 0);
-    Rect message{top, textLeft, short(top + messageH), short(textLeft + textWidth)};
+    Rect message { top, textLeft, short(top + messageH), short(textLeft + textWidth) };
     short explTop = short(message.bottom + (explanationH ? 8 : 0));
-    Rect explanation{explTop, textLeft, short(explTop + explanationH), short(textLeft + textWidth)};
+    Rect explanation { explTop, textLeft, short(explTop + explanationH), short(textLeft + textWidth) };
     short textBottom = std::max<short>(explanation.bottom, short(icon ? top + 32 : top));
     short buttonsTop = short(textBottom + 20);
     short height = short(buttonsTop + kButtonHeight + 16);
@@ -112,12 +112,13 @@ DialogRef Build(const AlertSpec& spec)
     short right = short(kWidth - kMargin);
     for (int i = 0; i < 2; ++i) {
         short w = TitleWidth(spec.titles[i]);
-        items[size_t(i)].rect = Rect{buttonsTop, short(right - w), short(buttonsTop + kButtonHeight), right};
+        items[size_t(i)].rect
+            = Rect { buttonsTop, short(right - w), short(buttonsTop + kButtonHeight), right };
         if (spec.hasButton[i])
             right = short(right - w - 12);
     }
     short ow = TitleWidth(spec.titles[2]);
-    items[2].rect = Rect{buttonsTop, textLeft, short(buttonsTop + kButtonHeight), short(textLeft + ow)};
+    items[2].rect = Rect { buttonsTop, textLeft, short(buttonsTop + kButtonHeight), short(textLeft + ow) };
     for (int i = 0; i < 3; ++i) {
         items[size_t(i)].type = ctrlItem + btnCtrl;
         items[size_t(i)].data = spec.titles[i];
@@ -125,7 +126,7 @@ DialogRef Build(const AlertSpec& spec)
     items.push_back(Text(message, spec.message));
     items.push_back(Text(explanation, spec.explanation));
 
-    Rect bounds{0, 0, height, kWidth};
+    Rect bounds { 0, 0, height, kWidth };
     Rect work;
     GetAvailableWindowPositioningBounds(nullptr, &work);
     short left = short(work.left + (work.right - work.left - kWidth) / 2);
@@ -151,8 +152,10 @@ DialogRef Build(const AlertSpec& spec)
     e->expand = false;
     e->size = kExplanationSize;
     if (icon) {
-        D(d).alertIcon = spec.type == kAlertStopAlert ? kStopIcon : spec.type == kAlertCautionAlert ? kCautionIcon : kNoteIcon;
-        D(d).iconRect = Rect{top, kMargin, short(top + 32), short(kMargin + 32)};
+        D(d).alertIcon = spec.type == kAlertStopAlert ? kStopIcon
+            : spec.type == kAlertCautionAlert         ? kCautionIcon
+                                                      : kNoteIcon;
+        D(d).iconRect = Rect { top, kMargin, short(top + 32), short(kMargin + 32) };
     }
     SetDialogDefaultItem(d, spec.defaultButton);
     SetDialogCancelItem(d, spec.cancelButton);
@@ -165,13 +168,13 @@ void ApplyCFParams(AlertSpec& spec, const AlertStdCFStringAlertParamRec* p)
         spec.hasButton[0] = true;
         return;
     }
-    CFStringRef texts[3] = {p->defaultText, p->cancelText, p->otherText};
+    CFStringRef texts[3] = { p->defaultText, p->cancelText, p->otherText };
     for (int i = 0; i < 3; ++i) {
         spec.hasButton[i] = texts[i] != nullptr;
         if (texts[i] && texts[i] != reinterpret_cast<CFStringRef>(-1))
             spec.titles[i] = RomanOf(texts[i]);
     }
-    spec.hasButton[0] = true;  // there is always a default button
+    spec.hasButton[0] = true; // there is always a default button
     spec.defaultButton = p->defaultButton > 0 ? p->defaultButton : SInt16(kAlertStdAlertOKButton);
     spec.cancelButton = p->cancelButton;
 }
@@ -213,9 +216,10 @@ void FinishSheet(DialogRef d, DialogItemIndex item)
         InstallEventLoopTimer(GetMainEventLoop(), 0, 0, DisposeLater, d, &t);
     }
     EventRef ev = nullptr;
-    if (CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), 0, &ev) != noErr)
+    if (CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), 0, &ev)
+        != noErr)
         return;
-    HICommand cmd{};
+    HICommand cmd {};
     cmd.commandID = command;
     SetEventParameter(ev, kEventParamDirectObject, typeHICommand, sizeof cmd, &cmd);
     SendEventToEventTarget(ev, target);
@@ -230,14 +234,15 @@ OSStatus SheetEvents(EventHandlerCallRef, EventRef event, void* data)
             return eventNotHandledErr;
         if (GetEventClass(event) == kEventClassMouse) {
             Point where;
-            GetEventParameter(event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where);
+            GetEventParameter(
+                event, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where);
             GrafPtr old = nullptr;
             GetPort(&old);
             SetPort(GetWindowPort(d));
             GlobalToLocal(&where);
             DialogItemIndexZeroBased idx = FindDialogItem(d, where);
-            bool hit = idx >= 0 && idx < 3 && D(d).items[size_t(idx)].handle &&
-                       TrackButton(D(d).items[size_t(idx)].handle, where);
+            bool hit = idx >= 0 && idx < 3 && D(d).items[size_t(idx)].handle
+                && TrackButton(D(d).items[size_t(idx)].handle, where);
             SetPort(old);
             if (hit)
                 FinishSheet(d, DialogItemIndex(idx + 1));
@@ -247,7 +252,8 @@ OSStatus SheetEvents(EventHandlerCallRef, EventRef event, void* data)
         UInt32 code = 0, modifiers = 0;
         GetEventParameter(event, kEventParamKeyMacCharCodes, typeChar, nullptr, 1, nullptr, &ch);
         GetEventParameter(event, kEventParamKeyCode, typeUInt32, nullptr, sizeof code, nullptr, &code);
-        GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers);
+        GetEventParameter(
+            event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers);
         EventRecord rec;
         rec.what = keyDown;
         rec.message = (uintptr_t(code & 0xFF) << 8) | uint8_t(ch);
@@ -255,7 +261,7 @@ OSStatus SheetEvents(EventHandlerCallRef, EventRef event, void* data)
         DialogItemIndex item = 0;
         if (StdFilterProc(d, &rec, &item))
             FinishSheet(d, item);
-        return noErr;  // a sheet takes every key while it is up
+        return noErr; // a sheet takes every key while it is up
     } catch (...) {
         return eventNotHandledErr;
     }
@@ -279,14 +285,16 @@ OSErr StandardAlert(AlertType inAlertType, ConstStr255Param inError, ConstStr255
         spec.explanation.assign(reinterpret_cast<const char*>(inExplanation) + 1, inExplanation[0]);
     ModalFilterUPP filter = nullptr;
     if (inAlertParam) {
-        ConstStringPtr texts[3] = {inAlertParam->defaultText, inAlertParam->cancelText, inAlertParam->otherText};
+        ConstStringPtr texts[3]
+            = { inAlertParam->defaultText, inAlertParam->cancelText, inAlertParam->otherText };
         for (int i = 0; i < 3; ++i) {
             spec.hasButton[i] = texts[i] != nullptr;
             if (texts[i] && texts[i] != reinterpret_cast<ConstStringPtr>(-1))
                 spec.titles[i].assign(reinterpret_cast<const char*>(texts[i]) + 1, texts[i][0]);
         }
         spec.hasButton[0] = true;
-        spec.defaultButton = inAlertParam->defaultButton > 0 ? inAlertParam->defaultButton : SInt16(kAlertStdAlertOKButton);
+        spec.defaultButton
+            = inAlertParam->defaultButton > 0 ? inAlertParam->defaultButton : SInt16(kAlertStdAlertOKButton);
         spec.cancelButton = inAlertParam->cancelButton;
         filter = inAlertParam->filterProc;
     }
@@ -305,7 +313,7 @@ OSStatus GetStandardAlertDefaultParams(AlertStdCFStringAlertParamRec* param, UIn
 {
     if (!param || version != kStdCFStringAlertVersionOne)
         return paramErr;
-    *param = AlertStdCFStringAlertParamRec{};
+    *param = AlertStdCFStringAlertParamRec {};
     param->defaultText = reinterpret_cast<CFStringRef>(-1);
     return noErr;
 }
@@ -353,7 +361,8 @@ OSStatus CreateStandardSheet(AlertType alertType, CFStringRef error, CFStringRef
     D(d).isSheet = true;
     D(d).notifyTarget = notifyTarget;
     D(d).sheetFlags = param ? param->flags : 0;
-    static const EventTypeSpec kTypes[] = {{kEventClassMouse, kEventMouseDown}, {kEventClassKeyboard, kEventRawKeyDown}};
+    static const EventTypeSpec kTypes[]
+        = { { kEventClassMouse, kEventMouseDown }, { kEventClassKeyboard, kEventRawKeyDown } };
     InstallEventHandler(GetWindowEventTarget(d), SheetEvents, 2, kTypes, d, &D(d).sheetHandler);
     *outSheet = d;
     return noErr;
@@ -366,11 +375,13 @@ OSStatus CloseStandardSheet(DialogRef inSheet, UInt32 inResultCommand)
     HideSheetWindow(inSheet);
     if (inResultCommand) {
         EventRef ev = nullptr;
-        if (CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), 0, &ev) == noErr) {
-            HICommand cmd{};
+        if (CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, GetCurrentEventTime(), 0, &ev)
+            == noErr) {
+            HICommand cmd {};
             cmd.commandID = inResultCommand;
             SetEventParameter(ev, kEventParamDirectObject, typeHICommand, sizeof cmd, &cmd);
-            SendEventToEventTarget(ev, D(inSheet).notifyTarget ? D(inSheet).notifyTarget : GetWindowEventTarget(inSheet));
+            SendEventToEventTarget(
+                ev, D(inSheet).notifyTarget ? D(inSheet).notifyTarget : GetWindowEventTarget(inSheet));
             ReleaseEvent(ev);
         }
     }

@@ -34,11 +34,11 @@ using ZoomAcceleration = SInt16;
 struct WindowRecord;
 
 enum : FlavorFlags {
-    flavorSenderOnly = 0x0001,        // seen only by the sending program
+    flavorSenderOnly = 0x0001, // seen only by the sending program
     flavorSenderTranslated = 0x0002,
     flavorNotSaved = 0x0004,
-    flavorSystemTranslated = 0x0100,  // made from another program's format
-    flavorDataPromised = 0x0200,      // the data comes from the send procedure when asked for
+    flavorSystemTranslated = 0x0100, // made from another program's format
+    flavorDataPromised = 0x0200, // the data comes from the send procedure when asked for
 };
 
 enum : DragAttributes {
@@ -60,25 +60,26 @@ enum : DragImageFlags {
     kDragDarkTranslucency = 1,
     kDragDarkerTranslucency = 2,
     kDragOpaqueTranslucency = 3,
-    kDragRegionAndImage = 1u << 4,  // show the outline with the image
+    kDragRegionAndImage = 1u << 4, // show the outline with the image
 };
 
 enum : ZoomAcceleration { kZoomNoAcceleration = 0, kZoomAccelerate = 1, kZoomDecelerate = 2 };
 
 // Flavor types with a meaning here.
 enum : FlavorType {
-    kDragFlavorTypeHFS = FourCC("hfs "),           // HFSFlavor: a file
-    kDragFlavorTypePromiseHFS = FourCC("phfs"),    // PromiseHFSFlavor
-    kDragPromisedFlavor = FourCC("fssP"),          // the FSSpec of a promised file, once made
+    kDragFlavorTypeHFS = FourCC("hfs "), // HFSFlavor: a file
+    kDragFlavorTypePromiseHFS = FourCC("phfs"), // PromiseHFSFlavor
+    kDragPromisedFlavor = FourCC("fssP"), // the FSSpec of a promised file, once made
     kFlavorTypeClippingName = FourCC("clnm"),
     kFlavorTypeClippingFilename = FourCC("clfn"),
     kFlavorTypeDragToTrashOnly = FourCC("fdtt"),
     kFlavorTypeFinderNoTrackingBehavior = FourCC("fntb"),
 };
 
-using DragSendDataProcPtr = OSErr (*)(FlavorType theType, void* dragSendRefCon, DragItemRef theItemRef, DragRef theDrag);
-using DragTrackingHandlerProcPtr = OSErr (*)(DragTrackingMessage message, WindowRecord* theWindow,
-    void* handlerRefCon, DragRef theDrag);
+using DragSendDataProcPtr
+    = OSErr (*)(FlavorType theType, void* dragSendRefCon, DragItemRef theItemRef, DragRef theDrag);
+using DragTrackingHandlerProcPtr
+    = OSErr (*)(DragTrackingMessage message, WindowRecord* theWindow, void* handlerRefCon, DragRef theDrag);
 using DragReceiveHandlerProcPtr = OSErr (*)(WindowRecord* theWindow, void* handlerRefCon, DragRef theDrag);
 using DragSendDataUPP = DragSendDataProcPtr;
 using DragTrackingHandlerUPP = DragTrackingHandlerProcPtr;
@@ -86,13 +87,15 @@ using DragReceiveHandlerUPP = DragReceiveHandlerProcPtr;
 inline DragSendDataUPP NewDragSendDataUPP(DragSendDataProcPtr p) { return p; }
 inline DragTrackingHandlerUPP NewDragTrackingHandlerUPP(DragTrackingHandlerProcPtr p) { return p; }
 inline DragReceiveHandlerUPP NewDragReceiveHandlerUPP(DragReceiveHandlerProcPtr p) { return p; }
-inline void DisposeDragSendDataUPP(DragSendDataUPP) {}
-inline void DisposeDragTrackingHandlerUPP(DragTrackingHandlerUPP) {}
-inline void DisposeDragReceiveHandlerUPP(DragReceiveHandlerUPP) {}
+inline void DisposeDragSendDataUPP(DragSendDataUPP) { }
+inline void DisposeDragTrackingHandlerUPP(DragTrackingHandlerUPP) { }
+inline void DisposeDragReceiveHandlerUPP(DragReceiveHandlerUPP) { }
 
 // ---- Handlers of windows (window null: every window without its own) ----
-OSErr InstallTrackingHandler(DragTrackingHandlerUPP trackingHandler, WindowRecord* theWindow, void* handlerRefCon);
-OSErr InstallReceiveHandler(DragReceiveHandlerUPP receiveHandler, WindowRecord* theWindow, void* handlerRefCon);
+OSErr InstallTrackingHandler(
+    DragTrackingHandlerUPP trackingHandler, WindowRecord* theWindow, void* handlerRefCon);
+OSErr InstallReceiveHandler(
+    DragReceiveHandlerUPP receiveHandler, WindowRecord* theWindow, void* handlerRefCon);
 OSErr RemoveTrackingHandler(DragTrackingHandlerUPP trackingHandler, WindowRecord* theWindow);
 OSErr RemoveReceiveHandler(DragReceiveHandlerUPP receiveHandler, WindowRecord* theWindow);
 
@@ -120,20 +123,21 @@ OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle theRegio
 
 // ---- Reading a drag ----
 OSErr CountDragItems(DragRef theDrag, UInt16* numItems);
-OSErr GetDragItemReferenceNumber(DragRef theDrag, UInt16 theIndex, DragItemRef* theItemRef);  // 1-based
+OSErr GetDragItemReferenceNumber(DragRef theDrag, UInt16 theIndex, DragItemRef* theItemRef); // 1-based
 OSErr CountDragItemFlavors(DragRef theDrag, DragItemRef theItemRef, UInt16* numFlavors);
 OSErr GetFlavorType(DragRef theDrag, DragItemRef theItemRef, UInt16 theIndex, FlavorType* theType);
 OSErr GetFlavorFlags(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, FlavorFlags* theFlags);
 // Size and data keep a promise first; a promise not kept is cantGetFlavorErr.
 OSErr GetFlavorDataSize(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, Size* dataSize);
 // Copies at most *dataSize bytes from dataOffset; *dataSize becomes the number copied.
-OSErr GetFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, void* dataPtr, Size* dataSize,
-    UInt32 dataOffset);
+OSErr GetFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, void* dataPtr,
+    Size* dataSize, UInt32 dataOffset);
 
 OSErr GetDragAttributes(DragRef theDrag, DragAttributes* flags);
 // Now, at the mouse-down that started the drag, and at the mouse-up that dropped it (any out
 // pointer may be null).
-OSErr GetDragModifiers(DragRef theDrag, SInt16* modifiers, SInt16* mouseDownModifiers, SInt16* mouseUpModifiers);
+OSErr GetDragModifiers(
+    DragRef theDrag, SInt16* modifiers, SInt16* mouseDownModifiers, SInt16* mouseUpModifiers);
 OSErr GetDragMouse(DragRef theDrag, Point* mouse, Point* globalPinnedMouse);
 OSErr GetDragOrigin(DragRef theDrag, Point* globalInitialMouse);
 // Where the drop went, as a descriptor (a copy; typeNull when the place is not known, as for
@@ -161,7 +165,7 @@ struct HFSFlavorData {
     UInt16 fdFlags = 0;
     SInt16 vRefNum = 0;
     SInt32 parID = 0;
-    Str63 name = {0};
+    Str63 name = { 0 };
 };
 constexpr size_t kFSSpecBytes = 70;
 constexpr size_t kHFSFlavorBytes = 80;

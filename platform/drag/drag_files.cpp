@@ -44,12 +44,12 @@ bool HFSFlavorForPath(const std::string& path, HFSFlavorData& f)
         return false;
     FSRef ref;
     FSCatalogInfo info;
-    if (qb::files::MakeFSRef(path, ref) != noErr ||
-        FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr)
+    if (qb::files::MakeFSRef(path, ref) != noErr
+        || FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo, &info, nullptr, nullptr, nullptr) != noErr)
         return false;
     FInfo fi;
     qb::files::ReadFInfo(info.finderInfo, fi);
-    f = HFSFlavorData{};
+    f = HFSFlavorData {};
     f.fileType = fi.fdType;
     f.fileCreator = fi.fdCreator;
     f.fdFlags = fi.fdFlags;

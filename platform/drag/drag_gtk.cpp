@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kOwnTarget[] = "application/x-quillbox-drag";
 constexpr gint64 kDataWaitMicros = 3 * G_USEC_PER_SEC;
-constexpr guint kLeaveDelayMillis = 50;  // a leave followed by motion over another of our windows is a move
+constexpr guint kLeaveDelayMillis = 50; // a leave followed by motion over another of our windows is a move
 
 std::map<GtkWidget*, WindowRecord*> gSites;
 
@@ -32,7 +32,7 @@ struct Outgoing {
     GdkDragContext* context = nullptr;
     bool ended = false;
     bool failed = false;
-    bool takenByUs = false;  // one of our windows took the drop
+    bool takenByUs = false; // one of our windows took the drop
 };
 Outgoing* gOut = nullptr;
 
@@ -61,7 +61,7 @@ Point GlobalOf(GtkWidget* widget, gint x, gint y)
     if (GdkWindow* w = gtk_widget_get_window(widget))
         gdk_window_get_origin(w, &ox, &oy);
     constexpr int kMin = std::numeric_limits<SInt16>::min(), kMax = std::numeric_limits<SInt16>::max();
-    return Point{SInt16(std::clamp(oy + y, kMin, kMax)), SInt16(std::clamp(ox + x, kMin, kMax))};
+    return Point { SInt16(std::clamp(oy + y, kMin, kMax)), SInt16(std::clamp(ox + x, kMin, kMax)) };
 }
 
 // Copy for a modifier-free drag between our windows and from others (what they suggest), move
@@ -238,7 +238,8 @@ gboolean OnDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guin
     }
 }
 
-void OnDataReceived(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* sd, guint, guint, gpointer)
+void OnDataReceived(
+    GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* sd, guint, guint, gpointer)
 {
     try {
         if (!gIn || gIn->context != context || !gIn->waiting)
@@ -295,15 +296,18 @@ cairo_surface_t* IconFor(const Outgoing& out, int* hotX, int* hotY)
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(px + size_t(y) * size_t(stride));
         for (int x = 0; x < w; ++x) {
-            Point p{SInt16(b.top + y), SInt16(b.left + x)};
+            Point p { SInt16(b.top + y), SInt16(b.left + x) };
             uint32_t v = 0;
             if (PtInRgn(p, mask)) {
                 if (direct) {
                     int sx = p.h - pm->bounds.left, sy = p.v - pm->bounds.top;
-                    if (sx >= 0 && sy >= 0 && sx < pm->bounds.right - pm->bounds.left && sy < pm->bounds.bottom - pm->bounds.top) {
-                        uint32_t c = reinterpret_cast<const uint32_t*>(base + size_t(sy) * size_t(rowBytes))[sx];
+                    if (sx >= 0 && sy >= 0 && sx < pm->bounds.right - pm->bounds.left
+                        && sy < pm->bounds.bottom - pm->bounds.top) {
+                        uint32_t c
+                            = reinterpret_cast<const uint32_t*>(base + size_t(sy) * size_t(rowBytes))[sx];
                         // Translucent, premultiplied.
-                        uint32_t r = ((c >> 16) & 0xFF) * 3 / 4, g = ((c >> 8) & 0xFF) * 3 / 4, bl = (c & 0xFF) * 3 / 4;
+                        uint32_t r = ((c >> 16) & 0xFF) * 3 / 4, g = ((c >> 8) & 0xFF) * 3 / 4,
+                                 bl = (c & 0xFF) * 3 / 4;
                         v = 0xBF000000u | (r << 16) | (g << 8) | bl;
                     }
                 } else {
@@ -315,8 +319,8 @@ cairo_surface_t* IconFor(const Outgoing& out, int* hotX, int* hotY)
     }
     cairo_surface_mark_dirty(s);
     // The hot spot: where the mouse went down, relative to the icon.
-    Point at = d->imagePixMap ? Point{SInt16(d->imageOffset.v + b.top), SInt16(d->imageOffset.h + b.left)}
-                              : Point{b.top, b.left};
+    Point at = d->imagePixMap ? Point { SInt16(d->imageOffset.v + b.top), SInt16(d->imageOffset.h + b.left) }
+                              : Point { b.top, b.left };
     *hotX = d->origin.h - at.h;
     *hotY = d->origin.v - at.v;
     return s;
@@ -347,7 +351,8 @@ void OnDataGet(GtkWidget*, GdkDragContext* context, GtkSelectionData* sd, guint,
         g_free(name);
         std::vector<uint8_t> bytes;
         if (ExportTarget(gOut->drag, target, bytes))
-            gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, bytes.data(), gint(bytes.size()));
+            gtk_selection_data_set(
+                sd, gtk_selection_data_get_target(sd), 8, bytes.data(), gint(bytes.size()));
     } catch (...) {
     }
 }
@@ -393,7 +398,8 @@ void AttachWindow(WindowRecord* w)
     if (!widget || gSites.count(widget))
         return;
     gSites[widget] = w;
-    gtk_drag_dest_set(widget, GtkDestDefaults(0), nullptr, 0, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+    gtk_drag_dest_set(widget, GtkDestDefaults(0), nullptr, 0,
+        GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
     g_signal_connect(widget, "drag-motion", G_CALLBACK(OnMotion), nullptr);
     g_signal_connect(widget, "drag-leave", G_CALLBACK(OnLeave), nullptr);
     g_signal_connect(widget, "drag-drop", G_CALLBACK(OnDrop), nullptr);
@@ -413,9 +419,9 @@ OSErr TrackGtk(DragRef d)
     out.source = source;
     std::vector<std::string> targets = OfferedTargets(d);
     std::vector<GtkTargetEntry> entries;
-    entries.push_back({const_cast<gchar*>(kOwnTarget), GTK_TARGET_SAME_APP, 0});
+    entries.push_back({ const_cast<gchar*>(kOwnTarget), GTK_TARGET_SAME_APP, 0 });
     for (size_t i = 0; i < targets.size(); ++i)
-        entries.push_back({const_cast<gchar*>(targets[i].c_str()), GTK_TARGET_OTHER_APP, guint(i + 1)});
+        entries.push_back({ const_cast<gchar*>(targets[i].c_str()), GTK_TARGET_OTHER_APP, guint(i + 1) });
     GtkTargetList* list = gtk_target_list_new(entries.data(), guint(entries.size()));
     gulong ids[] = {
         g_signal_connect(source, "drag-begin", G_CALLBACK(OnDragBegin), nullptr),
@@ -424,16 +430,17 @@ OSErr TrackGtk(DragRef d)
         g_signal_connect(source, "drag-end", G_CALLBACK(OnEnd), nullptr),
     };
     gOut = &out;
-    out.context = gtk_drag_begin_with_coordinates(source, list, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK),
-        1, nullptr, -1, -1);
+    out.context = gtk_drag_begin_with_coordinates(
+        source, list, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK), 1, nullptr, -1, -1);
     if (out.context) {
         g_object_ref(out.context);
         while (!out.ended)
-            Delay(1, nullptr);  // the main loop runs, timers fire
+            Delay(1, nullptr); // the main loop runs, timers fire
     }
     if (gIn && gIn->ours)
         EndIncoming();
-    bool droppedOutside = out.context && !out.failed && !out.takenByUs && gdk_drag_drop_succeeded(out.context);
+    bool droppedOutside
+        = out.context && !out.failed && !out.takenByUs && gdk_drag_drop_succeeded(out.context);
     d->upModifiers = Modifiers();
     gOut = nullptr;
     for (gulong id : ids)

@@ -11,7 +11,7 @@ namespace {
 
 struct Handler {
     void* proc = nullptr;
-    WindowRecord* window = nullptr;  // null: every window without its own
+    WindowRecord* window = nullptr; // null: every window without its own
     void* refCon = nullptr;
     bool operator==(const Handler& o) const { return proc == o.proc && refCon == o.refCon; }
 };
@@ -26,7 +26,7 @@ OSErr Install(std::vector<Handler>& list, void* proc, WindowRecord* w, void* ref
     for (auto& h : list)
         if (h.proc == proc && h.window == w)
             return duplicateHandlerErr;
-    list.push_back({proc, w, refCon});
+    list.push_back({ proc, w, refCon });
     if (w)
         AttachWindow(w);
     return noErr;
@@ -34,7 +34,8 @@ OSErr Install(std::vector<Handler>& list, void* proc, WindowRecord* w, void* ref
 
 OSErr Remove(std::vector<Handler>& list, void* proc, WindowRecord* w)
 {
-    auto it = std::find_if(list.begin(), list.end(), [&](const Handler& h) { return h.proc == proc && h.window == w; });
+    auto it = std::find_if(
+        list.begin(), list.end(), [&](const Handler& h) { return h.proc == proc && h.window == w; });
     if (it == list.end())
         return handlerNotFoundErr;
     list.erase(it);
@@ -102,7 +103,7 @@ void NoteMouse(DragRef d, WindowRecord* w, Point p, SInt16 modifiers)
 void Tracker::Move(DragRef d, WindowRecord* w)
 {
     if (current_ && !IsValidWindowPtr(current_))
-        current_ = nullptr;  // disposed during the drag: no messages for it
+        current_ = nullptr; // disposed during the drag: no messages for it
     if (w != current_) {
         WindowRecord* old = current_;
         std::vector<Handler> before = For(gTracking, old), after = For(gTracking, w);

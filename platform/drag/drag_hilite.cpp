@@ -36,11 +36,12 @@ OSErr ShowDragHilite(DragRef d, RgnHandle region, Boolean inside)
     }
 
     // Keep what the frame covers.
-    Rect local{0, 0, int16_t(bounds.bottom - bounds.top), int16_t(bounds.right - bounds.left)};
+    Rect local { 0, 0, int16_t(bounds.bottom - bounds.top), int16_t(bounds.right - bounds.left) };
     GWorldPtr saved = nullptr;
     if (NewGWorld(&saved, 32, &local, nullptr, nullptr, 0) == noErr && saved) {
         LockPixels(GetGWorldPixMap(saved));
-        CopyBits(GetPortBitMapForCopyBits(port), GetPortBitMapForCopyBits(saved), &bounds, &local, srcCopy, nullptr);
+        CopyBits(GetPortBitMapForCopyBits(port), GetPortBitMapForCopyBits(saved), &bounds, &local, srcCopy,
+            nullptr);
     }
 
     RGBColor fore;
@@ -72,8 +73,8 @@ OSErr HideDragHilite(DragRef d)
         GrafPtr was = nullptr;
         GetPort(&was);
         SetPort(d->hilitePort);
-        Rect local{0, 0, int16_t(d->hiliteBounds.bottom - d->hiliteBounds.top),
-            int16_t(d->hiliteBounds.right - d->hiliteBounds.left)};
+        Rect local { 0, 0, int16_t(d->hiliteBounds.bottom - d->hiliteBounds.top),
+            int16_t(d->hiliteBounds.right - d->hiliteBounds.left) };
         CopyBits(GetPortBitMapForCopyBits(d->hiliteSaved), GetPortBitMapForCopyBits(d->hilitePort), &local,
             &d->hiliteBounds, srcCopy, d->hiliteRgn);
         SetPort(was);

@@ -15,9 +15,9 @@ struct OpaqueDragRef {
         FlavorFlags flags = 0;
         bool promised = false;
         std::vector<uint8_t> data;
-        std::string target;    // from another program: the target to read and convert
-        bool fetched = true;   // false until a foreign flavor has been read
-        bool keeping = false;  // the send procedure is running for it
+        std::string target; // from another program: the target to read and convert
+        bool fetched = true; // false until a foreign flavor has been read
+        bool keeping = false; // the send procedure is running for it
     };
     struct Item {
         DragItemRef ref = 0;
@@ -29,13 +29,13 @@ struct OpaqueDragRef {
     void* sendRefCon = nullptr;
 
     PixMapHandle imagePixMap = nullptr;
-    RgnHandle imageRgn = nullptr;  // ours
+    RgnHandle imageRgn = nullptr; // ours
     Point imageOffset;
     DragImageFlags imageFlags = 0;
 
     bool tracking = false;
-    RgnHandle outline = nullptr;  // while tracking: the outline TrackDrag was given (ours)
-    bool fromOutside = false;  // another program's drag
+    RgnHandle outline = nullptr; // while tracking: the outline TrackDrag was given (ours)
+    bool fromOutside = false; // another program's drag
     DragAttributes attributes = 0;
     SInt16 modifiers = 0;
     SInt16 downModifiers = 0;
@@ -53,8 +53,8 @@ struct OpaqueDragRef {
 
     // Reads another program's data for a target (gtk: a nested wait for the data).
     std::function<bool(const std::string& target, std::vector<uint8_t>& out)> fetch;
-    bool listed = true;  // false until another program's items are known
-    std::vector<std::string> targets;  // another program's targets
+    bool listed = true; // false until another program's items are known
+    std::vector<std::string> targets; // another program's targets
 };
 
 namespace qb::drag {

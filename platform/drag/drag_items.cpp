@@ -36,8 +36,8 @@ OSErr LookUpItem(DragRef d, bool argumentsOk, DragItemRef itemRef, bool listInco
 }
 
 // The same for a flavor of an item: badDragFlavorErr when the item has none of the type.
-OSErr LookUpFlavor(DragRef d, bool argumentsOk, DragItemRef itemRef, FlavorType type, bool listIncoming,
-                   Flavor** flavor)
+OSErr LookUpFlavor(
+    DragRef d, bool argumentsOk, DragItemRef itemRef, FlavorType type, bool listIncoming, Flavor** flavor)
 {
     Item* item = nullptr;
     if (OSErr st = LookUpItem(d, argumentsOk, itemRef, listIncoming, &item))
@@ -61,8 +61,8 @@ OSErr Materialise(DragRef d, bool argumentsOk, DragItemRef itemRef, FlavorType t
         bool got = d->fetch && d->fetch(target, raw);
         if (!stillThere())
             return cantGetFlavorErr;
-        if (!got || !qb::flavors::ImportFlavor(type, target, raw.data(), raw.size(), converted) ||
-            converted.size() > size_t(std::numeric_limits<Size>::max()))
+        if (!got || !qb::flavors::ImportFlavor(type, target, raw.data(), raw.size(), converted)
+            || converted.size() > size_t(std::numeric_limits<Size>::max()))
             return cantGetFlavorErr;
         f->data = std::move(converted);
         f->fetched = true;
@@ -91,8 +91,8 @@ std::vector<OSType> OfferableTypes(const Item& item)
 {
     std::vector<OSType> types;
     for (auto& f : item.flavors)
-        if (!(f.flags & flavorSenderOnly) && f.type != kDragFlavorTypeHFS && f.type != kDragFlavorTypePromiseHFS &&
-            f.type != kDragPromisedFlavor)
+        if (!(f.flags & flavorSenderOnly) && f.type != kDragFlavorTypeHFS
+            && f.type != kDragFlavorTypePromiseHFS && f.type != kDragPromisedFlavor)
             types.push_back(f.type);
     return types;
 }
@@ -301,7 +301,8 @@ OSErr DisposeDrag(DragRef d)
     return noErr;
 }
 
-OSErr AddDragItemFlavor(DragRef d, DragItemRef itemRef, FlavorType type, const void* data, Size size, FlavorFlags flags)
+OSErr AddDragItemFlavor(
+    DragRef d, DragItemRef itemRef, FlavorType type, const void* data, Size size, FlavorFlags flags)
 {
     if (!Valid(d))
         return badDragRefErr;
@@ -309,7 +310,7 @@ OSErr AddDragItemFlavor(DragRef d, DragItemRef itemRef, FlavorType type, const v
         return paramErr;
     Item* item = FindItem(d, itemRef);
     if (!item) {
-        d->items.push_back(Item{});
+        d->items.push_back(Item {});
         item = &d->items.back();
         item->ref = itemRef;
     }
@@ -327,7 +328,8 @@ OSErr AddDragItemFlavor(DragRef d, DragItemRef itemRef, FlavorType type, const v
     return noErr;
 }
 
-OSErr SetDragItemFlavorData(DragRef d, DragItemRef itemRef, FlavorType type, const void* data, Size size, UInt32 offset)
+OSErr SetDragItemFlavorData(
+    DragRef d, DragItemRef itemRef, FlavorType type, const void* data, Size size, UInt32 offset)
 {
     Flavor* f = nullptr;
     if (OSErr st = LookUpFlavor(d, size >= 0 && (size == 0 || data), itemRef, type, false, &f))

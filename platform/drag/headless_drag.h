@@ -12,13 +12,13 @@
 
 namespace qb::drag::headless {
 
-using Contents = std::vector<std::pair<std::string, std::vector<uint8_t>>>;  // target, bytes
+using Contents = std::vector<std::pair<std::string, std::vector<uint8_t>>>; // target, bytes
 
 // Another program drags data with these targets over the points of `path` (global) and drops
 // it at the last one (or leaves without dropping). noErr when one of our windows took the drop,
 // dragNotAcceptedErr otherwise.
-OSErr DragFromOutside(const Contents& contents, const std::vector<Point>& path, UInt16 modifiers = 0,
-    bool drop = true);
+OSErr DragFromOutside(
+    const Contents& contents, const std::vector<Point>& path, UInt16 modifiers = 0, bool drop = true);
 
 // Reads one target of our drag as another program would.
 using Reader = std::function<bool(const std::string& target, std::vector<uint8_t>& out)>;

@@ -27,7 +27,7 @@ using EventLoopRef = OpaqueEventLoopRef*;
 using EventLoopTimerRef = OpaqueEventLoopTimerRef*;
 using EventQueueRef = OpaqueEventQueueRef*;
 
-using EventTime = double;  // seconds on the tick clock
+using EventTime = double; // seconds on the tick clock
 using EventTimeout = EventTime;
 using EventTimerInterval = EventTime;
 using EventParamName = OSType;
@@ -68,7 +68,7 @@ struct EventTypeSpec {
 
 // Command description carried by "cmds" events.
 struct HICommand {
-    UInt32 attributes;  // kHICommandFromMenu
+    UInt32 attributes; // kHICommandFromMenu
     UInt32 commandID;
     struct {
         void* menuRef;
@@ -142,7 +142,11 @@ enum : ClickActivationResult {
     kActivateAndHandleClick = 3,
 };
 
-enum : EventMouseButton { kEventMouseButtonPrimary = 1, kEventMouseButtonSecondary = 2, kEventMouseButtonTertiary = 3 };
+enum : EventMouseButton {
+    kEventMouseButtonPrimary = 1,
+    kEventMouseButtonSecondary = 2,
+    kEventMouseButtonTertiary = 3
+};
 enum : EventMouseWheelAxis { kEventMouseWheelAxisX = 0, kEventMouseWheelAxisY = 1 };
 
 // Parameter names.
@@ -193,13 +197,14 @@ enum : EventParamType {
 };
 
 // ---- Handlers and targets ----
-using EventHandlerProcPtr = OSStatus (*)(EventHandlerCallRef inHandlerCallRef, EventRef inEvent, void* inUserData);
+using EventHandlerProcPtr
+    = OSStatus (*)(EventHandlerCallRef inHandlerCallRef, EventRef inEvent, void* inUserData);
 using EventHandlerUPP = EventHandlerProcPtr;
 inline EventHandlerUPP NewEventHandlerUPP(EventHandlerProcPtr p) { return p; }
-inline void DisposeEventHandlerUPP(EventHandlerUPP) {}
+inline void DisposeEventHandlerUPP(EventHandlerUPP) { }
 
 EventTargetRef GetApplicationEventTarget();
-EventTargetRef GetUserFocusEventTarget();  // the focus window's target (GetWindowEventTarget: windows.h)
+EventTargetRef GetUserFocusEventTarget(); // the focus window's target (GetWindowEventTarget: windows.h)
 
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, ItemCount numTypes,
     const EventTypeSpec* list, void* userData, EventHandlerRef* outRef);
@@ -219,22 +224,23 @@ UInt32 GetEventClass(EventRef event);
 UInt32 GetEventKind(EventRef event);
 EventTime GetEventTime(EventRef event);
 OSStatus SetEventTime(EventRef event, EventTime when);
-OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, UInt32 size, const void* data);
+OSStatus SetEventParameter(
+    EventRef event, EventParamName name, EventParamType type, UInt32 size, const void* data);
 // Coerces between the integer types where the value fits; a buffer shorter than the value gets
 // its first bytes and noErr (outActualSize tells the full size).
 OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
     EventParamType* outActualType, UInt32 bufferSize, UInt32* outActualSize, void* outData);
 EventTime GetCurrentEventTime();
 
-UInt32 GetCurrentKeyModifiers();       // held now
-UInt32 GetCurrentEventKeyModifiers();  // as of the event being handled
-UInt32 GetCurrentButtonState();        // bit 0 = primary, bit 1 = secondary
+UInt32 GetCurrentKeyModifiers(); // held now
+UInt32 GetCurrentEventKeyModifiers(); // as of the event being handled
+UInt32 GetCurrentButtonState(); // bit 0 = primary, bit 1 = secondary
 
 // ---- The queue ----
 using EventComparatorProcPtr = Boolean (*)(EventRef inEvent, void* inCompareData);
 using EventComparatorUPP = EventComparatorProcPtr;
 inline EventComparatorUPP NewEventComparatorUPP(EventComparatorProcPtr p) { return p; }
-inline void DisposeEventComparatorUPP(EventComparatorUPP) {}
+inline void DisposeEventComparatorUPP(EventComparatorUPP) { }
 
 EventQueueRef GetMainEventQueue();
 EventQueueRef GetCurrentEventQueue();
@@ -242,7 +248,7 @@ EventQueueRef GetCurrentEventQueue();
 EventRef FindSpecificEventInQueue(EventQueueRef queue, EventComparatorUPP comparator, void* data);
 ItemCount GetNumEventsInQueue(EventQueueRef queue);
 OSStatus RemoveEventFromQueue(EventQueueRef queue, EventRef event);
-Boolean IsUserCancelEventRef(EventRef event);  // command-period or escape
+Boolean IsUserCancelEventRef(EventRef event); // command-period or escape
 // Looks at the input that arrived (without dispatching it) for a user cancel, and removes it.
 Boolean CheckEventQueueForUserCancel();
 
@@ -260,7 +266,7 @@ void QuitApplicationEventLoop();
 using EventLoopTimerProcPtr = void (*)(EventLoopTimerRef inTimer, void* inUserData);
 using EventLoopTimerUPP = EventLoopTimerProcPtr;
 inline EventLoopTimerUPP NewEventLoopTimerUPP(EventLoopTimerProcPtr p) { return p; }
-inline void DisposeEventLoopTimerUPP(EventLoopTimerUPP) {}
+inline void DisposeEventLoopTimerUPP(EventLoopTimerUPP) { }
 
 // Fires first after `fireDelay`, then every `interval` (0: once). Timers fire inside event waits,
 // tracking loops and Delay.

@@ -36,9 +36,9 @@ void Start();
 void SetHighLevelEventSource(bool (*source)(EventRecord* event, bool remove));
 
 // Called by the window layer.
-void PostActivate(void* window, bool activate);  // an activate (or deactivate) event is due
-void ForgetWindow(void* window);                 // the window goes: drop what names it
-bool ApplicationIsActive();                      // not suspended
+void PostActivate(void* window, bool activate); // an activate (or deactivate) event is due
+void ForgetWindow(void* window); // the window goes: drop what names it
+bool ApplicationIsActive(); // not suspended
 // Queues an event record as it stands (synthetic clicks for the window manager's buttons).
 void PostRecord(const EventRecord& record);
 

@@ -26,9 +26,15 @@ struct IntType {
     bool isSigned;
 };
 constexpr IntType kIntTypes[] = {
-    {typeSInt16, 2, true}, {typeUInt16, 2, false}, {typeSInt32, 4, true}, {typeUInt32, 4, false},
-    {typeMouseButton, 2, false}, {typeMouseWheelAxis, 2, false}, {typeWindowPartCode, 2, true},
-    {typeClickActivationResult, 4, false}, {typeBoolean, 1, false},
+    { typeSInt16, 2, true },
+    { typeUInt16, 2, false },
+    { typeSInt32, 4, true },
+    { typeUInt32, 4, false },
+    { typeMouseButton, 2, false },
+    { typeMouseWheelAxis, 2, false },
+    { typeWindowPartCode, 2, true },
+    { typeClickActivationResult, 4, false },
+    { typeBoolean, 1, false },
 };
 
 const IntType* IntTypeOf(EventParamType t)
@@ -60,7 +66,7 @@ int64_t ReadInt(const IntType& t, const uint8_t* p)
 bool Fits(const IntType& t, int64_t v)
 {
     if (t.type == typeBoolean)
-        return true;  // any non-zero value is true
+        return true; // any non-zero value is true
     int bits = t.size * 8;
     if (t.isSigned)
         return v >= -(int64_t(1) << (bits - 1)) && v < (int64_t(1) << (bits - 1));
@@ -92,7 +98,8 @@ void ReleaseParamRefs(OpaqueEventRef::Param& p)
 
 } // namespace
 
-OSStatus CreateEvent(void*, UInt32 eventClass, UInt32 kind, EventTime when, EventAttributes flags, EventRef* outEvent)
+OSStatus CreateEvent(
+    void*, UInt32 eventClass, UInt32 kind, EventTime when, EventAttributes flags, EventRef* outEvent)
 {
     if (!outEvent)
         return paramErr;
@@ -148,11 +155,12 @@ OSStatus SetEventTime(EventRef e, EventTime when)
     return noErr;
 }
 
-OSStatus SetEventParameter(EventRef e, EventParamName name, EventParamType type, UInt32 size, const void* data)
+OSStatus SetEventParameter(
+    EventRef e, EventParamName name, EventParamType type, UInt32 size, const void* data)
 {
     if (!e || (size && !data))
         return paramErr;
-    OpaqueEventRef::Param fresh{name, type, std::vector<uint8_t>(size)};
+    OpaqueEventRef::Param fresh { name, type, std::vector<uint8_t>(size) };
     if (size)
         std::memcpy(fresh.data.data(), data, size);
     if (type == typeEventRef && size == sizeof(EventRef)) {
@@ -170,8 +178,8 @@ OSStatus SetEventParameter(EventRef e, EventParamName name, EventParamType type,
     return noErr;
 }
 
-OSStatus GetEventParameter(EventRef e, EventParamName name, EventParamType desiredType, EventParamType* outActualType,
-    UInt32 bufferSize, UInt32* outActualSize, void* outData)
+OSStatus GetEventParameter(EventRef e, EventParamName name, EventParamType desiredType,
+    EventParamType* outActualType, UInt32 bufferSize, UInt32* outActualSize, void* outData)
 {
     if (!e)
         return paramErr;

@@ -67,8 +67,8 @@ enum : OSErr { evtNotEnb = 1 };
 struct EventRecord {
     EventKind what = nullEvent;
     uintptr_t message = 0;
-    UInt32 when = 0;  // ticks
-    Point where;      // global
+    UInt32 when = 0; // ticks
+    Point where; // global
     EventModifiers modifiers = 0;
 };
 using EventPtr = EventRecord*;
@@ -81,7 +81,7 @@ using KeyMapByteArray = UInt8[16];
 // `sleep` in ticks; `mouseRgn` in global coordinates (null: no mouse-moved events).
 Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, RgnHandle mouseRgn);
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent);
-Boolean EventAvail(EventMask eventMask, EventRecord* theEvent);  // looks without removing
+Boolean EventAvail(EventMask eventMask, EventRecord* theEvent); // looks without removing
 // Removes queued events of whichMask up to the first event of stopMask.
 void FlushEvents(EventMask whichMask, EventMask stopMask);
 // Queues an event (mouse, key, disk and the application kinds); evtNotEnb for other kinds.
@@ -89,9 +89,9 @@ OSErr PostEvent(EventKind eventNum, UInt32 eventMsg);
 
 // ---- Mouse and keyboard state ----
 Boolean Button();
-Boolean StillDown();    // the button is down and no mouse event waits in the queue
-Boolean WaitMouseUp();  // as StillDown, and takes the waiting mouse-up out of the queue
-void GetMouse(Point* mouseLoc);  // local coordinates of the current port
+Boolean StillDown(); // the button is down and no mouse event waits in the queue
+Boolean WaitMouseUp(); // as StillDown, and takes the waiting mouse-up out of the queue
+void GetMouse(Point* mouseLoc); // local coordinates of the current port
 void GetGlobalMouse(Point* globalMouse);
 // Waits while the button is down for the pointer to leave a small area around the point.
 Boolean WaitMouseMoved(Point initialGlobalMouse);
@@ -104,8 +104,8 @@ UInt32 KeyTranslate(const void* transData, UInt16 keycode, UInt32* state);
 UInt32 TickCount();
 // Waits (timers keep firing, no event is taken).
 void Delay(UInt32 numTicks, UInt32* finalTicks);
-UInt32 GetDblTime();    // ticks
-UInt32 GetCaretTime();  // ticks of one on or off phase of the caret
+UInt32 GetDblTime(); // ticks
+UInt32 GetCaretTime(); // ticks of one on or off phase of the caret
 
 namespace qb::events {
 

@@ -17,30 +17,28 @@ constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
 EventRef MakeEvent(UInt32 eventClass, UInt32 kind, int64_t micros);
 
-template <typename T>
-void SetParam(EventRef e, EventParamName name, EventParamType type, const T& value)
+template <typename T> void SetParam(EventRef e, EventParamName name, EventParamType type, const T& value)
 {
     SetEventParameter(e, name, type, sizeof(T), &value);
 }
 
-template <typename T>
-bool GetParam(EventRef e, EventParamName name, EventParamType type, T* value)
+template <typename T> bool GetParam(EventRef e, EventParamName name, EventParamType type, T* value)
 {
     return GetEventParameter(e, name, type, nullptr, sizeof(T), nullptr, value) == noErr;
 }
 
 const WindowServices& Services();
-EventTargetRef TargetOfWindow(void* window);  // the application's when the window has none
+EventTargetRef TargetOfWindow(void* window); // the application's when the window has none
 
 // One queued event. Input arrives "raw" (not yet offered to handlers); dispatching it either
 // consumes it or turns it into an event record that WaitNextEvent returns.
 struct QueueEntry {
-    EventRef ref = nullptr;  // the callback-event form (owned); built lazily for posted records
+    EventRef ref = nullptr; // the callback-event form (owned); built lazily for posted records
     bool raw = true;
     bool inDispatch = false;
-    bool becomesRecord = false;  // set by the standard handler during dispatch
-    EventRecord rec;             // valid once !raw
-    void* window = nullptr;      // the window under the mouse (mouse events)
+    bool becomesRecord = false; // set by the standard handler during dispatch
+    EventRecord rec; // valid once !raw
+    void* window = nullptr; // the window under the mouse (mouse events)
     ~QueueEntry();
 };
 using EntryPtr = std::shared_ptr<QueueEntry>;
@@ -57,22 +55,22 @@ void DispatchPending();
 // Input state, kept from the input as it arrives.
 struct InputState {
     Point pointer;
-    UInt16 modifiers = 0;  // without btnState
-    UInt32 buttons = 0;    // bit 0 primary, bit 1 secondary
+    UInt16 modifiers = 0; // without btnState
+    UInt32 buttons = 0; // bit 0 primary, bit 1 secondary
     KeyMap keys = {};
     // Click counting.
     int64_t lastDownMicros = std::numeric_limits<int64_t>::min() / 2;
     Point lastDownWhere;
     int lastDownButton = 0;
     UInt32 clickCount = 0;
-    void* pressWindow = nullptr;  // where the button went down
+    void* pressWindow = nullptr; // where the button went down
     // Suspend and resume.
     bool appActive = true;
     bool focusLost = false;
     EventModifiers lastEventModifiers = 0;
 };
 InputState& Input();
-UInt16 ModifiersWithButton();  // the modifiers as an event record carries them
+UInt16 ModifiersWithButton(); // the modifiers as an event record carries them
 void EnsureStarted();
 
 // Waiting. Poll: a tracking loop's look at the input (the headless clock moves one tick when
@@ -89,6 +87,6 @@ int& ApplicationLoopDepth();
 bool& QuitRequested();
 bool& RunLoopQuitRequested();
 
-QueueEntry* CurrentDispatch();  // the entry whose handlers run now, or null
+QueueEntry* CurrentDispatch(); // the entry whose handlers run now, or null
 
 } // namespace qb::events

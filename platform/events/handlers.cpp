@@ -16,9 +16,8 @@ struct HandlerRec {
     bool Accepts(EventRef e) const
     {
         UInt32 c = GetEventClass(e), k = GetEventKind(e);
-        return std::any_of(types.begin(), types.end(), [&](const EventTypeSpec& t) {
-            return t.eventClass == c && t.eventKind == k;
-        });
+        return std::any_of(types.begin(), types.end(),
+            [&](const EventTypeSpec& t) { return t.eventClass == c && t.eventKind == k; });
     }
 };
 
@@ -37,10 +36,10 @@ struct OpaqueEventTargetRef {
     OpaqueEventTargetRef* parent = nullptr;
     void* object = nullptr;
     bool userFocus = false;
-    std::vector<std::shared_ptr<HandlerRec>> handlers;  // most recently installed first
+    std::vector<std::shared_ptr<HandlerRec>> handlers; // most recently installed first
 };
 
-struct OpaqueEventHandlerRef {};  // EventHandlerRef points at a HandlerRec
+struct OpaqueEventHandlerRef { }; // EventHandlerRef points at a HandlerRec
 
 struct OpaqueEventHandlerCallRef {
     const std::vector<Link>* chain = nullptr;
@@ -51,7 +50,7 @@ struct OpaqueEventHandlerCallRef {
 namespace {
 
 OpaqueEventTargetRef gApplicationTarget;
-OpaqueEventTargetRef gUserFocusTarget{nullptr, nullptr, true, {}};
+OpaqueEventTargetRef gUserFocusTarget { nullptr, nullptr, true, {} };
 
 HandlerRec* RecOf(EventHandlerRef ref)
 {
@@ -64,7 +63,7 @@ void AppendTarget(std::vector<Link>& chain, EventTargetRef target, EventRef e)
     for (EventTargetRef t = target; t; t = t->parent) {
         for (auto& h : t->handlers)
             if (!h->removed && h->Accepts(e))
-                chain.push_back(Link{h});
+                chain.push_back(Link { h });
         if (t->userFocus) {
             // The focus target forwards to the focus window (and on to the application).
             void* w = qb::events::Services().focusWindow ? qb::events::Services().focusWindow() : nullptr;
@@ -79,7 +78,7 @@ OSStatus Run(const std::vector<Link>& chain, size_t from, EventRef e)
     for (size_t i = from; i < chain.size(); ++i) {
         const Link& link = chain[i];
         OSStatus status;
-        OpaqueEventHandlerCallRef call{&chain, i + 1, false};
+        OpaqueEventHandlerCallRef call { &chain, i + 1, false };
         try {
             if (link.standard) {
                 status = link.standard(e, link.standardData);
@@ -154,7 +153,8 @@ OSStatus RemoveEventTypesFromHandler(EventHandlerRef ref, ItemCount numTypes, co
     for (ItemCount i = 0; i < numTypes; ++i)
         rec->types.erase(std::remove_if(rec->types.begin(), rec->types.end(),
                              [&](const EventTypeSpec& t) {
-                                 return t.eventClass == list[i].eventClass && t.eventKind == list[i].eventKind;
+                                 return t.eventClass == list[i].eventClass
+                                     && t.eventKind == list[i].eventKind;
                              }),
             rec->types.end());
     return noErr;
@@ -165,7 +165,7 @@ OSStatus CallNextEventHandler(EventHandlerCallRef callRef, EventRef event)
     if (!callRef || !callRef->chain || !event)
         return paramErr;
     if (callRef->nextCalled)
-        return eventNotHandledErr;  // the rest of the chain runs once
+        return eventNotHandledErr; // the rest of the chain runs once
     callRef->nextCalled = true;
     return Run(*callRef->chain, callRef->next, event);
 }
@@ -184,7 +184,7 @@ OSStatus SendEventWithStandard(EventRef event, EventTargetRef target, StandardHa
     std::vector<Link> chain;
     AppendTarget(chain, target, event);
     if (standard)
-        chain.push_back(Link{nullptr, standard, data});
+        chain.push_back(Link { nullptr, standard, data });
     return Run(chain, 0, event);
 }
 

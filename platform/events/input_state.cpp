@@ -57,11 +57,11 @@ struct ModifierKeys {
     unsigned left, right;
 };
 constexpr ModifierKeys kModifierKeys[] = {
-    {cmdKey, kVK_Command, kVK_RightCommand},
-    {shiftKey, kVK_Shift, kVK_RightShift},
-    {optionKey, kVK_Option, kVK_RightOption},
-    {controlKey, kVK_Control, kVK_RightControl},
-    {alphaLock, kVK_CapsLock, kVK_CapsLock},
+    { cmdKey, kVK_Command, kVK_RightCommand },
+    { shiftKey, kVK_Shift, kVK_RightShift },
+    { optionKey, kVK_Option, kVK_RightOption },
+    { controlKey, kVK_Control, kVK_RightControl },
+    { alphaLock, kVK_CapsLock, kVK_CapsLock },
 };
 
 bool KeyBit(const KeyMap keys, unsigned k) { return keys[k / 8] & (1 << (k % 8)); }
@@ -152,7 +152,8 @@ void GetKeys(KeyMap keys)
 UInt32 KeyTranslate(const void*, UInt16 keycode, UInt32* state)
 {
     EnsureStarted();
-    return qb::backend::Current().TranslateKey(UInt16(keycode & 0x7F), UInt16(keycode & 0xFF00), keycode & 0x80, state);
+    return qb::backend::Current().TranslateKey(
+        UInt16(keycode & 0x7F), UInt16(keycode & 0xFF00), keycode & 0x80, state);
 }
 
 UInt32 TickCount() { return qb::backend::NowTicks(); }
@@ -225,7 +226,8 @@ OSStatus TrackMouseLocationWithOptions(GrafPtr port, OptionBits options, EventTi
                 return finish(kMouseTrackingUserCancelled, in.pointer, in.modifiers);
             }
         if (in.pointer.h != start.h || in.pointer.v != start.v)
-            return finish(in.buttons ? kMouseTrackingMouseDragged : kMouseTrackingMouseMoved, in.pointer, in.modifiers);
+            return finish(
+                in.buttons ? kMouseTrackingMouseDragged : kMouseTrackingMouseMoved, in.pointer, in.modifiers);
         if (in.modifiers != startMods)
             return finish(kMouseTrackingKeyModifiersChanged, in.pointer, in.modifiers);
         if (qb::backend::NowMicros() >= deadline)

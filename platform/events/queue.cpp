@@ -11,7 +11,7 @@
 namespace qb::events {
 namespace {
 
-constexpr size_t kMaxQueued = 4096;  // beyond this the oldest input is dropped
+constexpr size_t kMaxQueued = 4096; // beyond this the oldest input is dropped
 constexpr SInt16 kInContent = 3;
 
 WindowServices gServices;
@@ -21,7 +21,7 @@ bool gStarted = false;
 int gLoopDepth = 0;
 bool gQuit = false;
 bool gRunLoopQuit = false;
-std::vector<QueueEntry*> gDispatching;  // entries being dispatched, innermost last
+std::vector<QueueEntry*> gDispatching; // entries being dispatched, innermost last
 bool (*gHighLevelSource)(EventRecord*, bool) = nullptr;
 
 struct PendingActivate {
@@ -71,9 +71,9 @@ void OnButton(const backend::InputEvent& in, bool down)
         auto& b = backend::Current();
         int64_t dbl = backend::TicksToMicros(GetDblTime());
         int dist = b.DoubleClickDistance();
-        bool again = in.button == s.lastDownButton && in.micros - s.lastDownMicros <= dbl &&
-                     std::abs(in.where.h - s.lastDownWhere.h) <= dist &&
-                     std::abs(in.where.v - s.lastDownWhere.v) <= dist;
+        bool again = in.button == s.lastDownButton && in.micros - s.lastDownMicros <= dbl
+            && std::abs(in.where.h - s.lastDownWhere.h) <= dist
+            && std::abs(in.where.v - s.lastDownWhere.v) <= dist;
         s.clickCount = again ? s.clickCount + 1 : 1;
         s.lastDownMicros = in.micros;
         s.lastDownWhere = in.where;
@@ -192,7 +192,7 @@ void OnInput(const backend::InputEvent& in, void*)
                 SetApplicationActive(true, in.owner, in.micros);
             break;
         case T::FocusOut:
-            gInput.focusLost = true;  // decided after the rest of this input (CheckSuspend)
+            gInput.focusLost = true; // decided after the rest of this input (CheckSuspend)
             break;
         default:
             if (gServices.windowInput)
@@ -240,14 +240,15 @@ OSStatus StdRawKey(EventRef ref, void* data)
     UInt32 mods = 0;
     GetParam(ref, kEventParamKeyModifiers, typeUInt32, &mods);
     UInt32 size = 0;
-    bool hasText = GetEventParameter(ref, kEventParamKeyUnicodes, typeUnicodeText, nullptr, 0, &size, nullptr) == noErr &&
-                   size > 0;
+    bool hasText
+        = GetEventParameter(ref, kEventParamKeyUnicodes, typeUnicodeText, nullptr, 0, &size, nullptr) == noErr
+        && size > 0;
     if ((mods & cmdKey) || !hasText)
         return StdTextInput(ref, data);
     std::vector<uint8_t> text(size);
     GetEventParameter(ref, kEventParamKeyUnicodes, typeUnicodeText, nullptr, size, nullptr, text.data());
-    EventRef t = MakeEvent(kEventClassTextInput, kEventTextInputUnicodeForKeyEvent,
-        int64_t(GetEventTime(ref) * 1e6));
+    EventRef t = MakeEvent(
+        kEventClassTextInput, kEventTextInputUnicodeForKeyEvent, int64_t(GetEventTime(ref) * 1e6));
     SetEventParameter(t, kEventParamTextInputSendText, typeUnicodeText, size, text.data());
     SetParam(t, kEventParamTextInputSendKeyboardEvent, typeEventRef, ref);
     OSStatus status = SendEventWithStandard(t, GetUserFocusEventTarget(), StdTextInput, e);
@@ -255,9 +256,10 @@ OSStatus StdRawKey(EventRef ref, void* data)
     return status;
 }
 
-OSStatus SendWindowClickEvent(UInt32 kind, void* window, EventRef mouse, SInt16 part, ClickActivationResult* result)
+OSStatus SendWindowClickEvent(
+    UInt32 kind, void* window, EventRef mouse, SInt16 part, ClickActivationResult* result)
 {
-    Point where{};
+    Point where {};
     UInt32 mods = 0, clicks = 1;
     EventMouseButton button = 1;
     GetParam(mouse, kEventParamMouseLocation, typeQDPoint, &where);
@@ -288,13 +290,14 @@ OSStatus StdMouseDown(EventRef ref, void* data)
     void* w = e->window;
     SInt16 part = 0;
     if (w && gServices.findWindow && gServices.findWindow(e->rec.where, &part) == w && part == kInContent) {
-        bool inactive = gServices.needsClickActivation ? gServices.needsClickActivation(w)
-                                                       : !(gServices.focusWindow && gServices.focusWindow() == w);
+        bool inactive = gServices.needsClickActivation
+            ? gServices.needsClickActivation(w)
+            : !(gServices.focusWindow && gServices.focusWindow() == w);
         if (inactive) {
             ClickActivationResult r = kActivateAndHandleClick;
             SendWindowClickEvent(kEventWindowGetClickActivation, w, ref, part, &r);
             if (!(r & 1))
-                return noErr;  // the click is ignored
+                return noErr; // the click is ignored
         }
         if (SendWindowClickEvent(kEventWindowClickContentRgn, w, ref, part, nullptr) != eventNotHandledErr)
             return noErr;
@@ -310,7 +313,8 @@ OSStatus StdKeyUp(EventRef, void* data) { return BecomeRecord(static_cast<QueueE
 OSStatus StdAppActivation(EventRef ref, void* data)
 {
     auto* e = static_cast<QueueEntry*>(data);
-    e->rec.message = (UInt32(suspendResumeMessage) << 24) | (GetEventKind(ref) == kEventAppActivated ? UInt32(resumeFlag) : 0u);
+    e->rec.message = (UInt32(suspendResumeMessage) << 24)
+        | (GetEventKind(ref) == kEventAppActivated ? UInt32(resumeFlag) : 0u);
     return BecomeRecord(e, osEvt);
 }
 
@@ -324,7 +328,9 @@ void Dispatch(QueueEntry& e)
         standard = kind == kEventMouseDown ? StdMouseDown : kind == kEventMouseUp ? StdMouseUp : nullptr;
     } else if (cls == kEventClassKeyboard) {
         target = GetUserFocusEventTarget();
-        standard = kind == kEventRawKeyUp ? StdKeyUp : kind == kEventRawKeyModifiersChanged ? nullptr : StdRawKey;
+        standard = kind == kEventRawKeyUp          ? StdKeyUp
+            : kind == kEventRawKeyModifiersChanged ? nullptr
+                                                   : StdRawKey;
     } else if (cls == kEventClassApplication) {
         standard = StdAppActivation;
     }
@@ -461,7 +467,10 @@ EventKind EntryKind(QueueEntry& e)
     if (cls == kEventClassMouse)
         return kind == kEventMouseDown ? mouseDown : kind == kEventMouseUp ? mouseUp : nullEvent;
     if (cls == kEventClassKeyboard)
-        return kind == kEventRawKeyDown ? keyDown : kind == kEventRawKeyRepeat ? autoKey : kind == kEventRawKeyUp ? keyUp : nullEvent;
+        return kind == kEventRawKeyDown  ? keyDown
+            : kind == kEventRawKeyRepeat ? autoKey
+            : kind == kEventRawKeyUp     ? keyUp
+                                         : nullEvent;
     if (cls == kEventClassApplication)
         return osEvt;
     return nullEvent;
@@ -485,7 +494,10 @@ EventRef EntryRef(QueueEntry& e)
     case autoKey:
     case keyUp:
         e.ref = MakeEvent(kEventClassKeyboard,
-            r.what == keyDown ? kEventRawKeyDown : r.what == autoKey ? kEventRawKeyRepeat : kEventRawKeyUp, micros);
+            r.what == keyDown       ? kEventRawKeyDown
+                : r.what == autoKey ? kEventRawKeyRepeat
+                                    : kEventRawKeyUp,
+            micros);
         SetParam(e.ref, kEventParamKeyCode, typeUInt32, UInt32((r.message & keyCodeMask) >> 8));
         SetParam(e.ref, kEventParamKeyMacCharCodes, typeChar, char(r.message & charCodeMask));
         SetParam(e.ref, kEventParamKeyModifiers, typeUInt32, mods);
@@ -532,7 +544,7 @@ bool Pump(Wait how, int64_t deadline)
     case Wait::Until: {
         int64_t until = std::min(deadline, NextTimerMicros());
         if (until == kForever && backend::IsHeadless() && qb::headless::PendingInput() == 0)
-            return false;  // nothing can ever arrive
+            return false; // nothing can ever arrive
         b.Pump(true, until);
         break;
     }
@@ -549,15 +561,16 @@ void PostActivate(void* window, bool activate)
     for (auto it = gActivates.begin(); it != gActivates.end(); ++it)
         if (it->window == window) {
             if (it->activate != activate)
-                gActivates.erase(it);  // the two cancel: the window ends as it was
+                gActivates.erase(it); // the two cancel: the window ends as it was
             return;
         }
-    gActivates.push_back({window, activate});
+    gActivates.push_back({ window, activate });
 }
 
 void ForgetWindow(void* window)
 {
-    gActivates.erase(std::remove_if(gActivates.begin(), gActivates.end(), [window](auto& a) { return a.window == window; }),
+    gActivates.erase(std::remove_if(gActivates.begin(), gActivates.end(),
+                         [window](auto& a) { return a.window == window; }),
         gActivates.end());
     for (auto& e : gQueue)
         if (e->window == window) {
@@ -588,7 +601,7 @@ void ResetForTesting()
 {
     gQueue.clear();
     gActivates.clear();
-    gInput = InputState{};
+    gInput = InputState {};
     gQuit = gRunLoopQuit = false;
     if (backend::IsHeadless())
         qb::headless::DiscardInput();
@@ -659,7 +672,8 @@ void FlushEvents(EventMask whichMask, EventMask stopMask)
 
 OSErr PostEvent(EventKind kind, UInt32 message)
 {
-    bool allowed = (kind >= mouseDown && kind <= autoKey) || kind == diskEvt || (kind >= app1Evt && kind <= osEvt);
+    bool allowed
+        = (kind >= mouseDown && kind <= autoKey) || kind == diskEvt || (kind >= app1Evt && kind <= osEvt);
     if (!allowed)
         return evtNotEnb;
     EnsureStarted();
@@ -700,7 +714,7 @@ EventRef FindSpecificEventInQueue(EventQueueRef queue, EventComparatorUPP compar
     if (queue != GetMainEventQueue() || !comparator)
         return nullptr;
     Pump(Wait::NoWait);
-    auto entries = TheQueue();  // the comparator may not change the queue, but be safe
+    auto entries = TheQueue(); // the comparator may not change the queue, but be safe
     for (auto& e : entries)
         if (!e->inDispatch && comparator(EntryRef(*e), data))
             return e->ref;

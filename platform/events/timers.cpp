@@ -8,13 +8,13 @@
 struct OpaqueEventLoopTimerRef {
     EventLoopTimerUPP proc = nullptr;
     void* userData = nullptr;
-    int64_t next = qb::events::kForever;  // µs on the tick clock
-    int64_t interval = 0;                 // 0: fires once
+    int64_t next = qb::events::kForever; // µs on the tick clock
+    int64_t interval = 0; // 0: fires once
     bool firing = false;
     bool removed = false;
 };
 
-struct OpaqueEventLoopRef {};
+struct OpaqueEventLoopRef { };
 
 namespace {
 
@@ -51,7 +51,8 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay, 
     t->proc = proc;
     t->userData = userData;
     int64_t delay = ToMicros(fireDelay);
-    t->next = delay < 0 || delay == qb::events::kForever ? qb::events::kForever : qb::backend::NowMicros() + delay;
+    t->next = delay < 0 || delay == qb::events::kForever ? qb::events::kForever
+                                                         : qb::backend::NowMicros() + delay;
     int64_t every = ToMicros(interval);
     t->interval = every < 0 || every == qb::events::kForever ? 0 : every;
     gTimers.push_back(t);
@@ -75,7 +76,8 @@ OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterv
     if (!t)
         return paramErr;
     int64_t delay = ToMicros(nextFire);
-    t->next = delay < 0 || delay == qb::events::kForever ? qb::events::kForever : qb::backend::NowMicros() + delay;
+    t->next = delay < 0 || delay == qb::events::kForever ? qb::events::kForever
+                                                         : qb::backend::NowMicros() + delay;
     return noErr;
 }
 
@@ -93,7 +95,7 @@ int64_t NextTimerMicros()
 void FireDueTimers()
 {
     int64_t now = backend::NowMicros();
-    auto timers = gTimers;  // a timer may install or remove timers
+    auto timers = gTimers; // a timer may install or remove timers
     for (auto& t : timers) {
         if (t->removed || t->firing || t->next > now)
             continue;

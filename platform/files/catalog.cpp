@@ -9,9 +9,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <limits>
 #include <unistd.h>
 
 using namespace qb::files;
@@ -22,14 +22,17 @@ namespace qb::files::detail {
 
 namespace {
 
-UInt32 LocalSeconds(const struct timespec& t) { return UInt32(uint64_t(qb::dates::UnixToLocal1904(t.tv_sec))); }
+UInt32 LocalSeconds(const struct timespec& t)
+{
+    return UInt32(uint64_t(qb::dates::UnixToLocal1904(t.tv_sec)));
+}
 
 SInt32 Clamp32(uint64_t v) { return SInt32(std::min<uint64_t>(v, INT32_MAX)); }
 
 } // namespace
 
-OSErr CatalogInfoOf(const std::string& path, FSCatalogInfoBitmap which, FSCatalogInfo* info, HFSUniStr255* name,
-                    FSSpec* spec, FSRef* parentRef)
+OSErr CatalogInfoOf(const std::string& path, FSCatalogInfoBitmap which, FSCatalogInfo* info,
+    HFSUniStr255* name, FSSpec* spec, FSRef* parentRef)
 {
     struct stat lst;
     if (OSErr e = Lstat(path, lst))
@@ -115,7 +118,7 @@ OSErr CatalogInfoOf(const std::string& path, FSCatalogInfoBitmap which, FSCatalo
     if (spec) {
         OSErr e = PathSpec(path, *spec);
         if (e != noErr && e != fnfErr)
-            result = e;   // the name has no classic form
+            result = e; // the name has no classic form
     }
     if (parentRef) {
         *parentRef = FSRef();
@@ -129,7 +132,7 @@ OSErr CatalogInfoOf(const std::string& path, FSCatalogInfoBitmap which, FSCatalo
 } // namespace qb::files::detail
 
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
-                       HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef)
+    HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef)
 {
     std::string path;
     if (OSErr e = ResolveRef(ref, path))
@@ -205,7 +208,10 @@ namespace {
 
 std::vector<FSIterator> gIterators;
 
-bool LiveIterator(FSIterator it) { return std::find(gIterators.begin(), gIterators.end(), it) != gIterators.end(); }
+bool LiveIterator(FSIterator it)
+{
+    return std::find(gIterators.begin(), gIterators.end(), it) != gIterators.end();
+}
 
 } // namespace
 
@@ -246,8 +252,8 @@ OSErr FSCloseIterator(FSIterator iterator)
 }
 
 OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCount* actualObjects,
-                           Boolean* containerChanged, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos,
-                           FSRef* refs, FSSpec* specs, HFSUniStr255* names)
+    Boolean* containerChanged, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos, FSRef* refs,
+    FSSpec* specs, HFSUniStr255* names)
 {
     if (containerChanged)
         *containerChanged = false;
@@ -262,10 +268,10 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
         std::string path = Join(iterator->dir, iterator->names[iterator->next++]);
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0)
-            continue;   // gone since the walk began
+            continue; // gone since the walk began
         FSSpec spec;
         OSErr e = CatalogInfoOf(path, whichInfo, catalogInfos ? &catalogInfos[n] : nullptr,
-                                names ? &names[n] : nullptr, specs ? &spec : nullptr, nullptr);
+            names ? &names[n] : nullptr, specs ? &spec : nullptr, nullptr);
         if (e != noErr && e != bdNamErr)
             continue;
         if (specs)
@@ -284,7 +290,8 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
 namespace {
 
 // The item a catalog parameter block names: by index in a folder, the folder itself, or by name.
-OSErr BlockPath(StringPtr namePtr, SInt16 vRefNum, SInt32 dirID, SInt16 index, bool allowSelf, std::string& path)
+OSErr BlockPath(
+    StringPtr namePtr, SInt16 vRefNum, SInt32 dirID, SInt16 index, bool allowSelf, std::string& path)
 {
     std::string dir;
     if (OSErr e = DirPath(vRefNum, dirID, dir))
@@ -335,23 +342,26 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb)
         e = CatalogInfoOf(path, kFSCatInfoGettableInfo, &ci, nullptr, nullptr, nullptr);
         if (e == noErr) {
             if (f.ioFDirIndex != 0) {
-                struct stat st {};
+                struct stat st { };
                 ::lstat(path.c_str(), &st);
                 const Volume& vol = VolumeOf(path, st);
                 PutName(f.ioNamePtr, vol.root == path ? vol.name : Basename(path));
             }
             bool dir = ci.nodeFlags & kFSNodeIsDirectoryMask;
             f.ioVRefNum = ci.volume;
-            f.ioFlAttrib = SInt8((dir ? kioFlAttribDirMask : 0) | ((ci.nodeFlags & kFSNodeLockedMask) ? kioFlAttribLockedMask : 0));
+            f.ioFlAttrib = SInt8((dir ? kioFlAttribDirMask : 0)
+                | ((ci.nodeFlags & kFSNodeLockedMask) ? kioFlAttribLockedMask : 0));
             ReadFInfo(ci.finderInfo, f.ioFlFndrInfo);
             ReadFXInfo(ci.extFinderInfo, f.ioFlXFndrInfo);
             f.ioDirID = SInt32(ci.nodeID);
             f.ioFlParID = SInt32(ci.parentDirID);
-            f.ioFlCrDat = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.createDate).tv_sec)));
-            f.ioFlMdDat = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.contentModDate).tv_sec)));
+            f.ioFlCrDat
+                = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.createDate).tv_sec)));
+            f.ioFlMdDat
+                = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.contentModDate).tv_sec)));
             f.ioFlBkDat = 0;
             if (dir) {
-                f.ioFlLgLen = SInt32(ci.valence);   // ioDrNmFls
+                f.ioFlLgLen = SInt32(ci.valence); // ioDrNmFls
                 f.ioFlRLgLen = 0;
             } else {
                 f.ioFlLgLen = Clamp32(ci.dataLogicalSize);
@@ -386,8 +396,10 @@ OSErr PBHGetFInfoSync(HParmBlkPtr pb)
             f.ioDirID = SInt32(ci.nodeID);
             f.ioFlLgLen = Clamp32(ci.dataLogicalSize);
             f.ioFlRLgLen = Clamp32(ci.rsrcLogicalSize);
-            f.ioFlCrDat = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.createDate).tv_sec)));
-            f.ioFlMdDat = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.contentModDate).tv_sec)));
+            f.ioFlCrDat
+                = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.createDate).tv_sec)));
+            f.ioFlMdDat
+                = UInt32(uint64_t(qb::dates::UnixToLocal1904(qb::dates::ToUnix(ci.contentModDate).tv_sec)));
         }
     }
     f.ioResult = e;
@@ -409,7 +421,8 @@ OSErr PBHGetVInfoSync(HParmBlkPtr pb)
     } else if (v.ioVolIndex < 0 && v.ioNamePtr && v.ioNamePtr[0] > 0) {
         for (const Volume* c : ListedVolumes()) {
             Str63 roman;
-            if (DiskNameToRoman(c->name, roman) == noErr && std::memcmp(roman, v.ioNamePtr, size_t(roman[0]) + 1) == 0)
+            if (DiskNameToRoman(c->name, roman) == noErr
+                && std::memcmp(roman, v.ioNamePtr, size_t(roman[0]) + 1) == 0)
                 vol = c;
         }
     } else {
@@ -419,8 +432,8 @@ OSErr PBHGetVInfoSync(HParmBlkPtr pb)
         v.ioResult = nsvErr;
         return nsvErr;
     }
-    struct statvfs vfs {};
-    struct stat st {};
+    struct statvfs vfs { };
+    struct stat st { };
     if (::statvfs(vol->root.c_str(), &vfs) != 0 || ::stat(vol->root.c_str(), &st) != 0) {
         v.ioResult = nsvErr;
         return nsvErr;
@@ -436,7 +449,8 @@ OSErr PBHGetVInfoSync(HParmBlkPtr pb)
     v.ioVRefNum = vol->vRefNum;
     v.ioVCrDate = LocalSeconds(BirthTime(vol->root, st));
     v.ioVLsMod = LocalSeconds(st.st_mtim);
-    v.ioVAtrb = (vfs.f_flag & ST_RDONLY) ? SInt16(kHFSVolumeHardwareLockMask | kHFSVolumeSoftwareLockMask) : 0;
+    v.ioVAtrb
+        = (vfs.f_flag & ST_RDONLY) ? SInt16(kHFSVolumeHardwareLockMask | kHFSVolumeSoftwareLockMask) : 0;
     // Allocation blocks sized so that the counts fit the record's 16-bit fields.
     uint64_t frsize = vfs.f_frsize ? vfs.f_frsize : 512;
     uint64_t total = uint64_t(vfs.f_blocks) * frsize, avail = uint64_t(vfs.f_bavail) * frsize;

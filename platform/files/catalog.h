@@ -10,18 +10,18 @@
 
 namespace qb::files::detail {
 
-constexpr uint32_t kFirstNodeID = 100;   // node IDs below this are reserved (2 = a volume root)
+constexpr uint32_t kFirstNodeID = 100; // node IDs below this are reserved (2 = a volume root)
 
 struct Volume {
     SInt16 vRefNum = 0;
-    std::string root;   // mount point
+    std::string root; // mount point
     dev_t dev = 0;
-    std::string name;   // UTF-8, catalog form
+    std::string name; // UTF-8, catalog form
 };
 
 // The volume holding `path` (whose identity is `st`); registered on first sight.
 const Volume& VolumeOf(const std::string& path, const struct stat& st);
-const Volume* VolumeByRefNum(SInt16 vRefNum);   // 0 and the domains answer the start-up volume
+const Volume* VolumeByRefNum(SInt16 vRefNum); // 0 and the domains answer the start-up volume
 // Mounted file systems in mount order (the start-up volume first), as PBHGetVInfo walks them.
 std::vector<const Volume*> ListedVolumes();
 
@@ -31,8 +31,8 @@ OSErr Canonical(const std::string& path, std::string& out);
 
 // The node table. A node is an item we have handed out a reference or ID for.
 OSErr Intern(const std::string& path, const struct stat& st, uint32_t& index);
-OSErr NodePath(uint32_t index, std::string& path);   // fnfErr once deleted or gone
-UInt32 NodeIDOf(uint32_t index);                     // 2 for a volume root
+OSErr NodePath(uint32_t index, std::string& path); // fnfErr once deleted or gone
+UInt32 NodeIDOf(uint32_t index); // 2 for a volume root
 OSErr MakeRef(const std::string& canonicalPath, FSRef& ref, uint32_t* index = nullptr);
 OSErr ResolveRef(const FSRef* ref, std::string& path, uint32_t* index = nullptr);
 // The folder (vRefNum, dirID); dirID 0 and 2 are the root. dirNFErr / nsvErr.
@@ -52,8 +52,8 @@ OSErr ListFolder(const std::string& dir, std::vector<std::string>& names);
 bool IsSidecarOf(const std::string& dir, const std::string& name);
 
 // Catalog information of an existing item.
-OSErr CatalogInfoOf(const std::string& path, FSCatalogInfoBitmap which, FSCatalogInfo* info, HFSUniStr255* name,
-                    FSSpec* spec, FSRef* parentRef);
+OSErr CatalogInfoOf(const std::string& path, FSCatalogInfoBitmap which, FSCatalogInfo* info,
+    HFSUniStr255* name, FSSpec* spec, FSRef* parentRef);
 
 // Finder information (32 bytes) as stored, else inferred; SetFinderInfo stores it.
 void FinderInfoOf(const std::string& path, const struct stat& lst, uint8_t out[32]);

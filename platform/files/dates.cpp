@@ -23,7 +23,7 @@ UTCDateTime Pack(int64_t seconds1904, uint16_t fraction)
 
 struct timespec Now()
 {
-    struct timespec t {};
+    struct timespec t { };
     if (gFixed) {
         t.tv_sec = time_t(gFixedSeconds);
         return t;
@@ -50,7 +50,7 @@ int64_t Seconds1904(const UTCDateTime& d) { return int64_t((uint64_t(d.highSecon
 
 struct timespec ToUnix(const UTCDateTime& d)
 {
-    struct timespec t {};
+    struct timespec t { };
     t.tv_sec = time_t(Seconds1904(d) - kUnixFrom1904);
     t.tv_nsec = long((uint64_t(d.fraction) * 1000000000) >> 16);
     return t;
@@ -59,19 +59,22 @@ struct timespec ToUnix(const UTCDateTime& d)
 int64_t LocalOffset(int64_t unixSeconds)
 {
     time_t t = time_t(unixSeconds);
-    struct tm tm {};
+    struct tm tm { };
     if (!localtime_r(&t, &tm))
         return 0;
     return tm.tm_gmtoff;
 }
 
-int64_t UnixToLocal1904(int64_t unixSeconds) { return unixSeconds + LocalOffset(unixSeconds) + kUnixFrom1904; }
+int64_t UnixToLocal1904(int64_t unixSeconds)
+{
+    return unixSeconds + LocalOffset(unixSeconds) + kUnixFrom1904;
+}
 
 int64_t LocalToUnix(int64_t localSeconds1904)
 {
     // Read the local clock fields as if they were UTC, then let mktime place them in the zone.
     time_t asUtc = time_t(localSeconds1904 - kUnixFrom1904);
-    struct tm tm {};
+    struct tm tm { };
     if (!gmtime_r(&asUtc, &tm))
         return int64_t(asUtc);
     tm.tm_isdst = -1;

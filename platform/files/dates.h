@@ -36,8 +36,8 @@ OSErr ConvertLocalToUTCDateTime(const LocalDateTime* localDateTime, UTCDateTime*
 
 namespace qb::dates {
 
-constexpr int64_t kUnixFrom1904 = 2082844800;   // 1904-01-01 to 1970-01-01
-constexpr int64_t k2000From1904 = 3029529600;   // 1904-01-01 to 2000-01-01
+constexpr int64_t kUnixFrom1904 = 2082844800; // 1904-01-01 to 1970-01-01
+constexpr int64_t k2000From1904 = 3029529600; // 1904-01-01 to 2000-01-01
 
 // The current time; a test may fix it (FixNow) so that every clock reading answers it.
 struct timespec Now();
@@ -46,7 +46,7 @@ void UnfixNow();
 
 UTCDateTime FromUnix(const struct timespec& t);
 struct timespec ToUnix(const UTCDateTime& d);
-int64_t Seconds1904(const UTCDateTime& d);   // whole seconds since 1904 (UTC)
+int64_t Seconds1904(const UTCDateTime& d); // whole seconds since 1904 (UTC)
 
 // Offset of local time from UTC at the given instant (seconds east of Greenwich).
 int64_t LocalOffset(int64_t unixSeconds);

@@ -26,22 +26,22 @@ using FSCatalogInfoBitmap = UInt32;
 struct FSSpec {
     SInt16 vRefNum = 0;
     SInt32 parID = 0;
-    Str63 name = {0};
+    Str63 name = { 0 };
 };
 using FSSpecPtr = FSSpec*;
 
 struct FSRef {
-    UInt8 hidden[80] = {0};
+    UInt8 hidden[80] = { 0 };
 };
 using FSRefPtr = FSRef*;
 
 struct HFSUniStr255 {
     UInt16 length = 0;
-    UniChar unicode[255] = {0};
+    UniChar unicode[255] = { 0 };
 };
 
-constexpr SInt32 fsRtParID = 1;   // parent of a volume's root
-constexpr SInt32 fsRtDirID = 2;   // a volume's root directory
+constexpr SInt32 fsRtParID = 1; // parent of a volume's root
+constexpr SInt32 fsRtDirID = 2; // a volume's root directory
 // kTextEncodingUnknown (0xFFFF, no hint) comes with the text encodings.
 
 // ---- Finder information (16 bytes each; stored big-endian, see qb::files helpers) ------------
@@ -56,7 +56,7 @@ struct FInfo {
 
 struct FXInfo {
     SInt16 fdIconID = 0;
-    SInt16 fdReserved[3] = {0, 0, 0};
+    SInt16 fdReserved[3] = { 0, 0, 0 };
     SInt8 fdScript = 0;
     SInt8 fdXFlags = 0;
     SInt16 fdComment = 0;
@@ -71,13 +71,13 @@ struct FolderInfo {
 };
 
 enum : UInt16 {
-    kColor = 0x000E,           // label, bits 1-3
+    kColor = 0x000E, // label, bits 1-3
     kIsShared = 0x0040,
     kHasBeenInited = 0x0100,
     kHasCustomIcon = 0x0400,
     kIsStationery = 0x0800,
     kNameLocked = 0x1000,
-    kHasBundle = 0x2000,       // packages
+    kHasBundle = 0x2000, // packages
     kIsInvisible = 0x4000,
     kIsAlias = 0x8000,
 };
@@ -98,14 +98,14 @@ struct FSCatalogInfo {
     UTCDateTime attributeModDate;
     UTCDateTime accessDate;
     UTCDateTime backupDate;
-    UInt32 permissions[4] = {0, 0, 0, 0};   // owner, group, mode, 0
-    UInt8 finderInfo[16] = {0};             // FInfo / FolderInfo, big-endian bytes
-    UInt8 extFinderInfo[16] = {0};          // FXInfo / ExtendedFolderInfo
+    UInt32 permissions[4] = { 0, 0, 0, 0 }; // owner, group, mode, 0
+    UInt8 finderInfo[16] = { 0 }; // FInfo / FolderInfo, big-endian bytes
+    UInt8 extFinderInfo[16] = { 0 }; // FXInfo / ExtendedFolderInfo
     UInt64 dataLogicalSize = 0;
     UInt64 dataPhysicalSize = 0;
     UInt64 rsrcLogicalSize = 0;
     UInt64 rsrcPhysicalSize = 0;
-    UInt32 valence = 0;                     // items in a folder
+    UInt32 valence = 0; // items in a folder
     TextEncoding textEncodingHint = 0;
 };
 
@@ -143,7 +143,7 @@ enum : UInt16 {
 // comes from the item's AppleDouble/AppleSingle container, or is inferred from the name and
 // content when none is stored. "Locked" = no write access, no write bits, or a read-only volume.
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
-                       HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef);
+    HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef);
 // Sets the node flags (lock), Finder information, creation date (kept in the container),
 // content modification and access dates (the file's times). Other fields are ignored.
 OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo);
@@ -156,7 +156,7 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
 OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec);
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef);
 OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                         TextEncoding textEncodingHint, FSRef* newRef);
+    TextEncoding textEncodingHint, FSRef* newRef);
 // noErr when both name the same item, errFSRefsDifferent otherwise.
 OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2);
 
@@ -164,11 +164,10 @@ OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2);
 
 // dupFNErr when the name is taken.
 OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                          FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
-                          FSSpec* newSpec);
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec);
 OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                               FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
-                               FSSpec* newSpec, UInt32* newDirID);
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec,
+    UInt32* newDirID);
 OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag);
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirID);
 // Deletes a file (with its sidecar) or an empty folder. fBsyErr for an open file or a folder
@@ -177,7 +176,7 @@ OSErr FSDeleteObject(const FSRef* ref);
 OSErr FSpDelete(const FSSpec* spec);
 // Never replaces an existing item (dupFNErr). The reference follows the item.
 OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name,
-                      TextEncoding textEncodingHint, FSRef* newRef);
+    TextEncoding textEncodingHint, FSRef* newRef);
 // Moves into another folder of the same volume (badMovErr across volumes or into itself).
 // A move into a Trash folder goes through the desktop Trash (its name may change there).
 OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef);
@@ -199,19 +198,19 @@ enum : UInt16 {
     fsFromMark = 3,
 };
 
-OSErr FSGetDataForkName(HFSUniStr255* dataForkName);       // ""
-OSErr FSGetResourceForkName(HFSUniStr255* resourceForkName);   // "RESOURCE_FORK"
+OSErr FSGetDataForkName(HFSUniStr255* dataForkName); // ""
+OSErr FSGetResourceForkName(HFSUniStr255* resourceForkName); // "RESOURCE_FORK"
 
 // An open for writing takes an advisory lock: a second writer (in any process) gets opWrErr.
 // The data fork of a plain file is the file itself; the data fork of an AppleSingle file and
 // every resource fork are read into memory and written back (atomically) on flush and close.
 OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName, SInt8 permissions,
-                 FSIORefNum* forkRefNum);
+    FSIORefNum* forkRefNum);
 // Reads exactly requestCount bytes; fewer is eofErr with actualCount set.
 OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
-                 void* buffer, ByteCount* actualCount);
+    void* buffer, ByteCount* actualCount);
 OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
-                  const void* buffer, ByteCount* actualCount);
+    const void* buffer, ByteCount* actualCount);
 OSErr FSGetForkPosition(FSIORefNum forkRefNum, SInt64* position);
 OSErr FSSetForkPosition(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset);
 OSErr FSGetForkSize(FSIORefNum forkRefNum, SInt64* forkSize);
@@ -245,8 +244,8 @@ enum : UInt32 { kFSIterateFlat = 0, kFSIterateSubtree = 1 };
 OSErr FSOpenIterator(const FSRef* container, UInt32 iteratorFlags, FSIterator* iterator);
 OSErr FSCloseIterator(FSIterator iterator);
 OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCount* actualObjects,
-                           Boolean* containerChanged, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos,
-                           FSRef* refs, FSSpec* specs, HFSUniStr255* names);
+    Boolean* containerChanged, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfos, FSRef* refs,
+    FSSpec* specs, HFSUniStr255* names);
 
 // ---- Parameter-block calls -------------------------------------------------------------------
 
@@ -259,12 +258,12 @@ struct HFileInfo {
     SInt16 ioVRefNum = 0;
     SInt16 ioFRefNum = 0;
     SInt16 ioFDirIndex = 0;
-    SInt8 ioFlAttrib = 0;        // 0x10 folder, 0x01 locked
+    SInt8 ioFlAttrib = 0; // 0x10 folder, 0x01 locked
     FInfo ioFlFndrInfo;
-    SInt32 ioDirID = 0;          // in: folder; out: the item's own ID
+    SInt32 ioDirID = 0; // in: folder; out: the item's own ID
     SInt32 ioFlLgLen = 0;
     SInt32 ioFlRLgLen = 0;
-    UInt32 ioFlCrDat = 0;        // local seconds since 1904
+    UInt32 ioFlCrDat = 0; // local seconds since 1904
     UInt32 ioFlMdDat = 0;
     UInt32 ioFlBkDat = 0;
     FXInfo ioFlXFndrInfo;
@@ -278,9 +277,9 @@ struct DirInfo {
     SInt16 ioFRefNum = 0;
     SInt16 ioFDirIndex = 0;
     SInt8 ioFlAttrib = 0;
-    FInfo ioDrUsrWds;            // the folder's FolderInfo bytes, read as FInfo fields
+    FInfo ioDrUsrWds; // the folder's FolderInfo bytes, read as FInfo fields
     SInt32 ioDrDirID = 0;
-    SInt32 ioDrNmFls = 0;        // items in the folder
+    SInt32 ioDrNmFls = 0; // items in the folder
     SInt32 ioDrFiller = 0;
     UInt32 ioDrCrDat = 0;
     UInt32 ioDrMdDat = 0;
@@ -291,7 +290,10 @@ struct DirInfo {
 union CInfoPBRec {
     HFileInfo hFileInfo;
     DirInfo dirInfo;
-    CInfoPBRec() : hFileInfo() {}
+    CInfoPBRec()
+        : hFileInfo()
+    {
+    }
 };
 using CInfoPBPtr = CInfoPBRec*;
 
@@ -313,13 +315,13 @@ struct HFileParam {
 struct HVolumeParam {
     ProcPtr ioCompletion = nullptr;
     OSErr ioResult = 0;
-    StringPtr ioNamePtr = nullptr;   // out: the volume's name
+    StringPtr ioNamePtr = nullptr; // out: the volume's name
     SInt16 ioVRefNum = 0;
     SInt16 ioFRefNum = 0;
-    SInt16 ioVolIndex = 0;           // > 0 by index, 0 by ioVRefNum
+    SInt16 ioVolIndex = 0; // > 0 by index, 0 by ioVRefNum
     UInt32 ioVCrDate = 0;
     UInt32 ioVLsMod = 0;
-    SInt16 ioVAtrb = 0;              // 0x0080 hardware lock, 0x8000 software lock
+    SInt16 ioVAtrb = 0; // 0x0080 hardware lock, 0x8000 software lock
     UInt16 ioVNmFls = 0;
     UInt16 ioVNmAlBlks = 0;
     UInt32 ioVAlBlkSiz = 0;
@@ -337,7 +339,10 @@ struct HVolumeParam {
 union HParamBlockRec {
     HFileParam fileParam;
     HVolumeParam volumeParam;
-    HParamBlockRec() : fileParam() {}
+    HParamBlockRec()
+        : fileParam()
+    {
+    }
 };
 using HParmBlkPtr = HParamBlockRec*;
 
@@ -378,8 +383,8 @@ constexpr OSType kFrameworksFolderType = FourCC("fram");
 // Trash = the freedesktop Trash "files" folder of the volume; documents and desktop = the XDG
 // user folders. Folders are made only with createFolder. The System folder, frameworks and
 // every other type answer fnfErr.
-OSErr FindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, SInt16* foundVRefNum,
-                 SInt32* foundDirID);
+OSErr FindFolder(
+    SInt16 vRefNum, OSType folderType, Boolean createFolder, SInt16* foundVRefNum, SInt32* foundDirID);
 OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef);
 
 // ---- Helpers for the rest of the layer -------------------------------------------------------
@@ -408,7 +413,7 @@ OSErr ErrnoToOSErr(int err, bool writing = false);
 // Names: Mac Roman (length-prefixed) and UTF-8 on disk, with '/' <-> ':' between the catalog
 // and disk forms. RomanToDiskName fails (bdNamErr) for names holding ':' or '\0'.
 OSErr RomanToDiskName(ConstStr255Param roman, std::string& utf8);
-OSErr DiskNameToRoman(const std::string& utf8, Str63 roman);   // bdNamErr: too long or unmappable
+OSErr DiskNameToRoman(const std::string& utf8, Str63 roman); // bdNamErr: too long or unmappable
 OSErr UnicodeToDiskName(const UniChar* name, UniCharCount length, std::string& utf8);
 OSErr DiskNameToUnicode(const std::string& utf8, HFSUniStr255& name);
 // Equal ignoring case and diacritics (collation at primary strength).

@@ -29,11 +29,23 @@ struct ExtensionType {
 };
 
 const ExtensionType kExtensions[] = {
-    {"txt", FourCC("TEXT")},  {"rtf", FourCC("RTF ")},  {"pict", FourCC("PICT")}, {"pct", FourCC("PICT")},
-    {"png", FourCC("PNGf")},  {"jpg", FourCC("JPEG")},  {"jpeg", FourCC("JPEG")}, {"gif", FourCC("GIFf")},
-    {"tif", FourCC("TIFF")},  {"tiff", FourCC("TIFF")}, {"bmp", FourCC("BMPf")},  {"psd", FourCC("8BPS")},
-    {"sgi", FourCC(".SGI")},  {"tga", FourCC("TPIC")},  {"mov", FourCC("MooV")},  {"htm", FourCC("TEXT")},
-    {"html", FourCC("TEXT")},
+    { "txt", FourCC("TEXT") },
+    { "rtf", FourCC("RTF ") },
+    { "pict", FourCC("PICT") },
+    { "pct", FourCC("PICT") },
+    { "png", FourCC("PNGf") },
+    { "jpg", FourCC("JPEG") },
+    { "jpeg", FourCC("JPEG") },
+    { "gif", FourCC("GIFf") },
+    { "tif", FourCC("TIFF") },
+    { "tiff", FourCC("TIFF") },
+    { "bmp", FourCC("BMPf") },
+    { "psd", FourCC("8BPS") },
+    { "sgi", FourCC(".SGI") },
+    { "tga", FourCC("TPIC") },
+    { "mov", FourCC("MooV") },
+    { "htm", FourCC("TEXT") },
+    { "html", FourCC("TEXT") },
 };
 
 struct MimeType {
@@ -42,11 +54,19 @@ struct MimeType {
 };
 
 const MimeType kMimeTypes[] = {
-    {"text/rtf", FourCC("RTF ")},      {"application/rtf", FourCC("RTF ")}, {"image/png", FourCC("PNGf")},
-    {"image/jpeg", FourCC("JPEG")},    {"image/gif", FourCC("GIFf")},      {"image/tiff", FourCC("TIFF")},
-    {"image/bmp", FourCC("BMPf")},     {"image/x-pict", FourCC("PICT")},   {"image/vnd.adobe.photoshop", FourCC("8BPS")},
-    {"image/x-tga", FourCC("TPIC")},   {"video/quicktime", FourCC("MooV")}, {"application/pdf", FourCC("PDF ")},
-    {"text/html", FourCC("TEXT")},
+    { "text/rtf", FourCC("RTF ") },
+    { "application/rtf", FourCC("RTF ") },
+    { "image/png", FourCC("PNGf") },
+    { "image/jpeg", FourCC("JPEG") },
+    { "image/gif", FourCC("GIFf") },
+    { "image/tiff", FourCC("TIFF") },
+    { "image/bmp", FourCC("BMPf") },
+    { "image/x-pict", FourCC("PICT") },
+    { "image/vnd.adobe.photoshop", FourCC("8BPS") },
+    { "image/x-tga", FourCC("TPIC") },
+    { "video/quicktime", FourCC("MooV") },
+    { "application/pdf", FourCC("PDF ") },
+    { "text/html", FourCC("TEXT") },
 };
 
 bool IsTextType(OSType t) { return t == FourCC("TEXT") || t == FourCC("utxt") || t == FourCC("RTF "); }
@@ -71,7 +91,7 @@ bool ExtensionTypeOf(const std::string& name, OSType& type)
 bool ForkHasType(const std::vector<uint8_t>& fork, OSType wanted)
 {
     ByteReader h(fork.data(), fork.size());
-    h.u32();   // data offset
+    h.u32(); // data offset
     uint32_t mapOffset = h.u32();
     h.u32();
     uint32_t mapLength = h.u32();
@@ -235,8 +255,9 @@ bool IsPackage(const std::string& path)
         return true;
     std::string contents = Join(path, "Contents");
     struct stat cs, ps, is;
-    return ::stat(contents.c_str(), &cs) == 0 && S_ISDIR(cs.st_mode) &&
-           ::stat(Join(contents, "PkgInfo").c_str(), &ps) == 0 && ::stat(Join(contents, "Info.plist").c_str(), &is) == 0;
+    return ::stat(contents.c_str(), &cs) == 0 && S_ISDIR(cs.st_mode)
+        && ::stat(Join(contents, "PkgInfo").c_str(), &ps) == 0
+        && ::stat(Join(contents, "Info.plist").c_str(), &is) == 0;
 }
 
 bool IsLocked(const std::string& path)

@@ -7,9 +7,9 @@
 #include <gio/gio.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,8 +139,8 @@ std::string FindByIdentity(const std::string& dir, const struct stat& st)
         while (dirent* e = ::readdir(d)) {
             std::string n = e->d_name;
             struct stat s;
-            if (n != "." && n != ".." && ::lstat(Join(dir, n).c_str(), &s) == 0 && s.st_dev == st.st_dev &&
-                s.st_ino == st.st_ino) {
+            if (n != "." && n != ".." && ::lstat(Join(dir, n).c_str(), &s) == 0 && s.st_dev == st.st_dev
+                && s.st_ino == st.st_ino) {
                 found = Join(dir, n);
                 break;
             }
@@ -255,8 +255,8 @@ OSErr MoveToTrash(const FSRef& ref, FSRef* newRef)
         // Keep the sidecar beside its item under the item's name in the Trash.
         std::string sideNow = FindByIdentity(files, sst);
         std::string want = Join(files, "._" + Basename(trashed));
-        if (!sideNow.empty() && sideNow != want &&
-            ::renameat2(AT_FDCWD, sideNow.c_str(), AT_FDCWD, want.c_str(), RENAME_NOREPLACE) == 0) {
+        if (!sideNow.empty() && sideNow != want
+            && ::renameat2(AT_FDCWD, sideNow.c_str(), AT_FDCWD, want.c_str(), RENAME_NOREPLACE) == 0) {
             std::string info = Join(Dirname(files), "info");
             std::string from = Join(info, Basename(sideNow) + ".trashinfo");
             std::string to = Join(info, Basename(want) + ".trashinfo");
@@ -273,7 +273,8 @@ OSErr MoveToTrash(const FSRef& ref, FSRef* newRef)
 
 } // namespace qb::files
 
-OSErr FindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, SInt16* foundVRefNum, SInt32* foundDirID)
+OSErr FindFolder(
+    SInt16 vRefNum, OSType folderType, Boolean createFolder, SInt16* foundVRefNum, SInt32* foundDirID)
 {
     OSErr err = noErr;
     std::string path = FolderPath(folderType, vRefNum, err);
@@ -286,7 +287,8 @@ OSErr FindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, SInt16
         if (folderType == kTrashFolderType)
             err = EnsureTrash(path);
         else
-            err = MakeDirs(path, folderType == kPreferencesFolderType || folderType == kTemporaryFolderType ? 0700 : 0777);
+            err = MakeDirs(path,
+                folderType == kPreferencesFolderType || folderType == kTemporaryFolderType ? 0700 : 0777);
         if (err)
             return err;
     } else if (!S_ISDIR(st.st_mode)) {

@@ -31,8 +31,8 @@ struct OpenFork {
     uint32_t node = 0;
     bool resource = false;
     bool canWrite = false;
-    int fd = -1;                   // plain data fork
-    std::vector<uint8_t> buffer;   // held fork
+    int fd = -1; // plain data fork
+    std::vector<uint8_t> buffer; // held fork
     bool dirty = false;
     bool written = false;
     int64_t mark = 0;
@@ -95,7 +95,8 @@ OSErr Position(const OpenFork& f, UInt16 mode, SInt64 offset, int64_t& pos)
 
 // The opening of the entry points that work at a position: the open fork, then the position
 // its mode and offset name (posErr before the start).
-OSErr FindForkAt(FSIORefNum refNum, bool forWriting, UInt16 mode, SInt64 offset, OpenFork** fork, int64_t& pos)
+OSErr FindForkAt(
+    FSIORefNum refNum, bool forWriting, UInt16 mode, SInt64 offset, OpenFork** fork, int64_t& pos)
 {
     if (OSErr e = FindFork(refNum, forWriting, fork))
         return e;
@@ -109,7 +110,8 @@ OSErr WriteBack(OpenFork& f)
     std::string path;
     if (OSErr e = NodePath(f.node, path))
         return e;
-    OSErr e = f.resource ? qb::forks::WriteResourceFork(path, f.buffer) : qb::forks::WriteDataFork(path, f.buffer);
+    OSErr e = f.resource ? qb::forks::WriteResourceFork(path, f.buffer)
+                         : qb::forks::WriteDataFork(path, f.buffer);
     if (e == noErr)
         f.dirty = false;
     return e;
@@ -153,12 +155,13 @@ OSErr OpenAt(const std::string& path, bool resource, SInt8 permission, FSIORefNu
             if (WriteProtected(path, st, &roVolume))
                 err = roVolume ? wPrErr : wrPermErr;
         } else {
-            f.lock = qb::forks::LockForWriting(path, err, resource ? qb::forks::Fork::Resource : qb::forks::Fork::Data);
+            f.lock = qb::forks::LockForWriting(
+                path, err, resource ? qb::forks::Fork::Resource : qb::forks::Fork::Data);
         }
         if (err == noErr)
             f.canWrite = true;
         else if (permission != fsCurPerm)
-            return err;   // fsCurPerm settles for reading
+            return err; // fsCurPerm settles for reading
     }
     auto fail = [&](OSErr e) {
         if (f.lock >= 0)
@@ -223,12 +226,12 @@ OSErr FSGetResourceForkName(HFSUniStr255* resourceForkName)
 }
 
 OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName, SInt8 permissions,
-                 FSIORefNum* forkRefNum)
+    FSIORefNum* forkRefNum)
 {
     bool resource = false;
     if (forkNameLength != 0) {
-        if (!forkName || forkNameLength != kResourceForkNameLength ||
-            !std::equal(forkName, forkName + forkNameLength, kResourceForkName))
+        if (!forkName || forkNameLength != kResourceForkNameLength
+            || !std::equal(forkName, forkName + forkNameLength, kResourceForkName))
             return errFSForkNotFound;
         resource = true;
     }
@@ -239,7 +242,7 @@ OSErr FSOpenFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* f
 }
 
 OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
-                 void* buffer, ByteCount* actualCount)
+    void* buffer, ByteCount* actualCount)
 {
     if (actualCount)
         *actualCount = 0;
@@ -257,7 +260,8 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
     } else {
         size_t done = 0;
         while (done < n) {
-            ssize_t got = ::pread(f->fd, static_cast<uint8_t*>(buffer) + done, n - done, off_t(pos + int64_t(done)));
+            ssize_t got
+                = ::pread(f->fd, static_cast<uint8_t*>(buffer) + done, n - done, off_t(pos + int64_t(done)));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -275,7 +279,7 @@ OSErr FSReadFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffs
 }
 
 OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOffset, ByteCount requestCount,
-                  const void* buffer, ByteCount* actualCount)
+    const void* buffer, ByteCount* actualCount)
 {
     if (actualCount)
         *actualCount = 0;
@@ -286,7 +290,7 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
     if (requestCount > 0 && !buffer)
         return paramErr;
     if (uint64_t(pos) + requestCount > Limit(*f))
-        return writErr;   // too large for the fork's format: nothing is written
+        return writErr; // too large for the fork's format: nothing is written
     if (Held(*f)) {
         if (uint64_t(pos) + requestCount > f->buffer.size())
             f->buffer.resize(size_t(pos) + requestCount, 0);
@@ -297,7 +301,7 @@ OSErr FSWriteFork(FSIORefNum forkRefNum, UInt16 positionMode, SInt64 positionOff
         size_t done = 0;
         while (done < requestCount) {
             ssize_t w = ::pwrite(f->fd, static_cast<const uint8_t*>(buffer) + done, requestCount - done,
-                                 off_t(pos + int64_t(done)));
+                off_t(pos + int64_t(done)));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w < 0) {
@@ -446,7 +450,10 @@ OSErr FSWrite(SInt16 refNum, long* count, const void* buffPtr)
     return e;
 }
 
-OSErr SetFPos(SInt16 refNum, short posMode, long posOff) { return FSSetForkPosition(refNum, UInt16(posMode), posOff); }
+OSErr SetFPos(SInt16 refNum, short posMode, long posOff)
+{
+    return FSSetForkPosition(refNum, UInt16(posMode), posOff);
+}
 
 OSErr GetFPos(SInt16 refNum, long* filePos)
 {

@@ -21,7 +21,7 @@ using namespace files::posix;
 
 namespace {
 
-constexpr size_t kHeaderSize = 26;   // magic, version, 16 filler bytes, entry count
+constexpr size_t kHeaderSize = 26; // magic, version, 16 filler bytes, entry count
 constexpr size_t kEntrySize = 12;
 constexpr uint32_t kVersion1 = 0x00010000;
 constexpr int64_t kUnixFrom2000 = 946684800;
@@ -39,15 +39,15 @@ struct EntryRef {
 // Checks the header and entry table in `head` (the first bytes of a container of `fileSize`
 // bytes). `needed` is set when the table runs past `head`, so the caller can read more.
 OSErr ParseTable(const uint8_t* head, size_t headSize, uint64_t fileSize, uint32_t& magic,
-                 std::vector<EntryRef>& entries, size_t* needed = nullptr)
+    std::vector<EntryRef>& entries, size_t* needed = nullptr)
 {
     ByteReader r(head, headSize);
     magic = r.u32();
     uint32_t version = r.u32();
     r.skip(16);
     uint16_t count = r.u16();
-    if (!r.ok() || (magic != kAppleSingleMagic && magic != kAppleDoubleMagic) ||
-        (version != kContainerVersion && version != kVersion1))
+    if (!r.ok() || (magic != kAppleSingleMagic && magic != kAppleDoubleMagic)
+        || (version != kContainerVersion && version != kVersion1))
         return ioErr;
     size_t tableEnd = kHeaderSize + size_t(count) * kEntrySize;
     if (tableEnd > fileSize)
@@ -194,7 +194,7 @@ off_t LockOffset(Fork f) { return off_t(LLONG_MAX - 16) + (f == Fork::Data ? 0 :
 
 int TryLock(int fd, Fork f)
 {
-    struct flock fl {};
+    struct flock fl { };
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = LockOffset(f);
@@ -240,7 +240,7 @@ std::vector<uint8_t> DatesEntry(int32_t created, int32_t modified, int32_t acces
     ByteWriter w(out);
     w.s32(created);
     w.s32(modified);
-    w.s32(int32_t(0x80000000u));   // never backed up
+    w.s32(int32_t(0x80000000u)); // never backed up
     w.s32(accessed);
     return out;
 }
@@ -434,7 +434,7 @@ OSErr UpdateEntry(const std::string& path, uint32_t id, std::vector<uint8_t> byt
     EnsureDates(image, file, &st);
     if (OSErr e = WriteImage(where, image, SidecarMode(st)))
         return e;
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    struct timespec times[2] = { st.st_atim, st.st_mtim };
     ::utimensat(AT_FDCWD, file.c_str(), times, 0);
     return noErr;
 }
@@ -458,7 +458,7 @@ Entry& Image::set(uint32_t id, std::vector<uint8_t> bytes)
             e.bytes = std::move(bytes);
             return e;
         }
-    entries.push_back(Entry{id, std::move(bytes)});
+    entries.push_back(Entry { id, std::move(bytes) });
     return entries.back();
 }
 
@@ -471,7 +471,8 @@ OSErr Parse(const uint8_t* bytes, size_t size, Image& out)
     out.magic = magic;
     out.entries.clear();
     for (const EntryRef& r : refs)
-        out.entries.push_back(Entry{r.id, std::vector<uint8_t>(bytes + r.offset, bytes + r.offset + r.length)});
+        out.entries.push_back(
+            Entry { r.id, std::vector<uint8_t>(bytes + r.offset, bytes + r.offset + r.length) });
     return noErr;
 }
 
@@ -639,7 +640,8 @@ OSErr WriteCreationDate(const std::string& path, int32_t seconds2000)
     bool isLink = false;
     if (OSErr e = Item(path, file, st, isLink))
         return e;
-    return UpdateEntry(file, kEntryDates, DatesEntry(seconds2000, To2000(st.st_mtim.tv_sec), To2000(st.st_atim.tv_sec)));
+    return UpdateEntry(
+        file, kEntryDates, DatesEntry(seconds2000, To2000(st.st_mtim.tv_sec), To2000(st.st_atim.tv_sec)));
 }
 
 OSErr ResourceForkSize(const std::string& path, uint64_t& size)

@@ -91,9 +91,9 @@ struct Entry {
 };
 struct Image {
     uint32_t magic = kAppleDoubleMagic;
-    std::vector<Entry> entries;   // in file order
+    std::vector<Entry> entries; // in file order
     const Entry* find(uint32_t id) const;
-    Entry& set(uint32_t id, std::vector<uint8_t> bytes);   // replaces or appends
+    Entry& set(uint32_t id, std::vector<uint8_t> bytes); // replaces or appends
 };
 // ioErr for anything malformed: short header, wrong magic or version, entries outside the
 // bytes, a zero or repeated id.

@@ -54,8 +54,8 @@ void DropOrphanSidecar(const std::string& path)
         return;
     qb::forks::Image image;
     std::vector<uint8_t> bytes;
-    if (ReadFile(side, bytes) == noErr && qb::forks::Parse(bytes.data(), bytes.size(), image) == noErr &&
-        image.magic == qb::forks::kAppleDoubleMagic)
+    if (ReadFile(side, bytes) == noErr && qb::forks::Parse(bytes.data(), bytes.size(), image) == noErr
+        && image.magic == qb::forks::kAppleDoubleMagic)
         ::unlink(side.c_str());
 }
 
@@ -117,8 +117,8 @@ OSErr CreateDirAt(const std::string& path)
     return noErr;
 }
 
-OSErr Finish(const std::string& path, FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
-             FSSpec* newSpec)
+OSErr Finish(const std::string& path, FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
+    FSRef* newRef, FSSpec* newSpec)
 {
     FSRef ref;
     if (OSErr e = MakeRef(path, ref))
@@ -163,8 +163,7 @@ OSErr DeletePath(const std::string& path)
 } // namespace
 
 OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                          FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
-                          FSSpec* newSpec)
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec)
 {
     std::string path;
     if (OSErr e = ParentAndLeaf(parentRef, nameLength, name, path))
@@ -175,8 +174,8 @@ OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const
 }
 
 OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                               FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
-                               FSSpec* newSpec, UInt32* newDirID)
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec,
+    UInt32* newDirID)
 {
     std::string path;
     if (OSErr e = ParentAndLeaf(parentRef, nameLength, name, path))
@@ -258,7 +257,8 @@ OSErr FSpDelete(const FSSpec* spec)
     return DeletePath(path);
 }
 
-OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* name, TextEncoding, FSRef* newRef)
+OSErr FSRenameUnicode(
+    const FSRef* ref, UniCharCount nameLength, const UniChar* name, TextEncoding, FSRef* newRef)
 {
     std::string path;
     if (OSErr e = ResolveRef(ref, path))
@@ -270,7 +270,7 @@ OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* 
     if (OSErr e = Lstat(path, st))
         return e;
     if (S_ISDIR(st.st_mode) && VolumeOf(path, st).root == path)
-        return paramErr;   // volumes are not renamed here
+        return paramErr; // volumes are not renamed here
     std::string to = Join(Dirname(path), leaf);
     if (to != path)
         if (OSErr e = MoveItem(path, to, badMovErr))
@@ -295,7 +295,7 @@ OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef)
     std::string to = Join(dest, Basename(path));
     if (to != path) {
         if (to.size() > path.size() && to.compare(0, path.size() + 1, path + "/") == 0)
-            return badMovErr;   // into itself
+            return badMovErr; // into itself
         if (OSErr e = MoveItem(path, to, diffVolErr))
             return e;
     }

@@ -46,7 +46,7 @@ bool Nfc(const std::u16string& in, std::u16string& out)
         return false;
     out.resize(in.size() * 3 + 1);
     int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar*>(in.data()), int32_t(in.size()),
-                                 reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
+        reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
     if (U_FAILURE(status))
         return false;
     out.resize(size_t(n));
@@ -91,8 +91,8 @@ void SwapSeparators(std::u16string& s)
 
 bool LegalDiskName(const std::string& s)
 {
-    return !s.empty() && s != "." && s != ".." && s.size() <= 255 && s.find('\0') == std::string::npos &&
-           s.find('/') == std::string::npos;
+    return !s.empty() && s != "." && s != ".." && s.size() <= 255 && s.find('\0') == std::string::npos
+        && s.find('/') == std::string::npos;
 }
 
 } // namespace
@@ -112,7 +112,7 @@ OSErr RomanToDiskName(ConstStr255Param roman, std::string& utf8)
     UErrorCode status = U_ZERO_ERROR;
     ucnv_resetToUnicode(conv);
     int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(u.data()), int32_t(u.size()),
-                              reinterpret_cast<const char*>(roman + 1), roman[0], &status);
+        reinterpret_cast<const char*>(roman + 1), roman[0], &status);
     if (U_FAILURE(status))
         return bdNamErr;
     u.resize(size_t(n));
@@ -136,8 +136,8 @@ OSErr DiskNameToRoman(const std::string& utf8, Str63 roman)
     char out[256];
     UErrorCode status = U_ZERO_ERROR;
     ucnv_resetFromUnicode(conv);
-    int32_t n = ucnv_fromUChars(conv, out, sizeof out, reinterpret_cast<const UChar*>(nfc.data()),
-                                int32_t(nfc.size()), &status);
+    int32_t n = ucnv_fromUChars(
+        conv, out, sizeof out, reinterpret_cast<const UChar*>(nfc.data()), int32_t(nfc.size()), &status);
     if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || n > 63)
         return bdNamErr;
     roman[0] = uint8_t(n);
@@ -195,7 +195,8 @@ bool NamesEqualIgnoringCaseAndMarks(const std::string& a, const std::string& b)
     if (!coll)
         return a == b;
     UErrorCode status = U_ZERO_ERROR;
-    UCollationResult r = ucol_strcollUTF8(coll.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+    UCollationResult r
+        = ucol_strcollUTF8(coll.get(), a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
     return U_SUCCESS(status) ? r == UCOL_EQUAL : a == b;
 }
 
@@ -207,7 +208,8 @@ std::string NfcUtf8(const std::string& s)
 {
     std::u16string u, nfc;
     std::string out;
-    if (!Utf8ToUtf16(s, u) || !Nfc(u, nfc) || !Utf16ToUtf8(reinterpret_cast<const UChar*>(nfc.data()), int32_t(nfc.size()), out))
+    if (!Utf8ToUtf16(s, u) || !Nfc(u, nfc)
+        || !Utf16ToUtf8(reinterpret_cast<const UChar*>(nfc.data()), int32_t(nfc.size()), out))
         return s;
     return out;
 }

@@ -145,7 +145,7 @@ OSErr ReadAt(int fd, uint64_t offset, void* buffer, size_t count)
             return ErrnoToOSErr(errno);
         }
         if (n == 0)
-            return ioErr;   // the file shrank under us
+            return ioErr; // the file shrank under us
         done += size_t(n);
     }
     return noErr;

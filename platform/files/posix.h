@@ -15,10 +15,16 @@ namespace qb::files::posix {
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd)
+        : fd_(fd)
+    {
+    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd(Fd&& o) noexcept
+        : fd_(o.release())
+    {
+    }
     Fd& operator=(Fd&& o) noexcept;
     ~Fd();
     int get() const { return fd_; }
@@ -47,7 +53,7 @@ OSErr Lstat(const std::string& path, struct stat& st);
 
 // Whole-file and ranged reads with EINTR and short-read handling.
 OSErr ReadAll(int fd, std::vector<uint8_t>& out, uint64_t size);
-OSErr ReadAt(int fd, uint64_t offset, void* buffer, size_t count);   // exact, else ioErr
+OSErr ReadAt(int fd, uint64_t offset, void* buffer, size_t count); // exact, else ioErr
 OSErr ReadFile(const std::string& path, std::vector<uint8_t>& out);
 OSErr WriteAll(int fd, const uint8_t* p, size_t n);
 

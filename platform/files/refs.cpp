@@ -8,9 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fstream>
-#include <deque>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -22,9 +22,9 @@ using namespace posix;
 
 namespace {
 
-constexpr uint32_t kRefMagic = 0x71624652;   // "qbFR"
+constexpr uint32_t kRefMagic = 0x71624652; // "qbFR"
 
-std::deque<Volume> gVolumes;   // a deque keeps references to its elements valid
+std::deque<Volume> gVolumes; // a deque keeps references to its elements valid
 
 struct Node {
     std::string path;
@@ -33,7 +33,7 @@ struct Node {
     uint32_t generation = 1;
     bool alive = true;
 };
-std::vector<Node> gNodes(1);   // index 0 is never used
+std::vector<Node> gNodes(1); // index 0 is never used
 std::unordered_map<std::string, uint32_t> gByPath;
 std::map<std::pair<dev_t, ino_t>, uint32_t> gById;
 
@@ -65,7 +65,7 @@ void EnsureStartupVolume()
 {
     if (!gVolumes.empty())
         return;
-    struct stat st {};
+    struct stat st { };
     ::stat("/", &st);
     AddVolume("/", st.st_dev);
 }
@@ -74,7 +74,8 @@ bool Under(const std::string& path, const std::string& root)
 {
     if (root == "/")
         return !path.empty() && path[0] == '/';
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+    return path == root
+        || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 // Octal escapes of /proc/self/mountinfo ("\040" for a space).
@@ -106,14 +107,14 @@ std::string Unescape(const std::string& s)
 
 bool ListedType(const std::string& type, const std::string& mountPoint)
 {
-    static const char* const kPseudo[] = {"proc",     "sysfs",    "devpts",  "cgroup",      "cgroup2", "mqueue",
-                                          "debugfs",  "securityfs", "pstore", "bpf",        "tracefs", "configfs",
-                                          "fusectl",  "hugetlbfs", "autofs", "binfmt_misc", "devtmpfs", "nsfs",
-                                          "rpc_pipefs", "selinuxfs", "efivarfs", "ramfs", "overlay-internal"};
+    static const char* const kPseudo[]
+        = { "proc", "sysfs", "devpts", "cgroup", "cgroup2", "mqueue", "debugfs", "securityfs", "pstore",
+              "bpf", "tracefs", "configfs", "fusectl", "hugetlbfs", "autofs", "binfmt_misc", "devtmpfs",
+              "nsfs", "rpc_pipefs", "selinuxfs", "efivarfs", "ramfs", "overlay-internal" };
     for (const char* p : kPseudo)
         if (type == p)
             return false;
-    for (const char* sys : {"/proc", "/sys", "/dev", "/run"})
+    for (const char* sys : { "/proc", "/sys", "/dev", "/run" })
         if (Under(mountPoint, sys))
             return false;
     return true;
@@ -136,7 +137,7 @@ void Encode(uint32_t index, const Node& n, FSRef& ref)
 void Rekey(uint32_t index, dev_t dev, ino_t ino)
 {
     Node& n = gNodes[index];
-    auto old = gById.find({n.dev, n.ino});
+    auto old = gById.find({ n.dev, n.ino });
     if (old != gById.end() && old->second == index)
         gById.erase(old);
     n.dev = dev;
@@ -176,7 +177,7 @@ const Volume* VolumeByRefNum(SInt16 vRefNum)
         if (v.vRefNum == vRefNum) {
             struct stat st;
             if (::stat(v.root.c_str(), &st) != 0 || st.st_dev != v.dev)
-                return nullptr;   // unmounted since
+                return nullptr; // unmounted since
             return &v;
         }
     return nullptr;
@@ -192,8 +193,7 @@ std::vector<const Volume*> ListedVolumes()
         std::istringstream ls(line);
         std::string id, parent, devno, root, mountPoint, field;
         ls >> id >> parent >> devno >> root >> mountPoint;
-        while (ls >> field && field != "-") {
-        }
+        while (ls >> field && field != "-") { }
         std::string type;
         ls >> type;
         mountPoint = Unescape(mountPoint);
@@ -263,10 +263,10 @@ OSErr Intern(const std::string& path, const struct stat& st, uint32_t& index)
         index = it->second;
         Node& n = gNodes[index];
         if (n.dev != st.st_dev || n.ino != st.st_ino)
-            Rekey(index, st.st_dev, st.st_ino);   // replaced in place (an atomic rewrite)
+            Rekey(index, st.st_dev, st.st_ino); // replaced in place (an atomic rewrite)
         return noErr;
     }
-    auto jt = gById.find({st.st_dev, st.st_ino});
+    auto jt = gById.find({ st.st_dev, st.st_ino });
     if (jt != gById.end()) {
         Node& n = gNodes[jt->second];
         struct stat old;
@@ -413,7 +413,8 @@ void NoteMoved(const std::string& from, const std::string& to)
         std::string moved;
         if (n.path == from)
             moved = to;
-        else if (n.path.size() > from.size() && n.path.compare(0, from.size(), from) == 0 && n.path[from.size()] == '/')
+        else if (n.path.size() > from.size() && n.path.compare(0, from.size(), from) == 0
+            && n.path[from.size()] == '/')
             moved = to + n.path.substr(from.size());
         else
             continue;
@@ -433,7 +434,7 @@ void NoteDeleted(const std::string& path)
     uint32_t index = it->second;
     gByPath.erase(it);
     Node& n = gNodes[index];
-    auto jt = gById.find({n.dev, n.ino});
+    auto jt = gById.find({ n.dev, n.ino });
     if (jt != gById.end() && jt->second == index)
         gById.erase(jt);
     n.alive = false;
@@ -634,8 +635,8 @@ OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef)
     return MakeRef(path, *newRef);
 }
 
-OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, TextEncoding,
-                         FSRef* newRef)
+OSErr FSMakeFSRefUnicode(
+    const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, TextEncoding, FSRef* newRef)
 {
     if (!newRef)
         return paramErr;
@@ -664,7 +665,8 @@ OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2)
     if (ia == ib)
         return noErr;
     struct stat sa, sb;
-    if (::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+    if (::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+        && sa.st_ino == sb.st_ino)
         return noErr;
     return errFSRefsDifferent;
 }

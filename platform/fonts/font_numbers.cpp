@@ -13,7 +13,10 @@ SInt16 gSysFontFam = systemFont;
 SInt16 gSysFontSize = 12;
 SInt32 gLastSpExtra = -1;
 
-std::string FromPascal(ConstStr255Param s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : ""; }
+std::string FromPascal(ConstStr255Param s)
+{
+    return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : "";
+}
 
 void ToPascal(const std::string& s, Str255 out)
 {
@@ -96,7 +99,7 @@ std::vector<FamilyEntry> InstalledFamilies()
 {
     std::vector<FamilyEntry> out;
     for (const FontTable::Entry& e : FontTable::Get().Installed())
-        out.push_back(FamilyEntry{e.number, e.name, e.renderFamily});
+        out.push_back(FamilyEntry { e.number, e.name, e.renderFamily });
     return out;
 }
 

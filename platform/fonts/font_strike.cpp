@@ -73,8 +73,8 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
         if (!items)
             continue;
         auto* item = static_cast<PangoItem*>(items->data);
-        pango_shape_with_flags(text + item->offset, item->length, text, n, &item->analysis, glyphs,
-                               PANGO_SHAPE_NONE);
+        pango_shape_with_flags(
+            text + item->offset, item->length, text, n, &item->analysis, glyphs, PANGO_SHAPE_NONE);
         int width = 0;
         for (int g = 0; g < glyphs->num_glyphs; ++g)
             width += glyphs->glyphs[g].geometry.width;
@@ -130,10 +130,10 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
         strike->descent = CeilPx(descent);
         int lineHeight = int(std::lround(double(height) / PANGO_SCALE));
         strike->leading = SInt16(std::max(0, lineHeight - strike->ascent - strike->descent));
-        strike->underlinePosition =
-            SInt16(std::max(1L, std::lround(-double(pango_font_metrics_get_underline_position(m)) / PANGO_SCALE)));
-        strike->underlineThickness =
-            SInt16(std::max(1L, std::lround(double(pango_font_metrics_get_underline_thickness(m)) / PANGO_SCALE)));
+        strike->underlinePosition = SInt16(
+            std::max(1L, std::lround(-double(pango_font_metrics_get_underline_position(m)) / PANGO_SCALE)));
+        strike->underlineThickness = SInt16(
+            std::max(1L, std::lround(double(pango_font_metrics_get_underline_thickness(m)) / PANGO_SCALE)));
         pango_font_metrics_unref(m);
         g_object_unref(primary);
     }
@@ -170,7 +170,7 @@ const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
     if (size > kMaxSize)
         size = kMaxSize;
     const FontTable::Entry& entry = table.Resolve(family);
-    StrikeKey key{entry.number, size, Style(face & ~underline)};
+    StrikeKey key { entry.number, size, Style(face & ~underline) };
     uint64_t packed = Pack(key);
     if (packed == cache.lastKey)
         return *cache.last;

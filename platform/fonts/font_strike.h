@@ -15,24 +15,24 @@ typedef struct _PangoFont PangoFont;
 namespace qb::fonts {
 
 struct StrikeKey {
-    SInt16 family = 0;   // a resolved number (never 0 or 1 unless they name the families)
+    SInt16 family = 0; // a resolved number (never 0 or 1 unless they name the families)
     SInt16 size = 12;
-    Style face = 0;      // the faces that change the glyphs or the advances
+    Style face = 0; // the faces that change the glyphs or the advances
     bool operator==(const StrikeKey&) const = default;
 };
 
 class Strike {
 public:
     struct Glyph {
-        uint32_t glyph = 0;     // Pango glyph id in fonts[font]
-        int16_t font = -1;      // -1: nothing is drawn for this byte
+        uint32_t glyph = 0; // Pango glyph id in fonts[font]
+        int16_t font = -1; // -1: nothing is drawn for this byte
     };
 
-    Fixed advance[256] = {};    // face extras included, spacing extras not
+    Fixed advance[256] = {}; // face extras included, spacing extras not
     Glyph glyphs[256] = {};
-    std::vector<PangoFont*> fonts;   // owned references
+    std::vector<PangoFont*> fonts; // owned references
     SInt16 ascent = 0, descent = 0, leading = 0, widMax = 0;
-    SInt16 underlinePosition = 1;    // below the baseline
+    SInt16 underlinePosition = 1; // below the baseline
     SInt16 underlineThickness = 1;
 
     // The glyph cache's unscaled images of the bytes' glyphs, kept by drawing: valid while the
@@ -48,6 +48,5 @@ public:
 const Strike& GetStrike(SInt16 family, SInt16 size, Style face);
 size_t StrikeCount();
 void ClearStrikes();
-
 
 } // namespace qb::fonts

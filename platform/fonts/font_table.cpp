@@ -38,21 +38,22 @@ struct Classic {
 };
 
 const Classic kClassics[] = {
-    {kFontNewYork, "New York", {"DejaVu Serif", "Liberation Serif", "serif"}, kEncodingRoman},
-    {kFontGeneva, "Geneva", {"DejaVu Sans", "Liberation Sans", "sans-serif"}, kEncodingRoman},
-    {kFontMonaco, "Monaco", {"DejaVu Sans Mono", "Liberation Mono", "monospace"}, kEncodingRoman},
-    {kFontPalatino, "Palatino", {"TeX Gyre Pagella", "P052", "URW Palladio L", "Liberation Serif", "serif"},
-     kEncodingRoman},
-    {kFontTimes, "Times", {"Liberation Serif", "Tinos", "Nimbus Roman", "TeX Gyre Termes", "serif"}, kEncodingRoman},
-    {kFontHelvetica, "Helvetica", {"Liberation Sans", "Arimo", "Nimbus Sans", "TeX Gyre Heros", "sans-serif"},
-     kEncodingRoman},
-    {kFontCourier, "Courier", {"Liberation Mono", "Cousine", "Nimbus Mono PS", "TeX Gyre Cursor", "monospace"},
-     kEncodingRoman},
-    {kFontSymbol, "Symbol", {"Standard Symbols PS", "Symbol", "serif"}, kEncodingSymbol},
+    { kFontNewYork, "New York", { "DejaVu Serif", "Liberation Serif", "serif" }, kEncodingRoman },
+    { kFontGeneva, "Geneva", { "DejaVu Sans", "Liberation Sans", "sans-serif" }, kEncodingRoman },
+    { kFontMonaco, "Monaco", { "DejaVu Sans Mono", "Liberation Mono", "monospace" }, kEncodingRoman },
+    { kFontPalatino, "Palatino",
+        { "TeX Gyre Pagella", "P052", "URW Palladio L", "Liberation Serif", "serif" }, kEncodingRoman },
+    { kFontTimes, "Times", { "Liberation Serif", "Tinos", "Nimbus Roman", "TeX Gyre Termes", "serif" },
+        kEncodingRoman },
+    { kFontHelvetica, "Helvetica",
+        { "Liberation Sans", "Arimo", "Nimbus Sans", "TeX Gyre Heros", "sans-serif" }, kEncodingRoman },
+    { kFontCourier, "Courier",
+        { "Liberation Mono", "Cousine", "Nimbus Mono PS", "TeX Gyre Cursor", "monospace" }, kEncodingRoman },
+    { kFontSymbol, "Symbol", { "Standard Symbols PS", "Symbol", "serif" }, kEncodingSymbol },
 };
 
 // Names that stand for the system font.
-const char* const kSystemAliases[] = {"chicago", "system font"};
+const char* const kSystemAliases[] = { "chicago", "system font" };
 
 std::string Lower(const std::string& s)
 {
@@ -99,8 +100,8 @@ bool Utf8ToRoman(const std::string& utf8, std::string& roman)
     roman.clear();
     size_t i = 0;
     while (i < utf8.size()) {
-        qb::text::Decoded d =
-            qb::text::DecodeUTF8(reinterpret_cast<const uint8_t*>(utf8.data()) + i, utf8.size() - i);
+        qb::text::Decoded d
+            = qb::text::DecodeUTF8(reinterpret_cast<const uint8_t*>(utf8.data()) + i, utf8.size() - i);
         if (d.result != qb::text::Decode::Ok)
             return false;
         char32_t c = d.cp;
@@ -163,9 +164,8 @@ const std::vector<std::string>& FontTable::InstalledNames()
     }
     FcObjectSetDestroy(os);
     FcPatternDestroy(pat);
-    std::sort(installed_.begin(), installed_.end(), [](const std::string& a, const std::string& b) {
-        return Lower(a) < Lower(b);
-    });
+    std::sort(installed_.begin(), installed_.end(),
+        [](const std::string& a, const std::string& b) { return Lower(a) < Lower(b); });
     return installed_;
 }
 
@@ -285,7 +285,7 @@ void FontTable::Load()
         std::string roman;
         Utf8ToRoman(utf8, roman);
         if (Find(SInt16(number)) || byName_.count(FoldName(roman)))
-            continue;   // a duplicate line: the first one counts
+            continue; // a duplicate line: the first one counts
         Entry e;
         e.number = SInt16(number);
         e.name = roman;
@@ -335,7 +335,7 @@ SInt16 FontTable::Assign(const std::string& romanName, const std::string& family
     e.renderFamily = family;
     entries_.push_back(e);
     byName_[FoldName(romanName)] = e.number;
-    Save();   // a table that cannot be written still serves this run
+    Save(); // a table that cannot be written still serves this run
     return e.number;
 }
 

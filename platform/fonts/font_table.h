@@ -16,8 +16,8 @@ class FontTable {
 public:
     struct Entry {
         SInt16 number = 0;
-        std::string name;          // Roman bytes
-        std::string renderFamily;  // installed family (UTF-8)
+        std::string name; // Roman bytes
+        std::string renderFamily; // installed family (UTF-8)
         TextEncoding encoding = 0;
     };
 
@@ -45,12 +45,12 @@ private:
     bool Save() const;
     void AddFixedEntries();
     SInt16 Assign(const std::string& romanName, const std::string& family);
-    const std::vector<std::string>& InstalledNames();   // UTF-8 family names, sorted
-    std::string InstalledMatch(const std::string& utf8) const;   // exact installed name or ""
-    std::string AliasFor(const std::string& utf8) const;         // a metric-alike installed family
+    const std::vector<std::string>& InstalledNames(); // UTF-8 family names, sorted
+    std::string InstalledMatch(const std::string& utf8) const; // exact installed name or ""
+    std::string AliasFor(const std::string& utf8) const; // a metric-alike installed family
 
-    std::vector<Entry> entries_;                       // by number
-    std::unordered_map<std::string, SInt16> byName_;   // folded name -> number
+    std::vector<Entry> entries_; // by number
+    std::unordered_map<std::string, SInt16> byName_; // folded name -> number
     std::vector<std::string> installed_;
     std::unordered_map<std::string, std::string> installedFolded_;
     bool installedLoaded_ = false;

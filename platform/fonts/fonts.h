@@ -32,8 +32,8 @@ using FMFontSize = SInt16;
 // Installs the text procedures behind StdText and StdTxMeas (the calls below do it too).
 void InitFonts();
 
-void GetFNum(ConstStr255Param name, SInt16* familyID);       // 0 when no font bears the name
-void GetFontName(SInt16 familyID, Str255 name);               // empty for an unknown number
+void GetFNum(ConstStr255Param name, SInt16* familyID); // 0 when no font bears the name
+void GetFontName(SInt16 familyID, Str255 name); // empty for an unknown number
 Boolean RealFont(SInt16 fontNum, SInt16 size);
 SInt16 GetAppFont();
 SInt16 GetSysFont();
@@ -48,7 +48,7 @@ SInt16 LMGetSysFontFam();
 void LMSetSysFontFam(SInt16 family);
 SInt16 LMGetSysFontSize();
 void LMSetSysFontSize(SInt16 size);
-void LMSetLastSPExtra(SInt32 value);   // the cached extra space; -1 makes text be measured afresh
+void LMSetLastSPExtra(SInt32 value); // the cached extra space; -1 makes text be measured afresh
 
 // ---- Metrics and measurement in the current port's font, face, size and extras ----
 // (TextFont, TextFace, TextSize, TextMode, SpaceExtra and CharExtra are the drawing layer's.)
@@ -65,7 +65,7 @@ struct FMetricRec {
     Fixed descent = 0;
     Fixed leading = 0;
     Fixed widMax = 0;
-    Handle wTabHandle = nullptr;   // not kept: width tables are internal
+    Handle wTabHandle = nullptr; // not kept: width tables are internal
 };
 
 void GetFontInfo(FontInfo* info);
@@ -84,31 +84,32 @@ void DrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount);
 
 // ---- Run measurement with justification (slop is spread over the run's spaces) ----
 
-using JustStyleCode = SInt16;   // 0 only run, 1 leftmost, 2 rightmost, 3 middle
+using JustStyleCode = SInt16; // 0 only run, 1 leftmost, 2 rightmost, 3 middle
 enum : JustStyleCode { onlyStyleRun = 0, leftStyleRun = 1, rightStyleRun = 2, middleStyleRun = 3 };
 
 // The offset of the character boundary nearest pixelWidth. leadingEdge is true when the point
 // lies on the leading (left) half of the character at the offset. widthRemaining is -1 (Fixed)
 // when the point lies within the text, else how far past its end it lies.
 SInt16 PixelToChar(const void* textBuf, SInt32 textLength, Fixed slop, Fixed pixelWidth, Boolean* leadingEdge,
-                   Fixed* widthRemaining, JustStyleCode styleRunPosition, Point numer, Point denom);
+    Fixed* widthRemaining, JustStyleCode styleRunPosition, Point numer, Point denom);
 SInt16 CharToPixel(const void* textBuf, SInt32 textLength, Fixed slop, SInt32 offset, SInt16 direction,
-                   JustStyleCode styleRunPosition, Point numer, Point denom);
-inline SInt16 NPixel2Char(const void* textBuf, SInt32 textLength, Fixed slop, Fixed pixelWidth, Boolean* leadingEdge,
-                          Fixed* widthRemaining, JustStyleCode styleRunPosition, Point numer, Point denom)
+    JustStyleCode styleRunPosition, Point numer, Point denom);
+inline SInt16 NPixel2Char(const void* textBuf, SInt32 textLength, Fixed slop, Fixed pixelWidth,
+    Boolean* leadingEdge, Fixed* widthRemaining, JustStyleCode styleRunPosition, Point numer, Point denom)
 {
-    return PixelToChar(textBuf, textLength, slop, pixelWidth, leadingEdge, widthRemaining, styleRunPosition, numer,
-                       denom);
+    return PixelToChar(
+        textBuf, textLength, slop, pixelWidth, leadingEdge, widthRemaining, styleRunPosition, numer, denom);
 }
 inline SInt16 NChar2Pixel(const void* textBuf, SInt32 textLength, Fixed slop, SInt32 offset, SInt16 direction,
-                          JustStyleCode styleRunPosition, Point numer, Point denom)
+    JustStyleCode styleRunPosition, Point numer, Point denom)
 {
     return CharToPixel(textBuf, textLength, slop, offset, direction, styleRunPosition, numer, denom);
 }
-void DrawJustified(const void* textPtr, SInt32 textLength, Fixed slop, JustStyleCode styleRunPosition, Point numer,
-                   Point denom);
+void DrawJustified(const void* textPtr, SInt32 textLength, Fixed slop, JustStyleCode styleRunPosition,
+    Point numer, Point denom);
 // Justification units of a portion: the number of its spaces.
-Fixed PortionLine(const void* textPtr, SInt32 textLen, JustStyleCode styleRunPosition, Point numer, Point denom);
+Fixed PortionLine(
+    const void* textPtr, SInt32 textLen, JustStyleCode styleRunPosition, Point numer, Point denom);
 // The length without trailing blanks (space, tab, CR, LF).
 SInt32 VisibleLength(const void* textPtr, SInt32 textLength);
 
@@ -124,19 +125,19 @@ enum : StyledLineBreakCode { smBreakWord = 0, smBreakChar = 1, smBreakOverflow =
 // stay on the line. A CR ends the line after it. *textOffset nonzero on entry means the run
 // starts the line, so at least one byte stays on it.
 StyledLineBreakCode StyledLineBreak(const void* textPtr, SInt32 textLen, SInt32 textStart, SInt32 textEnd,
-                                    SInt32 flags, Fixed* textWidth, SInt32* textOffset);
+    SInt32 flags, Fixed* textWidth, SInt32* textOffset);
 
 struct OffPair {
     SInt16 offFirst = 0;
     SInt16 offSecond = 0;
 };
 using OffsetTable = OffPair[3];
-using BreakTablePtr = void*;   // classic break tables are not used: pass null
+using BreakTablePtr = void*; // classic break tables are not used: pass null
 
 // The word around offset (the character at it when leadingEdge, else the one before it) in
 // offsets[0]; offsets[1] and [2] are cleared (one script, no double-byte text).
-void FindWordBreaks(const void* textPtr, SInt16 textLength, SInt16 offset, Boolean leadingEdge, BreakTablePtr breaks,
-                    OffsetTable offsets, ScriptCode script);
+void FindWordBreaks(const void* textPtr, SInt16 textLength, SInt16 offset, Boolean leadingEdge,
+    BreakTablePtr breaks, OffsetTable offsets, ScriptCode script);
 
 // ---- Truncation ----
 
@@ -163,14 +164,14 @@ struct TextStyle {
     SInt16 font = 0;
     Style face = 0;
     SInt16 size = 0;
-    Fixed spExtra = 0;   // added to each space
-    Fixed chExtra = 0;   // added to each character
+    Fixed spExtra = 0; // added to each space
+    Fixed chExtra = 0; // added to each character
 };
 
 struct FamilyEntry {
     SInt16 number = 0;
-    std::string name;          // Roman bytes, as GetFontName gives it
-    std::string renderFamily;  // the installed fontconfig family drawn for it (UTF-8)
+    std::string name; // Roman bytes, as GetFontName gives it
+    std::string renderFamily; // the installed fontconfig family drawn for it (UTF-8)
 };
 
 // The installed families, by name, each with its (persisted) number. Fixed classic entries
@@ -192,7 +193,7 @@ void ReloadFontTable();
 FontInfo GetFontInfo(const TextStyle& style);
 Fixed TextWidthFixed(const TextStyle& style, const uint8_t* text, size_t length);
 SInt16 PixelToChar(const TextStyle& style, const uint8_t* text, SInt32 length, Fixed slop, Fixed pixelWidth,
-                   Boolean* leadingEdge, Fixed* widthRemaining);
+    Boolean* leadingEdge, Fixed* widthRemaining);
 Fixed CharToPixelFixed(const TextStyle& style, const uint8_t* text, SInt32 length, Fixed slop, SInt32 offset);
 
 // Fractional widths (off: every advance is whole pixels, as the classic default).

@@ -30,7 +30,7 @@ struct Env {
 
 Env& TheEnv()
 {
-    static Env env;   // lives for the process: fonts are referenced until exit
+    static Env env; // lives for the process: fonts are referenced until exit
     return env;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using qb::fonts::TextStyle;
 
-constexpr Point kOne{1, 1};
+constexpr Point kOne { 1, 1 };
 
 TextStyle StyleOf(CGrafPtr port)
 {
@@ -22,7 +22,7 @@ TextStyle StyleOf(CGrafPtr port)
         st.face = port->txFace;
         st.size = port->txSize;
         st.spExtra = port->spExtra;
-        st.chExtra = Fixed(int32_t(port->chExtra) * 16);   // the port keeps 4.12 fixed point
+        st.chExtra = Fixed(int32_t(port->chExtra) * 16); // the port keeps 4.12 fixed point
     }
     return st;
 }
@@ -36,8 +36,8 @@ void HookDraw(CGrafPtr port, short count, const void* text, Point numer, Point d
             return;
         TextStyle st = StyleOf(port);
         bool visible = port->pnVis >= 0;
-        Fixed w = qb::fonts::DrawRun(port, st, port->txMode, port->pnLoc, static_cast<const uint8_t*>(text), count,
-                                     0, visible, numer, denom);
+        Fixed w = qb::fonts::DrawRun(port, st, port->txMode, port->pnLoc, static_cast<const uint8_t*>(text),
+            count, 0, visible, numer, denom);
         port->pnLoc.h = SInt16(std::clamp<long>(long(port->pnLoc.h) + FixedRound(w), -32768, 32767));
     } catch (...) {
     }
@@ -73,7 +73,8 @@ short Measure(const void* text, short count)
         return HookMeasure(nullptr, count, text, nullptr, nullptr, nullptr);
     Point n = kOne, d = kOne;
     FontInfo info;
-    QDTxMeasProcPtr proc = port->grafProcs && port->grafProcs->txMeasProc ? port->grafProcs->txMeasProc : StdTxMeas;
+    QDTxMeasProcPtr proc
+        = port->grafProcs && port->grafProcs->txMeasProc ? port->grafProcs->txMeasProc : StdTxMeas;
     return proc(count, text, &n, &d, &info);
 }
 
@@ -134,8 +135,8 @@ SInt16 StringWidth(ConstStr255Param s) { return s ? Measure(s + 1, s[0]) : 0; }
 
 void MeasureText(SInt16 count, const void* textAddr, void* charLocs)
 {
-    qb::fonts::MeasureLocs(StyleOf(Current()), static_cast<const uint8_t*>(textAddr), count,
-                           static_cast<SInt16*>(charLocs));
+    qb::fonts::MeasureLocs(
+        StyleOf(Current()), static_cast<const uint8_t*>(textAddr), count, static_cast<SInt16*>(charLocs));
 }
 
 void DrawChar(SInt16 ch)
@@ -164,7 +165,8 @@ void DrawJustified(const void* textPtr, SInt32 textLength, Fixed slop, JustStyle
     // The slop goes to the spaces through the port's space extra, so a replaced bottleneck
     // procedure draws (and measures) the justified run too.
     short count = ToShort(textLength);
-    Fixed share = qb::fonts::RunAdvances::SlopShare(static_cast<const uint8_t*>(textPtr), size_t(count), slop);
+    Fixed share
+        = qb::fonts::RunAdvances::SlopShare(static_cast<const uint8_t*>(textPtr), size_t(count), slop);
     Fixed saved = port->spExtra;
     port->spExtra = saved + share;
     Draw(textPtr, count);
@@ -172,38 +174,39 @@ void DrawJustified(const void* textPtr, SInt32 textLength, Fixed slop, JustStyle
 }
 
 SInt16 PixelToChar(const void* textBuf, SInt32 textLength, Fixed slop, Fixed pixelWidth, Boolean* leadingEdge,
-                   Fixed* widthRemaining, JustStyleCode, Point numer, Point denom)
+    Fixed* widthRemaining, JustStyleCode, Point numer, Point denom)
 {
     // Unscale the point, measure 1:1, and scale what remains back.
     Fixed pw = pixelWidth;
     if (numer.h != denom.h && numer.h != 0)
         pw = qb::fonts::ScaleH(pixelWidth, denom, numer);
     Fixed rem = 0;
-    SInt16 off = qb::fonts::PixelToChar(StyleOf(Current()), static_cast<const uint8_t*>(textBuf), textLength, slop,
-                                        pw, leadingEdge, &rem);
+    SInt16 off = qb::fonts::PixelToChar(
+        StyleOf(Current()), static_cast<const uint8_t*>(textBuf), textLength, slop, pw, leadingEdge, &rem);
     if (widthRemaining)
         *widthRemaining = rem < 0 ? rem : qb::fonts::ScaleH(rem, numer, denom);
     return off;
 }
 
 SInt16 CharToPixel(const void* textBuf, SInt32 textLength, Fixed slop, SInt32 offset, SInt16, JustStyleCode,
-                   Point numer, Point denom)
+    Point numer, Point denom)
 {
-    Fixed x = qb::fonts::CharToPixelFixed(StyleOf(Current()), static_cast<const uint8_t*>(textBuf), textLength, slop,
-                                          offset);
+    Fixed x = qb::fonts::CharToPixelFixed(
+        StyleOf(Current()), static_cast<const uint8_t*>(textBuf), textLength, slop, offset);
     return SInt16(std::clamp(FixedRound(qb::fonts::ScaleH(x, numer, denom)), -32768, 32767));
 }
 
-StyledLineBreakCode StyledLineBreak(const void* textPtr, SInt32 textLen, SInt32 textStart, SInt32 textEnd, SInt32,
-                                    Fixed* textWidth, SInt32* textOffset)
+StyledLineBreakCode StyledLineBreak(const void* textPtr, SInt32 textLen, SInt32 textStart, SInt32 textEnd,
+    SInt32, Fixed* textWidth, SInt32* textOffset)
 {
-    return qb::fonts::StyledLineBreak(StyleOf(Current()), static_cast<const uint8_t*>(textPtr), textLen, textStart,
-                                      textEnd, textWidth, textOffset);
+    return qb::fonts::StyledLineBreak(StyleOf(Current()), static_cast<const uint8_t*>(textPtr), textLen,
+        textStart, textEnd, textWidth, textOffset);
 }
 
 SInt16 TruncText(SInt16 width, Ptr textPtr, SInt16* length, TruncCode truncWhere)
 {
-    return qb::fonts::TruncText(StyleOf(Current()), width, reinterpret_cast<uint8_t*>(textPtr), length, truncWhere);
+    return qb::fonts::TruncText(
+        StyleOf(Current()), width, reinterpret_cast<uint8_t*>(textPtr), length, truncWhere);
 }
 
 SInt16 TruncString(SInt16 width, Str255 theString, TruncCode truncWhere)

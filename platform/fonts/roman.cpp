@@ -13,7 +13,7 @@ namespace {
 
 std::array<char32_t, 256> MakeTable(const char* converterName)
 {
-    std::array<char32_t, 256> table{};
+    std::array<char32_t, 256> table {};
     for (int b = 0; b < 256; ++b)
         table[b] = char32_t(b);
     UErrorCode status = U_ZERO_ERROR;
@@ -42,7 +42,7 @@ std::array<char32_t, 256> FromTextTable(TextEncoding encoding, const std::array<
     const uint16_t* table = qb::text::ByteToUnicodeTable(encoding);
     if (!table)
         return fallback;
-    std::array<char32_t, 256> out{};
+    std::array<char32_t, 256> out {};
     for (int b = 0; b < 256; ++b)
         out[b] = b < 0x20 ? char32_t(b) : char32_t(table[b]);
     return out;

@@ -66,24 +66,24 @@ enum : SInt16 {
 
 // Script codes and the bits of smScriptFlags and smGenFlags the callers test.
 enum : ScriptCode { smSystemScript = -1, smCurrentScript = -2, smAllScripts = -3, smRoman = 0 };
-enum : SInt32 { smsfSingByte = 1 };              // bit number in smScriptFlags
-enum : SInt32 { smfDualCaret = 0x40000000 };     // smGenFlags: a dual caret for mixed directions
+enum : SInt32 { smsfSingByte = 1 }; // bit number in smScriptFlags
+enum : SInt32 { smfDualCaret = 0x40000000 }; // smGenFlags: a dual caret for mixed directions
 
 SInt32 GetScriptManagerVariable(SInt16 selector);
-OSErr SetScriptManagerVariable(SInt16 selector, SInt32 param);   // accepted, changes nothing
+OSErr SetScriptManagerVariable(SInt16 selector, SInt32 param); // accepted, changes nothing
 SInt32 GetScriptVariable(SInt16 script, SInt16 selector);
-SInt16 GetSysDirection();     // 0: left to right
-void KeyScript(SInt16 code);  // the keyboard never changes script
+SInt16 GetSysDirection(); // 0: left to right
+void KeyScript(SInt16 code); // the keyboard never changes script
 
 // The script of the run at the start of the text (always Roman: the whole text).
 ScriptCode FindScriptRun(const void* textPtr, SInt32 textLen, SInt32* lenUsed);
 
 // Visual ranges of the offsets (one range: the text runs left to right).
-void HiliteText(const void* textPtr, SInt16 textLength, SInt16 firstOffset, SInt16 secondOffset,
-                OffsetTable offsets);
+void HiliteText(
+    const void* textPtr, SInt16 textLength, SInt16 firstOffset, SInt16 secondOffset, OffsetTable offsets);
 
 // Display order of the style runs firstFormat..lastFormat: their storage order.
 using FormatOrder = SInt16*;
 using StyleRunDirectionProcPtr = Boolean (*)(SInt16 styleRunIndex, void* dirParam);
 void GetFormatOrder(FormatOrder ordering, SInt16 firstFormat, SInt16 lastFormat, Boolean lineRight,
-                    StyleRunDirectionProcPtr rlDirProc, void* dirParam);
+    StyleRunDirectionProcPtr rlDirProc, void* dirParam);

@@ -16,8 +16,13 @@ SInt16 ClampShort(long v) { return SInt16(std::clamp<long>(v, -32768, 32767)); }
 
 } // namespace
 
-RunAdvances::RunAdvances(const Strike& strike, const TextStyle& style, const uint8_t* text, size_t length, Fixed slop)
-    : strike_(strike), text_(text), sp_(style.spExtra), ch_(style.chExtra), share_(SlopShare(text, length, slop))
+RunAdvances::RunAdvances(
+    const Strike& strike, const TextStyle& style, const uint8_t* text, size_t length, Fixed slop)
+    : strike_(strike)
+    , text_(text)
+    , sp_(style.spExtra)
+    , ch_(style.chExtra)
+    , share_(SlopShare(text, length, slop))
 {
 }
 
@@ -89,7 +94,7 @@ void MeasureLocs(const TextStyle& style, const uint8_t* text, SInt16 count, SInt
 }
 
 SInt16 PixelToChar(const TextStyle& style, const uint8_t* text, SInt32 length, Fixed slop, Fixed pixelWidth,
-                   Boolean* leadingEdge, Fixed* widthRemaining)
+    Boolean* leadingEdge, Fixed* widthRemaining)
 {
     bool leading = false;
     Fixed remaining = IntToFixed(-1);
@@ -145,8 +150,8 @@ Fixed CharToPixelFixed(const TextStyle& style, const uint8_t* text, SInt32 lengt
     return Fixed(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
-StyledLineBreakCode StyledLineBreak(const TextStyle& style, const uint8_t* text, SInt32 textLen, SInt32 textStart,
-                                    SInt32 textEnd, Fixed* textWidth, SInt32* textOffset)
+StyledLineBreakCode StyledLineBreak(const TextStyle& style, const uint8_t* text, SInt32 textLen,
+    SInt32 textStart, SInt32 textEnd, Fixed* textWidth, SInt32* textOffset)
 {
     if (!text || textLen < 0)
         textLen = 0;

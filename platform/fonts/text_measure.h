@@ -43,8 +43,8 @@ Fixed ScaleH(Fixed w, Point numer, Point denom);
 
 // Core measuring with an explicit style (the port calls read the current port's).
 Fixed MeasureFixed(const TextStyle& style, const uint8_t* text, size_t length, Fixed slop);
-StyledLineBreakCode StyledLineBreak(const TextStyle& style, const uint8_t* text, SInt32 textLen, SInt32 textStart,
-                                    SInt32 textEnd, Fixed* textWidth, SInt32* textOffset);
+StyledLineBreakCode StyledLineBreak(const TextStyle& style, const uint8_t* text, SInt32 textLen,
+    SInt32 textStart, SInt32 textEnd, Fixed* textWidth, SInt32* textOffset);
 SInt16 TruncText(const TextStyle& style, SInt16 width, uint8_t* text, SInt16* length, TruncCode truncWhere);
 void MeasureLocs(const TextStyle& style, const uint8_t* text, SInt16 count, SInt16* locs);
 

@@ -32,22 +32,22 @@ struct WordIterator {
 } // namespace
 
 void FindWordBreaks(const void* textPtr, SInt16 textLength, SInt16 offset, Boolean leadingEdge, BreakTablePtr,
-                    OffsetTable offsets, ScriptCode)
+    OffsetTable offsets, ScriptCode)
 {
     if (!offsets)
         return;
-    offsets[1] = OffPair{};
-    offsets[2] = OffPair{};
+    offsets[1] = OffPair {};
+    offsets[2] = OffPair {};
     const auto* text = static_cast<const uint8_t*>(textPtr);
     if (!text || textLength <= 0) {
-        offsets[0] = OffPair{};
+        offsets[0] = OffPair {};
         return;
     }
     offset = std::clamp<SInt16>(offset, 0, textLength);
     // The character the offset names: the one after it on its leading edge, else the one before.
     int ch = leadingEdge ? offset : offset - 1;
     if (ch < 0 || ch >= textLength) {
-        offsets[0] = OffPair{offset, offset};
+        offsets[0] = OffPair { offset, offset };
         return;
     }
     static WordIterator words;
@@ -59,14 +59,14 @@ void FindWordBreaks(const void* textPtr, SInt16 textLength, SInt16 offset, Boole
     if (words.iter)
         ubrk_setText(words.iter, words.buffer.data(), textLength, &status);
     if (!words.iter || U_FAILURE(status)) {
-        offsets[0] = OffPair{SInt16(ch), SInt16(ch + 1)};
+        offsets[0] = OffPair { SInt16(ch), SInt16(ch + 1) };
         return;
     }
-    int32_t start = ubrk_preceding(words.iter, ch + 1);   // the last boundary at or before ch
+    int32_t start = ubrk_preceding(words.iter, ch + 1); // the last boundary at or before ch
     int32_t end = ubrk_following(words.iter, ch);
     if (start == UBRK_DONE)
         start = 0;
     if (end == UBRK_DONE)
         end = textLength;
-    offsets[0] = OffPair{SInt16(start), SInt16(end)};
+    offsets[0] = OffPair { SInt16(start), SInt16(end) };
 }

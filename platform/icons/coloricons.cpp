@@ -19,7 +19,8 @@ size_t RowsOffset()
 {
     static const size_t offset = [] {
         CIcon probe;
-        return size_t(reinterpret_cast<const char*>(&probe.iconMaskData[0]) - reinterpret_cast<const char*>(&probe));
+        return size_t(
+            reinterpret_cast<const char*>(&probe.iconMaskData[0]) - reinterpret_cast<const char*>(&probe));
     }();
     return offset;
 }
@@ -39,7 +40,7 @@ CIconHandle NewCIconFromData(const uint8_t* data, size_t size)
     if (!h)
         return nullptr;
     auto icon = reinterpret_cast<CIconHandle>(h);
-    new (*h) CIcon{};
+    new (*h) CIcon {};
     Handle pixels = NewHandle(Size(l.pixelBytes));
     Handle table = NewHandleClear(ColorTableBytes(std::max(1, l.tableEntries)));
     if (!pixels || !table) {
@@ -113,17 +114,19 @@ bool CIconPixels(CIconHandle icon, IconPixels& out)
     int w = Width(c.iconPMap.bounds), h = Height(c.iconPMap.bounds);
     int rowBytes = c.iconPMap.rowBytes & 0x3FFF;
     int depth = c.iconPMap.pixelSize;
-    bool deepOk = w > 0 && h > 0 && rowBytes > 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8) &&
-                  size_t(rowBytes) * 8 >= size_t(w) * depth && c.iconData && *c.iconData &&
-                  size_t(GetHandleSize(c.iconData)) >= size_t(rowBytes) * h;
+    bool deepOk = w > 0 && h > 0 && rowBytes > 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)
+        && size_t(rowBytes) * 8 >= size_t(w) * depth && c.iconData && *c.iconData
+        && size_t(GetHandleSize(c.iconData)) >= size_t(rowBytes) * h;
     if (deepOk) {
         std::vector<ColorEntry> table;
         CTabHandle ct = c.iconPMap.pmTable;
         if (ct && *ct && size_t(GetHandleSize(reinterpret_cast<Handle>(ct))) >= sizeof(ColorTable)) {
-            size_t room = (size_t(GetHandleSize(reinterpret_cast<Handle>(ct))) - sizeof(ColorTable)) / sizeof(ColorSpec) + 1;
+            size_t room = (size_t(GetHandleSize(reinterpret_cast<Handle>(ct))) - sizeof(ColorTable))
+                    / sizeof(ColorSpec)
+                + 1;
             size_t n = std::min<size_t>(size_t(std::max(0, (*ct)->ctSize + 1)), room);
             for (size_t i = 0; i < n; ++i)
-                table.push_back({uint16_t((*ct)->ctTable[i].value), (*ct)->ctTable[i].rgb});
+                table.push_back({ uint16_t((*ct)->ctTable[i].value), (*ct)->ctTable[i].rgb });
         }
         out.width = w;
         out.height = h;
@@ -141,8 +144,8 @@ bool CIconPixels(CIconHandle icon, IconPixels& out)
         out.argb.resize(size_t(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                out.argb[size_t(y) * w + x] =
-                    (bits[size_t(y) * bmapRowBytes + x / 8] >> (7 - x % 8)) & 1 ? 0xFF000000u : 0xFFFFFFFFu;
+                out.argb[size_t(y) * w + x]
+                    = (bits[size_t(y) * bmapRowBytes + x / 8] >> (7 - x % 8)) & 1 ? 0xFF000000u : 0xFFFFFFFFu;
     }
     if (maskRowBytes && size_t(maskRowBytes) * 8 >= size_t(Width(c.iconMask.bounds)))
         ApplyMask(out, rows, maskRowBytes, Width(c.iconMask.bounds), Height(c.iconMask.bounds));
@@ -180,7 +183,8 @@ void PlotCIcon(const Rect* theRect, CIconHandle theIcon)
         PlotCIconHandle(theRect, kAlignNone, kTransformNone, theIcon);
 }
 
-OSErr PlotCIconHandle(const Rect* theRect, IconAlignmentType align, IconTransformType transform, CIconHandle theCIcon)
+OSErr PlotCIconHandle(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, CIconHandle theCIcon)
 {
     IconPixels px;
     if (!theRect || !CIconPixels(theCIcon, px))

@@ -28,46 +28,56 @@ struct Builtin {
     uint16_t mask[16];
     Point hot;
 };
-const Builtin kIBeam = {{0x0C60, 0x0280, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100,
-                            0x0100, 0x0100, 0x0280, 0x0C60, 0x0000},
-    {0x1EF0, 0x07C0, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x07C0,
-        0x1EF0, 0x0000},
-    {11, 7}};
-const Builtin kCross = {{0x0400, 0x0400, 0x0400, 0x0400, 0x0400, 0xFFE0, 0x0400, 0x0400, 0x0400, 0x0400, 0x0400,
-                            0x0000, 0x0000, 0x0000, 0x0000, 0x0000},
-    {0x0E00, 0x0E00, 0x0E00, 0x0E00, 0xFFF0, 0xFFF0, 0xFFF0, 0x0E00, 0x0E00, 0x0E00, 0x0E00, 0x0000, 0x0000, 0x0000,
-        0x0000, 0x0000},
-    {5, 5}};
-const Builtin kPlus = {{0x0000, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x7FFC, 0x7FFC, 0x7FFC, 0x0380, 0x0380,
-                           0x0380, 0x0380, 0x0380, 0x0000, 0x0000},
-    {0x07C0, 0x07C0, 0x07C0, 0x07C0, 0x07C0, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0x07C0, 0x07C0, 0x07C0, 0x07C0,
-        0x07C0, 0x0000},
-    {7, 7}};
-const Builtin kWatch = {{0x3F00, 0x3F00, 0x3F00, 0x3F00, 0x4080, 0x8440, 0x8440, 0x8460, 0x9C40, 0x8040, 0x8040,
-                            0x4080, 0x3F00, 0x3F00, 0x3F00, 0x3F00},
-    {0x3F00, 0x3F00, 0x3F00, 0x3F00, 0x7F80, 0xFFC0, 0xFFC0, 0xFFE0, 0xFFC0, 0xFFC0, 0xFFC0, 0x7F80, 0x3F00, 0x3F00,
-        0x3F00, 0x3F00},
-    {8, 8}};
+const Builtin kIBeam = { { 0x0C60, 0x0280, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100, 0x0100,
+                             0x0100, 0x0100, 0x0100, 0x0280, 0x0C60, 0x0000 },
+    { 0x1EF0, 0x07C0, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380,
+        0x07C0, 0x1EF0, 0x0000 },
+    { 11, 7 } };
+const Builtin kCross = { { 0x0400, 0x0400, 0x0400, 0x0400, 0x0400, 0xFFE0, 0x0400, 0x0400, 0x0400, 0x0400,
+                             0x0400, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000 },
+    { 0x0E00, 0x0E00, 0x0E00, 0x0E00, 0xFFF0, 0xFFF0, 0xFFF0, 0x0E00, 0x0E00, 0x0E00, 0x0E00, 0x0000, 0x0000,
+        0x0000, 0x0000, 0x0000 },
+    { 5, 5 } };
+const Builtin kPlus = { { 0x0000, 0x0380, 0x0380, 0x0380, 0x0380, 0x0380, 0x7FFC, 0x7FFC, 0x7FFC, 0x0380,
+                            0x0380, 0x0380, 0x0380, 0x0380, 0x0000, 0x0000 },
+    { 0x07C0, 0x07C0, 0x07C0, 0x07C0, 0x07C0, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0x07C0, 0x07C0, 0x07C0,
+        0x07C0, 0x07C0, 0x0000 },
+    { 7, 7 } };
+const Builtin kWatch = { { 0x3F00, 0x3F00, 0x3F00, 0x3F00, 0x4080, 0x8440, 0x8440, 0x8460, 0x9C40, 0x8040,
+                             0x8040, 0x4080, 0x3F00, 0x3F00, 0x3F00, 0x3F00 },
+    { 0x3F00, 0x3F00, 0x3F00, 0x3F00, 0x7F80, 0xFFC0, 0xFFC0, 0xFFE0, 0xFFC0, 0xFFC0, 0xFFC0, 0x7F80, 0x3F00,
+        0x3F00, 0x3F00, 0x3F00 },
+    { 8, 8 } };
 
 const Builtin* BuiltinFor(short id)
 {
     switch (id) {
-    case iBeamCursor: return &kIBeam;
-    case crossCursor: return &kCross;
-    case plusCursor: return &kPlus;
-    case watchCursor: return &kWatch;
-    default: return nullptr;
+    case iBeamCursor:
+        return &kIBeam;
+    case crossCursor:
+        return &kCross;
+    case plusCursor:
+        return &kPlus;
+    case watchCursor:
+        return &kWatch;
+    default:
+        return nullptr;
     }
 }
 
 const char* ThemeNameForID(short id)
 {
     switch (id) {
-    case iBeamCursor: return "text";
-    case crossCursor: return "crosshair";
-    case plusCursor: return "cell";
-    case watchCursor: return "wait";
-    default: return "";
+    case iBeamCursor:
+        return "text";
+    case crossCursor:
+        return "crosshair";
+    case plusCursor:
+        return "cell";
+    case watchCursor:
+        return "wait";
+    default:
+        return "";
     }
 }
 
@@ -230,12 +240,12 @@ CCrsrHandle GetCCursor(short crsrID)
         return nullptr;
     }
     auto cc = reinterpret_cast<CCrsrHandle>(h);
-    new (*h) CCrsr{};
+    new (*h) CCrsr {};
     std::memcpy(*data, img.pixels.argb.data(), img.pixels.argb.size() * 4);
     PixMap& pm = **map;
     pm.baseAddr = nullptr;
     pm.rowBytes = int16_t(0x8000 | (img.pixels.width * 4));
-    pm.bounds = {0, 0, int16_t(img.pixels.height), int16_t(img.pixels.width)};
+    pm.bounds = { 0, 0, int16_t(img.pixels.height), int16_t(img.pixels.width) };
     pm.pixelType = RGBDirect;
     pm.pixelSize = 32;
     pm.cmpCount = 3;
@@ -290,20 +300,29 @@ void DisposeCCursor(CCrsrHandle cCrsr)
 
 OSStatus SetThemeCursor(ThemeCursor inCursor)
 {
-    static const char* const kNames[] = {"default", "copy", "alias", "context-menu", "text", "crosshair", "cell",
-        "wait", "grabbing", "grab", "pointer", "pointer", "pointer", "pointer", "progress", "w-resize", "e-resize",
-        "col-resize", "not-allowed"};
+    static const char* const kNames[] = { "default", "copy", "alias", "context-menu", "text", "crosshair",
+        "cell", "wait", "grabbing", "grab", "pointer", "pointer", "pointer", "pointer", "progress",
+        "w-resize", "e-resize", "col-resize", "not-allowed" };
     if (inCursor >= sizeof kNames / sizeof kNames[0])
         return themeBadCursorIndexErr;
     // Our image stands in where the theme has no such cursor.
     Cursor c = qd.arrow;
     switch (inCursor) {
-    case kThemeIBeamCursor: c = ToCursor(kIBeam); break;
-    case kThemeCrossCursor: c = ToCursor(kCross); break;
-    case kThemePlusCursor: c = ToCursor(kPlus); break;
+    case kThemeIBeamCursor:
+        c = ToCursor(kIBeam);
+        break;
+    case kThemeCrossCursor:
+        c = ToCursor(kCross);
+        break;
+    case kThemePlusCursor:
+        c = ToCursor(kPlus);
+        break;
     case kThemeWatchCursor:
-    case kThemeSpinningCursor: c = ToCursor(kWatch); break;
-    default: break;
+    case kThemeSpinningCursor:
+        c = ToCursor(kWatch);
+        break;
+    default:
+        break;
     }
     Show(ImageOf(c), kNames[inCursor]);
     return noErr;

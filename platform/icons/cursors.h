@@ -29,12 +29,12 @@ struct CCrsr {
 using CCrsrPtr = CCrsr*;
 using CCrsrHandle = CCrsr**;
 
-void InitCursor();                    // the arrow, shown
+void InitCursor(); // the arrow, shown
 void SetCursor(const Cursor* crsr);
 CursHandle GetCursor(short cursorID); // "CURS" resource, else ours for IDs 1-4; kept per ID
 void HideCursor();
 void ShowCursor();
-void ObscureCursor();                 // hidden until the mouse next moves
+void ObscureCursor(); // hidden until the mouse next moves
 
 CCrsrHandle GetCCursor(short crsrID); // "crsr" resource; null when missing or damaged
 void SetCCursor(CCrsrHandle cCrsr);
@@ -68,11 +68,11 @@ OSStatus SetThemeCursor(ThemeCursor inCursor);
 namespace qb::cursors {
 
 struct Shown {
-    icons::CursorImage image;   // always set (theme cursors carry our fallback image)
-    std::string themeName;      // "default", "text", "wait"... or empty for a custom image
-    int level = 0;              // 0 shows; HideCursor lowers it
+    icons::CursorImage image; // always set (theme cursors carry our fallback image)
+    std::string themeName; // "default", "text", "wait"... or empty for a custom image
+    int level = 0; // 0 shows; HideCursor lowers it
     bool obscured = false;
-    uint32_t serial = 0;        // changes with every change
+    uint32_t serial = 0; // changes with every change
 };
 const Shown& Current();
 bool IsVisible();

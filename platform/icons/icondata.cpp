@@ -36,10 +36,22 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 RGBColor StandardColor4(unsigned index)
 {
     static const RGBColor table[16] = {
-        {0xFFFF, 0xFFFF, 0xFFFF}, {0xFC00, 0xF37D, 0x052F}, {0xFFFF, 0x648A, 0x028C}, {0xDD6B, 0x08C2, 0x06A2},
-        {0xF2D7, 0x0856, 0x84EC}, {0x46E3, 0x0000, 0xA53E}, {0x0000, 0x0000, 0xD400}, {0x0241, 0xAB54, 0xEAFF},
-        {0x1F21, 0xB793, 0x1431}, {0x0000, 0x64AF, 0x11B0}, {0x5600, 0x2C9D, 0x0524}, {0x90D7, 0x7160, 0x3A34},
-        {0xC000, 0xC000, 0xC000}, {0x8000, 0x8000, 0x8000}, {0x4000, 0x4000, 0x4000}, {0x0000, 0x0000, 0x0000},
+        { 0xFFFF, 0xFFFF, 0xFFFF },
+        { 0xFC00, 0xF37D, 0x052F },
+        { 0xFFFF, 0x648A, 0x028C },
+        { 0xDD6B, 0x08C2, 0x06A2 },
+        { 0xF2D7, 0x0856, 0x84EC },
+        { 0x46E3, 0x0000, 0xA53E },
+        { 0x0000, 0x0000, 0xD400 },
+        { 0x0241, 0xAB54, 0xEAFF },
+        { 0x1F21, 0xB793, 0x1431 },
+        { 0x0000, 0x64AF, 0x11B0 },
+        { 0x5600, 0x2C9D, 0x0524 },
+        { 0x90D7, 0x7160, 0x3A34 },
+        { 0xC000, 0xC000, 0xC000 },
+        { 0x8000, 0x8000, 0x8000 },
+        { 0x4000, 0x4000, 0x4000 },
+        { 0x0000, 0x0000, 0x0000 },
     };
     return table[index & 15];
 }
@@ -50,22 +62,26 @@ RGBColor StandardColor8(unsigned index)
     if (index < 215) {
         // The 6 x 6 x 6 cube from white down, without black (which is entry 255).
         auto level = [](unsigned step) { return uint16_t((5 - step) * 0x3333); };
-        return {level(index / 36), level((index / 6) % 6), level(index % 6)};
+        return { level(index / 36), level((index / 6) % 6), level(index % 6) };
     }
     if (index < 255) {
         // Ramps of red, green, blue and grey, skipping the cube's levels.
-        static const uint16_t ramp[10] = {0xEEEE, 0xDDDD, 0xBBBB, 0xAAAA, 0x8888, 0x7777, 0x5555, 0x4444, 0x2222,
-            0x1111};
+        static const uint16_t ramp[10]
+            = { 0xEEEE, 0xDDDD, 0xBBBB, 0xAAAA, 0x8888, 0x7777, 0x5555, 0x4444, 0x2222, 0x1111 };
         unsigned which = (index - 215) / 10;
         uint16_t v = ramp[(index - 215) % 10];
         switch (which) {
-        case 0: return {v, 0, 0};
-        case 1: return {0, v, 0};
-        case 2: return {0, 0, v};
-        default: return {v, v, v};
+        case 0:
+            return { v, 0, 0 };
+        case 1:
+            return { 0, v, 0 };
+        case 2:
+            return { 0, 0, v };
+        default:
+            return { v, v, v };
         }
     }
-    return {0, 0, 0};
+    return { 0, 0, 0 };
 }
 
 uint32_t ToARGB(const RGBColor& c)
@@ -87,7 +103,8 @@ bool DecodeIconList(const uint8_t* data, size_t size, int dimension, IconPixels&
     for (int y = 0; y < dimension; ++y)
         for (int x = 0; x < dimension; ++x) {
             uint32_t px = BitAt(data, rowBytes, x, y) ? kBlack : kWhite;
-            out.argb[size_t(y) * dimension + x] = BitAt(data + plane, rowBytes, x, y) ? px : (px & 0x00FFFFFF);
+            out.argb[size_t(y) * dimension + x]
+                = BitAt(data + plane, rowBytes, x, y) ? px : (px & 0x00FFFFFF);
         }
     return true;
 }
@@ -127,7 +144,8 @@ bool DecodeDeepIcon(const uint8_t* data, size_t size, int dimension, int depth, 
         for (int x = 0; x < dimension; ++x) {
             uint8_t b = data[size_t(y) * rowBytes + x * depth / 8];
             unsigned index = depth == 8 ? b : (x % 2 ? b & 15 : b >> 4);
-            out.argb[size_t(y) * dimension + x] = ToARGB(depth == 8 ? StandardColor8(index) : StandardColor4(index));
+            out.argb[size_t(y) * dimension + x]
+                = ToARGB(depth == 8 ? StandardColor8(index) : StandardColor4(index));
         }
     int maskRowBytes = dimension / 8;
     size_t plane = size_t(maskRowBytes) * dimension;
@@ -136,8 +154,8 @@ bool DecodeDeepIcon(const uint8_t* data, size_t size, int dimension, int depth, 
     return true;
 }
 
-void IndexedToARGB(const uint8_t* pixels, int rowBytes, int width, int height, int depth, const ColorEntry* table,
-    int entries, bool byPosition, uint32_t* out)
+void IndexedToARGB(const uint8_t* pixels, int rowBytes, int width, int height, int depth,
+    const ColorEntry* table, int entries, bool byPosition, uint32_t* out)
 {
     uint32_t lut[256];
     std::fill(std::begin(lut), std::end(lut), kBlack);
@@ -180,29 +198,29 @@ bool ParseCIcon(const uint8_t* data, size_t size, CIconLayout& out)
     if (!data)
         return false;
     ByteReader in(data, size);
-    in.skip(4);  // base address
+    in.skip(4); // base address
     out.pixRowBytes = in.u16() & 0x3FFF;
     out.pixBounds = ReadRect(in);
-    in.skip(2 + 2 + 4 + 4 + 4 + 2);  // version, pack type and size, resolution, pixel type
+    in.skip(2 + 2 + 4 + 4 + 4 + 2); // version, pack type and size, resolution, pixel type
     out.pixelSize = in.s16();
-    in.skip(2 + 2 + 4 + 4 + 4);      // components, plane bytes, table, reserved
+    in.skip(2 + 2 + 4 + 4 + 4); // components, plane bytes, table, reserved
     in.skip(4);
     out.maskRowBytes = in.u16() & 0x3FFF;
     out.maskBounds = ReadRect(in);
     in.skip(4);
     out.bmapRowBytes = in.u16() & 0x3FFF;
     out.bmapBounds = ReadRect(in);
-    in.skip(4);  // data handle
+    in.skip(4); // data handle
     if (!in.ok())
         return false;
-    for (const Rect* r : {&out.pixBounds, &out.maskBounds, &out.bmapBounds})
+    for (const Rect* r : { &out.pixBounds, &out.maskBounds, &out.bmapBounds })
         if (Width(*r) < 0 || Height(*r) < 0 || Width(*r) > kMaxIconSide || Height(*r) > kMaxIconSide)
             return false;
     if (out.pixelSize != 1 && out.pixelSize != 2 && out.pixelSize != 4 && out.pixelSize != 8)
         return false;
-    if (size_t(out.pixRowBytes) * 8 < size_t(Width(out.pixBounds)) * out.pixelSize ||
-        size_t(out.maskRowBytes) * 8 < size_t(Width(out.maskBounds)) * (out.maskRowBytes ? 1 : 0) ||
-        size_t(out.bmapRowBytes) * 8 < size_t(Width(out.bmapBounds)) * (out.bmapRowBytes ? 1 : 0))
+    if (size_t(out.pixRowBytes) * 8 < size_t(Width(out.pixBounds)) * out.pixelSize
+        || size_t(out.maskRowBytes) * 8 < size_t(Width(out.maskBounds)) * (out.maskRowBytes ? 1 : 0)
+        || size_t(out.bmapRowBytes) * 8 < size_t(Width(out.bmapBounds)) * (out.bmapRowBytes ? 1 : 0))
         return false;
     out.maskOffset = in.pos();
     out.maskBytes = size_t(out.maskRowBytes) * Height(out.maskBounds);
@@ -211,7 +229,7 @@ bool ParseCIcon(const uint8_t* data, size_t size, CIconLayout& out)
     out.tableOffset = out.bmapOffset + out.bmapBytes;
     if (!in.seek(out.tableOffset))
         return false;
-    in.skip(4);  // seed
+    in.skip(4); // seed
     out.tableFlags = in.u16();
     uint16_t last = in.u16();
     out.tableEntries = last == 0xFFFF ? 0 : int(last) + 1;
@@ -254,7 +272,8 @@ bool DecodeCIcon(const uint8_t* data, size_t size, IconPixels& out)
         out.argb.resize(size_t(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                out.argb[size_t(y) * w + x] = BitAt(data + l.bmapOffset, l.bmapRowBytes, x, y) ? kBlack : kWhite;
+                out.argb[size_t(y) * w + x]
+                    = BitAt(data + l.bmapOffset, l.bmapRowBytes, x, y) ? kBlack : kWhite;
     }
     ApplyMask(out, data + l.maskOffset, l.maskRowBytes, Width(l.maskBounds), Height(l.maskBounds));
     return true;
@@ -313,7 +332,7 @@ bool DecodeCrsr(const uint8_t* data, size_t size, CursorImage& out)
     if (!in.ok() || !DecodeCursorBits(bits, mask, hot, out))
         return false;
     if (type != 0x8001)
-        return true;  // a one-bit cursor in colour clothing
+        return true; // a one-bit cursor in colour clothing
     // The colour image: a pixel map header, its pixels and its colour table, at offsets.
     if (!in.seek(mapOffset) || !in.has(50))
         return false;
@@ -325,8 +344,8 @@ bool DecodeCrsr(const uint8_t* data, size_t size, CursorImage& out)
     in.skip(2 + 2 + 4);
     uint32_t tableOffset = in.u32();
     int w = Width(bounds), h = Height(bounds);
-    if (!in.ok() || (depth != 1 && depth != 2 && depth != 4 && depth != 8) || w <= 0 || h <= 0 || w > 64 ||
-        h > 64 || size_t(rowBytes) * 8 < size_t(w) * depth)
+    if (!in.ok() || (depth != 1 && depth != 2 && depth != 4 && depth != 8) || w <= 0 || h <= 0 || w > 64
+        || h > 64 || size_t(rowBytes) * 8 < size_t(w) * depth)
         return false;
     if (dataOffset > size || size - dataOffset < size_t(rowBytes) * h)
         return false;

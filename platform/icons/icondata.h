@@ -27,10 +27,10 @@ RGBColor StandardColor8(unsigned index);
 uint32_t ToARGB(const RGBColor& c);
 
 // Byte sizes of the icon family members.
-constexpr size_t kLargeListBytes = 256;   // "ICN#": 32 x 32 image then mask
-constexpr size_t kSmallListBytes = 64;    // "ics#": 16 x 16 image then mask
-constexpr size_t kSICNBytes = 32;         // one 16 x 16 "SICN" entry
-constexpr size_t kIconBytes = 128;        // "ICON": 32 x 32, no mask
+constexpr size_t kLargeListBytes = 256; // "ICN#": 32 x 32 image then mask
+constexpr size_t kSmallListBytes = 64; // "ics#": 16 x 16 image then mask
+constexpr size_t kSICNBytes = 32; // one 16 x 16 "SICN" entry
+constexpr size_t kIconBytes = 128; // "ICON": 32 x 32, no mask
 
 // An icon list: the image (set bits black, clear bits white) masked by the list's second entry.
 bool DecodeIconList(const uint8_t* data, size_t size, int dimension, IconPixels& out);

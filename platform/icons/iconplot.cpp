@@ -12,13 +12,13 @@ namespace qb::icons {
 namespace {
 
 RGBColor gLabels[7] = {
-    {0xFFFF, 0x648A, 0x028C},  // orange
-    {0xDD6B, 0x08C2, 0x06A2},  // red
-    {0xF2D7, 0x0856, 0x84EC},  // pink
-    {0x0241, 0xAB54, 0xEAFF},  // light blue
-    {0x0000, 0x0000, 0xD400},  // blue
-    {0x1F21, 0xB793, 0x1431},  // green
-    {0x5600, 0x2C9D, 0x0524},  // brown
+    { 0xFFFF, 0x648A, 0x028C }, // orange
+    { 0xDD6B, 0x08C2, 0x06A2 }, // red
+    { 0xF2D7, 0x0856, 0x84EC }, // pink
+    { 0x0241, 0xAB54, 0xEAFF }, // light blue
+    { 0x0000, 0x0000, 0xD400 }, // blue
+    { 0x1F21, 0xB793, 0x1431 }, // green
+    { 0x5600, 0x2C9D, 0x0524 }, // brown
 };
 
 uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
@@ -29,7 +29,10 @@ constexpr size_t kMaxPlotPixels = size_t(1) << 22;
 
 } // namespace
 
-RGBColor LabelColor(int label) { return label >= 1 && label <= 7 ? gLabels[label - 1] : RGBColor{0, 0, 0}; }
+RGBColor LabelColor(int label)
+{
+    return label >= 1 && label <= 7 ? gLabels[label - 1] : RGBColor { 0, 0, 0 };
+}
 
 void SetLabelColor(int label, const RGBColor& color)
 {
@@ -55,16 +58,28 @@ Rect AlignIcon(const Rect& r, int width, int height, IconAlignmentType align)
     }
     int left, top;
     switch (align & 0x0C) {
-    case 0x08: left = r.left; break;
-    case 0x0C: left = r.right - w; break;
-    default: left = r.left + (rw - w) / 2; break;
+    case 0x08:
+        left = r.left;
+        break;
+    case 0x0C:
+        left = r.right - w;
+        break;
+    default:
+        left = r.left + (rw - w) / 2;
+        break;
     }
     switch (align & 0x03) {
-    case 0x02: top = r.top; break;
-    case 0x03: top = r.bottom - h; break;
-    default: top = r.top + (rh - h) / 2; break;
+    case 0x02:
+        top = r.top;
+        break;
+    case 0x03:
+        top = r.bottom - h;
+        break;
+    default:
+        top = r.top + (rh - h) / 2;
+        break;
     }
-    return {int16_t(top), int16_t(left), int16_t(top + h), int16_t(left + w)};
+    return { int16_t(top), int16_t(left), int16_t(top + h), int16_t(left + w) };
 }
 
 IconPixels Transform(const IconPixels& icon, IconTransformType transform, const RGBColor& background)

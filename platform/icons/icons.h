@@ -14,7 +14,7 @@ enum : OSErr { noSuchIconErr = -2582 };
 
 using IconAlignmentType = SInt16;
 enum : IconAlignmentType {
-    kAlignNone = 0x00,            // stretched to fill the rectangle
+    kAlignNone = 0x00, // stretched to fill the rectangle
     kAlignVerticalCenter = 0x01,
     kAlignTop = 0x02,
     kAlignBottom = 0x03,
@@ -116,37 +116,40 @@ struct CIcon {
     BitMap iconMask;
     BitMap iconBMap;
     Handle iconData = nullptr;
-    int16_t iconMaskData[1] = {0};
+    int16_t iconMaskData[1] = { 0 };
 };
 using CIconPtr = CIcon*;
 using CIconHandle = CIcon**;
 
 // Colour icons.
-CIconHandle GetCIcon(SInt16 iconID);   // "cicn" resource; null when missing or damaged
+CIconHandle GetCIcon(SInt16 iconID); // "cicn" resource; null when missing or damaged
 void DisposeCIcon(CIconHandle theIcon);
 void PlotCIcon(const Rect* theRect, CIconHandle theIcon);
-OSErr PlotCIconHandle(const Rect* theRect, IconAlignmentType align, IconTransformType transform,
-    CIconHandle theCIcon);
+OSErr PlotCIconHandle(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, CIconHandle theCIcon);
 
 // Plain and small icons.
-Handle GetIcon(SInt16 iconID);   // "ICON" resource
+Handle GetIcon(SInt16 iconID); // "ICON" resource
 void PlotIcon(const Rect* theRect, Handle theIcon);
-OSErr PlotIconHandle(const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theIcon);
-OSErr PlotSICNHandle(const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theSICN);
+OSErr PlotIconHandle(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theIcon);
+OSErr PlotSICNHandle(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theSICN);
 
 // Icon suites.
 OSErr NewIconSuite(IconSuiteRef* theIconSuite);
 OSErr AddIconToSuite(Handle theIconData, IconSuiteRef theSuite, ResType theType);
 OSErr GetIconFromSuite(Handle* theIconData, IconSuiteRef theSuite, ResType theType);
 OSErr GetIconSuite(IconSuiteRef* theIconSuite, SInt16 theResID, IconSelectorValue selector);
-OSErr DisposeIconSuite(IconSuiteRef theIconSuite, Boolean disposeData);   // resources are left alone
+OSErr DisposeIconSuite(IconSuiteRef theIconSuite, Boolean disposeData); // resources are left alone
 OSErr SetSuiteLabel(IconSuiteRef theSuite, SInt16 theLabel);
 SInt16 GetSuiteLabel(IconSuiteRef theSuite);
-OSErr PlotIconSuite(const Rect* theRect, IconAlignmentType align, IconTransformType transform,
-    IconSuiteRef theIconSuite);
+OSErr PlotIconSuite(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, IconSuiteRef theIconSuite);
 OSErr PlotIconID(const Rect* theRect, IconAlignmentType align, IconTransformType transform, SInt16 theResID);
 // The area the suite's mask covers when plotted in iconRect, and a hit test against it.
-OSErr IconSuiteToRgn(RgnHandle theRgn, const Rect* iconRect, IconAlignmentType align, IconSuiteRef theIconSuite);
+OSErr IconSuiteToRgn(
+    RgnHandle theRgn, const Rect* iconRect, IconAlignmentType align, IconSuiteRef theIconSuite);
 Boolean PtInIconSuite(Point testPt, const Rect* iconRect, IconAlignmentType align, IconSuiteRef theIconSuite);
 
 namespace qb::icons {

@@ -10,7 +10,7 @@ namespace qb::icons {
 
 namespace {
 
-constexpr uint32_t kSuiteMagic = 0x51424953;  // 'QBIS'
+constexpr uint32_t kSuiteMagic = 0x51424953; // 'QBIS'
 
 struct Member {
     ResType type;
@@ -18,13 +18,17 @@ struct Member {
     int depth;
 };
 constexpr Member kMembers[] = {
-    {FourCC("ICN#"), true, 1}, {FourCC("icl4"), true, 4}, {FourCC("icl8"), true, 8},
-    {FourCC("ics#"), false, 1}, {FourCC("ics4"), false, 4}, {FourCC("ics8"), false, 8},
+    { FourCC("ICN#"), true, 1 },
+    { FourCC("icl4"), true, 4 },
+    { FourCC("icl8"), true, 8 },
+    { FourCC("ics#"), false, 1 },
+    { FourCC("ics4"), false, 4 },
+    { FourCC("ics8"), false, 8 },
 };
 constexpr int kMemberCount = 6;
 
-constexpr IconSelectorValue kSelectors[kMemberCount] = {kSelectorLarge1Bit, kSelectorLarge4Bit, kSelectorLarge8Bit,
-    kSelectorSmall1Bit, kSelectorSmall4Bit, kSelectorSmall8Bit};
+constexpr IconSelectorValue kSelectors[kMemberCount] = { kSelectorLarge1Bit, kSelectorLarge4Bit,
+    kSelectorLarge8Bit, kSelectorSmall1Bit, kSelectorSmall4Bit, kSelectorSmall8Bit };
 
 struct SuiteData {
     uint32_t magic = kSuiteMagic;
@@ -175,8 +179,8 @@ SInt16 GetSuiteLabel(IconSuiteRef theSuite)
     return s ? s->label : 0;
 }
 
-OSErr PlotIconSuite(const Rect* theRect, IconAlignmentType align, IconTransformType transform,
-    IconSuiteRef theIconSuite)
+OSErr PlotIconSuite(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, IconSuiteRef theIconSuite)
 {
     const SuiteData* s = SuiteOf(theIconSuite);
     if (!theRect || !s)
@@ -201,7 +205,8 @@ OSErr PlotIconID(const Rect* theRect, IconAlignmentType align, IconTransformType
     return err;
 }
 
-OSErr IconSuiteToRgn(RgnHandle theRgn, const Rect* iconRect, IconAlignmentType align, IconSuiteRef theIconSuite)
+OSErr IconSuiteToRgn(
+    RgnHandle theRgn, const Rect* iconRect, IconAlignmentType align, IconSuiteRef theIconSuite)
 {
     IconPixels px;
     if (!theRgn || !iconRect)
@@ -248,7 +253,8 @@ void PlotIcon(const Rect* theRect, Handle theIcon)
         PlotPixels(*theRect, kAlignNone, kTransformNone, px);
 }
 
-OSErr PlotIconHandle(const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theIcon)
+OSErr PlotIconHandle(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theIcon)
 {
     size_t size = 0;
     const uint8_t* data = DataOf(theIcon, size);
@@ -259,7 +265,8 @@ OSErr PlotIconHandle(const Rect* theRect, IconAlignmentType align, IconTransform
     return ok ? PlotPixels(*theRect, align, transform, px) : OSErr(noSuchIconErr);
 }
 
-OSErr PlotSICNHandle(const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theSICN)
+OSErr PlotSICNHandle(
+    const Rect* theRect, IconAlignmentType align, IconTransformType transform, Handle theSICN)
 {
     size_t size = 0;
     const uint8_t* data = DataOf(theSICN, size);

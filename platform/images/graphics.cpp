@@ -9,8 +9,8 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <new>
 #include <set>
 
@@ -64,8 +64,8 @@ ComponentInstance Exporter(ComponentInstance ci)
 
 bool Readable(Kind k)
 {
-    return k == Kind::PICT || k == Kind::PNG || k == Kind::JPEG || k == Kind::GIF || k == Kind::TIFF ||
-           k == Kind::BMP || k == Kind::TGA;
+    return k == Kind::PICT || k == Kind::PNG || k == Kind::JPEG || k == Kind::GIF || k == Kind::TIFF
+        || k == Kind::BMP || k == Kind::TGA;
 }
 
 bool Writable(Kind k) { return k == Kind::PICT || k == Kind::PNG || k == Kind::JPEG || k == Kind::TIFF; }
@@ -106,7 +106,7 @@ bool PictureBytes(ComponentInstance ci, const uint8_t** data, size_t* size)
 
 Rect FrameAtOrigin(const Rect& frame)
 {
-    return {0, 0, int16_t(frame.bottom - frame.top), int16_t(frame.right - frame.left)};
+    return { 0, 0, int16_t(frame.bottom - frame.top), int16_t(frame.right - frame.left) };
 }
 
 OSErr Decode(ComponentInstance ci)
@@ -203,7 +203,7 @@ OSErr WriteBytes(ComponentInstance ci, const std::vector<uint8_t>& bytes, unsign
             return err;
         std::vector<uint8_t> file;
         if (ci->kind == Kind::PICT)
-            file.assign(512, 0);  // a picture file's application header
+            file.assign(512, 0); // a picture file's application header
         file.insert(file.end(), bytes.begin(), bytes.end());
         err = qb::forks::WriteDataFork(path, file);
         if (err != noErr)
@@ -283,7 +283,8 @@ OSErr DrawRaster(const Raster& image, const Rect& dst)
     cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     OSErr err = noErr;
-    if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS || cairo_surface_status(out) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_status(out) != CAIRO_STATUS_SUCCESS)
         err = memFullErr;
     if (err == noErr) {
         // Premultiplied source pixels, as cairo keeps them.
@@ -325,8 +326,8 @@ OSErr DrawRaster(const Raster& image, const Rect& dst)
                     uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
                     return std::min<uint32_t>(255, sc + (dc * (255 - a) + 127) / 255) << shift;
                 };
-                pixels[size_t(y) * pw + x] =
-                    image.hasAlpha ? (0xFF000000u | over(16) | over(8) | over(0)) : (s | 0xFF000000u);
+                pixels[size_t(y) * pw + x]
+                    = image.hasAlpha ? (0xFF000000u | over(16) | over(8) | over(0)) : (s | 0xFF000000u);
             }
         }
         PixMap pm;
@@ -361,8 +362,8 @@ OSErr OpenADefaultComponent(OSType componentType, OSType componentSubType, Compo
     *ci = nullptr;
     Kind kind = KindOfFileType(componentSubType);
     bool exporter = componentType == GraphicsExporterComponentType;
-    if ((componentType != GraphicsImporterComponentType && !exporter) ||
-        !(exporter ? Writable(kind) : Readable(kind)))
+    if ((componentType != GraphicsImporterComponentType && !exporter)
+        || !(exporter ? Writable(kind) : Readable(kind)))
         return cantFindHandler;
     auto* rec = new (std::nothrow) ComponentInstanceRecord();
     if (!rec)
@@ -386,15 +387,16 @@ OSErr CloseComponent(ComponentInstance ci)
 
 long ComponentFunctionImplemented(ComponentInstance ci, short ftnNumber)
 {
-    static const short kImport[] = {kGraphicsImportSetDataFileSelect, kGraphicsImportGetDataFileSelect,
+    static const short kImport[] = { kGraphicsImportSetDataFileSelect, kGraphicsImportGetDataFileSelect,
         kGraphicsImportSetDataHandleSelect, kGraphicsImportGetDataHandleSelect, kGraphicsImportSetClipSelect,
         kGraphicsImportGetClipSelect, kGraphicsImportGetNaturalBoundsSelect, kGraphicsImportDrawSelect,
         kGraphicsImportSetGWorldSelect, kGraphicsImportGetGWorldSelect, kGraphicsImportSetBoundsRectSelect,
-        kGraphicsImportGetBoundsRectSelect, kGraphicsImportGetAsPictureSelect};
-    static const short kExport[] = {kGraphicsExportDoExportSelect, kGraphicsExportSetCompressionQualitySelect,
-        kGraphicsExportSetInputGraphicsImporterSelect, kGraphicsExportSetInputPictureSelect,
-        kGraphicsExportSetInputGWorldSelect, kGraphicsExportGetInputImageDimensionsSelect,
-        kGraphicsExportSetOutputFileSelect, kGraphicsExportSetOutputHandleSelect};
+        kGraphicsImportGetBoundsRectSelect, kGraphicsImportGetAsPictureSelect };
+    static const short kExport[]
+        = { kGraphicsExportDoExportSelect, kGraphicsExportSetCompressionQualitySelect,
+              kGraphicsExportSetInputGraphicsImporterSelect, kGraphicsExportSetInputPictureSelect,
+              kGraphicsExportSetInputGWorldSelect, kGraphicsExportGetInputImageDimensionsSelect,
+              kGraphicsExportSetOutputFileSelect, kGraphicsExportSetOutputHandleSelect };
     if (Importer(ci))
         return std::find(std::begin(kImport), std::end(kImport), ftnNumber) != std::end(kImport);
     if (Exporter(ci))
@@ -422,10 +424,11 @@ OSErr GetGraphicsImporterForFile(const FSSpec* theFile, ComponentInstance* gi)
     // The content decides; without a signature, the file type, then the extension.
     Kind kind = SniffKind(data.data(), data.size());
     if (kind == Kind::Unknown) {
-        std::array<uint8_t, 32> info{};
+        std::array<uint8_t, 32> info {};
         bool found = false;
         if (qb::forks::ReadFinderInfo(path, info, found) == noErr && found)
-            kind = KindOfFileType(OSType(info[0]) << 24 | OSType(info[1]) << 16 | OSType(info[2]) << 8 | info[3]);
+            kind = KindOfFileType(
+                OSType(info[0]) << 24 | OSType(info[1]) << 16 | OSType(info[2]) << 8 | info[3]);
     }
     if (kind == Kind::Unknown) {
         size_t dot = path.find_last_of('.');
@@ -509,7 +512,7 @@ ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect*
         return badComponentInstance;
     if (!naturalBounds)
         return paramErr;
-    *naturalBounds = Rect{};
+    *naturalBounds = Rect {};
     if (ci->kind == Kind::PICT) {
         const uint8_t* data = nullptr;
         size_t size = 0;
@@ -522,7 +525,8 @@ ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect*
     OSErr err = Decode(ci);
     if (err != noErr)
         return err;
-    *naturalBounds = Rect{0, 0, int16_t(std::min(ci->raster.height, 0x7FFF)), int16_t(std::min(ci->raster.width, 0x7FFF))};
+    *naturalBounds = Rect { 0, 0, int16_t(std::min(ci->raster.height, 0x7FFF)),
+        int16_t(std::min(ci->raster.width, 0x7FFF)) };
     return noErr;
 }
 
@@ -735,7 +739,7 @@ ComponentResult GraphicsExportGetInputImageDimensions(GraphicsExportComponent ci
         return badComponentInstance;
     if (!dimensions)
         return paramErr;
-    *dimensions = Rect{};
+    *dimensions = Rect {};
     if (ci->inPicture) {
         Rect frame;
         QDGetPictureBounds(ci->inPicture, &frame);
@@ -802,21 +806,24 @@ ComponentResult GraphicsExportDoExport(GraphicsExportComponent ci, unsigned long
             Handle h = reinterpret_cast<Handle>(ci->inPicture);
             if (!*h)
                 return nilHandleErr;
-            bytes.assign(reinterpret_cast<const uint8_t*>(*h), reinterpret_cast<const uint8_t*>(*h) + GetHandleSize(h));
+            bytes.assign(reinterpret_cast<const uint8_t*>(*h),
+                reinterpret_cast<const uint8_t*>(*h) + GetHandleSize(h));
         } else if (gi) {
             PicHandle pic = nullptr;
             err = OSErr(GraphicsImportGetAsPicture(gi, &pic));
             if (err != noErr)
                 return err;
             Handle h = reinterpret_cast<Handle>(pic);
-            bytes.assign(reinterpret_cast<const uint8_t*>(*h), reinterpret_cast<const uint8_t*>(*h) + GetHandleSize(h));
+            bytes.assign(reinterpret_cast<const uint8_t*>(*h),
+                reinterpret_cast<const uint8_t*>(*h) + GetHandleSize(h));
             KillPicture(pic);
         } else if (ci->inWorld) {
             PicHandle pic = qb::pictures::PictureFromPixMap(*GetGWorldPixMap(ci->inWorld));
             if (!pic)
                 return memFullErr;
             Handle h = reinterpret_cast<Handle>(pic);
-            bytes.assign(reinterpret_cast<const uint8_t*>(*h), reinterpret_cast<const uint8_t*>(*h) + GetHandleSize(h));
+            bytes.assign(reinterpret_cast<const uint8_t*>(*h),
+                reinterpret_cast<const uint8_t*>(*h) + GetHandleSize(h));
             KillPicture(pic);
         } else {
             return paramErr;

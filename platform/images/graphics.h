@@ -76,29 +76,31 @@ OSErr CloseComponent(ComponentInstance ci);
 long ComponentFunctionImplemented(ComponentInstance ci, short ftnNumber);
 
 // Importers.
-OSErr GetGraphicsImporterForFile(const FSSpec* theFile, ComponentInstance* gi);   // cantFindHandler
+OSErr GetGraphicsImporterForFile(const FSSpec* theFile, ComponentInstance* gi); // cantFindHandler
 ComponentResult GraphicsImportSetDataFile(GraphicsImportComponent ci, const FSSpec* theFile);
 ComponentResult GraphicsImportGetDataFile(GraphicsImportComponent ci, FSSpec* theFile);
-ComponentResult GraphicsImportSetDataHandle(GraphicsImportComponent ci, Handle h);   // read, not owned
+ComponentResult GraphicsImportSetDataHandle(GraphicsImportComponent ci, Handle h); // read, not owned
 ComponentResult GraphicsImportGetDataHandle(GraphicsImportComponent ci, Handle* h);
 ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect* naturalBounds);
-ComponentResult GraphicsImportSetGWorld(GraphicsImportComponent ci, CGrafPtr port, GDHandle gd);   // null: the current port
+ComponentResult GraphicsImportSetGWorld(
+    GraphicsImportComponent ci, CGrafPtr port, GDHandle gd); // null: the current port
 ComponentResult GraphicsImportGetGWorld(GraphicsImportComponent ci, CGrafPtr* port, GDHandle* gd);
 ComponentResult GraphicsImportSetBoundsRect(GraphicsImportComponent ci, const Rect* bounds);
 ComponentResult GraphicsImportGetBoundsRect(GraphicsImportComponent ci, Rect* bounds);
-ComponentResult GraphicsImportSetClip(GraphicsImportComponent ci, RgnHandle clipRgn);   // copied; null: none
+ComponentResult GraphicsImportSetClip(GraphicsImportComponent ci, RgnHandle clipRgn); // copied; null: none
 ComponentResult GraphicsImportGetClip(GraphicsImportComponent ci, RgnHandle* clipRgn);
 ComponentResult GraphicsImportDraw(GraphicsImportComponent ci);
 ComponentResult GraphicsImportGetAsPicture(GraphicsImportComponent ci, PicHandle* picture);
 
 // Exporters.
 ComponentResult GraphicsExportSetInputPicture(GraphicsExportComponent ci, PicHandle picture);
-ComponentResult GraphicsExportSetInputGraphicsImporter(GraphicsExportComponent ci, GraphicsImportComponent gi);
+ComponentResult GraphicsExportSetInputGraphicsImporter(
+    GraphicsExportComponent ci, GraphicsImportComponent gi);
 ComponentResult GraphicsExportSetInputGWorld(GraphicsExportComponent ci, GWorldPtr gworld);
 ComponentResult GraphicsExportGetInputImageDimensions(GraphicsExportComponent ci, Rect* dimensions);
 ComponentResult GraphicsExportSetCompressionQuality(GraphicsExportComponent ci, CodecQ quality);
 ComponentResult GraphicsExportSetOutputFile(GraphicsExportComponent ci, const FSSpec* theFile);
-ComponentResult GraphicsExportSetOutputHandle(GraphicsExportComponent ci, Handle h);   // resized to fit
+ComponentResult GraphicsExportSetOutputHandle(GraphicsExportComponent ci, Handle h); // resized to fit
 ComponentResult GraphicsExportDoExport(GraphicsExportComponent ci, unsigned long* actualSizeWritten);
 
 namespace qb::images {

@@ -14,11 +14,13 @@ namespace qb::images {
 namespace {
 
 // Owns one GObject reference.
-template <typename T>
-struct GRef {
+template <typename T> struct GRef {
     T* p = nullptr;
     GRef() = default;
-    explicit GRef(T* q) : p(q) {}
+    explicit GRef(T* q)
+        : p(q)
+    {
+    }
     GRef(const GRef&) = delete;
     GRef& operator=(const GRef&) = delete;
     ~GRef()
@@ -62,14 +64,22 @@ OSErr FromPixbuf(GdkPixbuf* pb, Raster& out)
 OSType FileTypeOf(Kind kind)
 {
     switch (kind) {
-    case Kind::PICT: return FourCC("PICT");
-    case Kind::PNG: return FourCC("PNGf");
-    case Kind::JPEG: return FourCC("JPEG");
-    case Kind::GIF: return FourCC("GIFf");
-    case Kind::TIFF: return FourCC("TIFF");
-    case Kind::BMP: return FourCC("BMPf");
-    case Kind::TGA: return FourCC("TPIC");
-    default: return 0;
+    case Kind::PICT:
+        return FourCC("PICT");
+    case Kind::PNG:
+        return FourCC("PNGf");
+    case Kind::JPEG:
+        return FourCC("JPEG");
+    case Kind::GIF:
+        return FourCC("GIFf");
+    case Kind::TIFF:
+        return FourCC("TIFF");
+    case Kind::BMP:
+        return FourCC("BMPf");
+    case Kind::TGA:
+        return FourCC("TPIC");
+    default:
+        return 0;
     }
 }
 
@@ -77,19 +87,28 @@ Kind KindOfFileType(OSType type)
 {
     switch (type) {
     case FourCC("PICT"):
-    case FourCC("PICS"): return Kind::PICT;
-    case FourCC("PNGf"): return Kind::PNG;
-    case FourCC("JPEG"): return Kind::JPEG;
-    case FourCC("GIFf"): return Kind::GIF;
-    case FourCC("TIFF"): return Kind::TIFF;
-    case FourCC("BMPf"): return Kind::BMP;
-    case FourCC("TPIC"): return Kind::TGA;
+    case FourCC("PICS"):
+        return Kind::PICT;
+    case FourCC("PNGf"):
+        return Kind::PNG;
+    case FourCC("JPEG"):
+        return Kind::JPEG;
+    case FourCC("GIFf"):
+        return Kind::GIF;
+    case FourCC("TIFF"):
+        return Kind::TIFF;
+    case FourCC("BMPf"):
+        return Kind::BMP;
+    case FourCC("TPIC"):
+        return Kind::TGA;
     case FourCC("8BPS"):
     case FourCC(".SGI"):
     case FourCC("PNTG"):
     case FourCC("qtif"):
-    case FourCC("qdgx"): return Kind::Refused;
-    default: return Kind::Unknown;
+    case FourCC("qdgx"):
+        return Kind::Refused;
+    default:
+        return Kind::Unknown;
     }
 }
 
@@ -135,7 +154,8 @@ Kind SniffKind(const uint8_t* data, size_t size)
     if (starts("8BPS", 4) || starts("\x01\xDA", 2))
         return Kind::Refused;
     pict::PictHeader h;
-    if (pict::ReadPictHeader(data, size, h) || (size > 512 && pict::ReadPictHeader(data + 512, size - 512, h)))
+    if (pict::ReadPictHeader(data, size, h)
+        || (size > 512 && pict::ReadPictHeader(data + 512, size - 512, h)))
         return Kind::PICT;
     return Kind::Unknown;
 }
@@ -156,7 +176,7 @@ OSErr DecodeImage(const uint8_t* data, size_t size, Raster& out)
     bool closed = gdk_pixbuf_loader_close(loader.p, &err);
     if (err)
         g_clear_error(&err);
-    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader.p);  // owned by the loader
+    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader.p); // owned by the loader
     if (!ok || !closed || !pb)
         return paramErr;
     return FromPixbuf(pb, out);
@@ -227,8 +247,8 @@ OSErr EncodeImage(const Raster& image, Kind kind, std::vector<uint8_t>& out, int
     gsize length = 0;
     GError* err = nullptr;
     std::string q = std::to_string(std::clamp(quality, 0, 100));
-    char* keys[2] = {nullptr, nullptr};
-    char* values[2] = {nullptr, nullptr};
+    char* keys[2] = { nullptr, nullptr };
+    char* values[2] = { nullptr, nullptr };
     char qualityKey[] = "quality";
     if (kind == Kind::JPEG) {
         keys[0] = qualityKey;

@@ -62,13 +62,17 @@ toff_t Seek(thandle_t h, toff_t off, int whence)
 int Close(thandle_t) { return 0; }
 toff_t SizeOf(thandle_t h) { return toff_t(static_cast<Stream*>(h)->size); }
 int Map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void Unmap(thandle_t, tdata_t, toff_t) {}
+void Unmap(thandle_t, tdata_t, toff_t) { }
 
-void Quiet(const char*, const char*, va_list) {}
+void Quiet(const char*, const char*, va_list) { }
 
 struct Silence {
     TIFFErrorHandler err, warn;
-    Silence() : err(TIFFSetErrorHandler(Quiet)), warn(TIFFSetWarningHandler(Quiet)) {}
+    Silence()
+        : err(TIFFSetErrorHandler(Quiet))
+        , warn(TIFFSetWarningHandler(Quiet))
+    {
+    }
     ~Silence()
     {
         TIFFSetErrorHandler(err);
@@ -108,9 +112,9 @@ OSErr DecodeTiff(const uint8_t* data, size_t size, Raster& out)
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     bool unassociated = alpha && extraTypes && extraTypes[0] == EXTRASAMPLE_UNASSALPHA;
     // 8-bit RGB(A) strips are read as stored, so unassociated alpha keeps every colour exactly.
-    if (result == noErr && bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
-        (samples == 3 || (samples == 4 && unassociated)) && !TIFFIsTiled(tif) &&
-        size_t(TIFFScanlineSize(tif)) >= size_t(w) * samples) {
+    if (result == noErr && bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG
+        && (samples == 3 || (samples == 4 && unassociated)) && !TIFFIsTiled(tif)
+        && size_t(TIFFScanlineSize(tif)) >= size_t(w) * samples) {
         std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
         out.width = int(w);
         out.height = int(h);
@@ -122,7 +126,8 @@ OSErr DecodeTiff(const uint8_t* data, size_t size, Raster& out)
             for (uint32_t x = 0; x < w && ok; ++x) {
                 const uint8_t* p = row.data() + size_t(x) * samples;
                 uint32_t a = samples == 4 ? p[3] : 255;
-                out.argb[size_t(y) * w + x] = (a << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+                out.argb[size_t(y) * w + x]
+                    = (a << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
             }
         }
         TIFFClose(tif);

@@ -13,7 +13,7 @@ namespace qb::inputmethod::detail {
 struct Segment {
     int start = 0;
     int end = 0;
-    bool highlighted = false;  // the part being worked on; otherwise underlined
+    bool highlighted = false; // the part being worked on; otherwise underlined
 };
 
 // From the input method (UTF-8). Each answers the client's status (noErr without a client).
@@ -25,18 +25,18 @@ std::string SurroundingText();
 // Where the composed text's caret is, global, and its line height (false: unknown).
 bool CaretLocation(Point* global, SInt16* lineHeight);
 bool HasActiveClient();
-bool Composing();  // an input area is active
+bool Composing(); // an input area is active
 
 // The system side.
 struct Binding {
     virtual ~Binding() = default;
-    virtual void Activated() {}
-    virtual void Deactivated() {}
-    virtual void Reset() {}       // forget what is being composed
-    virtual void CaretMoved() {}  // CaretLocation changed
+    virtual void Activated() { }
+    virtual void Deactivated() { }
+    virtual void Reset() { } // forget what is being composed
+    virtual void CaretMoved() { } // CaretLocation changed
 };
 Binding& TheBinding();
-Binding* MakeGtkBinding();  // null when the gtk backend is not running
+Binding* MakeGtkBinding(); // null when the gtk backend is not running
 Binding* MakeHeadlessBinding();
 
 } // namespace qb::inputmethod::detail

@@ -22,8 +22,8 @@ public:
     GtkIMContext* focused = nullptr;
     GdkWindow* focusedWindow = nullptr;
     bool inFilter = false;
-    bool preeditSeen = false;  // the input method composed during the current filter
-    std::string commits;       // confirmed during the current filter
+    bool preeditSeen = false; // the input method composed during the current filter
+    std::string commits; // confirmed during the current filter
 
     GtkBinding() { qb::backend::SetNativeKeyFilter(Filter); }
 
@@ -49,7 +49,7 @@ public:
             return;
         gint x = 0, y = 0;
         gdk_window_get_origin(focusedWindow, &x, &y);
-        GdkRectangle r{p.h - x, p.v - h - y, 1, std::max<int>(h, 1)};
+        GdkRectangle r { p.h - x, p.v - h - y, 1, std::max<int>(h, 1) };
         gtk_im_context_set_cursor_location(focused, &r);
     }
 
@@ -102,7 +102,7 @@ public:
                 if (u)
                     g_unichar_to_utf8(u, same);
                 if (u && committed == same)
-                    return false;  // plain typing: the key event carries it
+                    return false; // plain typing: the key event carries it
             }
             if (!committed.empty())
                 detail::Committed(committed);
@@ -147,10 +147,11 @@ public:
                     gint s = 0, e = 0;
                     pango_attr_iterator_range(it, &s, &e);
                     bool highlighted = pango_attr_iterator_get(it, PANGO_ATTR_BACKGROUND) != nullptr;
-                    auto* ul = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE));
+                    auto* ul
+                        = reinterpret_cast<PangoAttrInt*>(pango_attr_iterator_get(it, PANGO_ATTR_UNDERLINE));
                     bool underlined = ul && ul->value != PANGO_UNDERLINE_NONE;
                     if ((highlighted || underlined) && s < gint(text.size()))
-                        segments.push_back({chars(s), chars(e), highlighted});
+                        segments.push_back({ chars(s), chars(e), highlighted });
                 } while (pango_attr_iterator_next(it));
                 pango_attr_iterator_destroy(it);
                 pango_attr_list_unref(attrs);

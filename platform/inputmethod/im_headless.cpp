@@ -39,7 +39,7 @@ OSStatus Compose(const std::string& utf8, int cursor, const std::vector<Segment>
     H();
     std::vector<detail::Segment> s;
     for (auto& seg : segments)
-        s.push_back({seg.start, seg.end, seg.highlighted});
+        s.push_back({ seg.start, seg.end, seg.highlighted });
     return detail::PreeditChanged(utf8, cursor, s);
 }
 
@@ -62,7 +62,7 @@ bool CaretRect(Rect* global)
     if (!detail::CaretLocation(&p, &h))
         return false;
     if (global)
-        *global = Rect{SInt16(p.v - h), p.h, p.v, SInt16(p.h + 1)};
+        *global = Rect { SInt16(p.v - h), p.h, p.v, SInt16(p.h + 1) };
     return true;
 }
 

@@ -32,9 +32,9 @@ enum : SInt16 {
     kSelectedConvertedText = 5,
 };
 
-OSErr NewTSMDocument(short numOfInterface, InterfaceTypeList supportedInterfaceTypes, TSMDocumentID* idocID,
-    SRefCon refcon);
-OSErr DeleteTSMDocument(TSMDocumentID idocID);  // deactivates it first
+OSErr NewTSMDocument(
+    short numOfInterface, InterfaceTypeList supportedInterfaceTypes, TSMDocumentID* idocID, SRefCon refcon);
+OSErr DeleteTSMDocument(TSMDocumentID idocID); // deactivates it first
 // One document is active at a time; activating one deactivates the other. Deactivating
 // confirms what is being composed.
 OSErr ActivateTSMDocument(TSMDocumentID idocID);
@@ -46,7 +46,7 @@ OSErr FixTSMDocument(TSMDocumentID idocID);
 namespace qb::inputmethod {
 
 struct InputRange {
-    SInt32 start = 0;  // byte offsets in the area's text
+    SInt32 start = 0; // byte offsets in the area's text
     SInt32 end = 0;
     SInt16 style = kRawText;
 };
@@ -57,8 +57,9 @@ public:
     // The active input area becomes `text`; its first `fixedLength` bytes are confirmed and leave
     // the area (fixedLength == text.size(): all of it, and no area remains). `hilites` gives the
     // marks and the caret (style kCaretPosition); empty when there are none.
-    virtual OSStatus UpdateActiveInputArea(const std::string& text, SInt32 fixedLength,
-        const std::vector<InputRange>& hilites) = 0;
+    virtual OSStatus UpdateActiveInputArea(
+        const std::string& text, SInt32 fixedLength, const std::vector<InputRange>& hilites)
+        = 0;
     // The global point at the bottom of the caret before byte `offset` of the input area, and
     // the line's height there.
     virtual OSStatus OffsetToPoint(SInt32 offset, Point* global, SInt16* lineHeight) = 0;

@@ -23,13 +23,13 @@ detail::Binding* gBinding = nullptr;
 
 // What is being composed for the active document.
 struct Composition {
-    bool active = false;  // the client has an input area
-    std::string roman;    // its text
-    SInt32 caret = 0;     // byte offset of the caret in it
+    bool active = false; // the client has an input area
+    std::string roman; // its text
+    SInt32 caret = 0; // byte offset of the caret in it
 };
 Composition gComposition;
 bool gCaretKnown = false;
-bool gResetting = false;  // what the input method says while we reset it is dropped
+bool gResetting = false; // what the input method says while we reset it is dropped
 Point gCaretPoint;
 SInt16 gCaretHeight = 0;
 
@@ -50,7 +50,8 @@ std::string ToRoman(const std::string& utf8, std::vector<SInt32>& offsets)
         auto d = qb::text::DecodeUTF8(p + i, utf8.size() - i);
         size_t n = d.result == qb::text::Decode::Partial ? utf8.size() - i : std::max<size_t>(d.length, 1);
         offsets.push_back(SInt32(roman.size()));
-        roman += d.result == qb::text::Decode::Ok ? qb::text::UTF8ToRoman(utf8.substr(i, n)) : std::string("?");
+        roman
+            += d.result == qb::text::Decode::Ok ? qb::text::UTF8ToRoman(utf8.substr(i, n)) : std::string("?");
         i += n;
     }
     offsets.push_back(SInt32(roman.size()));
@@ -137,11 +138,11 @@ OSStatus PreeditChanged(const std::string& utf8, int cursorChars, const std::vec
     for (const Segment& s : segments) {
         SInt32 a = At(offsets, s.start), b = At(offsets, s.end);
         if (a < b)
-            hilites.push_back({a, b, s.highlighted ? SInt16(kSelectedConvertedText) : SInt16(kRawText)});
+            hilites.push_back({ a, b, s.highlighted ? SInt16(kSelectedConvertedText) : SInt16(kRawText) });
     }
     SInt32 caret = At(offsets, cursorChars);
     if (!roman.empty())
-        hilites.push_back({caret, caret, kCaretPosition});
+        hilites.push_back({ caret, caret, kCaretPosition });
     return Update(roman, 0, hilites, caret);
 }
 
@@ -199,7 +200,7 @@ OSErr SetDocumentClient(TSMDocumentID doc, Client* client)
     if (!Valid(doc))
         return tsmInvalidDocIDErr;
     if (doc == gActive && doc->client != client) {
-        gComposition = Composition{};
+        gComposition = Composition {};
         gCaretKnown = false;
     }
     doc->client = client;
@@ -216,7 +217,7 @@ void ResetForTesting()
         delete d;
     gDocuments.clear();
     gActive = nullptr;
-    gComposition = Composition{};
+    gComposition = Composition {};
     gCaretKnown = false;
 }
 
@@ -224,8 +225,8 @@ void ResetForTesting()
 
 using namespace qb::inputmethod;
 
-OSErr NewTSMDocument(short numOfInterface, InterfaceTypeList supportedInterfaceTypes, TSMDocumentID* idocID,
-    SRefCon refcon)
+OSErr NewTSMDocument(
+    short numOfInterface, InterfaceTypeList supportedInterfaceTypes, TSMDocumentID* idocID, SRefCon refcon)
 {
     if (!idocID)
         return paramErr;
@@ -274,7 +275,7 @@ OSErr DeactivateTSMDocument(TSMDocumentID doc)
     ResetBinding();
     detail::TheBinding().Deactivated();
     gActive = nullptr;
-    gComposition = Composition{};
+    gComposition = Composition {};
     gCaretKnown = false;
     return noErr;
 }
@@ -284,7 +285,7 @@ OSErr FixTSMDocument(TSMDocumentID doc)
     if (!Valid(doc))
         return tsmInvalidDocIDErr;
     if (doc != gActive)
-        return noErr;  // only the active document composes
+        return noErr; // only the active document composes
     OSStatus st = Confirm();
     ResetBinding();
     return OSErr(st);

@@ -12,23 +12,23 @@
 
 namespace {
 
-constexpr uint32_t kSlotMagic = 0x51424D53;   // 'QBMS'
-constexpr uint32_t kBlockMagic = 0x51424D42;  // 'QBMB'
-constexpr uint32_t kPtrMagic = 0x51424D50;    // 'QBMP'
+constexpr uint32_t kSlotMagic = 0x51424D53; // 'QBMS'
+constexpr uint32_t kBlockMagic = 0x51424D42; // 'QBMB'
+constexpr uint32_t kPtrMagic = 0x51424D50; // 'QBMP'
 
 struct MasterSlot {
-    char* data = nullptr;  // must stay first: Handle == &slot->data
+    char* data = nullptr; // must stay first: Handle == &slot->data
     uint32_t magic = kSlotMagic;
-    uint8_t state = 0;     // kHandle*Mask bits
+    uint8_t state = 0; // kHandle*Mask bits
     Size size = 0;
-    size_t capacity = 0;   // bytes allocated; may exceed the size (growth slack)
+    size_t capacity = 0; // bytes allocated; may exceed the size (growth slack)
 };
 
 struct alignas(16) BlockHeader {
     uint32_t magic;
     uint32_t reserved;
-    MasterSlot* slot;      // null for a pointer block
-    Size size;             // for pointer blocks
+    MasterSlot* slot; // null for a pointer block
+    Size size; // for pointer blocks
     size_t capacity;
 };
 
@@ -39,7 +39,7 @@ GrowZoneProcPtr gGrowZone = nullptr;
 Handle gSaveHandle = nullptr;
 bool gInGrowZone = false;
 qb::memory::PurgeNotifier gPurgeNotifier = nullptr;
-std::unordered_set<MasterSlot*> gSlots;   // every live handle, for purging and validity checks
+std::unordered_set<MasterSlot*> gSlots; // every live handle, for purging and validity checks
 
 MasterSlot* SlotOf(Handle h)
 {
@@ -51,7 +51,10 @@ MasterSlot* SlotOf(Handle h)
     return s;
 }
 
-BlockHeader* HeaderOf(const char* data) { return reinterpret_cast<BlockHeader*>(const_cast<char*>(data)) - 1; }
+BlockHeader* HeaderOf(const char* data)
+{
+    return reinterpret_cast<BlockHeader*>(const_cast<char*>(data)) - 1;
+}
 
 size_t StorageFor(Size n) { return size_t(std::max<Size>(n, 2)); }
 
@@ -78,8 +81,8 @@ size_t PurgeForSpace(size_t needed)
     for (MasterSlot* s : gSlots) {
         if (freed >= needed)
             break;
-        if (s->data && (s->state & kHandlePurgeableMask) && !(s->state & kHandleLockedMask) &&
-            reinterpret_cast<Handle>(s) != gSaveHandle) {
+        if (s->data && (s->state & kHandlePurgeableMask) && !(s->state & kHandleLockedMask)
+            && reinterpret_cast<Handle>(s) != gSaveHandle) {
             freed += Accounted(s);
             PurgeSlot(s);
         }
@@ -115,7 +118,8 @@ bool Reserve(size_t bytes, Handle mustNotMove = nullptr)
 
 char* AllocBlock(MasterSlot* slot, size_t capacity, bool clear)
 {
-    void* raw = clear ? std::calloc(1, sizeof(BlockHeader) + capacity) : std::malloc(sizeof(BlockHeader) + capacity);
+    void* raw = clear ? std::calloc(1, sizeof(BlockHeader) + capacity)
+                      : std::malloc(sizeof(BlockHeader) + capacity);
     if (!raw)
         return nullptr;
     auto* hdr = static_cast<BlockHeader*>(raw);
@@ -440,7 +444,7 @@ long Munger(Handle h, long offset, const void* ptr1, long len1, const void* ptr2
             return -1;
         const char* base = *h;
         auto it = std::search(base + offset, base + size, static_cast<const char*>(ptr1),
-                              static_cast<const char*>(ptr1) + len1);
+            static_cast<const char*>(ptr1) + len1);
         if (it == base + size && len1 > 0)
             return -1;
         at = long(it - base);
@@ -647,8 +651,8 @@ long PurgeSpace(long* total, long* contig)
 long FreeMem() { return MaxBlock(); }
 Size CompactMem(Size) { return Size(std::min<long>(MaxBlock(), 0x7FFFFFFF)); }
 void PurgeMem(Size) { gMemErr = noErr; }
-void MoreMasters() {}
-void MoreMasterPointers(UInt32) {}
+void MoreMasters() { }
+void MoreMasterPointers(UInt32) { }
 
 namespace qb::memory {
 

@@ -27,7 +27,7 @@ Size GetHandleSize(Handle h);
 void SetHandleSize(Handle h, Size newSize);
 void EmptyHandle(Handle h);
 void ReallocateHandle(Handle h, Size byteCount);
-Handle RecoverHandle(Ptr p);   // the handle whose data starts at p, or null
+Handle RecoverHandle(Ptr p); // the handle whose data starts at p, or null
 OSErr HandToHand(Handle* theHndl);
 OSErr PtrToHand(const void* srcPtr, Handle* dstHndl, long size);
 OSErr PtrToXHand(const void* srcPtr, Handle dstHndl, long size);
@@ -63,7 +63,7 @@ Handle GZSaveHnd();
 // Heap queries, answered from the budget.
 long MaxBlock();
 Size MaxMem(Size* grow);
-long PurgeSpace(long* total, long* contig);   // returns total purgeable + free
+long PurgeSpace(long* total, long* contig); // returns total purgeable + free
 long FreeMem();
 Size CompactMem(Size cbNeeded);
 void PurgeMem(Size cbNeeded);

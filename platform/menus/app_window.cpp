@@ -11,7 +11,7 @@ namespace {
 struct AppWindow {
     qb::backend::NativeWindow* native = nullptr;
     std::vector<uint32_t> pixels;
-    Rect bounds;  // global; the bar fills it
+    Rect bounds; // global; the bar fills it
     bool shown = false;
 };
 
@@ -34,9 +34,10 @@ void Show(AppWindow& a)
     auto& b = qb::backend::Current();
     Rect work = b.WorkArea(0);
     short width = std::max<short>(BarWidth(), 160);
-    Rect bounds{work.top, work.left, short(work.top + qb::chrome::kMenuBarHeight), short(work.left + width)};
+    Rect bounds { work.top, work.left, short(work.top + qb::chrome::kMenuBarHeight),
+        short(work.left + width) };
     if (a.native && a.bounds.right - a.bounds.left == width)
-        bounds = a.bounds;  // where the window manager put it
+        bounds = a.bounds; // where the window manager put it
     if (!a.native || !EqualRect(&bounds, &a.bounds)) {
         if (a.native)
             b.DestroyWindow(a.native);
@@ -53,7 +54,8 @@ void Show(AppWindow& a)
             return;
         const char* name = g_get_application_name();
         b.SetTitle(a.native, name ? name : "");
-        b.SetBuffer(a.native, qb::backend::PixelBuffer{a.pixels.data(), width, qb::chrome::kMenuBarHeight, width * 4});
+        b.SetBuffer(a.native,
+            qb::backend::PixelBuffer { a.pixels.data(), width, qb::chrome::kMenuBarHeight, width * 4 });
     }
     a.shown = true;
     RepaintApplicationBar();
@@ -89,7 +91,7 @@ void OnTimer(EventLoopTimerRef, void*)
 
 } // namespace
 
-Rect ApplicationBarRect() { return App().shown ? App().bounds : Rect{}; }
+Rect ApplicationBarRect() { return App().shown ? App().bounds : Rect {}; }
 
 void RepaintApplicationBar()
 {
@@ -97,13 +99,13 @@ void RepaintApplicationBar()
     if (!a.shown || !a.native)
         return;
     if (BarWidth() > a.bounds.right - a.bounds.left) {
-        Show(a);  // grown: made again wider
+        Show(a); // grown: made again wider
         return;
     }
     short width = short(a.bounds.right - a.bounds.left);
-    PaintBar(qb::backend::PixelBuffer{a.pixels.data(), width, qb::chrome::kMenuBarHeight, width * 4});
+    PaintBar(qb::backend::PixelBuffer { a.pixels.data(), width, qb::chrome::kMenuBarHeight, width * 4 });
     auto& b = qb::backend::Current();
-    b.Damage(a.native, Rect{0, 0, qb::chrome::kMenuBarHeight, width});
+    b.Damage(a.native, Rect { 0, 0, qb::chrome::kMenuBarHeight, width });
     b.Flush(a.native);
 }
 
@@ -128,7 +130,7 @@ void StartApplicationWindow()
 {
     qb::windows::SetMenuBarHitTest(HitTest);
     if (qb::backend::IsHeadless())
-        return;  // tests drive it
+        return; // tests drive it
     qb::backend::AddInputSink(OnInput, nullptr);
     EventLoopTimerRef timer = nullptr;
     InstallEventLoopTimer(GetMainEventLoop(), 0.25, 0.25, OnTimer, nullptr, &timer);

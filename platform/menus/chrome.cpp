@@ -67,7 +67,7 @@ void SetPalette(const Palette& palette)
 void ResetPalette()
 {
     S().followsTheme = false;
-    S().palette = Palette{};
+    S().palette = Palette {};
 }
 
 } // namespace qb::chrome

@@ -15,8 +15,8 @@ namespace qb::menus {
 namespace {
 
 struct FaceStyle {
-    FMFontStyle style = 0;  // classic bits: bold, italic
-    std::string name;       // Roman
+    FMFontStyle style = 0; // classic bits: bold, italic
+    std::string name; // Roman
 };
 
 // The classic styles a family has, plain first, each named by its first face.
@@ -25,20 +25,25 @@ std::vector<FaceStyle> StylesOf(const std::string& renderFamily)
     std::map<FMFontStyle, std::string> found;
     if (!FcInit())
         return {};
-    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, renderFamily.c_str(), static_cast<char*>(nullptr));
+    FcPattern* pattern
+        = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, renderFamily.c_str(), static_cast<char*>(nullptr));
     FcObjectSet* objects = FcObjectSetBuild(FC_STYLE, FC_WEIGHT, FC_SLANT, static_cast<char*>(nullptr));
     FcFontSet* set = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
     for (int i = 0; set && i < set->nfont; ++i) {
         int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
-        FMFontStyle style = FMFontStyle((weight >= FC_WEIGHT_BOLD ? bold : 0) | (slant != FC_SLANT_ROMAN ? italic : 0));
+        FMFontStyle style
+            = FMFontStyle((weight >= FC_WEIGHT_BOLD ? bold : 0) | (slant != FC_SLANT_ROMAN ? italic : 0));
         FcChar8* name = nullptr;
         std::string roman;
         if (FcPatternGetString(set->fonts[i], FC_STYLE, 0, &name) == FcResultMatch && name)
             qb::fonts::Utf8ToRoman(reinterpret_cast<const char*>(name), roman);
         if (roman.empty())
-            roman = style == 0 ? "Regular" : style == bold ? "Bold" : style == italic ? "Italic" : "Bold Italic";
+            roman = style == 0    ? "Regular"
+                : style == bold   ? "Bold"
+                : style == italic ? "Italic"
+                                  : "Bold Italic";
         auto it = found.find(style);
         // Prefer the shortest name for a style ("Bold" over "Bold Condensed").
         if (it == found.end() || roman.size() < it->second.size())
@@ -52,7 +57,7 @@ std::vector<FaceStyle> StylesOf(const std::string& renderFamily)
         FcPatternDestroy(pattern);
     std::vector<FaceStyle> out;
     for (auto& [style, name] : found)
-        out.push_back(FaceStyle{style, name});
+        out.push_back(FaceStyle { style, name });
     return out;
 }
 
@@ -68,7 +73,8 @@ std::vector<qb::fonts::FamilyEntry> SortedFamilies()
     std::vector<qb::fonts::FamilyEntry> v = qb::fonts::InstalledFamilies();
     std::sort(v.begin(), v.end(), [](auto& a, auto& b) { return NameLess(a.name, b.name); });
     v.erase(std::unique(v.begin(), v.end(), [](auto& a, auto& b) { return a.name == b.name; }), v.end());
-    v.erase(std::remove_if(v.begin(), v.end(), [](auto& f) { return f.name.empty() || f.name.size() > 255; }), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [](auto& f) { return f.name.empty() || f.name.size() > 255; }),
+        v.end());
     return v;
 }
 
@@ -93,8 +99,8 @@ std::map<MenuRef, ItemCount>& SubmenuCounts()
 
 using namespace qb::menus;
 
-OSStatus CreateStandardFontMenu(MenuRef menu, MenuItemIndex afterItem, MenuID firstHierMenuID, OptionBits options,
-    ItemCount* outHierMenuCount)
+OSStatus CreateStandardFontMenu(MenuRef menu, MenuItemIndex afterItem, MenuID firstHierMenuID,
+    OptionBits options, ItemCount* outHierMenuCount)
 {
     MenuState* s = StateOf(menu);
     if (!s)
@@ -102,7 +108,7 @@ OSStatus CreateStandardFontMenu(MenuRef menu, MenuItemIndex afterItem, MenuID fi
     int at = std::min<int>(afterItem, int(s->items.size()));
     ItemCount made = 0;
     for (const auto& family : SortedFamilies()) {
-        Add(menu, at, family.name, FontChoice{family.number, 0});
+        Add(menu, at, family.name, FontChoice { family.number, 0 });
         ++at;
         if (!(options & kHierarchicalFontMenuOption))
             continue;
@@ -117,7 +123,7 @@ OSStatus CreateStandardFontMenu(MenuRef menu, MenuItemIndex afterItem, MenuID fi
         if (!sub)
             return memFullErr;
         for (const FaceStyle& st : styles)
-            Add(sub, int(StateOf(sub)->items.size()), st.name, FontChoice{family.number, st.style});
+            Add(sub, int(StateOf(sub)->items.size()), st.name, FontChoice { family.number, st.style });
         Changed(sub);
         InsertMenu(sub, hierMenu);
         SetMenuItemHierarchicalID(menu, MenuItemIndex(at), id);
@@ -139,8 +145,8 @@ OSStatus UpdateStandardFontMenu(MenuRef menu, ItemCount* outHierMenuCount)
     return noErr;
 }
 
-OSStatus GetFontFamilyFromMenuSelection(MenuRef menu, MenuItemIndex item, FMFontFamily* outFontFamily,
-    FMFontStyle* outStyle)
+OSStatus GetFontFamilyFromMenuSelection(
+    MenuRef menu, MenuItemIndex item, FMFontFamily* outFontFamily, FMFontStyle* outStyle)
 {
     MenuState* s = StateOf(menu);
     Item* it = ItemOf(menu, item);
@@ -168,7 +174,7 @@ void AppendResMenu(MenuRef menu, ResType theType)
         return;
     if (theType == FourCC("FONT") || theType == FourCC("FOND")) {
         for (const auto& family : SortedFamilies())
-            Add(menu, int(s->items.size()), family.name, FontChoice{family.number, 0});
+            Add(menu, int(s->items.size()), family.name, FontChoice { family.number, 0 });
         Changed(menu);
         return;
     }
@@ -189,6 +195,6 @@ void AppendResMenu(MenuRef menu, ResType theType)
     SetResLoad(true);
     std::sort(names.begin(), names.end(), NameLess);
     for (const std::string& n : names)
-        Add(menu, int(s->items.size()), n, FontChoice{});
+        Add(menu, int(s->items.size()), n, FontChoice {});
     Changed(menu);
 }

@@ -66,7 +66,7 @@ void LoadColourTable(short id)
     for (MCEntry& e : entries) {
         e.mctID = r.s16();
         e.mctItem = r.s16();
-        for (RGBColor* c : {&e.mctRGB1, &e.mctRGB2, &e.mctRGB3, &e.mctRGB4}) {
+        for (RGBColor* c : { &e.mctRGB1, &e.mctRGB2, &e.mctRGB3, &e.mctRGB4 }) {
             c->red = r.u16();
             c->green = r.u16();
             c->blue = r.u16();
@@ -85,7 +85,7 @@ MenuRef ParseMenuData(const uint8_t* data, size_t size)
     ByteReader r(data, size);
     MenuID id = r.s16();
     r.skip(4);
-    r.s16();  // the definition: ours draws every menu
+    r.s16(); // the definition: ours draws every menu
     r.skip(2);
     UInt32 enable = r.u32();
     Str255 title = {};
@@ -97,7 +97,7 @@ MenuRef ParseMenuData(const uint8_t* data, size_t size)
     for (;;) {
         UInt8 length = r.u8();
         if (!r.ok())
-            return nullptr;  // no end byte
+            return nullptr; // no end byte
         if (length == 0)
             break;
         Item it;
@@ -178,7 +178,7 @@ void Changed(MenuRef menu, bool barToo)
         if (!s->items[i].enabled)
             flags &= ~(1u << (i + 1));
     (*menu)->enableFlags = SInt32(flags);
-    s->sizeDirty = true;  // measured again by CalcMenuSize, GetMenuWidth and GetMenuHeight
+    s->sizeDirty = true; // measured again by CalcMenuSize, GetMenuWidth and GetMenuHeight
     if (barToo && IsMenuInBar(menu))
         RepaintStrips();
     NoteOpenMenuChanged(menu);
@@ -188,7 +188,8 @@ bool IsSeparator(const Item& item)
 {
     if (item.attributes & kMenuItemAttrSeparator)
         return true;
-    return !item.text.empty() && std::all_of(item.text.begin(), item.text.end(), [](char c) { return c == '-'; });
+    return !item.text.empty()
+        && std::all_of(item.text.begin(), item.text.end(), [](char c) { return c == '-'; });
 }
 
 MenuID SubmenuOf(const Item& item)
@@ -202,7 +203,8 @@ bool CanChoose(MenuRef menu, int item)
 {
     MenuState* s = StateOf(menu);
     Item* it = ItemOf(menu, item);
-    return s && it && s->enabled && it->enabled && !IsSeparator(*it) && !(it->attributes & kMenuItemAttrHidden);
+    return s && it && s->enabled && it->enabled && !IsSeparator(*it)
+        && !(it->attributes & kMenuItemAttrHidden);
 }
 
 const MCEntry* FindEntry(MenuID id, short item)
@@ -235,7 +237,7 @@ void ResetForTesting()
     Bar& b = TheBar();
     while (!b.live.empty())
         Destroy(b.live.back());
-    b = Bar{};
+    b = Bar {};
     Entries().clear();
     SetTrackingObserver(nullptr, nullptr);
     ScriptNextChoice(0);
@@ -253,7 +255,7 @@ OSStatus CreateNewMenu(MenuID menuID, MenuAttributes, MenuRef* outMenu)
 {
     if (!outMenu)
         return paramErr;
-    static const unsigned char empty[1] = {0};
+    static const unsigned char empty[1] = { 0 };
     *outMenu = MakeMenu(menuID, empty);
     return *outMenu ? noErr : memFullErr;
 }
@@ -351,13 +353,14 @@ void InsertMenu(MenuRef menu, MenuID beforeID)
         // Already in one of the lists: nothing (a menu lives in one list at a time).
         if (IsMenuInBar(menu) || std::find(b.submenus.begin(), b.submenus.end(), menu) != b.submenus.end())
             return;
-        b.submenus.insert(b.submenus.begin(), menu);  // searched before older ones with the same ID
+        b.submenus.insert(b.submenus.begin(), menu); // searched before older ones with the same ID
         return;
     }
     if (IsMenuInBar(menu))
         return;
     b.submenus.erase(std::remove(b.submenus.begin(), b.submenus.end(), menu), b.submenus.end());
-    auto at = std::find_if(b.menus.begin(), b.menus.end(), [&](MenuRef m) { return (*m)->menuID == beforeID; });
+    auto at
+        = std::find_if(b.menus.begin(), b.menus.end(), [&](MenuRef m) { return (*m)->menuID == beforeID; });
     b.menus.insert(beforeID == 0 ? b.menus.end() : at, menu);
     RepaintStrips();
 }
@@ -430,7 +433,7 @@ void SetMCEntries(short numEntries, const MCEntry* entries)
         return;
     for (short i = 0; i < numEntries; ++i) {
         const MCEntry& in = entries[i];
-        if (in.mctID == -99)  // the table's end marker
+        if (in.mctID == -99) // the table's end marker
             break;
         if (MCEntry* e = GetMCEntry(in.mctID, in.mctItem))
             *e = in;
@@ -445,8 +448,9 @@ void SetMCEntries(short numEntries, const MCEntry* entries)
 void DeleteMCEntries(MenuID menuID, short menuItem)
 {
     auto& v = Entries();
-    v.erase(std::remove_if(v.begin(), v.end(),
-                [&](const MCEntry& e) { return e.mctID == menuID && (menuItem == -1 || e.mctItem == menuItem); }),
+    v.erase(
+        std::remove_if(v.begin(), v.end(),
+            [&](const MCEntry& e) { return e.mctID == menuID && (menuItem == -1 || e.mctItem == menuItem); }),
         v.end());
     RepaintStrips();
 }

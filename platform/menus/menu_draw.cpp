@@ -33,52 +33,79 @@ bool LoadIcon(const Item& item, qb::icons::IconPixels& out)
     short id = short(256 + item.icon);
     if (item.key == kMenuSmallIconCmd) {
         Handle h = GetResource(FourCC("SICN"), id);
-        return h && *h &&
-               qb::icons::DecodeOneBitIcon(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), 16, 0, out);
+        return h && *h
+            && qb::icons::DecodeOneBitIcon(
+                reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), 16, 0, out);
     }
     Handle h = GetResource(FourCC("cicn"), id);
-    return h && *h && qb::icons::DecodeCIcon(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), out);
+    return h && *h
+        && qb::icons::DecodeCIcon(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), out);
 }
 
 bool HasKeyEquivalent(const Item& item)
 {
     if (item.glyph != kMenuNullGlyph)
         return true;
-    return item.key > 0x20 || (item.key != 0 && item.key != hMenuCmd && item.key != kMenuScriptCmd &&
-                                  item.key != kMenuReducedIconCmd && item.key != kMenuSmallIconCmd);
+    return item.key > 0x20
+        || (item.key != 0 && item.key != hMenuCmd && item.key != kMenuScriptCmd
+            && item.key != kMenuReducedIconCmd && item.key != kMenuSmallIconCmd);
 }
 
 std::string GlyphLabel(SInt16 glyph, UInt8 key)
 {
     switch (glyph) {
-    case kMenuTabRightGlyph: return "Tab";
-    case kMenuEnterGlyph: return "Enter";
-    case kMenuSpaceGlyph: return "Space";
-    case kMenuDeleteRightGlyph: return "Delete";
-    case kMenuReturnGlyph: return "Return";
-    case kMenuDeleteLeftGlyph: return "Backspace";
-    case kMenuEscapeGlyph: return "Esc";
-    case kMenuPageUpGlyph: return "Page Up";
-    case kMenuPageDownGlyph: return "Page Down";
-    case kMenuLeftArrowGlyph: return "Left";
-    case kMenuRightArrowGlyph: return "Right";
-    case kMenuUpArrowGlyph: return "Up";
-    case kMenuDownArrowGlyph: return "Down";
-    case kMenuNorthwestArrowGlyph: return "Home";
-    case kMenuSoutheastArrowGlyph: return "End";
-    default: break;
+    case kMenuTabRightGlyph:
+        return "Tab";
+    case kMenuEnterGlyph:
+        return "Enter";
+    case kMenuSpaceGlyph:
+        return "Space";
+    case kMenuDeleteRightGlyph:
+        return "Delete";
+    case kMenuReturnGlyph:
+        return "Return";
+    case kMenuDeleteLeftGlyph:
+        return "Backspace";
+    case kMenuEscapeGlyph:
+        return "Esc";
+    case kMenuPageUpGlyph:
+        return "Page Up";
+    case kMenuPageDownGlyph:
+        return "Page Down";
+    case kMenuLeftArrowGlyph:
+        return "Left";
+    case kMenuRightArrowGlyph:
+        return "Right";
+    case kMenuUpArrowGlyph:
+        return "Up";
+    case kMenuDownArrowGlyph:
+        return "Down";
+    case kMenuNorthwestArrowGlyph:
+        return "Home";
+    case kMenuSoutheastArrowGlyph:
+        return "End";
+    default:
+        break;
     }
     if (glyph >= kMenuF1Glyph && glyph <= kMenuF12Glyph)
         return "F" + std::to_string(glyph - kMenuF1Glyph + 1);
     switch (key) {
-    case 0x08: return "Backspace";
-    case 0x09: return "Tab";
-    case 0x0D: return "Return";
-    case 0x03: return "Enter";
-    case 0x1B: return "Esc";
-    case 0x7F: return "Delete";
-    case ' ': return "Space";
-    default: break;
+    case 0x08:
+        return "Backspace";
+    case 0x09:
+        return "Tab";
+    case 0x0D:
+        return "Return";
+    case 0x03:
+        return "Enter";
+    case 0x1B:
+        return "Esc";
+    case 0x7F:
+        return "Delete";
+    case ' ':
+        return "Space";
+    default:
+        break;
     }
     if (key >= 'a' && key <= 'z')
         key = UInt8(key - 'a' + 'A');
@@ -98,17 +125,19 @@ void HLine(short left, short right, short v, const RGBColor& c)
     LineTo(short(right - 1), v);
 }
 
-void DrawTextAt(const qb::fonts::TextStyle& style, short h, short v, const std::string& text, const RGBColor& c)
+void DrawTextAt(
+    const qb::fonts::TextStyle& style, short h, short v, const std::string& text, const RGBColor& c)
 {
     GrafPtr port = nullptr;
     GetPort(&port);
     RGBForeColor(&c);
-    qb::fonts::DrawRun(port, style, srcOr, Point{v, h}, reinterpret_cast<const uint8_t*>(text.data()),
+    qb::fonts::DrawRun(port, style, srcOr, Point { v, h }, reinterpret_cast<const uint8_t*>(text.data()),
         int(text.size()), 0, true);
 }
 
 // Opaque pixels of an icon at (left, top), local to a port over our own buffer.
-void DrawIcon(GrafPtr port, const qb::icons::IconPixels& icon, short left, short top, bool dimmed, const RGBColor& bg)
+void DrawIcon(
+    GrafPtr port, const qb::icons::IconPixels& icon, short left, short top, bool dimmed, const RGBColor& bg)
 {
     qb::qd::PixelBuffer buf;
     if (!qb::qd::GetPortPixels(port, &buf))
@@ -142,8 +171,8 @@ void DrawCheck(short left, short top, short height, const RGBColor& c)
     PenNormal();
 }
 
-void DrawMark(const Item& item, const qb::fonts::TextStyle& style, short left, short top, short height, short baseline,
-    const RGBColor& c)
+void DrawMark(const Item& item, const qb::fonts::TextStyle& style, short left, short top, short height,
+    short baseline, const RGBColor& c)
 {
     switch (item.mark) {
     case noMark:
@@ -155,7 +184,7 @@ void DrawMark(const Item& item, const qb::fonts::TextStyle& style, short left, s
     case kMenuBulletMark: {
         RGBForeColor(&c);
         short mid = short(top + height / 2);
-        Rect dot{short(mid - 3), short(left + 6), short(mid + 3), short(left + 12)};
+        Rect dot { short(mid - 3), short(left + 6), short(mid + 3), short(left + 12) };
         PaintOval(&dot);
         return;
     }
@@ -188,15 +217,16 @@ void DrawArrow(short right, short top, short height, const RGBColor& c)
 std::vector<bool> ShownItems(const MenuState& s, UInt16 modifiers)
 {
     std::vector<bool> shown(s.items.size(), true);
-    UInt8 held = UInt8(((modifiers & shiftKey) ? kMenuShiftModifier : 0) | ((modifiers & optionKey) ? kMenuOptionModifier : 0) |
-                       ((modifiers & controlKey) ? kMenuControlModifier : 0));
+    UInt8 held = UInt8(((modifiers & shiftKey) ? kMenuShiftModifier : 0)
+        | ((modifiers & optionKey) ? kMenuOptionModifier : 0)
+        | ((modifiers & controlKey) ? kMenuControlModifier : 0));
     size_t i = 0;
     while (i < s.items.size()) {
         size_t end = i + 1;
         auto upper = [](UInt8 k) { return UInt8(std::toupper(k)); };
-        while (end < s.items.size() && (s.items[end].attributes & kMenuItemAttrDynamic) &&
-               !(s.items[end].attributes & kMenuItemAttrNotPreviousAlternate) &&
-               upper(s.items[end].key) == upper(s.items[i].key) && s.items[i].key != 0)
+        while (end < s.items.size() && (s.items[end].attributes & kMenuItemAttrDynamic)
+            && !(s.items[end].attributes & kMenuItemAttrNotPreviousAlternate)
+            && upper(s.items[end].key) == upper(s.items[i].key) && s.items[i].key != 0)
             ++end;
         if (end - i > 1) {
             size_t pick = i;
@@ -350,10 +380,10 @@ Layout LayoutMenu(MenuRef menu, UInt16 modifiers)
 Rect ItemRectLocal(const Layout& layout, int item, int scroll)
 {
     if (item < 1 || size_t(item) > layout.items.size())
-        return Rect{};
+        return Rect {};
     const ItemBox& b = layout.items[size_t(item) - 1];
     short top = short(kFrame + kPadding + b.top - scroll);
-    return Rect{top, kFrame, short(top + b.height), short(layout.width - kFrame)};
+    return Rect { top, kFrame, short(top + b.height), short(layout.width - kFrame) };
 }
 
 int ItemAt(const Layout& layout, Point local, int scroll)
@@ -414,13 +444,13 @@ void DrawMenu(GrafPtr port, MenuRef menu, const Layout& layout, const Rect& area
         qb::fonts::TextStyle st = StyleFor(menu, number);
         short height = short(r.bottom - r.top);
         short baseline = Baseline(st, r.top, height);
-        if (!SubmenuOf(it))  // a submenu's parent keeps the submenu ID in its mark
+        if (!SubmenuOf(it)) // a submenu's parent keeps the submenu ID in its mark
             DrawMark(it, st, r.left, r.top, height, baseline, text);
         short x = short(r.left + kMarkColumn);
         qb::icons::IconPixels icon;
         if (LoadIcon(it, icon))
             DrawIcon(port, icon, x, short(r.top + (height - icon.height) / 2), !enabled, back);
-        x = short(x + iconColumn);  // texts align after the widest icon
+        x = short(x + iconColumn); // texts align after the widest icon
         DrawTextAt(st, x, baseline, it.text, text);
         std::string key = KeyLabelRoman(it);
         if (!key.empty()) {
@@ -447,7 +477,7 @@ std::vector<std::pair<MenuRef, Rect>> TitleLayout()
     for (MenuRef m : TheBar().menus) {
         std::string title(reinterpret_cast<const char*>((*m)->menuData) + 1, (*m)->menuData[0]);
         short w = short(TextPixels(st, title) + 2 * kTitlePad);
-        out.emplace_back(m, Rect{0, x, qb::chrome::kMenuBarHeight, short(x + w)});
+        out.emplace_back(m, Rect { 0, x, qb::chrome::kMenuBarHeight, short(x + w) });
         x = short(x + w);
     }
     return out;
@@ -456,10 +486,10 @@ std::vector<std::pair<MenuRef, Rect>> TitleLayout()
 Rect StripRectGlobal(WindowRef window)
 {
     short strip = qb::windows::StripHeight(window);
-    Rect content{};
+    Rect content {};
     if (strip <= 0 || GetWindowBounds(window, kWindowContentRgn, &content) != noErr)
-        return Rect{};
-    return Rect{short(content.top - strip), content.left, content.top, content.right};
+        return Rect {};
+    return Rect { short(content.top - strip), content.left, content.top, content.right };
 }
 
 WindowRef StripWindowAt(Point global)
@@ -471,7 +501,7 @@ WindowRef StripWindowAt(Point global)
         if (PtInRect(global, &r))
             return w;
         // A window in front hides the strips behind it.
-        Rect structure{};
+        Rect structure {};
         if (GetWindowBounds(w, kWindowStructureRgn, &structure) == noErr && PtInRect(global, &structure))
             return nullptr;
     }
@@ -488,7 +518,7 @@ void PaintBar(const qb::backend::PixelBuffer& pb)
     qb::qd::OpenPortOverBuffer(&port, pb.pixels, pb.rowBytes, short(pb.width), short(pb.height));
     SetPort(&port);
     PenNormal();
-    Rect all{0, 0, short(pb.height), short(pb.width)};
+    Rect all { 0, 0, short(pb.height), short(pb.width) };
     const MCEntry* barEntry = FindEntry(0, 0);
     Fill(all, barEntry ? barEntry->mctRGB4 : P().barBackground);
     HLine(0, short(pb.width), short(pb.height - 1), P().barBorder);
@@ -529,7 +559,7 @@ short BarWidth()
 Rect TitleRectIn(const Rect& strip, MenuID menuID)
 {
     if (EmptyRect(&strip))
-        return Rect{};
+        return Rect {};
     for (auto& [menu, r] : TitleLayout())
         if (GetMenuID(menu) == menuID) {
             Rect g = r;
@@ -538,7 +568,7 @@ Rect TitleRectIn(const Rect& strip, MenuID menuID)
             g.right = std::min(g.right, strip.right);
             return g;
         }
-    return Rect{};
+    return Rect {};
 }
 
 bool BarAt(Point global, Rect* strip)
@@ -563,7 +593,7 @@ void RepaintStrips()
             continue;
         PaintStrip(w);
         qb::backend::PixelBuffer pb = qb::windows::StripPixels(w);
-        qb::windows::StripDamaged(w, Rect{0, 0, strip, short(pb.width)});
+        qb::windows::StripDamaged(w, Rect { 0, 0, strip, short(pb.width) });
     }
     RepaintApplicationBar();
 }

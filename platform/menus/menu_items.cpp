@@ -13,14 +13,22 @@ namespace {
 Style StyleForLetter(UInt8 c)
 {
     switch (c) {
-    case 'B': return bold;
-    case 'I': return italic;
-    case 'U': return underline;
-    case 'O': return outline;
-    case 'S': return shadow;
-    case 'C': return condense;
-    case 'E': return extend;
-    default: return normal;
+    case 'B':
+        return bold;
+    case 'I':
+        return italic;
+    case 'U':
+        return underline;
+    case 'O':
+        return outline;
+    case 'S':
+        return shadow;
+    case 'C':
+        return condense;
+    case 'E':
+        return extend;
+    default:
+        return normal;
     }
 }
 
@@ -33,7 +41,7 @@ void InsertItems(MenuRef menu, std::vector<Item> items, int after)
     s->items.insert(s->items.begin() + after, items.begin(), items.end());
     if (!s->fontChoices.empty())
         s->fontChoices.insert(s->fontChoices.begin() + std::min<size_t>(size_t(after), s->fontChoices.size()),
-            items.size(), FontChoice{});
+            items.size(), FontChoice {});
     Changed(menu);
 }
 
@@ -85,7 +93,7 @@ std::vector<Item> ParseItems(ConstStr255Param data)
                 it.enabled = false;
             out.push_back(it);
         }
-        it = Item{};
+        it = Item {};
         any = false;
     };
     for (size_t i = 0; i < n; ++i) {
@@ -146,14 +154,12 @@ OSErr FindItem(MenuRef menu, MenuItemIndex index, Item** item)
     return noErr;
 }
 
-template <auto Field>
-using FieldType = std::remove_reference_t<decltype(std::declval<Item&>().*Field)>;
+template <auto Field> using FieldType = std::remove_reference_t<decltype(std::declval<Item&>().*Field)>;
 
 enum Redraw : bool { kKeepDrawing = false, kRedraw = true };
 
 // The getters and setters of the fields that are stored as they are given: one line each below.
-template <auto Field, Redraw redraw>
-OSErr SetField(MenuRef menu, MenuItemIndex index, FieldType<Field> value)
+template <auto Field, Redraw redraw> OSErr SetField(MenuRef menu, MenuItemIndex index, FieldType<Field> value)
 {
     Item* it = nullptr;
     if (OSErr err = FindItem(menu, index, &it))
@@ -164,8 +170,7 @@ OSErr SetField(MenuRef menu, MenuItemIndex index, FieldType<Field> value)
     return noErr;
 }
 
-template <auto Field>
-OSErr GetField(MenuRef menu, MenuItemIndex index, FieldType<Field>* out)
+template <auto Field> OSErr GetField(MenuRef menu, MenuItemIndex index, FieldType<Field>* out)
 {
     Item* it = nullptr;
     if (OSErr err = FindItem(menu, index, &it))
@@ -177,8 +182,7 @@ OSErr GetField(MenuRef menu, MenuItemIndex index, FieldType<Field>* out)
 }
 
 // The classic getters: nothing for a missing result, 0 for a missing item.
-template <auto Field, class T>
-void GetClassicField(MenuRef menu, short index, T* out)
+template <auto Field, class T> void GetClassicField(MenuRef menu, short index, T* out)
 {
     if (!out)
         return;
@@ -186,8 +190,7 @@ void GetClassicField(MenuRef menu, short index, T* out)
     *out = it ? T(it->*Field) : T(0);
 }
 
-template <auto Field, class T>
-void SetClassicField(MenuRef menu, short index, T value)
+template <auto Field, class T> void SetClassicField(MenuRef menu, short index, T value)
 {
     if (Item* it = ItemOf(menu, index)) {
         it->*Field = FieldType<Field>(value);
@@ -215,7 +218,7 @@ OSStatus AppendMenuItemText(MenuRef menu, ConstStr255Param text)
     MenuState* s = StateOf(menu);
     if (!s)
         return menuInvalidErr;
-    InsertItems(menu, {LiteralItem(text)}, int(s->items.size()));
+    InsertItems(menu, { LiteralItem(text) }, int(s->items.size()));
     return noErr;
 }
 
@@ -223,7 +226,7 @@ OSStatus InsertMenuItemText(MenuRef menu, ConstStr255Param text, MenuItemIndex a
 {
     if (!StateOf(menu))
         return menuInvalidErr;
-    InsertItems(menu, {LiteralItem(text)}, afterItem);
+    InsertItems(menu, { LiteralItem(text) }, afterItem);
     return noErr;
 }
 
@@ -331,7 +334,10 @@ Boolean IsMenuItemEnabled(MenuRef menu, MenuItemIndex item)
     return it && it->enabled;
 }
 
-void CheckMenuItem(MenuRef menu, short item, Boolean checked) { SetItemMark(menu, item, checked ? checkMark : noMark); }
+void CheckMenuItem(MenuRef menu, short item, Boolean checked)
+{
+    SetItemMark(menu, item, checked ? checkMark : noMark);
+}
 
 void SetItemMark(MenuRef menu, short item, CharParameter markChar)
 {
@@ -343,7 +349,10 @@ void SetItemMark(MenuRef menu, short item, CharParameter markChar)
     }
 }
 
-void GetItemMark(MenuRef menu, short item, CharParameter* markChar) { GetClassicField<&Item::mark>(menu, item, markChar); }
+void GetItemMark(MenuRef menu, short item, CharParameter* markChar)
+{
+    GetClassicField<&Item::mark>(menu, item, markChar);
+}
 
 void SetItemCmd(MenuRef menu, short item, CharParameter cmdChar)
 {
@@ -354,12 +363,27 @@ void SetItemCmd(MenuRef menu, short item, CharParameter cmdChar)
     }
 }
 
-void GetItemCmd(MenuRef menu, short item, CharParameter* cmdChar) { GetClassicField<&Item::key>(menu, item, cmdChar); }
+void GetItemCmd(MenuRef menu, short item, CharParameter* cmdChar)
+{
+    GetClassicField<&Item::key>(menu, item, cmdChar);
+}
 
-void SetItemIcon(MenuRef menu, short item, short iconIndex) { SetClassicField<&Item::icon>(menu, item, iconIndex); }
-void GetItemIcon(MenuRef menu, short item, short* iconIndex) { GetClassicField<&Item::icon>(menu, item, iconIndex); }
-void SetItemStyle(MenuRef menu, short item, StyleParameter chStyle) { SetClassicField<&Item::style>(menu, item, chStyle); }
-void GetItemStyle(MenuRef menu, short item, Style* chStyle) { GetClassicField<&Item::style>(menu, item, chStyle); }
+void SetItemIcon(MenuRef menu, short item, short iconIndex)
+{
+    SetClassicField<&Item::icon>(menu, item, iconIndex);
+}
+void GetItemIcon(MenuRef menu, short item, short* iconIndex)
+{
+    GetClassicField<&Item::icon>(menu, item, iconIndex);
+}
+void SetItemStyle(MenuRef menu, short item, StyleParameter chStyle)
+{
+    SetClassicField<&Item::style>(menu, item, chStyle);
+}
+void GetItemStyle(MenuRef menu, short item, Style* chStyle)
+{
+    GetClassicField<&Item::style>(menu, item, chStyle);
+}
 
 OSErr SetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID hierID)
 {
@@ -385,7 +409,9 @@ OSErr GetMenuItemHierarchicalID(MenuRef menu, MenuItemIndex item, MenuID* outHie
 {
     Item* it = ItemOf(menu, item);
     if (!it || !outHierID)
-        return OSErr(!outHierID ? OSStatus(paramErr) : StateOf(menu) ? OSStatus(menuItemNotFoundErr) : OSStatus(menuInvalidErr));
+        return OSErr(!outHierID ? OSStatus(paramErr)
+                : StateOf(menu) ? OSStatus(menuItemNotFoundErr)
+                                : OSStatus(menuInvalidErr));
     *outHierID = SubmenuOf(*it);
     return noErr;
 }
@@ -445,8 +471,8 @@ OSErr GetMenuItemFontID(MenuRef menu, MenuItemIndex item, SInt16* outFontID)
     return noErr;
 }
 
-OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttributes setThese,
-    MenuItemAttributes clearThese)
+OSStatus ChangeMenuItemAttributes(
+    MenuRef menu, MenuItemIndex item, MenuItemAttributes setThese, MenuItemAttributes clearThese)
 {
     Item* it = nullptr;
     if (OSErr err = FindItem(menu, item, &it))
@@ -467,16 +493,17 @@ OSStatus GetMenuItemAttributes(MenuRef menu, MenuItemIndex item, MenuItemAttribu
         return err;
     if (!outAttributes)
         return paramErr;
-    *outAttributes = (it->attributes & ~kMenuItemAttrDisabled) | (it->enabled ? 0u : UInt32(kMenuItemAttrDisabled));
+    *outAttributes
+        = (it->attributes & ~kMenuItemAttrDisabled) | (it->enabled ? 0u : UInt32(kMenuItemAttrDisabled));
     return noErr;
 }
 
-OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand commandID, UInt32 itemIndex, MenuRef* outMenu,
-    MenuItemIndex* outIndex)
+OSStatus GetIndMenuItemWithCommandID(
+    MenuRef menu, MenuCommand commandID, UInt32 itemIndex, MenuRef* outMenu, MenuItemIndex* outIndex)
 {
     if (commandID == 0 || itemIndex < 1)
         return menuItemNotFoundErr;
-    std::vector<MenuRef> roots = menu ? std::vector<MenuRef>{menu} : TheBar().menus;
+    std::vector<MenuRef> roots = menu ? std::vector<MenuRef> { menu } : TheBar().menus;
     std::vector<MenuRef> seen;
     UInt32 count = 0;
     MenuRef found = nullptr;

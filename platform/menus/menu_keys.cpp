@@ -16,15 +16,15 @@ UInt8 Upper(UInt8 c) { return c >= 'a' && c <= 'z' ? UInt8(c - 'a' + 'A') : c; }
 
 bool HasKey(const Item& it)
 {
-    return it.key != 0 && it.key != hMenuCmd && it.key != kMenuScriptCmd && it.key != kMenuReducedIconCmd &&
-           it.key != kMenuSmallIconCmd;
+    return it.key != 0 && it.key != hMenuCmd && it.key != kMenuScriptCmd && it.key != kMenuReducedIconCmd
+        && it.key != kMenuSmallIconCmd;
 }
 
 struct Key {
     UInt8 ch = 0;
-    UInt8 base = 0;  // the key's character without modifiers
+    UInt8 base = 0; // the key's character without modifiers
     UInt16 modifiers = 0;
-    bool commandOnly = false;  // MenuKey: items with no modifier but command
+    bool commandOnly = false; // MenuKey: items with no modifier but command
 };
 
 bool Matches(const Item& it, const Key& k)
@@ -35,10 +35,10 @@ bool Matches(const Item& it, const Key& k)
         if (it.modifiers != kMenuNoModifiers)
             return false;
     } else {
-        UInt16 want = UInt16(((it.modifiers & kMenuNoCommandModifier) ? 0 : cmdKey) |
-                             ((it.modifiers & kMenuShiftModifier) ? shiftKey : 0) |
-                             ((it.modifiers & kMenuOptionModifier) ? optionKey : 0) |
-                             ((it.modifiers & kMenuControlModifier) ? controlKey : 0));
+        UInt16 want = UInt16(((it.modifiers & kMenuNoCommandModifier) ? 0 : cmdKey)
+            | ((it.modifiers & kMenuShiftModifier) ? shiftKey : 0)
+            | ((it.modifiers & kMenuOptionModifier) ? optionKey : 0)
+            | ((it.modifiers & kMenuControlModifier) ? controlKey : 0));
         if ((k.modifiers & kModifierBits) != want)
             return false;
     }
@@ -50,7 +50,8 @@ struct Hit {
     int item = 0;
 };
 
-bool Search(MenuRef menu, const Key& k, bool includeDisabled, bool submenus, std::vector<MenuRef>& seen, Hit& hit)
+bool Search(
+    MenuRef menu, const Key& k, bool includeDisabled, bool submenus, std::vector<MenuRef>& seen, Hit& hit)
 {
     MenuState* s = StateOf(menu);
     if (!s || std::find(seen.begin(), seen.end(), menu) != seen.end())
@@ -61,7 +62,7 @@ bool Search(MenuRef menu, const Key& k, bool includeDisabled, bool submenus, std
     for (size_t i = 0; i < s->items.size(); ++i) {
         const Item& it = s->items[i];
         if ((includeDisabled || it.enabled) && Matches(it, k)) {
-            hit = Hit{menu, int(i + 1)};
+            hit = Hit { menu, int(i + 1) };
             return true;
         }
     }
@@ -69,7 +70,8 @@ bool Search(MenuRef menu, const Key& k, bool includeDisabled, bool submenus, std
         return false;
     for (const Item& it : s->items)
         if (MenuID sub = SubmenuOf(it))
-            if ((includeDisabled || it.enabled) && Search(GetMenuHandle(sub), k, includeDisabled, true, seen, hit))
+            if ((includeDisabled || it.enabled)
+                && Search(GetMenuHandle(sub), k, includeDisabled, true, seen, hit))
                 return true;
     return false;
 }
@@ -78,7 +80,7 @@ bool Search(MenuRef menu, const Key& k, bool includeDisabled, bool submenus, std
 // the item.
 bool Find(MenuRef start, const Key& k, MenuEventOptions options, Hit& hit)
 {
-    std::vector<MenuRef> roots = start ? std::vector<MenuRef>{start} : TheBar().menus;
+    std::vector<MenuRef> roots = start ? std::vector<MenuRef> { start } : TheBar().menus;
     std::vector<MenuRef> seen;
     bool includeDisabled = options & kMenuEventIncludeDisabledItems;
     bool submenus = !(options & kMenuEventDontCheckSubmenus);
@@ -133,8 +135,8 @@ UInt32 MenuEvent(const EventRecord* event)
     return UInt32(Result(hit));
 }
 
-Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions options, MenuRef* outMenu,
-    MenuItemIndex* outMenuItem)
+Boolean IsMenuKeyEvent(
+    MenuRef startMenu, EventRef event, MenuEventOptions options, MenuRef* outMenu, MenuItemIndex* outMenuItem)
 {
     if (outMenu)
         *outMenu = nullptr;

@@ -25,7 +25,7 @@ constexpr UInt32 kModifierBits = cmdKey | shiftKey | optionKey | controlKey;
 struct OpenMenu {
     MenuRef menu = nullptr;
     Layout layout;
-    Rect bounds;  // global: the popup window
+    Rect bounds; // global: the popup window
     int scroll = 0;
     int hilited = 0;
     std::vector<uint32_t> pixels;
@@ -39,8 +39,8 @@ struct OpenMenu {
 
 struct Tracker {
     bool bar = false;
-    Rect strip;  // global: the bar the press was in
-    MenuRef title = nullptr;  // the bar menu pulled down
+    Rect strip; // global: the bar the press was in
+    MenuRef title = nullptr; // the bar menu pulled down
     std::vector<std::unique_ptr<OpenMenu>> open;
     UInt16 modifiers = 0;
     bool ended = false;
@@ -77,14 +77,14 @@ Rect Constrain(Rect r, const Rect& screen)
 // Where a menu opens: its top-left at `at` unless the screen says otherwise.
 Rect PlaceAt(const Layout& l, Point at)
 {
-    Rect r{at.v, at.h, short(at.v + l.height), short(at.h + l.width)};
+    Rect r { at.v, at.h, short(at.v + l.height), short(at.h + l.width) };
     return Constrain(r, ScreenAround(at));
 }
 
 Rect PulldownBounds(const Rect& strip, MenuRef menu, const Layout& l)
 {
     Rect title = TitleRectIn(strip, GetMenuID(menu));
-    return PlaceAt(l, Point{title.bottom, title.left});
+    return PlaceAt(l, Point { title.bottom, title.left });
 }
 
 Rect PopUpBounds(const Layout& l, short top, short left, short popUpItem, int* scroll)
@@ -94,8 +94,8 @@ Rect PopUpBounds(const Layout& l, short top, short left, short popUpItem, int* s
         itemTop = short(ItemRectLocal(l, popUpItem, 0).top);
     else
         itemTop = kFrame + kPadding;
-    Rect wanted{short(top - itemTop), left, short(top - itemTop + l.height), short(left + l.width)};
-    Rect screen = ScreenAround(Point{top, left});
+    Rect wanted { short(top - itemTop), left, short(top - itemTop + l.height), short(left + l.width) };
+    Rect screen = ScreenAround(Point { top, left });
     Rect c = Constrain(wanted, screen);
     *scroll = 0;
     if (c.bottom - c.top < l.height) {
@@ -112,7 +112,7 @@ void Present(OpenMenu& m)
     m.pixels.assign(size_t(w) * size_t(std::max<short>(h, 1)), 0xFFFFFFFFu);
     m.port = std::make_unique<GrafPort>();
     qb::qd::OpenPortOverBuffer(m.port.get(), m.pixels.data(), w * 4, w, h);
-    qb::qd::SetPortGlobalOffset(m.port.get(), Point{m.bounds.top, m.bounds.left});
+    qb::qd::SetPortGlobalOffset(m.port.get(), Point { m.bounds.top, m.bounds.left });
     qb::backend::WindowSpec spec;
     spec.role = qb::backend::WindowRole::Plain;
     spec.owner = &m;
@@ -122,7 +122,7 @@ void Present(OpenMenu& m)
     m.native = b.CreateWindow(spec);
     if (!m.native)
         return;
-    b.SetBuffer(m.native, qb::backend::PixelBuffer{m.pixels.data(), w, h, w * 4});
+    b.SetBuffer(m.native, qb::backend::PixelBuffer { m.pixels.data(), w, h, w * 4 });
 }
 
 void Redraw(OpenMenu& m)
@@ -130,10 +130,10 @@ void Redraw(OpenMenu& m)
     if (!m.dirty || !m.port)
         return;
     m.dirty = false;
-    DrawMenu(m.port.get(), m.menu, m.layout, Rect{0, 0, m.Height(), m.Width()}, m.hilited, m.scroll);
+    DrawMenu(m.port.get(), m.menu, m.layout, Rect { 0, 0, m.Height(), m.Width() }, m.hilited, m.scroll);
     if (m.native) {
         auto& b = qb::backend::Current();
-        b.Damage(m.native, Rect{0, 0, m.Height(), m.Width()});
+        b.Damage(m.native, Rect { 0, 0, m.Height(), m.Width() });
         b.SetVisible(m.native, true);
         b.Flush(m.native);
     }
@@ -191,13 +191,14 @@ void OpenSubmenu(Tracker& t, size_t level, int item)
         return;
     for (auto& o : t.open)
         if (o->menu == sub)
-            return;  // a loop of submenus
+            return; // a loop of submenus
     Layout l = LayoutMenu(sub, t.modifiers);
     Rect itemRect = ItemRectLocal(parent.layout, item, parent.scroll);
-    Point at{short(parent.bounds.top + itemRect.top - kFrame - kPadding), short(parent.bounds.right - kSubmenuOverlap)};
+    Point at { short(parent.bounds.top + itemRect.top - kFrame - kPadding),
+        short(parent.bounds.right - kSubmenuOverlap) };
     Rect screen = ScreenAround(at);
-    Rect r{at.v, at.h, short(at.v + l.height), short(at.h + l.width)};
-    if (r.right > screen.right)  // no room on the right: open to the left
+    Rect r { at.v, at.h, short(at.v + l.height), short(at.h + l.width) };
+    if (r.right > screen.right) // no room on the right: open to the left
         OffsetRect(&r, short(parent.bounds.left + kSubmenuOverlap - l.width - r.left), 0);
     r = Constrain(r, screen);
     Open(t, sub, r, 0, l);
@@ -230,7 +231,7 @@ void Hover(Tracker& t, Point p)
     int level = LevelAt(t, p);
     if (level >= 0) {
         OpenMenu& m = *t.open[size_t(level)];
-        Point local{short(p.v - m.bounds.top), short(p.h - m.bounds.left)};
+        Point local { short(p.v - m.bounds.top), short(p.h - m.bounds.left) };
         int overflow = m.layout.height - m.Height();
         if (overflow > 0) {
             int before = m.scroll;
@@ -284,7 +285,7 @@ long ChoiceAt(Tracker& t, Point p)
     if (level < 0)
         return 0;
     OpenMenu& m = *t.open[size_t(level)];
-    int item = ItemAt(m.layout, Point{short(p.v - m.bounds.top), short(p.h - m.bounds.left)}, m.scroll);
+    int item = ItemAt(m.layout, Point { short(p.v - m.bounds.top), short(p.h - m.bounds.left) }, m.scroll);
     if (!item || !CanChoose(m.menu, item))
         return 0;
     Item* it = ItemOf(m.menu, item);
@@ -345,7 +346,7 @@ long Run(Tracker& t, Point start)
             choice = t.endChoice;
             break;
         }
-        Point local{};
+        Point local {};
         UInt32 mods = 0;
         MouseTrackingResult result = kMouseTrackingTimedOut;
         if (TrackMouseLocationWithOptions(TrackingPort(), 0, 1.0 / 60, &local, &mods, &result) != noErr)
@@ -354,7 +355,8 @@ long Run(Tracker& t, Point start)
         if (result == kMouseTrackingUserCancelled)
             break;
         mods &= kModifierBits;
-        if (UInt16(mods) != t.modifiers && result != kMouseTrackingMouseUp && result != kMouseTrackingMouseDown) {
+        if (UInt16(mods) != t.modifiers && result != kMouseTrackingMouseUp
+            && result != kMouseTrackingMouseDown) {
             t.modifiers = UInt16(mods);
             for (auto& m : t.open) {
                 m->layout = LayoutMenu(m->menu, t.modifiers);
@@ -368,7 +370,7 @@ long Run(Tracker& t, Point start)
                 bool quick = TickCount() - openedAt <= GetDblTime();
                 bool onTitle = t.bar && TitleAt(t.strip, p) && LevelAt(t, p) < 0;
                 if ((onTitle && (!moved || quick)) || (!t.bar && !moved && quick)) {
-                    sticky = true;  // a click: the menu stays open
+                    sticky = true; // a click: the menu stays open
                     continue;
                 }
             }
@@ -377,14 +379,15 @@ long Run(Tracker& t, Point start)
         }
         if (result == kMouseTrackingMouseDown) {
             if (!OverSomething(t, p))
-                break;  // a click outside closes
+                break; // a click outside closes
             // Pressed again: the release chooses (on a title, it closes the menu).
             sticky = false;
             mayStick = false;
             continue;
         }
-        if (result == kMouseTrackingTimedOut && qb::backend::IsHeadless() && qb::headless::PendingInput() == 0)
-            break;  // nothing more can ever arrive
+        if (result == kMouseTrackingTimedOut && qb::backend::IsHeadless()
+            && qb::headless::PendingInput() == 0)
+            break; // nothing more can ever arrive
     }
     qb::backend::Current().UngrabPointer();
     CloseFrom(t, 0);
@@ -417,7 +420,7 @@ Rect ScreenAround(Point global)
             best = d;
             break;
         }
-    Rect r = best ? (*best)->gdRect : Rect{0, 0, 1024, 1280};
+    Rect r = best ? (*best)->gdRect : Rect { 0, 0, 1024, 1280 };
     return r;
 }
 
@@ -430,7 +433,7 @@ Rect PulledDownItemRect(WindowRef window, MenuID menuID, MenuItemIndex item)
 {
     MenuRef menu = GetMenuHandle(menuID);
     if (!StateOf(menu) || !IsMenuInBar(menu))
-        return Rect{};
+        return Rect {};
     Layout l = LayoutMenu(menu, 0);
     Rect b = PulldownBounds(window ? StripRectGlobal(window) : ApplicationBarRect(), menu, l);
     Rect r = ItemRectLocal(l, item, 0);
@@ -441,7 +444,7 @@ Rect PulledDownItemRect(WindowRef window, MenuID menuID, MenuItemIndex item)
 Rect PopUpItemRect(MenuRef menu, short top, short left, short popUpItem, MenuItemIndex item)
 {
     if (!StateOf(menu))
-        return Rect{};
+        return Rect {};
     Layout l = LayoutMenu(menu, 0);
     int scroll = 0;
     Rect b = PopUpBounds(l, top, left, popUpItem, &scroll);
@@ -461,7 +464,7 @@ std::vector<OpenMenuView> OpenMenus()
         v.menu = m->menu;
         v.bounds = m->bounds;
         v.hilitedItem = MenuItemIndex(m->hilited);
-        v.pixels = qb::backend::PixelBuffer{m->pixels.data(), m->Width(), m->Height(), m->Width() * 4};
+        v.pixels = qb::backend::PixelBuffer { m->pixels.data(), m->Width(), m->Height(), m->Width() * 4 };
         out.push_back(v);
     }
     return out;
@@ -542,7 +545,7 @@ long PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem)
     int scroll = 0;
     Rect bounds = PopUpBounds(l, top, left, popUpItem, &scroll);
     Open(t, menu, bounds, scroll, l);
-    Point start{};
+    Point start {};
     GetGlobalMouse(&start);
     long choice = Run(t, start);
     b.lastChoice = choice;

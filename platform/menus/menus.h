@@ -34,11 +34,11 @@ using CharParameter = SInt16;
 
 struct MenuInfo {
     MenuID menuID = 0;
-    SInt16 menuWidth = 0;   // kept up to date; CalcMenuSize recomputes
+    SInt16 menuWidth = 0; // kept up to date; CalcMenuSize recomputes
     SInt16 menuHeight = 0;
     Handle menuProc = nullptr;
-    SInt32 enableFlags = 0;  // bit 0 the menu, bit n item n (1..31); later items keep their own state
-    Str255 menuData = {};    // the title
+    SInt32 enableFlags = 0; // bit 0 the menu, bit n item n (1..31); later items keep their own state
+    Str255 menuData = {}; // the title
     qb::menus::MenuState* qbState = nullptr;
 };
 using MenuPtr = MenuInfo*;
@@ -53,16 +53,16 @@ enum : CharParameter {
     diamondMark = 0x13,
     appleMark = 0x14,
     kMenuBulletMark = 0xA5,
-    kMenuRadicalMark = 0xC3,  // shown as a check mark
-    kMenuDashMark = '-',      // a mixed state
+    kMenuRadicalMark = 0xC3, // shown as a check mark
+    kMenuDashMark = '-', // a mixed state
 };
 
 // Item "command" characters with a meaning of their own.
 enum : UInt8 {
-    hMenuCmd = 0x1B,        // hierarchical: the mark is the submenu ID
-    kMenuScriptCmd = 0x1C,  // the icon number is a script code
+    hMenuCmd = 0x1B, // hierarchical: the mark is the submenu ID
+    kMenuScriptCmd = 0x1C, // the icon number is a script code
     kMenuReducedIconCmd = 0x1D,
-    kMenuSmallIconCmd = 0x1E,  // the icon is "SICN" 256 + icon number
+    kMenuSmallIconCmd = 0x1E, // the icon is "SICN" 256 + icon number
 };
 
 // Item modifiers (command is implied unless kMenuNoCommandModifier).
@@ -87,12 +87,12 @@ enum : SInt16 {
     kMenuPageUpGlyph = 0x62,
     kMenuLeftArrowGlyph = 0x64,
     kMenuRightArrowGlyph = 0x65,
-    kMenuNorthwestArrowGlyph = 0x66,  // home
+    kMenuNorthwestArrowGlyph = 0x66, // home
     kMenuUpArrowGlyph = 0x68,
-    kMenuSoutheastArrowGlyph = 0x69,  // end
+    kMenuSoutheastArrowGlyph = 0x69, // end
     kMenuDownArrowGlyph = 0x6A,
     kMenuPageDownGlyph = 0x6B,
-    kMenuF1Glyph = 0x6F,  // F2 ... F12 follow
+    kMenuF1Glyph = 0x6F, // F2 ... F12 follow
     kMenuF12Glyph = 0x7A,
 };
 
@@ -101,7 +101,7 @@ enum : MenuItemAttributes {
     kMenuItemAttrDisabled = 1u << 0,
     kMenuItemAttrIconDisabled = 1u << 1,
     kMenuItemAttrSubmenuParentChoosable = 1u << 2,
-    kMenuItemAttrDynamic = 1u << 3,  // one of a group of alternates with the same key, shown by modifiers
+    kMenuItemAttrDynamic = 1u << 3, // one of a group of alternates with the same key, shown by modifiers
     kMenuItemAttrNotPreviousAlternate = 1u << 4,
     kMenuItemAttrHidden = 1u << 5,
     kMenuItemAttrSeparator = 1u << 6,
@@ -112,7 +112,7 @@ enum : MenuItemAttributes {
 // IsMenuKeyEvent options.
 enum : MenuEventOptions {
     kMenuEventIncludeDisabledItems = 1,
-    kMenuEventQueryOnly = 2,  // do not highlight the title
+    kMenuEventQueryOnly = 2, // do not highlight the title
     kMenuEventDontCheckSubmenus = 4,
 };
 
@@ -154,9 +154,9 @@ OSStatus CreateNewMenu(MenuID menuID, MenuAttributes attributes, MenuRef* outMen
 // null when the resource is missing (ResError) or damaged.
 MenuHandle GetMenu(short resourceID);
 OSStatus DuplicateMenu(MenuRef source, MenuRef* outMenu);
-void DisposeMenu(MenuHandle menu);  // also takes it out of the bar or the submenu list
+void DisposeMenu(MenuHandle menu); // also takes it out of the bar or the submenu list
 OSStatus RetainMenu(MenuRef menu);
-OSStatus ReleaseMenu(MenuRef menu);  // disposes when the last reference goes
+OSStatus ReleaseMenu(MenuRef menu); // disposes when the last reference goes
 Boolean IsValidMenu(MenuRef menu);
 
 MenuID GetMenuID(MenuRef menu);
@@ -168,26 +168,26 @@ OSStatus SetMenuTitle(MenuRef menu, ConstStr255Param title);
 void InsertMenu(MenuRef menu, MenuID beforeID);
 void DeleteMenu(MenuID menuID);
 void ClearMenuBar();
-MenuHandle GetMenuHandle(MenuID menuID);  // bar first, then the submenu list
+MenuHandle GetMenuHandle(MenuID menuID); // bar first, then the submenu list
 MenuRef GetMenuRef(MenuID menuID);
 Boolean IsMenuInBar(MenuRef menu);
 void DrawMenuBar();
 void InvalMenuBar();
-void HiliteMenu(MenuID menuID);  // 0: none
+void HiliteMenu(MenuID menuID); // 0: none
 MenuID GetHilitedMenu();
 short GetMBarHeight();
 
 // ---- Choosing ----
-long MenuSelect(Point startPt);  // global; from a press in a menu bar strip
+long MenuSelect(Point startPt); // global; from a press in a menu bar strip
 // Shows the menu with item `popUpItem` at (top, left), global, under the pointer.
 long PopUpMenuSelect(MenuRef menu, short top, short left, short popUpItem);
-long MenuKey(CharParameter ch);  // items whose only modifier is command
+long MenuKey(CharParameter ch); // items whose only modifier is command
 UInt32 MenuEvent(const EventRecord* event);
 // The item of `startMenu` (null: the menu bar) whose key, with its item modifiers, is the key of
 // the raw keyboard event (`event` null: the event being handled).
 Boolean IsMenuKeyEvent(MenuRef startMenu, EventRef event, MenuEventOptions options, MenuRef* outMenu,
     MenuItemIndex* outMenuItem);
-long MenuChoice();  // the last choice of MenuSelect, PopUpMenuSelect or a key
+long MenuChoice(); // the last choice of MenuSelect, PopUpMenuSelect or a key
 
 // ---- Items ----
 void AppendMenu(MenuRef menu, ConstStr255Param data);
@@ -216,7 +216,7 @@ void SetItemMark(MenuRef menu, short item, CharParameter markChar);
 void GetItemMark(MenuRef menu, short item, CharParameter* markChar);
 void SetItemCmd(MenuRef menu, short item, CharParameter cmdChar);
 void GetItemCmd(MenuRef menu, short item, CharParameter* cmdChar);
-void SetItemIcon(MenuRef menu, short item, short iconIndex);  // "cicn" 256 + index
+void SetItemIcon(MenuRef menu, short item, short iconIndex); // "cicn" 256 + index
 void GetItemIcon(MenuRef menu, short item, short* iconIndex);
 void SetItemStyle(MenuRef menu, short item, StyleParameter chStyle);
 void GetItemStyle(MenuRef menu, short item, Style* chStyle);
@@ -236,8 +236,8 @@ OSErr SetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand command
 OSErr GetMenuItemCommandID(MenuRef menu, MenuItemIndex item, MenuCommand* outCommandID);
 // The index-th item (from 1) carrying the command, searched in `menu` and its submenus (null:
 // the menu bar).
-OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand commandID, UInt32 itemIndex, MenuRef* outMenu,
-    MenuItemIndex* outIndex);
+OSStatus GetIndMenuItemWithCommandID(
+    MenuRef menu, MenuCommand commandID, UInt32 itemIndex, MenuRef* outMenu, MenuItemIndex* outIndex);
 OSErr SetMenuItemRefCon(MenuRef menu, MenuItemIndex item, uintptr_t refCon);
 OSErr GetMenuItemRefCon(MenuRef menu, MenuItemIndex item, uintptr_t* outRefCon);
 
@@ -250,19 +250,19 @@ OSStatus SetMenuFont(MenuRef menu, SInt16 inFontID, UInt16 inFontSize);
 OSStatus GetMenuFont(MenuRef menu, SInt16* outFontID, UInt16* outFontSize);
 
 // ---- Colour entries ----
-MCEntryPtr GetMCEntry(MenuID menuID, short menuItem);  // null when there is none
+MCEntryPtr GetMCEntry(MenuID menuID, short menuItem); // null when there is none
 void SetMCEntries(short numEntries, const MCEntry* menuCEntries);
-void DeleteMCEntries(MenuID menuID, short menuItem);  // item -1: every entry of the menu
+void DeleteMCEntries(MenuID menuID, short menuItem); // item -1: every entry of the menu
 
 // ---- Font menus ----
 // Appends the font families after `afterItem`, sorted; with kHierarchicalFontMenuOption a
 // family with several styles gets a submenu (IDs from `firstHierMenuID`, put into the submenu
 // list) of its styles. `outHierMenuCount` receives the number of submenus made.
-OSStatus CreateStandardFontMenu(MenuRef menu, MenuItemIndex afterItem, MenuID firstHierMenuID, OptionBits options,
-    ItemCount* outHierMenuCount);
+OSStatus CreateStandardFontMenu(MenuRef menu, MenuItemIndex afterItem, MenuID firstHierMenuID,
+    OptionBits options, ItemCount* outHierMenuCount);
 OSStatus UpdateStandardFontMenu(MenuRef menu, ItemCount* outHierMenuCount);
-OSStatus GetFontFamilyFromMenuSelection(MenuRef menu, MenuItemIndex item, FMFontFamily* outFontFamily,
-    FMFontStyle* outStyle);
+OSStatus GetFontFamilyFromMenuSelection(
+    MenuRef menu, MenuItemIndex item, FMFontFamily* outFontFamily, FMFontStyle* outStyle);
 // "FONT" (or "FOND"): appends the family names, sorted.
 void AppendResMenu(MenuRef menu, ResType theType);
 
@@ -282,7 +282,7 @@ Rect PulledDownItemRect(WindowRef window, MenuID menuID, MenuItemIndex item);
 // The application's bar window: a small window holding the menu bar while no window with a
 // strip is shown. With gtk a timer keeps it in step; headless, tests call this.
 void SyncApplicationWindow();
-const void* ApplicationWindowOwner();  // the backend owner of that window
+const void* ApplicationWindowOwner(); // the backend owner of that window
 // Where item `item` shows when PopUpMenuSelect(menu, top, left, popUpItem) opens the menu.
 Rect PopUpItemRect(MenuRef menu, short top, short left, short popUpItem, MenuItemIndex item);
 

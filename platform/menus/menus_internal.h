@@ -12,13 +12,13 @@
 namespace qb::menus {
 
 struct Item {
-    std::string text;  // Roman bytes, verbatim
+    std::string text; // Roman bytes, verbatim
     UInt8 icon = 0;
-    UInt8 key = 0;  // the key character, or one of the special command characters
+    UInt8 key = 0; // the key character, or one of the special command characters
     UInt8 mark = 0;
     Style style = 0;
     bool enabled = true;
-    MenuID submenu = 0;  // with key hMenuCmd (the mark holds it too when it fits)
+    MenuID submenu = 0; // with key hMenuCmd (the mark holds it too when it fits)
     UInt8 modifiers = 0;
     SInt16 glyph = 0;
     SInt16 fontID = 0;
@@ -35,12 +35,12 @@ struct FontChoice {
 
 struct MenuState {
     std::vector<Item> items;
-    bool enabled = true;  // the menu itself (its title)
+    bool enabled = true; // the menu itself (its title)
     SInt16 fontID = 0;
     UInt16 fontSize = 0;
     int refCount = 1;
     bool sizeDirty = true;
-    std::vector<FontChoice> fontChoices;  // by item, filled by the font menu calls
+    std::vector<FontChoice> fontChoices; // by item, filled by the font menu calls
 };
 
 // Null when `menu` is not a live menu.
@@ -55,7 +55,7 @@ void Changed(MenuRef menu, bool barToo = false);
 
 bool IsSeparator(const Item& item);
 MenuID SubmenuOf(const Item& item);
-bool CanChoose(MenuRef menu, int item);  // the item exists, is enabled and is no separator
+bool CanChoose(MenuRef menu, int item); // the item exists, is enabled and is no separator
 
 // A menu from "MENU" data; null when the data is damaged.
 MenuRef ParseMenuData(const uint8_t* data, size_t size);
@@ -64,9 +64,9 @@ std::vector<Item> ParseItems(ConstStr255Param data);
 
 // ---- The bar ----
 struct Bar {
-    std::vector<MenuRef> menus;     // in the bar, left to right
-    std::vector<MenuRef> submenus;  // hierarchical and pop-up menus
-    std::vector<MenuRef> live;      // every menu not disposed
+    std::vector<MenuRef> menus; // in the bar, left to right
+    std::vector<MenuRef> submenus; // hierarchical and pop-up menus
+    std::vector<MenuRef> live; // every menu not disposed
     MenuID hilited = 0;
     long lastChoice = 0;
 };
@@ -75,7 +75,7 @@ bool IsLive(MenuRef menu);
 void RepaintStrips();
 void PaintStrip(WindowRef window);
 void PaintBar(const qb::backend::PixelBuffer& pixels);
-short BarWidth();  // wide enough for every title
+short BarWidth(); // wide enough for every title
 // The bar under a global point: a window's strip or the application's bar window.
 bool BarAt(Point global, Rect* strip);
 Rect TitleRectIn(const Rect& strip, MenuID menuID);
@@ -83,7 +83,7 @@ Rect TitleRectIn(const Rect& strip, MenuID menuID);
 // when hidden), and a repaint after bar changes.
 Rect ApplicationBarRect();
 void RepaintApplicationBar();
-void StartApplicationWindow();  // from Init
+void StartApplicationWindow(); // from Init
 bool Tracking();
 // Titles laid out in a strip of `width` pixels, local to the strip.
 std::vector<std::pair<MenuRef, Rect>> TitleLayout();
@@ -93,17 +93,17 @@ Rect StripRectGlobal(WindowRef window);
 
 // ---- Layout and drawing of an open menu ----
 struct ItemBox {
-    short top = 0;  // from the top of the item area
+    short top = 0; // from the top of the item area
     short height = 0;
     bool shown = true;
 };
 struct Layout {
-    short width = 0;   // the whole menu, frame included
-    short height = 0;  // the whole menu, frame included
-    std::vector<ItemBox> items;  // one per item
+    short width = 0; // the whole menu, frame included
+    short height = 0; // the whole menu, frame included
+    std::vector<ItemBox> items; // one per item
 };
 constexpr short kFrame = 1;
-constexpr short kPadding = 4;  // above the first and below the last item
+constexpr short kPadding = 4; // above the first and below the last item
 Layout LayoutMenu(MenuRef menu, UInt16 modifiers);
 // Draws the menu into `port` (pixels over the menu's own buffer): `area` is the whole menu,
 // `scroll` the offset of the items, `hilited` the highlighted item (0: none).

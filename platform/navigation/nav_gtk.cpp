@@ -14,8 +14,7 @@ namespace qb::nav::detail {
 
 namespace {
 
-template <typename F>
-void Guarded(F&& f) noexcept
+template <typename F> void Guarded(F&& f) noexcept
 {
     try {
         f();
@@ -32,13 +31,16 @@ struct Running {
 void EndIfAsked(const Running& r)
 {
     if (r.d->endRequest)
-        gtk_dialog_response(GTK_DIALOG(r.dialog), r.d->endRequest == 1 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        gtk_dialog_response(
+            GTK_DIALOG(r.dialog), r.d->endRequest == 1 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
 }
 
 gboolean Filter(const GtkFileFilterInfo* info, gpointer data) noexcept
 {
     bool ok = true;
-    Guarded([&] { ok = info && info->filename && TypeMatches(info->filename, static_cast<NavDialogRef>(data)->types); });
+    Guarded([&] {
+        ok = info && info->filename && TypeMatches(info->filename, static_cast<NavDialogRef>(data)->types);
+    });
     return ok;
 }
 
@@ -68,10 +70,10 @@ gboolean OnPress(GtkWidget*, GdkEventButton* ev, gpointer data) noexcept
         auto* r = static_cast<Running*>(data);
         if (ev->button != 1 || !r->d->customWindow || !Host().itemAt)
             return;
-        Point local{int16_t(ev->y), int16_t(ev->x)};
+        Point local { int16_t(ev->y), int16_t(ev->x) };
         SInt16 item = Host().itemAt(r->d->customWindow, local);
         if (item > 0) {
-            ItemHit(r->d, item, Point{int16_t(ev->y_root), int16_t(ev->x_root)});
+            ItemHit(r->d, item, Point { int16_t(ev->y_root), int16_t(ev->x_root) });
             EndIfAsked(*r);
         }
     });
@@ -143,15 +145,16 @@ std::vector<std::string> Chosen(GtkFileChooser* fc)
 
 OSStatus RunGtk(NavDialogRef d)
 {
-    qb::backend::Current();  // GTK is started with the backend
+    qb::backend::Current(); // GTK is started with the backend
     Prepare(d);
     GtkFileChooserAction action = d->kind == __NavDialog::Kind::Save ? GTK_FILE_CHOOSER_ACTION_SAVE
-        : d->kind == __NavDialog::Kind::ChooseFolder                  ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-                                                                      : GTK_FILE_CHOOSER_ACTION_OPEN;
+        : d->kind == __NavDialog::Kind::ChooseFolder                 ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
     std::string title = !d->title.empty() ? d->title : !d->client.empty() ? d->client : DefaultTitle(d->kind);
     GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, action,
         d->cancelLabel.empty() ? "_Cancel" : d->cancelLabel.c_str(), GTK_RESPONSE_CANCEL,
-        d->actionLabel.empty() ? DefaultAction(d->kind) : d->actionLabel.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
+        d->actionLabel.empty() ? DefaultAction(d->kind) : d->actionLabel.c_str(), GTK_RESPONSE_ACCEPT,
+        nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     GtkFileChooser* fc = GTK_FILE_CHOOSER(dialog);
@@ -166,16 +169,17 @@ OSStatus RunGtk(NavDialogRef d)
     }
     if (d->kind == __NavDialog::Kind::Open) {
         gtk_file_chooser_set_select_multiple(fc, (d->flags & kNavAllowMultipleFiles) != 0);
-        bool anyFile = d->types.empty() || std::find(d->types.begin(), d->types.end(), FourCC("****")) != d->types.end();
+        bool anyFile = d->types.empty()
+            || std::find(d->types.begin(), d->types.end(), FourCC("****")) != d->types.end();
         if (!anyFile) {
             GtkFileFilter* filter = gtk_file_filter_new();
             gtk_file_filter_set_name(filter, "Documents");
             gtk_file_filter_add_custom(filter, GTK_FILE_FILTER_FILENAME, Filter, d, nullptr);
-            gtk_file_chooser_add_filter(fc, filter);  // takes the floating reference
+            gtk_file_chooser_add_filter(fc, filter); // takes the floating reference
             gtk_file_chooser_set_filter(fc, filter);
         }
     }
-    Running running{d, dialog};
+    Running running { d, dialog };
     if (GtkWidget* extra = ExtraArea(running))
         gtk_file_chooser_set_extra_widget(fc, extra);
     guint tick = g_timeout_add(100, OnTick, &running);

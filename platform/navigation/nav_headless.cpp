@@ -20,7 +20,9 @@ HeadlessDialogs& H()
 qb::headless::FileDialogShown::Kind KindOf(__NavDialog::Kind k)
 {
     using K = qb::headless::FileDialogShown::Kind;
-    return k == __NavDialog::Kind::Save ? K::Save : k == __NavDialog::Kind::ChooseFolder ? K::ChooseFolder : K::Open;
+    return k == __NavDialog::Kind::Save        ? K::Save
+        : k == __NavDialog::Kind::ChooseFolder ? K::ChooseFolder
+                                               : K::Open;
 }
 
 } // namespace
@@ -42,7 +44,7 @@ OSStatus RunHeadless(NavDialogRef d)
     seen.customRect = d->customRect;
     H().shown.push_back(seen);
 
-    qb::headless::FileDialogAnswer answer{false, {}, {}};
+    qb::headless::FileDialogAnswer answer { false, {}, {} };
     if (!H().answers.empty()) {
         answer = H().answers.front();
         H().answers.pop_front();
@@ -50,14 +52,14 @@ OSStatus RunHeadless(NavDialogRef d)
     for (SInt16 item : answer.itemHits) {
         if (d->endRequest)
             break;
-        ItemHit(d, item, Point{});
+        ItemHit(d, item, Point {});
     }
     if (!d->endRequest)
         Idle(d);
     bool accept = d->endRequest ? d->endRequest == 1 : answer.accept;
     if (accept && answer.paths.empty())
-        accept = false;  // nothing to confirm
-    Finish(d, accept, accept ? answer.paths : std::vector<std::string>{});
+        accept = false; // nothing to confirm
+    Finish(d, accept, accept ? answer.paths : std::vector<std::string> {});
     return noErr;
 }
 

@@ -17,16 +17,17 @@ struct FileDialogAnswer {
     // Open: the files chosen; save: the file to save as (its folder must exist); choose folder:
     // the folder.
     std::vector<std::string> paths;
-    std::vector<SInt16> itemHits;  // custom-area items clicked, in order
+    std::vector<SInt16> itemHits; // custom-area items clicked, in order
 };
 void AnswerFileDialog(const FileDialogAnswer& answer);
-inline void ChooseInFileDialog(const std::vector<std::string>& paths, const std::vector<SInt16>& itemHits = {})
+inline void ChooseInFileDialog(
+    const std::vector<std::string>& paths, const std::vector<SInt16>& itemHits = {})
 {
-    AnswerFileDialog(FileDialogAnswer{true, paths, itemHits});
+    AnswerFileDialog(FileDialogAnswer { true, paths, itemHits });
 }
 inline void CancelFileDialog(const std::vector<SInt16>& itemHits = {})
 {
-    AnswerFileDialog(FileDialogAnswer{false, {}, itemHits});
+    AnswerFileDialog(FileDialogAnswer { false, {}, itemHits });
 }
 size_t PendingFileDialogAnswers();
 
@@ -34,13 +35,13 @@ size_t PendingFileDialogAnswers();
 struct FileDialogShown {
     enum class Kind { Open, Save, ChooseFolder };
     Kind kind = Kind::Open;
-    std::string folder;                // where it opened (empty: nowhere in particular)
-    std::string saveName;              // UTF-8
-    std::string title, message;        // UTF-8
-    std::vector<OSType> types;         // the type list of an open dialog
+    std::string folder; // where it opened (empty: nowhere in particular)
+    std::string saveName; // UTF-8
+    std::string title, message; // UTF-8
+    std::vector<OSType> types; // the type list of an open dialog
     bool multiple = false;
-    bool customArea = false;           // a "DITL" was added
-    Rect customRect;                   // the negotiated area
+    bool customArea = false; // a "DITL" was added
+    Rect customRect; // the negotiated area
 };
 std::vector<FileDialogShown> FileDialogsShown();
 

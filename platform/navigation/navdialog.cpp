@@ -66,7 +66,7 @@ void Call(NavDialogRef d, NavEventCallbackMessage message, EventRecord* event, S
         Rect r = rec.customRect;
         int w = std::clamp(r.right - r.left, 0, kMaxCustomWidth);
         int h = std::clamp(r.bottom - r.top, 0, kMaxCustomHeight);
-        d->customRect = Rect{0, 0, int16_t(h), int16_t(w)};
+        d->customRect = Rect { 0, 0, int16_t(h), int16_t(w) };
     }
 }
 
@@ -77,7 +77,7 @@ void Prepare(NavDialogRef d)
     d->endRequest = 0;
     d->chosen.clear();
     d->userAction = kNavUserActionNone;
-    d->customRect = Rect{};
+    d->customRect = Rect {};
     d->running = true;
     Call(d, kNavCBCustomize);
     Call(d, kNavCBStart);
@@ -96,7 +96,7 @@ void Idle(NavDialogRef d)
 {
     EventRecord ev;
     if (!GetNextEvent(updateMask | activMask, &ev)) {
-        ev = EventRecord{};
+        ev = EventRecord {};
         ev.what = nullEvent;
         ev.when = TickCount();
     }
@@ -124,7 +124,9 @@ bool TypeMatches(const std::string& path, const std::vector<OSType>& types)
     FSRef ref;
     FSCatalogInfo info;
     if (qb::files::MakeFSRef(path, ref) != noErr
-        || FSGetCatalogInfo(&ref, kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr) != noErr)
+        || FSGetCatalogInfo(
+               &ref, kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, &info, nullptr, nullptr, nullptr)
+            != noErr)
         return false;
     if (info.nodeFlags & kFSNodeIsDirectoryMask)
         return std::find(types.begin(), types.end(), FourCC("fold")) != types.end();
@@ -161,7 +163,8 @@ std::string Utf8(ConstStr255Param p)
 std::string FolderOf(const AEDesc* location)
 {
     std::string path;
-    if (!location || location->descriptorType == typeNull || qb::aliases::PathOfFileDesc(*location, path) != noErr)
+    if (!location || location->descriptorType == typeNull
+        || qb::aliases::PathOfFileDesc(*location, path) != noErr)
         return {};
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
@@ -252,7 +255,7 @@ OSErr NavGetDefaultDialogOptions(NavDialogOptions* dialogOptions)
 {
     if (!dialogOptions)
         return paramErr;
-    *dialogOptions = NavDialogOptions{};
+    *dialogOptions = NavDialogOptions {};
     return noErr;
 }
 
@@ -260,7 +263,7 @@ OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions
 {
     if (!outOptions)
         return paramErr;
-    *outOptions = NavDialogCreationOptions{};
+    *outOptions = NavDialogCreationOptions {};
     return noErr;
 }
 
@@ -314,8 +317,8 @@ OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions, 
     return noErr;
 }
 
-OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType, OSType inFileCreator,
-    NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog)
+OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType,
+    OSType inFileCreator, NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog)
 {
     if (!outDialog)
         return paramErr;
@@ -339,7 +342,7 @@ OSStatus NavDialogGetReply(NavDialogRef d, NavReplyRecord* reply)
 {
     if (!d || !reply || !d->ran)
         return paramErr;
-    *reply = NavReplyRecord{};
+    *reply = NavReplyRecord {};
     reply->version = kNavReplyRecordVersion;
     if (!d->accepted || d->chosen.empty())
         return userCanceledErr;
@@ -351,7 +354,8 @@ OSStatus NavDialogGetReply(NavDialogRef d, NavReplyRecord* reply)
         const std::string& path = d->chosen.front();
         size_t slash = path.find_last_of('/');
         std::string folder = slash == 0 ? "/" : path.substr(0, slash), name = path.substr(slash + 1);
-        err = slash == std::string::npos || name.empty() ? OSErr(paramErr) : PutItem(&list, folder, typeFSRef);
+        err = slash == std::string::npos || name.empty() ? OSErr(paramErr)
+                                                         : PutItem(&list, folder, typeFSRef);
         if (err == noErr) {
             reply->saveFileName = qb::cf::StringFromUTF8(name);
             struct stat st;
@@ -418,7 +422,7 @@ OSErr NavCustomControl(NavContext d, NavCustomControlMessage selector, void* par
     case kNavCtlGetFirstControlID:
         if (!parms)
             return paramErr;
-        *static_cast<short*>(parms) = 0;  // the custom area holds only the caller's items
+        *static_cast<short*>(parms) = 0; // the custom area holds only the caller's items
         return noErr;
     case kNavCtlSetLocation: {
         std::string folder = FolderOf(static_cast<const AEDesc*>(parms));
@@ -482,7 +486,7 @@ OSErr NavCustomControl(NavContext d, NavCustomControlMessage selector, void* par
     case kNavCtlGotoParent:
     case kNavCtlSetActionState:
     case kNavCtlBrowserRedraw:
-        return noErr;  // browser details the file chooser keeps to itself
+        return noErr; // browser details the file chooser keeps to itself
     default:
         return paramErr;
     }

@@ -59,19 +59,23 @@ enum : NavDialogOptionFlags {
     kNavPreserveSaveFileExtension = 0x00020000,
 };
 
-enum : UInt16 { kNavDialogOptionsVersion = 0, kNavDialogCreationOptionsVersion = 0, kNavReplyRecordVersion = 2 };
+enum : UInt16 {
+    kNavDialogOptionsVersion = 0,
+    kNavDialogCreationOptionsVersion = 0,
+    kNavReplyRecordVersion = 2
+};
 
 // The older options, for NavChooseFile and NavChooseFolder.
 struct NavDialogOptions {
     UInt16 version = kNavDialogOptionsVersion;
     NavDialogOptionFlags dialogOptionFlags = kNavDefaultNavDlogOptions;
-    Point location{-1, -1};
-    Str255 clientName = {0};
-    Str255 windowTitle = {0};
-    Str255 actionButtonLabel = {0};
-    Str255 cancelButtonLabel = {0};
-    Str255 savedFileName = {0};
-    Str255 message = {0};
+    Point location { -1, -1 };
+    Str255 clientName = { 0 };
+    Str255 windowTitle = { 0 };
+    Str255 actionButtonLabel = { 0 };
+    Str255 cancelButtonLabel = { 0 };
+    Str255 savedFileName = { 0 };
+    Str255 message = { 0 };
     UInt32 preferenceKey = 0;
     NavMenuItemSpecArrayHandle popupExtension = nullptr;
 };
@@ -80,7 +84,7 @@ struct NavDialogOptions {
 struct NavDialogCreationOptions {
     UInt16 version = kNavDialogCreationOptionsVersion;
     NavDialogOptionFlags optionFlags = kNavDefaultNavDlogOptions;
-    Point location{-1, -1};
+    Point location { -1, -1 };
     CFStringRef clientName = nullptr;
     CFStringRef windowTitle = nullptr;
     CFStringRef actionButtonLabel = nullptr;
@@ -98,7 +102,7 @@ struct NavTypeList {
     OSType componentSignature = 0;
     short reserved = 0;
     short osTypeCount = 0;
-    OSType osType[1] = {0};
+    OSType osType[1] = { 0 };
 };
 using NavTypeListPtr = NavTypeList*;
 using NavTypeListHandle = NavTypeList**;
@@ -113,7 +117,7 @@ struct NavReplyRecord {
     ScriptCode keyScript = 0;
     FileTranslationSpecArrayHandle fileTranslation = nullptr;
     UInt32 reserved1 = 0;
-    CFStringRef saveFileName = nullptr;  // owned by the reply
+    CFStringRef saveFileName = nullptr; // owned by the reply
     Boolean saveFileExtensionHidden = false;
     UInt8 reserved2 = 0;
 };
@@ -156,22 +160,24 @@ struct NavEventData {
 struct NavCBRec {
     UInt16 version = 0;
     NavDialogRef context = nullptr;
-    WindowRef window = nullptr;  // the custom area's dialog window (see qb::nav::CustomAreaHost)
-    Rect customRect;             // local to the custom area
+    WindowRef window = nullptr; // the custom area's dialog window (see qb::nav::CustomAreaHost)
+    Rect customRect; // local to the custom area
     Rect previewRect;
     NavEventData eventData;
     NavUserAction userAction = kNavUserActionNone;
 };
 using NavCBRecPtr = NavCBRec*;
 
-using NavEventProcPtr = void (*)(NavEventCallbackMessage callBackSelector, NavCBRecPtr callBackParms, void* callBackUD);
+using NavEventProcPtr
+    = void (*)(NavEventCallbackMessage callBackSelector, NavCBRecPtr callBackParms, void* callBackUD);
 using NavPreviewProcPtr = Boolean (*)(NavCBRecPtr callBackParms, void* callBackUD);
-using NavObjectFilterProcPtr = Boolean (*)(AEDesc* theItem, void* info, void* callBackUD, NavFilterModes filterMode);
+using NavObjectFilterProcPtr
+    = Boolean (*)(AEDesc* theItem, void* info, void* callBackUD, NavFilterModes filterMode);
 using NavEventUPP = NavEventProcPtr;
 using NavPreviewUPP = NavPreviewProcPtr;
 using NavObjectFilterUPP = NavObjectFilterProcPtr;
 inline NavEventUPP NewNavEventUPP(NavEventProcPtr p) { return p; }
-inline void DisposeNavEventUPP(NavEventUPP) {}
+inline void DisposeNavEventUPP(NavEventUPP) { }
 
 // ---- Custom control messages ----
 enum : NavCustomControlMessage {
@@ -182,24 +188,24 @@ enum : NavCustomControlMessage {
     kNavCtlScrollEnd = 4,
     kNavCtlPageUp = 5,
     kNavCtlPageDown = 6,
-    kNavCtlGetLocation = 7,      // parms: AEDesc* out ("fss " of the folder)
-    kNavCtlSetLocation = 8,      // parms: AEDesc* of a folder (or of a file in it)
+    kNavCtlGetLocation = 7, // parms: AEDesc* out ("fss " of the folder)
+    kNavCtlSetLocation = 8, // parms: AEDesc* of a folder (or of a file in it)
     kNavCtlGetSelection = 9,
     kNavCtlSetSelection = 10,
     kNavCtlShowSelection = 11,
     kNavCtlOpenSelection = 12,
     kNavCtlEjectVolume = 13,
     kNavCtlNewFolder = 14,
-    kNavCtlCancel = 15,          // ends the dialog as cancelled
-    kNavCtlAccept = 16,          // ends the dialog as confirmed
+    kNavCtlCancel = 15, // ends the dialog as cancelled
+    kNavCtlAccept = 16, // ends the dialog as confirmed
     kNavCtlIsPreviewShowing = 17,
     kNavCtlAddControl = 18,
-    kNavCtlAddControlList = 19,  // parms: a "DITL" handle (the caller keeps it)
-    kNavCtlGetFirstControlID = 20,  // parms: short* out
+    kNavCtlAddControlList = 19, // parms: a "DITL" handle (the caller keeps it)
+    kNavCtlGetFirstControlID = 20, // parms: short* out
     kNavCtlSelectCustomType = 21,
     kNavCtlSelectAllType = 22,
-    kNavCtlGetEditFileName = 23,  // parms: StringPtr (Str255) out
-    kNavCtlSetEditFileName = 24,  // parms: ConstStringPtr
+    kNavCtlGetEditFileName = 23, // parms: StringPtr (Str255) out
+    kNavCtlSetEditFileName = 24, // parms: ConstStringPtr
     kNavCtlSelectEditFileName = 25,
     kNavCtlBrowserSelectAll = 26,
     kNavCtlGotoParent = 27,
@@ -210,7 +216,7 @@ enum : NavCustomControlMessage {
 
 // ---- Calls ----
 Boolean NavServicesAvailable();
-UInt32 NavLibraryVersion();  // 0x02008000
+UInt32 NavLibraryVersion(); // 0x02008000
 
 OSErr NavGetDefaultDialogOptions(NavDialogOptions* dialogOptions);
 OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions);
@@ -218,8 +224,8 @@ OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions
 // The older calls run the whole dialog. defaultLocation: a file descriptor of a folder (or of
 // a file, whose folder is shown), or null.
 OSErr NavChooseFile(AEDesc* defaultLocation, NavReplyRecord* reply, NavDialogOptions* dialogOptions,
-    NavEventUPP eventProc, NavPreviewUPP previewProc, NavObjectFilterUPP filterProc, NavTypeListHandle typeList,
-    void* callBackUD);
+    NavEventUPP eventProc, NavPreviewUPP previewProc, NavObjectFilterUPP filterProc,
+    NavTypeListHandle typeList, void* callBackUD);
 OSErr NavChooseFolder(AEDesc* defaultLocation, NavReplyRecord* reply, NavDialogOptions* dialogOptions,
     NavEventUPP eventProc, NavObjectFilterUPP filterProc, void* callBackUD);
 
@@ -229,8 +235,8 @@ OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions, NavTy
     NavDialogRef* outDialog);
 OSStatus NavCreateChooseFolderDialog(const NavDialogCreationOptions* inOptions, NavEventUPP inEventProc,
     NavObjectFilterUPP inFilterProc, void* inClientData, NavDialogRef* outDialog);
-OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType, OSType inFileCreator,
-    NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog);
+OSStatus NavCreatePutFileDialog(const NavDialogCreationOptions* inOptions, OSType inFileType,
+    OSType inFileCreator, NavEventUPP inEventProc, void* inClientData, NavDialogRef* outDialog);
 OSStatus NavDialogRun(NavDialogRef inDialog);
 // userCanceledErr after a cancel; paramErr before the dialog ran.
 OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply);

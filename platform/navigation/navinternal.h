@@ -11,9 +11,9 @@ struct __NavDialog {
     enum class Kind { Open, Save, ChooseFolder };
     Kind kind = Kind::Open;
     NavDialogOptionFlags flags = kNavDefaultNavDlogOptions;
-    std::string title, client, actionLabel, cancelLabel, message, saveName;  // UTF-8
-    std::string folder;               // where the dialog opens (empty: anywhere)
-    std::vector<OSType> types;        // open: the type list (empty: every file)
+    std::string title, client, actionLabel, cancelLabel, message, saveName; // UTF-8
+    std::string folder; // where the dialog opens (empty: anywhere)
+    std::vector<OSType> types; // open: the type list (empty: every file)
     OSType fileType = 0, creator = 0; // save
     NavEventUPP eventProc = nullptr;
     void* clientData = nullptr;
@@ -21,14 +21,14 @@ struct __NavDialog {
     // While and after running.
     bool running = false;
     bool ran = false;
-    Handle itemList = nullptr;        // the custom area's "DITL" (the caller's)
+    Handle itemList = nullptr; // the custom area's "DITL" (the caller's)
     WindowRef customWindow = nullptr; // from the custom-area host
     NavCBRec* currentRecord = nullptr; // the record of the event procedure being called
     Rect customRect;
-    int endRequest = 0;               // kNavCtlAccept 1, kNavCtlCancel 2
+    int endRequest = 0; // kNavCtlAccept 1, kNavCtlCancel 2
     bool accepted = false;
     NavUserAction userAction = kNavUserActionNone;
-    std::vector<std::string> chosen;  // paths; save: the file to save as
+    std::vector<std::string> chosen; // paths; save: the file to save as
 };
 
 namespace qb::nav::detail {

@@ -14,7 +14,7 @@ long UnpackBits(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize, 
             return -1;
         int8_t flag = int8_t(in[ip++]);
         if (flag == -128)
-            continue;  // no-op marker
+            continue; // no-op marker
         if (flag >= 0) {
             size_t n = (size_t(flag) + 1) * unit;
             if (n > inSize - ip || n > outSize - op)

@@ -8,7 +8,7 @@ namespace qb::pictures::detail {
 
 std::string FontFamilyName(short family)
 {
-    Str255 name = {0};
+    Str255 name = { 0 };
     GetFontName(family, name);
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
@@ -17,7 +17,7 @@ short FontFamilyNumber(const std::string& name, short fallback)
 {
     if (name.empty())
         return fallback;
-    Str255 pname = {0};
+    Str255 pname = { 0 };
     size_t n = std::min<size_t>(name.size(), 255);
     pname[0] = uint8_t(n);
     std::copy_n(name.begin(), n, pname + 1);

@@ -5,7 +5,7 @@
 
 namespace qb::pictures::detail {
 
-std::string FontFamilyName(short family);   // empty for an unknown family
+std::string FontFamilyName(short family); // empty for an unknown family
 short FontFamilyNumber(const std::string& name, short fallback);
 
 } // namespace qb::pictures::detail

@@ -24,7 +24,7 @@ void OnError(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}
+void OnMessage(j_common_ptr, int) { }
 
 // Decodes into a malloc'd RGB buffer; returns it (or null) with the dimensions.
 unsigned char* DecodeRgb(const uint8_t* data, size_t size, unsigned* width, unsigned* height)
@@ -43,8 +43,8 @@ unsigned char* DecodeRgb(const uint8_t* data, size_t size, unsigned* width, unsi
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
-    if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
-        size_t(cinfo.image_width) * cinfo.image_height > kMaxImagePixels) {
+    if (cinfo.image_width == 0 || cinfo.image_height == 0
+        || size_t(cinfo.image_width) * cinfo.image_height > kMaxImagePixels) {
         jpeg_destroy_decompress(&cinfo);
         return nullptr;
     }
@@ -157,10 +157,11 @@ bool DecodeJpeg(const uint8_t* data, size_t size, PictImage& out)
     out = {};
     out.width = int(w);
     out.height = int(h);
-    out.bounds = {0, 0, int16_t(h), int16_t(w)};
+    out.bounds = { 0, 0, int16_t(h), int16_t(w) };
     out.argb.resize(size_t(w) * h);
     for (size_t i = 0; i < out.argb.size(); ++i)
-        out.argb[i] = 0xFF000000u | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
+        out.argb[i]
+            = 0xFF000000u | (uint32_t(rgb[i * 3]) << 16) | (uint32_t(rgb[i * 3 + 1]) << 8) | rgb[i * 3 + 2];
     std::free(rgb);
     return true;
 }

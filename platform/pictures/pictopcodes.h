@@ -47,7 +47,7 @@ enum Opcode : uint16_t {
     kOpFontName = 0x002C,
     kOpLineJustify = 0x002D,
     kOpGlyphState = 0x002E,
-    kOpFrameRect = 0x0030,    // +1 paint, +2 erase, +3 invert, +4 fill; +8 the "same" forms
+    kOpFrameRect = 0x0030, // +1 paint, +2 erase, +3 invert, +4 fill; +8 the "same" forms
     kOpFrameRRect = 0x0040,
     kOpFrameOval = 0x0050,
     kOpFrameArc = 0x0060,
@@ -73,18 +73,18 @@ enum class Verb : uint8_t { Frame = 0, Paint = 1, Erase = 2, Invert = 3, Fill = 
 
 // How the data of an opcode is laid out, for skipping opcodes we do not draw.
 enum class DataKind : uint8_t {
-    Fixed,       // `length` bytes
-    Word16Len,   // a 16-bit length, then that many bytes
-    Long32Len,   // a 32-bit length, then that many bytes
-    Region,      // a region record (its own size word)
-    Polygon,     // a polygon record (its own size word)
-    Special,     // decoded by the reader (text, pixel data, comments, pixel patterns)
+    Fixed, // `length` bytes
+    Word16Len, // a 16-bit length, then that many bytes
+    Long32Len, // a 32-bit length, then that many bytes
+    Region, // a region record (its own size word)
+    Polygon, // a polygon record (its own size word)
+    Special, // decoded by the reader (text, pixel data, comments, pixel patterns)
     End,
 };
 
 struct OpcodeInfo {
     DataKind kind;
-    uint32_t length;  // for Fixed
+    uint32_t length; // for Fixed
 };
 
 // The data layout of an opcode, by the tables of both versions (version 1 only has the

@@ -36,7 +36,9 @@ struct Mapping {
     int64_t sw = 1, sh = 1, dw = 1, dh = 1;
     bool scaled = false;
 
-    Mapping(const Rect& s, const Rect& d) : src(s), dst(d)
+    Mapping(const Rect& s, const Rect& d)
+        : src(s)
+        , dst(d)
     {
         sw = int64_t(s.right) - s.left;
         sh = int64_t(s.bottom) - s.top;
@@ -50,8 +52,8 @@ struct Mapping {
     }
     int16_t x(int v) const { return Clamp16(dst.left + (int64_t(v) - src.left) * dw / sw); }
     int16_t y(int v) const { return Clamp16(dst.top + (int64_t(v) - src.top) * dh / sh); }
-    Point pt(Point p) const { return {y(p.v), x(p.h)}; }
-    Rect rect(const Rect& r) const { return {y(r.top), x(r.left), y(r.bottom), x(r.right)}; }
+    Point pt(Point p) const { return { y(p.v), x(p.h) }; }
+    Rect rect(const Rect& r) const { return { y(r.top), x(r.left), y(r.bottom), x(r.right) }; }
     // Sizes (pen, oval) scale without the offset; a non-zero size stays at least 1.
     int16_t sizeH(int v) const { return v > 0 ? Clamp16(std::max<int64_t>(1, v * dw / sw)) : int16_t(v); }
     int16_t sizeV(int v) const { return v > 0 ? Clamp16(std::max<int64_t>(1, v * dh / sh)) : int16_t(v); }
@@ -73,7 +75,12 @@ struct SavedState {
 
 class Player final : public pict::PictSink {
 public:
-    Player(GrafPtr port, const Rect& dst) : port_(port), dst_(dst), map_(dst, dst) {}
+    Player(GrafPtr port, const Rect& dst)
+        : port_(port)
+        , dst_(dst)
+        , map_(dst, dst)
+    {
+    }
     ~Player() override
     {
         for (auto& entry : regions_)
@@ -123,7 +130,7 @@ public:
         port_->fillPixPat = nullptr;
         fillPat_ = black;
         fillPixPat_ = nullptr;
-        RGBColor k{0, 0, 0}, w{0xFFFF, 0xFFFF, 0xFFFF};
+        RGBColor k { 0, 0, 0 }, w { 0xFFFF, 0xFFFF, 0xFFFF };
         RGBForeColor(&k);
         RGBBackColor(&w);
         OpColor(&k);
@@ -349,7 +356,8 @@ public:
         else
             StdRgn(verb, rgn);
     }
-    void bits(const PictImage& img, const Rect& src, const Rect& dst, int16_t mode, const RegionShape* mask) override
+    void bits(const PictImage& img, const Rect& src, const Rect& dst, int16_t mode,
+        const RegionShape* mask) override
     {
         Rect d = map_.rect(dst);
         RgnHandle maskRgn = nullptr;
@@ -474,8 +482,8 @@ private:
         };
         reduce(nh, dh);
         reduce(nv, dv);
-        n = {int16_t(nv), int16_t(nh)};
-        d = {int16_t(dv), int16_t(dh)};
+        n = { int16_t(nv), int16_t(nh) };
+        d = { int16_t(dv), int16_t(dh) };
     }
 
     PixPatHandle makePixPat(const PictPixPat& p)
@@ -499,15 +507,15 @@ private:
             SetHandleSize((*pp)->patData, bytes);
         if (!(*pp)->patMap)
             (*pp)->patMap = NewPixMap();
-        if (!(*pp)->patData || !*(*pp)->patData || GetHandleSize((*pp)->patData) < bytes || !(*pp)->patMap ||
-            !*(*pp)->patMap)
+        if (!(*pp)->patData || !*(*pp)->patData || GetHandleSize((*pp)->patData) < bytes || !(*pp)->patMap
+            || !*(*pp)->patMap)
             return nullptr;
         std::memcpy(*(*pp)->patData, img.argb.data(), size_t(bytes));
         PixMap& pm = **(*pp)->patMap;
         pm.baseAddr = nullptr;
         pm.rowBytes = int16_t(0x8000 | (img.width * 4));
         pm.longRowBytes = 0;
-        pm.bounds = {0, 0, int16_t(img.height), int16_t(img.width)};
+        pm.bounds = { 0, 0, int16_t(img.height), int16_t(img.width) };
         pm.pixelType = RGBDirect;
         pm.pixelSize = 32;
         pm.cmpCount = 3;
@@ -521,14 +529,14 @@ private:
     GrafPtr port_;
     Rect dst_;
     Mapping map_;
-    SavedState saved_{};
+    SavedState saved_ {};
     RgnHandle clipBase_ = nullptr;
     std::map<uint32_t, RgnHandle> regions_;
     std::vector<PixPatHandle> pixPats_;
     std::map<int16_t, short> fonts_;
     Pattern fillPat_;
     PixPatHandle fillPixPat_ = nullptr;
-    Point numer_{1, 1}, denom_{1, 1};
+    Point numer_ { 1, 1 }, denom_ { 1, 1 };
     bool drawAreaKnown_ = false;
     Rect drawArea_;
 };
@@ -622,7 +630,7 @@ Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect)
 {
     if (!outRect)
         return nullptr;
-    *outRect = Rect{};
+    *outRect = Rect {};
     Handle h = reinterpret_cast<Handle>(picH);
     if (!h || !*h || GetHandleSize(h) < 10)
         return outRect;

@@ -15,14 +15,22 @@ int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, IN
 RGBColor OldStyleColor(int32_t c)
 {
     switch (c) {
-    case 30: return {0xFFFF, 0xFFFF, 0xFFFF};   // white
-    case 69: return {0xFC00, 0xF37D, 0x052F};   // yellow
-    case 137: return {0xF2D7, 0x0856, 0x84EC};  // magenta
-    case 205: return {0xDD6B, 0x08C2, 0x06A2};  // red
-    case 273: return {0x0241, 0xAB54, 0xEAFF};  // cyan
-    case 341: return {0x0000, 0x8000, 0x11B0};  // green
-    case 409: return {0x0000, 0x0000, 0xD400};  // blue
-    default: return {0, 0, 0};                  // black and anything unknown
+    case 30:
+        return { 0xFFFF, 0xFFFF, 0xFFFF }; // white
+    case 69:
+        return { 0xFC00, 0xF37D, 0x052F }; // yellow
+    case 137:
+        return { 0xF2D7, 0x0856, 0x84EC }; // magenta
+    case 205:
+        return { 0xDD6B, 0x08C2, 0x06A2 }; // red
+    case 273:
+        return { 0x0241, 0xAB54, 0xEAFF }; // cyan
+    case 341:
+        return { 0x0000, 0x8000, 0x11B0 }; // green
+    case 409:
+        return { 0x0000, 0x0000, 0xD400 }; // blue
+    default:
+        return { 0, 0, 0 }; // black and anything unknown
     }
 }
 
@@ -40,7 +48,11 @@ struct PixMapFields {
 // Reads the stored form of a bits opcode's pixels, row by row.
 class Reader {
 public:
-    Reader(const uint8_t* data, size_t size, PictSink& sink) : in_(data, size), sink_(sink) {}
+    Reader(const uint8_t* data, size_t size, PictSink& sink)
+        : in_(data, size)
+        , sink_(sink)
+    {
+    }
 
     PictStatus run();
 
@@ -55,11 +67,11 @@ private:
     PictStatus skip(uint16_t op);
     PictStatus text(Point loc);
 
-    Point P(Point p) const { return {Clamp16(p.v - origin_.v), Clamp16(p.h - origin_.h)}; }
+    Point P(Point p) const { return { Clamp16(p.v - origin_.v), Clamp16(p.h - origin_.h) }; }
     Rect R(const Rect& r) const
     {
-        return {Clamp16(r.top - origin_.v), Clamp16(r.left - origin_.h), Clamp16(r.bottom - origin_.v),
-            Clamp16(r.right - origin_.h)};
+        return { Clamp16(r.top - origin_.v), Clamp16(r.left - origin_.h), Clamp16(r.bottom - origin_.v),
+            Clamp16(r.right - origin_.h) };
     }
     void offset(RegionShape& s) const
     {
@@ -94,7 +106,7 @@ private:
 bool ParseHeader(ByteReader& in, PictHeader& h)
 {
     h = {};
-    in.u16();  // picSize: only the low 16 bits of the size, not trusted
+    in.u16(); // picSize: only the low 16 bits of the size, not trusted
     h.frame = ReadRect(in);
     h.sourceRect = h.frame;
     uint8_t b0 = in.u8();
@@ -206,14 +218,15 @@ PictStatus Reader::step(uint16_t op)
         return c;
     };
     auto pattern = [&] {
-        Pattern8 p{};
+        Pattern8 p {};
         in_.bytes(p.data(), 8);
         return p;
     };
     auto good = [&] { return in_.ok() ? PictStatus::Ok : PictStatus::Truncated; };
 
     switch (op) {
-    case kOpNOP: return PictStatus::Ok;
+    case kOpNOP:
+        return PictStatus::Ok;
     case kOpClip: {
         RegionShape r;
         if (!ReadRegion(in_, r))
@@ -222,16 +235,63 @@ PictStatus Reader::step(uint16_t op)
         sink_.clip(r);
         return PictStatus::Ok;
     }
-    case kOpBkPat: { Pattern8 p = pattern(); if (in_.ok()) sink_.backPattern(p); return good(); }
-    case kOpPnPat: { Pattern8 p = pattern(); if (in_.ok()) sink_.penPattern(p); return good(); }
-    case kOpFillPat: { Pattern8 p = pattern(); if (in_.ok()) sink_.fillPattern(p); return good(); }
-    case kOpTxFont: { int16_t v = in_.s16(); if (in_.ok()) sink_.textFont(v); return good(); }
-    case kOpTxFace: { uint8_t v = in_.u8(); if (in_.ok()) sink_.textFace(v); return good(); }
-    case kOpTxMode: { int16_t v = in_.s16(); if (in_.ok()) sink_.textMode(v); return good(); }
-    case kOpSpExtra: { Fixed v = in_.s32(); if (in_.ok()) sink_.spaceExtra(v); return good(); }
-    case kOpPnSize: { Point v = ReadPoint(in_); if (in_.ok()) sink_.penSize(v); return good(); }
-    case kOpPnMode: { int16_t v = in_.s16(); if (in_.ok()) sink_.penMode(v); return good(); }
-    case kOpOvSize: ovalSize_ = ReadPoint(in_); return good();
+    case kOpBkPat: {
+        Pattern8 p = pattern();
+        if (in_.ok())
+            sink_.backPattern(p);
+        return good();
+    }
+    case kOpPnPat: {
+        Pattern8 p = pattern();
+        if (in_.ok())
+            sink_.penPattern(p);
+        return good();
+    }
+    case kOpFillPat: {
+        Pattern8 p = pattern();
+        if (in_.ok())
+            sink_.fillPattern(p);
+        return good();
+    }
+    case kOpTxFont: {
+        int16_t v = in_.s16();
+        if (in_.ok())
+            sink_.textFont(v);
+        return good();
+    }
+    case kOpTxFace: {
+        uint8_t v = in_.u8();
+        if (in_.ok())
+            sink_.textFace(v);
+        return good();
+    }
+    case kOpTxMode: {
+        int16_t v = in_.s16();
+        if (in_.ok())
+            sink_.textMode(v);
+        return good();
+    }
+    case kOpSpExtra: {
+        Fixed v = in_.s32();
+        if (in_.ok())
+            sink_.spaceExtra(v);
+        return good();
+    }
+    case kOpPnSize: {
+        Point v = ReadPoint(in_);
+        if (in_.ok())
+            sink_.penSize(v);
+        return good();
+    }
+    case kOpPnMode: {
+        int16_t v = in_.s16();
+        if (in_.ok())
+            sink_.penMode(v);
+        return good();
+    }
+    case kOpOvSize:
+        ovalSize_ = ReadPoint(in_);
+        return good();
     case kOpOrigin: {
         int16_t dh = in_.s16();
         int16_t dv = in_.s16();
@@ -239,9 +299,24 @@ PictStatus Reader::step(uint16_t op)
         origin_.v = Clamp16(origin_.v + dv);
         return good();
     }
-    case kOpTxSize: { int16_t v = in_.s16(); if (in_.ok()) sink_.textSize(v); return good(); }
-    case kOpFgColor: { int32_t v = in_.s32(); if (in_.ok()) sink_.foreColor(OldStyleColor(v)); return good(); }
-    case kOpBkColor: { int32_t v = in_.s32(); if (in_.ok()) sink_.backColor(OldStyleColor(v)); return good(); }
+    case kOpTxSize: {
+        int16_t v = in_.s16();
+        if (in_.ok())
+            sink_.textSize(v);
+        return good();
+    }
+    case kOpFgColor: {
+        int32_t v = in_.s32();
+        if (in_.ok())
+            sink_.foreColor(OldStyleColor(v));
+        return good();
+    }
+    case kOpBkColor: {
+        int32_t v = in_.s32();
+        if (in_.ok())
+            sink_.backColor(OldStyleColor(v));
+        return good();
+    }
     case kOpTxRatio: {
         Point n = ReadPoint(in_);
         Point d = ReadPoint(in_);
@@ -249,7 +324,8 @@ PictStatus Reader::step(uint16_t op)
             sink_.textRatio(n, d);
         return good();
     }
-    case kOpVersion: return in_.skip(version_ == 2 ? 2 : 1) ? PictStatus::Ok : PictStatus::Truncated;
+    case kOpVersion:
+        return in_.skip(version_ == 2 ? 2 : 1) ? PictStatus::Ok : PictStatus::Truncated;
     case kOpBkPixPat:
     case kOpPnPixPat:
     case kOpFillPixPat: {
@@ -264,13 +340,42 @@ PictStatus Reader::step(uint16_t op)
             sink_.fillPixPat(pp);
         return PictStatus::Ok;
     }
-    case kOpChExtra: { int16_t v = in_.s16(); if (in_.ok()) sink_.charExtra(v); return good(); }
-    case kOpRGBFgCol: { RGBColor c = rgb(); if (in_.ok()) sink_.foreColor(c); return good(); }
-    case kOpRGBBkCol: { RGBColor c = rgb(); if (in_.ok()) sink_.backColor(c); return good(); }
-    case kOpHiliteColor: { RGBColor c = rgb(); if (in_.ok()) sink_.hiliteColor(c); return good(); }
-    case kOpOpColor: { RGBColor c = rgb(); if (in_.ok()) sink_.opColor(c); return good(); }
-    case kOpHiliteMode: sink_.hiliteMode(); return PictStatus::Ok;
-    case kOpDefHilite: sink_.defaultHilite(); return PictStatus::Ok;
+    case kOpChExtra: {
+        int16_t v = in_.s16();
+        if (in_.ok())
+            sink_.charExtra(v);
+        return good();
+    }
+    case kOpRGBFgCol: {
+        RGBColor c = rgb();
+        if (in_.ok())
+            sink_.foreColor(c);
+        return good();
+    }
+    case kOpRGBBkCol: {
+        RGBColor c = rgb();
+        if (in_.ok())
+            sink_.backColor(c);
+        return good();
+    }
+    case kOpHiliteColor: {
+        RGBColor c = rgb();
+        if (in_.ok())
+            sink_.hiliteColor(c);
+        return good();
+    }
+    case kOpOpColor: {
+        RGBColor c = rgb();
+        if (in_.ok())
+            sink_.opColor(c);
+        return good();
+    }
+    case kOpHiliteMode:
+        sink_.hiliteMode();
+        return PictStatus::Ok;
+    case kOpDefHilite:
+        sink_.defaultHilite();
+        return PictStatus::Ok;
     case kOpLine: {
         Point a = ReadPoint(in_);
         Point b = ReadPoint(in_);
@@ -295,24 +400,25 @@ PictStatus Reader::step(uint16_t op)
         int8_t dv = in_.s8();
         if (!in_.ok())
             return PictStatus::Truncated;
-        Point b{Clamp16(a.v + dv), Clamp16(a.h + dh)};
+        Point b { Clamp16(a.v + dv), Clamp16(a.h + dh) };
         sink_.line(P(a), P(b));
         penLoc_ = b;
         return PictStatus::Ok;
     }
-    case kOpLongText: return text(ReadPoint(in_));
+    case kOpLongText:
+        return text(ReadPoint(in_));
     case kOpDHText: {
         uint8_t dh = in_.u8();
-        return text({textLoc_.v, Clamp16(textLoc_.h + dh)});
+        return text({ textLoc_.v, Clamp16(textLoc_.h + dh) });
     }
     case kOpDVText: {
         uint8_t dv = in_.u8();
-        return text({Clamp16(textLoc_.v + dv), textLoc_.h});
+        return text({ Clamp16(textLoc_.v + dv), textLoc_.h });
     }
     case kOpDHDVText: {
         uint8_t dh = in_.u8();
         uint8_t dv = in_.u8();
-        return text({Clamp16(textLoc_.v + dv), Clamp16(textLoc_.h + dh)});
+        return text({ Clamp16(textLoc_.v + dv), Clamp16(textLoc_.h + dh) });
     }
     case kOpFontName: {
         uint16_t length = in_.u16();
@@ -356,7 +462,8 @@ PictStatus Reader::step(uint16_t op)
             return PictStatus::Truncated;
         return readCompressed(length);
     }
-    default: break;
+    default:
+        break;
     }
 
     if (op >= 0x30 && op <= 0x8F && (op & 0x0F) <= 0x0C && (op & 0x07) <= 4) {
@@ -408,7 +515,8 @@ PictStatus Reader::step(uint16_t op)
             sink_.region(verb, lastRegion_, regionSerial_);
             return PictStatus::Ok;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return skip(op);
@@ -417,17 +525,17 @@ PictStatus Reader::step(uint16_t op)
 bool Reader::readColorTable(std::array<uint32_t, 256>& lut)
 {
     lut.fill(0xFF000000u);
-    in_.u32();  // seed
+    in_.u32(); // seed
     uint16_t flags = in_.u16();
     uint16_t last = in_.u16();
     if (!in_.ok())
         return false;
     size_t count = size_t(last) + 1;
     if (last == 0xFFFF)
-        count = 0;  // an empty table is stored as -1
+        count = 0; // an empty table is stored as -1
     if (!in_.has(count * 8))
         return in_.skip(count * 8);
-    std::array<bool, 256> byValue{};
+    std::array<bool, 256> byValue {};
     for (size_t i = 0; i < count; ++i) {
         uint16_t value = in_.u16();
         uint16_t r = in_.u16();
@@ -467,17 +575,18 @@ bool Reader::readPixPat(PictPixPat& out)
     pm.pmVersion = in_.s16();
     pm.packType = in_.s16();
     pm.packSize = in_.s32();
-    in_.skip(8);  // resolution
+    in_.skip(8); // resolution
     pm.pixelType = in_.s16();
     pm.pixelSize = in_.s16();
     pm.cmpCount = in_.s16();
     pm.cmpSize = in_.s16();
-    in_.skip(12);  // planeBytes, pmTable, pmReserved
+    in_.skip(12); // planeBytes, pmTable, pmReserved
     std::array<uint32_t, 256> lut;
     if (!readColorTable(lut))
         return false;
     // Indexed as stored by the classic format; 32-bit patterns are written by our recorder.
-    if (pm.pixelSize != 1 && pm.pixelSize != 2 && pm.pixelSize != 4 && pm.pixelSize != 8 && pm.pixelSize != 32)
+    if (pm.pixelSize != 1 && pm.pixelSize != 2 && pm.pixelSize != 4 && pm.pixelSize != 8
+        && pm.pixelSize != 32)
         return false;
     out.hasImage = true;
     return readPixels(out.image, rowBytes, true, true, pm, lut);
@@ -489,7 +598,7 @@ PictStatus Reader::readBits(uint16_t op)
     bool masked = (op & 1) != 0;
     bool packed = op != kOpBitsRect && op != kOpBitsRgn;
     if (direct)
-        in_.u32();  // base address slot, always 0xFF
+        in_.u32(); // base address slot, always 0xFF
     uint16_t rawRowBytes = in_.u16();
     bool isPixMap = direct || (rawRowBytes & 0x8000);
     int rowBytes = rawRowBytes & 0x3FFF;
@@ -520,8 +629,9 @@ PictStatus Reader::readBits(uint16_t op)
     if (masked && !ReadRegion(in_, mask))
         return in_.ok() ? PictStatus::BadData : PictStatus::Truncated;
     if (isPixMap) {
-        bool okDepth = direct ? (pm.pixelSize == 16 || pm.pixelSize == 32)
-                              : (pm.pixelSize == 1 || pm.pixelSize == 2 || pm.pixelSize == 4 || pm.pixelSize == 8);
+        bool okDepth = direct
+            ? (pm.pixelSize == 16 || pm.pixelSize == 32)
+            : (pm.pixelSize == 1 || pm.pixelSize == 2 || pm.pixelSize == 4 || pm.pixelSize == 8);
         if (!okDepth)
             return PictStatus::BadData;
     }
@@ -543,7 +653,7 @@ bool Reader::readPixels(PictImage& img, int rowBytes, bool isPixMap, bool packed
     int32_t width = int32_t(img.bounds.right) - img.bounds.left;
     int32_t height = int32_t(img.bounds.bottom) - img.bounds.top;
     if (height <= 0)
-        return true;  // no rows stored
+        return true; // no rows stored
     if (width <= 0)
         return false;
     int depth = isPixMap ? pm.pixelSize : 1;
@@ -639,15 +749,15 @@ bool Reader::readPixels(PictImage& img, int rowBytes, bool isPixMap, bool packed
             for (int32_t x = 0; x < width; ++x) {
                 unsigned v = (unsigned(r[2 * x]) << 8) | r[2 * x + 1];
                 unsigned r5 = (v >> 10) & 31, g5 = (v >> 5) & 31, b5 = v & 31;
-                dst[x] = 0xFF000000u | (((r5 << 3) | (r5 >> 2)) << 16) | (((g5 << 3) | (g5 >> 2)) << 8) |
-                         ((b5 << 3) | (b5 >> 2));
+                dst[x] = 0xFF000000u | (((r5 << 3) | (r5 >> 2)) << 16) | (((g5 << 3) | (g5 >> 2)) << 8)
+                    | ((b5 << 3) | (b5 >> 2));
             }
             break;
         case 32:
             for (int32_t x = 0; x < width; ++x) {
                 uint32_t cr, cg, cb;
                 if (form == Form::Planes) {
-                    size_t base = cmpCount == 4 ? size_t(width) : 0;  // skip the alpha plane
+                    size_t base = cmpCount == 4 ? size_t(width) : 0; // skip the alpha plane
                     cr = r[base + x];
                     cg = r[base + width + x];
                     cb = r[base + 2 * size_t(width) + x];
@@ -663,7 +773,8 @@ bool Reader::readPixels(PictImage& img, int rowBytes, bool isPixMap, bool packed
                 dst[x] = 0xFF000000u | (cr << 16) | (cg << 8) | cb;
             }
             break;
-        default: return false;
+        default:
+            return false;
         }
     }
     return true;
@@ -677,15 +788,15 @@ PictStatus Reader::readCompressed(uint32_t length)
     if (!data || !in_.ok())
         return PictStatus::Truncated;
     ByteReader r(data, length);
-    r.skip(2);  // version
+    r.skip(2); // version
     Fixed m[9];
     for (Fixed& v : m)
         v = r.s32();
     uint32_t matteSize = r.u32();
-    ReadRect(r);  // matte rectangle
+    ReadRect(r); // matte rectangle
     int16_t mode = r.s16();
     Rect src = ReadRect(r);
-    r.skip(4);  // accuracy
+    r.skip(4); // accuracy
     uint32_t maskSize = r.u32();
     if (!r.ok() || !r.skip(matteSize))
         return PictStatus::BadData;
@@ -713,13 +824,13 @@ PictStatus Reader::readCompressed(uint32_t length)
         return PictStatus::Ok;
     PictImage img;
     if (!DecodeJpeg(r.view(dataSize), dataSize, img))
-        return PictStatus::Ok;  // undecodable image data: draw nothing, go on
+        return PictStatus::Ok; // undecodable image data: draw nothing, go on
     if (src.bottom <= src.top || src.right <= src.left)
         src = img.bounds;
     // The matrix maps image coordinates to picture coordinates; scale and translation only.
     auto mapX = [&](int x) { return Clamp16(int32_t((int64_t(m[0]) * x + m[6]) >> 16)); };
     auto mapY = [&](int y) { return Clamp16(int32_t((int64_t(m[4]) * y + m[7]) >> 16)); };
-    Rect dst{mapY(src.top), mapX(src.left), mapY(src.bottom), mapX(src.right)};
+    Rect dst { mapY(src.top), mapX(src.left), mapY(src.bottom), mapX(src.right) };
     if (masked)
         offset(mask);
     sink_.bits(img, src, R(dst), int16_t(mode & ~64), masked ? &mask : nullptr);

@@ -20,18 +20,18 @@ using Pattern8 = std::array<uint8_t, 8>;
 // the foreground colour, clear bits in the background colour); everything else becomes
 // opaque 0xFFRRGGBB pixels.
 struct PictImage {
-    Rect bounds;                  // the image's own coordinate space
+    Rect bounds; // the image's own coordinate space
     int width = 0;
     int height = 0;
     bool monochrome = false;
-    int rowBytes = 0;             // monochrome rows, (width + 7) / 8 rounded to even
-    std::vector<uint8_t> bits;    // monochrome
-    std::vector<uint32_t> argb;   // width * height
+    int rowBytes = 0; // monochrome rows, (width + 7) / 8 rounded to even
+    std::vector<uint8_t> bits; // monochrome
+    std::vector<uint32_t> argb; // width * height
 };
 
 // A pixel pattern opcode: the one-bit fallback, and a colour image or a plain colour.
 struct PictPixPat {
-    Pattern8 pattern{};
+    Pattern8 pattern {};
     bool hasImage = false;
     PictImage image;
     bool hasColor = false;
@@ -39,12 +39,12 @@ struct PictPixPat {
 };
 
 struct PictHeader {
-    Rect frame;               // picFrame at bytes 2-9
-    int version = 0;          // 1 or 2
+    Rect frame; // picFrame at bytes 2-9
+    int version = 0; // 1 or 2
     Fixed hRes = IntToFixed(72);
     Fixed vRes = IntToFixed(72);
-    Rect sourceRect;          // coordinate space of the opcodes (the frame unless the
-                              // extended version 2 header names another)
+    Rect sourceRect; // coordinate space of the opcodes (the frame unless the
+                     // extended version 2 header names another)
 };
 
 // Receives decoded operations. Coordinates are the picture's own, origin changes already
@@ -53,52 +53,52 @@ class PictSink {
 public:
     virtual ~PictSink() = default;
 
-    virtual void header(const PictHeader&) {}
-    virtual void clip(const RegionShape&) {}
-    virtual void backPattern(const Pattern8&) {}
-    virtual void penPattern(const Pattern8&) {}
-    virtual void fillPattern(const Pattern8&) {}
+    virtual void header(const PictHeader&) { }
+    virtual void clip(const RegionShape&) { }
+    virtual void backPattern(const Pattern8&) { }
+    virtual void penPattern(const Pattern8&) { }
+    virtual void fillPattern(const Pattern8&) { }
     virtual void backPixPat(const PictPixPat& p) { backPattern(p.pattern); }
     virtual void penPixPat(const PictPixPat& p) { penPattern(p.pattern); }
     virtual void fillPixPat(const PictPixPat& p) { fillPattern(p.pattern); }
-    virtual void penSize(Point) {}
-    virtual void penMode(int16_t) {}
-    virtual void textFont(int16_t) {}
-    virtual void fontName(int16_t /*id*/, const std::string& /*name*/) {}
-    virtual void textFace(uint8_t) {}
-    virtual void textMode(int16_t) {}
-    virtual void textSize(int16_t) {}
-    virtual void spaceExtra(Fixed) {}
-    virtual void charExtra(int16_t) {}
-    virtual void textRatio(Point /*numer*/, Point /*denom*/) {}
-    virtual void foreColor(const RGBColor&) {}
-    virtual void backColor(const RGBColor&) {}
-    virtual void hiliteColor(const RGBColor&) {}
-    virtual void opColor(const RGBColor&) {}
-    virtual void hiliteMode() {}
-    virtual void defaultHilite() {}
+    virtual void penSize(Point) { }
+    virtual void penMode(int16_t) { }
+    virtual void textFont(int16_t) { }
+    virtual void fontName(int16_t /*id*/, const std::string& /*name*/) { }
+    virtual void textFace(uint8_t) { }
+    virtual void textMode(int16_t) { }
+    virtual void textSize(int16_t) { }
+    virtual void spaceExtra(Fixed) { }
+    virtual void charExtra(int16_t) { }
+    virtual void textRatio(Point /*numer*/, Point /*denom*/) { }
+    virtual void foreColor(const RGBColor&) { }
+    virtual void backColor(const RGBColor&) { }
+    virtual void hiliteColor(const RGBColor&) { }
+    virtual void opColor(const RGBColor&) { }
+    virtual void hiliteMode() { }
+    virtual void defaultHilite() { }
 
-    virtual void line(Point /*from*/, Point /*to*/) {}
-    virtual void text(Point /*loc*/, const uint8_t* /*chars*/, size_t /*count*/) {}
-    virtual void rect(Verb, const Rect&) {}
-    virtual void roundRect(Verb, const Rect&, Point /*ovalSize*/) {}
-    virtual void oval(Verb, const Rect&) {}
-    virtual void arc(Verb, const Rect&, int16_t /*start*/, int16_t /*angle*/) {}
-    virtual void polygon(Verb, const PolygonShape&) {}
+    virtual void line(Point /*from*/, Point /*to*/) { }
+    virtual void text(Point /*loc*/, const uint8_t* /*chars*/, size_t /*count*/) { }
+    virtual void rect(Verb, const Rect&) { }
+    virtual void roundRect(Verb, const Rect&, Point /*ovalSize*/) { }
+    virtual void oval(Verb, const Rect&) { }
+    virtual void arc(Verb, const Rect&, int16_t /*start*/, int16_t /*angle*/) { }
+    virtual void polygon(Verb, const PolygonShape&) { }
     // `serial` changes whenever a new region is read, so a sink may cache its conversion.
-    virtual void region(Verb, const RegionShape&, uint32_t /*serial*/) {}
+    virtual void region(Verb, const RegionShape&, uint32_t /*serial*/) { }
     virtual void bits(const PictImage&, const Rect& /*src*/, const Rect& /*dst*/, int16_t /*mode*/,
         const RegionShape* /*mask*/)
     {
     }
-    virtual void comment(int16_t /*kind*/, const uint8_t* /*data*/, size_t /*size*/) {}
+    virtual void comment(int16_t /*kind*/, const uint8_t* /*data*/, size_t /*size*/) { }
 };
 
 enum class PictStatus {
-    Ok,           // reached OpEndPic
-    Truncated,    // the data ended before OpEndPic
-    BadData,      // a malformed record
-    Unsupported,  // a reserved opcode we cannot skip, or an unknown version
+    Ok, // reached OpEndPic
+    Truncated, // the data ended before OpEndPic
+    BadData, // a malformed record
+    Unsupported, // a reserved opcode we cannot skip, or an unknown version
 };
 
 // Largest image a bits opcode may decode to, in pixels.

@@ -23,7 +23,10 @@ namespace {
 
 using pict::PictWriter;
 
-bool Same(const RGBColor& a, const RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+bool Same(const RGBColor& a, const RGBColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
 bool Same(const Pattern& a, const Pattern& b) { return std::memcmp(a.pat, b.pat, 8) == 0; }
 bool Same(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 
@@ -79,8 +82,8 @@ bool Same(const PatternState& a, const PatternState& b)
         return false;
     if (!a.pix)
         return Same(a.pat, b.pat);
-    return a.handle == b.handle && a.type == b.type && Same(a.pat, b.pat) && a.pixels == b.pixels &&
-           std::memcmp(&a.bounds, &b.bounds, sizeof(Rect)) == 0;
+    return a.handle == b.handle && a.type == b.type && Same(a.pat, b.pat) && a.pixels == b.pixels
+        && std::memcmp(&a.bounds, &b.bounds, sizeof(Rect)) == 0;
 }
 
 // Writes a pixel pattern opcode. RGB patterns and patterns of at most 256 colours use the
@@ -94,7 +97,7 @@ void WritePixPat(PictWriter& w, uint16_t op, const PatternState& s)
     if (s.type == kRGBPattern || !havePixels) {
         d.u16(2);
         d.bytes(s.pat.pat, 8);
-        RGBColor c = havePixels ? qd::ARGBToRGB(s.pixels[0]) : RGBColor{};
+        RGBColor c = havePixels ? qd::ARGBToRGB(s.pixels[0]) : RGBColor {};
         d.u16(c.red);
         d.u16(c.green);
         d.u16(c.blue);
@@ -113,9 +116,9 @@ void WritePixPat(PictWriter& w, uint16_t op, const PatternState& s)
     d.u16(1);
     d.bytes(s.pat.pat, 8);
     d.u16(uint16_t(0x8000 | rowBytes));
-    pict::WriteRect(d, {0, 0, int16_t(height), int16_t(width)});
-    d.u16(0);                        // pmVersion
-    d.u16(indexed ? 0 : 1);          // packType: PackBits, or raw 32-bit rows
+    pict::WriteRect(d, { 0, 0, int16_t(height), int16_t(width) });
+    d.u16(0); // pmVersion
+    d.u16(indexed ? 0 : 1); // packType: PackBits, or raw 32-bit rows
     d.u32(0);
     d.s32(IntToFixed(72));
     d.s32(IntToFixed(72));
@@ -126,7 +129,7 @@ void WritePixPat(PictWriter& w, uint16_t op, const PatternState& s)
     d.u32(0);
     d.u32(0);
     d.u32(0);
-    d.u32(0);  // colour table seed
+    d.u32(0); // colour table seed
     d.u16(0);
     if (indexed) {
         d.u16(uint16_t(palette.size() - 1));
@@ -138,7 +141,7 @@ void WritePixPat(PictWriter& w, uint16_t op, const PatternState& s)
             d.u16(c.blue);
         }
     } else {
-        d.u16(0xFFFF);  // no entries
+        d.u16(0xFFFF); // no entries
     }
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), packed;
     for (int y = 0; y < height; ++y) {
@@ -171,10 +174,10 @@ void WritePixPat(PictWriter& w, uint16_t op, const PatternState& s)
 struct Recorded {
     bool haveClip = false;
     RgnHandle clip = nullptr;
-    RGBColor fore{0, 0, 0};
-    RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
-    RGBColor op{0, 0, 0};
-    Point penSize{1, 1};
+    RGBColor fore { 0, 0, 0 };
+    RGBColor back { 0xFFFF, 0xFFFF, 0xFFFF };
+    RGBColor op { 0, 0, 0 };
+    Point penSize { 1, 1 };
     int16_t penMode = patCopy;
     PatternState pen = OldPattern(0xFF);
     PatternState backPat = OldPattern(0x00);
@@ -185,16 +188,16 @@ struct Recorded {
     int16_t textMode = srcOr;
     Fixed spExtra = 0;
     int16_t chExtra = 0;
-    Point ovalSize{0, 0};
-    Point numer{1, 1};
-    Point denom{1, 1};
+    Point ovalSize { 0, 0 };
+    Point numer { 1, 1 };
+    Point denom { 1, 1 };
     std::map<int16_t, bool> namedFonts;
 };
 
 struct Recording {
     Recording(const Rect& frame, const OpenCPicParams* params)
         : writer(frame, params ? params->hRes : IntToFixed(72), params ? params->vRes : IntToFixed(72),
-              params ? &params->srcRect : nullptr)
+            params ? &params->srcRect : nullptr)
     {
     }
     ~Recording()
@@ -205,7 +208,7 @@ struct Recording {
     PictWriter writer;
     PicHandle picture = nullptr;
     Recorded last;
-    int16_t penLevel = -1;  // the pen level while the picture is open and nothing else hides it
+    int16_t penLevel = -1; // the pen level while the picture is open and nothing else hides it
 };
 
 std::unordered_map<GrafPtr, std::unique_ptr<Recording>>& Recordings()
@@ -280,7 +283,9 @@ void SyncVerb(Recording& r, GrafPtr port, GrafVerb verb)
     SyncCommon(r, port);
     switch (verb) {
     case kQDGrafVerbFrame:
-    case kQDGrafVerbPaint: SyncPen(r, port); break;
+    case kQDGrafVerbPaint:
+        SyncPen(r, port);
+        break;
     case kQDGrafVerbErase:
         SyncPattern(r.writer, r.last.backPat, Snapshot(port->bkPixPat, port->bkPat), pict::kOpBkPat,
             pict::kOpBkPixPat);
@@ -289,7 +294,8 @@ void SyncVerb(Recording& r, GrafPtr port, GrafVerb verb)
         SyncPattern(r.writer, r.last.fillPat, Snapshot(port->fillPixPat, port->fillPat), pict::kOpFillPat,
             pict::kOpFillPixPat);
         break;
-    case kQDGrafVerbInvert: break;
+    case kQDGrafVerbInvert:
+        break;
     }
 }
 
@@ -349,7 +355,8 @@ public:
                 const qd::TextHooks& hooks = qd::GetTextHooks();
                 if (hooks.measureText) {
                     Point nu = numer, de = denom;
-                    loc.h = int16_t(loc.h + hooks.measureText(port, short(n), bytes + done, &nu, &de, nullptr));
+                    loc.h
+                        = int16_t(loc.h + hooks.measureText(port, short(n), bytes + done, &nu, &de, nullptr));
                 }
             }
             done += n;
@@ -374,7 +381,7 @@ public:
     {
         if (Recording* r = PenRecordingOf(port)) {
             SyncVerb(*r, port, verb);
-            Point ov{ovalHeight, ovalWidth};
+            Point ov { ovalHeight, ovalWidth };
             if (!Same(ov, r->last.ovalSize))
                 r->writer.point(pict::kOpOvSize, r->last.ovalSize = ov);
             r->writer.rect(uint16_t(pict::kOpFrameRRect + int(verb)), rect);
@@ -402,8 +409,9 @@ public:
         SyncVerb(*r, port, verb);
         pict::PolygonShape shape;
         shape.bounds = (*poly)->polyBBox;
-        size_t have = (size_t(GetHandleSize(reinterpret_cast<Handle>(poly))) - offsetof(MacPolygon, polyPoints)) /
-                      sizeof(Point);
+        size_t have
+            = (size_t(GetHandleSize(reinterpret_cast<Handle>(poly))) - offsetof(MacPolygon, polyPoints))
+            / sizeof(Point);
         size_t n = std::min<size_t>(have, size_t(std::max(0, (*poly)->polySize - 10)) / 4);
         shape.points.assign((*poly)->polyPoints, (*poly)->polyPoints + n);
         r->writer.polygon(uint16_t(pict::kOpFramePoly + int(verb)), shape);
@@ -440,7 +448,7 @@ public:
         std::vector<uint32_t> pixels;
         if (!ReadPixels(src, srcRect, pixels))
             return;
-        ::Rect area{0, 0, int16_t(h), int16_t(w)};
+        ::Rect area { 0, 0, int16_t(h), int16_t(w) };
         if (src == &scratch) {
             // A one-bit bit map stays one bit deep: set bits draw in the foreground colour.
             int rowBytes = ((w + 15) / 16) * 2;
@@ -456,7 +464,7 @@ public:
         constexpr int kStrip = 2048;
         for (int x = 0; x < w; x += kStrip) {
             int n = std::min(kStrip, w - x);
-            ::Rect part{0, 0, int16_t(h), int16_t(n)};
+            ::Rect part { 0, 0, int16_t(h), int16_t(n) };
             ::Rect dst = dstRect;
             if (n != w) {
                 int dw = dstRect.right - dstRect.left;
@@ -497,7 +505,7 @@ PicHandle StartRecording(const Rect& frame, const OpenCPicParams* params)
     GrafPtr port = nullptr;
     GetPort(&port);
     if (!port || port->picSave)
-        return nullptr;  // one picture at a time per port
+        return nullptr; // one picture at a time per port
     InstallRecorder();
     auto rec = std::make_unique<Recording>(frame, params);
     std::vector<uint8_t> head;
@@ -555,8 +563,8 @@ PicHandle OpenCPicture(const OpenCPicParams* newHeader)
                        : int16_t(v);
     };
     const Rect& s = newHeader->srcRect;
-    Rect frame{at72(s.top, newHeader->vRes), at72(s.left, newHeader->hRes), at72(s.bottom, newHeader->vRes),
-        at72(s.right, newHeader->hRes)};
+    Rect frame { at72(s.top, newHeader->vRes), at72(s.left, newHeader->hRes), at72(s.bottom, newHeader->vRes),
+        at72(s.right, newHeader->hRes) };
     return StartRecording(frame, newHeader);
 }
 

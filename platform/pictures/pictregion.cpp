@@ -62,7 +62,7 @@ bool ReadRegion(ByteReader& in, RegionShape& out)
             return false;
         if (!edges.empty()) {
             for (size_t i = 0; i + 1 < edges.size(); i += 2)
-                out.rects.push_back({int16_t(bandTop), edges[i], y, edges[i + 1]});
+                out.rects.push_back({ int16_t(bandTop), edges[i], y, edges[i + 1] });
             if (out.rects.size() > kMaxRegionRects)
                 return false;
         }
@@ -94,7 +94,7 @@ void WriteRegion(ByteWriter& out, const RegionShape& shape)
     bool rectangular = shape.rects.size() <= 1;
     if (rectangular) {
         out.u16(10);
-        WriteRect(out, shape.rects.empty() ? Rect{} : shape.bounds);
+        WriteRect(out, shape.rects.empty() ? Rect {} : shape.bounds);
         return;
     }
     std::vector<uint8_t> body;
@@ -115,7 +115,7 @@ void WriteRegion(ByteWriter& out, const RegionShape& shape)
         for (; j < shape.rects.size() && shape.rects[j].top == first.top; ++j) {
             const Rect& r = shape.rects[j];
             if (!next.empty() && next.back() == r.left)
-                next.back() = r.right;  // touching spans join
+                next.back() = r.right; // touching spans join
             else {
                 next.push_back(r.left);
                 next.push_back(r.right);

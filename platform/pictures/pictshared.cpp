@@ -28,7 +28,7 @@ void WriteRegionHandle(ByteWriter& w, RgnHandle rgn)
         w.bytes(bytes.data(), bytes.size());
         return;
     }
-    Rect bounds{};
+    Rect bounds {};
     if (rgn)
         GetRegionBounds(rgn, &bounds);
     w.u16(10);
@@ -49,7 +49,7 @@ void SetRegionFromRects(RgnHandle dst, const std::vector<Rect>& rects)
     boxes.reserve(rects.size());
     for (const Rect& r : rects)
         if (r.right > r.left && r.bottom > r.top)
-            boxes.push_back({r.left, r.top, r.right, r.bottom});
+            boxes.push_back({ r.left, r.top, r.right, r.bottom });
     pixman_region32_fini(shape);
     pixman_region32_init_rects(shape, boxes.data(), int(boxes.size()));
     // Copying through the drawing layer brings the handle's size and bounds up to date.

@@ -32,9 +32,9 @@ PicHandle OpenPicture(const Rect* picFrame);
 PicHandle OpenCPicture(const OpenCPicParams* newHeader);
 void ClosePicture();
 void DrawPicture(PicHandle myPicture, const Rect* dstRect);
-void KillPicture(PicHandle myPicture);   // a resource picture is released, any other disposed
-PicHandle GetPicture(short picID);       // "PICT" resource
-Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect);   // the stored picFrame
+void KillPicture(PicHandle myPicture); // a resource picture is released, any other disposed
+PicHandle GetPicture(short picID); // "PICT" resource
+Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect); // the stored picFrame
 
 namespace qb::pictures {
 

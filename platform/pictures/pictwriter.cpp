@@ -6,9 +6,10 @@
 
 namespace qb::pict {
 
-PictWriter::PictWriter(const Rect& frame, Fixed hRes, Fixed vRes, const Rect* source) : w_(bytes_)
+PictWriter::PictWriter(const Rect& frame, Fixed hRes, Fixed vRes, const Rect* source)
+    : w_(bytes_)
 {
-    w_.u16(0);  // picSize, patched by finish()
+    w_.u16(0); // picSize, patched by finish()
     WriteRect(w_, frame);
     w_.u16(kOpVersion);
     w_.u16(kOpVersion2);
@@ -146,13 +147,13 @@ bool PictWriter::directBits(const uint32_t* pixels, int width, int height, size_
     opcode(mask ? kOpDirectBitsRgn : kOpDirectBitsRect);
     w_.u32(0x000000FF);
     w_.u16(uint16_t(0x8000 | rowBytes));
-    WriteRect(w_, {0, 0, int16_t(height), int16_t(width)});
-    w_.u16(0);                // pmVersion
-    w_.u16(rowBytes < 8 ? 1 : 4);  // packType: by component, or raw for tiny rows
-    w_.u32(0);                // packSize
+    WriteRect(w_, { 0, 0, int16_t(height), int16_t(width) });
+    w_.u16(0); // pmVersion
+    w_.u16(rowBytes < 8 ? 1 : 4); // packType: by component, or raw for tiny rows
+    w_.u32(0); // packSize
     w_.s32(IntToFixed(72));
     w_.s32(IntToFixed(72));
-    w_.u16(16);               // RGBDirect
+    w_.u16(16); // RGBDirect
     w_.u16(32);
     w_.u16(3);
     w_.u16(8);
@@ -186,8 +187,8 @@ bool PictWriter::directBits(const uint32_t* pixels, int width, int height, size_
     return true;
 }
 
-bool PictWriter::bitmap(const uint8_t* bits, int rowBytes, const Rect& bounds, const Rect& src, const Rect& dst,
-    int16_t mode, const RegionShape* mask)
+bool PictWriter::bitmap(const uint8_t* bits, int rowBytes, const Rect& bounds, const Rect& src,
+    const Rect& dst, int16_t mode, const RegionShape* mask)
 {
     int height = bounds.bottom - bounds.top;
     if (rowBytes <= 0 || rowBytes > 0x3FFF || height <= 0)
@@ -217,26 +218,27 @@ bool PictWriter::bitmap(const uint8_t* bits, int rowBytes, const Rect& bounds, c
 
 bool PictWriter::jpeg(const uint8_t* data, size_t size, int width, int height, const Rect& dst)
 {
-    if (!data || !size || width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF || size > 0x7FFFFFF0u - 200)
+    if (!data || !size || width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF
+        || size > 0x7FFFFFF0u - 200)
         return false;
     opcode(kOpCompressedQT);
     size_t lengthAt = w_.pos();
     w_.u32(0);
     size_t start = w_.pos();
-    w_.u16(0);  // version
+    w_.u16(0); // version
     // The matrix maps the image onto dst: scale, then translate (16.16; the last column 2.30).
     int64_t sx = (int64_t(dst.right - dst.left) << 16) / width;
     int64_t sy = (int64_t(dst.bottom - dst.top) << 16) / height;
-    const int32_t m[9] = {int32_t(sx), 0, 0, 0, int32_t(sy), 0, int32_t(int64_t(dst.left) << 16),
-        int32_t(int64_t(dst.top) << 16), 0x40000000};
+    const int32_t m[9] = { int32_t(sx), 0, 0, 0, int32_t(sy), 0, int32_t(int64_t(dst.left) << 16),
+        int32_t(int64_t(dst.top) << 16), 0x40000000 };
     for (int32_t v : m)
         w_.s32(v);
-    w_.u32(0);  // matte size
+    w_.u32(0); // matte size
     WriteRect(w_, {});
-    w_.u16(0);  // srcCopy
-    WriteRect(w_, {0, 0, int16_t(height), int16_t(width)});
-    w_.u32(0);  // accuracy
-    w_.u32(0);  // mask size
+    w_.u16(0); // srcCopy
+    WriteRect(w_, { 0, 0, int16_t(height), int16_t(width) });
+    w_.u32(0); // accuracy
+    w_.u32(0); // mask size
     // The image description.
     w_.u32(86);
     w_.u32(FourCC("jpeg"));
@@ -247,14 +249,14 @@ bool PictWriter::jpeg(const uint8_t* data, size_t size, int width, int height, c
     w_.u16(0);
     w_.u32(0);
     w_.u32(0);
-    w_.u32(0x200);  // spatial quality: normal
+    w_.u32(0x200); // spatial quality: normal
     w_.u16(uint16_t(width));
     w_.u16(uint16_t(height));
     w_.s32(IntToFixed(72));
     w_.s32(IntToFixed(72));
     w_.u32(uint32_t(size));
     w_.u16(1);
-    w_.zeros(32);   // name
+    w_.zeros(32); // name
     w_.u16(24);
     w_.s16(-1);
     w_.bytes(data, size);
@@ -271,15 +273,15 @@ std::vector<uint8_t> PictWriter::finish()
 
 std::vector<uint8_t> PictureFromPixels(const uint32_t* pixels, int width, int height, size_t stride)
 {
-    Rect frame{0, 0, int16_t(std::clamp(height, 0, 0x7FFF)), int16_t(std::clamp(width, 0, 0x7FFF))};
+    Rect frame { 0, 0, int16_t(std::clamp(height, 0, 0x7FFF)), int16_t(std::clamp(width, 0, 0x7FFF)) };
     PictWriter w(frame);
-    w.clip(RegionFromRects({frame}));
+    w.clip(RegionFromRects({ frame }));
     // Rows of a pixel map hold at most 0x3FFF bytes: wide images go in strips of columns.
     constexpr int kStrip = 2048;
     for (int x = 0; x < frame.right; x += kStrip) {
         int w16 = std::min(kStrip, frame.right - x);
-        Rect part{0, int16_t(x), frame.bottom, int16_t(x + w16)};
-        Rect src{0, 0, frame.bottom, int16_t(w16)};
+        Rect part { 0, int16_t(x), frame.bottom, int16_t(x + w16) };
+        Rect src { 0, 0, frame.bottom, int16_t(w16) };
         w.directBits(pixels + x, w16, frame.bottom, stride, src, part, 0);
     }
     return w.finish();
@@ -287,9 +289,9 @@ std::vector<uint8_t> PictureFromPixels(const uint32_t* pixels, int width, int he
 
 std::vector<uint8_t> PictureFromJpeg(const uint8_t* data, size_t size, int width, int height)
 {
-    Rect frame{0, 0, int16_t(std::clamp(height, 0, 0x7FFF)), int16_t(std::clamp(width, 0, 0x7FFF))};
+    Rect frame { 0, 0, int16_t(std::clamp(height, 0, 0x7FFF)), int16_t(std::clamp(width, 0, 0x7FFF)) };
     PictWriter w(frame);
-    w.clip(RegionFromRects({frame}));
+    w.clip(RegionFromRects({ frame }));
     w.jpeg(data, size, width, height, frame);
     return w.finish();
 }

@@ -29,14 +29,14 @@ public:
     void pattern(uint16_t op, const std::array<uint8_t, 8>& p);
     void point(uint16_t op, Point p);
     void word(uint16_t op, int16_t v);
-    void rect(uint16_t op, const Rect& r);             // rect, oval and round-rect opcodes
+    void rect(uint16_t op, const Rect& r); // rect, oval and round-rect opcodes
     void arc(uint16_t op, const Rect& r, int16_t start, int16_t angle);
     void polygon(uint16_t op, const PolygonShape& p);
     void region(uint16_t op, const RegionShape& r);
     void line(Point from, Point to);
-    void longText(Point loc, const uint8_t* chars, size_t count);   // at most 255 bytes
+    void longText(Point loc, const uint8_t* chars, size_t count); // at most 255 bytes
     void fontName(int16_t id, const unsigned char* name, size_t length);
-    void comment(int16_t kind, const uint8_t* data, size_t size);  // short when size is 0
+    void comment(int16_t kind, const uint8_t* data, size_t size); // short when size is 0
 
     // Pixels 0x??RRGGBB, `stride` pixels per row: DirectBitsRect (or Rgn with a mask), 32 bits,
     // packed by component. False

@@ -16,17 +16,19 @@ namespace {
 int gOpen = 0;
 OSStatus gLastError = noErr;
 
-constexpr char kFlatMagic[4] = {'K', 'V', 'P', 'F'};
+constexpr char kFlatMagic[4] = { 'K', 'V', 'P', 'F' };
 constexpr uint16_t kFlatVersion = 1;
 constexpr size_t kFlatHeader = 10;
-constexpr double kMaxPaper = 14400;  // points (200 inches)
+constexpr double kMaxPaper = 14400; // points (200 inches)
 
 bool Plausible(GtkPageSetup* s)
 {
     double w = gtk_page_setup_get_paper_width(s, GTK_UNIT_POINTS);
     double h = gtk_page_setup_get_paper_height(s, GTK_UNIT_POINTS);
-    double t = gtk_page_setup_get_top_margin(s, GTK_UNIT_POINTS), b = gtk_page_setup_get_bottom_margin(s, GTK_UNIT_POINTS);
-    double l = gtk_page_setup_get_left_margin(s, GTK_UNIT_POINTS), r = gtk_page_setup_get_right_margin(s, GTK_UNIT_POINTS);
+    double t = gtk_page_setup_get_top_margin(s, GTK_UNIT_POINTS),
+           b = gtk_page_setup_get_bottom_margin(s, GTK_UNIT_POINTS);
+    double l = gtk_page_setup_get_left_margin(s, GTK_UNIT_POINTS),
+           r = gtk_page_setup_get_right_margin(s, GTK_UNIT_POINTS);
     auto finite = [](double v) { return std::isfinite(v); };
     if (!finite(w) || !finite(h) || !finite(t) || !finite(b) || !finite(l) || !finite(r))
         return false;
@@ -90,7 +92,7 @@ Rect PortBounds(const Geometry& g)
 {
     double f = 100.0 / g.scale;
     auto clamp = [](double v) { return int16_t(std::clamp(std::trunc(v + 1e-6), 1.0, 8000.0)); };
-    return Rect{0, 0, clamp(g.PageHeight() * f), clamp(g.PageWidth() * f)};
+    return Rect { 0, 0, clamp(g.PageHeight() * f), clamp(g.PageWidth() * f) };
 }
 
 } // namespace qb::printing
@@ -222,7 +224,8 @@ bool ReadFlat(Handle flat, GtkPageSetup*& setup, double& scale)
     const uint8_t* magic = r.view(4);
     uint16_t version = r.u16();
     uint32_t length = r.u32();
-    if (!r.ok() || std::memcmp(magic, kFlatMagic, 4) != 0 || version != kFlatVersion || length > r.remaining())
+    if (!r.ok() || std::memcmp(magic, kFlatMagic, 4) != 0 || version != kFlatVersion
+        || length > r.remaining())
         return false;
     std::string text(reinterpret_cast<const char*>(*flat) + kFlatHeader, length);
     GKeyFile* kf = g_key_file_new();
@@ -266,13 +269,14 @@ OSStatus PMUnflattenPageFormat(Handle flatFormat, PMPageFormat* pageFormat)
         f->setup = setup;
         f->scale = scale;
     } else {
-        f->setup = NewDefaultSetup();  // a format from elsewhere
+        f->setup = NewDefaultSetup(); // a format from elsewhere
     }
     *pageFormat = f;
     return Result(noErr);
 }
 
-OSStatus PMConvertOldPrintRecord(Handle printRecordHandle, PMPrintSettings* printSettings, PMPageFormat* pageFormat)
+OSStatus PMConvertOldPrintRecord(
+    Handle printRecordHandle, PMPrintSettings* printSettings, PMPageFormat* pageFormat)
 {
     if (!printRecordHandle || !printSettings || !pageFormat)
         return Result(paramErr);
@@ -298,7 +302,7 @@ OSStatus PMGetAdjustedPaperRect(PMPageFormat pageFormat, PMRect* paperRect)
         return Result(kPMOutOfScope);
     Geometry g = GeometryOf(pageFormat);
     double f = 100.0 / g.scale;
-    *paperRect = PMRect{-g.top * f, -g.left * f, (g.paperHeight - g.top) * f, (g.paperWidth - g.left) * f};
+    *paperRect = PMRect { -g.top * f, -g.left * f, (g.paperHeight - g.top) * f, (g.paperWidth - g.left) * f };
     return Result(noErr);
 }
 
@@ -310,7 +314,7 @@ OSStatus PMGetAdjustedPageRect(PMPageFormat pageFormat, PMRect* pageRect)
         return Result(kPMOutOfScope);
     Geometry g = GeometryOf(pageFormat);
     double f = 100.0 / g.scale;
-    *pageRect = PMRect{0, 0, g.PageHeight() * f, g.PageWidth() * f};
+    *pageRect = PMRect { 0, 0, g.PageHeight() * f, g.PageWidth() * f };
     return Result(noErr);
 }
 
@@ -320,7 +324,7 @@ OSStatus PMGetResolution(PMPageFormat pageFormat, PMResolution* res)
         return Result(paramErr);
     if (!IsOpen())
         return Result(kPMOutOfScope);
-    *res = PMResolution{72, 72};
+    *res = PMResolution { 72, 72 };
     return Result(noErr);
 }
 
@@ -436,9 +440,15 @@ OSStatus Set(PMPrintSettings s, UInt32 value, UInt32 OpaquePMPrintSettings::*fie
 
 } // namespace
 
-OSStatus PMGetFirstPage(PMPrintSettings s, UInt32* first) { return Get(s, first, &OpaquePMPrintSettings::first); }
+OSStatus PMGetFirstPage(PMPrintSettings s, UInt32* first)
+{
+    return Get(s, first, &OpaquePMPrintSettings::first);
+}
 OSStatus PMGetLastPage(PMPrintSettings s, UInt32* last) { return Get(s, last, &OpaquePMPrintSettings::last); }
-OSStatus PMGetCopies(PMPrintSettings s, UInt32* copies) { return Get(s, copies, &OpaquePMPrintSettings::copies); }
+OSStatus PMGetCopies(PMPrintSettings s, UInt32* copies)
+{
+    return Get(s, copies, &OpaquePMPrintSettings::copies);
+}
 
 OSStatus PMSetFirstPage(PMPrintSettings s, UInt32 first, Boolean)
 {

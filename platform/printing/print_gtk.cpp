@@ -26,7 +26,8 @@ void DrawPage(GtkPrintOperation*, GtkPrintContext* context, gint pageNumber, gpo
         if (pageNumber < 0 || size_t(pageNumber) >= job->pages->size())
             return;
         // Without the full page, the context's origin is the printable page's top-left, in points.
-        PaintPage(gtk_print_context_get_cairo_context(context), (*job->pages)[size_t(pageNumber)], job->geometry);
+        PaintPage(
+            gtk_print_context_get_cairo_context(context), (*job->pages)[size_t(pageNumber)], job->geometry);
     } catch (...) {
     }
 }
@@ -36,7 +37,7 @@ void ApplyRange(GtkPrintSettings* s, UInt32 first, UInt32 last, UInt32 copies)
     if (last == kPMPrintAllPages) {
         gtk_print_settings_set_print_pages(s, GTK_PRINT_PAGES_ALL);
     } else {
-        GtkPageRange range{int(first) - 1, int(std::max(first, last)) - 1};
+        GtkPageRange range { int(first) - 1, int(std::max(first, last)) - 1 };
         gtk_print_settings_set_print_pages(s, GTK_PRINT_PAGES_RANGES);
         gtk_print_settings_set_page_ranges(s, &range, 1);
     }
@@ -47,7 +48,7 @@ void ApplyRange(GtkPrintSettings* s, UInt32 first, UInt32 last, UInt32 copies)
 
 OSStatus RunPageSetupDialog(PMPageFormat format, bool& accepted)
 {
-    qb::backend::Current();  // GTK is started with the backend
+    qb::backend::Current(); // GTK is started with the backend
     GtkWidget* dialog = gtk_page_setup_unix_dialog_new(nullptr, nullptr);
     gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dialog), format->setup);
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
@@ -109,7 +110,7 @@ constexpr gint64 kFindPrinterMicros = 5 * G_USEC_PER_SEC;
 // Looks for a printer among those GTK's print backends list. A print backend may never finish
 // listing (no print server), so the search is bounded in time.
 struct Finder {
-    std::string name;  // empty: the default printer (else the first real one)
+    std::string name; // empty: the default printer (else the first real one)
     GtkPrinter* found = nullptr;
     GtkPrinter* fallback = nullptr;
     bool done = false;
@@ -167,7 +168,7 @@ GtkPrinter* FindPrinter(const std::string& name)
     if (f->done)
         ReleaseFinder(f);
     else
-        f->abandoned = true;  // released when the listing ends
+        f->abandoned = true; // released when the listing ends
     return p;
 }
 
@@ -176,7 +177,7 @@ GtkPrinter* FindPrinter(const std::string& name)
 OSStatus SendJob(const std::vector<Page>& pages, PMPrintSettings settings, PMPageFormat format)
 {
     qb::backend::Current();
-    Job job{&pages, GeometryOf(format)};
+    Job job { &pages, GeometryOf(format) };
     GtkPrintSettings* s = gtk_print_settings_copy(settings->settings);
     // The document already chose its pages: all of them go out.
     ApplyRange(s, 1, kPMPrintAllPages, settings->copies);
@@ -184,7 +185,7 @@ OSStatus SendJob(const std::vector<Page>& pages, PMPrintSettings settings, PMPag
     GtkPrinter* printer = FindPrinter(chosen ? chosen : "");
     if (!printer) {
         g_object_unref(s);
-        return kPMGeneralError;  // no printer to print on
+        return kPMGeneralError; // no printer to print on
     }
     gtk_print_settings_set_printer(s, gtk_printer_get_name(printer));
     // The file printer (chosen in the print dialog) writes the PDF itself: export.

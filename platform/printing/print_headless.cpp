@@ -13,8 +13,8 @@ namespace {
 struct HeadlessPrinting {
     std::deque<qb::headless::PageSetupAnswer> pageSetupAnswers;
     std::deque<qb::headless::PrintDialogAnswer> printAnswers;
-    int cancelAtPage = 0;      // for the next document
-    int jobCancelAtPage = 0;   // for the document being recorded
+    int cancelAtPage = 0; // for the next document
+    int jobCancelAtPage = 0; // for the document being recorded
     size_t pageSetupShown = 0;
     size_t printShown = 0;
     std::string folder;
@@ -124,7 +124,7 @@ OSStatus SendJob(const std::vector<Page>& pages, PMPrintSettings settings, const
     cairo_surface_destroy(pdf);
     if (!ok)
         return kPMGeneralError;
-    h.documents.push_back({path, int(pages.size()), settings->copies, g.paperWidth, g.paperHeight});
+    h.documents.push_back({ path, int(pages.size()), settings->copies, g.paperWidth, g.paperHeight });
     return noErr;
 }
 
@@ -142,16 +142,16 @@ std::vector<PrintedDocument> PrintedDocuments() { return H().documents; }
 
 PrintedPage LastDocumentPage(size_t index)
 {
-    return index < H().lastPages.size() ? H().lastPages[index] : PrintedPage{};
+    return index < H().lastPages.size() ? H().lastPages[index] : PrintedPage {};
 }
 
 void ResetPrinting()
 {
     std::string folder = H().folder;
     int jobs = H().jobNumber;
-    H() = HeadlessPrinting{};
+    H() = HeadlessPrinting {};
     H().folder = folder;
-    H().jobNumber = jobs;  // file names stay unique within a run
+    H().jobNumber = jobs; // file names stay unique within a run
 }
 
 } // namespace qb::headless

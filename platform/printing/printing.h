@@ -39,7 +39,7 @@ constexpr PMPrintSettings kPMNoPrintSettings = nullptr;
 
 enum : OSStatus {
     kPMNoError = 0,
-    kPMOutOfScope = -30871,          // a call outside PMBegin/PMEnd
+    kPMOutOfScope = -30871, // a call outside PMBegin/PMEnd
     kPMInvalidPrintSettings = -30875,
     kPMInvalidPageFormat = -30876,
     kPMValueOutOfRange = -30877,
@@ -50,7 +50,7 @@ enum : OSStatus {
 // and PMEnd nest.
 OSStatus PMBegin();
 OSStatus PMEnd();
-OSStatus PMError();  // the last call's result
+OSStatus PMError(); // the last call's result
 
 // ---- Page formats ----
 OSStatus PMNewPageFormat(PMPageFormat* pageFormat);
@@ -66,14 +66,15 @@ OSStatus PMDisposePageFormat(PMPageFormat pageFormat);
 OSStatus PMFlattenPageFormat(PMPageFormat pageFormat, Handle* flatFormat);
 OSStatus PMUnflattenPageFormat(Handle flatFormat, PMPageFormat* pageFormat);
 // Old print records give the default format and settings.
-OSStatus PMConvertOldPrintRecord(Handle printRecordHandle, PMPrintSettings* printSettings, PMPageFormat* pageFormat);
+OSStatus PMConvertOldPrintRecord(
+    Handle printRecordHandle, PMPrintSettings* printSettings, PMPageFormat* pageFormat);
 
 // ---- Geometry ----
 OSStatus PMGetAdjustedPaperRect(PMPageFormat pageFormat, PMRect* paperRect);
 OSStatus PMGetAdjustedPageRect(PMPageFormat pageFormat, PMRect* pageRect);
-OSStatus PMGetResolution(PMPageFormat pageFormat, PMResolution* res);  // 72 x 72
-OSStatus PMGetScale(PMPageFormat pageFormat, double* scale);           // percent
-OSStatus PMSetScale(PMPageFormat pageFormat, double scale);            // 1 to 1000 percent
+OSStatus PMGetResolution(PMPageFormat pageFormat, PMResolution* res); // 72 x 72
+OSStatus PMGetScale(PMPageFormat pageFormat, double* scale); // percent
+OSStatus PMSetScale(PMPageFormat pageFormat, double scale); // 1 to 1000 percent
 
 // ---- Print settings ----
 OSStatus PMNewPrintSettings(PMPrintSettings* printSettings);
@@ -83,7 +84,7 @@ OSStatus PMValidatePrintSettings(PMPrintSettings printSettings, Boolean* result)
 OSStatus PMDisposePrintSettings(PMPrintSettings printSettings);
 OSStatus PMGetFirstPage(PMPrintSettings printSettings, UInt32* first);
 OSStatus PMSetFirstPage(PMPrintSettings printSettings, UInt32 first, Boolean lock);
-OSStatus PMGetLastPage(PMPrintSettings printSettings, UInt32* last);  // kPMPrintAllPages for all
+OSStatus PMGetLastPage(PMPrintSettings printSettings, UInt32* last); // kPMPrintAllPages for all
 OSStatus PMSetLastPage(PMPrintSettings printSettings, UInt32 last, Boolean lock);
 OSStatus PMGetCopies(PMPrintSettings printSettings, UInt32* copies);
 OSStatus PMSetCopies(PMPrintSettings printSettings, UInt32 copies, Boolean lock);
@@ -96,7 +97,8 @@ OSStatus PMPrintDialog(PMPrintSettings printSettings, PMPageFormat constPageForm
 // ---- The job ----
 // Pages are recorded between PMBeginPage and PMEndPage and sent to the printer by
 // PMEndDocument: kPMCancel when the user cancelled, kPMGeneralError when printing failed.
-OSStatus PMBeginDocument(PMPrintSettings printSettings, PMPageFormat pageFormat, PMPrintContext* printContext);
+OSStatus PMBeginDocument(
+    PMPrintSettings printSettings, PMPageFormat pageFormat, PMPrintContext* printContext);
 OSStatus PMEndDocument(PMPrintContext printContext);
 // pageFrame is accepted and ignored (the page is the adjusted page rectangle).
 OSStatus PMBeginPage(PMPrintContext printContext, const PMRect* pageFrame);

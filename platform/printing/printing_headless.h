@@ -14,17 +14,17 @@ namespace qb::headless {
 
 struct PageSetupAnswer {
     bool accept = true;
-    std::string paper;     // a paper name ("iso_a4", "na_letter"...), empty: unchanged
-    int orientation = 0;   // 0 unchanged, 1 portrait, 2 landscape
-    double scale = 0;      // percent, 0: unchanged
+    std::string paper; // a paper name ("iso_a4", "na_letter"...), empty: unchanged
+    int orientation = 0; // 0 unchanged, 1 portrait, 2 landscape
+    double scale = 0; // percent, 0: unchanged
 };
 void AnswerPageSetupDialog(const PageSetupAnswer& answer);
 
 struct PrintDialogAnswer {
     bool accept = true;
-    UInt32 firstPage = 0;  // 0: unchanged
-    UInt32 lastPage = 0;   // 0: unchanged; 0xFFFFFFFF: all
-    UInt32 copies = 0;     // 0: unchanged
+    UInt32 firstPage = 0; // 0: unchanged
+    UInt32 lastPage = 0; // 0: unchanged; 0xFFFFFFFF: all
+    UInt32 copies = 0; // 0: unchanged
 };
 void AnswerPrintDialog(const PrintDialogAnswer& answer);
 
@@ -41,7 +41,7 @@ struct PrintedDocument {
     std::string pdfPath;
     int pages = 0;
     UInt32 copies = 1;
-    double paperWidth = 0, paperHeight = 0;  // points
+    double paperWidth = 0, paperHeight = 0; // points
 };
 std::vector<PrintedDocument> PrintedDocuments();
 

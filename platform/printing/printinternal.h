@@ -10,12 +10,12 @@
 #include <vector>
 
 struct OpaquePMPageFormat {
-    GtkPageSetup* setup = nullptr;  // owned
-    double scale = 100;             // percent
+    GtkPageSetup* setup = nullptr; // owned
+    double scale = 100; // percent
 };
 
 struct OpaquePMPrintSettings {
-    GtkPrintSettings* settings = nullptr;  // owned: printer and its options
+    GtkPrintSettings* settings = nullptr; // owned: printer and its options
     UInt32 first = 1;
     UInt32 last = kPMPrintAllPages;
     UInt32 copies = 1;
@@ -34,7 +34,7 @@ void SetSetup(PMPageFormat format, GtkPageSetup* setup);
 // A page in points: the paper, and the printable page within it (after orientation).
 struct Geometry {
     double paperWidth = 612, paperHeight = 792;
-    double top = 36, left = 18, bottom = 36, right = 18;  // margins
+    double top = 36, left = 18, bottom = 36, right = 18; // margins
     double scale = 100;
     double PageWidth() const { return paperWidth - left - right; }
     double PageHeight() const { return paperHeight - top - bottom; }

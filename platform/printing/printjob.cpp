@@ -12,26 +12,25 @@
 #include <cstring>
 
 struct OpaquePMPrintContext {
-    OpaquePMPageFormat format;       // copies of what the document began with
+    OpaquePMPageFormat format; // copies of what the document began with
     OpaquePMPrintSettings settings;
     std::vector<qb::printing::Page> pages;
-    GWorldPtr port = nullptr;        // the page's port, while a page is open
+    GWorldPtr port = nullptr; // the page's port, while a page is open
     PicHandle recording = nullptr;
     Rect bounds;
     int pageNumber = 0;
-    bool cancelled = false;          // the user cancelled: nothing is sent
+    bool cancelled = false; // the user cancelled: nothing is sent
 };
 
 namespace qb::printing {
 
 namespace {
 
-constexpr double kMaxPixels = 40e6;  // the oversampled page is kept below this
+constexpr double kMaxPixels = 40e6; // the oversampled page is kept below this
 
 // A GWorld of the size of `r`, made current while `draw` runs (the port and device before are
 // restored). Null when memory runs out.
-template <typename F>
-GWorldPtr DrawOffscreen(const Rect& r, F&& draw)
+template <typename F> GWorldPtr DrawOffscreen(const Rect& r, F&& draw)
 {
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &r, nullptr, nullptr, 0) != noErr || !world)
@@ -67,7 +66,8 @@ cairo_surface_t* SurfaceOf(GWorldPtr world, int width, int height, std::vector<u
         return cairo_image_surface_create_for_data(base, CAIRO_FORMAT_RGB24, width, height, stride);
     copy.resize(size_t(stride) * size_t(height));
     for (int y = 0; y < height; ++y)
-        std::memcpy(copy.data() + size_t(y) * size_t(stride), base + size_t(y) * size_t(rowBytes), size_t(width) * 4);
+        std::memcpy(
+            copy.data() + size_t(y) * size_t(stride), base + size_t(y) * size_t(rowBytes), size_t(width) * 4);
     return cairo_image_surface_create_for_data(copy.data(), CAIRO_FORMAT_RGB24, width, height, stride);
 }
 
@@ -79,11 +79,11 @@ void PaintPage(cairo_t* cr, const Page& page, const Geometry& g)
     int factor = 4;
     while (factor > 1 && double(w) * factor * double(h) * factor > kMaxPixels)
         --factor;
-    Rect big{0, 0, int16_t(std::min(h * factor, 32000)), int16_t(std::min(w * factor, 32000))};
+    Rect big { 0, 0, int16_t(std::min(h * factor, 32000)), int16_t(std::min(w * factor, 32000)) };
     GWorldPtr world = DrawOffscreen(big, [&] { DrawPicture(page.picture, &big); });
     if (!world && factor > 1) {
         factor = 1;
-        big = Rect{0, 0, int16_t(h), int16_t(w)};
+        big = Rect { 0, 0, int16_t(h), int16_t(w) };
         world = DrawOffscreen(big, [&] { DrawPicture(page.picture, &big); });
     }
     if (!world)
@@ -107,8 +107,8 @@ std::vector<uint32_t> PaperImage(const Page& page, const Geometry& g, int& width
     width = std::clamp(int(std::lround(g.paperWidth)), 1, 8000);
     height = std::clamp(int(std::lround(g.paperHeight)), 1, 8000);
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xFFFFFFFF);
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-        CAIRO_FORMAT_RGB24, width, height, width * 4);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, width, height, width * 4);
     cairo_t* cr = cairo_create(s);
     cairo_translate(cr, g.left, g.top);
     PaintPage(cr, page, g);
@@ -164,13 +164,13 @@ void ClosePage(PMPrintContext c, bool keep)
     else
         SetGDevice(savedDevice);
     if (keep && c->recording)
-        c->pages.push_back(Page{c->recording, c->bounds});
+        c->pages.push_back(Page { c->recording, c->bounds });
     else if (c->recording)
         KillPicture(c->recording);
     c->recording = nullptr;
     if (GetGDevice() == GetGWorldDevice(c->port))
         SetGDevice(GetMainDevice());
-    DisposeGWorld(c->port);  // the current port is left null when it was this one
+    DisposeGWorld(c->port); // the current port is left null when it was this one
     c->port = nullptr;
 }
 

@@ -1,19 +1,10 @@
 #include "platform/process/bundles.h"
 
-CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef)
-{
-    return nullptr;
-}
+CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef) { return nullptr; }
 
-Boolean CFBundleLoadExecutable(CFBundleRef)
-{
-    return false;
-}
+Boolean CFBundleLoadExecutable(CFBundleRef) { return false; }
 
-void* CFBundleGetFunctionPointerForName(CFBundleRef, CFStringRef)
-{
-    return nullptr;
-}
+void* CFBundleGetFunctionPointerForName(CFBundleRef, CFStringRef) { return nullptr; }
 
 CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef, Boolean* keyExistsAndHasValidFormat)
 {

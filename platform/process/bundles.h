@@ -9,13 +9,13 @@
 struct OpaqueCFBundle;
 using CFBundleRef = OpaqueCFBundle*;
 
-CFBundleRef CFBundleCreate(CFAllocatorRef alloc, CFURLRef bundleURL);   // always null
-Boolean CFBundleLoadExecutable(CFBundleRef bundle);                     // false
-void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);   // null
+CFBundleRef CFBundleCreate(CFAllocatorRef alloc, CFURLRef bundleURL); // always null
+Boolean CFBundleLoadExecutable(CFBundleRef bundle); // false
+void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName); // null
 
 #define kCFPreferencesCurrentApplication CFSTR("kCFPreferencesCurrentApplication")
 
 // The integer preference of the application; 0 with *keyExistsAndHasValidFormat false for
 // keys that are not set.
-CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef applicationID,
-                                        Boolean* keyExistsAndHasValidFormat);
+CFIndex CFPreferencesGetAppIntegerValue(
+    CFStringRef key, CFStringRef applicationID, Boolean* keyExistsAndHasValidFormat);

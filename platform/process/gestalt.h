@@ -35,7 +35,14 @@ enum : SInt32 {
     gestaltDragMgrFloatingWind = 1,
     gestaltDragMgrHasImageSupport = 3,
 };
-enum : SInt32 { gestaltTE1 = 1, gestaltTE2 = 2, gestaltTE3 = 3, gestaltTE4 = 4, gestaltTE5 = 5, gestaltTE6 = 6 };
+enum : SInt32 {
+    gestaltTE1 = 1,
+    gestaltTE2 = 2,
+    gestaltTE3 = 3,
+    gestaltTE4 = 4,
+    gestaltTE5 = 5,
+    gestaltTE6 = 6
+};
 
 // noErr and the answer, or gestaltUndefSelectorErr (-5551) with 0. A null response is paramErr.
 OSErr Gestalt(OSType selector, SInt32* response);

@@ -15,10 +15,7 @@ qb::process::FrontQuery gFrontQuery = nullptr;
 qb::process::BringToFront gBringToFront = nullptr;
 qb::process::ExitHandler gExitHandler = nullptr;
 
-bool IsUs(const ProcessSerialNumber& p)
-{
-    return p.highLongOfPSN == 0 && p.lowLongOfPSN == kCurrentProcess;
-}
+bool IsUs(const ProcessSerialNumber& p) { return p.highLongOfPSN == 0 && p.lowLongOfPSN == kCurrentProcess; }
 
 bool WeAreInFront()
 {
@@ -65,7 +62,7 @@ OSErr GetNextProcess(ProcessSerialNumber* psn)
         *psn = qb::process::kOwnProcess;
         return noErr;
     }
-    *psn = ProcessSerialNumber{0, kNoProcess};
+    *psn = ProcessSerialNumber { 0, kNoProcess };
     return procNotFound;
 }
 
@@ -89,7 +86,7 @@ OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info
     info->processLocation = nullptr;
     info->processSize = 0;
     info->processFreeMem = 0;
-    info->processLauncher = ProcessSerialNumber{0, kNoProcess};
+    info->processLauncher = ProcessSerialNumber { 0, kNoProcess };
     info->processLaunchDate = 0;
     info->processActiveTime = 0;
     return noErr;
@@ -114,7 +111,7 @@ void ExitToShell()
 {
     if (gExitHandler) {
         qb::process::ExitHandler handler = gExitHandler;
-        gExitHandler = nullptr;   // a second call from inside the handler only ends the process
+        gExitHandler = nullptr; // a second call from inside the handler only ends the process
         try {
             handler();
         } catch (...) {
@@ -125,19 +122,10 @@ void ExitToShell()
 
 namespace qb::process {
 
-void SetFrontQuery(FrontQuery query)
-{
-    gFrontQuery = query;
-}
+void SetFrontQuery(FrontQuery query) { gFrontQuery = query; }
 
-void SetBringToFront(BringToFront bring)
-{
-    gBringToFront = bring;
-}
+void SetBringToFront(BringToFront bring) { gBringToFront = bring; }
 
-void SetExitHandler(ExitHandler handler)
-{
-    gExitHandler = handler;
-}
+void SetExitHandler(ExitHandler handler) { gExitHandler = handler; }
 
 } // namespace qb::process

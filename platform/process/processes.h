@@ -9,8 +9,8 @@
 struct FSSpec;
 
 struct ProcessInfoRec {
-    UInt32 processInfoLength = 0;       // set by the caller (any non-zero value)
-    StringPtr processName = nullptr;    // a Str31 of the caller's, or null
+    UInt32 processInfoLength = 0; // set by the caller (any non-zero value)
+    StringPtr processName = nullptr; // a Str31 of the caller's, or null
     ProcessSerialNumber processNumber;
     UInt32 processType = 0;
     OSType processSignature = 0;
@@ -21,7 +21,7 @@ struct ProcessInfoRec {
     ProcessSerialNumber processLauncher;
     UInt32 processLaunchDate = 0;
     UInt32 processActiveTime = 0;
-    FSSpec* processAppSpec = nullptr;   // left as it is
+    FSSpec* processAppSpec = nullptr; // left as it is
 };
 using ProcessInfoRecPtr = ProcessInfoRec*;
 
@@ -42,8 +42,8 @@ namespace qb::process {
 
 constexpr OSType kApplicationType = FourCC("APPL");
 constexpr OSType kApplicationSignature = FourCC("zMK7");
-constexpr ProcessSerialNumber kOwnProcess{0, kCurrentProcess};
-constexpr ProcessSerialNumber kOtherProcess{0, 3};
+constexpr ProcessSerialNumber kOwnProcess { 0, kCurrentProcess };
+constexpr ProcessSerialNumber kOtherProcess { 0, 3 };
 
 // Hooks for the window layer: whether one of our windows is active (default: true), and how
 // to bring them to the front (default: nothing to do).

@@ -11,7 +11,7 @@ void SetStdCProcs(CQDProcs* procs)
 {
     if (!procs)
         return;
-    *procs = CQDProcs{};
+    *procs = CQDProcs {};
     procs->textProc = StdText;
     procs->lineProc = StdLine;
     procs->rectProc = StdRect;
@@ -91,7 +91,7 @@ OSStatus CreateCGContextForPort(CGrafPtr port, CGContextRef* context)
         return paramErr;
     }
     cairo_t* cr = cairo_create(s);
-    cairo_surface_destroy(s);   // the context holds it
+    cairo_surface_destroy(s); // the context holds it
     cairo_translate(cr, -pb.bounds.left, -pb.bounds.top);
     PixRgn clip;
     DrawingClip(port, clip.get());
@@ -104,7 +104,10 @@ OSStatus CreateCGContextForPort(CGrafPtr port, CGContextRef* context)
     return noErr;
 }
 
-OSStatus QDBeginCGContext(CGrafPtr port, CGContextRef* context) { return CreateCGContextForPort(port, context); }
+OSStatus QDBeginCGContext(CGrafPtr port, CGContextRef* context)
+{
+    return CreateCGContextForPort(port, context);
+}
 
 OSStatus QDEndCGContext(CGrafPtr port, CGContextRef* context)
 {

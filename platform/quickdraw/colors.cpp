@@ -11,14 +11,22 @@ namespace {
 RGBColor ClassicColor(long color)
 {
     switch (color) {
-    case whiteColor: return RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
-    case redColor: return RGBColor{0xFFFF, 0, 0};
-    case greenColor: return RGBColor{0, 0xFFFF, 0};
-    case blueColor: return RGBColor{0, 0, 0xFFFF};
-    case cyanColor: return RGBColor{0, 0xFFFF, 0xFFFF};
-    case magentaColor: return RGBColor{0xFFFF, 0, 0xFFFF};
-    case yellowColor: return RGBColor{0xFFFF, 0xFFFF, 0};
-    default: return RGBColor{0, 0, 0};
+    case whiteColor:
+        return RGBColor { 0xFFFF, 0xFFFF, 0xFFFF };
+    case redColor:
+        return RGBColor { 0xFFFF, 0, 0 };
+    case greenColor:
+        return RGBColor { 0, 0xFFFF, 0 };
+    case blueColor:
+        return RGBColor { 0, 0, 0xFFFF };
+    case cyanColor:
+        return RGBColor { 0, 0xFFFF, 0xFFFF };
+    case magentaColor:
+        return RGBColor { 0xFFFF, 0, 0xFFFF };
+    case yellowColor:
+        return RGBColor { 0xFFFF, 0xFFFF, 0 };
+    default:
+        return RGBColor { 0, 0, 0 };
     }
 }
 
@@ -112,7 +120,7 @@ void GetCPixel(short h, short v, RGBColor* cPix)
 {
     if (!cPix)
         return;
-    *cPix = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    *cPix = RGBColor { 0xFFFF, 0xFFFF, 0xFFFF };
     PixelBuffer pb;
     if (!PortBuffer(ThePort(), &pb))
         return;
@@ -130,7 +138,7 @@ void SetCPixel(short h, short v, const RGBColor* cPix)
     if (!pixman_region32_contains_point(clip.get(), h, v, nullptr))
         return;
     qb::qd::WritePixelARGB(pb, h, v, qb::qd::RGBToARGB(*cPix));
-    qb::qd::NoteDamage(port, Rect{v, h, short(v + 1), short(h + 1)});
+    qb::qd::NoteDamage(port, Rect { v, h, short(v + 1), short(h + 1) });
 }
 
 Boolean GetPixel(short h, short v)
@@ -183,9 +191,9 @@ Boolean GetGray(GDHandle device, const RGBColor* backGround, RGBColor* foreGroun
     short depth = QDGetDeviceDepth(gd);
     if (depth < 2)
         return false;
-    RGBColor mid{uint16_t((uint32_t(backGround->red) + foreGround->red) / 2),
-                 uint16_t((uint32_t(backGround->green) + foreGround->green) / 2),
-                 uint16_t((uint32_t(backGround->blue) + foreGround->blue) / 2)};
+    RGBColor mid { uint16_t((uint32_t(backGround->red) + foreGround->red) / 2),
+        uint16_t((uint32_t(backGround->green) + foreGround->green) / 2),
+        uint16_t((uint32_t(backGround->blue) + foreGround->blue) / 2) };
     if (depth <= 8) {
         // The nearest colour of the device must differ from both ends.
         PixelBuffer pb;
@@ -193,7 +201,8 @@ Boolean GetGray(GDHandle device, const RGBColor* backGround, RGBColor* foreGroun
         pb.table = (gd && *gd && (*gd)->gdPMap && *(*gd)->gdPMap) ? (*(*gd)->gdPMap)->pmTable : nullptr;
         Surface s(pb);
         uint32_t m = s.FromARGB(qb::qd::RGBToARGB(mid));
-        if (m == s.FromARGB(qb::qd::RGBToARGB(*backGround)) || m == s.FromARGB(qb::qd::RGBToARGB(*foreGround)))
+        if (m == s.FromARGB(qb::qd::RGBToARGB(*backGround))
+            || m == s.FromARGB(qb::qd::RGBToARGB(*foreGround)))
             return false;
         mid = qb::qd::ARGBToRGB(s.ToARGB(m));
     }

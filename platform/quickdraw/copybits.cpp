@@ -26,7 +26,7 @@ struct Mapping {
 
 Mapping MakeMapping(const Rect& s, const Rect& d)
 {
-    return Mapping{s, d, s.right - s.left, s.bottom - s.top, d.right - d.left, d.bottom - d.top};
+    return Mapping { s, d, s.right - s.left, s.bottom - s.top, d.right - d.left, d.bottom - d.top };
 }
 
 // A private copy of the source when it shares memory with the destination.
@@ -60,7 +60,8 @@ uint32_t AverageARGB(const Surface& s, int x0, int y0, int x1, int y1)
         }
     if (!n)
         return 0xFFFFFFFF;
-    return 0xFF000000u | uint32_t(((r + n / 2) / n) << 16) | uint32_t(((g + n / 2) / n) << 8) | uint32_t((b + n / 2) / n);
+    return 0xFF000000u | uint32_t(((r + n / 2) / n) << 16) | uint32_t(((g + n / 2) / n) << 8)
+        | uint32_t((b + n / 2) / n);
 }
 
 bool IsCurrentPortBits(GrafPtr port, const PixMap* dst)
@@ -73,8 +74,8 @@ bool IsCurrentPortBits(GrafPtr port, const PixMap* dst)
 
 // The destination area: dstRect ∩ the destination's bounds ∩ (the port's drawing clip when
 // drawing into the current port) ∩ the mask region.
-void DestinationArea(pixman_region32_t* out, GrafPtr port, bool intoPort, const PixelBuffer& dst, const Rect& dstRect,
-                     RgnHandle maskRgn)
+void DestinationArea(pixman_region32_t* out, GrafPtr port, bool intoPort, const PixelBuffer& dst,
+    const Rect& dstRect, RgnHandle maskRgn)
 {
     PixRgn r(dstRect);
     pixman_region32_copy(out, r.get());
@@ -90,8 +91,8 @@ void DestinationArea(pixman_region32_t* out, GrafPtr port, bool intoPort, const 
 
 // The core of every copy. `mask` (optional) is a second source giving per-pixel weight: 1-bit
 // masks copy where set; deeper masks blend, black = all source, white = none.
-void CopyCore(GrafPtr port, const PixMap* srcPM, const PixMap* maskPM, const PixMap* dstPM, const Rect& srcRect,
-              const Rect* maskRect, const Rect& dstRect, short mode, RgnHandle maskRgn)
+void CopyCore(GrafPtr port, const PixMap* srcPM, const PixMap* maskPM, const PixMap* dstPM,
+    const Rect& srcRect, const Rect* maskRect, const Rect& dstRect, short mode, RgnHandle maskRgn)
 {
     PixelBuffer sbuf0, dbuf, mbuf0;
     if (!BufferOf(srcPM, &sbuf0) || !BufferOf(dstPM, &dbuf))
@@ -110,15 +111,15 @@ void CopyCore(GrafPtr port, const PixMap* srcPM, const PixMap* maskPM, const Pix
         return;
     SourceCopy keepS, keepM;
     PixelBuffer sbuf = Detach(sbuf0, dbuf, keepS);
-    PixelBuffer mbuf = hasMask ? Detach(mbuf0, dbuf, keepM) : PixelBuffer{};
+    PixelBuffer mbuf = hasMask ? Detach(mbuf0, dbuf, keepM) : PixelBuffer {};
     Surface src(sbuf), dst(dbuf);
     std::unique_ptr<Surface> msk = hasMask ? std::make_unique<Surface>(mbuf) : nullptr;
     ModeContext mc;
     PrepareMode(mc, port, mode, dst);
     bool bitSource = sbuf.depth == 1;
     bool average = (mc.mode == srcCopy) && sbuf.depth >= 16 && (map.sw > map.dw || map.sh > map.dh);
-    bool fast = !hasMask && mc.mode == srcCopy && mc.plainColors && sbuf.depth == 32 && dbuf.depth == 32 &&
-                map.sw == map.dw && map.sh == map.dh;
+    bool fast = !hasMask && mc.mode == srcCopy && mc.plainColors && sbuf.depth == 32 && dbuf.depth == 32
+        && map.sw == map.dw && map.sh == map.dh;
 
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(area.get(), &n);
@@ -135,7 +136,8 @@ void CopyCore(GrafPtr port, const PixMap* srcPM, const PixMap* maskPM, const Pix
                     continue;
                 const uint32_t* srow = reinterpret_cast<const uint32_t*>(
                     sbuf.base + size_t(sy - sbuf.bounds.top) * size_t(sbuf.rowBytes));
-                uint32_t* drow = reinterpret_cast<uint32_t*>(dbuf.base + size_t(y - dbuf.bounds.top) * size_t(dbuf.rowBytes));
+                uint32_t* drow = reinterpret_cast<uint32_t*>(
+                    dbuf.base + size_t(y - dbuf.bounds.top) * size_t(dbuf.rowBytes));
                 int dx = b.x1 + (lo - sx0);
                 for (int k = 0; k < hi - lo; ++k)
                     drow[dx - dbuf.bounds.left + k] = srow[lo - sbuf.bounds.left + k] | 0xFF000000u;
@@ -161,7 +163,7 @@ void CopyCore(GrafPtr port, const PixMap* srcPM, const PixMap* maskPM, const Pix
                         maskColor = msk->ToARGB(msk->Read(mx, my));
                         if ((maskColor & 0xFFFFFF) == 0xFFFFFF)
                             continue;
-                        weight = -1;   // per channel below
+                        weight = -1; // per channel below
                     }
                 }
                 uint32_t d = dst.Read(x, y);
@@ -178,7 +180,7 @@ void CopyCore(GrafPtr port, const PixMap* srcPM, const PixMap* maskPM, const Pix
                 if (weight < 0) {
                     // Deep mask: per channel, dark mask = source.
                     uint32_t rc = dst.ToARGB(r), dc = dst.ToARGB(d), out = 0xFF000000u;
-                    for (int sh : {16, 8, 0}) {
+                    for (int sh : { 16, 8, 0 }) {
                         int w = 255 - int((maskColor >> sh) & 0xFF);
                         int a = int((dc >> sh) & 0xFF), c = int((rc >> sh) & 0xFF);
                         out |= uint32_t((a * (255 - w) + c * w + 127) / 255) << sh;
@@ -215,8 +217,8 @@ void StdBits(const BitMap* srcBits, const Rect* srcRect, const Rect* dstRect, sh
     CopyCore(port, src, nullptr, *port->portPixMap, *srcRect, nullptr, *dstRect, mode, maskRgn);
 }
 
-void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, short mode,
-              RgnHandle maskRgn)
+void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect,
+    short mode, RgnHandle maskRgn)
 {
     if (!srcBits || !dstBits || !srcRect || !dstRect)
         return;
@@ -239,13 +241,13 @@ void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect,
 }
 
 void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
-              const Rect* maskRect, const Rect* dstRect)
+    const Rect* maskRect, const Rect* dstRect)
 {
     CopyDeepMask(srcBits, maskBits, dstBits, srcRect, maskRect, dstRect, srcCopy, nullptr);
 }
 
 void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
-                  const Rect* maskRect, const Rect* dstRect, short mode, RgnHandle maskRgn)
+    const Rect* maskRect, const Rect* dstRect, short mode, RgnHandle maskRgn)
 {
     if (!srcBits || !dstBits || !srcRect || !dstRect)
         return;
@@ -255,8 +257,8 @@ void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* d
     const PixMap* mask = maskBits ? ResolveBits(maskBits, &mScratch) : nullptr;
     if (!src || !dst)
         return;
-    CopyCore(ThePort(), src, mask, dst, *srcRect, mask ? (maskRect ? maskRect : srcRect) : nullptr, *dstRect, mode,
-             maskRgn);
+    CopyCore(ThePort(), src, mask, dst, *srcRect, mask ? (maskRect ? maskRect : srcRect) : nullptr, *dstRect,
+        mode, maskRgn);
 }
 
 void ScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn)
@@ -284,7 +286,8 @@ void ScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn)
         int w = e->x2 - e->x1, h = e->y2 - e->y1;
         std::vector<uint32_t> snap(size_t(w) * size_t(h));
         auto row32 = [&](int y) {
-            return reinterpret_cast<uint32_t*>(pb.base + size_t(y - pb.bounds.top) * size_t(pb.rowBytes)) - pb.bounds.left;
+            return reinterpret_cast<uint32_t*>(pb.base + size_t(y - pb.bounds.top) * size_t(pb.rowBytes))
+                - pb.bounds.left;
         };
         for (int y = 0; y < h; ++y) {
             if (pb.depth == 32)
@@ -297,7 +300,8 @@ void ScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn)
         const pixman_box32_t* boxes = pixman_region32_rectangles(moved.get(), &n);
         for (int i = 0; i < n; ++i)
             for (int y = boxes[i].y1; y < boxes[i].y2; ++y) {
-                const uint32_t* from = &snap[size_t(y - dv - e->y1) * size_t(w) + size_t(boxes[i].x1 - dh - e->x1)];
+                const uint32_t* from
+                    = &snap[size_t(y - dv - e->y1) * size_t(w) + size_t(boxes[i].x1 - dh - e->x1)];
                 if (pb.depth == 32) {
                     std::memcpy(row32(y) + boxes[i].x1, from, size_t(boxes[i].x2 - boxes[i].x1) * 4);
                     continue;

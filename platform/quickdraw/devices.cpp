@@ -22,7 +22,7 @@ GDHandle NewDeviceHandle()
     Handle h = NewHandleClear(Size(sizeof(GDevice)));
     if (!h)
         return nullptr;
-    new (*h) GDevice{};
+    new (*h) GDevice {};
     return reinterpret_cast<GDHandle>(h);
 }
 
@@ -30,11 +30,12 @@ void ConfigureScreenDevice(GDHandle gd, const qb::qd::ScreenDesc& s, bool isMain
 {
     GDevice& d = **gd;
     d.gdRect = s.bounds;
-    d.qbWorkArea = (s.workArea.right > s.workArea.left && s.workArea.bottom > s.workArea.top) ? s.workArea : s.bounds;
+    d.qbWorkArea
+        = (s.workArea.right > s.workArea.left && s.workArea.bottom > s.workArea.top) ? s.workArea : s.bounds;
     short depth = forcedDepth ? forcedDepth : 32;
     d.gdType = depth > 8 ? directType : clutType;
-    d.gdFlags = int16_t((1 << screenDevice) | (1 << screenActive) | (1 << ramInit) | (1 << allInit) |
-                        (depth > 1 ? (1 << gdDevType) : 0) | (isMain ? (1 << mainScreen) : 0));
+    d.gdFlags = int16_t((1 << screenDevice) | (1 << screenActive) | (1 << ramInit) | (1 << allInit)
+        | (depth > 1 ? (1 << gdDevType) : 0) | (isMain ? (1 << mainScreen) : 0));
     if (!d.gdPMap) {
         d.gdPMap = NewPixMapLike(nullptr);
     }
@@ -54,7 +55,7 @@ void ConfigureScreenDevice(GDHandle gd, const qb::qd::ScreenDesc& s, bool isMain
 
 void RebuildDevices(Globals& g)
 {
-    auto& screens = Screens();   // the first one is the main device
+    auto& screens = Screens(); // the first one is the main device
     // Keep existing handles (others may hold them); link them in screen order.
     std::vector<GDHandle> list;
     GDHandle cur = g.deviceList;
@@ -63,7 +64,7 @@ void RebuildDevices(Globals& g)
         cur = (*cur)->gdNextGD;
     }
     // Devices of screens that went away stay allocated (unlinked): callers may still hold them.
-    static auto* retired = new std::vector<GDHandle>();   // never destroyed
+    static auto* retired = new std::vector<GDHandle>(); // never destroyed
     for (; cur; cur = (*cur)->gdNextGD) {
         retired->push_back(cur);
         (*cur)->gdFlags = int16_t((*cur)->gdFlags & ~((1 << screenActive) | (1 << mainScreen)));
@@ -81,7 +82,7 @@ void RebuildDevices(Globals& g)
     if (!g.curDevice || !(*g.curDevice)->gdPMap || !((*g.curDevice)->gdFlags & (1 << screenDevice)))
         g.curDevice = g.mainDevice;
     if (g.mainDevice)
-        ::qd.screenBits = BitMap{nullptr, int16_t(0), (*g.mainDevice)->gdRect};
+        ::qd.screenBits = BitMap { nullptr, int16_t(0), (*g.mainDevice)->gdRect };
     if (!g.grayRgn)
         g.grayRgn = NewRgn();
     SetEmptyRgn(g.grayRgn);
@@ -97,7 +98,7 @@ void RebuildDevices(Globals& g)
 
 void InitDevices(Globals& g)
 {
-    Screens() = {qb::qd::ScreenDesc{Rect{0, 0, 1024, 1280}, Rect{}}};
+    Screens() = { qb::qd::ScreenDesc { Rect { 0, 0, 1024, 1280 }, Rect {} } };
     RebuildDevices(g);
 }
 
@@ -109,7 +110,7 @@ GDHandle NewOffscreenDevice(PixMapHandle pm)
         return nullptr;
     GDevice& d = **gd;
     d.gdPMap = pm;
-    d.gdRect = (pm && *pm) ? (*pm)->bounds : Rect{};
+    d.gdRect = (pm && *pm) ? (*pm)->bounds : Rect {};
     d.gdType = (pm && *pm && (*pm)->pixelSize > 8) ? directType : clutType;
     d.gdFlags = int16_t((1 << noDriver) | (1 << ramInit) | (1 << allInit) | (1 << gdDevType));
     return gd;
@@ -139,7 +140,8 @@ void SetScreens(const std::vector<ScreenDesc>& screens, size_t mainIndex)
         return;
     std::vector<ScreenDesc> ordered = screens;
     if (mainIndex < ordered.size())
-        std::rotate(ordered.begin(), ordered.begin() + long(mainIndex), ordered.begin() + long(mainIndex) + 1);
+        std::rotate(
+            ordered.begin(), ordered.begin() + long(mainIndex), ordered.begin() + long(mainIndex) + 1);
     Screens() = ordered;
     RebuildDevices(g);
 }
@@ -212,7 +214,8 @@ void DeviceLoop(RgnHandle drawingRgn, DeviceLoopDrawingUPP drawingProc, long use
     GrafPtr port = ThePort();
     if (!port || port->isOffscreen || !port->portPixMap || !*port->portPixMap) {
         GDHandle gd = g.curDevice ? g.curDevice : g.mainDevice;
-        short depth = port && port->portPixMap && *port->portPixMap ? (*port->portPixMap)->pixelSize : QDGetDeviceDepth(gd);
+        short depth = port && port->portPixMap && *port->portPixMap ? (*port->portPixMap)->pixelSize
+                                                                    : QDGetDeviceDepth(gd);
         drawingProc(depth, gd && *gd ? (*gd)->gdFlags : 0, gd, userData);
         return;
     }
@@ -236,7 +239,7 @@ void DeviceLoop(RgnHandle drawingRgn, DeviceLoopDrawingUPP drawingProc, long use
         if (!(flags & allDevices) && EmptyRgn(devRgn))
             continue;
         if (!(flags & singleDevices) && calledOnce)
-            continue;   // every device here has the same depth and attributes: one call covers them
+            continue; // every device here has the same depth and attributes: one call covers them
         if (flags & singleDevices)
             SectRgn(savedVis, devRgn, port->visRgn);
         drawingProc(QDGetDeviceDepth(d), (*d)->gdFlags, d, userData);

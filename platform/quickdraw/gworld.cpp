@@ -21,10 +21,7 @@ struct WorldData {
     GWorldFlags state = 0;
 };
 
-WorldData* DataOf(PixMapHandle pm)
-{
-    return (pm && *pm) ? static_cast<WorldData*>((*pm)->pmExt) : nullptr;
-}
+WorldData* DataOf(PixMapHandle pm) { return (pm && *pm) ? static_cast<WorldData*>((*pm)->pmExt) : nullptr; }
 
 bool ValidDepth(int d) { return d == 1 || d == 2 || d == 4 || d == 8 || d == 16 || d == 32; }
 
@@ -87,7 +84,7 @@ QDErr AllocatePixels(PixMapHandle pm, int depth, const Rect& bounds, CTabHandle 
 } // namespace
 
 QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
-                GDHandle aGDevice, GWorldFlags flags)
+    GDHandle aGDevice, GWorldFlags flags)
 {
     if (offscreenGWorld)
         *offscreenGWorld = nullptr;
@@ -116,8 +113,9 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* bounds
     ::qd.thePort = savePort;
     auto* data = new (std::nothrow) WorldData();
     Handle pixels = nullptr;
-    QDErr err = data && port->portPixMap ? AllocatePixels(port->portPixMap, depth, *boundsRect, cTable, &pixels)
-                                         : QDErr(memFullErr);
+    QDErr err = data && port->portPixMap
+        ? AllocatePixels(port->portPixMap, depth, *boundsRect, cTable, &pixels)
+        : QDErr(memFullErr);
     if (err != noErr) {
         delete data;
         CloseCPort(port);
@@ -147,8 +145,8 @@ QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* bounds
     return noErr;
 }
 
-GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
-                         GDHandle aGDevice, GWorldFlags flags)
+GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect,
+    CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags)
 {
     if (!offscreenGWorld || !boundsRect) {
         SetError(paramErr);
@@ -211,8 +209,8 @@ GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rec
         GrafPtr save = ::qd.thePort;
         ::qd.thePort = gw;
         Rect dst = (flags & stretchPix) ? *boundsRect : old;
-        CopyBits(static_cast<const BitMap*>(*oldDesc), static_cast<const BitMap*>(*gw->portPixMap), &old, &dst,
-                 srcCopy, nullptr);
+        CopyBits(static_cast<const BitMap*>(*oldDesc), static_cast<const BitMap*>(*gw->portPixMap), &old,
+            &dst, srcCopy, nullptr);
         ::qd.thePort = save;
     }
     DisposePixMap(oldDesc);

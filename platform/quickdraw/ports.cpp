@@ -7,21 +7,21 @@
 #include "platform/quickdraw/qdinternal.h"
 
 // The classic arrow: a slanted arrow with a one-pixel white outline; hot spot at its tip.
-QDGlobals qd{
+QDGlobals qd {
     .randSeed = 1,
-    .screenBits = BitMap{nullptr, 0, Rect{0, 0, 1024, 1280}},
-    .arrow = Cursor{{0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600,
-                     0x0600, 0x0300, 0x0300, 0x0000},
-                    {int16_t(0xC000), int16_t(0xE000), int16_t(0xF000), int16_t(0xF800), int16_t(0xFC00),
-                     int16_t(0xFE00), int16_t(0xFF00), int16_t(0xFF80), int16_t(0xFFC0), int16_t(0xFFE0),
-                     int16_t(0xFE00), int16_t(0xEF00), int16_t(0xCF00), int16_t(0x8780), int16_t(0x0780),
-                     int16_t(0x0380)},
-                    Point{1, 1}},
-    .dkGray = Pattern{{0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD}},
-    .ltGray = Pattern{{0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22}},
-    .gray = Pattern{{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}},
-    .black = Pattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-    .white = Pattern{{0, 0, 0, 0, 0, 0, 0, 0}},
+    .screenBits = BitMap { nullptr, 0, Rect { 0, 0, 1024, 1280 } },
+    .arrow = Cursor { { 0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00, 0x7E00, 0x7F00, 0x7F80, 0x7C00,
+                          0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000 },
+        { int16_t(0xC000), int16_t(0xE000), int16_t(0xF000), int16_t(0xF800), int16_t(0xFC00),
+            int16_t(0xFE00), int16_t(0xFF00), int16_t(0xFF80), int16_t(0xFFC0), int16_t(0xFFE0),
+            int16_t(0xFE00), int16_t(0xEF00), int16_t(0xCF00), int16_t(0x8780), int16_t(0x0780),
+            int16_t(0x0380) },
+        Point { 1, 1 } },
+    .dkGray = Pattern { { 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD, 0x77, 0xDD } },
+    .ltGray = Pattern { { 0x88, 0x22, 0x88, 0x22, 0x88, 0x22, 0x88, 0x22 } },
+    .gray = Pattern { { 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55 } },
+    .black = Pattern { { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF } },
+    .white = Pattern { { 0, 0, 0, 0, 0, 0, 0, 0 } },
     .thePort = nullptr,
 };
 
@@ -47,13 +47,13 @@ using namespace qb::qd::detail;
 
 namespace {
 
-constexpr Rect kWideOpen{-32768, -32768, 32767, 32767};
+constexpr Rect kWideOpen { -32768, -32768, 32767, 32767 };
 
 void SyncPortBits(GrafPtr port)
 {
     port->portBits.baseAddr = reinterpret_cast<Ptr>(port->portPixMap);
     port->portBits.rowBytes = kPortBitsFlag;
-    port->portBits.bounds = (port->portPixMap && *port->portPixMap) ? (*port->portPixMap)->bounds : Rect{};
+    port->portBits.bounds = (port->portPixMap && *port->portPixMap) ? (*port->portPixMap)->bounds : Rect {};
 }
 
 // Every field back to the classic defaults; the backend hooks are kept.
@@ -62,7 +62,7 @@ void ResetPortFields(GrafPtr port)
     QDDamageProcPtr damage = port->damageProc;
     QDFlushProcPtr flush = port->flushProc;
     uintptr_t refCon = port->backendRefCon;
-    static_cast<GrafPort&>(*port) = GrafPort{};
+    static_cast<GrafPort&>(*port) = GrafPort {};
     port->damageProc = damage;
     port->flushProc = flush;
     port->backendRefCon = refCon;
@@ -103,7 +103,7 @@ void OpenCPort(CGrafPtr port)
     port->portPixMap = NewPixMapLike(model);
     if (port->portPixMap && model)
         (*port->portPixMap)->baseAddr = model->baseAddr;
-    Rect bounds = port->portPixMap ? (*port->portPixMap)->bounds : Rect{};
+    Rect bounds = port->portPixMap ? (*port->portPixMap)->bounds : Rect {};
     port->portRect = bounds;
     port->visRgn = NewRgn();
     RectRgn(port->visRgn, &bounds);
@@ -123,7 +123,7 @@ void InitCPort(CGrafPtr port)
     port->portPixMap = pm;
     port->visRgn = vis;
     port->clipRgn = clip;
-    Rect bounds = (pm && *pm) ? (*pm)->bounds : Rect{};
+    Rect bounds = (pm && *pm) ? (*pm)->bounds : Rect {};
     port->portRect = bounds;
     RectRgn(vis, &bounds);
     RectRgn(clip, &kWideOpen);
@@ -164,7 +164,7 @@ CGrafPtr CreateNewPort()
     }
     GrafPtr save = ::qd.thePort;
     OpenCPort(port);
-    ::qd.thePort = save;   // CreateNewPort leaves the current port alone
+    ::qd.thePort = save; // CreateNewPort leaves the current port alone
     return port;
 }
 
@@ -320,7 +320,7 @@ void GlobalToLocal(Point* pt)
 Rect* GetPortBounds(CGrafPtr port, Rect* rect)
 {
     if (rect)
-        *rect = port ? port->portRect : Rect{};
+        *rect = port ? port->portRect : Rect {};
     return rect;
 }
 
@@ -554,12 +554,12 @@ Cursor* GetQDGlobalsArrow(Cursor* arrow)
     return arrow;
 }
 
-#define QB_PATTERN_GETTER(Name, field)     \
-    Pattern* Name(Pattern* pat)            \
-    {                                      \
-        if (pat)                           \
-            *pat = ::qd.field;               \
-        return pat;                        \
+#define QB_PATTERN_GETTER(Name, field)                                                                       \
+    Pattern* Name(Pattern* pat)                                                                              \
+    {                                                                                                        \
+        if (pat)                                                                                             \
+            *pat = ::qd.field;                                                                               \
+        return pat;                                                                                          \
     }
 QB_PATTERN_GETTER(GetQDGlobalsDarkGray, dkGray)
 QB_PATTERN_GETTER(GetQDGlobalsLightGray, ltGray)
@@ -606,7 +606,7 @@ void SpaceExtra(Fixed extra)
 void CharExtra(Fixed extra)
 {
     if (GrafPtr p = ThePort())
-        p->chExtra = int16_t(std::clamp<int32_t>(extra >> 4, -32768, 32767));   // kept as 4.12
+        p->chExtra = int16_t(std::clamp<int32_t>(extra >> 4, -32768, 32767)); // kept as 4.12
 }
 
 // ---- Pen
@@ -656,7 +656,7 @@ void SetPenState(const PenState* s)
 void PenSize(short width, short height)
 {
     if (GrafPtr p = ThePort())
-        p->pnSize = Point{height, width};
+        p->pnSize = Point { height, width };
 }
 
 void PenMode(short mode)
@@ -679,7 +679,7 @@ void PenNormal()
     GrafPtr p = ThePort();
     if (!p)
         return;
-    p->pnSize = Point{1, 1};
+    p->pnSize = Point { 1, 1 };
     p->pnMode = patCopy;
     p->pnPat = ::qd.black;
     p->pnPixPat = nullptr;
@@ -752,7 +752,7 @@ void OpenPortOverBuffer(CGrafPtr port, void* pixels, int32_t rowBytes, short wid
         return;
     OpenCPort(port);
     SetPortBuffer(port, pixels, rowBytes, width, height);
-    Rect r{0, 0, height, width};
+    Rect r { 0, 0, height, width };
     port->portRect = r;
     RectRgn(port->visRgn, &r);
     if (port->portPixMap && *port->portPixMap)

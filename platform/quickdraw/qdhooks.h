@@ -22,7 +22,7 @@ struct PixelBuffer {
     int32_t rowBytes = 0;
     int16_t depth = 32;
     Rect bounds;
-    CTabHandle table = nullptr;   // for depths up to 8
+    CTabHandle table = nullptr; // for depths up to 8
 };
 
 // False when the port has no pixels (ports over the screen device, a purged world).
@@ -33,7 +33,7 @@ int32_t PixMapRowBytes(const PixMap* pm);
 
 // One pixel of any depth as 0xFFRRGGBB (out of bounds: white). Coordinates are local.
 uint32_t ReadPixelARGB(const PixelBuffer& buf, int h, int v);
-void WritePixelARGB(const PixelBuffer& buf, int h, int v, uint32_t argb);   // nearest colour for indexed depths
+void WritePixelARGB(const PixelBuffer& buf, int h, int v, uint32_t argb); // nearest colour for indexed depths
 
 // 16-bit colour <-> 32-bit pixel value.
 constexpr uint32_t RGBToARGB(const RGBColor& c)
@@ -42,8 +42,8 @@ constexpr uint32_t RGBToARGB(const RGBColor& c)
 }
 constexpr RGBColor ARGBToRGB(uint32_t p)
 {
-    return RGBColor{uint16_t(((p >> 16) & 0xFF) * 0x101), uint16_t(((p >> 8) & 0xFF) * 0x101),
-                    uint16_t((p & 0xFF) * 0x101)};
+    return RGBColor { uint16_t(((p >> 16) & 0xFF) * 0x101), uint16_t(((p >> 8) & 0xFF) * 0x101),
+        uint16_t((p & 0xFF) * 0x101) };
 }
 
 // The area drawing into `port` may touch, in local coordinates: clip ∩ visible region ∩ the
@@ -60,8 +60,8 @@ Rect GetDrawingClipBounds(CGrafPtr port);
 // the foreground across the whole mask; srcXor inverts where coverage >= 128; srcBic blends
 // toward the background; the arithmetic modes take the foreground as the source and are weighted
 // by coverage. The drawing clip applies; the backend is told about the damage.
-void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, int width, int height, Point at,
-                      short mode);
+void DrawCoverageMask(
+    CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, int width, int height, Point at, short mode);
 
 // Fills a region (local coordinates) of the port with a transfer mode, the way the shape calls
 // do: `pat` null means the pen's pattern (pixel pattern or old-style), else the given pattern.
@@ -77,8 +77,9 @@ void NoteDamage(CGrafPtr port, const Rect& localRect);
 
 struct TextHooks {
     void (*drawText)(CGrafPtr port, short byteCount, const void* text, Point numer, Point denom) = nullptr;
-    short (*measureText)(CGrafPtr port, short byteCount, const void* text, Point* numer, Point* denom,
-                         FontInfo* info) = nullptr;
+    short (*measureText)(
+        CGrafPtr port, short byteCount, const void* text, Point* numer, Point* denom, FontInfo* info)
+        = nullptr;
 };
 void SetTextHooks(const TextHooks& hooks);
 const TextHooks& GetTextHooks();
@@ -99,8 +100,9 @@ public:
     virtual void Arc(CGrafPtr port, GrafVerb verb, const ::Rect& r, short startAngle, short arcAngle) = 0;
     virtual void Poly(CGrafPtr port, GrafVerb verb, PolyHandle poly) = 0;
     virtual void Rgn(CGrafPtr port, GrafVerb verb, RgnHandle rgn) = 0;
-    virtual void Bits(CGrafPtr port, const BitMap* srcBits, const ::Rect& srcRect, const ::Rect& dstRect, short mode,
-                      RgnHandle maskRgn) = 0;
+    virtual void Bits(CGrafPtr port, const BitMap* srcBits, const ::Rect& srcRect, const ::Rect& dstRect,
+        short mode, RgnHandle maskRgn)
+        = 0;
     virtual void Comment(CGrafPtr port, short kind, short dataSize, Handle dataHandle) = 0;
 };
 void SetPictureRecorder(PictureRecorder* recorder);
@@ -127,7 +129,7 @@ void AddPortCloseListener(PortCloseProc proc);
 
 struct ScreenDesc {
     ::Rect bounds;
-    ::Rect workArea;   // empty: the whole bounds
+    ::Rect workArea; // empty: the whole bounds
 };
 void SetScreens(const std::vector<ScreenDesc>& screens, size_t mainIndex);
 // Test hook: every device reports this depth (1 or 2 exercises the monochrome branches); 0 resets.

@@ -19,13 +19,13 @@ struct Globals {
     GDHandle curDevice = nullptr;
     RgnHandle grayRgn = nullptr;
     UInt8 hiliteMode = 0xFF;
-    RGBColor hiliteRGB{0xB5B5, 0xD5D5, 0xFFFF};
+    RGBColor hiliteRGB { 0xB5B5, 0xD5D5, 0xFFFF };
     short forcedDepth = 0;
     TextHooks text;
     PictureRecorder* recorder = nullptr;
     std::vector<PortCloseProc> closers;
 };
-Globals& G();   // starts the layer on first use
+Globals& G(); // starts the layer on first use
 void SetError(OSErr err);
 inline GrafPtr ThePort() { return ::qd.thePort; }
 
@@ -37,8 +37,15 @@ struct PixRgn {
     pixman_region32_t r;
     PixRgn() { pixman_region32_init(&r); }
     explicit PixRgn(const Rect& rc);
-    PixRgn(int x, int y, int w, int h) { pixman_region32_init_rect(&r, x, y, unsigned(w > 0 ? w : 0), unsigned(h > 0 ? h : 0)); }
-    PixRgn(const PixRgn& o) { pixman_region32_init(&r); pixman_region32_copy(&r, const_cast<pixman_region32_t*>(&o.r)); }
+    PixRgn(int x, int y, int w, int h)
+    {
+        pixman_region32_init_rect(&r, x, y, unsigned(w > 0 ? w : 0), unsigned(h > 0 ? h : 0));
+    }
+    PixRgn(const PixRgn& o)
+    {
+        pixman_region32_init(&r);
+        pixman_region32_copy(&r, const_cast<pixman_region32_t*>(&o.r));
+    }
     PixRgn& operator=(const PixRgn& o)
     {
         if (this != &o)
@@ -51,11 +58,11 @@ struct PixRgn {
     bool empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&r)); }
 };
 
-pixman_region32_t* Shape(RgnHandle rgn);   // null for a bad handle
-void SyncRgn(RgnHandle rgn);                  // recompute rgnSize and rgnBBox after a change
+pixman_region32_t* Shape(RgnHandle rgn); // null for a bad handle
+void SyncRgn(RgnHandle rgn); // recompute rgnSize and rgnBBox after a change
 void SetRgnFromPix(RgnHandle rgn, const pixman_region32_t* src);
 void IntersectRect(pixman_region32_t* r, const Rect& rc);
-Rect RectOfBox(const pixman_box32_t& b);   // clamped to 16 bits
+Rect RectOfBox(const pixman_box32_t& b); // clamped to 16 bits
 void ErodeOrDilate(pixman_region32_t* r, int dh, int dv);
 // Builds the region of spans given as per-row [x0, x1) intervals starting at row y0.
 struct Span {
@@ -67,10 +74,10 @@ void RegionFromBoxes(pixman_region32_t* out, std::vector<pixman_box32_t>& boxes)
 // ---------------------------------------------------------------------------------------------
 // Pixel maps, colours
 
-using qb::qd::ResolveBits;   // BitMap / PixMap / port bits (qdhooks.h)
+using qb::qd::ResolveBits; // BitMap / PixMap / port bits (qdhooks.h)
 bool BufferOf(const PixMap* pm, PixelBuffer* out);
-CTabHandle StandardTable(int depth);   // shared; never dispose
-uint32_t DepthMask(int depth);         // all bits of a pixel value that carry colour
+CTabHandle StandardTable(int depth); // shared; never dispose
+uint32_t DepthMask(int depth); // all bits of a pixel value that carry colour
 
 // A pixel buffer with its colour lookup ready: raw pixel values <-> 0xFFRRGGBB.
 class Surface {
@@ -81,7 +88,8 @@ public:
     bool indexed() const { return buf_.depth <= 8; }
     bool Contains(int h, int v) const
     {
-        return h >= buf_.bounds.left && h < buf_.bounds.right && v >= buf_.bounds.top && v < buf_.bounds.bottom;
+        return h >= buf_.bounds.left && h < buf_.bounds.right && v >= buf_.bounds.top
+            && v < buf_.bounds.bottom;
     }
     // Raw values at local coordinates (no bounds check: callers clip first).
     uint32_t Read(int h, int v) const
@@ -89,12 +97,18 @@ public:
         const uint8_t* row = buf_.base + size_t(v - buf_.bounds.top) * size_t(buf_.rowBytes);
         int x = h - buf_.bounds.left;
         switch (buf_.depth) {
-        case 32: return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-        case 16: return reinterpret_cast<const uint16_t*>(row)[x] & 0x7FFF;
-        case 8: return row[x];
-        case 4: return (row[x >> 1] >> ((1 - (x & 1)) * 4)) & 0xF;
-        case 2: return (row[x >> 2] >> ((3 - (x & 3)) * 2)) & 0x3;
-        default: return (row[x >> 3] >> (7 - (x & 7))) & 0x1;
+        case 32:
+            return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+        case 16:
+            return reinterpret_cast<const uint16_t*>(row)[x] & 0x7FFF;
+        case 8:
+            return row[x];
+        case 4:
+            return (row[x >> 1] >> ((1 - (x & 1)) * 4)) & 0xF;
+        case 2:
+            return (row[x >> 2] >> ((3 - (x & 3)) * 2)) & 0x3;
+        default:
+            return (row[x >> 3] >> (7 - (x & 7))) & 0x1;
         }
     }
     void Write(int h, int v, uint32_t value) const
@@ -102,9 +116,15 @@ public:
         uint8_t* row = buf_.base + size_t(v - buf_.bounds.top) * size_t(buf_.rowBytes);
         int x = h - buf_.bounds.left;
         switch (buf_.depth) {
-        case 32: reinterpret_cast<uint32_t*>(row)[x] = 0xFF000000u | value; break;
-        case 16: reinterpret_cast<uint16_t*>(row)[x] = uint16_t(value & 0x7FFF); break;
-        case 8: row[x] = uint8_t(value); break;
+        case 32:
+            reinterpret_cast<uint32_t*>(row)[x] = 0xFF000000u | value;
+            break;
+        case 16:
+            reinterpret_cast<uint16_t*>(row)[x] = uint16_t(value & 0x7FFF);
+            break;
+        case 8:
+            row[x] = uint8_t(value);
+            break;
         case 4: {
             int sh = (1 - (x & 1)) * 4;
             row[x >> 1] = uint8_t((row[x >> 1] & ~(0xF << sh)) | ((value & 0xF) << sh));
@@ -123,14 +143,14 @@ public:
         }
     }
     uint32_t ToARGB(uint32_t value) const;
-    uint32_t FromARGB(uint32_t argb) const;   // nearest entry for indexed depths
+    uint32_t FromARGB(uint32_t argb) const; // nearest entry for indexed depths
     uint32_t InvertMask() const { return DepthMask(buf_.depth); }
 
 private:
     PixelBuffer buf_;
     uint32_t lut_[256] = {};
     int lutSize_ = 0;
-    mutable std::vector<std::pair<uint32_t, uint32_t>> cache_;   // direct-mapped nearest-colour cache
+    mutable std::vector<std::pair<uint32_t, uint32_t>> cache_; // direct-mapped nearest-colour cache
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -157,12 +177,12 @@ void Damage(GrafPtr port, const pixman_region32_t* localRgn);
 // Per-pixel transfer: the result value for destination value `d` when the source is a bit
 // (bitSource) or a colour. fg/bk/op/hilite are 0xFFRRGGBB.
 struct ModeContext {
-    short mode = srcCopy;   // normalised: 0..7 boolean, 32..39 arithmetic, 49, 50
-    RGBColor opColor{0, 0, 0};
+    short mode = srcCopy; // normalised: 0..7 boolean, 32..39 arithmetic, 49, 50
+    RGBColor opColor { 0, 0, 0 };
     uint32_t fg = 0xFF000000, bk = 0xFFFFFFFF, hilite = 0xFFB5D5FF, gray = 0xFF808080;
-    uint32_t fgValue = 0, bkValue = 0, hiliteValue = 0, grayValue = 0;   // pixel values in the destination
-    bool plainColors = true;                                               // black on white
-    bool colorize = true;   // colour sources take the foreground/background (CopyBits); pixel patterns do not
+    uint32_t fgValue = 0, bkValue = 0, hiliteValue = 0, grayValue = 0; // pixel values in the destination
+    bool plainColors = true; // black on white
+    bool colorize = true; // colour sources take the foreground/background (CopyBits); pixel patterns do not
     const Surface* dst = nullptr;
 };
 void PrepareMode(ModeContext& mc, GrafPtr port, short mode, const Surface& dst);
@@ -180,9 +200,9 @@ void OvalRegion(pixman_region32_t* out, const Rect& r, const pixman_box32_t* lim
 void RoundRectRegion(pixman_region32_t* out, const Rect& r, int ovalWidth, int ovalHeight,
     const pixman_box32_t* limit = nullptr);
 void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen,
-               const pixman_box32_t* limit = nullptr);
+    const pixman_box32_t* limit = nullptr);
 void PolyRegion(pixman_region32_t* out, PolyHandle poly, const pixman_box32_t* limit = nullptr);
-int PolyPointCount(PolyHandle poly);   // bounded by the handle's size
+int PolyPointCount(PolyHandle poly); // bounded by the handle's size
 void LineRegion(
     pixman_region32_t* out, Point from, Point to, Point pen, const pixman_box32_t* limit = nullptr);
 // Fills the polygon edge list with the even-odd rule at pixel centres.

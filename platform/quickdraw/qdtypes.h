@@ -12,15 +12,15 @@
 
 #include "platform/base/types.h"
 
-struct pixman_region32;   // pixman_region32_t
-struct _cairo;            // cairo_t
-struct FontInfo;          // declared by platform/fonts
+struct pixman_region32; // pixman_region32_t
+struct _cairo; // cairo_t
+struct FontInfo; // declared by platform/fonts
 
 // ---------------------------------------------------------------------------------------------
 // Patterns, bit maps, colour tables and pixel maps
 
 struct Pattern {
-    uint8_t pat[8] = {};   // row 0 first, bit 7 of each byte leftmost
+    uint8_t pat[8] = {}; // row 0 first, bit 7 of each byte leftmost
 };
 using PatPtr = Pattern*;
 using PatHandle = Pattern**;
@@ -30,22 +30,22 @@ using Bits16 = int16_t[16];
 
 struct BitMap {
     Ptr baseAddr = nullptr;
-    int16_t rowBytes = 0;   // 0x8000 set: this is really a PixMap; 0xC000: baseAddr is a port's PixMapHandle
+    int16_t rowBytes = 0; // 0x8000 set: this is really a PixMap; 0xC000: baseAddr is a port's PixMapHandle
     Rect bounds;
 };
 using BitMapPtr = BitMap*;
 using BitMapHandle = BitMap**;
 
 struct ColorSpec {
-    int16_t value = 0;   // index (or reserved word in device tables)
+    int16_t value = 0; // index (or reserved word in device tables)
     RGBColor rgb;
 };
 
 struct ColorTable {
     int32_t ctSeed = 0;
-    int16_t ctFlags = 0;   // 0x8000: device table
-    int16_t ctSize = 0;    // number of entries minus one
-    ColorSpec ctTable[1];  // ctSize + 1 entries follow in the handle
+    int16_t ctFlags = 0; // 0x8000: device table
+    int16_t ctSize = 0; // number of entries minus one
+    ColorSpec ctTable[1]; // ctSize + 1 entries follow in the handle
 };
 using CTabPtr = ColorTable*;
 using CTabHandle = ColorTable**;
@@ -65,8 +65,8 @@ struct PixMap : BitMap {
     int32_t packSize = 0;
     Fixed hRes = 72 << 16;
     Fixed vRes = 72 << 16;
-    int16_t pixelType = 0;   // 0 = indexed, 16 = RGBDirect
-    int16_t pixelSize = 1;   // 1, 2, 4, 8, 16 or 32
+    int16_t pixelType = 0; // 0 = indexed, 16 = RGBDirect
+    int16_t pixelSize = 1; // 1, 2, 4, 8, 16 or 32
     int16_t cmpCount = 1;
     int16_t cmpSize = 1;
     OSType pixelFormat = 0;
@@ -100,15 +100,15 @@ enum : int16_t { kOldPattern = 0, kFullColorPattern = 1, kRGBPattern = 2 };
 // Regions and polygons
 
 struct MacRegion {
-    uint16_t rgnSize = 10;   // classic encoded size: 10 for empty and rectangular regions
+    uint16_t rgnSize = 10; // classic encoded size: 10 for empty and rectangular regions
     Rect rgnBBox;
-    pixman_region32* qbShape = nullptr;   // owned; device coordinates are never stored here
+    pixman_region32* qbShape = nullptr; // owned; device coordinates are never stored here
 };
 using RgnPtr = MacRegion*;
 using RgnHandle = MacRegion**;
 
 struct MacPolygon {
-    int16_t polySize = 10;   // 10 + 4 * number of points
+    int16_t polySize = 10; // 10 + 4 * number of points
     Rect polyBBox;
     Point polyPoints[1];
 };
@@ -190,7 +190,13 @@ enum : int32_t {
 };
 
 // Drawing verbs passed to the bottleneck procedures.
-enum GrafVerb : int16_t { kQDGrafVerbFrame = 0, kQDGrafVerbPaint = 1, kQDGrafVerbErase = 2, kQDGrafVerbInvert = 3, kQDGrafVerbFill = 4 };
+enum GrafVerb : int16_t {
+    kQDGrafVerbFrame = 0,
+    kQDGrafVerbPaint = 1,
+    kQDGrafVerbErase = 2,
+    kQDGrafVerbInvert = 3,
+    kQDGrafVerbFill = 4
+};
 constexpr GrafVerb frame = kQDGrafVerbFrame;
 constexpr GrafVerb paint = kQDGrafVerbPaint;
 constexpr GrafVerb erase = kQDGrafVerbErase;
@@ -212,10 +218,11 @@ using QDOvalProcPtr = void (*)(GrafVerb verb, const Rect* r);
 using QDArcProcPtr = void (*)(GrafVerb verb, const Rect* r, short startAngle, short arcAngle);
 using QDPolyProcPtr = void (*)(GrafVerb verb, PolyHandle poly);
 using QDRgnProcPtr = void (*)(GrafVerb verb, RgnHandle rgn);
-using QDBitsProcPtr = void (*)(const BitMap* srcBits, const Rect* srcRect, const Rect* dstRect, short mode,
-                               RgnHandle maskRgn);
+using QDBitsProcPtr = void (*)(
+    const BitMap* srcBits, const Rect* srcRect, const Rect* dstRect, short mode, RgnHandle maskRgn);
 using QDCommentProcPtr = void (*)(short kind, short dataSize, Handle dataHandle);
-using QDTxMeasProcPtr = short (*)(short byteCount, const void* textAddr, Point* numer, Point* denom, FontInfo* info);
+using QDTxMeasProcPtr
+    = short (*)(short byteCount, const void* textAddr, Point* numer, Point* denom, FontInfo* info);
 using QDGetPicProcPtr = void (*)(void* dataPtr, short byteCount);
 using QDPutPicProcPtr = void (*)(const void* dataPtr, short byteCount);
 using QDOpcodeProcPtr = void (*)(const Rect* fromRect, const Rect* toRect, UInt16 opcode, SInt16 version);
@@ -266,16 +273,16 @@ inline QDOvalUPP NewQDOvalUPP(QDOvalProcPtr p) { return p; }
 inline QDRRectUPP NewQDRRectUPP(QDRRectProcPtr p) { return p; }
 inline QDArcUPP NewQDArcUPP(QDArcProcPtr p) { return p; }
 inline QDPolyUPP NewQDPolyUPP(QDPolyProcPtr p) { return p; }
-inline void DisposeQDRectUPP(QDRectUPP) {}
-inline void DisposeQDRgnUPP(QDRgnUPP) {}
-inline void DisposeQDTextUPP(QDTextUPP) {}
-inline void DisposeQDLineUPP(QDLineUPP) {}
-inline void DisposeQDBitsUPP(QDBitsUPP) {}
-inline void DisposeQDCommentUPP(QDCommentUPP) {}
-inline void DisposeQDOvalUPP(QDOvalUPP) {}
-inline void DisposeQDRRectUPP(QDRRectUPP) {}
-inline void DisposeQDArcUPP(QDArcUPP) {}
-inline void DisposeQDPolyUPP(QDPolyUPP) {}
+inline void DisposeQDRectUPP(QDRectUPP) { }
+inline void DisposeQDRgnUPP(QDRgnUPP) { }
+inline void DisposeQDTextUPP(QDTextUPP) { }
+inline void DisposeQDLineUPP(QDLineUPP) { }
+inline void DisposeQDBitsUPP(QDBitsUPP) { }
+inline void DisposeQDCommentUPP(QDCommentUPP) { }
+inline void DisposeQDOvalUPP(QDOvalUPP) { }
+inline void DisposeQDRRectUPP(QDRRectUPP) { }
+inline void DisposeQDArcUPP(QDArcUPP) { }
+inline void DisposeQDPolyUPP(QDPolyUPP) { }
 
 // ---------------------------------------------------------------------------------------------
 // Ports. There is one port record: a colour port. GrafPtr and CGrafPtr name the same type, so the
@@ -301,20 +308,20 @@ struct GrafPort {
     PixMapHandle portPixMap = nullptr;
     int16_t portVersion = int16_t(0xC000);
     Handle grafVars = nullptr;
-    int16_t chExtra = 0;   // 4.12 fixed point (CharExtra takes 16.16)
+    int16_t chExtra = 0; // 4.12 fixed point (CharExtra takes 16.16)
     int16_t pnLocHFrac = 0x8000;
     Rect portRect;
     RgnHandle visRgn = nullptr;
     RgnHandle clipRgn = nullptr;
     PixPatHandle bkPixPat = nullptr;
-    RGBColor rgbFgColor{0, 0, 0};
-    RGBColor rgbBkColor{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBColor rgbFgColor { 0, 0, 0 };
+    RGBColor rgbBkColor { 0xFFFF, 0xFFFF, 0xFFFF };
     Point pnLoc;
-    Point pnSize{1, 1};
+    Point pnSize { 1, 1 };
     int16_t pnMode = patCopy;
     PixPatHandle pnPixPat = nullptr;
     PixPatHandle fillPixPat = nullptr;
-    int16_t pnVis = 0;   // 0 = visible; HidePen decrements, ShowPen increments
+    int16_t pnVis = 0; // 0 = visible; HidePen decrements, ShowPen increments
     int16_t txFont = 0;
     Style txFace = normal;
     int16_t txMode = srcOr;
@@ -324,9 +331,9 @@ struct GrafPort {
     int32_t bkColor = whiteColor;
     int16_t colrBit = 0;
     int16_t patStretch = 0;
-    Handle picSave = nullptr;    // non-null while a picture is being recorded (platform/pictures)
-    Handle rgnSave = nullptr;    // non-null while a region is being recorded (OpenRgn)
-    Handle polySave = nullptr;   // non-null while a polygon is being recorded (OpenPoly)
+    Handle picSave = nullptr; // non-null while a picture is being recorded (platform/pictures)
+    Handle rgnSave = nullptr; // non-null while a region is being recorded (OpenRgn)
+    Handle polySave = nullptr; // non-null while a polygon is being recorded (OpenPoly)
     CQDProcsPtr grafProcs = nullptr;
 
     // Old-style patterns kept beside the pixel patterns (PenPat, BackPat, fill).
@@ -334,18 +341,18 @@ struct GrafPort {
     Pattern bkPat;
     Pattern fillPat;
     // Colour-port state kept in grafVars on the classic system.
-    RGBColor rgbOpColor{0, 0, 0};
+    RGBColor rgbOpColor { 0, 0, 0 };
     RGBColor rgbHiliteColor;
     // Global position of buffer pixel (0, 0): LocalToGlobal(p) = p - bounds.topLeft + globalOffset.
     // Zero for offscreen worlds and for ports over the screen device.
     Point globalOffset;
     bool isOffscreen = false;
-    bool ownsPixMap = true;   // false when a backend owns the pixel storage
+    bool ownsPixMap = true; // false when a backend owns the pixel storage
     // Backend hooks (windows): told about drawn areas and asked to flush.
     QDDamageProcPtr damageProc = nullptr;
     QDFlushProcPtr flushProc = nullptr;
     uintptr_t backendRefCon = 0;
-    bool bufferDirty = false;   // drawn since the last QDFlushPortBuffer
+    bool bufferDirty = false; // drawn since the last QDFlushPortBuffer
     // Owned by the fonts layer (width cache, current face); released through the port-close hook.
     void* textState = nullptr;
 };
@@ -366,7 +373,7 @@ using ITabHandle = ITab**;
 struct GDevice {
     int16_t gdRefNum = 0;
     int16_t gdID = 0;
-    int16_t gdType = 2;   // 0 = clut, 1 = fixed, 2 = direct
+    int16_t gdType = 2; // 0 = clut, 1 = fixed, 2 = direct
     ITabHandle gdITable = nullptr;
     int16_t gdResPref = 4;
     Handle gdSearchProc = nullptr;
@@ -377,7 +384,7 @@ struct GDevice {
     GDHandle gdNextGD = nullptr;
     Rect gdRect;
     int32_t gdMode = 0;
-    Rect qbWorkArea;   // the usable part of the device (no panels)
+    Rect qbWorkArea; // the usable part of the device (no panels)
 };
 
 // Device types and attribute bits (TestDeviceAttribute).
@@ -401,10 +408,11 @@ enum : int16_t {
 // DeviceLoop.
 using DeviceLoopFlags = UInt32;
 enum : DeviceLoopFlags { singleDevices = 1, dontMatchSeeds = 2, allDevices = 4 };
-using DeviceLoopDrawingProcPtr = void (*)(short depth, short deviceFlags, GDHandle targetDevice, long userData);
+using DeviceLoopDrawingProcPtr
+    = void (*)(short depth, short deviceFlags, GDHandle targetDevice, long userData);
 using DeviceLoopDrawingUPP = DeviceLoopDrawingProcPtr;
 inline DeviceLoopDrawingUPP NewDeviceLoopDrawingUPP(DeviceLoopDrawingProcPtr p) { return p; }
-inline void DisposeDeviceLoopDrawingUPP(DeviceLoopDrawingUPP) {}
+inline void DisposeDeviceLoopDrawingUPP(DeviceLoopDrawingUPP) { }
 
 using GWorldFlags = UInt32;
 enum : GWorldFlags {

@@ -16,9 +16,9 @@ extern QDGlobals qd;
 
 // ---------------------------------------------------------------------------------------------
 // Start-up and errors
-void InitGraf(void* globalPtr);   // idempotent; the drawing layer also starts itself on first use
+void InitGraf(void* globalPtr); // idempotent; the drawing layer also starts itself on first use
 OSErr QDError();
-long Random();   // -32767..32767, from qd.randSeed
+long Random(); // -32767..32767, from qd.randSeed
 
 // ---------------------------------------------------------------------------------------------
 // Ports
@@ -28,7 +28,7 @@ void ClosePort(GrafPtr port);
 void OpenCPort(CGrafPtr port);
 void InitCPort(CGrafPtr port);
 void CloseCPort(CGrafPtr port);
-CGrafPtr CreateNewPort();   // a port over the main screen device (no pixels)
+CGrafPtr CreateNewPort(); // a port over the main screen device (no pixels)
 void DisposePort(CGrafPtr port);
 
 void SetPort(GrafPtr port);
@@ -62,7 +62,7 @@ Rect* GetPortBounds(CGrafPtr port, Rect* rect);
 void SetPortBounds(CGrafPtr port, const Rect* rect);
 PixMapHandle GetPortPixMap(CGrafPtr port);
 const BitMap* GetPortBitMapForCopyBits(CGrafPtr port);
-RgnHandle GetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn);   // copies into visRgn, returns it
+RgnHandle GetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn); // copies into visRgn, returns it
 void SetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn);
 RgnHandle GetPortClipRegion(CGrafPtr port, RgnHandle clipRgn);
 void SetPortClipRegion(CGrafPtr port, RgnHandle clipRgn);
@@ -70,7 +70,7 @@ RGBColor* GetPortForeColor(CGrafPtr port, RGBColor* color);
 RGBColor* GetPortBackColor(CGrafPtr port, RGBColor* color);
 RGBColor* GetPortOpColor(CGrafPtr port, RGBColor* color);
 RGBColor* GetPortHiliteColor(CGrafPtr port, RGBColor* color);
-PixPatHandle GetPortBackPixPat(CGrafPtr port, PixPatHandle backPattern);   // copies, returns it
+PixPatHandle GetPortBackPixPat(CGrafPtr port, PixPatHandle backPattern); // copies, returns it
 PixPatHandle GetPortPenPixPat(CGrafPtr port, PixPatHandle penPattern);
 PixPatHandle GetPortFillPixPat(CGrafPtr port, PixPatHandle fillPattern);
 short GetPortTextFont(CGrafPtr port);
@@ -119,7 +119,7 @@ void SetQDGlobalsRandomSeed(long seed);
 // Bottleneck procedures.
 void SetStdProcs(QDProcs* procs);
 void SetStdCProcs(CQDProcs* procs);
-void StdText(short byteCount, const void* textBuf, Point numer, Point denom);   // forwards to the fonts layer
+void StdText(short byteCount, const void* textBuf, Point numer, Point denom); // forwards to the fonts layer
 short StdTxMeas(short byteCount, const void* textAddr, Point* numer, Point* denom, FontInfo* info);
 void StdLine(Point newPt);
 void StdRect(GrafVerb verb, const Rect* r);
@@ -171,8 +171,8 @@ void Line(short dh, short dv);
 // Patterns.
 void BackPat(const Pattern* pat);
 void StuffHex(void* thingPtr, ConstStr255Param s);
-PatHandle GetPattern(short patID);                                       // "PAT " resource
-void GetIndPattern(Pattern* thePat, short patternListID, short index);   // "PAT#" entry, 1-based
+PatHandle GetPattern(short patID); // "PAT " resource
+void GetIndPattern(Pattern* thePat, short patternListID, short index); // "PAT#" entry, 1-based
 
 // ---------------------------------------------------------------------------------------------
 // Colour
@@ -187,13 +187,13 @@ void OpColor(const RGBColor* color);
 void HiliteColor(const RGBColor* color);
 void GetCPixel(short h, short v, RGBColor* cPix);
 void SetCPixel(short h, short v, const RGBColor* cPix);
-Boolean GetPixel(short h, short v);   // true when the pixel is not white (black in 1-bit terms)
+Boolean GetPixel(short h, short v); // true when the pixel is not white (black in 1-bit terms)
 void Index2Color(long index, RGBColor* color);
 long Color2Index(const RGBColor* color);
 void InvertColor(RGBColor* color);
 Boolean RealColor(const RGBColor* color);
 Boolean GetGray(GDHandle device, const RGBColor* backGround, RGBColor* foreGround);
-CTabHandle GetCTable(short ctID);   // 1, 2, 4, 8 (standard), 33, 34, 36, 40 (grey ramps)
+CTabHandle GetCTable(short ctID); // 1, 2, 4, 8 (standard), 33, 34, 36, 40 (grey ramps)
 void DisposeCTable(CTabHandle ctab);
 long GetCTSeed();
 void MakeITable(CTabHandle cTabH, ITabHandle iTabH, short res);
@@ -266,18 +266,19 @@ void SetEmptyRgn(RgnHandle rgn);
 void SetRectRgn(RgnHandle rgn, short left, short top, short right, short bottom);
 void RectRgn(RgnHandle rgn, const Rect* r);
 void OffsetRgn(RgnHandle rgn, short dh, short dv);
-void InsetRgn(RgnHandle rgn, short dh, short dv);   // negative amounts outset
+void InsetRgn(RgnHandle rgn, short dh, short dv); // negative amounts outset
 void SectRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
 void UnionRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
 void DiffRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
 void XorRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
-Boolean RectInRgn(const Rect* r, RgnHandle rgn);   // true when they intersect
+Boolean RectInRgn(const Rect* r, RgnHandle rgn); // true when they intersect
 Boolean PtInRgn(Point pt, RgnHandle rgn);
 Boolean EqualRgn(RgnHandle rgnA, RgnHandle rgnB);
 Boolean EmptyRgn(RgnHandle rgn);
 Boolean IsRegionRectangular(RgnHandle rgn);
 Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds);
-OSErr BitMapToRegion(RgnHandle region, const BitMap* bMap);   // set bits (or non-white pixels) become the region
+OSErr BitMapToRegion(
+    RgnHandle region, const BitMap* bMap); // set bits (or non-white pixels) become the region
 void FrameRgn(RgnHandle rgn);
 void PaintRgn(RgnHandle rgn);
 void EraseRgn(RgnHandle rgn);
@@ -290,7 +291,7 @@ PixPatHandle NewPixPat();
 void DisposePixPat(PixPatHandle pp);
 void CopyPixPat(PixPatHandle srcPP, PixPatHandle dstPP);
 void MakeRGBPat(PixPatHandle pp, const RGBColor* myColor);
-PixPatHandle GetPixPat(short patID);   // "ppat" resource
+PixPatHandle GetPixPat(short patID); // "ppat" resource
 void PixPatChanged(PixPatHandle ppat);
 void PenPixPat(PixPatHandle pp);
 void BackPixPat(PixPatHandle pp);
@@ -303,17 +304,17 @@ void FillCPoly(PolyHandle poly, PixPatHandle pp);
 
 // ---------------------------------------------------------------------------------------------
 // Copying and scrolling
-void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, short mode,
-              RgnHandle maskRgn);
+void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect,
+    short mode, RgnHandle maskRgn);
 void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
-              const Rect* maskRect, const Rect* dstRect);
+    const Rect* maskRect, const Rect* dstRect);
 void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
-                  const Rect* maskRect, const Rect* dstRect, short mode, RgnHandle maskRgn);
+    const Rect* maskRect, const Rect* dstRect, short mode, RgnHandle maskRgn);
 void ScrollRect(const Rect* r, short dh, short dv, RgnHandle updateRgn);
 
 // ---------------------------------------------------------------------------------------------
 // Pixel maps
-PixMapHandle NewPixMap();   // no pixels; depth and table of the current device
+PixMapHandle NewPixMap(); // no pixels; depth and table of the current device
 void DisposePixMap(PixMapHandle pm);
 void CopyPixMap(PixMapHandle srcPM, PixMapHandle dstPM);
 Rect* GetPixBounds(PixMapHandle pm, Rect* bounds);
@@ -325,9 +326,9 @@ Boolean IsPixMapColorTable(PixMapHandle pm);
 // ---------------------------------------------------------------------------------------------
 // Offscreen worlds
 QDErr NewGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
-                GDHandle aGDevice, GWorldFlags flags);
-GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect, CTabHandle cTable,
-                         GDHandle aGDevice, GWorldFlags flags);
+    GDHandle aGDevice, GWorldFlags flags);
+GWorldFlags UpdateGWorld(GWorldPtr* offscreenGWorld, short pixelDepth, const Rect* boundsRect,
+    CTabHandle cTable, GDHandle aGDevice, GWorldFlags flags);
 void DisposeGWorld(GWorldPtr offscreenGWorld);
 void GetGWorld(CGrafPtr* port, GDHandle* gdh);
 void SetGWorld(CGrafPtr port, GDHandle gdh);
@@ -348,9 +349,9 @@ void SetGDevice(GDHandle gd);
 GDHandle GetMainDevice();
 GDHandle GetDeviceList();
 GDHandle GetNextDevice(GDHandle curDevice);
-GDHandle GetMaxDevice(const Rect* globalRect);   // the deepest device the rectangle touches
+GDHandle GetMaxDevice(const Rect* globalRect); // the deepest device the rectangle touches
 Boolean TestDeviceAttribute(GDHandle gdh, short attribute);
 void DeviceLoop(RgnHandle drawingRgn, DeviceLoopDrawingUPP drawingProc, long userData, DeviceLoopFlags flags);
-short QDGetDeviceDepth(GDHandle gdh);   // helper: the device's pixel depth
-RgnHandle GetGrayRgn();   // every device's work area (shared region; do not dispose)
+short QDGetDeviceDepth(GDHandle gdh); // helper: the device's pixel depth
+RgnHandle GetGrayRgn(); // every device's work area (shared region; do not dispose)
 Boolean HasDepth(GDHandle gdh, short depth, short whichFlags, short flags);

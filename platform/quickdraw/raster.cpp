@@ -15,7 +15,7 @@ namespace qb::qd::detail {
 
 namespace {
 
-RGBColor C(uint16_t r, uint16_t g, uint16_t b) { return RGBColor{r, g, b}; }
+RGBColor C(uint16_t r, uint16_t g, uint16_t b) { return RGBColor { r, g, b }; }
 
 CTabHandle MakeTable(const std::vector<RGBColor>& colors, bool device)
 {
@@ -36,13 +36,18 @@ std::vector<RGBColor> StandardColors(int depth)
 {
     std::vector<RGBColor> c;
     switch (depth) {
-    case 1: c = {C(0xFFFF, 0xFFFF, 0xFFFF), C(0, 0, 0)}; break;
-    case 2: c = {C(0xFFFF, 0xFFFF, 0xFFFF), C(0xAAAA, 0xAAAA, 0xAAAA), C(0x5555, 0x5555, 0x5555), C(0, 0, 0)}; break;
+    case 1:
+        c = { C(0xFFFF, 0xFFFF, 0xFFFF), C(0, 0, 0) };
+        break;
+    case 2:
+        c = { C(0xFFFF, 0xFFFF, 0xFFFF), C(0xAAAA, 0xAAAA, 0xAAAA), C(0x5555, 0x5555, 0x5555), C(0, 0, 0) };
+        break;
     case 4:
-        c = {C(0xFFFF, 0xFFFF, 0xFFFF), C(0xFC00, 0xF37D, 0x052F), C(0xFFFF, 0x648A, 0x028C), C(0xDD6B, 0x08C2, 0x06A2),
-             C(0xF2D7, 0x0856, 0x84EC), C(0x46E3, 0x0000, 0xA53E), C(0x0000, 0x0000, 0xD400), C(0x0241, 0xAB54, 0xEAFF),
-             C(0x1F21, 0xB793, 0x1431), C(0x0000, 0x64AF, 0x11B0), C(0x5600, 0x2C9D, 0x0524), C(0x90D7, 0x7160, 0x3A34),
-             C(0xC000, 0xC000, 0xC000), C(0x8000, 0x8000, 0x8000), C(0x4000, 0x4000, 0x4000), C(0, 0, 0)};
+        c = { C(0xFFFF, 0xFFFF, 0xFFFF), C(0xFC00, 0xF37D, 0x052F), C(0xFFFF, 0x648A, 0x028C),
+            C(0xDD6B, 0x08C2, 0x06A2), C(0xF2D7, 0x0856, 0x84EC), C(0x46E3, 0x0000, 0xA53E),
+            C(0x0000, 0x0000, 0xD400), C(0x0241, 0xAB54, 0xEAFF), C(0x1F21, 0xB793, 0x1431),
+            C(0x0000, 0x64AF, 0x11B0), C(0x5600, 0x2C9D, 0x0524), C(0x90D7, 0x7160, 0x3A34),
+            C(0xC000, 0xC000, 0xC000), C(0x8000, 0x8000, 0x8000), C(0x4000, 0x4000, 0x4000), C(0, 0, 0) };
         break;
     case 8: {
         // A 6 x 6 x 6 cube from white down (black moved to the end), then red, green, blue and
@@ -55,7 +60,7 @@ std::vector<RGBColor> StandardColors(int depth)
                     auto lv = [](int k) { return uint16_t((0xFF - 0x33 * k) * 0x101); };
                     c.push_back(C(lv(r), lv(g), lv(b)));
                 }
-        const uint16_t ramp[10] = {0xEE, 0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
+        const uint16_t ramp[10] = { 0xEE, 0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11 };
         for (int ch = 0; ch < 4; ++ch)
             for (uint16_t l : ramp) {
                 uint16_t v = uint16_t(l * 0x101);
@@ -64,7 +69,8 @@ std::vector<RGBColor> StandardColors(int depth)
         c.push_back(C(0, 0, 0));
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return c;
 }
@@ -107,20 +113,21 @@ void BlendRow32(uint32_t* row, const uint8_t* cover, int n, uint32_t target, con
     const __m128i one = _mm_set1_epi16(1);
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     const __m128i t4 = _mm_set1_epi32(int(target));
-    const __m128i tLo = _mm_unpacklo_epi8(t4, zero);   // the target's channels, two pixels
+    const __m128i tLo = _mm_unpacklo_epi8(t4, zero); // the target's channels, two pixels
     const __m128i f4 = from ? _mm_set1_epi32(int(*from)) : zero;
-    auto blend2 = [&](__m128i d, __m128i c) {   // two pixels' channels and coverages (16 bits)
-        __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(all, c)), _mm_mullo_epi16(tLo, c)),
-                                  half);
+    auto blend2 = [&](__m128i d, __m128i c) { // two pixels' channels and coverages (16 bits)
+        __m128i v = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(all, c)), _mm_mullo_epi16(tLo, c)), half);
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
     };
-    auto blend4 = [&](int at, __m128i c) {   // four pixels by four coverage bytes (low 32 bits of c)
+    auto blend4 = [&](int at, __m128i c) { // four pixels by four coverage bytes (low 32 bits of c)
         __m128i d = from ? f4 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
         c = _mm_unpacklo_epi8(c, c);
-        c = _mm_unpacklo_epi16(c, c);   // each coverage byte four times
+        c = _mm_unpacklo_epi16(c, c); // each coverage byte four times
         __m128i lo = blend2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(c, zero));
         __m128i hi = blend2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(c, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(row + at), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     };
     // Sixteen pixels at a time: passed over without coverage, else blended four by four (a
     // blend at coverage 0 leaves the pixel, at 255 gives the target).
@@ -187,7 +194,8 @@ uint32_t DepthMask(int depth)
     return (1u << depth) - 1;
 }
 
-Surface::Surface(const PixelBuffer& buf) : buf_(buf)
+Surface::Surface(const PixelBuffer& buf)
+    : buf_(buf)
 {
     if (!indexed())
         return;
@@ -200,8 +208,8 @@ Surface::Surface(const PixelBuffer& buf) : buf_(buf)
         if (qb::memory::IsValidHandle(reinterpret_cast<Handle>(t))) {
             Size bytes = GetHandleSize(reinterpret_cast<Handle>(t));
             int fit = bytes >= Size(sizeof(ColorTable) - sizeof(ColorSpec))
-                          ? int((bytes - Size(sizeof(ColorTable) - sizeof(ColorSpec))) / Size(sizeof(ColorSpec)))
-                          : 0;
+                ? int((bytes - Size(sizeof(ColorTable) - sizeof(ColorSpec))) / Size(sizeof(ColorSpec)))
+                : 0;
             n = std::min(n, fit);
         }
         n = std::clamp(n, 0, 256);
@@ -221,25 +229,30 @@ Surface::Surface(const PixelBuffer& buf) : buf_(buf)
 uint32_t Surface::ToARGB(uint32_t value) const
 {
     switch (buf_.depth) {
-    case 32: return 0xFF000000u | (value & 0xFFFFFF);
+    case 32:
+        return 0xFF000000u | (value & 0xFFFFFF);
     case 16: {
         auto x = [](uint32_t v5) { return (v5 << 3) | (v5 >> 2); };
         return 0xFF000000u | (x((value >> 10) & 31) << 16) | (x((value >> 5) & 31) << 8) | x(value & 31);
     }
-    default: return lut_[value & uint32_t(lutSize_ - 1)];
+    default:
+        return lut_[value & uint32_t(lutSize_ - 1)];
     }
 }
 
 uint32_t Surface::FromARGB(uint32_t argb) const
 {
     switch (buf_.depth) {
-    case 32: return argb & 0xFFFFFF;
-    case 16: return (((argb >> 19) & 31) << 10) | (((argb >> 11) & 31) << 5) | ((argb >> 3) & 31);
-    default: break;
+    case 32:
+        return argb & 0xFFFFFF;
+    case 16:
+        return (((argb >> 19) & 31) << 10) | (((argb >> 11) & 31) << 5) | ((argb >> 3) & 31);
+    default:
+        break;
     }
     uint32_t key = argb | 0xFF000000u;
     if (cache_.empty())
-        cache_.assign(1024, {0, 0});
+        cache_.assign(1024, { 0, 0 });
     size_t slot = ((key * 2654435761u) >> 22) & 1023;
     if (cache_[slot].first == key)
         return cache_[slot].second;
@@ -257,10 +270,9 @@ uint32_t Surface::FromARGB(uint32_t argb) const
                 break;
         }
     }
-    cache_[slot] = {key, best};
+    cache_[slot] = { key, best };
     return best;
 }
-
 
 bool BufferOf(const PixMap* pm, PixelBuffer* out)
 {
@@ -339,7 +351,7 @@ void Damage(GrafPtr port, const pixman_region32_t* localRgn)
         return;
     const pixman_box32_t* e = pixman_region32_extents(const_cast<pixman_region32_t*>(localRgn));
     const Rect& b = (*port->portPixMap)->bounds;
-    Rect r = RectOfBox(pixman_box32_t{e->x1 - b.left, e->y1 - b.top, e->x2 - b.left, e->y2 - b.top});
+    Rect r = RectOfBox(pixman_box32_t { e->x1 - b.left, e->y1 - b.top, e->x2 - b.left, e->y2 - b.top });
     port->damageProc(port, &r);
 }
 
@@ -381,21 +393,37 @@ uint32_t Arith(const ModeContext& mc, uint32_t d, uint32_t s)
     auto ch = [](uint32_t v, int sh) { return int((v >> sh) & 0xFF); };
     auto op8 = [&](int sh) {
         uint16_t w = sh == 16 ? mc.opColor.red : sh == 8 ? mc.opColor.green : mc.opColor.blue;
-        return std::pair<int, uint16_t>{w >> 8, w};
+        return std::pair<int, uint16_t> { w >> 8, w };
     };
     uint32_t out = 0xFF000000u;
-    for (int sh : {16, 8, 0}) {
+    for (int sh : { 16, 8, 0 }) {
         int dc = ch(d, sh), sc = ch(s, sh), r = dc;
         auto [pin, w16] = op8(sh);
         switch (mc.mode) {
-        case blend: r = int((uint32_t(sc) * w16 + uint32_t(dc) * (0xFFFFu - w16) + 0x7FFF) / 0xFFFF); break;
-        case addPin: r = std::min(sc + dc, pin); break;
-        case addOver: r = (sc + dc) & 0xFF; break;
-        case subPin: r = std::max(dc - sc, pin); break;
-        case subOver: r = (dc - sc) & 0xFF; break;
-        case adMax: r = std::max(sc, dc); break;
-        case adMin: r = std::min(sc, dc); break;
-        default: r = sc; break;
+        case blend:
+            r = int((uint32_t(sc) * w16 + uint32_t(dc) * (0xFFFFu - w16) + 0x7FFF) / 0xFFFF);
+            break;
+        case addPin:
+            r = std::min(sc + dc, pin);
+            break;
+        case addOver:
+            r = (sc + dc) & 0xFF;
+            break;
+        case subPin:
+            r = std::max(dc - sc, pin);
+            break;
+        case subOver:
+            r = (dc - sc) & 0xFF;
+            break;
+        case adMax:
+            r = std::max(sc, dc);
+            break;
+        case adMin:
+            r = std::min(sc, dc);
+            break;
+        default:
+            r = sc;
+            break;
         }
         out |= uint32_t(r) << sh;
     }
@@ -416,17 +444,28 @@ uint32_t HiliteSwap(const ModeContext& mc, uint32_t d)
 uint32_t ApplyBit(const ModeContext& mc, uint32_t d, bool bit)
 {
     switch (mc.mode) {
-    case srcCopy: return bit ? mc.fgValue : mc.bkValue;
-    case srcOr: return bit ? mc.fgValue : d;
-    case srcXor: return bit ? (d ^ mc.dst->InvertMask()) : d;
-    case srcBic: return bit ? mc.bkValue : d;
-    case notSrcCopy: return bit ? mc.bkValue : mc.fgValue;
-    case notSrcOr: return bit ? d : mc.fgValue;
-    case notSrcXor: return bit ? d : (d ^ mc.dst->InvertMask());
-    case notSrcBic: return bit ? d : mc.bkValue;
-    case transparent: return bit ? mc.fgValue : d;
-    case hilite: return bit ? HiliteSwap(mc, d) : d;
-    case grayishTextOr: return bit ? mc.grayValue : d;
+    case srcCopy:
+        return bit ? mc.fgValue : mc.bkValue;
+    case srcOr:
+        return bit ? mc.fgValue : d;
+    case srcXor:
+        return bit ? (d ^ mc.dst->InvertMask()) : d;
+    case srcBic:
+        return bit ? mc.bkValue : d;
+    case notSrcCopy:
+        return bit ? mc.bkValue : mc.fgValue;
+    case notSrcOr:
+        return bit ? d : mc.fgValue;
+    case notSrcXor:
+        return bit ? d : (d ^ mc.dst->InvertMask());
+    case notSrcBic:
+        return bit ? d : mc.bkValue;
+    case transparent:
+        return bit ? mc.fgValue : d;
+    case hilite:
+        return bit ? HiliteSwap(mc, d) : d;
+    case grayishTextOr:
+        return bit ? mc.grayValue : d;
     default: {
         uint32_t s = bit ? mc.fg : mc.bk;
         return mc.dst->FromARGB(Arith(mc, mc.dst->ToARGB(d), s));
@@ -451,18 +490,30 @@ uint32_t ApplyColor(const ModeContext& mc, uint32_t d, uint32_t s)
         uint32_t inkB = mc.colorize ? (~mc.bk & 0xFFFFFF) : 0;
         uint32_t inkR = 0;
         switch (mc.mode & 3) {
-        case 0: inkR = (inkS & inkF) | (~inkS & inkB); break;
-        case 1: inkR = inkD | (inkS & inkF); break;
-        case 2: inkR = inkD ^ inkS; break;
-        default: inkR = (inkD & ~inkS) | (inkS & inkB); break;
+        case 0:
+            inkR = (inkS & inkF) | (~inkS & inkB);
+            break;
+        case 1:
+            inkR = inkD | (inkS & inkF);
+            break;
+        case 2:
+            inkR = inkD ^ inkS;
+            break;
+        default:
+            inkR = (inkD & ~inkS) | (inkS & inkB);
+            break;
         }
         return dst.FromARGB(0xFF000000u | (~inkR & 0xFFFFFF));
     }
     switch (mc.mode) {
-    case transparent: return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : dst.FromARGB(s);
-    case hilite: return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : HiliteSwap(mc, d);
-    case grayishTextOr: return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : mc.grayValue;
-    default: return dst.FromARGB(Arith(mc, dst.ToARGB(d), s));
+    case transparent:
+        return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : dst.FromARGB(s);
+    case hilite:
+        return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : HiliteSwap(mc, d);
+    case grayishTextOr:
+        return ((s & 0xFFFFFF) == (mc.bk & 0xFFFFFF)) ? d : mc.grayValue;
+    default:
+        return dst.FromARGB(Arith(mc, dst.ToARGB(d), s));
     }
 }
 
@@ -487,8 +538,8 @@ struct PixPatSampler {
     {
         if (!pp || !*pp)
             return;
-        if ((*pp)->patType == kOldPattern || !(*pp)->patMap || !*(*pp)->patMap || !(*pp)->patData ||
-            !*(*pp)->patData) {
+        if ((*pp)->patType == kOldPattern || !(*pp)->patMap || !*(*pp)->patMap || !(*pp)->patData
+            || !*(*pp)->patData) {
             oldStyle = true;
             pat = (*pp)->pat1Data;
             ok = true;
@@ -572,9 +623,15 @@ void FillWithMode(GrafPtr port, const pixman_region32_t* localRgn, short mode, c
                 uint32_t d = surf.Read(x, y);
                 uint32_t r;
                 switch (s.kind) {
-                case FillSource::kAllOn: r = ApplyBit(mc, d, true); break;
-                case FillSource::kPattern: r = ApplyBit(mc, d, PatBit(s.pat, x - bl, y - bt)); break;
-                default: r = ApplyColor(mc, d, sampler.At(x - bl, y - bt)); break;
+                case FillSource::kAllOn:
+                    r = ApplyBit(mc, d, true);
+                    break;
+                case FillSource::kPattern:
+                    r = ApplyBit(mc, d, PatBit(s.pat, x - bl, y - bt));
+                    break;
+                default:
+                    r = ApplyColor(mc, d, sampler.At(x - bl, y - bt));
+                    break;
                 }
                 surf.Write(x, y, r);
             }
@@ -648,8 +705,8 @@ void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern*
     FillWithMode(port, shape, mode, src);
 }
 
-void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, int width, int height, Point at,
-                      short mode)
+void DrawCoverageMask(
+    CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, int width, int height, Point at, short mode)
 {
     PixelBuffer pb;
     if (!mask || width <= 0 || height <= 0 || maskRowBytes < width || !PortBuffer(port, &pb))
@@ -698,8 +755,9 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
             const pixman_box32_t& b = boxes[i];
             for (int y = b.y1; y < b.y2; ++y) {
                 const uint8_t* mrow = mask + size_t(y - at.v) * size_t(maskRowBytes) - at.h;
-                uint32_t* row = reinterpret_cast<uint32_t*>(pb.base + size_t(y - pb.bounds.top) * size_t(pb.rowBytes)) -
-                                pb.bounds.left;
+                uint32_t* row
+                    = reinterpret_cast<uint32_t*>(pb.base + size_t(y - pb.bounds.top) * size_t(pb.rowBytes))
+                    - pb.bounds.left;
                 BlendRow32(row + b.x1, mrow + b.x1, b.x2 - b.x1, target, towardsOne ? nullptr : &from);
             }
         }
@@ -724,14 +782,20 @@ void DrawCoverageMask(CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, 
                 uint32_t out;
                 switch (kind) {
                 case srcCopy:
-                    out = c == 255 ? mc.fgValue : c == 0 ? mc.bkValue : surf.FromARGB(LerpARGB(mc.bk, mc.fg, c));
+                    out = c == 255 ? mc.fgValue
+                        : c == 0   ? mc.bkValue
+                                   : surf.FromARGB(LerpARGB(mc.bk, mc.fg, c));
                     break;
                 case srcOr:
-                    out = c == 255 ? mc.fgValue : surf.FromARGB(LerpARGB(surf.ToARGB(surf.Read(x, y)), mc.fg, c));
+                    out = c == 255 ? mc.fgValue
+                                   : surf.FromARGB(LerpARGB(surf.ToARGB(surf.Read(x, y)), mc.fg, c));
                     break;
-                case srcXor: out = surf.Read(x, y) ^ surf.InvertMask(); break;
+                case srcXor:
+                    out = surf.Read(x, y) ^ surf.InvertMask();
+                    break;
                 case srcBic:
-                    out = c == 255 ? mc.bkValue : surf.FromARGB(LerpARGB(surf.ToARGB(surf.Read(x, y)), mc.bk, c));
+                    out = c == 255 ? mc.bkValue
+                                   : surf.FromARGB(LerpARGB(surf.ToARGB(surf.Read(x, y)), mc.bk, c));
                     break;
                 default: {
                     uint32_t d = surf.Read(x, y);
@@ -782,7 +846,7 @@ const PixMap* ResolveBits(const BitMap* bits, PixMap* scratch)
     }
     if (rb & 0x8000)
         return static_cast<const PixMap*>(bits);
-    *scratch = PixMap{};
+    *scratch = PixMap {};
     scratch->baseAddr = bits->baseAddr;
     scratch->rowBytes = int16_t(rb & 0x3FFF);
     scratch->bounds = bits->bounds;

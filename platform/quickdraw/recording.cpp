@@ -26,8 +26,7 @@ struct PolyRecording {
 };
 
 // The recordings hang off the port's save handles: each handle's block holds one pointer.
-template <typename T>
-T* RecordingOf(Handle h)
+template <typename T> T* RecordingOf(Handle h)
 {
     if (!h || !*h)
         return nullptr;
@@ -36,8 +35,7 @@ T* RecordingOf(Handle h)
     return p;
 }
 
-template <typename T>
-Handle NewRecordingHandle(T* rec)
+template <typename T> Handle NewRecordingHandle(T* rec)
 {
     Handle h = NewHandle(Size(sizeof(T*)));
     if (h)
@@ -89,12 +87,12 @@ PolyHandle EndPolyRecording(GrafPtr port)
     SetHandleSize(reinterpret_cast<Handle>(poly), bytes);
     if (MemError() == noErr && *poly) {
         (*poly)->polySize = int16_t(10 + 4 * n);
-        Rect bb{};
+        Rect bb {};
         for (size_t i = 0; i < n; ++i) {
             Point p = rec->points[i];
             (*poly)->polyPoints[i] = p;
             if (i == 0)
-                bb = Rect{p.v, p.h, p.v, p.h};
+                bb = Rect { p.v, p.h, p.v, p.h };
             bb.top = std::min(bb.top, p.v);
             bb.left = std::min(bb.left, p.h);
             bb.bottom = std::max(bb.bottom, p.v);
@@ -111,7 +109,7 @@ PolyHandle EndPolyRecording(GrafPtr port)
 void RecordLine(GrafPtr port, Point from, Point to)
 {
     if (auto* rec = RecordingOf<RegionRecording>(port->rgnSave))
-        rec->edges.push_back(Edge{from.h, from.v, to.h, to.v});
+        rec->edges.push_back(Edge { from.h, from.v, to.h, to.v });
     if (auto* rec = RecordingOf<PolyRecording>(port->polySave)) {
         auto& pts = rec->points;
         if (pts.empty() || pts.back().h != from.h || pts.back().v != from.v)
@@ -125,8 +123,8 @@ void RecordFrameRect(GrafPtr port, const Rect& r)
     auto* rec = RecordingOf<RegionRecording>(port->rgnSave);
     if (!rec || r.right <= r.left || r.bottom <= r.top)
         return;
-    rec->edges.push_back(Edge{r.left, r.top, r.left, r.bottom});
-    rec->edges.push_back(Edge{r.right, r.top, r.right, r.bottom});
+    rec->edges.push_back(Edge { r.left, r.top, r.left, r.bottom });
+    rec->edges.push_back(Edge { r.right, r.top, r.right, r.bottom });
 }
 
 void RecordFrameRegion(GrafPtr port, const pixman_region32_t* shape) { XorArea(port, shape); }

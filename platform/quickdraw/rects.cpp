@@ -11,7 +11,7 @@ using namespace qb::qd::detail;
 void SetRect(Rect* r, short left, short top, short right, short bottom)
 {
     if (r)
-        *r = Rect{top, left, bottom, right};
+        *r = Rect { top, left, bottom, right };
 }
 
 void OffsetRect(Rect* r, short dh, short dv)
@@ -30,23 +30,23 @@ void InsetRect(Rect* r, short dh, short dv)
         return;
     int left = r->left + dh, right = r->right - dh, top = r->top + dv, bottom = r->bottom - dv;
     if (right <= left || bottom <= top)
-        *r = Rect{};   // an inset past empty gives the empty rectangle at the origin
+        *r = Rect {}; // an inset past empty gives the empty rectangle at the origin
     else
-        *r = Rect{short(top), short(left), short(bottom), short(right)};
+        *r = Rect { short(top), short(left), short(bottom), short(right) };
 }
 
 Boolean SectRect(const Rect* a, const Rect* b, Rect* dst)
 {
     if (!a || !b) {
         if (dst)
-            *dst = Rect{};
+            *dst = Rect {};
         return false;
     }
-    Rect r{std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
-           std::min(a->right, b->right)};
+    Rect r { std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
+        std::min(a->right, b->right) };
     bool nonEmpty = r.right > r.left && r.bottom > r.top;
     if (dst)
-        *dst = nonEmpty ? r : Rect{};
+        *dst = nonEmpty ? r : Rect {};
     return nonEmpty;
 }
 
@@ -54,8 +54,8 @@ void UnionRect(const Rect* a, const Rect* b, Rect* dst)
 {
     if (!a || !b || !dst)
         return;
-    *dst = Rect{std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
-                std::max(a->right, b->right)};
+    *dst = Rect { std::min(a->top, b->top), std::min(a->left, b->left), std::max(a->bottom, b->bottom),
+        std::max(a->right, b->right) };
 }
 
 Boolean PtInRect(Point pt, const Rect* r)
@@ -66,7 +66,7 @@ Boolean PtInRect(Point pt, const Rect* r)
 void Pt2Rect(Point a, Point b, Rect* dst)
 {
     if (dst)
-        *dst = Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+        *dst = Rect { std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h) };
 }
 
 void PtToAngle(const Rect* r, Point pt, short* angle)
@@ -112,7 +112,7 @@ void SubPt(Point src, Point* dst)
 void SetPt(Point* pt, short h, short v)
 {
     if (pt)
-        *pt = Point{v, h};
+        *pt = Point { v, h };
 }
 
 Boolean EqualPt(Point a, Point b) { return a.h == b.h && a.v == b.v; }
@@ -133,7 +133,7 @@ int ScaleLen(int x, int sw, int dw)
         return x;
     int r = int(int64_t(x) * dw / sw);
     if (x > 0 && r < 1)
-        r = 1;   // a scaled pen or size never vanishes
+        r = 1; // a scaled pen or size never vanishes
     return r;
 }
 
@@ -159,10 +159,10 @@ void MapRect(Rect* r, const Rect* s, const Rect* d)
 {
     if (!r || !s || !d)
         return;
-    Point tl{r->top, r->left}, br{r->bottom, r->right};
+    Point tl { r->top, r->left }, br { r->bottom, r->right };
     MapPt(&tl, s, d);
     MapPt(&br, s, d);
-    *r = Rect{tl.v, tl.h, br.v, br.h};
+    *r = Rect { tl.v, tl.h, br.v, br.h };
 }
 
 void MapRgn(RgnHandle rgn, const Rect* s, const Rect* d)
@@ -175,10 +175,10 @@ void MapRgn(RgnHandle rgn, const Rect* s, const Rect* d)
     std::vector<pixman_box32_t> boxes;
     boxes.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        pixman_box32_t m{MapCoord(b[i].x1, s->left, s->right, d->left, d->right),
-                         MapCoord(b[i].y1, s->top, s->bottom, d->top, d->bottom),
-                         MapCoord(b[i].x2, s->left, s->right, d->left, d->right),
-                         MapCoord(b[i].y2, s->top, s->bottom, d->top, d->bottom)};
+        pixman_box32_t m { MapCoord(b[i].x1, s->left, s->right, d->left, d->right),
+            MapCoord(b[i].y1, s->top, s->bottom, d->top, d->bottom),
+            MapCoord(b[i].x2, s->left, s->right, d->left, d->right),
+            MapCoord(b[i].y2, s->top, s->bottom, d->top, d->bottom) };
         if (m.x1 > m.x2)
             std::swap(m.x1, m.x2);
         if (m.y1 > m.y2)

@@ -28,11 +28,11 @@ std::vector<Band> BandsOf(const pixman_region32_t* r)
     const pixman_box32_t* b = pixman_region32_rectangles(const_cast<pixman_region32_t*>(r), &n);
     for (int i = 0; i < n; ++i) {
         if (bands.empty() || bands.back().y1 != b[i].y1) {
-            bands.push_back(Band{b[i].y1, b[i].y2, {}});
+            bands.push_back(Band { b[i].y1, b[i].y2, {} });
         }
         auto& e = bands.back().ends;
         if (!e.empty() && e.back() == b[i].x1)
-            e.back() = b[i].x2;   // abutting spans are one span
+            e.back() = b[i].x2; // abutting spans are one span
         else {
             e.push_back(b[i].x1);
             e.push_back(b[i].x2);
@@ -57,18 +57,18 @@ std::vector<std::pair<int, std::vector<int>>> InversionLines(const pixman_region
     bool have = false;
     for (const Band& b : BandsOf(r)) {
         if (have && prevBottom != b.y1 && !prev.empty()) {
-            lines.push_back({prevBottom, prev});
+            lines.push_back({ prevBottom, prev });
             prev.clear();
         }
         std::vector<int> d = SymDiff(prev, b.ends);
         if (!d.empty())
-            lines.push_back({b.y1, std::move(d)});
+            lines.push_back({ b.y1, std::move(d) });
         prev = b.ends;
         prevBottom = b.y2;
         have = true;
     }
     if (have && !prev.empty())
-        lines.push_back({prevBottom, prev});
+        lines.push_back({ prevBottom, prev });
     return lines;
 }
 
@@ -77,7 +77,8 @@ std::vector<std::pair<int, std::vector<int>>> InversionLines(const pixman_region
 PixRgn::PixRgn(const Rect& rc)
 {
     if (rc.right > rc.left && rc.bottom > rc.top)
-        pixman_region32_init_rect(&r, rc.left, rc.top, unsigned(rc.right - rc.left), unsigned(rc.bottom - rc.top));
+        pixman_region32_init_rect(
+            &r, rc.left, rc.top, unsigned(rc.right - rc.left), unsigned(rc.bottom - rc.top));
     else
         pixman_region32_init(&r);
 }
@@ -91,7 +92,7 @@ pixman_region32_t* Shape(RgnHandle rgn)
 
 Rect RectOfBox(const pixman_box32_t& b)
 {
-    return Rect{Clamp16(b.y1), Clamp16(b.x1), Clamp16(b.y2), Clamp16(b.x2)};
+    return Rect { Clamp16(b.y1), Clamp16(b.x1), Clamp16(b.y2), Clamp16(b.x2) };
 }
 
 void SyncRgn(RgnHandle rgn)
@@ -101,7 +102,7 @@ void SyncRgn(RgnHandle rgn)
         return;
     int n = pixman_region32_n_rects(s);
     if (n == 0) {
-        (*rgn)->rgnBBox = Rect{};
+        (*rgn)->rgnBBox = Rect {};
         (*rgn)->rgnSize = 10;
         return;
     }
@@ -131,7 +132,8 @@ void IntersectRect(pixman_region32_t* r, const Rect& rc)
         pixman_region32_clear(r);
         return;
     }
-    pixman_region32_intersect_rect(r, r, rc.left, rc.top, unsigned(rc.right - rc.left), unsigned(rc.bottom - rc.top));
+    pixman_region32_intersect_rect(
+        r, r, rc.left, rc.top, unsigned(rc.right - rc.left), unsigned(rc.bottom - rc.top));
 }
 
 namespace {
@@ -156,7 +158,7 @@ void RegionFromRows(pixman_region32_t* out, int y0, const std::vector<std::vecto
     for (size_t i = 0; i < rows.size(); ++i)
         for (const Span& s : rows[i])
             if (s.x1 > s.x0)
-                boxes.push_back(pixman_box32_t{s.x0, int(y0 + int(i)), s.x1, int(y0 + int(i) + 1)});
+                boxes.push_back(pixman_box32_t { s.x0, int(y0 + int(i)), s.x1, int(y0 + int(i) + 1) });
     RegionFromBoxes(out, boxes);
 }
 
@@ -215,7 +217,7 @@ RgnHandle NewRgn()
     }
     pixman_region32_init(shape);
     auto rgn = reinterpret_cast<RgnHandle>(h);
-    new (*h) MacRegion{};
+    new (*h) MacRegion {};
     (*rgn)->qbShape = reinterpret_cast<pixman_region32*>(shape);
     SetError(noErr);
     return rgn;
@@ -259,7 +261,8 @@ void SetRectRgn(RgnHandle rgn, short left, short top, short right, short bottom)
     if (right <= left || bottom <= top)
         pixman_region32_clear(s);
     else
-        pixman_region32_reset(s, std::array<pixman_box32_t, 1>{pixman_box32_t{left, top, right, bottom}}.data());
+        pixman_region32_reset(
+            s, std::array<pixman_box32_t, 1> { pixman_box32_t { left, top, right, bottom } }.data());
     SyncRgn(rgn);
 }
 
@@ -300,8 +303,7 @@ void InsetRgn(RgnHandle rgn, short dh, short dv)
 
 namespace {
 
-template <typename Op>
-void Combine(RgnHandle a, RgnHandle b, RgnHandle dst, Op op)
+template <typename Op> void Combine(RgnHandle a, RgnHandle b, RgnHandle dst, Op op)
 {
     pixman_region32_t* sa = Shape(a);
     pixman_region32_t* sb = Shape(b);
@@ -333,7 +335,7 @@ Boolean RectInRgn(const Rect* r, RgnHandle rgn)
     pixman_region32_t* s = Shape(rgn);
     if (!s || !r || r->right <= r->left || r->bottom <= r->top)
         return false;
-    pixman_box32_t box{r->left, r->top, r->right, r->bottom};
+    pixman_box32_t box { r->left, r->top, r->right, r->bottom };
     return pixman_region32_contains_rectangle(s, &box) != PIXMAN_REGION_OUT;
 }
 
@@ -370,7 +372,7 @@ Boolean IsRegionRectangular(RgnHandle rgn)
 Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds)
 {
     if (bounds)
-        *bounds = (rgn && *rgn) ? (*rgn)->rgnBBox : Rect{};
+        *bounds = (rgn && *rgn) ? (*rgn)->rgnBBox : Rect {};
     return bounds;
 }
 
@@ -403,7 +405,8 @@ OSErr BitMapToRegion(RgnHandle region, const BitMap* bMap)
                 while (x < width && ((p[x >> 3] >> (7 - (x & 7))) & 1))
                     ++x;
                 if (x > start)
-                    boxes.push_back(pixman_box32_t{b.left + start, b.top + row, b.left + x, b.top + row + 1});
+                    boxes.push_back(
+                        pixman_box32_t { b.left + start, b.top + row, b.left + x, b.top + row + 1 });
             }
         }
     }
@@ -484,7 +487,7 @@ OSErr RegionFromClassicBytes(const uint8_t* data, size_t size, RgnHandle dst)
             return paramErr;
         // Rows [lastV, v) hold the spans accumulated so far.
         for (size_t i = 0; i + 1 < cur.size(); i += 2)
-            boxes.push_back(pixman_box32_t{cur[i], lastV, cur[i + 1], v});
+            boxes.push_back(pixman_box32_t { cur[i], lastV, cur[i + 1], v });
         std::vector<int> xs;
         int lastX = -32769;
         for (;;) {

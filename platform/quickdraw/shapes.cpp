@@ -18,7 +18,7 @@ int OvalInset(int w, int h, int row)
     double t = std::max(0.0, 1.0 - dy * dy);
     int inset = int(std::floor(a - a * std::sqrt(t) + 0.5));
     if (inset * 2 >= w)
-        inset = (w - 1) / 2;   // every row of an oval has at least its middle pixel(s)
+        inset = (w - 1) / 2; // every row of an oval has at least its middle pixel(s)
     return std::max(inset, 0);
 }
 
@@ -49,12 +49,14 @@ void FrameRectRegion(pixman_region32_t* out, const Rect& r, Point pen)
 
 Rect InsetBy(const Rect& r, Point pen)
 {
-    return Rect{short(r.top + pen.v), short(r.left + pen.h), short(r.bottom - pen.v), short(r.right - pen.h)};
+    return Rect { short(r.top + pen.v), short(r.left + pen.h), short(r.bottom - pen.v),
+        short(r.right - pen.h) };
 }
 
 void FrameOf(pixman_region32_t* out, const pixman_region32_t* outer, const pixman_region32_t* inner)
 {
-    pixman_region32_subtract(out, const_cast<pixman_region32_t*>(outer), const_cast<pixman_region32_t*>(inner));
+    pixman_region32_subtract(
+        out, const_cast<pixman_region32_t*>(outer), const_cast<pixman_region32_t*>(inner));
 }
 
 FillSource PenSource(GrafPtr p)
@@ -126,15 +128,21 @@ void DrawVerb(GrafPtr port, GrafVerb verb, const pixman_region32_t* shape)
 {
     switch (verb) {
     case kQDGrafVerbFrame:
-    case kQDGrafVerbPaint: FillWithMode(port, shape, port->pnMode, PenSource(port)); break;
-    case kQDGrafVerbErase: FillWithMode(port, shape, patCopy, BackSource(port)); break;
+    case kQDGrafVerbPaint:
+        FillWithMode(port, shape, port->pnMode, PenSource(port));
+        break;
+    case kQDGrafVerbErase:
+        FillWithMode(port, shape, patCopy, BackSource(port));
+        break;
     case kQDGrafVerbInvert: {
         bool useHilite = !(G().hiliteMode & kHiliteBitMask);
-        FillWithMode(port, shape, useHilite ? hilite : patXor, FillSource{});
+        FillWithMode(port, shape, useHilite ? hilite : patXor, FillSource {});
         G().hiliteMode |= kHiliteBitMask;
         break;
     }
-    case kQDGrafVerbFill: FillWithMode(port, shape, patCopy, FillSrc(port)); break;
+    case kQDGrafVerbFill:
+        FillWithMode(port, shape, patCopy, FillSrc(port));
+        break;
     }
 }
 
@@ -181,7 +189,7 @@ void RoundRectRegion(
 }
 
 void ArcRegion(pixman_region32_t* out, const Rect& r, int startAngle, int arcAngle, bool frame, Point pen,
-               const pixman_box32_t* limit)
+    const pixman_box32_t* limit)
 {
     pixman_region32_clear(out);
     if (EmptyR(r) || arcAngle == 0)
@@ -308,7 +316,7 @@ void PolyRegion(pixman_region32_t* out, PolyHandle poly, const pixman_box32_t* l
     std::vector<Edge> edges;
     for (int i = 0; i < n; ++i) {
         Point a = (*poly)->polyPoints[i], b = (*poly)->polyPoints[(i + 1) % n];
-        edges.push_back(Edge{a.h, a.v, b.h, b.v});
+        edges.push_back(Edge { a.h, a.v, b.h, b.v });
     }
     EvenOddFill(out, edges, limit);
 }
@@ -674,13 +682,13 @@ void StdLine(Point newPt)
 void MoveTo(short h, short v)
 {
     if (GrafPtr p = ThePort())
-        p->pnLoc = Point{v, h};
+        p->pnLoc = Point { v, h };
 }
 
 void Move(short dh, short dv)
 {
     if (GrafPtr p = ThePort())
-        p->pnLoc = Point{short(p->pnLoc.v + dv), short(p->pnLoc.h + dh)};
+        p->pnLoc = Point { short(p->pnLoc.v + dv), short(p->pnLoc.h + dh) };
 }
 
 void LineTo(short h, short v)
@@ -688,7 +696,7 @@ void LineTo(short h, short v)
     GrafPtr p = ThePort();
     if (!p)
         return;
-    Point to{v, h};
+    Point to { v, h };
     CQDProcsPtr procs = Procs(p);
     if (procs && procs->lineProc)
         procs->lineProc(to);

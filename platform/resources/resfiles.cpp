@@ -61,7 +61,7 @@ OSErr ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return ErrnoToOSErr(errno);
-    struct stat st {};
+    struct stat st { };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return S_ISDIR(st.st_mode) ? fnfErr : ioErr;
@@ -137,7 +137,8 @@ void GroupByType(OpenFile& f)
         if (std::find(types.begin(), types.end(), r->type) == types.end())
             types.push_back(r->type);
     std::stable_sort(f.records.begin(), f.records.end(), [&](const auto& a, const auto& b) {
-        return std::find(types.begin(), types.end(), a->type) < std::find(types.begin(), types.end(), b->type);
+        return std::find(types.begin(), types.end(), a->type)
+            < std::find(types.begin(), types.end(), b->type);
     });
 }
 
@@ -148,7 +149,7 @@ ResFileRefNum Open(const std::string& path, bool bare, SInt8 permission, ResFile
         SetError(paramErr);
         return -1;
     }
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
         SetError(ErrnoToOSErr(errno));
         return -1;
@@ -169,7 +170,7 @@ ResFileRefNum Open(const std::string& path, bool bare, SInt8 permission, ResFile
                 SetError(err ? err : OSErr(opWrErr));
                 return -1;
             }
-            writable = false;   // the current permission falls back to reading
+            writable = false; // the current permission falls back to reading
         }
     }
     auto fail = [&](OSErr err) {
@@ -243,7 +244,7 @@ OSErr Update(OpenFile& f)
     std::vector<qb::res::ForkEntry> entries;
     entries.reserve(f.records.size());
     for (auto& r : f.records)
-        entries.push_back({r->type, r->id, r->attrs, r->hasName, r->name, DataOf(f, *r)});
+        entries.push_back({ r->type, r->id, r->attrs, r->hasName, r->name, DataOf(f, *r) });
     std::vector<uint8_t> bytes;
     OSErr err = qb::res::WriteFork(f.attrs, entries, bytes);
     if (err)
@@ -278,7 +279,7 @@ OSErr Update(OpenFile& f)
             f.lockFd = fd;
         }
     }
-    struct stat st {};
+    struct stat st { };
     if (::stat(f.path.c_str(), &st) == 0) {
         f.dev = st.st_dev;
         f.ino = st.st_ino;
@@ -407,7 +408,7 @@ std::string ApplicationResFilePath()
     if (share && *share)
         return std::string(share) + "/Quillbox.rsrc";
     const std::string exe = ExecutableDir();
-    for (const std::string& dir : {exe + "/share/quillbox", exe + "/../share/quillbox"}) {
+    for (const std::string& dir : { exe + "/share/quillbox", exe + "/../share/quillbox" }) {
         std::string p = dir + "/Quillbox.rsrc";
         if (::access(p.c_str(), R_OK) == 0)
             return p;
@@ -471,8 +472,8 @@ ForkKind KindOfFork(UniCharCount length, const UniChar* name)
 // Creates the file `name` in `parentRef` (dupFNErr when taken) and gives it an empty map,
 // in its data fork or its resource fork.
 OSErr CreateWithMap(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, ForkKind kind, FSRef* newRef,
-                    FSSpec* newSpec)
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, ForkKind kind, FSRef* newRef,
+    FSSpec* newSpec)
 {
     if (!parentRef || kind == ForkKind::Bad)
         return paramErr;
@@ -520,7 +521,7 @@ ResFileRefNum FSOpenResFile(const FSRef* ref, SInt8 permission)
 }
 
 OSErr FSOpenResourceFile(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
-                         SInt8 permissions, ResFileRefNum* refNum)
+    SInt8 permissions, ResFileRefNum* refNum)
 {
     if (refNum)
         *refNum = -1;
@@ -544,7 +545,7 @@ void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, Scrip
         SetError(err);
         return;
     }
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
         if ((err = FSpCreate(spec, creator, fileType, scriptTag)) && err != dupFNErr) {
             SetError(err);
@@ -555,27 +556,29 @@ void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, Scrip
 }
 
 void FSCreateResFile(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                     FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec)
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec)
 {
-    SetError(CreateWithMap(parentRef, nameLength, name, whichInfo, catalogInfo, ForkKind::Resource, newRef, newSpec));
+    SetError(CreateWithMap(
+        parentRef, nameLength, name, whichInfo, catalogInfo, ForkKind::Resource, newRef, newSpec));
 }
 
 OSErr FSCreateResourceFile(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                           FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
-                           UniCharCount forkNameLength, const UniChar* forkName, FSRef* newRef, FSSpec* newSpec)
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, UniCharCount forkNameLength,
+    const UniChar* forkName, FSRef* newRef, FSSpec* newSpec)
 {
     return SetError(CreateWithMap(parentRef, nameLength, name, whichInfo, catalogInfo,
-                                  KindOfFork(forkNameLength, forkName), newRef, newSpec));
+        KindOfFork(forkNameLength, forkName), newRef, newSpec));
 }
 
 OSErr FSCreateResourceFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName, UInt32)
 {
     std::string path;
-    OSErr err = ref && KindOfFork(forkNameLength, forkName) == ForkKind::Resource ? qb::files::PathOf(*ref, path)
-                                                                                  : OSErr(paramErr);
+    OSErr err = ref && KindOfFork(forkNameLength, forkName) == ForkKind::Resource
+        ? qb::files::PathOf(*ref, path)
+        : OSErr(paramErr);
     if (err)
         return SetError(err);
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return SetError(ErrnoToOSErr(errno));
     qb::res::CreateResFileAtPath(path);

@@ -13,8 +13,8 @@ namespace qb::res {
 namespace {
 
 constexpr size_t kHeaderSize = 16;
-constexpr size_t kDataStart = 256;        // header plus the reserved system and application areas
-constexpr size_t kMapHeaderSize = 28;     // header copy, handle, file ref, attributes, two offsets
+constexpr size_t kDataStart = 256; // header plus the reserved system and application areas
+constexpr size_t kMapHeaderSize = 28; // header copy, handle, file ref, attributes, two offsets
 constexpr size_t kTypeEntrySize = 8;
 constexpr size_t kRefEntrySize = 12;
 constexpr uint32_t kMaxDataOffset = 0xFFFFFF;
@@ -25,8 +25,8 @@ bool Decode(std::span<const uint8_t> fork, ForkMap& out)
     ByteReader header(fork.data(), fork.size());
     const uint64_t dataOff = header.u32(), mapOff = header.u32();
     const uint64_t dataLen = header.u32(), mapLen = header.u32();
-    if (!header.ok() || dataOff + dataLen > fork.size() || mapOff + mapLen > fork.size() ||
-        mapLen < kMapHeaderSize + 2)
+    if (!header.ok() || dataOff + dataLen > fork.size() || mapOff + mapLen > fork.size()
+        || mapLen < kMapHeaderSize + 2)
         return false;
 
     // Every map read goes through a reader bounded by the map itself.
@@ -37,7 +37,7 @@ bool Decode(std::span<const uint8_t> fork, ForkMap& out)
     const size_t nameList = map.u16();
     if (!map.seek(typeList))
         return false;
-    const size_t typeCount = size_t(uint16_t(map.u16() + 1));   // 0xFFFF: no types
+    const size_t typeCount = size_t(uint16_t(map.u16() + 1)); // 0xFFFF: no types
     if (!map.ok() || !map.has(typeCount * kTypeEntrySize))
         return false;
 
@@ -108,7 +108,7 @@ bool Decode(std::span<const uint8_t> fork, ForkMap& out)
 
 OSErr ReadForkMap(std::span<const uint8_t> fork, ForkMap& out)
 {
-    out = ForkMap{};
+    out = ForkMap {};
     ForkMap decoded;
     if (!Decode(fork, decoded))
         return mapReadErr;
@@ -201,7 +201,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
         return writErr;
 
     // The header, and its copy at the start of the map.
-    for (size_t at : {size_t(0), mapOff}) {
+    for (size_t at : { size_t(0), mapOff }) {
         w.patch32(at, uint32_t(kDataStart));
         w.patch32(at + 4, uint32_t(mapOff));
         w.patch32(at + 8, uint32_t(dataLen));

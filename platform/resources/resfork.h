@@ -28,7 +28,7 @@ struct MapEntry {
     int16_t id = 0;
     uint8_t attrs = 0;
     bool hasName = false;
-    std::string name;   // raw bytes (classic Roman encoding)
+    std::string name; // raw bytes (classic Roman encoding)
     uint32_t dataOffset = 0;
     uint32_t dataSize = 0;
 };

@@ -22,25 +22,25 @@ struct Record {
     bool hasName = false;
     std::string name;
     bool owned = false;
-    std::vector<uint8_t> data;   // when owned
-    uint32_t offset = 0;         // into the image otherwise
+    std::vector<uint8_t> data; // when owned
+    uint32_t offset = 0; // into the image otherwise
     uint32_t size = 0;
-    Handle handle = nullptr;     // null when not loaded (or detached)
+    Handle handle = nullptr; // null when not loaded (or detached)
 };
 
 struct OpenFile {
     ResFileRefNum refNum = -1;
     std::string path;
-    bool bare = false;           // the whole file is the fork
+    bool bare = false; // the whole file is the fork
     bool writable = false;
     int lockFd = -1;
     dev_t dev = 0;
     ino_t ino = 0;
     bool hasIdentity = false;
-    std::vector<uint8_t> image;  // the fork as last read or written
-    uint16_t attrs = 0;          // map attributes
-    bool dirty = false;          // the map or some data differs from the file
-    std::vector<std::unique_ptr<Record>> records;   // in map order
+    std::vector<uint8_t> image; // the fork as last read or written
+    uint16_t attrs = 0; // map attributes
+    bool dirty = false; // the map or some data differs from the file
+    std::vector<std::unique_ptr<Record>> records; // in map order
 };
 
 // The chain, oldest first; the current file; the last error; SetResLoad.
@@ -70,7 +70,7 @@ struct Located {
     Record* record = nullptr;
 };
 Located Locate(Handle h);
-void Forget(Handle h);          // drops the handle from the index (its record keeps no handle)
+void Forget(Handle h); // drops the handle from the index (its record keeps no handle)
 void Remember(Handle h, OpenFile* f, Record* r);
 
 // Loads (or reloads) the record's data into its handle, making one when needed.

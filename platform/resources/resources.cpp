@@ -68,14 +68,14 @@ void Remember(Handle h, OpenFile* f, Record* r)
         notifierSet = true;
     }
     r->handle = h;
-    Index()[h] = Located{f, r};
+    Index()[h] = Located { f, r };
 }
 
 std::span<const uint8_t> DataOf(const OpenFile& f, const Record& r)
 {
     if (r.owned)
-        return {r.data.data(), r.data.size()};
-    return {f.image.data() + r.offset, r.size};
+        return { r.data.data(), r.data.size() };
+    return { f.image.data() + r.offset, r.size };
 }
 
 void SetData(Record& r, std::vector<uint8_t> bytes)
@@ -199,8 +199,7 @@ Located Unprotected(Handle h, OSErr notFound, OSErr protectedErr)
     return at;
 }
 
-template <class Match>
-Handle Find(ResType type, bool currentOnly, Match match)
+template <class Match> Handle Find(ResType type, bool currentOnly, Match match)
 {
     SetError(noErr);
     for (OpenFile* f : SearchOrder(currentOnly))
@@ -557,7 +556,8 @@ void ReadPartialResource(Handle theResource, long offset, void* buffer, long cou
         src = reinterpret_cast<const uint8_t*>(*theResource);
         size = size_t(GetHandleSize(theResource));
     }
-    if (offset < 0 || count < 0 || (count && !buffer) || size_t(offset) > size || size_t(count) > size - size_t(offset)) {
+    if (offset < 0 || count < 0 || (count && !buffer) || size_t(offset) > size
+        || size_t(count) > size - size_t(offset)) {
         SetError(inputOutOfBounds);
         return;
     }

@@ -23,19 +23,19 @@ using ResourceIndex = SInt16;
 
 // Resource attributes (GetResAttrs, SetResAttrs).
 enum : ResAttributes {
-    resSysHeap = 64,     // kept for the format; no separate heap here
-    resPurgeable = 32,   // the loaded handle is purgeable
-    resLocked = 16,      // the loaded handle is locked
-    resProtected = 8,    // may not be changed or removed
-    resPreload = 4,      // loaded when the file is opened
-    resChanged = 2,      // to be written at the next update
+    resSysHeap = 64, // kept for the format; no separate heap here
+    resPurgeable = 32, // the loaded handle is purgeable
+    resLocked = 16, // the loaded handle is locked
+    resProtected = 8, // may not be changed or removed
+    resPreload = 4, // loaded when the file is opened
+    resChanged = 2, // to be written at the next update
 };
 
 // Resource map attributes (GetResFileAttrs, SetResFileAttrs).
 enum : ResFileAttributes {
-    mapReadOnly = 128,   // never written back
+    mapReadOnly = 128, // never written back
     mapCompact = 64,
-    mapChanged = 32,     // the map has changes that are not written yet
+    mapChanged = 32, // the map has changes that are not written yet
 };
 
 // ---- Errors and loading
@@ -50,25 +50,23 @@ ResFileRefNum FSpOpenResFile(const FSSpec* spec, SInt8 permission);
 ResFileRefNum FSOpenResFile(const FSRef* ref, SInt8 permission);
 // An empty fork name opens resources kept in the data fork; "RESOURCE_FORK" the resource fork.
 OSErr FSOpenResourceFile(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
-                         SInt8 permissions, ResFileRefNum* refNum);
+    SInt8 permissions, ResFileRefNum* refNum);
 // Creating gives a file an empty resource map (making the file when missing); dupFNErr when
 // it already has one.
 void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag);
 void FSCreateResFile(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                     FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
-                     FSSpec* newSpec);
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef, FSSpec* newSpec);
 OSErr FSCreateResourceFile(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
-                           FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
-                           UniCharCount forkNameLength, const UniChar* forkName, FSRef* newRef,
-                           FSSpec* newSpec);
+    FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, UniCharCount forkNameLength,
+    const UniChar* forkName, FSRef* newRef, FSSpec* newSpec);
 // Adds an empty resource fork to an existing file; dupFNErr when it has one. Fork names other
 // than the data fork's ("") and "RESOURCE_FORK" are paramErr.
-OSErr FSCreateResourceFork(const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName,
-                           UInt32 flags);
+OSErr FSCreateResourceFork(
+    const FSRef* ref, UniCharCount forkNameLength, const UniChar* forkName, UInt32 flags);
 void CloseResFile(ResFileRefNum refNum);
 void UpdateResFile(ResFileRefNum refNum);
 ResFileRefNum CurResFile();
-void UseResFile(ResFileRefNum refNum);   // 0 (the empty system file) is accepted
+void UseResFile(ResFileRefNum refNum); // 0 (the empty system file) is accepted
 ResFileAttributes GetResFileAttrs(ResFileRefNum refNum);
 void SetResFileAttrs(ResFileRefNum refNum, ResFileAttributes attrs);
 
@@ -94,12 +92,12 @@ ResID Unique1ID(ResType theType);
 // keeps its change for the next update.
 void LoadResource(Handle theResource);
 void ReleaseResource(Handle theResource);
-void DetachResource(Handle theResource);   // the handle becomes the caller's
-ResFileRefNum HomeResFile(Handle theResource);   // -1 when not a resource
+void DetachResource(Handle theResource); // the handle becomes the caller's
+ResFileRefNum HomeResFile(Handle theResource); // -1 when not a resource
 
 // ---- Information
 void GetResInfo(Handle theResource, ResID* theID, ResType* theType, Str255 name);
-void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name);   // null name: kept
+void SetResInfo(Handle theResource, ResID theID, ConstStr255Param name); // null name: kept
 ResAttributes GetResAttrs(Handle theResource);
 void SetResAttrs(Handle theResource, ResAttributes attrs);
 long GetResourceSizeOnDisk(Handle theResource);
@@ -107,7 +105,7 @@ long GetMaxResourceSize(Handle theResource);
 
 // ---- Changing resources (in the current file for AddResource)
 void AddResource(Handle theData, ResType theType, ResID theID, ConstStr255Param name);
-void RemoveResource(Handle theResource);   // the handle becomes the caller's
+void RemoveResource(Handle theResource); // the handle becomes the caller's
 void ChangedResource(Handle theResource);
 void WriteResource(Handle theResource);
 
@@ -120,7 +118,7 @@ void ReadPartialResource(Handle theResource, long offset, void* buffer, long cou
 void WritePartialResource(Handle theResource, long offset, const void* buffer, long count);
 
 // ---- Strings ("STR#" lists and "STR " resources, through the chain)
-void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);   // empty when missing
+void GetIndString(Str255 theString, SInt16 strListID, SInt16 index); // empty when missing
 StringHandle GetString(SInt16 stringID);
 
 namespace qb::res {

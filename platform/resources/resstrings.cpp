@@ -28,7 +28,7 @@ void GetIndString(Str255 theString, SInt16 strListID, SInt16 index)
     const size_t len = r.u8();
     const uint8_t* text = r.view(len);
     if (!text)
-        return;   // a list cut short gives an empty string
+        return; // a list cut short gives an empty string
     theString[0] = uint8_t(len);
     std::memcpy(theString + 1, text, len);
 }

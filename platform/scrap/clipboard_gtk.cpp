@@ -13,7 +13,7 @@ public:
     GtkClipboard* clipboard = nullptr;
     GObject* owner = nullptr;
     bool ours = false;
-    bool pending = false;   // an offer waits for the main loop
+    bool pending = false; // an offer waits for the main loop
     bool settingNow = false;
     guint idle = 0;
     uint64_t serial = 1;
@@ -29,7 +29,7 @@ public:
     void Offer(const std::vector<std::string>& targets) override
     {
         if (ours && !pending && targets == offered)
-            return;  // requests are answered from the scrap as it is now
+            return; // requests are answered from the scrap as it is now
         offered = targets;
         ours = true;
         pending = true;
@@ -64,7 +64,8 @@ public:
         out.clear();
         if (ours)
             return false;
-        GtkSelectionData* sd = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target.c_str(), FALSE));
+        GtkSelectionData* sd
+            = gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target.c_str(), FALSE));
         if (!sd)
             return false;
         gint length = gtk_selection_data_get_length(sd);
@@ -96,10 +97,10 @@ public:
         pending = false;
         std::vector<GtkTargetEntry> entries;
         for (size_t i = 0; i < offered.size(); ++i)
-            entries.push_back({const_cast<gchar*>(offered[i].c_str()), 0, guint(i)});
+            entries.push_back({ const_cast<gchar*>(offered[i].c_str()), 0, guint(i) });
         settingNow = true;
-        bool set = gtk_clipboard_set_with_owner(clipboard, entries.empty() ? nullptr : entries.data(), guint(entries.size()),
-            OnGet, OnClear, owner);
+        bool set = gtk_clipboard_set_with_owner(clipboard, entries.empty() ? nullptr : entries.data(),
+            guint(entries.size()), OnGet, OnClear, owner);
         settingNow = false;
         if (!set)
             ours = false;
@@ -125,7 +126,8 @@ public:
             g_free(name);
             std::vector<uint8_t> bytes;
             if (c && c->Serve(target, bytes))
-                gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8, bytes.data(), gint(bytes.size()));
+                gtk_selection_data_set(
+                    sd, gtk_selection_data_get_target(sd), 8, bytes.data(), gint(bytes.size()));
         } catch (...) {
         }
     }

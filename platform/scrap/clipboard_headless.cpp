@@ -65,7 +65,7 @@ HeadlessClipboard* gClipboard = nullptr;
 
 HeadlessClipboard& Clip()
 {
-    TheSystemClipboard();  // the scrap connects its serve function
+    TheSystemClipboard(); // the scrap connects its serve function
     if (!gClipboard)
         gClipboard = new HeadlessClipboard;
     return *gClipboard;
@@ -105,7 +105,7 @@ void SetForeignContents(const Contents& contents)
 std::vector<std::string> OfferedTargets()
 {
     HeadlessClipboard& c = Clip();
-    return c.ours ? c.offered : std::vector<std::string>{};
+    return c.ours ? c.offered : std::vector<std::string> {};
 }
 
 bool ReadOffered(const std::string& target, std::vector<uint8_t>& out)

@@ -22,18 +22,19 @@ constexpr size_t kMaxRenderPixels = size_t(4096) * 4096;
 
 const std::vector<std::string>& TextTargets()
 {
-    static const std::vector<std::string> t{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain"};
+    static const std::vector<std::string> t { "text/plain;charset=utf-8", "UTF8_STRING", "text/plain" };
     return t;
 }
 const std::vector<std::string>& RtfTargets()
 {
-    static const std::vector<std::string> t{"text/rtf", "application/rtf"};
+    static const std::vector<std::string> t { "text/rtf", "application/rtf" };
     return t;
 }
 // Images read as pictures, best first; only PNG is offered.
 const std::vector<std::string>& ImageTargets()
 {
-    static const std::vector<std::string> t{"image/png", "image/tiff", "image/jpeg", "image/bmp", "image/gif"};
+    static const std::vector<std::string> t { "image/png", "image/tiff", "image/jpeg", "image/bmp",
+        "image/gif" };
     return t;
 }
 
@@ -110,7 +111,10 @@ bool ParsePrivateTarget(const std::string& target, OSType* type)
     OSType v = 0;
     for (size_t i = n; i < target.size(); ++i) {
         char c = target[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        int d = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'A' && c <= 'F'   ? c - 'A' + 10
+            : c >= 'a' && c <= 'f'   ? c - 'a' + 10
+                                     : -1;
         if (d < 0)
             return false;
         v = (v << 4) | OSType(d);
@@ -129,9 +133,9 @@ std::vector<std::string> TargetsForFlavor(OSType type)
     case kRTF:
         return RtfTargets();
     case kPicture:
-        return {"image/png"};
+        return { "image/png" };
     default:
-        return {PrivateTarget(type)};
+        return { PrivateTarget(type) };
     }
 }
 
@@ -141,15 +145,16 @@ std::vector<Offer> OffersForFlavors(const std::vector<OSType>& flavors)
     std::vector<Offer> offers;
     for (OSType f : flavors) {
         if (f == kText && hasUnicode)
-            f = kUnicodeText;  // the text targets stay where "TEXT" was put
+            f = kUnicodeText; // the text targets stay where "TEXT" was put
         for (auto& t : TargetsForFlavor(f))
             if (std::none_of(offers.begin(), offers.end(), [&](const Offer& o) { return o.target == t; }))
-                offers.push_back({t, f});
+                offers.push_back({ t, f });
     }
     return offers;
 }
 
-bool ExportFlavor(OSType flavor, const uint8_t* data, size_t size, const std::string& target, std::vector<uint8_t>& out)
+bool ExportFlavor(
+    OSType flavor, const uint8_t* data, size_t size, const std::string& target, std::vector<uint8_t>& out)
 {
     out.clear();
     if (!data)
@@ -190,22 +195,23 @@ std::vector<Import> FlavorsForTargets(const std::vector<std::string>& targets)
     for (const auto& t : targets) {
         OSType f = 0;
         if (ParsePrivateTarget(t, &f) && f != 0 && !has(f))
-            flavors.push_back({f, t, false});
+            flavors.push_back({ f, t, false });
     }
     if (std::string t = FirstOf(TextTargets(), targets); !t.empty()) {
         if (!has(kText))
-            flavors.push_back({kText, t, true});
+            flavors.push_back({ kText, t, true });
         if (!has(kUnicodeText))
-            flavors.push_back({kUnicodeText, t, true});
+            flavors.push_back({ kUnicodeText, t, true });
     }
     if (std::string t = FirstOf(RtfTargets(), targets); !t.empty() && !has(kRTF))
-        flavors.push_back({kRTF, t, false});
+        flavors.push_back({ kRTF, t, false });
     if (std::string t = FirstOf(ImageTargets(), targets); !t.empty() && !has(kPicture))
-        flavors.push_back({kPicture, t, true});
+        flavors.push_back({ kPicture, t, true });
     return flavors;
 }
 
-bool ImportFlavor(OSType flavor, const std::string& target, const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+bool ImportFlavor(
+    OSType flavor, const std::string& target, const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 {
     out.clear();
     if (!data)
@@ -292,7 +298,7 @@ bool PictureToPng(const uint8_t* pict, size_t size, std::vector<uint8_t>& png)
     PicHandle pic = qb::pictures::NewPictureFromBytes(pict, size);
     if (!pic)
         return false;
-    Rect bounds{0, 0, int16_t(h), int16_t(w)};
+    Rect bounds { 0, 0, int16_t(h), int16_t(w) };
     GWorldPtr world = nullptr;
     if (NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != noErr || !world) {
         KillPicture(pic);
@@ -304,7 +310,7 @@ bool PictureToPng(const uint8_t* pict, size_t size, std::vector<uint8_t>& png)
     SetGWorld(world, nullptr);
     PixMapHandle pm = GetGWorldPixMap(world);
     LockPixels(pm);
-    RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF };
     RGBBackColor(&white);
     EraseRect(&bounds);
     DrawPicture(pic, &bounds);

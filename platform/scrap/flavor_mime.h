@@ -43,14 +43,14 @@ std::vector<Offer> OffersForFlavors(const std::vector<OSType>& flavors);
 
 // The bytes of a flavor as a target wants them; false when the conversion fails (a picture that
 // does not render, say).
-bool ExportFlavor(OSType flavor, const uint8_t* data, size_t size, const std::string& target,
-    std::vector<uint8_t>& out);
+bool ExportFlavor(
+    OSType flavor, const uint8_t* data, size_t size, const std::string& target, std::vector<uint8_t>& out);
 
 // One flavor that foreign data gives, and the target to read it from.
 struct Import {
     OSType flavor = 0;
     std::string target;
-    bool translated = false;  // converted from another format, not the flavor's own bytes
+    bool translated = false; // converted from another format, not the flavor's own bytes
 };
 // The flavors a list of foreign targets gives: private flavors in target order, then "TEXT" and
 // "utxt" (from text), "RTF " and "PICT" (from an image) when a target for them is there.
@@ -58,13 +58,13 @@ std::vector<Import> FlavorsForTargets(const std::vector<std::string>& targets);
 
 // Converts foreign bytes of `target` into `flavor`; false when they cannot be (an image that
 // does not decode).
-bool ImportFlavor(OSType flavor, const std::string& target, const uint8_t* data, size_t size,
-    std::vector<uint8_t>& out);
+bool ImportFlavor(
+    OSType flavor, const std::string& target, const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 // Text at the boundary. Inside: CR ends paragraphs; outside: LF.
-std::string RomanToExternal(const uint8_t* data, size_t size);          // "TEXT" -> UTF-8
-std::string UnicodeToExternal(const uint8_t* data, size_t size);        // "utxt" -> UTF-8
-std::vector<uint8_t> ExternalToRoman(const uint8_t* utf8, size_t size);   // UTF-8 -> "TEXT"
+std::string RomanToExternal(const uint8_t* data, size_t size); // "TEXT" -> UTF-8
+std::string UnicodeToExternal(const uint8_t* data, size_t size); // "utxt" -> UTF-8
+std::vector<uint8_t> ExternalToRoman(const uint8_t* utf8, size_t size); // UTF-8 -> "TEXT"
 std::vector<uint8_t> ExternalToUnicode(const uint8_t* utf8, size_t size); // UTF-8 -> "utxt"
 
 // Pictures: a stored picture rendered as PNG, and image data of any kind we read as a picture.

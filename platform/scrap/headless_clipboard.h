@@ -10,7 +10,7 @@
 
 namespace qb::scrap::headless {
 
-using Contents = std::vector<std::pair<std::string, std::vector<uint8_t>>>;  // target, bytes
+using Contents = std::vector<std::pair<std::string, std::vector<uint8_t>>>; // target, bytes
 
 // Another program owns the clipboard from now on with these targets (none: it cleared it).
 void SetForeignContents(const Contents& contents);

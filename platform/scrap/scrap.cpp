@@ -23,15 +23,15 @@ struct Flavor {
     Kind kind = Kind::Data;
     Size promisedSize = kScrapFlavorSizeUnknown;
     std::vector<uint8_t> data;
-    std::string target;    // Foreign: where the data comes from
-    bool keeping = false;  // Promise: its keeper is running
+    std::string target; // Foreign: where the data comes from
+    bool keeping = false; // Promise: its keeper is running
 };
 
 struct Scrap {
     uintptr_t id = 0;
     bool foreign = true;
-    bool listed = false;  // foreign targets read
-    uint64_t serial = 0;  // foreign owner this scrap shows
+    bool listed = false; // foreign targets read
+    uint64_t serial = 0; // foreign owner this scrap shows
     std::vector<Flavor> flavors;
     ScrapPromiseKeeperUPP keeper = nullptr;
     const void* keeperData = nullptr;
@@ -48,7 +48,7 @@ bool Serve(const std::string& target, std::vector<uint8_t>& out);
 // A new current scrap: ours and empty, or showing the foreign owner now holding the clipboard.
 void Renew(bool foreign)
 {
-    gScrap = Scrap{};
+    gScrap = Scrap {};
     gScrap.id = gNextId++;
     gScrap.foreign = foreign;
     gScrap.serial = gSystem->ForeignSerial();
@@ -58,8 +58,9 @@ void Renew(bool foreign)
 void Sync()
 {
     TheSystemClipboard();
-    bool changed = gScrap.id == 0 || (gScrap.foreign ? gSystem->ForeignSerial() != gScrap.serial || gSystem->OwnedByUs()
-                                                     : !gSystem->OwnedByUs());
+    bool changed = gScrap.id == 0
+        || (gScrap.foreign ? gSystem->ForeignSerial() != gScrap.serial || gSystem->OwnedByUs()
+                           : !gSystem->OwnedByUs());
     if (changed)
         Renew(!gSystem->OwnedByUs());
 }
@@ -72,7 +73,7 @@ void ListForeign()
     uintptr_t id = gScrap.id;
     std::vector<std::string> targets = gSystem->ForeignTargets();
     if (gScrap.id != id)
-        return;  // the wait saw the clipboard change
+        return; // the wait saw the clipboard change
     for (auto& imp : flavors::FlavorsForTargets(targets)) {
         Flavor f;
         f.type = imp.flavor;
@@ -118,8 +119,8 @@ OSStatus Materialise(ScrapFlavorType type, Flavor** out)
         if (!f)
             return noTypeErr;
         std::vector<uint8_t> converted;
-        if (!got || !flavors::ImportFlavor(type, target, raw.data(), raw.size(), converted) ||
-            converted.size() > size_t(std::numeric_limits<Size>::max())) {
+        if (!got || !flavors::ImportFlavor(type, target, raw.data(), raw.size(), converted)
+            || converted.size() > size_t(std::numeric_limits<Size>::max())) {
             // What cannot be read is not there.
             gScrap.flavors.erase(gScrap.flavors.begin() + (f - gScrap.flavors.data()));
             return noTypeErr;
@@ -140,7 +141,7 @@ OSStatus Materialise(ScrapFlavorType type, Flavor** out)
             status = internalScrapErr;
         }
         if (gScrap.id != id)
-            return badScrapRefErr;  // the keeper cleared the scrap
+            return badScrapRefErr; // the keeper cleared the scrap
         f = Find(type);
         if (!f)
             return noTypeErr;
@@ -252,7 +253,7 @@ void ResetForTesting()
 {
     TheSystemClipboard();
     ResetHeadlessClipboard();
-    gScrap = Scrap{};
+    gScrap = Scrap {};
 }
 
 } // namespace qb::scrap
@@ -323,7 +324,8 @@ OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, Size* byteCoun
     return noErr;
 }
 
-OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags flags, Size size, const void* data)
+OSStatus PutScrapFlavor(
+    ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags flags, Size size, const void* data)
 {
     if (OSStatus st = Check(scrap))
         return st;
@@ -388,7 +390,7 @@ OSStatus GetScrapFlavorInfoList(ScrapRef scrap, UInt32* infoCount, ScrapFlavorIn
         return st;
     UInt32 n = std::min<UInt32>(*infoCount, UInt32(gScrap.flavors.size()));
     for (UInt32 i = 0; i < n; ++i)
-        info[i] = {gScrap.flavors[i].type, gScrap.flavors[i].flags};
+        info[i] = { gScrap.flavors[i].type, gScrap.flavors[i].flags };
     *infoCount = n;
     return noErr;
 }

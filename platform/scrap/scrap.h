@@ -25,8 +25,8 @@ inline ScrapRef const kScrapRefNone = nullptr;
 
 enum : ScrapFlavorFlags {
     kScrapFlavorMaskNone = 0,
-    kScrapFlavorMaskSenderOnly = 1,  // never leaves the process
-    kScrapFlavorMaskTranslated = 2,  // converted from another program's format
+    kScrapFlavorMaskSenderOnly = 1, // never leaves the process
+    kScrapFlavorMaskTranslated = 2, // converted from another program's format
 };
 enum : Size { kScrapFlavorSizeUnknown = -1 };
 
@@ -47,7 +47,7 @@ struct ScrapFlavorInfo {
 using ScrapPromiseKeeperProcPtr = OSStatus (*)(ScrapRef scrap, ScrapFlavorType flavorType, void* userData);
 using ScrapPromiseKeeperUPP = ScrapPromiseKeeperProcPtr;
 inline ScrapPromiseKeeperUPP NewScrapPromiseKeeperUPP(ScrapPromiseKeeperProcPtr p) { return p; }
-inline void DisposeScrapPromiseKeeperUPP(ScrapPromiseKeeperUPP) {}
+inline void DisposeScrapPromiseKeeperUPP(ScrapPromiseKeeperUPP) { }
 
 OSStatus GetCurrentScrap(ScrapRef* scrap);
 // Empties the clipboard and makes a new current scrap that we own; the keeper is removed.
@@ -63,8 +63,8 @@ OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType flavorType, Size* by
 // Data null: a promise (flavorSize kScrapFlavorSizeUnknown or the size it will have). Putting
 // data over a promise of the same type keeps it (flags and a promised size must match); putting
 // a type that has data already is duplicateScrapFlavorErr.
-OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType flavorType, ScrapFlavorFlags flavorFlags, Size flavorSize,
-    const void* flavorData);
+OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType flavorType, ScrapFlavorFlags flavorFlags,
+    Size flavorSize, const void* flavorData);
 OSStatus SetScrapPromiseKeeper(ScrapRef scrap, ScrapPromiseKeeperUPP upp, const void* userData);
 
 // The flavors in the order they were put (or, for another program's data, as derived).

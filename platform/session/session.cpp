@@ -30,9 +30,9 @@ struct Announcement {
 struct State {
     GApplication* app = nullptr;
     guint terminateSource = 0;
-    std::deque<Announcement> waiting;  // posted by us, not yet taken from the event queue
-    size_t outstanding = 0;            // posted by us, not yet handled
-    bool foreignAnnounced = false;     // a pending event of someone else's was announced
+    std::deque<Announcement> waiting; // posted by us, not yet taken from the event queue
+    size_t outstanding = 0; // posted by us, not yet handled
+    bool foreignAnnounced = false; // a pending event of someone else's was announced
     bool sourceInstalled = false;
 };
 
@@ -42,8 +42,7 @@ State& S()
     return s;
 }
 
-template <typename F>
-void Guarded(F&& f) noexcept
+template <typename F> void Guarded(F&& f) noexcept
 {
     try {
         f();
@@ -134,8 +133,7 @@ bool HighLevelSource(EventRecord* ev, bool remove)
     State& s = S();
     if (qb::backend::WantsHeadless() && s.app) {
         // Nothing else turns the GLib loop without windows: let outside requests in.
-        for (int i = 0; i < 32 && g_main_context_iteration(nullptr, FALSE); ++i) {
-        }
+        for (int i = 0; i < 32 && g_main_context_iteration(nullptr, FALSE); ++i) { }
     }
     if (!qb::ae::HasPendingAppleEvents()) {
         s.waiting.clear();
@@ -143,7 +141,7 @@ bool HighLevelSource(EventRecord* ev, bool remove)
         s.foreignAnnounced = false;
         return false;
     }
-    Announcement a{kCoreEventClass, kAEAnswer};
+    Announcement a { kCoreEventClass, kAEAnswer };
     if (!s.waiting.empty()) {
         a = s.waiting.front();
         if (remove)
@@ -209,7 +207,7 @@ void HandOver(GApplication* app, const std::vector<std::string>& paths, bool pri
 
 OSErr PostOutsideEvent(AEEventClass eventClass, AEEventID eventID, const std::vector<std::string>& files)
 {
-    ProcessSerialNumber self{0, kCurrentProcess};
+    ProcessSerialNumber self { 0, kCurrentProcess };
     uint8_t psn[8];
     {
         std::vector<uint8_t> b;
@@ -227,7 +225,7 @@ OSErr PostOutsideEvent(AEEventClass eventClass, AEEventID eventID, const std::ve
     AEDisposeDesc(&address);
     if (err != noErr)
         return err;
-    uint8_t source[2] = {0, uint8_t(kAELocalProcess)};
+    uint8_t source[2] = { 0, uint8_t(kAELocalProcess) };
     AEPutAttributePtr(&event, keyEventSourceAttr, typeSInt16, source, 2);
     if (!files.empty()) {
         AEDescList list;
@@ -258,7 +256,7 @@ OSErr PostOutsideEvent(AEEventClass eventClass, AEEventID eventID, const std::ve
         return err;
     }
     ++s.outstanding;
-    s.waiting.push_back({eventClass, eventID});
+    s.waiting.push_back({ eventClass, eventID });
     return noErr;
 }
 
@@ -310,7 +308,8 @@ Role Start(const StartOptions& options, OSErr* error)
     if (paths.empty())
         posted = PostOutsideEvent(kCoreEventClass, kAEOpenApplication, {});
     else
-        posted = PostOutsideEvent(kCoreEventClass, options.print ? kAEPrintDocuments : kAEOpenDocuments, paths);
+        posted
+            = PostOutsideEvent(kCoreEventClass, options.print ? kAEPrintDocuments : kAEOpenDocuments, paths);
     if (error)
         *error = posted;
     return Role::Primary;

@@ -21,14 +21,15 @@ constexpr const char* kApplicationId = "org.quillbox.Quillbox";
 
 struct StartOptions {
     std::string applicationId = kApplicationId;
-    std::vector<std::string> files;  // paths from the command line (relative ones are taken from the working folder)
-    bool print = false;              // the files are to be printed
-    bool quitOnTerminate = true;     // SIGTERM posts a quit event (a second SIGTERM ends the process)
+    std::vector<std::string>
+        files; // paths from the command line (relative ones are taken from the working folder)
+    bool print = false; // the files are to be printed
+    bool quitOnTerminate = true; // SIGTERM posts a quit event (a second SIGTERM ends the process)
 };
 
 enum class Role {
-    Primary,     // this process runs the application
-    HandedOver,  // another instance got the request: this process should end now
+    Primary, // this process runs the application
+    HandedOver, // another instance got the request: this process should end now
     Failed,
 };
 

@@ -9,9 +9,9 @@ namespace qb::media {
 bool IsPictureFile(const std::string& path);
 
 struct MovieInfo {
-    bool hasVideo = false;  // still images do not count
+    bool hasVideo = false; // still images do not count
     bool hasAudio = false;
-    int width = 0, height = 0;  // of the first video stream
+    int width = 0, height = 0; // of the first video stream
     double seconds = 0;
 };
 // False when the file is not a movie or sound (or cannot be read within a few seconds).

@@ -28,7 +28,7 @@ bool HeaderOffset(ByteReader& r, uint32_t& offset)
         uint16_t base = cmd & ~uint16_t(dataPointerFlag);
         if ((base == bufferCmd || base == soundCmd) && r.ok()) {
             if (!(cmd & dataPointerFlag))
-                return false;  // a pointer into memory: nothing stored to play
+                return false; // a pointer into memory: nothing stored to play
             offset = param2;
             return true;
         }
@@ -40,7 +40,7 @@ bool HeaderOffset(ByteReader& r, uint32_t& offset)
 
 OSErr DecodeSnd(const uint8_t* data, size_t size, Decoded& out)
 {
-    out = Decoded{};
+    out = Decoded {};
     if (!data)
         return badFormat;
     ByteReader r(data, size);
@@ -50,7 +50,7 @@ OSErr DecodeSnd(const uint8_t* data, size_t size, Decoded& out)
         if (!r.skip(size_t(synths) * 6))
             return badFormat;
     } else if (format == 2) {
-        r.u16();  // reference count
+        r.u16(); // reference count
     } else {
         return badFormat;
     }
@@ -63,10 +63,10 @@ OSErr DecodeSnd(const uint8_t* data, size_t size, Decoded& out)
     uint32_t samplePtr = h.u32();
     uint32_t lengthOrChannels = h.u32();
     uint32_t rate = h.u32();
-    h.u32();  // loop start
-    h.u32();  // loop end
+    h.u32(); // loop start
+    h.u32(); // loop end
     uint8_t encoding = h.u8();
-    h.u8();   // base note
+    h.u8(); // base note
     if (!h.ok() || samplePtr != 0)
         return badFormat;
     double hz = double(rate) / 65536.0;

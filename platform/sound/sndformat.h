@@ -19,10 +19,10 @@
 namespace qb::sound {
 
 struct Decoded {
-    int rate = 0;      // Hz
+    int rate = 0; // Hz
     int channels = 0;
-    bool compressed = false;        // a compressed header: not played
-    std::vector<int16_t> samples;   // interleaved, 16-bit
+    bool compressed = false; // a compressed header: not played
+    std::vector<int16_t> samples; // interleaved, 16-bit
     size_t Frames() const { return channels ? samples.size() / size_t(channels) : 0; }
 };
 

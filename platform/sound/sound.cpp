@@ -2,8 +2,8 @@
 // appsrc (16-bit little-endian) -> audioconvert -> audioresample -> the audio sink (headless: a
 // sink that discards, without waiting on a clock). The bus is polled; no GLib loop is needed.
 #include "platform/sound/sound.h"
-#include "platform/sound/sound_headless.h"
 #include "platform/sound/sndformat.h"
+#include "platform/sound/sound_headless.h"
 
 #include "platform/backend/backend.h"
 #include "platform/memory/memory.h"
@@ -63,15 +63,16 @@ GstElement* MakePipeline(const qb::sound::Decoded& sound)
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
     GstElement* sink = gst_element_factory_make(headless ? "fakesink" : "autoaudiosink", nullptr);
     if (!pipeline || !src || !convert || !resample || !sink) {
-        for (GstElement* e : {pipeline, src, convert, resample, sink})
+        for (GstElement* e : { pipeline, src, convert, resample, sink })
             if (e)
                 gst_object_unref(e);
         return nullptr;
     }
     if (headless)
         g_object_set(sink, "sync", FALSE, nullptr);
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
-        "interleaved", "rate", G_TYPE_INT, sound.rate, "channels", G_TYPE_INT, sound.channels, nullptr);
+    GstCaps* caps
+        = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING,
+            "interleaved", "rate", G_TYPE_INT, sound.rate, "channels", G_TYPE_INT, sound.channels, nullptr);
     g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
     gst_caps_unref(caps);
     gst_bin_add_many(GST_BIN(pipeline), src, convert, resample, sink, nullptr);
@@ -92,7 +93,7 @@ GstElement* MakePipeline(const qb::sound::Decoded& sound)
     }
     GST_BUFFER_PTS(buffer) = 0;
     GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(sound.Frames(), GST_SECOND, guint64(sound.rate));
-    gst_app_src_push_buffer(GST_APP_SRC(src), buffer);  // takes the buffer
+    gst_app_src_push_buffer(GST_APP_SRC(src), buffer); // takes the buffer
     gst_app_src_end_of_stream(GST_APP_SRC(src));
     return pipeline;
 }
@@ -100,14 +101,14 @@ GstElement* MakePipeline(const qb::sound::Decoded& sound)
 OSErr Play(Player* p, const qb::sound::Decoded& sound)
 {
     Stop(p);
-    gPlayed.push_back({sound.rate, sound.channels, sound.Frames(), sound.compressed});
+    gPlayed.push_back({ sound.rate, sound.channels, sound.Frames(), sound.compressed });
     if (sound.compressed || sound.samples.empty() || !StartGStreamer())
-        return noErr;  // nothing we can play: silence
+        return noErr; // nothing we can play: silence
     p->pipeline = MakePipeline(sound);
     if (!p->pipeline)
         return noErr;
     if (gst_element_set_state(p->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        Stop(p);  // no audio output here: silence
+        Stop(p); // no audio output here: silence
         return noErr;
     }
     p->playing = true;
@@ -150,7 +151,8 @@ OSErr SndPlay(SndChannelPtr chan, SndListHandle sndHandle, Boolean async)
     if (chan && !chan->player)
         return badChannel;
     qb::sound::Decoded sound;
-    if (OSErr err = qb::sound::DecodeSnd(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), sound))
+    if (OSErr err
+        = qb::sound::DecodeSnd(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), sound))
         return err;
     if (chan && async)
         return Play(chan->player, sound);
@@ -159,7 +161,8 @@ OSErr SndPlay(SndChannelPtr chan, SndListHandle sndHandle, Boolean async)
     Player* p = chan ? chan->player : &temporary;
     if (OSErr err = Play(p, sound))
         return err;
-    gint64 end = g_get_monotonic_time() + gint64(sound.Frames()) * G_USEC_PER_SEC / sound.rate + 2 * G_USEC_PER_SEC;
+    gint64 end
+        = g_get_monotonic_time() + gint64(sound.Frames()) * G_USEC_PER_SEC / sound.rate + 2 * G_USEC_PER_SEC;
     while (StillPlaying(p) && g_get_monotonic_time() < end)
         g_usleep(2000);
     Stop(p);
@@ -185,7 +188,7 @@ OSErr SndChannelStatus(SndChannelPtr chan, short, SCStatusPtr theStatus)
         return badChannel;
     if (!theStatus)
         return paramErr;
-    *theStatus = SCStatus{};
+    *theStatus = SCStatus {};
     theStatus->scChannelBusy = StillPlaying(chan->player);
     return noErr;
 }

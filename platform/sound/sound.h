@@ -47,7 +47,7 @@ struct SndChannel {
     void* firstMod = nullptr;
     SndCallBackUPP callBack = nullptr;
     long userInfo = 0;
-    struct Player* player = nullptr;  // ours
+    struct Player* player = nullptr; // ours
 };
 
 struct SndListResource;

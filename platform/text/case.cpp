@@ -34,8 +34,8 @@ const Tables& TablesFor(const Charset& cs)
         if (!cs.Defined(uint8_t(b)))
             continue;
         char32_t cp = cs.toUnicode[b];
-        char32_t mapped[3] = {char32_t(u_toupper(UChar32(cp))), char32_t(u_tolower(UChar32(cp))),
-                              qb::text::detail::StripMark(cp)};
+        char32_t mapped[3] = { char32_t(u_toupper(UChar32(cp))), char32_t(u_tolower(UChar32(cp))),
+            qb::text::detail::StripMark(cp) };
         for (int op = 0; op < 3; ++op) {
             if (mapped[op] == cp)
                 continue;
@@ -68,20 +68,11 @@ void Apply(Ptr text, short len, ScriptCode script, Op op)
 
 } // namespace
 
-void UppercaseText(Ptr textPtr, short len, ScriptCode script)
-{
-    Apply(textPtr, len, script, kUpper);
-}
+void UppercaseText(Ptr textPtr, short len, ScriptCode script) { Apply(textPtr, len, script, kUpper); }
 
-void LowercaseText(Ptr textPtr, short len, ScriptCode script)
-{
-    Apply(textPtr, len, script, kLower);
-}
+void LowercaseText(Ptr textPtr, short len, ScriptCode script) { Apply(textPtr, len, script, kLower); }
 
-void StripDiacritics(Ptr textPtr, short len, ScriptCode script)
-{
-    Apply(textPtr, len, script, kStrip);
-}
+void StripDiacritics(Ptr textPtr, short len, ScriptCode script) { Apply(textPtr, len, script, kStrip); }
 
 void UpperString(Str255 theString, Boolean diacSensitive)
 {
@@ -95,20 +86,11 @@ void UpperString(Str255 theString, Boolean diacSensitive)
 
 namespace qb::text {
 
-const uint8_t* UpperTable(TextEncoding encoding)
-{
-    return TablesFor(CharsetFor(encoding)).t[kUpper].data();
-}
+const uint8_t* UpperTable(TextEncoding encoding) { return TablesFor(CharsetFor(encoding)).t[kUpper].data(); }
 
-const uint8_t* LowerTable(TextEncoding encoding)
-{
-    return TablesFor(CharsetFor(encoding)).t[kLower].data();
-}
+const uint8_t* LowerTable(TextEncoding encoding) { return TablesFor(CharsetFor(encoding)).t[kLower].data(); }
 
-const uint8_t* StripTable(TextEncoding encoding)
-{
-    return TablesFor(CharsetFor(encoding)).t[kStrip].data();
-}
+const uint8_t* StripTable(TextEncoding encoding) { return TablesFor(CharsetFor(encoding)).t[kStrip].data(); }
 
 TextEncoding ScriptEncoding(ScriptCode script)
 {

@@ -9,7 +9,10 @@ namespace qb::cf {
 
 struct Object {
     enum class Kind { String, URL };
-    explicit Object(Kind k) : kind(k) {}
+    explicit Object(Kind k)
+        : kind(k)
+    {
+    }
     virtual ~Object() = default;
     Kind kind;
     CFIndex refCount = 1;
@@ -19,15 +22,21 @@ struct Object {
 } // namespace qb::cf
 
 struct OpaqueCFString : qb::cf::Object {
-    OpaqueCFString() : Object(Kind::String) {}
+    OpaqueCFString()
+        : Object(Kind::String)
+    {
+    }
     std::u16string chars;
-    CFIndex maxLength = 0;   // mutable strings: 0 = unlimited
+    CFIndex maxLength = 0; // mutable strings: 0 = unlimited
     bool isMutable = false;
 };
 
 struct OpaqueCFURL : qb::cf::Object {
-    OpaqueCFURL() : Object(Kind::URL) {}
+    OpaqueCFURL()
+        : Object(Kind::URL)
+    {
+    }
     ~OpaqueCFURL() override;
-    std::string text;                          // the whole URL, escaped (UTF-8)
-    mutable OpaqueCFString* string = nullptr;  // the text as a string, made on first request
+    std::string text; // the whole URL, escaped (UTF-8)
+    mutable OpaqueCFString* string = nullptr; // the text as a string, made on first request
 };

@@ -59,10 +59,7 @@ void Fit(CFMutableStringRef s)
         s->chars.resize(size_t(s->maxLength));
 }
 
-bool Writable(CFMutableStringRef s)
-{
-    return s && s->kind == qb::cf::Object::Kind::String && s->isMutable;
-}
+bool Writable(CFMutableStringRef s) { return s && s->kind == qb::cf::Object::Kind::String && s->isMutable; }
 
 } // namespace
 
@@ -84,10 +81,7 @@ void CFRelease(CFTypeRef cf)
         delete o;
 }
 
-CFIndex CFGetRetainCount(CFTypeRef cf)
-{
-    return cf ? Obj(cf)->refCount : 0;
-}
+CFIndex CFGetRetainCount(CFTypeRef cf) { return cf ? Obj(cf)->refCount : 0; }
 
 Boolean CFEqual(CFTypeRef a, CFTypeRef b)
 {
@@ -96,7 +90,8 @@ Boolean CFEqual(CFTypeRef a, CFTypeRef b)
     if (!a || !b || Obj(a)->kind != Obj(b)->kind)
         return false;
     if (Obj(a)->kind == qb::cf::Object::Kind::String)
-        return static_cast<const OpaqueCFString*>(Obj(a))->chars == static_cast<const OpaqueCFString*>(Obj(b))->chars;
+        return static_cast<const OpaqueCFString*>(Obj(a))->chars
+            == static_cast<const OpaqueCFString*>(Obj(b))->chars;
     return static_cast<const OpaqueCFURL*>(Obj(a))->text == static_cast<const OpaqueCFURL*>(Obj(b))->text;
 }
 
@@ -136,10 +131,7 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef str)
     return NewString(str->chars, false, 0);
 }
 
-CFIndex CFStringGetLength(CFStringRef str)
-{
-    return str ? CFIndex(str->chars.size()) : 0;
-}
+CFIndex CFStringGetLength(CFStringRef str) { return str ? CFIndex(str->chars.size()) : 0; }
 
 UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex idx)
 {
@@ -176,7 +168,7 @@ Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize, CF
     case kCFStringEncodingMacRoman:
         out = qb::text::UTF16ToRoman(str->chars);
         if (qb::text::RomanToUTF16(out.data(), out.size()) != str->chars)
-            return false;   // a character Roman lacks
+            return false; // a character Roman lacks
         break;
     default:
         return false;
@@ -218,7 +210,7 @@ void CFStringAppend(CFMutableStringRef str, CFStringRef appended)
 {
     if (!Writable(str) || !appended)
         return;
-    std::u16string copy = appended->chars;   // appended may be str itself
+    std::u16string copy = appended->chars; // appended may be str itself
     str->chars += copy;
     Fit(str);
 }
@@ -264,19 +256,10 @@ CFStringRef StringFromUTF8(std::string_view utf8)
     return NewString(text::UTF8ToUTF16(utf8), false, 0);
 }
 
-CFStringRef StringFromUTF16(std::u16string_view utf16)
-{
-    return NewString(std::u16string(utf16), false, 0);
-}
+CFStringRef StringFromUTF16(std::u16string_view utf16) { return NewString(std::u16string(utf16), false, 0); }
 
-std::string StringToUTF8(CFStringRef str)
-{
-    return str ? text::UTF16ToUTF8(str->chars) : std::string();
-}
+std::string StringToUTF8(CFStringRef str) { return str ? text::UTF16ToUTF8(str->chars) : std::string(); }
 
-std::u16string StringToUTF16(CFStringRef str)
-{
-    return str ? str->chars : std::u16string();
-}
+std::u16string StringToUTF16(CFStringRef str) { return str ? str->chars : std::u16string(); }
 
 } // namespace qb::cf

@@ -29,10 +29,7 @@ struct CFRange {
     CFIndex location = 0;
     CFIndex length = 0;
 };
-inline CFRange CFRangeMake(CFIndex location, CFIndex length)
-{
-    return CFRange{location, length};
-}
+inline CFRange CFRangeMake(CFIndex location, CFIndex length) { return CFRange { location, length }; }
 
 struct OpaqueCFString;
 using CFStringRef = const OpaqueCFString*;
@@ -49,16 +46,17 @@ Boolean CFEqual(CFTypeRef a, CFTypeRef b);
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar* chars, CFIndex numChars);
 // Roman, ASCII or UTF-8 bytes; null when they are not valid in the encoding.
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char* cStr, CFStringEncoding encoding);
-CFStringRef CFStringCreateWithPascalString(CFAllocatorRef alloc, ConstStr255Param pStr, CFStringEncoding encoding);
+CFStringRef CFStringCreateWithPascalString(
+    CFAllocatorRef alloc, ConstStr255Param pStr, CFStringEncoding encoding);
 CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef str);
 CFIndex CFStringGetLength(CFStringRef str);
-UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex idx);   // 0 outside the string
+UniChar CFStringGetCharacterAtIndex(CFStringRef str, CFIndex idx); // 0 outside the string
 // Copies the units of range (cut to the string) into buffer.
 void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar* buffer);
 // Into a zero-terminated buffer in Roman, ASCII or UTF-8; false when it does not fit or a
 // character has no form in the encoding.
 Boolean CFStringGetCString(CFStringRef str, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
-CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags options);   // by UTF-16 units
+CFComparisonResult CFStringCompare(CFStringRef a, CFStringRef b, CFOptionFlags options); // by UTF-16 units
 
 // A mutable string holds at most maxLength units (0: no limit); longer contents are cut.
 CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex maxLength);

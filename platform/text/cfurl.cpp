@@ -9,10 +9,7 @@
 #include <memory>
 #include <new>
 
-OpaqueCFURL::~OpaqueCFURL()
-{
-    delete string;
-}
+OpaqueCFURL::~OpaqueCFURL() { delete string; }
 
 namespace {
 
@@ -44,7 +41,7 @@ bool HasBadBytes(std::string_view s)
 
 bool IsFileScheme(const std::string& text)
 {
-    const char* scheme = g_uri_peek_scheme(text.c_str());   // interned: not freed
+    const char* scheme = g_uri_peek_scheme(text.c_str()); // interned: not freed
     return scheme && std::strcmp(scheme, "file") == 0;
 }
 
@@ -109,8 +106,8 @@ bool SafeComponent(std::string& name)
 
 } // namespace
 
-CFURLRef CFURLCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex length, CFStringEncoding encoding,
-                              CFURLRef baseURL)
+CFURLRef CFURLCreateWithBytes(
+    CFAllocatorRef, const UInt8* bytes, CFIndex length, CFStringEncoding encoding, CFURLRef baseURL)
 {
     if (!bytes || length <= 0)
         return nullptr;
@@ -124,7 +121,8 @@ CFURLRef CFURLCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex length
     if (!g_uri_peek_scheme(text.c_str())) {
         if (!baseURL)
             return nullptr;
-        GString_ resolved(g_uri_resolve_relative(baseURL->text.c_str(), text.c_str(), G_URI_FLAGS_ENCODED, nullptr));
+        GString_ resolved(
+            g_uri_resolve_relative(baseURL->text.c_str(), text.c_str(), G_URI_FLAGS_ENCODED, nullptr));
         if (!resolved)
             return nullptr;
         text = resolved.get();
@@ -160,13 +158,13 @@ CFStringRef CFURLGetString(CFURLRef url)
     if (!url->string) {
         url->string = new OpaqueCFString;
         url->string->chars = qb::text::UTF8ToUTF16(url->text);
-        url->string->immortal = true;   // owned by the URL
+        url->string->immortal = true; // owned by the URL
     }
     return url->string;
 }
 
-CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef filePath, CFURLPathStyle style,
-                                       Boolean isDirectory)
+CFURLRef CFURLCreateWithFileSystemPath(
+    CFAllocatorRef, CFStringRef filePath, CFURLPathStyle style, Boolean isDirectory)
 {
     if (!filePath || style != kCFURLPOSIXPathStyle)
         return nullptr;
@@ -181,8 +179,8 @@ CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle style)
     return qb::cf::StringFromUTF16(qb::text::UTF8ToUTF16(path));
 }
 
-CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url, CFStringRef pathComponent,
-                                               Boolean isDirectory)
+CFURLRef CFURLCreateCopyAppendingPathComponent(
+    CFAllocatorRef, CFURLRef url, CFStringRef pathComponent, Boolean isDirectory)
 {
     if (!url || !pathComponent)
         return nullptr;
@@ -276,9 +274,6 @@ bool URLGetPath(CFURLRef url, std::string& path)
     return true;
 }
 
-std::string URLText(CFURLRef url)
-{
-    return url ? url->text : std::string();
-}
+std::string URLText(CFURLRef url) { return url ? url->text : std::string(); }
 
 } // namespace qb::cf

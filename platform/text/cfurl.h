@@ -15,19 +15,19 @@ enum : CFURLPathStyle { kCFURLPOSIXPathStyle = 0 };
 
 // Null when the bytes are not a URL (no scheme, bad UTF-8, unescaped spaces or controls).
 // A relative URL is resolved against baseURL when one is given.
-CFURLRef CFURLCreateWithBytes(CFAllocatorRef alloc, const UInt8* bytes, CFIndex length, CFStringEncoding encoding,
-                              CFURLRef baseURL);
+CFURLRef CFURLCreateWithBytes(
+    CFAllocatorRef alloc, const UInt8* bytes, CFIndex length, CFStringEncoding encoding, CFURLRef baseURL);
 // The URL's bytes: with a null buffer, the length needed; -1 when the buffer is too short.
 CFIndex CFURLGetBytes(CFURLRef url, UInt8* buffer, CFIndex bufferLength);
-CFStringRef CFURLGetString(CFURLRef url);   // not retained: valid while the URL lives
+CFStringRef CFURLGetString(CFURLRef url); // not retained: valid while the URL lives
 
 // An absolute POSIX path; null for a relative one.
-CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef alloc, CFStringRef filePath, CFURLPathStyle style,
-                                       Boolean isDirectory);
+CFURLRef CFURLCreateWithFileSystemPath(
+    CFAllocatorRef alloc, CFStringRef filePath, CFURLPathStyle style, Boolean isDirectory);
 // The path of a file URL (no trailing "/" except for the root); null for other URLs.
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle style);
-CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef alloc, CFURLRef url, CFStringRef pathComponent,
-                                               Boolean isDirectory);
+CFURLRef CFURLCreateCopyAppendingPathComponent(
+    CFAllocatorRef alloc, CFURLRef url, CFStringRef pathComponent, Boolean isDirectory);
 // The URL of the enclosing folder (a directory URL); the root stays the root.
 CFURLRef CFURLCreateCopyDeletingLastPathComponent(CFAllocatorRef alloc, CFURLRef url);
 // The last component, unescaped ("/" for the root).

@@ -48,10 +48,7 @@ short TypeOf(uint8_t b, const qb::text::detail::Charset& cs)
 
 } // namespace
 
-short CharacterByteType(Ptr, short, ScriptCode)
-{
-    return smSingleByte;
-}
+short CharacterByteType(Ptr, short, ScriptCode) { return smSingleByte; }
 
 short CharacterType(Ptr textBuf, short textOffset, ScriptCode script)
 {
@@ -64,7 +61,7 @@ short CharacterType(Ptr textBuf, short textOffset, ScriptCode script)
 namespace qb::text {
 
 void FindWordBreaks(const void* text, size_t length, size_t offset, bool leadingEdge, TextEncoding encoding,
-                    size_t* wordStart, size_t* wordEnd)
+    size_t* wordStart, size_t* wordEnd)
 {
     size_t start = 0;
     size_t end = 0;
@@ -78,7 +75,8 @@ void FindWordBreaks(const void* text, size_t length, size_t offset, bool leading
         size_t p = leadingEdge ? offset : (offset == 0 ? 0 : offset - 1);
         p = std::min(p, length - 1);
         UErrorCode e = U_ZERO_ERROR;
-        UBreakIterator* bi = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(u.data()), int32_t(length), &e);
+        UBreakIterator* bi
+            = ubrk_open(UBRK_WORD, "", reinterpret_cast<const UChar*>(u.data()), int32_t(length), &e);
         if (U_SUCCESS(e) && bi) {
             int32_t s = ubrk_preceding(bi, int32_t(p) + 1);
             int32_t f = ubrk_following(bi, int32_t(p));

@@ -47,6 +47,6 @@ namespace qb::text {
 // one before it. Runs of blanks, and each punctuation character, count as words; a CR is a
 // word of its own. Empty text gives 0, 0.
 void FindWordBreaks(const void* text, size_t length, size_t offset, bool leadingEdge, TextEncoding encoding,
-                    size_t* wordStart, size_t* wordEnd);
+    size_t* wordStart, size_t* wordEnd);
 
 } // namespace qb::text

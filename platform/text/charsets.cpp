@@ -21,33 +21,40 @@ namespace {
 
 struct Source {
     UInt32 base;
-    const char* icuName;     // ICU converter, or
-    const uint16_t* table;   // our own table
+    const char* icuName; // ICU converter, or
+    const uint16_t* table; // our own table
 };
 
 constexpr Source kSources[] = {
-    {0, "macintosh", nullptr},
-    {6, "x-mac-greek", nullptr},
-    {7, "x-mac-cyrillic", nullptr},
-    {29, "x-mac-centraleurroman", nullptr},
-    {33, nullptr, kMacSymbol},
-    {34, nullptr, kMacDingbats},
-    {35, "x-mac-turkish", nullptr},
-    {36, nullptr, kMacCroatian},
-    {37, nullptr, kMacIcelandic},
-    {38, nullptr, kMacRomanian},
-    {0x8C, nullptr, kMacFarsi},
-    {0x98, "x-mac-cyrillic", nullptr},
-    {0x400, "ibm-437", nullptr},
-    {0x410, "ibm-850", nullptr},
-    {0x500, "windows-1252", nullptr},
+    { 0, "macintosh", nullptr },
+    { 6, "x-mac-greek", nullptr },
+    { 7, "x-mac-cyrillic", nullptr },
+    { 29, "x-mac-centraleurroman", nullptr },
+    { 33, nullptr, kMacSymbol },
+    { 34, nullptr, kMacDingbats },
+    { 35, "x-mac-turkish", nullptr },
+    { 36, nullptr, kMacCroatian },
+    { 37, nullptr, kMacIcelandic },
+    { 38, nullptr, kMacRomanian },
+    { 0x8C, nullptr, kMacFarsi },
+    { 0x98, "x-mac-cyrillic", nullptr },
+    { 0x400, "ibm-437", nullptr },
+    { 0x410, "ibm-850", nullptr },
+    { 0x500, "windows-1252", nullptr },
 };
 
 // Near mappings of the Symbol set that its table cannot say: the Greek letters it holds as
 // math signs, the serif forms of its duplicate signs and the CJK angle brackets.
 constexpr std::pair<char32_t, uint8_t> kSymbolLoose[] = {
-    {0x0394, 0x44}, {0x03A9, 0x57}, {0x00B5, 0x6D}, {0xF6DA, 0xD2}, {0xF6D9, 0xD3},
-    {0xF6DB, 0xD4}, {0x3008, 0xE1}, {0x3009, 0xF1}, {0x2219, 0xB7},
+    { 0x0394, 0x44 },
+    { 0x03A9, 0x57 },
+    { 0x00B5, 0x6D },
+    { 0xF6DA, 0xD2 },
+    { 0xF6D9, 0xD3 },
+    { 0xF6DB, 0xD4 },
+    { 0x3008, 0xE1 },
+    { 0x3009, 0xF1 },
+    { 0x2219, 0xB7 },
 };
 
 // One open ICU converter per ICU-backed set, kept for the process (used for near mappings).
@@ -119,7 +126,7 @@ bool BuildFromIcu(Charset& cs, const char* name)
 }
 
 std::recursive_mutex gMutex;
-std::map<UInt32, std::unique_ptr<Charset>> gSets;   // built sets; null entries for failures
+std::map<UInt32, std::unique_ptr<Charset>> gSets; // built sets; null entries for failures
 
 // Negative and positive results of near-mapping lookups, per set.
 std::map<const Charset*, std::unordered_map<char32_t, int>> gLooseCache;

@@ -11,11 +11,11 @@
 namespace qb::text::detail {
 
 struct Charset {
-    UInt32 base = 0;                               // the base encoding
-    uint16_t toUnicode[256] = {};                  // 0xFFFF: undefined byte
-    std::unordered_map<char32_t, uint8_t> exact;   // inverse of toUnicode (the lowest byte wins)
-    std::unordered_map<char32_t, uint8_t> loose;   // near mappings (ICU's one-way fallbacks, ours)
-    std::string icuName;                           // empty for our own tables
+    UInt32 base = 0; // the base encoding
+    uint16_t toUnicode[256] = {}; // 0xFFFF: undefined byte
+    std::unordered_map<char32_t, uint8_t> exact; // inverse of toUnicode (the lowest byte wins)
+    std::unordered_map<char32_t, uint8_t> loose; // near mappings (ICU's one-way fallbacks, ours)
+    std::string icuName; // empty for our own tables
 
     bool Defined(uint8_t b) const { return toUnicode[b] != 0xFFFF; }
     // The byte of a character: exact, or loose when allowed; -1 when none.

@@ -111,7 +111,8 @@ UCollator* Collator(bool caseSensitive, bool diacSensitive)
             c = ucol_open("", &e);
         }
         if (U_SUCCESS(e) && c) {
-            ucol_setStrength(c, diacSensitive ? (caseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY) : UCOL_PRIMARY);
+            ucol_setStrength(
+                c, diacSensitive ? (caseSensitive ? UCOL_TERTIARY : UCOL_SECONDARY) : UCOL_PRIMARY);
             if (caseSensitive && !diacSensitive)
                 ucol_setAttribute(c, UCOL_CASE_LEVEL, UCOL_ON, &e);
             collators[k].reset(c);
@@ -120,10 +121,7 @@ UCollator* Collator(bool caseSensitive, bool diacSensitive)
     return collators[k].get();
 }
 
-int Sign(int v)
-{
-    return v < 0 ? -1 : v > 0 ? 1 : 0;
-}
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 // Orders by compare keys, then length.
 int KeyOrder(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, const std::array<char32_t, 256>& keys)
@@ -146,19 +144,13 @@ int Collate(const uint8_t* a, size_t na, const uint8_t* b, size_t nb, bool caseS
     std::u16string ua = qb::text::RomanToUTF16(a, na);
     std::u16string ub = qb::text::RomanToUTF16(b, nb);
     UCollationResult r = ucol_strcoll(c, reinterpret_cast<const UChar*>(ua.data()), int32_t(ua.size()),
-                                      reinterpret_cast<const UChar*>(ub.data()), int32_t(ub.size()));
+        reinterpret_cast<const UChar*>(ub.data()), int32_t(ub.size()));
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
-const uint8_t* Bytes(const void* p)
-{
-    return static_cast<const uint8_t*>(p);
-}
+const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
-size_t PLen(ConstStr255Param s)
-{
-    return s ? s[0] : 0;
-}
+size_t PLen(ConstStr255Param s) { return s ? s[0] : 0; }
 
 const uint8_t* PData(ConstStr255Param s)
 {
@@ -197,14 +189,17 @@ int RelText(const void* a, size_t aLen, const void* b, size_t bLen, bool caseSen
 
 } // namespace qb::text
 
-Boolean EqualString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive)
+Boolean EqualString(
+    ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive)
 {
-    return qb::text::EqualText(PData(str1), PLen(str1), PData(str2), PLen(str2), caseSensitive, diacSensitive);
+    return qb::text::EqualText(
+        PData(str1), PLen(str1), PData(str2), PLen(str2), caseSensitive, diacSensitive);
 }
 
 short RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive)
 {
-    return short(qb::text::RelText(PData(str1), PLen(str1), PData(str2), PLen(str2), caseSensitive, diacSensitive));
+    return short(
+        qb::text::RelText(PData(str1), PLen(str1), PData(str2), PLen(str2), caseSensitive, diacSensitive));
 }
 
 short IdenticalString(ConstStr255Param aStr, ConstStr255Param bStr, Handle)

@@ -10,7 +10,8 @@
 
 #include "platform/base/types.h"
 
-Boolean EqualString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive);
+Boolean EqualString(
+    ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive);
 // -1, 0 or 1; 0 exactly when EqualString with the same flags is true.
 short RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive, Boolean diacSensitive);
 // 0 when the bytes are identical, else 1.
@@ -23,7 +24,8 @@ short CompareText(const void* aPtr, const void* bPtr, short aLen, short bLen, Ha
 namespace qb::text {
 
 // The same comparisons over byte ranges of any length (Roman text).
-bool EqualText(const void* a, size_t aLen, const void* b, size_t bLen, bool caseSensitive, bool diacSensitive);
+bool EqualText(
+    const void* a, size_t aLen, const void* b, size_t bLen, bool caseSensitive, bool diacSensitive);
 int RelText(const void* a, size_t aLen, const void* b, size_t bLen, bool caseSensitive, bool diacSensitive);
 
 } // namespace qb::text

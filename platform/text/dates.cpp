@@ -24,7 +24,7 @@ const char* FormatLocale()
 // The seconds count local time already, so they are formatted in UTC, which adds nothing.
 std::string Format(UInt32 localSeconds1904, UDateFormatStyle timeStyle, UDateFormatStyle dateStyle)
 {
-    static const UChar kUTC[] = {'U', 'T', 'C', 0};
+    static const UChar kUTC[] = { 'U', 'T', 'C', 0 };
     UErrorCode e = U_ZERO_ERROR;
     UDateFormat* f = udat_open(timeStyle, dateStyle, FormatLocale(), kUTC, -1, nullptr, 0, &e);
     if (U_FAILURE(e) || !f)

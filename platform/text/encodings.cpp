@@ -27,10 +27,7 @@ struct Codec {
     TextEncoding encoding = 0;
 };
 
-bool IsUnicodeBase(TextEncodingBase b)
-{
-    return b >= 0x100 && b <= 0x10F;
-}
+bool IsUnicodeBase(TextEncodingBase b) { return b >= 0x100 && b <= 0x10F; }
 
 bool MakeCodec(TextEncoding e, Codec& c)
 {
@@ -39,13 +36,13 @@ bool MakeCodec(TextEncoding e, Codec& c)
         TextEncodingFormat f = GetTextEncodingFormat(e);
         if (f != kUnicode16BitFormat && f != kUnicodeUTF8Format)
             return false;
-        c = {f == kUnicodeUTF8Format ? Kind::UTF8 : Kind::UTF16, nullptr, e};
+        c = { f == kUnicodeUTF8Format ? Kind::UTF8 : Kind::UTF16, nullptr, e };
         return true;
     }
     const Charset* cs = FindCharset(base);
     if (!cs)
         return false;
-    c = {Kind::SingleByte, cs, e};
+    c = { Kind::SingleByte, cs, e };
     return true;
 }
 
@@ -64,35 +61,35 @@ struct Element {
 Element DecodeAt(const Codec& c, const uint8_t* p, size_t n)
 {
     if (n == 0)
-        return {Elem::Partial, 0, 0};
+        return { Elem::Partial, 0, 0 };
     switch (c.kind) {
     case Kind::SingleByte:
         if (!c.cs->Defined(p[0]))
-            return {Elem::Undefined, 0, 1};
-        return {Elem::Ok, c.cs->toUnicode[p[0]], 1};
+            return { Elem::Undefined, 0, 1 };
+        return { Elem::Ok, c.cs->toUnicode[p[0]], 1 };
     case Kind::UTF8: {
         qb::text::Decoded d = qb::text::DecodeUTF8(p, n);
         if (d.result == qb::text::Decode::Partial)
-            return {Elem::Partial, 0, 0};
+            return { Elem::Partial, 0, 0 };
         if (d.result == qb::text::Decode::Malformed)
-            return {Elem::Malformed, 0, d.length};
-        return {Elem::Ok, d.cp, d.length};
+            return { Elem::Malformed, 0, d.length };
+        return { Elem::Ok, d.cp, d.length };
     }
     case Kind::UTF16: {
         if (n < 2)
-            return {Elem::Partial, 0, 0};
+            return { Elem::Partial, 0, 0 };
         UniChar u[2] = {};
         size_t units = std::min<size_t>(n / 2, 2);
         std::memcpy(u, p, units * 2);
         qb::text::Decoded d = qb::text::DecodeUTF16(u, units);
         if (d.result == qb::text::Decode::Partial)
-            return {Elem::Partial, 0, 0};
+            return { Elem::Partial, 0, 0 };
         if (d.result == qb::text::Decode::Malformed)
-            return {Elem::Malformed, 0, d.length * 2};
-        return {Elem::Ok, d.cp, d.length * 2};
+            return { Elem::Malformed, 0, d.length * 2 };
+        return { Elem::Ok, d.cp, d.length * 2 };
     }
     }
-    return {Elem::Malformed, 0, 1};
+    return { Elem::Malformed, 0, 1 };
 }
 
 void EncodeUnicode(Kind kind, char32_t cp, std::string& out)
@@ -129,7 +126,8 @@ bool CallCustom(const CustomFallback& fb, char32_t cp, std::string& bytes)
     ByteCount destUsed = 0;
     OSStatus st;
     try {
-        st = fb.proc(units, ByteCount(src.size() * 2), &srcUsed, dest, sizeof dest, &destUsed, fb.info, fb.mapping);
+        st = fb.proc(
+            units, ByteCount(src.size() * 2), &srcUsed, dest, sizeof dest, &destUsed, fb.info, fb.mapping);
     } catch (...) {
         return false;
     }
@@ -140,8 +138,8 @@ bool CallCustom(const CustomFallback& fb, char32_t cp, std::string& bytes)
 }
 
 // Maps one character into a single-byte set. False: unmappable under these flags.
-bool EncodeSingleByte(const Charset& cs, char32_t cp, OptionBits flags, const CustomFallback* fb, std::string& bytes,
-                      bool& usedFallback)
+bool EncodeSingleByte(const Charset& cs, char32_t cp, OptionBits flags, const CustomFallback* fb,
+    std::string& bytes, bool& usedFallback)
 {
     int b = cs.Find(cp, false);
     if (b < 0 && (flags & kUnicodeLooseMappingsMask))
@@ -152,7 +150,8 @@ bool EncodeSingleByte(const Charset& cs, char32_t cp, OptionBits flags, const Cu
     }
     if (!(flags & kUnicodeUseFallbacksMask))
         return false;
-    OptionBits seq = fb && fb->proc ? (fb->options & kUnicodeFallbackSequencingMask) : kUnicodeFallbackDefaultOnly;
+    OptionBits seq
+        = fb && fb->proc ? (fb->options & kUnicodeFallbackSequencingMask) : kUnicodeFallbackDefaultOnly;
     auto custom = [&] { return fb && CallCustom(*fb, cp, bytes); };
     auto deflt = [&] {
         std::string f = cs.DefaultFallback(cp);
@@ -197,17 +196,17 @@ struct Result {
     size_t read = 0;
     size_t written = 0;
     bool usedFallback = false;
-    std::vector<std::pair<size_t, size_t>> marks;   // (source offset, output offset) per element
+    std::vector<std::pair<size_t, size_t>> marks; // (source offset, output offset) per element
     std::vector<TextEncodingRun> runs;
 };
 
 // Converts into one target, or (runs != 0) into the first of several that holds each
 // character, recording encoding runs.
-Result Convert(const Codec& src, const uint8_t* in, size_t inLen, OptionBits flags, const std::vector<Target>& targets,
-               bool withRuns, size_t runCapacity, uint8_t* out, size_t outCap)
+Result Convert(const Codec& src, const uint8_t* in, size_t inLen, OptionBits flags,
+    const std::vector<Target>& targets, bool withRuns, size_t runCapacity, uint8_t* out, size_t outCap)
 {
     Result r;
-    int current = -1;   // the target of the current run
+    int current = -1; // the target of the current run
     bool partial = false;
     std::string bytes;
     while (r.read < inLen) {
@@ -243,8 +242,8 @@ Result Convert(const Codec& src, const uint8_t* in, size_t inLen, OptionBits fla
             }
         } else {
             chosen = -1;
-            if ((flags & kUnicodeKeepSameEncodingMask) && current >= 0 &&
-                targets[current].codec.cs->Find(e.cp, false) >= 0)
+            if ((flags & kUnicodeKeepSameEncodingMask) && current >= 0
+                && targets[current].codec.cs->Find(e.cp, false) >= 0)
                 chosen = current;
             for (size_t i = 0; chosen < 0 && i < targets.size(); ++i)
                 if (targets[i].codec.cs->Find(e.cp, false) >= 0)
@@ -316,7 +315,7 @@ ItemCount ResolveOffsets(const Result& r, ItemCount count, const ByteOffset* in,
             continue;
         }
         auto it = std::upper_bound(r.marks.begin(), r.marks.end(), o,
-                                   [](size_t v, const std::pair<size_t, size_t>& m) { return v < m.first; });
+            [](size_t v, const std::pair<size_t, size_t>& m) { return v < m.first; });
         out[done++] = it == r.marks.begin() ? 0 : ByteOffset(std::prev(it)->second);
     }
     return done;
@@ -363,9 +362,16 @@ OSStatus Prepare(const UnicodeMapping* m, Codec& unicode, Codec& other)
 
 // The default order of the run converter (see encodings.h).
 constexpr TextEncodingBase kRunOrder[] = {
-    kTextEncodingMacRoman,    kTextEncodingMacGreek,    kTextEncodingMacCyrillic,  kTextEncodingMacCentralEurRoman,
-    kTextEncodingMacTurkish,  kTextEncodingMacCroatian, kTextEncodingMacIcelandic, kTextEncodingMacRomanian,
-    kTextEncodingMacSymbol,   kTextEncodingMacDingbats,
+    kTextEncodingMacRoman,
+    kTextEncodingMacGreek,
+    kTextEncodingMacCyrillic,
+    kTextEncodingMacCentralEurRoman,
+    kTextEncodingMacTurkish,
+    kTextEncodingMacCroatian,
+    kTextEncodingMacIcelandic,
+    kTextEncodingMacRomanian,
+    kTextEncodingMacSymbol,
+    kTextEncodingMacDingbats,
 };
 
 OSStatus MakeRunInfo(const std::vector<TextEncoding>& wanted, UnicodeToTextRunInfo* out)
@@ -384,7 +390,7 @@ OSStatus MakeRunInfo(const std::vector<TextEncoding>& wanted, UnicodeToTextRunIn
     for (TextEncoding e : list) {
         Codec c;
         if (MakeCodec(e, c) && c.kind == Kind::SingleByte)
-            info->targets.push_back({c, nullptr});
+            info->targets.push_back({ c, nullptr });
     }
     if (info->targets.empty()) {
         delete info;
@@ -416,8 +422,8 @@ bool EqualsIgnoringCase(ConstStr255Param p, const char* name)
 
 // ---- Script information ----
 
-OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode script, LangCode, RegionCode region, ConstStr255Param fontName,
-                                         TextEncoding* oEncoding)
+OSStatus UpgradeScriptInfoToTextEncoding(
+    ScriptCode script, LangCode, RegionCode region, ConstStr255Param fontName, TextEncoding* oEncoding)
 {
     if (!oEncoding)
         return paramErr;
@@ -435,7 +441,7 @@ OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode script, LangCode, RegionCode
             return noErr;
         }
     }
-    if (script == kTextScriptDontCare || script == -1 || script == -2)   // system or current script
+    if (script == kTextScriptDontCare || script == -1 || script == -2) // system or current script
         script = 0;
     if (script < 0 || script > 32)
         return paramErr;
@@ -443,14 +449,36 @@ OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode script, LangCode, RegionCode
     if (region != kTextRegionDontCare) {
         if (script == 0) {
             switch (region) {
-            case 20: base = kTextEncodingMacGreek; break;
-            case 21: case 47: base = kTextEncodingMacIcelandic; break;
-            case 24: base = kTextEncodingMacTurkish; break;
-            case 25: case 66: case 68: base = kTextEncodingMacCroatian; break;
-            case 39: base = kTextEncodingMacRomanian; break;
-            case 50: case 75: case 76: case 77: case 79: base = kTextEncodingMacCeltic; break;
-            case 81: base = kTextEncodingMacGaelic; break;
-            default: break;
+            case 20:
+                base = kTextEncodingMacGreek;
+                break;
+            case 21:
+            case 47:
+                base = kTextEncodingMacIcelandic;
+                break;
+            case 24:
+                base = kTextEncodingMacTurkish;
+                break;
+            case 25:
+            case 66:
+            case 68:
+                base = kTextEncodingMacCroatian;
+                break;
+            case 39:
+                base = kTextEncodingMacRomanian;
+                break;
+            case 50:
+            case 75:
+            case 76:
+            case 77:
+            case 79:
+                base = kTextEncodingMacCeltic;
+                break;
+            case 81:
+                base = kTextEncodingMacGaelic;
+                break;
+            default:
+                break;
             }
         } else if (script == 4 && region == 48) {
             base = kTextEncodingMacFarsi;
@@ -464,15 +492,15 @@ OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode script, LangCode, RegionCode
     return noErr;
 }
 
-OSStatus RevertTextEncodingToScriptInfo(TextEncoding iEncoding, ScriptCode* oScript, LangCode* oLanguage,
-                                        Str255 oFontName)
+OSStatus RevertTextEncodingToScriptInfo(
+    TextEncoding iEncoding, ScriptCode* oScript, LangCode* oLanguage, Str255 oFontName)
 {
     TextEncodingBase base = GetTextEncodingBase(iEncoding);
     ScriptCode script;
     const char* font = "";
     if (base <= 32) {
         script = ScriptCode(base);
-    } else if (base <= 41) {   // Symbol, Dingbats and the Roman variants use the Roman script
+    } else if (base <= 41) { // Symbol, Dingbats and the Roman variants use the Roman script
         script = 0;
         if (base == kTextEncodingMacSymbol)
             font = "Symbol";
@@ -515,7 +543,7 @@ OSStatus CreateTextToUnicodeInfo(ConstUnicodeMappingPtr m, TextToUnicodeInfo* ou
     OSStatus st = Prepare(m, unicode, other);
     if (st != noErr)
         return st;
-    auto* info = new (std::nothrow) OpaqueTextToUnicodeInfo{*m, other, unicode};
+    auto* info = new (std::nothrow) OpaqueTextToUnicodeInfo { *m, other, unicode };
     if (!info)
         return memFullErr;
     *out = info;
@@ -553,18 +581,19 @@ OSStatus DisposeTextToUnicodeInfo(TextToUnicodeInfo* info)
     return noErr;
 }
 
-OSStatus ConvertFromTextToUnicode(TextToUnicodeInfo info, ByteCount iSourceLen, ConstLogicalAddress iSourceStr,
-                                  OptionBits flags, ItemCount iOffsetCount, const ByteOffset iOffsetArray[],
-                                  ItemCount* oOffsetCount, ByteOffset oOffsetArray[], ByteCount iOutputBufLen,
-                                  ByteCount* oSourceRead, ByteCount* oUnicodeLen, UniChar oUnicodeStr[])
+OSStatus ConvertFromTextToUnicode(TextToUnicodeInfo info, ByteCount iSourceLen,
+    ConstLogicalAddress iSourceStr, OptionBits flags, ItemCount iOffsetCount, const ByteOffset iOffsetArray[],
+    ItemCount* oOffsetCount, ByteOffset oOffsetArray[], ByteCount iOutputBufLen, ByteCount* oSourceRead,
+    ByteCount* oUnicodeLen, UniChar oUnicodeStr[])
 {
     if (oOffsetCount)
         *oOffsetCount = 0;
-    if (!info || !oSourceRead || !oUnicodeLen || (iSourceLen && !iSourceStr) || (iOutputBufLen && !oUnicodeStr))
+    if (!info || !oSourceRead || !oUnicodeLen || (iSourceLen && !iSourceStr)
+        || (iOutputBufLen && !oUnicodeStr))
         return paramErr;
-    std::vector<Target> targets{{info->dst, nullptr}};
-    Result r = Convert(info->src, static_cast<const uint8_t*>(iSourceStr), iSourceLen, flags, targets, false, 0,
-                       reinterpret_cast<uint8_t*>(oUnicodeStr), iOutputBufLen);
+    std::vector<Target> targets { { info->dst, nullptr } };
+    Result r = Convert(info->src, static_cast<const uint8_t*>(iSourceStr), iSourceLen, flags, targets, false,
+        0, reinterpret_cast<uint8_t*>(oUnicodeStr), iOutputBufLen);
     *oSourceRead = ByteCount(r.read);
     *oUnicodeLen = ByteCount(r.written);
     ItemCount n = ResolveOffsets(r, iOffsetCount, iOffsetArray, oOffsetArray);
@@ -573,14 +602,14 @@ OSStatus ConvertFromTextToUnicode(TextToUnicodeInfo info, ByteCount iSourceLen, 
     return r.status;
 }
 
-OSStatus ConvertFromPStringToUnicode(TextToUnicodeInfo info, ConstStr255Param iPascalStr, ByteCount iOutputBufLen,
-                                     ByteCount* oUnicodeLen, UniChar oUnicodeStr[])
+OSStatus ConvertFromPStringToUnicode(TextToUnicodeInfo info, ConstStr255Param iPascalStr,
+    ByteCount iOutputBufLen, ByteCount* oUnicodeLen, UniChar oUnicodeStr[])
 {
     if (!iPascalStr)
         return paramErr;
     ByteCount read = 0;
     return ConvertFromTextToUnicode(info, iPascalStr[0], iPascalStr + 1, kUnicodeUseFallbacksMask, 0, nullptr,
-                                    nullptr, nullptr, iOutputBufLen, &read, oUnicodeLen, oUnicodeStr);
+        nullptr, nullptr, iOutputBufLen, &read, oUnicodeLen, oUnicodeStr);
 }
 
 // ---- Unicode to text ----
@@ -594,7 +623,7 @@ OSStatus CreateUnicodeToTextInfo(ConstUnicodeMappingPtr m, UnicodeToTextInfo* ou
     OSStatus st = Prepare(m, unicode, other);
     if (st != noErr)
         return st;
-    auto* info = new (std::nothrow) OpaqueUnicodeToTextInfo{*m, unicode, other, {}};
+    auto* info = new (std::nothrow) OpaqueUnicodeToTextInfo { *m, unicode, other, {} };
     if (!info)
         return memFullErr;
     *out = info;
@@ -632,8 +661,8 @@ OSStatus DisposeUnicodeToTextInfo(UnicodeToTextInfo* info)
     return noErr;
 }
 
-OSStatus SetFallbackUnicodeToText(UnicodeToTextInfo info, UnicodeToTextFallbackUPP proc, OptionBits options,
-                                  LogicalAddress infoPtr)
+OSStatus SetFallbackUnicodeToText(
+    UnicodeToTextInfo info, UnicodeToTextFallbackUPP proc, OptionBits options, LogicalAddress infoPtr)
 {
     if (!info)
         return paramErr;
@@ -644,18 +673,19 @@ OSStatus SetFallbackUnicodeToText(UnicodeToTextInfo info, UnicodeToTextFallbackU
 }
 
 OSStatus ConvertFromUnicodeToText(UnicodeToTextInfo info, ByteCount iUnicodeLen, const UniChar iUnicodeStr[],
-                                  OptionBits flags, ItemCount iOffsetCount, const ByteOffset iOffsetArray[],
-                                  ItemCount* oOffsetCount, ByteOffset oOffsetArray[], ByteCount iOutputBufLen,
-                                  ByteCount* oInputRead, ByteCount* oOutputLen, LogicalAddress oOutputStr)
+    OptionBits flags, ItemCount iOffsetCount, const ByteOffset iOffsetArray[], ItemCount* oOffsetCount,
+    ByteOffset oOffsetArray[], ByteCount iOutputBufLen, ByteCount* oInputRead, ByteCount* oOutputLen,
+    LogicalAddress oOutputStr)
 {
     if (oOffsetCount)
         *oOffsetCount = 0;
-    if (!info || !oInputRead || !oOutputLen || (iUnicodeLen && !iUnicodeStr) || (iOutputBufLen && !oOutputStr))
+    if (!info || !oInputRead || !oOutputLen || (iUnicodeLen && !iUnicodeStr)
+        || (iOutputBufLen && !oOutputStr))
         return paramErr;
     info->fallback.mapping = &info->mapping;
-    std::vector<Target> targets{{info->dst, &info->fallback}};
-    Result r = Convert(info->src, reinterpret_cast<const uint8_t*>(iUnicodeStr), iUnicodeLen, flags, targets, false, 0,
-                       static_cast<uint8_t*>(oOutputStr), iOutputBufLen);
+    std::vector<Target> targets { { info->dst, &info->fallback } };
+    Result r = Convert(info->src, reinterpret_cast<const uint8_t*>(iUnicodeStr), iUnicodeLen, flags, targets,
+        false, 0, static_cast<uint8_t*>(oOutputStr), iOutputBufLen);
     *oInputRead = ByteCount(r.read);
     *oOutputLen = ByteCount(r.written);
     ItemCount n = ResolveOffsets(r, iOffsetCount, iOffsetArray, oOffsetArray);
@@ -664,19 +694,19 @@ OSStatus ConvertFromUnicodeToText(UnicodeToTextInfo info, ByteCount iUnicodeLen,
     return r.status;
 }
 
-OSStatus ConvertFromUnicodeToPString(UnicodeToTextInfo info, ByteCount iUnicodeLen, const UniChar iUnicodeStr[],
-                                     Str255 oPascalStr)
+OSStatus ConvertFromUnicodeToPString(
+    UnicodeToTextInfo info, ByteCount iUnicodeLen, const UniChar iUnicodeStr[], Str255 oPascalStr)
 {
     if (!info || !oPascalStr || (iUnicodeLen && !iUnicodeStr))
         return paramErr;
     oPascalStr[0] = 0;
     info->fallback.mapping = &info->mapping;
-    std::vector<Target> targets{{info->dst, &info->fallback}};
+    std::vector<Target> targets { { info->dst, &info->fallback } };
     Result r = Convert(info->src, reinterpret_cast<const uint8_t*>(iUnicodeStr), iUnicodeLen,
-                       kUnicodeUseFallbacksMask, targets, false, 0, oPascalStr + 1, 255);
+        kUnicodeUseFallbacksMask, targets, false, 0, oPascalStr + 1, 255);
     oPascalStr[0] = uint8_t(r.written);
     if (r.status == kTECOutputBufferFullStatus || r.status == kTECBufferBelowMinimumSizeErr)
-        return r.usedFallback ? OSStatus(kTECUsedFallbacksStatus) : OSStatus(noErr);   // cut at 255 bytes
+        return r.usedFallback ? OSStatus(kTECUsedFallbacksStatus) : OSStatus(noErr); // cut at 255 bytes
     return r.status;
 }
 
@@ -692,22 +722,25 @@ OSStatus CreateUnicodeToTextRunInfo(ItemCount n, const UnicodeMapping mappings[]
     return MakeRunInfo(list, out);
 }
 
-OSStatus CreateUnicodeToTextRunInfoByEncoding(ItemCount n, const TextEncoding encodings[], UnicodeToTextRunInfo* out)
+OSStatus CreateUnicodeToTextRunInfoByEncoding(
+    ItemCount n, const TextEncoding encodings[], UnicodeToTextRunInfo* out)
 {
     if (n && !encodings)
         return paramErr;
     return MakeRunInfo(std::vector<TextEncoding>(encodings, encodings + n), out);
 }
 
-OSStatus CreateUnicodeToTextRunInfoByScriptCode(ItemCount n, const ScriptCode scripts[], UnicodeToTextRunInfo* out)
+OSStatus CreateUnicodeToTextRunInfoByScriptCode(
+    ItemCount n, const ScriptCode scripts[], UnicodeToTextRunInfo* out)
 {
     if (n && !scripts)
         return paramErr;
     std::vector<TextEncoding> list;
     for (ItemCount i = 0; i < n; ++i) {
         TextEncoding e;
-        if (UpgradeScriptInfoToTextEncoding(scripts[i], kTextLanguageDontCare, kTextRegionDontCare, nullptr, &e) ==
-            noErr)
+        if (UpgradeScriptInfoToTextEncoding(
+                scripts[i], kTextLanguageDontCare, kTextRegionDontCare, nullptr, &e)
+            == noErr)
             list.push_back(e);
     }
     if (n && list.empty())
@@ -724,22 +757,21 @@ OSStatus DisposeUnicodeToTextRunInfo(UnicodeToTextRunInfo* info)
     return noErr;
 }
 
-OSStatus ConvertFromUnicodeToTextRun(UnicodeToTextRunInfo info, ByteCount iUnicodeLen, const UniChar iUnicodeStr[],
-                                     OptionBits flags, ItemCount iOffsetCount, const ByteOffset iOffsetArray[],
-                                     ItemCount* oOffsetCount, ByteOffset oOffsetArray[], ByteCount iOutputBufLen,
-                                     ByteCount* oInputRead, ByteCount* oOutputLen, LogicalAddress oOutputStr,
-                                     ItemCount iEncodingRunBufLen, ItemCount* oEncodingRunOutLen,
-                                     TextEncodingRun oEncodingRuns[])
+OSStatus ConvertFromUnicodeToTextRun(UnicodeToTextRunInfo info, ByteCount iUnicodeLen,
+    const UniChar iUnicodeStr[], OptionBits flags, ItemCount iOffsetCount, const ByteOffset iOffsetArray[],
+    ItemCount* oOffsetCount, ByteOffset oOffsetArray[], ByteCount iOutputBufLen, ByteCount* oInputRead,
+    ByteCount* oOutputLen, LogicalAddress oOutputStr, ItemCount iEncodingRunBufLen,
+    ItemCount* oEncodingRunOutLen, TextEncodingRun oEncodingRuns[])
 {
     if (oOffsetCount)
         *oOffsetCount = 0;
     if (oEncodingRunOutLen)
         *oEncodingRunOutLen = 0;
-    if (!info || !oInputRead || !oOutputLen || !oEncodingRunOutLen || (iUnicodeLen && !iUnicodeStr) ||
-        (iOutputBufLen && !oOutputStr) || (iEncodingRunBufLen && !oEncodingRuns))
+    if (!info || !oInputRead || !oOutputLen || !oEncodingRunOutLen || (iUnicodeLen && !iUnicodeStr)
+        || (iOutputBufLen && !oOutputStr) || (iEncodingRunBufLen && !oEncodingRuns))
         return paramErr;
-    Result r = Convert(info->src, reinterpret_cast<const uint8_t*>(iUnicodeStr), iUnicodeLen, flags, info->targets,
-                       true, iEncodingRunBufLen, static_cast<uint8_t*>(oOutputStr), iOutputBufLen);
+    Result r = Convert(info->src, reinterpret_cast<const uint8_t*>(iUnicodeStr), iUnicodeLen, flags,
+        info->targets, true, iEncodingRunBufLen, static_cast<uint8_t*>(oOutputStr), iOutputBufLen);
     *oInputRead = ByteCount(r.read);
     *oOutputLen = ByteCount(r.written);
     std::copy(r.runs.begin(), r.runs.end(), oEncodingRuns);
@@ -763,9 +795,9 @@ OSStatus TECGetInfo(TECInfoHandle* tecInfo)
     TECInfo info;
     info.format = 1;
     info.tecVersion = 0x0150;
-    info.tecUnicodeConverterFeatures = kTECKeepInfoFixMask | kTECFallbackTextLengthFixMask |
-                                       kTECTextRunBitClearFixMask | kTECTextToUnicodeScanFixMask |
-                                       kTECPreferredEncodingFixMask | kTECAddFallbackInterruptMask;
+    info.tecUnicodeConverterFeatures = kTECKeepInfoFixMask | kTECFallbackTextLengthFixMask
+        | kTECTextRunBitClearFixMask | kTECTextToUnicodeScanFixMask | kTECPreferredEncodingFixMask
+        | kTECAddFallbackInterruptMask;
     static const char kFolder[] = "Text Encodings";
     info.tecTextEncodingsFolderName[0] = sizeof kFolder - 1;
     std::memcpy(info.tecTextEncodingsFolderName + 1, kFolder, sizeof kFolder - 1);

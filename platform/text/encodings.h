@@ -56,7 +56,7 @@ enum : TextEncodingVariant { kTextEncodingDefaultVariant = 0 };
 
 enum : TextEncodingFormat {
     kTextEncodingDefaultFormat = 0,
-    kUnicode16BitFormat = 0,   // UTF-16 in the machine's byte order
+    kUnicode16BitFormat = 0, // UTF-16 in the machine's byte order
     kUnicodeUTF8Format = 2,
 };
 
@@ -100,8 +100,8 @@ enum : OptionBits {
     kUnicodeFallbackSequencingMask = 3,
 };
 
-constexpr TextEncoding CreateTextEncoding(TextEncodingBase base, TextEncodingVariant variant,
-                                          TextEncodingFormat format)
+constexpr TextEncoding CreateTextEncoding(
+    TextEncodingBase base, TextEncodingVariant variant, TextEncodingFormat format)
 {
     return (TextEncoding(format & 0x3F) << 26) | (TextEncoding(variant & 0x3FF) << 16) | (base & 0xFFFF);
 }
@@ -113,17 +113,16 @@ constexpr TextEncodingFormat GetTextEncodingFormat(TextEncoding e) { return e >>
 // are recognised by name; a region picks the Roman variant of that region; otherwise the
 // script's own encoding.
 OSStatus UpgradeScriptInfoToTextEncoding(ScriptCode iTextScriptID, LangCode iTextLanguageID,
-                                         RegionCode iRegionID, ConstStr255Param iTextFontname,
-                                         TextEncoding* oEncoding);
+    RegionCode iRegionID, ConstStr255Param iTextFontname, TextEncoding* oEncoding);
 // The script of an encoding, and the font name that goes with it (Symbol, Zapf Dingbats,
 // VT100; empty otherwise). Either output may be null. paramErr for non-Mac encodings.
-OSStatus RevertTextEncodingToScriptInfo(TextEncoding iEncoding, ScriptCode* oTextScriptID,
-                                        LangCode* oTextLanguageID, Str255 oTextFontname);
+OSStatus RevertTextEncodingToScriptInfo(
+    TextEncoding iEncoding, ScriptCode* oTextScriptID, LangCode* oTextLanguageID, Str255 oTextFontname);
 
 struct UnicodeMapping {
     TextEncoding unicodeEncoding = 0;
     TextEncoding otherEncoding = 0;
-    UnicodeMapVersion mappingVersion = -1;   // kUnicodeUseLatestMapping
+    UnicodeMapVersion mappingVersion = -1; // kUnicodeUseLatestMapping
 };
 using UnicodeMappingPtr = UnicodeMapping*;
 using ConstUnicodeMappingPtr = const UnicodeMapping*;
@@ -145,59 +144,60 @@ using UnicodeToTextRunInfo = OpaqueUnicodeToTextRunInfo*;
 // and either writes its replacement (noErr, with the lengths it used) or refuses it with any
 // other status, which lets the next fallback apply.
 using UnicodeToTextFallbackProcPtr = OSStatus (*)(UniChar* iSrcUniStr, ByteCount iSrcUniStrLen,
-                                                  ByteCount* oSrcConvLen, TextPtr oDestStr, ByteCount iDestStrLen,
-                                                  ByteCount* oDestConvLen, LogicalAddress iInfoPtr,
-                                                  ConstUnicodeMappingPtr iUnicodeMappingPtr);
+    ByteCount* oSrcConvLen, TextPtr oDestStr, ByteCount iDestStrLen, ByteCount* oDestConvLen,
+    LogicalAddress iInfoPtr, ConstUnicodeMappingPtr iUnicodeMappingPtr);
 using UnicodeToTextFallbackUPP = UnicodeToTextFallbackProcPtr;
 inline UnicodeToTextFallbackUPP NewUnicodeToTextFallbackUPP(UnicodeToTextFallbackProcPtr p) { return p; }
-inline void DisposeUnicodeToTextFallbackUPP(UnicodeToTextFallbackUPP) {}
+inline void DisposeUnicodeToTextFallbackUPP(UnicodeToTextFallbackUPP) { }
 
 // ---- Text to Unicode ----
-OSStatus CreateTextToUnicodeInfo(ConstUnicodeMappingPtr iUnicodeMapping, TextToUnicodeInfo* oTextToUnicodeInfo);
+OSStatus CreateTextToUnicodeInfo(
+    ConstUnicodeMappingPtr iUnicodeMapping, TextToUnicodeInfo* oTextToUnicodeInfo);
 OSStatus CreateTextToUnicodeInfoByEncoding(TextEncoding iEncoding, TextToUnicodeInfo* oTextToUnicodeInfo);
 // Fails (leaving the object as it was) when the new mapping is not supported.
-OSStatus ChangeTextToUnicodeInfo(TextToUnicodeInfo ioTextToUnicodeInfo, ConstUnicodeMappingPtr iUnicodeMapping);
+OSStatus ChangeTextToUnicodeInfo(
+    TextToUnicodeInfo ioTextToUnicodeInfo, ConstUnicodeMappingPtr iUnicodeMapping);
 OSStatus DisposeTextToUnicodeInfo(TextToUnicodeInfo* ioTextToUnicodeInfo);
 
 // Lengths are in bytes. Offsets in iOffsetArray are byte offsets into the source, in ascending
 // order; oOffsetArray receives the byte offset in the output of each one that was converted
 // (oOffsetCount of them).
 OSStatus ConvertFromTextToUnicode(TextToUnicodeInfo iTextToUnicodeInfo, ByteCount iSourceLen,
-                                  ConstLogicalAddress iSourceStr, OptionBits iControlFlags, ItemCount iOffsetCount,
-                                  const ByteOffset iOffsetArray[], ItemCount* oOffsetCount,
-                                  ByteOffset oOffsetArray[], ByteCount iOutputBufLen, ByteCount* oSourceRead,
-                                  ByteCount* oUnicodeLen, UniChar oUnicodeStr[]);
+    ConstLogicalAddress iSourceStr, OptionBits iControlFlags, ItemCount iOffsetCount,
+    const ByteOffset iOffsetArray[], ItemCount* oOffsetCount, ByteOffset oOffsetArray[],
+    ByteCount iOutputBufLen, ByteCount* oSourceRead, ByteCount* oUnicodeLen, UniChar oUnicodeStr[]);
 // With fallbacks.
 OSStatus ConvertFromPStringToUnicode(TextToUnicodeInfo iTextToUnicodeInfo, ConstStr255Param iPascalStr,
-                                     ByteCount iOutputBufLen, ByteCount* oUnicodeLen, UniChar oUnicodeStr[]);
+    ByteCount iOutputBufLen, ByteCount* oUnicodeLen, UniChar oUnicodeStr[]);
 
 // ---- Unicode to text ----
-OSStatus CreateUnicodeToTextInfo(ConstUnicodeMappingPtr iUnicodeMapping, UnicodeToTextInfo* oUnicodeToTextInfo);
+OSStatus CreateUnicodeToTextInfo(
+    ConstUnicodeMappingPtr iUnicodeMapping, UnicodeToTextInfo* oUnicodeToTextInfo);
 OSStatus CreateUnicodeToTextInfoByEncoding(TextEncoding iEncoding, UnicodeToTextInfo* oUnicodeToTextInfo);
-OSStatus ChangeUnicodeToTextInfo(UnicodeToTextInfo ioUnicodeToTextInfo, ConstUnicodeMappingPtr iUnicodeMapping);
+OSStatus ChangeUnicodeToTextInfo(
+    UnicodeToTextInfo ioUnicodeToTextInfo, ConstUnicodeMappingPtr iUnicodeMapping);
 OSStatus DisposeUnicodeToTextInfo(UnicodeToTextInfo* ioUnicodeToTextInfo);
 OSStatus SetFallbackUnicodeToText(UnicodeToTextInfo iUnicodeToTextInfo, UnicodeToTextFallbackUPP iFallback,
-                                  OptionBits iControlFlags, LogicalAddress iInfoPtr);
+    OptionBits iControlFlags, LogicalAddress iInfoPtr);
 
 OSStatus ConvertFromUnicodeToText(UnicodeToTextInfo iUnicodeToTextInfo, ByteCount iUnicodeLen,
-                                  const UniChar iUnicodeStr[], OptionBits iControlFlags, ItemCount iOffsetCount,
-                                  const ByteOffset iOffsetArray[], ItemCount* oOffsetCount,
-                                  ByteOffset oOffsetArray[], ByteCount iOutputBufLen, ByteCount* oInputRead,
-                                  ByteCount* oOutputLen, LogicalAddress oOutputStr);
+    const UniChar iUnicodeStr[], OptionBits iControlFlags, ItemCount iOffsetCount,
+    const ByteOffset iOffsetArray[], ItemCount* oOffsetCount, ByteOffset oOffsetArray[],
+    ByteCount iOutputBufLen, ByteCount* oInputRead, ByteCount* oOutputLen, LogicalAddress oOutputStr);
 // With fallbacks; a result longer than 255 bytes is cut at 255 (not an error).
 OSStatus ConvertFromUnicodeToPString(UnicodeToTextInfo iUnicodeToTextInfo, ByteCount iUnicodeLen,
-                                     const UniChar iUnicodeStr[], Str255 oPascalStr);
+    const UniChar iUnicodeStr[], Str255 oPascalStr);
 
 // ---- Unicode to text runs ----
 // With no encodings given, the supported Mac encodings in script order: Roman, Greek,
 // Cyrillic, Central European, then the Roman variants (Turkish, Croatian, Icelandic,
 // Romanian), then Symbol and Dingbats.
 OSStatus CreateUnicodeToTextRunInfo(ItemCount iNumberOfMappings, const UnicodeMapping iUnicodeMappings[],
-                                    UnicodeToTextRunInfo* oUnicodeToTextInfo);
-OSStatus CreateUnicodeToTextRunInfoByEncoding(ItemCount iNumberOfEncodings, const TextEncoding iEncodings[],
-                                              UnicodeToTextRunInfo* oUnicodeToTextInfo);
-OSStatus CreateUnicodeToTextRunInfoByScriptCode(ItemCount iNumberOfScriptCodes, const ScriptCode iScripts[],
-                                                UnicodeToTextRunInfo* oUnicodeToTextInfo);
+    UnicodeToTextRunInfo* oUnicodeToTextInfo);
+OSStatus CreateUnicodeToTextRunInfoByEncoding(
+    ItemCount iNumberOfEncodings, const TextEncoding iEncodings[], UnicodeToTextRunInfo* oUnicodeToTextInfo);
+OSStatus CreateUnicodeToTextRunInfoByScriptCode(
+    ItemCount iNumberOfScriptCodes, const ScriptCode iScripts[], UnicodeToTextRunInfo* oUnicodeToTextInfo);
 OSStatus DisposeUnicodeToTextRunInfo(UnicodeToTextRunInfo* ioUnicodeToTextRunInfo);
 
 // Each character goes to the first encoding of the list that holds it (with
@@ -205,11 +205,10 @@ OSStatus DisposeUnicodeToTextRunInfo(UnicodeToTextRunInfo* ioUnicodeToTextRunInf
 // starts whenever the encoding changes; kTECArrayFullErr when the run array is full (the input
 // read so far is reported). A character no encoding holds becomes '?' under fallbacks.
 OSStatus ConvertFromUnicodeToTextRun(UnicodeToTextRunInfo iUnicodeToTextInfo, ByteCount iUnicodeLen,
-                                     const UniChar iUnicodeStr[], OptionBits iControlFlags, ItemCount iOffsetCount,
-                                     const ByteOffset iOffsetArray[], ItemCount* oOffsetCount,
-                                     ByteOffset oOffsetArray[], ByteCount iOutputBufLen, ByteCount* oInputRead,
-                                     ByteCount* oOutputLen, LogicalAddress oOutputStr, ItemCount iEncodingRunBufLen,
-                                     ItemCount* oEncodingRunOutLen, TextEncodingRun oEncodingRuns[]);
+    const UniChar iUnicodeStr[], OptionBits iControlFlags, ItemCount iOffsetCount,
+    const ByteOffset iOffsetArray[], ItemCount* oOffsetCount, ByteOffset oOffsetArray[],
+    ByteCount iOutputBufLen, ByteCount* oInputRead, ByteCount* oOutputLen, LogicalAddress oOutputStr,
+    ItemCount iEncodingRunBufLen, ItemCount* oEncodingRunOutLen, TextEncodingRun oEncodingRuns[]);
 
 // ---- Converter information ----
 struct TECInfo {
@@ -235,7 +234,7 @@ enum : UInt32 {
     kTECAddForceASCIIChangesMask = 1u << 4,
     kTECPreferredEncodingFixMask = 1u << 5,
     kTECAddTextRunHeuristicsMask = 1u << 6,
-    kTECAddFallbackInterruptMask = 1u << 7,   // custom fallbacks may be marked interrupt-safe
+    kTECAddFallbackInterruptMask = 1u << 7, // custom fallbacks may be marked interrupt-safe
 };
 
 // A new handle (the caller disposes it) describing this converter.

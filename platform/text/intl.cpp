@@ -36,20 +36,20 @@ std::vector<uint8_t> MakeIntl0()
     qb::ByteWriter w(out);
     w.u8(uint8_t(qb::text::DecimalSeparator()));
     w.u8(uint8_t(ThousandsSeparator()));
-    w.u8(';');                   // list separator
-    w.bytes("$\0\0", 3);         // currency symbol
-    w.u8(0);                     // currency format
-    w.u8(0);                     // date order: month, day, year
-    w.u8(0);                     // short date format
-    w.u8('/');                   // date separator
-    w.u8(255);                   // 12-hour clock
-    w.u8(0);                     // time format
-    w.bytes("AM\0\0", 4);        // morning string
-    w.bytes("PM\0\0", 4);        // evening string
-    w.u8(':');                   // time separator
-    w.zeros(8);                  // time suffixes
-    w.u8(0);                     // not metric
-    w.u16(0);                    // region 0 (US), version 0
+    w.u8(';'); // list separator
+    w.bytes("$\0\0", 3); // currency symbol
+    w.u8(0); // currency format
+    w.u8(0); // date order: month, day, year
+    w.u8(0); // short date format
+    w.u8('/'); // date separator
+    w.u8(255); // 12-hour clock
+    w.u8(0); // time format
+    w.bytes("AM\0\0", 4); // morning string
+    w.bytes("PM\0\0", 4); // evening string
+    w.u8(':'); // time separator
+    w.zeros(8); // time suffixes
+    w.u8(0); // not metric
+    w.u16(0); // region 0 (US), version 0
     return out;
 }
 
@@ -86,9 +86,6 @@ char DecimalSeparator()
     return '.';
 }
 
-void SetDecimalSeparator(char separator)
-{
-    gForcedSeparator = separator;
-}
+void SetDecimalSeparator(char separator) { gForcedSeparator = separator; }
 
 } // namespace qb::text

@@ -70,10 +70,7 @@ int PStrCompare(ConstStringPtr a, ConstStringPtr b)
     return na < nb ? -1 : na > nb ? 1 : 0;
 }
 
-bool PStrEqual(ConstStringPtr a, ConstStringPtr b)
-{
-    return PStrCompare(a, b) == 0;
-}
+bool PStrEqual(ConstStringPtr a, ConstStringPtr b) { return PStrCompare(a, b) == 0; }
 
 void PStrFromBytes(StringPtr dst, const void* bytes, size_t length, size_t capacity)
 {

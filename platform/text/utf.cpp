@@ -7,10 +7,10 @@ namespace qb::text {
 Decoded DecodeUTF8(const uint8_t* s, size_t n)
 {
     if (n == 0)
-        return {Decode::Partial, 0, 0};
+        return { Decode::Partial, 0, 0 };
     uint8_t b0 = s[0];
     if (b0 < 0x80)
-        return {Decode::Ok, b0, 1};
+        return { Decode::Ok, b0, 1 };
     size_t need;
     char32_t cp;
     char32_t min;
@@ -27,52 +27,46 @@ Decoded DecodeUTF8(const uint8_t* s, size_t n)
         cp = b0 & 0x07;
         min = 0x10000;
     } else {
-        return {Decode::Malformed, 0, 1};
+        return { Decode::Malformed, 0, 1 };
     }
     for (size_t i = 1; i < need; ++i) {
         if (i >= n)
-            return {Decode::Partial, 0, 0};
+            return { Decode::Partial, 0, 0 };
         if ((s[i] & 0xC0) != 0x80)
-            return {Decode::Malformed, 0, i};
+            return { Decode::Malformed, 0, i };
         cp = (cp << 6) | (s[i] & 0x3F);
         // Reject overlong forms, surrogates and values past U+10FFFF as soon as they show.
         if (i == 1) {
-            if ((b0 == 0xE0 && s[1] < 0xA0) || (b0 == 0xED && s[1] >= 0xA0) || (b0 == 0xF0 && s[1] < 0x90) ||
-                (b0 == 0xF4 && s[1] >= 0x90))
-                return {Decode::Malformed, 0, 1};
+            if ((b0 == 0xE0 && s[1] < 0xA0) || (b0 == 0xED && s[1] >= 0xA0) || (b0 == 0xF0 && s[1] < 0x90)
+                || (b0 == 0xF4 && s[1] >= 0x90))
+                return { Decode::Malformed, 0, 1 };
         }
     }
     if (cp < min)
-        return {Decode::Malformed, 0, need};
-    return {Decode::Ok, cp, need};
+        return { Decode::Malformed, 0, need };
+    return { Decode::Ok, cp, need };
 }
 
 Decoded DecodeUTF16(const UniChar* s, size_t n)
 {
     if (n == 0)
-        return {Decode::Partial, 0, 0};
+        return { Decode::Partial, 0, 0 };
     char32_t u = s[0];
     if (u < 0xD800 || u > 0xDFFF)
-        return {Decode::Ok, u, 1};
+        return { Decode::Ok, u, 1 };
     if (u >= 0xDC00)
-        return {Decode::Malformed, 0, 1};
+        return { Decode::Malformed, 0, 1 };
     if (n < 2)
-        return {Decode::Partial, 0, 0};
+        return { Decode::Partial, 0, 0 };
     char32_t l = s[1];
     if (l < 0xDC00 || l > 0xDFFF)
-        return {Decode::Malformed, 0, 1};
-    return {Decode::Ok, 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00), 2};
+        return { Decode::Malformed, 0, 1 };
+    return { Decode::Ok, 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00), 2 };
 }
 
-size_t UTF8Length(char32_t cp)
-{
-    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-}
+size_t UTF8Length(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
-size_t UTF16Length(char32_t cp)
-{
-    return cp < 0x10000 ? 1 : 2;
-}
+size_t UTF16Length(char32_t cp) { return cp < 0x10000 ? 1 : 2; }
 
 size_t AppendUTF8(std::string& out, char32_t cp)
 {
@@ -192,10 +186,7 @@ std::string RomanToUTF8(const void* bytes, size_t length)
     return out;
 }
 
-std::string RomanToUTF8(std::string_view bytes)
-{
-    return RomanToUTF8(bytes.data(), bytes.size());
-}
+std::string RomanToUTF8(std::string_view bytes) { return RomanToUTF8(bytes.data(), bytes.size()); }
 
 std::u16string RomanToUTF16(const void* bytes, size_t length)
 {
@@ -226,19 +217,10 @@ std::string UTF16ToRoman(std::u16string_view utf16)
     return out;
 }
 
-char32_t RomanByteToUnicode(uint8_t byte)
-{
-    return detail::RomanCharset().toUnicode[byte];
-}
+char32_t RomanByteToUnicode(uint8_t byte) { return detail::RomanCharset().toUnicode[byte]; }
 
-int UnicodeToRomanByte(char32_t cp)
-{
-    return detail::RomanCharset().Find(cp, false);
-}
+int UnicodeToRomanByte(char32_t cp) { return detail::RomanCharset().Find(cp, false); }
 
-std::string UTF8ToRoman(std::string_view utf8)
-{
-    return UTF16ToRoman(UTF8ToUTF16(utf8));
-}
+std::string UTF8ToRoman(std::string_view utf8) { return UTF16ToRoman(UTF8ToUTF16(utf8)); }
 
 } // namespace qb::text

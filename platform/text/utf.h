@@ -14,8 +14,8 @@ namespace qb::text {
 enum class Decode { Ok, Partial, Malformed };
 struct Decoded {
     Decode result = Decode::Ok;
-    char32_t cp = 0;      // the scalar value when Ok
-    size_t length = 0;    // code units taken (bytes for UTF-8, UniChars for UTF-16); >= 1 unless Partial
+    char32_t cp = 0; // the scalar value when Ok
+    size_t length = 0; // code units taken (bytes for UTF-8, UniChars for UTF-16); >= 1 unless Partial
 };
 // Decodes the element at the start of s. Partial: the input ends inside a well-formed prefix.
 // Malformed: a bad sequence of `length` units, to be skipped or replaced.

@@ -58,8 +58,7 @@ void Hilite(const Rect& r)
 }
 
 // The selection's areas, one per line touched.
-template <typename F>
-void ForEachSelectionRect(TERec& te, F f)
+template <typename F> void ForEachSelectionRect(TERec& te, F f)
 {
     int a = te.selStart, b = te.selEnd;
     int la = LineOfOffset(te, a), lb = LineOfOffset(te, b);
@@ -70,7 +69,7 @@ void ForEachSelectionRect(TERec& te, F f)
         if (line == la && line != lb)
             right = te.destRect.right;
         if (right > left)
-            f(Rect{SInt16(top), SInt16(left), SInt16(top + te.lineHeight), SInt16(right)});
+            f(Rect { SInt16(top), SInt16(left), SInt16(top + te.lineHeight), SInt16(right) });
     }
 }
 
@@ -116,7 +115,7 @@ void Draw(TERec& te, const Rect& area)
         MoveTo(SInt16(LineLeft(te, line)), SInt16(top + te.fontAscent));
         DrawText(text, SInt16(start), SInt16(end - start));
     }
-    RGBColor black{0, 0, 0};
+    RGBColor black { 0, 0, 0 };
     RGBForeColor(&black);
     PenNormal();
     bool outline = (S(te).features & (1u << teFOutlineHilite)) != 0;
@@ -203,9 +202,9 @@ void TEPinScroll(short dh, short dv, TEHandle hTE)
     TERec& te = **hTE;
     int lines = te.nLines + (EndsWithCR(te) ? 1 : 0);
     int textBottom = te.destRect.top + lines * te.lineHeight;
-    if (dv < 0)  // text moves up: stop when its bottom reaches the view's bottom
+    if (dv < 0) // text moves up: stop when its bottom reaches the view's bottom
         dv = short(std::max<int>(dv, std::min(0, te.viewRect.bottom - textBottom)));
-    else if (dv > 0)  // down: stop when its top reaches the view's top
+    else if (dv > 0) // down: stop when its top reaches the view's top
         dv = short(std::min<int>(dv, std::max(0, te.viewRect.top - te.destRect.top)));
     if (dh < 0)
         dh = short(std::max<int>(dh, std::min(0, te.viewRect.right - te.destRect.right)));

@@ -17,7 +17,7 @@ using namespace qb::textedit;
 namespace {
 
 Handle gScrap = nullptr;
-ScrapHooks gHooks{qb::scrap::PutPlainText, qb::scrap::GetPlainText};
+ScrapHooks gHooks { qb::scrap::PutPlainText, qb::scrap::GetPlainText };
 
 Handle Scrap()
 {
@@ -45,16 +45,13 @@ bool ReplaceSelection(TERec& te, TEHandle h, const void* bytes, long length)
     return true;
 }
 
-bool IsWordChar(uint8_t c)
-{
-    return c >= 0x80 || std::isalnum(c) || c == '_';
-}
+bool IsWordChar(uint8_t c) { return c >= 0x80 || std::isalnum(c) || c == '_'; }
 
 void WordAround(TERec& te, int offset, int* start, int* end)
 {
     const uint8_t* t = Text(te);
     int len = te.teLength;
-    if (S(te).echo) {  // a password is one word
+    if (S(te).echo) { // a password is one word
         *start = 0;
         *end = len;
         return;
@@ -113,7 +110,7 @@ void TEKey(SInt16 key, TEHandle hTE)
     TERec& te = **hTE;
     uint8_t c = uint8_t(key);
     switch (c) {
-    case 8:  // backspace
+    case 8: // backspace
         if (te.selStart == te.selEnd) {
             if (te.selStart == 0)
                 return;
@@ -121,7 +118,7 @@ void TEKey(SInt16 key, TEHandle hTE)
         }
         ReplaceSelection(te, hTE, nullptr, 0);
         return;
-    case 0x7F:  // forward delete
+    case 0x7F: // forward delete
         if (te.selStart == te.selEnd) {
             if (te.selEnd >= te.teLength)
                 return;
@@ -129,8 +126,8 @@ void TEKey(SInt16 key, TEHandle hTE)
         }
         ReplaceSelection(te, hTE, nullptr, 0);
         return;
-    case 28:  // left
-    case 29:  // right
+    case 28: // left
+    case 29: // right
     {
         int o = c == 28 ? te.selStart : te.selEnd;
         if (te.selStart == te.selEnd)
@@ -138,8 +135,8 @@ void TEKey(SInt16 key, TEHandle hTE)
         TESetSelect(o, o, hTE);
         return;
     }
-    case 30:  // up
-    case 31:  // down
+    case 30: // up
+    case 31: // down
     {
         int line = LineOfOffset(te, c == 30 ? te.selStart : te.selEnd);
         int target = line + (c == 30 ? -1 : 1);
@@ -173,8 +170,8 @@ void TEClick(Point pt, Boolean fExtend, TEHandle hTE)
     TERec& te = **hTE;
     int offset = OffsetAt(te, pt);
     UInt32 now = TickCount();
-    bool dbl = !fExtend && te.clickLoc >= 0 && now - te.clickTime <= GetDblTime() &&
-               std::abs(pt.h - te.selPoint.h) < 5 && std::abs(pt.v - te.selPoint.v) < 5;
+    bool dbl = !fExtend && te.clickLoc >= 0 && now - te.clickTime <= GetDblTime()
+        && std::abs(pt.h - te.selPoint.h) < 5 && std::abs(pt.v - te.selPoint.v) < 5;
     te.selPoint = pt;
     te.clickTime = now;
     te.clickLoc = SInt16(offset);
@@ -190,7 +187,7 @@ void TEClick(Point pt, Boolean fExtend, TEHandle hTE)
     }
     auto select = [&](int o) {
         int a = std::min(anchorA, o), b = std::max(anchorB, o);
-        if (dbl) {  // whole words from the first one to the one under the pointer
+        if (dbl) { // whole words from the first one to the one under the pointer
             int ws, we;
             WordAround(te, o, &ws, &we);
             a = std::min(anchorA, ws);
@@ -244,10 +241,7 @@ void TEPaste(TEHandle hTE)
     HUnlock(s);
 }
 
-void TEStylePaste(TEHandle hTE)
-{
-    TEPaste(hTE);
-}
+void TEStylePaste(TEHandle hTE) { TEPaste(hTE); }
 
 void TEDelete(TEHandle hTE)
 {
@@ -394,20 +388,11 @@ void SetStylScrap(long, long, StScrpHandle newStyles, Boolean fRedraw, TEHandle 
 
 // ---- Scrap ----
 
-Handle TEScrapHandle()
-{
-    return Scrap();
-}
+Handle TEScrapHandle() { return Scrap(); }
 
-long TEGetScrapLength()
-{
-    return GetHandleSize(Scrap());
-}
+long TEGetScrapLength() { return GetHandleSize(Scrap()); }
 
-void TESetScrapLength(long length)
-{
-    SetHandleSize(Scrap(), Size(std::clamp(length, 0L, kMaxLength)));
-}
+void TESetScrapLength(long length) { SetHandleSize(Scrap(), Size(std::clamp(length, 0L, kMaxLength))); }
 
 OSErr TEFromScrap()
 {
@@ -430,9 +415,6 @@ OSErr TEToScrap()
 
 namespace qb::textedit {
 
-void SetScrapHooks(const ScrapHooks& hooks)
-{
-    gHooks = hooks;
-}
+void SetScrapHooks(const ScrapHooks& hooks) { gHooks = hooks; }
 
 } // namespace qb::textedit

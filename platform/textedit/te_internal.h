@@ -13,10 +13,10 @@ struct TEState {
     RGBColor color;
     UInt8 echo = 0;
     bool autoView = false;
-    UInt16 features = 0;       // bit n = feature n
+    UInt16 features = 0; // bit n = feature n
     UInt32 changes = 0;
-    std::vector<SInt16> starts;  // lineStarts storage
-    std::vector<uint8_t> shown;  // the text as drawn and measured (echo applied)
+    std::vector<SInt16> starts; // lineStarts storage
+    std::vector<uint8_t> shown; // the text as drawn and measured (echo applied)
 };
 
 inline TEState& S(TERec& te) { return *te.qbState; }
@@ -41,7 +41,7 @@ bool EndsWithCR(TERec& te);
 // Drawing into the record's port, limited to `area` (local) within the view rectangle.
 void Draw(TERec& te, const Rect& area);
 inline void Redraw(TERec& te) { Draw(te, te.viewRect); }
-void ShowCaretNow(TERec& te);  // caret on, blink timer restarted
+void ShowCaretNow(TERec& te); // caret on, blink timer restarted
 void UpdateSelRect(TERec& te);
 
 // Replaces [from, to) by `length` bytes; false (nothing changed) beyond kMaxLength.

@@ -42,10 +42,7 @@ void SetMetrics(TERec& te)
         te.lineHeight = 1;
 }
 
-bool EndsWithCR(TERec& te)
-{
-    return te.teLength > 0 && !S(te).echo && Text(te)[te.teLength - 1] == '\r';
-}
+bool EndsWithCR(TERec& te) { return te.teLength > 0 && !S(te).echo && Text(te)[te.teLength - 1] == '\r'; }
 
 namespace {
 
@@ -103,7 +100,7 @@ void Layout(TERec& te)
                 ++para;
         else
             para = len;
-        int paraEnd = para < len ? para + 1 : para;  // the CR belongs to its line
+        int paraEnd = para < len ? para + 1 : para; // the CR belongs to its line
         if (!wrap) {
             pos = paraEnd;
             continue;
@@ -125,9 +122,9 @@ void Layout(TERec& te)
             while (j > pos && t[j - 1] != ' ')
                 --j;
             if (j > pos)
-                b = j;  // after the last space that fits
+                b = j; // after the last space that fits
             else if (b == pos)
-                b = pos + 1;  // one character wider than the line
+                b = pos + 1; // one character wider than the line
         }
         pos = b;
     }
@@ -158,7 +155,7 @@ int LineLeft(TERec& te, int line)
     int room = (te.destRect.right - te.destRect.left) - w;
     if (te.just == teCenter)
         return left + room / 2;
-    return left + room;  // flush right
+    return left + room; // flush right
 }
 
 int OffsetToH(TERec& te, int offset)
@@ -188,8 +185,8 @@ int OffsetAt(TERec& te, Point pt)
         return start;
     Boolean leading = false;
     Fixed remaining = 0;
-    int off = qb::fonts::PixelToChar(StyleOf(te), Shown(te) + start, end - start, 0, IntToFixed(h), &leading,
-        &remaining);
+    int off = qb::fonts::PixelToChar(
+        StyleOf(te), Shown(te) + start, end - start, 0, IntToFixed(h), &leading, &remaining);
     return start + std::clamp(off, 0, end - start);
 }
 
@@ -225,7 +222,7 @@ void UpdateSelRect(TERec& te)
     int line = LineOfOffset(te, te.selStart);
     int top = te.destRect.top + line * te.lineHeight;
     int h = OffsetToH(te, te.selStart);
-    te.selRect = Rect{SInt16(top), SInt16(h), SInt16(top + te.lineHeight), SInt16(h + 1)};
+    te.selRect = Rect { SInt16(top), SInt16(h), SInt16(top + te.lineHeight), SInt16(h + 1) };
 }
 
 } // namespace qb::textedit
@@ -266,10 +263,7 @@ TEHandle MakeRecord(const Rect* destRect, const Rect* viewRect, bool styled)
 
 } // namespace
 
-TEHandle TENew(const Rect* destRect, const Rect* viewRect)
-{
-    return MakeRecord(destRect, viewRect, false);
-}
+TEHandle TENew(const Rect* destRect, const Rect* viewRect) { return MakeRecord(destRect, viewRect, false); }
 
 TEHandle TEStyleNew(const Rect* destRect, const Rect* viewRect)
 {
@@ -306,10 +300,7 @@ void TESetText(const void* text, long length, TEHandle hTE)
     UpdateSelRect(te);
 }
 
-CharsHandle TEGetText(TEHandle hTE)
-{
-    return hTE ? (**hTE).hText : nullptr;
-}
+CharsHandle TEGetText(TEHandle hTE) { return hTE ? (**hTE).hText : nullptr; }
 
 void TECalText(TEHandle hTE)
 {
@@ -319,10 +310,7 @@ void TECalText(TEHandle hTE)
     UpdateSelRect(**hTE);
 }
 
-short TEGetOffset(Point pt, TEHandle hTE)
-{
-    return hTE ? short(OffsetAt(**hTE, pt)) : 0;
-}
+short TEGetOffset(Point pt, TEHandle hTE) { return hTE ? short(OffsetAt(**hTE, pt)) : 0; }
 
 Point TEGetPoint(short offset, TEHandle hTE)
 {
@@ -403,10 +391,7 @@ void SetEchoChar(TEHandle hTE, UInt8 echo)
     UpdateSelRect(**hTE);
 }
 
-UInt8 EchoChar(TEHandle hTE)
-{
-    return hTE ? S(**hTE).echo : 0;
-}
+UInt8 EchoChar(TEHandle hTE) { return hTE ? S(**hTE).echo : 0; }
 
 void SetTextColor(TEHandle hTE, const RGBColor& color)
 {
@@ -414,9 +399,6 @@ void SetTextColor(TEHandle hTE, const RGBColor& color)
         S(**hTE).color = color;
 }
 
-UInt32 ChangeCount(TEHandle hTE)
-{
-    return hTE ? S(**hTE).changes : 0;
-}
+UInt32 ChangeCount(TEHandle hTE) { return hTE ? S(**hTE).changes : 0; }
 
 } // namespace qb::textedit

@@ -23,15 +23,15 @@ using TEClickLoopUPP = TEClickLoopProcPtr;
 using WordBreakProcPtr = Boolean (*)(Ptr text, SInt16 charPos);
 using WordBreakUPP = WordBreakProcPtr;
 inline TEClickLoopUPP NewTEClickLoopUPP(TEClickLoopProcPtr p) { return p; }
-inline void DisposeTEClickLoopUPP(TEClickLoopUPP) {}
+inline void DisposeTEClickLoopUPP(TEClickLoopUPP) { }
 
 struct TERec {
-    Rect destRect;   // where lines are laid out (wrap width = its width), local coordinates
-    Rect viewRect;   // what is shown (clip)
-    Rect selRect;    // the caret's or the selection start's line area
+    Rect destRect; // where lines are laid out (wrap width = its width), local coordinates
+    Rect viewRect; // what is shown (clip)
+    Rect selRect; // the caret's or the selection start's line area
     SInt16 lineHeight = 0;
     SInt16 fontAscent = 0;
-    Point selPoint;  // the last click
+    Point selPoint; // the last click
     SInt16 selStart = 0;
     SInt16 selEnd = 0;
     SInt16 active = 0;
@@ -40,12 +40,12 @@ struct TERec {
     UInt32 clickTime = 0;
     SInt16 clickLoc = -1;
     UInt32 caretTime = 0;
-    SInt16 caretState = 0;  // 0xFF while the caret shows
-    SInt16 just = 0;        // teFlushDefault, teCenter, teFlushRight, teFlushLeft
+    SInt16 caretState = 0; // 0xFF while the caret shows
+    SInt16 just = 0; // teFlushDefault, teCenter, teFlushRight, teFlushLeft
     SInt16 teLength = 0;
     Handle hText = nullptr; // the text bytes; owned by the record
     SInt16 clikStuff = 0;
-    SInt16 crOnly = 0;      // negative: break lines only at CRs
+    SInt16 crOnly = 0; // negative: break lines only at CRs
     SInt16 txFont = 0;
     Style txFace = 0;
     SInt16 txMode = srcOr;
@@ -60,8 +60,16 @@ using TEPtr = TERec*;
 using TEHandle = TERec**;
 
 // Justification.
-enum : SInt16 { teFlushDefault = 0, teCenter = 1, teFlushRight = -1, teFlushLeft = -2, teJustLeft = 0,
-    teJustCenter = 1, teJustRight = -1, teForceLeft = -2 };
+enum : SInt16 {
+    teFlushDefault = 0,
+    teCenter = 1,
+    teFlushRight = -1,
+    teFlushLeft = -2,
+    teJustLeft = 0,
+    teJustCenter = 1,
+    teJustRight = -1,
+    teForceLeft = -2
+};
 
 // Feature flags and their actions.
 enum : SInt16 {
@@ -99,51 +107,51 @@ using TextStylePtr = TextStyle*;
 using StScrpHandle = Handle;
 
 // ---- Records ----
-TEHandle TENew(const Rect* destRect, const Rect* viewRect);       // in the current port's font
+TEHandle TENew(const Rect* destRect, const Rect* viewRect); // in the current port's font
 TEHandle TEStyleNew(const Rect* destRect, const Rect* viewRect);
 void TEDispose(TEHandle hTE);
 
 // ---- Text ----
-void TESetText(const void* text, long length, TEHandle hTE);     // selection goes to the end
-CharsHandle TEGetText(TEHandle hTE);                               // the record's own handle
-void TECalText(TEHandle hTE);                                      // lays the lines out again
+void TESetText(const void* text, long length, TEHandle hTE); // selection goes to the end
+CharsHandle TEGetText(TEHandle hTE); // the record's own handle
+void TECalText(TEHandle hTE); // lays the lines out again
 
 // ---- Selection and display ----
 void TESetSelect(long selStart, long selEnd, TEHandle hTE);
 void TEActivate(TEHandle hTE);
 void TEDeactivate(TEHandle hTE);
-void TEIdle(TEHandle hTE);   // blinks the caret
+void TEIdle(TEHandle hTE); // blinks the caret
 void TEUpdate(const Rect* rUpdate, TEHandle hTE);
 void TEScroll(short dh, short dv, TEHandle hTE);
-void TEPinScroll(short dh, short dv, TEHandle hTE);  // stops at the text's ends
-void TESelView(TEHandle hTE);                        // scrolls the selection into view (auto-view)
+void TEPinScroll(short dh, short dv, TEHandle hTE); // stops at the text's ends
+void TESelView(TEHandle hTE); // scrolls the selection into view (auto-view)
 void TEAutoView(Boolean fAuto, TEHandle hTE);
 void TESetAlignment(short just, TEHandle hTE);
-short TEFeatureFlag(short feature, short action, TEHandle hTE);  // previous state
+short TEFeatureFlag(short feature, short action, TEHandle hTE); // previous state
 // Draws text wrapped in a box (erasing the box first) in the current port's font.
 void TETextBox(const void* text, long length, const Rect* box, short just);
 
 // ---- Editing ----
-void TEKey(SInt16 key, TEHandle hTE);  // a character; 8 backspace, 0x7F forward delete, 28-31 arrows
-void TEClick(Point pt, Boolean fExtend, TEHandle hTE);  // tracks the mouse while the button is down
+void TEKey(SInt16 key, TEHandle hTE); // a character; 8 backspace, 0x7F forward delete, 28-31 arrows
+void TEClick(Point pt, Boolean fExtend, TEHandle hTE); // tracks the mouse while the button is down
 void TECut(TEHandle hTE);
 void TECopy(TEHandle hTE);
 void TEPaste(TEHandle hTE);
 void TEDelete(TEHandle hTE);
-void TEInsert(const void* text, long length, TEHandle hTE);  // before the selection, which follows it
+void TEInsert(const void* text, long length, TEHandle hTE); // before the selection, which follows it
 void TEStylePaste(TEHandle hTE);
 void TEStyleInsert(const void* text, long length, StScrpHandle hST, TEHandle hTE);
 
 // ---- Measurement ----
 short TEGetOffset(Point pt, TEHandle hTE);
-Point TEGetPoint(short offset, TEHandle hTE);  // h: left edge of the character; v: its baseline
-long TEGetHeight(long endLine, long startLine, TEHandle hTE);  // lines startLine..endLine, 1-based
+Point TEGetPoint(short offset, TEHandle hTE); // h: left edge of the character; v: its baseline
+long TEGetHeight(long endLine, long startLine, TEHandle hTE); // lines startLine..endLine, 1-based
 
 // ---- Styles ----
 void TESetStyle(short mode, const TextStyle* newStyle, Boolean fRedraw, TEHandle hTE);
 void TEGetStyle(short offset, TextStyle* theStyle, short* lineHeight, short* fontAscent, TEHandle hTE);
 Boolean TEContinuousStyle(short* mode, TextStyle* aStyle, TEHandle hTE);
-StScrpHandle GetStylScrap(TEHandle hTE);  // the selection's runs; null for a plain record
+StScrpHandle GetStylScrap(TEHandle hTE); // the selection's runs; null for a plain record
 void SetStylScrap(long rangeStart, long rangeEnd, StScrpHandle newStyles, Boolean fRedraw, TEHandle hTE);
 
 // ---- Hooks ----
@@ -155,8 +163,8 @@ void TESetWordBreak(WordBreakUPP wBrkProc, TEHandle hTE);
 Handle TEScrapHandle();
 long TEGetScrapLength();
 void TESetScrapLength(long length);
-OSErr TEFromScrap();  // clipboard "TEXT" into the private scrap
-OSErr TEToScrap();    // the private scrap to the clipboard as "TEXT"
+OSErr TEFromScrap(); // clipboard "TEXT" into the private scrap
+OSErr TEToScrap(); // the private scrap to the clipboard as "TEXT"
 
 namespace qb::textedit {
 

@@ -39,7 +39,11 @@ using TXNOSStatus = OSStatus;
 
 enum : TXNOffset { kTXNUseCurrentSelection = 0xFFFFFFFF, kTXNStartOffset = 0, kTXNEndOffset = 0x7FFFFFFF };
 enum : TXNFrameType { kTXNTextEditStyleFrameType = 1 };
-enum : TXNPermanentTextEncodingType { kTXNSystemDefaultEncoding = 0, kTXNMacOSEncoding = 1, kTXNUnicodeEncoding = 2 };
+enum : TXNPermanentTextEncodingType {
+    kTXNSystemDefaultEncoding = 0,
+    kTXNMacOSEncoding = 1,
+    kTXNUnicodeEncoding = 2
+};
 enum : TXNFrameOptions {
     kTXNDrawGrowIconMask = 1u << 20,
     kTXNShowWindowMask = 1u << 19,
@@ -79,9 +83,15 @@ enum : TXNControlTag {
     kTXNSingleLineOnlyTag = FourCC("clin"),
     kTXNWordWrapStateTag = FourCC("wwrs"),
     kTXNIOPrivilegesTag = FourCC("iopv"),
-    kTXNDrawingContextTag = 0x7FFF,  // the window's drawing context: accepted, not needed here
+    kTXNDrawingContextTag = 0x7FFF, // the window's drawing context: accepted, not needed here
 };
-enum : SInt32 { kTXNFlushDefault = 0, kTXNFlushLeft = 1, kTXNFlushRight = 2, kTXNCenter = 4, kTXNFullJust = 8 };
+enum : SInt32 {
+    kTXNFlushDefault = 0,
+    kTXNFlushLeft = 1,
+    kTXNFlushRight = 2,
+    kTXNCenter = 4,
+    kTXNFullJust = 8
+};
 enum : UInt32 { kTXNReadWrite = 0, kTXNReadOnly = 1, kTXNAutoWrap = 0, kTXNNoAutoWrap = 1 };
 
 union TXNControlData {
@@ -110,7 +120,7 @@ union TXNAttributeData {
 struct TXNTypeAttributes {
     TXNTypeRunAttributes tag = 0;
     TXNTypeRunAttributeSizes size = 0;
-    TXNAttributeData data{};
+    TXNAttributeData data {};
 };
 enum : TXNContinuousFlags {
     kTXNFontContinuousMask = 1,
@@ -147,15 +157,16 @@ OSStatus TXNInitTextension(const void* iDefaultFonts, ItemCount iCountDefaultFon
 void TXNTerminateTextension();
 
 // `iWindow` null: a scratch object with no drawing. `iFrame` null: the window's port rectangle.
-OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFrame, TXNFrameOptions iFrameOptions,
-    TXNFrameType iFrameType, TXNFileType iFileType, TXNPermanentTextEncodingType iPermanentEncoding,
-    TXNObject* oTXNObject, TXNFrameID* oTXNFrameID, TXNObjectRefcon iRefCon);
+OSStatus TXNNewObject(const void* iFileSpec, WindowRef iWindow, const Rect* iFrame,
+    TXNFrameOptions iFrameOptions, TXNFrameType iFrameType, TXNFileType iFileType,
+    TXNPermanentTextEncodingType iPermanentEncoding, TXNObject* oTXNObject, TXNFrameID* oTXNFrameID,
+    TXNObjectRefcon iRefCon);
 void TXNDeleteObject(TXNObject iTXNObject);
 
 OSStatus TXNSetTXNObjectControls(TXNObject iTXNObject, Boolean iClearAll, ItemCount iControlCount,
     const TXNControlTag iControlTags[], const TXNControlData iControlData[]);
-OSStatus TXNGetTXNObjectControls(TXNObject iTXNObject, ItemCount iControlCount, const TXNControlTag iControlTags[],
-    TXNControlData oControlData[]);
+OSStatus TXNGetTXNObjectControls(TXNObject iTXNObject, ItemCount iControlCount,
+    const TXNControlTag iControlTags[], TXNControlData oControlData[]);
 
 // ---- Text and selection (offsets in characters) ----
 // "TEXT": Roman bytes; "utxt": UTF-16 in host order. Replaces start..end.
@@ -163,17 +174,17 @@ OSStatus TXNSetData(TXNObject iTXNObject, TXNDataType iDataType, const void* iDa
     TXNOffset iStartOffset, TXNOffset iEndOffset);
 // The text of start..end as "TEXT" (a new handle, the caller's).
 OSStatus TXNGetData(TXNObject iTXNObject, TXNOffset iStartOffset, TXNOffset iEndOffset, Handle* oDataHandle);
-OSStatus TXNGetDataEncoded(TXNObject iTXNObject, TXNOffset iStartOffset, TXNOffset iEndOffset, Handle* oDataHandle,
-    TXNDataType iEncoding);
-ByteCount TXNDataSize(TXNObject iTXNObject);  // UTF-16 bytes: two per character
+OSStatus TXNGetDataEncoded(TXNObject iTXNObject, TXNOffset iStartOffset, TXNOffset iEndOffset,
+    Handle* oDataHandle, TXNDataType iEncoding);
+ByteCount TXNDataSize(TXNObject iTXNObject); // UTF-16 bytes: two per character
 OSStatus TXNSetSelection(TXNObject iTXNObject, TXNOffset iStartOffset, TXNOffset iEndOffset);
 void TXNGetSelection(TXNObject iTXNObject, TXNOffset* oStartOffset, TXNOffset* oEndOffset);
 void TXNShowSelection(TXNObject iTXNObject, Boolean iShowEnd);
 void TXNSelectAll(TXNObject iTXNObject);
 
 // ---- Style (the whole text) ----
-OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount, const TXNTypeAttributes iAttributes[],
-    TXNOffset iStartOffset, TXNOffset iEndOffset);
+OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount,
+    const TXNTypeAttributes iAttributes[], TXNOffset iStartOffset, TXNOffset iEndOffset);
 OSStatus TXNGetContinuousTypeAttributes(TXNObject iTxnObject, TXNContinuousFlags* oContinuousFlags,
     ItemCount iCount, TXNTypeAttributes ioTypeAttributes[]);
 
@@ -181,11 +192,12 @@ OSStatus TXNGetContinuousTypeAttributes(TXNObject iTxnObject, TXNContinuousFlags
 OSStatus TXNGetLineMetrics(TXNObject iTXNObject, UInt32 iLineNumber, Fixed* oLineWidth, Fixed* oLineHeight);
 OSStatus TXNGetLineCount(TXNObject iTXNObject, ItemCount* oLineTotal);
 OSStatus TXNPointToOffset(TXNObject iTXNObject, Point iPoint, TXNOffset* oOffset);
-OSStatus TXNOffsetToPoint(TXNObject iTXNObject, TXNOffset iOffset, Point* oPoint);  // top-left of the character
+OSStatus TXNOffsetToPoint(
+    TXNObject iTXNObject, TXNOffset iOffset, Point* oPoint); // top-left of the character
 void TXNSetViewRect(TXNObject iTXNObject, const Rect* iViewRect);
 void TXNResizeFrame(TXNObject iTXNObject, UInt32 iWidth, UInt32 iHeight, TXNFrameID iTXNFrameID);
-void TXNSetFrameBounds(TXNObject iTXNObject, SInt32 iTop, SInt32 iLeft, SInt32 iBottom, SInt32 iRight,
-    TXNFrameID iTXNFrameID);
+void TXNSetFrameBounds(
+    TXNObject iTXNObject, SInt32 iTop, SInt32 iLeft, SInt32 iBottom, SInt32 iRight, TXNFrameID iTXNFrameID);
 
 // ---- Input and display ----
 void TXNKeyDown(TXNObject iTXNObject, const EventRecord* iEvent);
@@ -194,7 +206,7 @@ void TXNIdle(TXNObject iTXNObject);
 UInt32 TXNGetSleepTicks(TXNObject iTXNObject);
 void TXNFocus(TXNObject iTXNObject, Boolean iBecomingFocused);
 void TXNAdjustCursor(TXNObject iTXNObject, RgnHandle ioCursorRgn);
-void TXNDraw(TXNObject iTXNObject, GWorldPtr iDrawPort);  // null: the object's window
+void TXNDraw(TXNObject iTXNObject, GWorldPtr iDrawPort); // null: the object's window
 void TXNUpdate(TXNObject iTXNObject);
 void TXNForceUpdate(TXNObject iTXNObject);
 // `iEchoCharacter` U+2022 (or the Roman bullet 0xA5) draws bullets.
@@ -223,10 +235,10 @@ void TXNClearActionChangeCount(TXNObject iTXNObject, UInt32 iTypeOfCount);
 // is outside the view) and selects it.
 using DragTrackingMessage = SInt16;
 using DragReference = struct OpaqueDragRef*;
-OSErr TXNDragTracker(TXNObject iTXNObject, TXNFrameID iTXNFrameID, DragTrackingMessage iMessage, WindowRef iWindow,
+OSErr TXNDragTracker(TXNObject iTXNObject, TXNFrameID iTXNFrameID, DragTrackingMessage iMessage,
+    WindowRef iWindow, DragReference iDragReference, Boolean iDifferentObjectSameWindow);
+OSErr TXNDragReceiver(TXNObject iTXNObject, TXNFrameID iTXNFrameID, WindowRef iWindow,
     DragReference iDragReference, Boolean iDifferentObjectSameWindow);
-OSErr TXNDragReceiver(TXNObject iTXNObject, TXNFrameID iTXNFrameID, WindowRef iWindow, DragReference iDragReference,
-    Boolean iDifferentObjectSameWindow);
 
 namespace qb::txn {
 

@@ -78,7 +78,8 @@ void Hilite(Object& o, DragRef drag, bool show)
 
 } // namespace
 
-OSErr TXNDragTracker(TXNObject o, TXNFrameID, DragTrackingMessage message, WindowRef, DragReference drag, Boolean)
+OSErr TXNDragTracker(
+    TXNObject o, TXNFrameID, DragTrackingMessage message, WindowRef, DragReference drag, Boolean)
 {
     if (!o || !drag)
         return paramErr;

@@ -19,12 +19,12 @@ struct Snapshot {
 struct Step {
     TXNActionKey action = kTXNTypingAction;
     Snapshot before, after;
-    UInt32 count = 1;  // actions merged into the step (typing runs)
+    UInt32 count = 1; // actions merged into the step (typing runs)
 };
 
 struct Object {
     WindowRef window = nullptr;
-    CGrafPtr scratch = nullptr;  // the port of an object without a window
+    CGrafPtr scratch = nullptr; // the port of an object without a window
     TEHandle te = nullptr;
     Rect view;
     TXNFrameOptions options = 0;
@@ -35,9 +35,9 @@ struct Object {
     bool singleLine = false;
     UInt32 justification = kTXNFlushDefault;
     std::vector<Step> undo, redo;
-    bool typingOpen = false;  // the last step is a typing run that typing may extend
+    bool typingOpen = false; // the last step is a typing run that typing may extend
     ItemCount changes = 0;
-    bool dropHilite = false;  // a drag over the object shows its highlight
+    bool dropHilite = false; // a drag over the object shows its highlight
 };
 
 std::string TextOf(Object& o);

@@ -52,7 +52,8 @@ std::string SchemeOf(const std::string& s)
     if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0])))
         return {};
     size_t i = 1;
-    while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-' || s[i] == '.'))
+    while (i < s.size()
+        && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '+' || s[i] == '-' || s[i] == '.'))
         ++i;
     return i < s.size() && s[i] == ':' ? Lower(s.substr(0, i)) : std::string();
 }
@@ -63,11 +64,14 @@ bool LooksLikeHost(const std::string& s)
     std::string host = s.substr(0, end);
     if (host.size() < 3 || host.find('.') == std::string::npos || host.front() == '.' || host.back() == '.')
         return false;
-    return std::all_of(host.begin(), host.end(),
-        [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
+    return std::all_of(
+        host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
 }
 
-std::string PString(ConstStr255Param p) { return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string(); }
+std::string PString(ConstStr255Param p)
+{
+    return p ? std::string(reinterpret_cast<const char*>(p + 1), p[0]) : std::string();
+}
 
 // Executable things and things that install or run other programs.
 const char* const kRefusedTypes[] = {
@@ -161,7 +165,8 @@ std::string FindURL(const std::string& text, const std::string& hintScheme, long
     // Punctuation that ends a sentence is not part of the URL; nor is an unbalanced bracket.
     while (!s.empty()) {
         char c = s.back();
-        bool unbalanced = c == ')' && std::count(s.begin(), s.end(), '(') < std::count(s.begin(), s.end(), ')');
+        bool unbalanced
+            = c == ')' && std::count(s.begin(), s.end(), '(') < std::count(s.begin(), s.end(), ')');
         if (std::strchr(".,;:!?'\"", c) || unbalanced) {
             s.pop_back();
             --end;
@@ -218,11 +223,12 @@ bool MightRunCode(const std::string& path)
 {
     GFile* file = g_file_new_for_path(path.c_str());
     GFileInfo* info = g_file_query_info(file,
-        G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+        G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE
+                                               "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
         G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
     g_object_unref(file);
     if (!info)
-        return true;  // what cannot be looked at is not opened
+        return true; // what cannot be looked at is not opened
     bool refuse = false;
     if (g_file_info_get_file_type(info) != G_FILE_TYPE_DIRECTORY) {
         const char* type = g_file_info_get_content_type(info);
@@ -271,10 +277,10 @@ OSStatus Reveal(const std::string& path)
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     bool shown = false;
     if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-        const gchar* uris[] = {uri, nullptr};
-        GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        const gchar* uris[] = { uri, nullptr };
+        GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1",
+            "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+            g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         shown = r != nullptr;
         if (r)
             g_variant_unref(r);
@@ -328,7 +334,7 @@ OSStatus ICStart(ICInstance* inst, OSType signature)
 {
     if (!inst)
         return paramErr;
-    *inst = new OpaqueICInstance{signature};
+    *inst = new OpaqueICInstance { signature };
     return noErr;
 }
 
@@ -359,8 +365,8 @@ OSStatus ICParseURL(ICInstance inst, ConstStr255Param hint, const void* data, lo
     return noErr;
 }
 
-OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param hint, const void* data, long len, long* selStart,
-    long* selEnd)
+OSStatus ICLaunchURL(
+    ICInstance inst, ConstStr255Param hint, const void* data, long len, long* selStart, long* selEnd)
 {
     if (!inst || !data || len < 0 || !selStart || !selEnd)
         return paramErr;
@@ -382,6 +388,6 @@ namespace qb::headless {
 std::vector<std::string> LaunchedURLs() { return L().urls; }
 std::vector<std::string> OpenedDocuments() { return L().documents; }
 std::vector<std::string> RevealedItems() { return L().revealed; }
-void ResetLaunches() { L() = Launches{}; }
+void ResetLaunches() { L() = Launches {}; }
 
 } // namespace qb::headless

@@ -23,11 +23,11 @@ using ICInstance = OpaqueICInstance*;
 
 enum : OSStatus {
     icPrefNotFoundErr = -666,
-    icPermErr = -667,       // a URL whose scheme may not be launched
+    icPermErr = -667, // a URL whose scheme may not be launched
     icPrefDataErr = -668,
-    icInternalErr = -669,   // the desktop could not open it
+    icInternalErr = -669, // the desktop could not open it
     icTruncatedErr = -670,
-    icNoURLErr = -673,      // no URL in the text
+    icNoURLErr = -673, // no URL in the text
 };
 
 OSStatus ICStart(ICInstance* inst, OSType signature);
@@ -37,8 +37,8 @@ OSStatus ICStop(ICInstance inst);
 // names, or the hint's scheme) replaces the contents of `url`.
 OSStatus ICParseURL(ICInstance inst, ConstStr255Param hint, const void* data, long len, long* selStart,
     long* selEnd, Handle url);
-OSStatus ICLaunchURL(ICInstance inst, ConstStr255Param hint, const void* data, long len, long* selStart,
-    long* selEnd);
+OSStatus ICLaunchURL(
+    ICInstance inst, ConstStr255Param hint, const void* data, long len, long* selStart, long* selEnd);
 
 namespace qb::url {
 

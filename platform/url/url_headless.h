@@ -7,9 +7,9 @@
 
 namespace qb::headless {
 
-std::vector<std::string> LaunchedURLs();     // by ICLaunchURL and qb::url::LaunchURL
-std::vector<std::string> OpenedDocuments();  // paths given to their default application
-std::vector<std::string> RevealedItems();    // paths shown in the file manager
+std::vector<std::string> LaunchedURLs(); // by ICLaunchURL and qb::url::LaunchURL
+std::vector<std::string> OpenedDocuments(); // paths given to their default application
+std::vector<std::string> RevealedItems(); // paths shown in the file manager
 void ResetLaunches();
 
 } // namespace qb::headless

@@ -10,9 +10,9 @@
 namespace qb::windows {
 namespace {
 
-constexpr short kTitleBar = 22;       // title bar of document and movable dialog windows
+constexpr short kTitleBar = 22; // title bar of document and movable dialog windows
 constexpr short kUtilityTitleBar = 16;
-constexpr short kBoxSize = 12;        // close and zoom boxes in the title bar
+constexpr short kBoxSize = 12; // close and zoom boxes in the title bar
 constexpr short kGrowBox = 15;
 
 // The frame we assume where the window manager tells nothing (always, headless).
@@ -21,23 +21,23 @@ backend::FrameExtents DefaultFrame(WindowRef w)
     switch (w->windowClass) {
     case kSheetWindowClass:
     case kSheetAlertWindowClass:
-        return {0, 0, 0, 0};
+        return { 0, 0, 0, 0 };
     case kFloatingWindowClass:
     case kUtilityWindowClass:
     case kToolbarWindowClass:
-        return {1, kUtilityTitleBar, 1, 1};
+        return { 1, kUtilityTitleBar, 1, 1 };
     case kModalWindowClass:
     case kAlertWindowClass:
-        return {2, 2, 2, 2};
+        return { 2, 2, 2, 2 };
     case kPlainWindowClass:
     case kSimpleWindowClass:
     case kHelpWindowClass:
     case kOverlayWindowClass:
-        return {1, 1, 1, 1};
+        return { 1, 1, 1, 1 };
     case kAltPlainWindowClass:
-        return {1, 1, 3, 3};
+        return { 1, 1, 3, 3 };
     default:
-        return {1, kTitleBar, 1, 1};
+        return { 1, kTitleBar, 1, 1 };
     }
 }
 
@@ -65,8 +65,7 @@ void SendBoundsChanged(WindowRef w, const Rect& previous, const Rect& current, U
 // Follows the mouse until the button comes up; returns where it came up.
 Point TrackToRelease()
 {
-    while (WaitMouseUp()) {
-    }
+    while (WaitMouseUp()) { }
     Point p;
     GetGlobalMouse(&p);
     return p;
@@ -89,7 +88,7 @@ Rect ZoomArea(WindowRef w)
     GDHandle device = GetMaxDevice(&content);
     if (!device)
         device = GetMainDevice();
-    Rect area{0, 0, 1024, 1280};
+    Rect area { 0, 0, 1024, 1280 };
     GetAvailableWindowPositioningBounds(device, &area);
     backend::FrameExtents f = FrameOf(w);
     area.left = short(area.left + f.left);
@@ -107,7 +106,7 @@ Rect StandardState(WindowRef w, Point ideal)
     short height = short(std::min<int>(ideal.v > 0 ? ideal.v : 32767, area.bottom - area.top));
     short left = std::clamp<short>(c.left, area.left, short(area.right - width));
     short top = std::clamp<short>(c.top, area.top, short(area.bottom - height));
-    return Rect{top, left, short(top + height), short(left + width)};
+    return Rect { top, left, short(top + height), short(left + width) };
 }
 
 } // namespace
@@ -134,13 +133,14 @@ Rect StructureRect(WindowRef w)
 {
     Rect r = ClientRect(w);
     backend::FrameExtents f = FrameOf(w);
-    return Rect{short(r.top - f.top), short(r.left - f.left), short(r.bottom + f.bottom), short(r.right + f.right)};
+    return Rect { short(r.top - f.top), short(r.left - f.left), short(r.bottom + f.bottom),
+        short(r.right + f.right) };
 }
 
 Rect StripRect(WindowRef w)
 {
     const Rect& c = S(w).content;
-    return Rect{short(c.top - S(w).strip), c.left, c.top, c.right};
+    return Rect { short(c.top - S(w).strip), c.left, c.top, c.right };
 }
 
 Rect TitleBarRect(WindowRef w)
@@ -148,17 +148,17 @@ Rect TitleBarRect(WindowRef w)
     Rect s = StructureRect(w);
     backend::FrameExtents f = FrameOf(w);
     if (f.top <= 2)
-        return Rect{};
-    return Rect{s.top, s.left, short(s.top + f.top), s.right};
+        return Rect {};
+    return Rect { s.top, s.left, short(s.top + f.top), s.right };
 }
 
 Rect CloseBoxRect(WindowRef w)
 {
     Rect t = TitleBarRect(w);
     if (t.bottom <= t.top || !w->goAwayFlag)
-        return Rect{};
+        return Rect {};
     short top = short(t.top + (t.bottom - t.top - kBoxSize) / 2);
-    return Rect{top, short(t.left + 8), short(top + kBoxSize), short(t.left + 8 + kBoxSize)};
+    return Rect { top, short(t.left + 8), short(top + kBoxSize), short(t.left + 8 + kBoxSize) };
 }
 
 bool HasZoomBox(WindowRef w) { return (w->attributes & kWindowFullZoomAttribute) != 0; }
@@ -168,17 +168,17 @@ Rect ZoomBoxRect(WindowRef w)
 {
     Rect t = TitleBarRect(w);
     if (t.bottom <= t.top || !HasZoomBox(w))
-        return Rect{};
+        return Rect {};
     short top = short(t.top + (t.bottom - t.top - kBoxSize) / 2);
-    return Rect{top, short(t.right - 8 - kBoxSize), short(top + kBoxSize), short(t.right - 8)};
+    return Rect { top, short(t.right - 8 - kBoxSize), short(top + kBoxSize), short(t.right - 8) };
 }
 
 Rect GrowBoxRect(WindowRef w)
 {
     const Rect& c = S(w).content;
     if (!HasGrowBox(w))
-        return Rect{};
-    return Rect{short(c.bottom - kGrowBox), short(c.right - kGrowBox), c.bottom, c.right};
+        return Rect {};
+    return Rect { short(c.bottom - kGrowBox), short(c.right - kGrowBox), c.bottom, c.right };
 }
 
 void UpdateRegions(WindowRef w)
@@ -190,8 +190,8 @@ void UpdateRegions(WindowRef w)
 
 Point LocalOriginGlobal(WindowRef w)
 {
-    Rect b = (w->portPixMap && *w->portPixMap) ? (*w->portPixMap)->bounds : Rect{};
-    return Point{short(w->globalOffset.v - b.top), short(w->globalOffset.h - b.left)};
+    Rect b = (w->portPixMap && *w->portPixMap) ? (*w->portPixMap)->bounds : Rect {};
+    return Point { short(w->globalOffset.v - b.top), short(w->globalOffset.h - b.left) };
 }
 
 void Reallocate(WindowRef w, int width, int contentHeight, short strip)
@@ -209,7 +209,8 @@ void Reallocate(WindowRef w, int width, int contentHeight, short strip)
             std::memcpy(&fresh[size_t(y) * width], &s.pixels[size_t(y) * s.bufWidth], size_t(cols) * 4);
         int contentRows = std::min(contentHeight, s.bufHeight - s.strip);
         for (int y = 0; y < contentRows; ++y)
-            std::memcpy(&fresh[size_t(strip + y) * width], &s.pixels[size_t(s.strip + y) * s.bufWidth], size_t(cols) * 4);
+            std::memcpy(&fresh[size_t(strip + y) * width], &s.pixels[size_t(s.strip + y) * s.bufWidth],
+                size_t(cols) * 4);
     }
     bool first = s.pixels.empty();
     s.pixels.swap(fresh);
@@ -221,11 +222,12 @@ void Reallocate(WindowRef w, int width, int contentHeight, short strip)
         qd::OpenPortOverBuffer(w, contentPixels, width * 4, short(width), short(contentHeight));
     else
         qd::SetPortBuffer(w, contentPixels, width * 4, short(width), short(contentHeight));
-    qd::SetPortGlobalOffset(w, Point{s.content.top, s.content.left});
+    qd::SetPortGlobalOffset(w, Point { s.content.top, s.content.left });
     PaintStrip(w);
 }
 
-void ApplyContentBounds(WindowRef w, const Rect& content, UInt32 attributes, bool toNative, bool invalidateNewArea)
+void ApplyContentBounds(
+    WindowRef w, const Rect& content, UInt32 attributes, bool toNative, bool invalidateNewArea)
 {
     auto& s = S(w);
     Rect old = s.content;
@@ -236,7 +238,7 @@ void ApplyContentBounds(WindowRef w, const Rect& content, UInt32 attributes, boo
     s.content = content;
     if (resized)
         Reallocate(w, content.right - content.left, content.bottom - content.top, s.strip);
-    qd::SetPortGlobalOffset(w, Point{content.top, content.left});
+    qd::SetPortGlobalOffset(w, Point { content.top, content.left });
     OffsetRgn(w->updateRgn, short(content.left - old.left), short(content.top - old.top));
     UpdateRegions(w);
     SectRgn(w->updateRgn, w->contRgn, w->updateRgn);
@@ -253,7 +255,8 @@ void ApplyContentBounds(WindowRef w, const Rect& content, UInt32 attributes, boo
     }
     auto& b = backend::Current();
     if (resized)
-        b.SetBuffer(s.native, backend::PixelBuffer{s.pixels.data(), s.bufWidth, s.bufHeight, s.bufWidth * 4});
+        b.SetBuffer(
+            s.native, backend::PixelBuffer { s.pixels.data(), s.bufWidth, s.bufHeight, s.bufWidth * 4 });
     if (toNative)
         b.SetClientBounds(s.native, ClientRect(w));
     if (moved)
@@ -307,8 +310,8 @@ OSStatus SetWindowBounds(WindowRef w, WindowRegionCode code, const Rect* bounds)
     Rect c = *bounds;
     if (code == kWindowStructureRgn) {
         qb::backend::FrameExtents f = FrameOf(w);
-        c = Rect{short(c.top + f.top + S(w).strip), short(c.left + f.left), short(c.bottom - f.bottom),
-            short(c.right - f.right)};
+        c = Rect { short(c.top + f.top + S(w).strip), short(c.left + f.left), short(c.bottom - f.bottom),
+            short(c.right - f.right) };
     } else if (code != kWindowContentRgn) {
         return errWindowRegionCodeInvalid;
     }
@@ -322,7 +325,7 @@ OSStatus GetWindowRegion(WindowRef w, WindowRegionCode code, RgnHandle rgn)
 {
     if (!Valid(w) || !rgn)
         return errInvalidWindowRef;
-    Rect r{};
+    Rect r {};
     switch (code) {
     case kWindowStructureRgn:
     case kWindowOpaqueRgn:
@@ -367,7 +370,8 @@ OSStatus GetWindowRegion(WindowRef w, WindowRegionCode code, RgnHandle rgn)
     return noErr;
 }
 
-OSStatus TransitionWindow(WindowRef w, WindowTransitionEffect, WindowTransitionAction action, const Rect* bounds)
+OSStatus TransitionWindow(
+    WindowRef w, WindowTransitionEffect, WindowTransitionAction action, const Rect* bounds)
 {
     if (!Valid(w))
         return errInvalidWindowRef;
@@ -421,7 +425,8 @@ void DragWindow(WindowPtr w, Point start, const Rect* limits)
 }
 
 // Tracks a resize from the size box; returns the new content size (width, height).
-static bool TrackResize(WindowRef w, Point start, int minW, int minH, int maxW, int maxH, int* width, int* height)
+static bool TrackResize(
+    WindowRef w, Point start, int minW, int minH, int maxW, int maxH, int* width, int* height)
 {
     const Rect& c = S(w).content;
     Point end = TrackToRelease();
@@ -457,8 +462,10 @@ Boolean ResizeWindow(WindowRef w, Point start, const Rect* limits, Rect* newCont
     if (b.HasWindowManager()) {
         b.BeginResizeDrag(s.native, start, TickCount());
     } else {
-        int minW = limits ? limits->left : int(s.minSize.width), minH = limits ? limits->top : int(s.minSize.height);
-        int maxW = limits ? limits->right : int(s.maxSize.width), maxH = limits ? limits->bottom : int(s.maxSize.height);
+        int minW = limits ? limits->left : int(s.minSize.width),
+            minH = limits ? limits->top : int(s.minSize.height);
+        int maxW = limits ? limits->right : int(s.maxSize.width),
+            maxH = limits ? limits->bottom : int(s.maxSize.height);
         int width = 0, height = 0;
         changed = TrackResize(w, start, minW, minH, maxW, maxH, &width, &height);
         if (changed) {
@@ -504,7 +511,7 @@ OSStatus ZoomWindowIdeal(WindowRef w, WindowPartCode part, Point* ideal)
         return errInvalidWindowRef;
     auto& s = S(w);
     if (part == inZoomOut) {
-        Point size = ideal ? *ideal : Point{32767, 32767};
+        Point size = ideal ? *ideal : Point { 32767, 32767 };
         if (!IsWindowInStandardState(w, &size, nullptr)) {
             s.userState = s.content;
             s.hasUserState = true;
@@ -521,7 +528,7 @@ OSStatus ZoomWindowIdeal(WindowRef w, WindowPartCode part, Point* ideal)
 
 void ZoomWindow(WindowPtr w, WindowPartCode part, Boolean front)
 {
-    Point huge{32767, 32767};
+    Point huge { 32767, 32767 };
     ZoomWindowIdeal(w, part, &huge);
     if (front)
         SelectWindow(w);
@@ -531,7 +538,7 @@ Boolean IsWindowInStandardState(WindowRef w, Point* ideal, Rect* outStandard)
 {
     if (!Valid(w))
         return false;
-    Point size = ideal ? *ideal : Point{32767, 32767};
+    Point size = ideal ? *ideal : Point { 32767, 32767 };
     Rect standard = StandardState(w, size);
     if (outStandard)
         *outStandard = standard;
@@ -602,8 +609,9 @@ static Boolean TrackPart(WindowPtr w, WindowPartCode part, Rect box)
         return false;
     auto& s = S(w);
     if (s.pendingPart) {
-        bool mine = s.pendingPart == part || ((part == inZoomIn || part == inZoomOut) &&
-                                                 (s.pendingPart == inZoomIn || s.pendingPart == inZoomOut));
+        bool mine = s.pendingPart == part
+            || ((part == inZoomIn || part == inZoomOut)
+                && (s.pendingPart == inZoomIn || s.pendingPart == inZoomOut));
         s.pendingPart = 0;
         if (mine)
             return true;
@@ -613,7 +621,10 @@ static Boolean TrackPart(WindowPtr w, WindowPartCode part, Rect box)
 }
 
 Boolean TrackGoAway(WindowPtr w, Point) { return Valid(w) && TrackPart(w, inGoAway, CloseBoxRect(w)); }
-Boolean TrackBox(WindowPtr w, Point, WindowPartCode part) { return Valid(w) && TrackPart(w, part, ZoomBoxRect(w)); }
+Boolean TrackBox(WindowPtr w, Point, WindowPartCode part)
+{
+    return Valid(w) && TrackPart(w, part, ZoomBoxRect(w));
+}
 
 void DrawGrowIcon(WindowPtr w)
 {
@@ -632,12 +643,12 @@ void DrawGrowIcon(WindowPtr w)
     GetClip(clip);
     ClipRect(&w->portRect);
     const Rect& pr = w->portRect;
-    Rect box{short(pr.bottom - 16), short(pr.right - 16), short(pr.bottom + 1), short(pr.right + 1)};
+    Rect box { short(pr.bottom - 16), short(pr.right - 16), short(pr.bottom + 1), short(pr.right + 1) };
     EraseRect(&box);
     FrameRect(&box);
     if (w->hilited) {
-        Rect small{short(box.top + 7), short(box.left + 4), short(box.top + 13), short(box.left + 10)};
-        Rect large{short(box.top + 3), short(box.left + 6), short(box.top + 10), short(box.left + 13)};
+        Rect small { short(box.top + 7), short(box.left + 4), short(box.top + 13), short(box.left + 10) };
+        Rect large { short(box.top + 3), short(box.left + 6), short(box.top + 10), short(box.left + 13) };
         FrameRect(&small);
         FrameRect(&large);
     }

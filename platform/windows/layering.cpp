@@ -27,7 +27,10 @@ size_t RegularStart()
 
 void Remove(WindowRef w) { gList.erase(std::remove(gList.begin(), gList.end(), w), gList.end()); }
 
-void InsertAt(WindowRef w, size_t index) { gList.insert(gList.begin() + long(std::min(index, gList.size())), w); }
+void InsertAt(WindowRef w, size_t index)
+{
+    gList.insert(gList.begin() + long(std::min(index, gList.size())), w);
+}
 
 // Puts a regular window at the front of the regular layer; a non-modal one stays behind the
 // visible modal windows in front.
@@ -157,12 +160,15 @@ void RemoveFromList(WindowRef w)
     if (gUserFocus == w)
         gUserFocus = nullptr;
     if (gActive == w) {
-        gActive = nullptr;  // no deactivate event for a window that is gone
+        gActive = nullptr; // no deactivate event for a window that is gone
         OrderChanged();
     }
 }
 
-WindowRef UserFocus() { return gUserFocus && Valid(gUserFocus) && gUserFocus->visible ? gUserFocus : gActive; }
+WindowRef UserFocus()
+{
+    return gUserFocus && Valid(gUserFocus) && gUserFocus->visible ? gUserFocus : gActive;
+}
 
 } // namespace qb::windows
 
@@ -315,7 +321,7 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent)
         return errInvalidWindowRef;
     auto& s = S(sheet);
     if (S(parent).shownSheet && S(parent).shownSheet != sheet)
-        return paramErr;  // one sheet at a time
+        return paramErr; // one sheet at a time
     s.isSheet = true;
     s.sheetParent = parent;
     S(parent).shownSheet = sheet;
@@ -325,7 +331,7 @@ OSStatus ShowSheetWindow(WindowRef sheet, WindowRef parent)
     const Rect& sc = s.content;
     short width = short(sc.right - sc.left), height = short(sc.bottom - sc.top);
     short left = short(pc.left + ((pc.right - pc.left) - width) / 2);
-    Rect placed{pc.top, left, short(pc.top + height), short(left + width)};
+    Rect placed { pc.top, left, short(pc.top + height), short(left + width) };
     ApplyContentBounds(sheet, placed, 0, true, false);
     auto& list = List();
     list.erase(std::remove(list.begin(), list.end(), sheet), list.end());
@@ -371,8 +377,8 @@ OSStatus GetWindowModality(WindowRef w, WindowModality* outModality, WindowRef* 
         return errInvalidWindowRef;
     if (outModality)
         *outModality = IsModal(w) ? kWindowModalityAppModal
-                       : S(w).isSheet ? kWindowModalityWindowModal
-                                      : kWindowModalityNone;
+            : S(w).isSheet        ? kWindowModalityWindowModal
+                                  : kWindowModalityNone;
     if (outUnavailable)
         *outUnavailable = S(w).isSheet ? S(w).sheetParent : nullptr;
     return noErr;

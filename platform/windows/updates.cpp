@@ -137,5 +137,5 @@ void PaintBehind(WindowPtr start, RgnHandle clobbered)
 
 // Each window has its own buffer: windows in front never cover another's pixels, so the
 // visible region is the whole port and there is nothing to recompute.
-void CalcVis(WindowPtr) {}
-void CalcVisBehind(WindowPtr, RgnHandle) {}
+void CalcVis(WindowPtr) { }
+void CalcVisBehind(WindowPtr, RgnHandle) { }

@@ -18,29 +18,29 @@ struct WindowState {
     std::vector<uint32_t> pixels;
     int bufWidth = 0;
     int bufHeight = 0;
-    Rect content;  // global
+    Rect content; // global
     short strip = 0;
     bool floating = false;
     WindowModality modality = kWindowModalityNone;
-    bool modalitySet = false;  // else the class decides
+    bool modalitySet = false; // else the class decides
     bool isSheet = false;
     WindowRef sheetParent = nullptr;
     WindowRef shownSheet = nullptr;
-    RgnHandle savedVisRgn = nullptr;  // between BeginUpdate and EndUpdate
-    RGBColor contentColor{0xFFFF, 0xFFFF, 0xFFFF};
-    HISize minSize{1, 1};
-    HISize maxSize{32767, 32767};
+    RgnHandle savedVisRgn = nullptr; // between BeginUpdate and EndUpdate
+    RGBColor contentColor { 0xFFFF, 0xFFFF, 0xFFFF };
+    HISize minSize { 1, 1 };
+    HISize maxSize { 32767, 32767 };
     bool hasUserState = false;
     Rect userState;
     // A click we made up for a window-manager button (close, zoom), and where.
     WindowPartCode pendingPart = 0;
     Point pendingPoint;
-    bool suspendHidden = false;  // a hide-on-suspend floater while the application is suspended
+    bool suspendHidden = false; // a hide-on-suspend floater while the application is suspended
 };
 
 inline WindowState& S(WindowRef w) { return *w->qbState; }
 
-void ReadScreens();  // the backend's screens to the drawing layer
+void ReadScreens(); // the backend's screens to the drawing layer
 // Ensures Init ran; every entry point that can make or find windows calls it.
 void EnsureInit();
 bool Valid(WindowRef w);
@@ -48,11 +48,11 @@ bool Valid(WindowRef w);
 // The list, front to back, floaters first.
 std::vector<WindowRef>& List();
 WindowRef ActiveWindow();
-bool IsModal(WindowRef w);        // blocks the other regular windows while in front
-bool ShownOnScreen(WindowRef w);  // visible and not hidden for suspend
+bool IsModal(WindowRef w); // blocks the other regular windows while in front
+bool ShownOnScreen(WindowRef w); // visible and not hidden for suspend
 void InsertNew(WindowRef w, WindowPtr behind);
 void RemoveFromList(WindowRef w);
-WindowRef UserFocus();  // the window that gets the keys
+WindowRef UserFocus(); // the window that gets the keys
 // Keeps "active = frontmost visible regular window", queues the activate events and pushes the
 // order to the backend.
 void OrderChanged();
@@ -62,7 +62,7 @@ void PushOrder(bool force);
 
 // Geometry.
 backend::FrameExtents FrameOf(WindowRef w);
-Rect ClientRect(WindowRef w);     // strip + content
+Rect ClientRect(WindowRef w); // strip + content
 Rect StructureRect(WindowRef w);
 Rect StripRect(WindowRef w);
 Rect TitleBarRect(WindowRef w);
@@ -71,10 +71,11 @@ Rect ZoomBoxRect(WindowRef w);
 Rect GrowBoxRect(WindowRef w);
 bool HasGrowBox(WindowRef w);
 bool HasZoomBox(WindowRef w);
-void UpdateRegions(WindowRef w);  // strucRgn and contRgn from the geometry
+void UpdateRegions(WindowRef w); // strucRgn and contRgn from the geometry
 // Moves and resizes the content; with `toNative` asks the backend too. Sends the bounds-changed
 // event with `attributes` plus what changed.
-void ApplyContentBounds(WindowRef w, const Rect& content, UInt32 attributes, bool toNative, bool invalidateNewArea);
+void ApplyContentBounds(
+    WindowRef w, const Rect& content, UInt32 attributes, bool toNative, bool invalidateNewArea);
 // Reallocates the buffer for the current content size and strip, keeping what fits.
 void Reallocate(WindowRef w, int width, int contentHeight, short strip);
 // Lets the menu code draw the strip of a (re)made buffer.
@@ -83,6 +84,6 @@ void PaintStrip(WindowRef w);
 bool InMenuCodeBar(Point p);
 
 // Local <-> global for a window's port (follows SetOrigin).
-Point LocalOriginGlobal(WindowRef w);  // the global position of local (0, 0)
+Point LocalOriginGlobal(WindowRef w); // the global position of local (0, 0)
 
 } // namespace qb::windows

@@ -1,10 +1,10 @@
 // Making and disposing of windows, their identity, and the window layer's side of the event
 // layer (services and window input from the backend).
+#include "platform/backend/keycodes.h"
 #include "platform/base/byteio.h"
 #include "platform/icons/cursors.h"
-#include "platform/backend/keycodes.h"
-#include "platform/quickdraw/qdhooks.h"
 #include "platform/memory/memory.h"
+#include "platform/quickdraw/qdhooks.h"
 #include "platform/resources/resources.h"
 #include "platform/text/utf.h"
 #include "platform/windows/window_state.h"
@@ -18,12 +18,12 @@ namespace qb::windows {
 namespace {
 
 bool gInit = false;
-bool gReassertOrder = false;  // the window manager raised a window we did not select
+bool gReassertOrder = false; // the window manager raised a window we did not select
 int gReassertTurns = 0;
 std::unordered_set<WindowRef> gValid;
 short gDefaultStrip = 0;
 void (*gStripPainter)(WindowRef) = nullptr;
-WindowRef gPendingFocus = nullptr;  // focused by the window manager, not yet selected
+WindowRef gPendingFocus = nullptr; // focused by the window manager, not yet selected
 int gPendingFocusTurns = 0;
 
 std::string RomanToUtf8(ConstStr255Param s)
@@ -49,29 +49,29 @@ Kind KindForProc(short procID, bool goAway)
             a |= kWindowResizableAttribute;
         if (variant & 4)
             a |= kWindowFullZoomAttribute;
-        return {kFloatingWindowClass, a};
+        return { kFloatingWindowClass, a };
     }
     switch (procID) {
     case documentProc:
-        return {kDocumentWindowClass, close | kWindowResizableAttribute};
+        return { kDocumentWindowClass, close | kWindowResizableAttribute };
     case noGrowDocProc:
-        return {kDocumentWindowClass, close};
+        return { kDocumentWindowClass, close };
     case zoomDocProc:
-        return {kDocumentWindowClass, close | kWindowResizableAttribute | kWindowFullZoomAttribute};
+        return { kDocumentWindowClass, close | kWindowResizableAttribute | kWindowFullZoomAttribute };
     case zoomNoGrow:
-        return {kDocumentWindowClass, close | kWindowFullZoomAttribute};
+        return { kDocumentWindowClass, close | kWindowFullZoomAttribute };
     case dBoxProc:
-        return {kModalWindowClass, 0};
+        return { kModalWindowClass, 0 };
     case plainDBox:
-        return {kPlainWindowClass, 0};
+        return { kPlainWindowClass, 0 };
     case altDBoxProc:
-        return {kAltPlainWindowClass, 0};
+        return { kAltPlainWindowClass, 0 };
     case movableDBoxProc:
-        return {kMovableModalWindowClass, close};
+        return { kMovableModalWindowClass, close };
     case kWindowSheetProc:
-        return {kSheetWindowClass, 0};
+        return { kSheetWindowClass, 0 };
     default:
-        return {kDocumentWindowClass, close | kWindowResizableAttribute};
+        return { kDocumentWindowClass, close | kWindowResizableAttribute };
     }
 }
 
@@ -97,7 +97,8 @@ short ProcForKind(WindowClass c, WindowAttributes a)
     case kFloatingWindowClass:
     case kUtilityWindowClass:
     case kToolbarWindowClass:
-        return short(floatProc + ((a & kWindowResizableAttribute) ? 2 : 0) + ((a & kWindowFullZoomAttribute) ? 4 : 0));
+        return short(
+            floatProc + ((a & kWindowResizableAttribute) ? 2 : 0) + ((a & kWindowFullZoomAttribute) ? 4 : 0));
     default: {
         bool grow = a & kWindowResizableAttribute, zoom = a & kWindowFullZoomAttribute;
         return zoom ? (grow ? zoomDocProc : zoomNoGrow) : (grow ? documentProc : noGrowDocProc);
@@ -105,7 +106,10 @@ short ProcForKind(WindowClass c, WindowAttributes a)
     }
 }
 
-bool IsFloatingClass(WindowClass c) { return c == kFloatingWindowClass || c == kUtilityWindowClass || c == kToolbarWindowClass; }
+bool IsFloatingClass(WindowClass c)
+{
+    return c == kFloatingWindowClass || c == kUtilityWindowClass || c == kToolbarWindowClass;
+}
 
 backend::WindowRole RoleFor(WindowRef w)
 {
@@ -189,7 +193,7 @@ WindowRef Make(void* storage, const Rect& content, ConstStr255Param title, short
     w->flushProc = OnPortFlush;
     w->backendRefCon = uintptr_t(w);
     int width = s->content.right - s->content.left, height = s->content.bottom - s->content.top;
-    Reallocate(w, width, height, s->strip);  // opens the port over the buffer
+    Reallocate(w, width, height, s->strip); // opens the port over the buffer
     SetPort(saved);
 
     w->strucRgn = NewRgn();
@@ -206,14 +210,15 @@ WindowRef Make(void* storage, const Rect& content, ConstStr255Param title, short
     spec.closable = w->goAwayFlag;
     auto& b = backend::Current();
     s->native = b.CreateWindow(spec);
-    b.SetBuffer(s->native, backend::PixelBuffer{s->pixels.data(), s->bufWidth, s->bufHeight, s->bufWidth * 4});
+    b.SetBuffer(
+        s->native, backend::PixelBuffer { s->pixels.data(), s->bufWidth, s->bufHeight, s->bufWidth * 4 });
     b.SetTitle(s->native, RomanToUtf8(w->titleText));
     InsertNew(w, behind);
     return w;
 }
 
-WindowRef MakeFromProc(void* storage, const Rect* bounds, ConstStr255Param title, Boolean visible, short procID,
-    WindowPtr behind, Boolean goAway, long refCon)
+WindowRef MakeFromProc(void* storage, const Rect* bounds, ConstStr255Param title, Boolean visible,
+    short procID, WindowPtr behind, Boolean goAway, long refCon)
 {
     if (!bounds)
         return nullptr;
@@ -252,7 +257,7 @@ void SyntheticClick(WindowRef w, WindowPartCode part, const Rect& box)
 {
     auto& s = S(w);
     s.pendingPart = part;
-    s.pendingPoint = Point{short((box.top + box.bottom) / 2), short((box.left + box.right) / 2)};
+    s.pendingPoint = Point { short((box.top + box.bottom) / 2), short((box.left + box.right) / 2) };
     EventRecord ev;
     ev.what = mouseDown;
     ev.when = TickCount();
@@ -288,7 +293,8 @@ void* ServiceNextUpdate(void* after)
             ++it;
     }
     for (; it != list.end(); ++it)
-        if (ShownOnScreen(*it) && !EmptyRgn((*it)->updateRgn) && !((*it)->attributes & kWindowNoUpdatesAttribute))
+        if (ShownOnScreen(*it) && !EmptyRgn((*it)->updateRgn)
+            && !((*it)->attributes & kWindowNoUpdatesAttribute))
             return *it;
     return nullptr;
 }
@@ -332,9 +338,10 @@ void ServiceWindowInput(const backend::InputEvent& in)
     case T::BoundsChanged: {
         Rect content = in.bounds;
         content.top = short(content.top + s.strip);
-        bool resized = content.right - content.left != s.content.right - s.content.left ||
-                       content.bottom - content.top != s.content.bottom - s.content.top;
-        ApplyContentBounds(w, content, resized ? kWindowBoundsChangeUserResize : kWindowBoundsChangeUserDrag, false, true);
+        bool resized = content.right - content.left != s.content.right - s.content.left
+            || content.bottom - content.top != s.content.bottom - s.content.top;
+        ApplyContentBounds(
+            w, content, resized ? kWindowBoundsChangeUserResize : kWindowBoundsChangeUserDrag, false, true);
         break;
     }
     case T::CloseRequest:
@@ -343,7 +350,8 @@ void ServiceWindowInput(const backend::InputEvent& in)
         break;
     case T::ZoomRequest:
         if (HasZoomBox(w))
-            SyntheticClick(w, IsWindowInStandardState(w, nullptr, nullptr) ? inZoomIn : inZoomOut, ZoomBoxRect(w));
+            SyntheticClick(
+                w, IsWindowInStandardState(w, nullptr, nullptr) ? inZoomIn : inZoomOut, ZoomBoxRect(w));
         break;
     case T::Iconify: {
         // The window manager minimised the window; it cannot be refused, the handlers are told.
@@ -379,7 +387,7 @@ void ServicePressed(void* window)
         gReassertTurns = 0;
     }
     for (WindowRef o : List())
-        S(o).pendingPart = 0;  // a real click ends any made-up one
+        S(o).pendingPart = 0; // a real click ends any made-up one
 }
 
 // The cursor state of platform/icons, shown by the backend.
@@ -430,7 +438,7 @@ void ReadScreens()
     auto& b = backend::Current();
     std::vector<qd::ScreenDesc> screens;
     for (int i = 0; i < b.ScreenCount(); ++i)
-        screens.push_back({b.ScreenBounds(i), b.WorkArea(i)});
+        screens.push_back({ b.ScreenBounds(i), b.WorkArea(i) });
     if (!screens.empty())
         qd::SetScreens(screens, 0);
 }
@@ -469,7 +477,7 @@ void SetStripHeight(WindowRef w, short height)
     Reallocate(w, s.content.right - s.content.left, s.content.bottom - s.content.top, height);
     UpdateRegions(w);
     auto& b = backend::Current();
-    b.SetBuffer(s.native, backend::PixelBuffer{s.pixels.data(), s.bufWidth, s.bufHeight, s.bufWidth * 4});
+    b.SetBuffer(s.native, backend::PixelBuffer { s.pixels.data(), s.bufWidth, s.bufHeight, s.bufWidth * 4 });
     b.SetClientBounds(s.native, ClientRect(w));
 }
 
@@ -478,7 +486,7 @@ backend::PixelBuffer StripPixels(WindowRef w)
     if (!Valid(w) || S(w).strip <= 0)
         return {};
     auto& s = S(w);
-    return backend::PixelBuffer{s.pixels.data(), s.bufWidth, s.strip, s.bufWidth * 4};
+    return backend::PixelBuffer { s.pixels.data(), s.bufWidth, s.strip, s.bufWidth * 4 };
 }
 
 void StripDamaged(WindowRef w, const Rect& r)
@@ -523,14 +531,20 @@ WindowPtr NewWindow(void* storage, const Rect* bounds, ConstStr255Param title, B
     return MakeFromProc(storage, bounds, title, visible, procID, behind, goAway, refCon);
 }
 
-WindowPtr GetNewCWindow(short id, void* storage, WindowPtr behind) { return FromResource(id, storage, behind); }
-WindowPtr GetNewWindow(short id, void* storage, WindowPtr behind) { return FromResource(id, storage, behind); }
+WindowPtr GetNewCWindow(short id, void* storage, WindowPtr behind)
+{
+    return FromResource(id, storage, behind);
+}
+WindowPtr GetNewWindow(short id, void* storage, WindowPtr behind)
+{
+    return FromResource(id, storage, behind);
+}
 
 OSStatus CreateNewWindow(WindowClass cls, WindowAttributes attrs, const Rect* bounds, WindowRef* outWindow)
 {
     if (!bounds || !outWindow)
         return paramErr;
-    static const Str255 empty = {0};
+    static const Str255 empty = { 0 };
     *outWindow = Make(nullptr, *bounds, empty, ProcForKind(cls, attrs), cls, attrs, kFirstWindowOfClass, 0);
     return *outWindow ? noErr : memFullErr;
 }
@@ -546,7 +560,7 @@ static void Dispose(WindowPtr w, bool freeStorage)
     qb::events::ForgetWindow(w);
     qb::events::DisposeEventTarget(s->target);
     qb::backend::Current().DestroyWindow(s->native);
-    PushOrder(true);  // the backend forgets what it had
+    PushOrder(true); // the backend forgets what it had
     gValid.erase(w);
     DisposeRgn(w->strucRgn);
     DisposeRgn(w->contRgn);
@@ -615,7 +629,7 @@ void SetPortWindowPort(WindowRef w)
 Rect* GetWindowPortBounds(WindowRef w, Rect* bounds)
 {
     if (bounds)
-        *bounds = Valid(w) ? w->portRect : Rect{};
+        *bounds = Valid(w) ? w->portRect : Rect {};
     return bounds;
 }
 

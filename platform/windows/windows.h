@@ -31,22 +31,22 @@ struct WindowState;
 }
 
 struct WindowRecord : GrafPort {
-    SInt16 windowKind = 8;  // userKind
+    SInt16 windowKind = 8; // userKind
     Boolean visible = false;
     Boolean hilited = false;
     Boolean goAwayFlag = false;
-    Boolean spareFlag = false;     // has a zoom box
-    RgnHandle strucRgn = nullptr;  // global
-    RgnHandle contRgn = nullptr;   // global
+    Boolean spareFlag = false; // has a zoom box
+    RgnHandle strucRgn = nullptr; // global
+    RgnHandle contRgn = nullptr; // global
     RgnHandle updateRgn = nullptr; // global
     Str255 titleText = {};
-    void* controlList = nullptr;  // kept by platform/controls
+    void* controlList = nullptr; // kept by platform/controls
     PicHandle windowPic = nullptr;
     uintptr_t refCon = 0;
     SInt16 procID = 0;
     WindowClass windowClass = 0;
     WindowAttributes attributes = 0;
-    qb::windows::WindowState* qbState = nullptr;  // the window layer's own state
+    qb::windows::WindowState* qbState = nullptr; // the window layer's own state
 };
 using WindowPtr = WindowRecord*;
 using WindowRef = WindowRecord*;
@@ -108,8 +108,8 @@ enum : WindowAttributes {
     kWindowHideOnSuspendAttribute = 1u << 24,
     kWindowStandardHandlerAttribute = 1u << 25,
     kWindowLiveResizeAttribute = 1u << 28,
-    kWindowStandardDocumentAttributes =
-        kWindowCloseBoxAttribute | kWindowFullZoomAttribute | kWindowCollapseBoxAttribute | kWindowResizableAttribute,
+    kWindowStandardDocumentAttributes = kWindowCloseBoxAttribute | kWindowFullZoomAttribute
+        | kWindowCollapseBoxAttribute | kWindowResizableAttribute,
     kWindowStandardFloatingAttributes = kWindowCloseBoxAttribute | kWindowCollapseBoxAttribute,
 };
 
@@ -154,7 +154,11 @@ enum : WindowModality {
 };
 
 // Transitions (done at once: no animation).
-enum : WindowTransitionEffect { kWindowZoomTransitionEffect = 1, kWindowSheetTransitionEffect = 2, kWindowSlideTransitionEffect = 3 };
+enum : WindowTransitionEffect {
+    kWindowZoomTransitionEffect = 1,
+    kWindowSheetTransitionEffect = 2,
+    kWindowSlideTransitionEffect = 3
+};
 enum : WindowTransitionAction {
     kWindowShowTransitionAction = 1,
     kWindowHideTransitionAction = 2,
@@ -181,18 +185,18 @@ inline WindowPtr const kFirstWindowOfClass = reinterpret_cast<WindowPtr>(-1);
 // `storage`: null, or a WindowRecord (or derived) object the caller made and keeps; the window
 // layer fills it in. `behind`: kFirstWindowOfClass (-1) for the front of the window's layer,
 // null for its back, or the window to go right behind. Windows start hidden unless `visible`.
-WindowPtr NewCWindow(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible, short procID,
-    WindowPtr behind, Boolean goAwayFlag, long refCon);
-WindowPtr NewWindow(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible, short procID,
-    WindowPtr behind, Boolean goAwayFlag, long refCon);
+WindowPtr NewCWindow(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
+    short procID, WindowPtr behind, Boolean goAwayFlag, long refCon);
+WindowPtr NewWindow(void* storage, const Rect* boundsRect, ConstStr255Param title, Boolean visible,
+    short procID, WindowPtr behind, Boolean goAwayFlag, long refCon);
 // From a "WIND" resource (bounds, procID, visible, close box, refCon, title); null with
 // ResError when it is missing or damaged.
 WindowPtr GetNewCWindow(short windowID, void* storage, WindowPtr behind);
 WindowPtr GetNewWindow(short windowID, void* storage, WindowPtr behind);
-OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds,
-    WindowRef* outWindow);
-void DisposeWindow(WindowPtr window);  // frees storage the window layer allocated
-void CloseWindow(WindowPtr window);    // the same, for caller-owned storage
+OSStatus CreateNewWindow(
+    WindowClass windowClass, WindowAttributes attributes, const Rect* contentBounds, WindowRef* outWindow);
+void DisposeWindow(WindowPtr window); // frees storage the window layer allocated
+void CloseWindow(WindowPtr window); // the same, for caller-owned storage
 Boolean IsValidWindowPtr(WindowPtr window);
 
 // ---- Identity ----
@@ -225,18 +229,18 @@ Boolean IsWindowVisible(WindowRef window);
 // the visible modal windows at the front) and lets it become active.
 void SelectWindow(WindowPtr window);
 void BringToFront(WindowPtr window);
-void SendBehind(WindowPtr window, WindowPtr behindWindow);  // null: to the back of its layer
+void SendBehind(WindowPtr window, WindowPtr behindWindow); // null: to the back of its layer
 void HiliteWindow(WindowPtr window, Boolean fHilite);
 Boolean IsWindowHilited(WindowRef window);
 Boolean IsWindowActive(WindowRef window);
-WindowPtr FrontWindow();               // the frontmost visible window, floaters included
-WindowPtr FrontNonFloatingWindow();    // the frontmost visible regular window
+WindowPtr FrontWindow(); // the frontmost visible window, floaters included
+WindowPtr FrontNonFloatingWindow(); // the frontmost visible regular window
 WindowPtr ActiveNonFloatingWindow();
 WindowRef GetFrontWindowOfClass(WindowClass inWindowClass, Boolean mustBeVisible);
 WindowRef GetNextWindowOfClass(WindowRef inWindow, WindowClass inWindowClass, Boolean mustBeVisible);
-WindowRef GetWindowList();             // the frontmost window, visible or not
+WindowRef GetWindowList(); // the frontmost window, visible or not
 WindowRef GetNextWindow(WindowRef window);
-OSStatus SetUserFocusWindow(WindowRef window);  // null: back to the active window
+OSStatus SetUserFocusWindow(WindowRef window); // null: back to the active window
 WindowRef GetUserFocusWindow();
 
 // Sheets are separate windows kept right in front of their parent, which they block.
@@ -245,19 +249,19 @@ OSStatus HideSheetWindow(WindowRef sheet);
 OSStatus GetSheetWindowParent(WindowRef sheet, WindowRef* outParentWindow);
 
 // ---- Position and size (global coordinates) ----
-void MoveWindow(WindowPtr window, short hGlobal, short vGlobal, Boolean front);  // content's top-left
+void MoveWindow(WindowPtr window, short hGlobal, short vGlobal, Boolean front); // content's top-left
 void SizeWindow(WindowPtr window, short w, short h, Boolean fUpdate);
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* globalBounds);
 OSStatus SetWindowBounds(WindowRef window, WindowRegionCode regionCode, const Rect* globalBounds);
 OSStatus GetWindowRegion(WindowRef window, WindowRegionCode inRegionCode, RgnHandle ioWinRgn);
-OSStatus TransitionWindow(WindowRef window, WindowTransitionEffect effect, WindowTransitionAction action,
-    const Rect* bounds);
+OSStatus TransitionWindow(
+    WindowRef window, WindowTransitionEffect effect, WindowTransitionAction action, const Rect* bounds);
 OSStatus GetAvailableWindowPositioningBounds(GDHandle inDevice, Rect* outAvailableRect);
 
 // The user's moves and resizes from a mouse-down. With a window manager they are handed to it
 // (the result arrives as a bounds change, GrowWindow returns 0); headless they track the mouse.
 void DragWindow(WindowPtr window, Point startPt, const Rect* boundsRect);
-long GrowWindow(WindowPtr window, Point startPt, const Rect* sizeRect);  // (height << 16) | width, or 0
+long GrowWindow(WindowPtr window, Point startPt, const Rect* sizeRect); // (height << 16) | width, or 0
 Boolean ResizeWindow(WindowRef window, Point startPoint, const Rect* sizeConstraints, Rect* newContentRect);
 OSStatus SetWindowResizeLimits(WindowRef window, const HISize* inMinLimits, const HISize* inMaxLimits);
 OSStatus GetWindowResizeLimits(WindowRef window, HISize* outMinLimits, HISize* outMaxLimits);
@@ -276,13 +280,13 @@ Boolean TrackBox(WindowPtr window, Point thePt, WindowPartCode partCode);
 void DrawGrowIcon(WindowPtr window);
 
 // ---- Updates (rectangles and regions in the window port's local coordinates) ----
-void BeginUpdate(WindowPtr window);  // visible region = visible region ∩ update region, which empties
+void BeginUpdate(WindowPtr window); // visible region = visible region ∩ update region, which empties
 void EndUpdate(WindowPtr window);
 OSStatus InvalWindowRect(WindowRef window, const Rect* bounds);
 OSStatus InvalWindowRgn(WindowRef window, RgnHandle region);
 OSStatus ValidWindowRect(WindowRef window, const Rect* bounds);
 OSStatus ValidWindowRgn(WindowRef window, RgnHandle region);
-void InvalRect(const Rect* badRect);  // the current port's window
+void InvalRect(const Rect* badRect); // the current port's window
 void InvalRgn(RgnHandle badRgn);
 void ValidRect(const Rect* goodRect);
 void ValidRgn(RgnHandle goodRgn);

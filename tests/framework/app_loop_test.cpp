@@ -16,7 +16,10 @@ std::vector<std::string> gLog;
 
 // The document's text view: keys that the program gives meaning to.
 struct TextView : CBureaucrat {
-    explicit TextView(CBureaucrat* sup) : CBureaucrat(sup) {}
+    explicit TextView(CBureaucrat* sup)
+        : CBureaucrat(sup)
+    {
+    }
     void HandleKeyDown(char c, uint8_t code, EventRecord* event) override
     {
         if (c == 'u') {
@@ -35,7 +38,8 @@ struct TextView : CBureaucrat {
 };
 
 struct Document : TestDirector {
-    explicit Document(CBureaucrat* sup) : TestDirector(sup, "document")
+    explicit Document(CBureaucrat* sup)
+        : TestDirector(sup, "document")
     {
         OpenWindow();
         view = new TextView(this);
@@ -83,19 +87,19 @@ struct User : CChore {
     }
 };
 
-class AppLoop : public FrameworkTest {};
+class AppLoop : public FrameworkTest { };
 
 TEST_F(AppLoop, StartsRunsReportsAndQuitsThroughItsDirectors)
 {
     gLog.clear();
     auto* noteApp = new NoteApp;
     app = noteApp;
-    noteApp->SetUpToolbox(7, 75000, 40000, 20000);   // the services come when it runs
+    noteApp->SetUpToolbox(7, 75000, 40000, 20000); // the services come when it runs
 
     Document* doc = nullptr;
     auto* user = new User;
     user->steps = {
-        [] { qb::headless::KeyDown(kVK_ANSI_N, cmdKey); },   // File > New
+        [] { qb::headless::KeyDown(kVK_ANSI_N, cmdKey); }, // File > New
         [&] {
             doc = dynamic_cast<Document*>(noteApp->GetLastDirector());
             ASSERT_NE(doc, nullptr);
@@ -118,8 +122,9 @@ TEST_F(AppLoop, StartsRunsReportsAndQuitsThroughItsDirectors)
     noteApp->RunUntilQuit();
     noteApp->CleanUpBeforeExit();
 
-    EXPECT_EQ(gLog, (std::vector<std::string>{"new document", "key u", "urgent chore", "key e", "quit command",
-                        "close asked, refused", "quit command", "close asked"}));
+    EXPECT_EQ(gLog,
+        (std::vector<std::string> { "new document", "key u", "urgent chore", "key e", "quit command",
+            "close asked, refused", "quit command", "close asked" }));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].kind, qb::dialogs::ModalKind::Alert);
     EXPECT_NE(alerts[0].text.find("The file could not be found."), std::string::npos) << alerts[0].text;

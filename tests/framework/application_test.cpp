@@ -35,7 +35,11 @@ protected:
 std::vector<std::string> gTaskLog;
 
 struct Named : CTask {
-    Named(std::string n, short nameIndex) : CTask(nameIndex), name(std::move(n)) {}
+    Named(std::string n, short nameIndex)
+        : CTask(nameIndex)
+        , name(std::move(n))
+    {
+    }
     ~Named() override { gTaskLog.push_back("delete " + name); }
     void ToggleUndone() override
     {
@@ -66,7 +70,7 @@ TEST_F(Application, SetUpFillsTheGlobals)
 
 TEST_F(Application, CommandsOutsideZeroToTwentyTwoAreIgnored)
 {
-    for (long command : {-5L, 23L, 100L, long(INT32_MIN)})
+    for (long command : { -5L, 23L, 100L, long(INT32_MIN) })
         app->HandleCommand(command);
     app->HandleCommand(cmdNew);
     EXPECT_EQ(app->documentsCreated, 1);
@@ -81,10 +85,10 @@ TEST_F(Application, EnablingFollowsTheReserveTheModalWindowAndTheBackground)
         bool quit, neu, open, clipboard, close, cut;
     };
     const Case cases[] = {
-        {"normal", false, false, false, true, true, true, true, false, false},
-        {"reserve drawn", true, false, false, true, false, false, true, false, false},
-        {"modal window", false, true, false, true, false, false, false, false, false},
-        {"background", false, false, true, true, true, true, false, true, true},
+        { "normal", false, false, false, true, true, true, true, false, false },
+        { "reserve drawn", true, false, false, true, false, false, true, false, false },
+        { "modal window", false, true, false, true, false, false, false, false, false },
+        { "background", false, false, true, true, true, true, false, true, true },
     };
     for (const Case& c : cases) {
         app->itsReserveDrawn = c.reserveDrawn;
@@ -101,7 +105,7 @@ TEST_F(Application, EnablingFollowsTheReserveTheModalWindowAndTheBackground)
         EXPECT_EQ(Enabled(cmdShowClipboard), c.clipboard) << c.what;
         EXPECT_EQ(Enabled(cmdClose), c.close) << c.what;
         EXPECT_EQ(Enabled(cmdCut), c.cut) << c.what;
-        EXPECT_EQ(Enabled(cmdUndo), c.background) << c.what;   // for a desk accessory in front
+        EXPECT_EQ(Enabled(cmdUndo), c.background) << c.what; // for a desk accessory in front
         modal.reset();
     }
     gInBackground = false;
@@ -120,12 +124,12 @@ TEST_F(Application, QuitAsksTheFrontWindowsDirectorsInTurn)
 
     EXPECT_FALSE(app->RequestQuit());
     EXPECT_TRUE(app->IsRunning());
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"front"}));   // in front of the refusal: closed
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "front" })); // in front of the refusal: closed
 
     middle->refuseClose = false;
     app->HandleCommand(cmdQuit);
     EXPECT_FALSE(app->IsRunning());
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"front", "middle", "back"}));
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "front", "middle", "back" }));
 }
 
 TEST_F(Application, SuspendingTwiceSuspendsOnceAndADeskAccessoryKeepsItSuspended)
@@ -187,13 +191,14 @@ TEST_F(Application, UndoChainRecordsUndoesRedoesAndDropsTheTail)
     EXPECT_EQ(app->GetLastTask(), t2);
     auto* t4 = new Named("T4", 4);
     app->RecordTask(t4);
-    EXPECT_EQ(gTaskLog, (std::vector<std::string>{"commit T1", "commit T2", "undo T3", "undo T2", "redo T2",
-                            "delete T3", "commit T2"}));
+    EXPECT_EQ(gTaskLog,
+        (std::vector<std::string> {
+            "commit T1", "commit T2", "undo T3", "undo T2", "redo T2", "delete T3", "commit T2" }));
     EXPECT_EQ(t4->PrevTask(), t2);
     EXPECT_EQ(t2->NextTask(), t4);
 
     // Recording the position again only drops the redo tail.
-    app->HandleCommand(cmdUndo);   // T4 undone, still the position
+    app->HandleCommand(cmdUndo); // T4 undone, still the position
     gTaskLog.clear();
     app->RecordTask(t4);
     EXPECT_TRUE(gTaskLog.empty());
@@ -201,7 +206,7 @@ TEST_F(Application, UndoChainRecordsUndoesRedoesAndDropsTheTail)
 
     app->RecordTask(nullptr);
     EXPECT_EQ(app->GetLastTask(), nullptr);
-    EXPECT_EQ(gTaskLog.size(), 3u);   // T4, T2 and T1 deleted
+    EXPECT_EQ(gTaskLog.size(), 3u); // T4, T2 and T1 deleted
 }
 
 TEST_F(Application, RecordingAfterUndoDeletesTheUndoneTask)
@@ -212,7 +217,7 @@ TEST_F(Application, RecordingAfterUndoDeletesTheUndoneTask)
     app->HandleCommand(cmdUndo);
     auto* t2 = new Named("T2", 2);
     app->RecordTask(t2);
-    EXPECT_EQ(gTaskLog, (std::vector<std::string>{"undo T1", "delete T1"}));
+    EXPECT_EQ(gTaskLog, (std::vector<std::string> { "undo T1", "delete T1" }));
     EXPECT_EQ(app->GetLastTask(), t2);
     EXPECT_EQ(t2->PrevTask(), nullptr);
 }
@@ -255,19 +260,19 @@ TEST_F(Application, UndoRedoCommandsWalkTheChainAndANewTaskCutsItAfterUndos)
     auto* typing = new Named("typing", 2);
     auto* cut = new Named("cut", 3);
     auto* paste = new Named("paste", 4);
-    for (CTask* t : {static_cast<CTask*>(typing), static_cast<CTask*>(cut), static_cast<CTask*>(paste)})
+    for (CTask* t : { static_cast<CTask*>(typing), static_cast<CTask*>(cut), static_cast<CTask*>(paste) })
         d->NotifyTaskDone(t);
     struct Step {
-        long command;   // 0: record "style" (STR# 130 entry 7)
+        long command; // 0: record "style" (STR# 130 entry 7)
         const char *undoText, *redoText;
         bool undo, redo;
     } steps[] = {
-        {cmdUndo, "Undo Cut", "Redo Paste", true, true},
-        {cmdUndo, "Undo Typing", "Redo Cut", true, true},
-        {cmdRedo, "Undo Cut", "Redo Paste", true, true},
-        {cmdUndo, "Undo Typing", "Redo Cut", true, true},
-        {0, "Undo Style", "Redo ", true, false},   // the redo tail (cut, paste) is cut off
-        {cmdUndo, "Undo Typing", "Redo Style", true, true},
+        { cmdUndo, "Undo Cut", "Redo Paste", true, true },
+        { cmdUndo, "Undo Typing", "Redo Cut", true, true },
+        { cmdRedo, "Undo Cut", "Redo Paste", true, true },
+        { cmdUndo, "Undo Typing", "Redo Cut", true, true },
+        { 0, "Undo Style", "Redo ", true, false }, // the redo tail (cut, paste) is cut off
+        { cmdUndo, "Undo Typing", "Redo Style", true, true },
     };
     gTaskLog.clear();
     for (const Step& s : steps) {
@@ -292,14 +297,14 @@ TEST_F(Application, UndoRedoCommandsWalkTheChainAndANewTaskCutsItAfterUndos)
     delete d;
 }
 
-class FreshApplication : public FrameworkTest {};
+class FreshApplication : public FrameworkTest { };
 
 TEST_F(FreshApplication, TheConstructorClearsTheLastEvent)
 {
     gLastEvent.what = keyDown;
     gLastEvent.message = 0x1234;
     gLastEvent.when = 99;
-    gLastEvent.where = Point{5, 5};
+    gLastEvent.where = Point { 5, 5 };
     gLastEvent.modifiers = controlKey;
     MakeApp(false);
     EXPECT_EQ(gLastEvent.what, nullEvent);
@@ -315,9 +320,9 @@ TEST_F(Application, LighterToneIsComputedWithoutOverflow)
     const struct {
         RGBColor in, out;
     } cases[] = {
-        {{0, 0, 0}, {0x7FFF, 0x7FFF, 0x7FFF}},
-        {{0xFFFF, 0xFFFF, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF}},
-        {{0x8000, 0x0001, 0xFFFE}, {0xBFFF, 0x8000, 0xFFFE}},
+        { { 0, 0, 0 }, { 0x7FFF, 0x7FFF, 0x7FFF } },
+        { { 0xFFFF, 0xFFFF, 0xFFFF }, { 0xFFFF, 0xFFFF, 0xFFFF } },
+        { { 0x8000, 0x0001, 0xFFFE }, { 0xBFFF, 0x8000, 0xFFFE } },
     };
     for (const auto& c : cases) {
         RGBColor got = LighterTone(c.in);

@@ -10,7 +10,10 @@ namespace {
 
 // A target that takes commands and keys and enables what it is told to.
 struct Target : CBureaucrat {
-    explicit Target(CBureaucrat* sup) : CBureaucrat(sup) {}
+    explicit Target(CBureaucrat* sup)
+        : CBureaucrat(sup)
+    {
+    }
     void HandleCommand(long command) override { commands.push_back(command); }
     void HandleKeyDown(char character, uint8_t, EventRecord*) override { keys.push_back(character); }
     void EnableMenuCommands() override
@@ -68,17 +71,17 @@ TEST_F(Bartender, ItemTextsGiveTheirCommandNumbers)
     const struct {
         const char* text;
         const char* shown;
-        long command;   // what CommandForItem answers
+        long command; // what CommandForItem answers
     } cases[] = {
-        {"Bold#20", "Bold", 20},
-        {"Plain", "Plain", 0},                            // no "#": command 0
-        {"Minus#-3", "Minus", -(1001L * 65536 + 3)},      // a negative number: synthetic
-        {"Odd#12abc", "Odd", 12},
-        {"A#B#5", "A", 0},
-        {"Big#99999999999", "Big", 2147483647},
+        { "Bold#20", "Bold", 20 },
+        { "Plain", "Plain", 0 }, // no "#": command 0
+        { "Minus#-3", "Minus", -(1001L * 65536 + 3) }, // a negative number: synthetic
+        { "Odd#12abc", "Odd", 12 },
+        { "A#B#5", "A", 0 },
+        { "Big#99999999999", "Big", 2147483647 },
     };
-    std::initializer_list<const char*> items = {cases[0].text, cases[1].text, cases[2].text, cases[3].text,
-        cases[4].text, cases[5].text};
+    std::initializer_list<const char*> items
+        = { cases[0].text, cases[1].text, cases[2].text, cases[3].text, cases[4].text, cases[5].text };
     MenuRef m = AddTestMenu(1001, items);
     short item = 1;
     for (const auto& c : cases) {
@@ -92,10 +95,10 @@ TEST_F(Bartender, ItemTextsGiveTheirCommandNumbers)
 
 TEST_F(Bartender, AppendedItemsGetSyntheticCommandsThatLeadBackToThem)
 {
-    MenuRef m = AddTestMenu(1001, {"One#30", "Two#31", "Three#32", "Four#33"});
+    MenuRef m = AddTestMenu(1001, { "One#30", "Two#31", "Three#32", "Four#33" });
     Str255 t;
     PString(t, "Helvetica");
-    AppendMenu(m, t);   // item 5, unknown to the table
+    AppendMenu(m, t); // item 5, unknown to the table
     long command = gMenuBar->CommandForItem(1001, 5);
     EXPECT_EQ(command, -(1001L * 65536 + 5));
     short menuID = 0, item = 0;
@@ -105,7 +108,7 @@ TEST_F(Bartender, AppendedItemsGetSyntheticCommandsThatLeadBackToThem)
     EXPECT_EQ(found, m);
     EXPECT_EQ(item, 5);
 
-    gMenuBar->ItemForCommand(777, &menuID, &found, &item);   // nobody carries it
+    gMenuBar->ItemForCommand(777, &menuID, &found, &item); // nobody carries it
     EXPECT_EQ(menuID, 0);
     EXPECT_EQ(found, nullptr);
     EXPECT_EQ(item, 0);
@@ -113,8 +116,8 @@ TEST_F(Bartender, AppendedItemsGetSyntheticCommandsThatLeadBackToThem)
 
 TEST_F(Bartender, EnablingByCommandTakesTheFirstMenuInTableOrder)
 {
-    MenuRef a = AddTestMenu(1001, {"Same#40"});
-    MenuRef b = AddTestMenu(1002, {"Same#40"});
+    MenuRef a = AddTestMenu(1001, { "Same#40" });
+    MenuRef b = AddTestMenu(1002, { "Same#40" });
     DisableMenuItem(a, 1);
     DisableMenuItem(b, 1);
     gMenuBar->EnableCommand(40);
@@ -132,21 +135,21 @@ TEST_F(Bartender, EnablingByCommandTakesTheFirstMenuInTableOrder)
     EXPECT_NE(mark, 0);
     EXPECT_EQ(gMenuBar->FindItemByText(1001, t), 1);
     PString(t, "other");
-    EXPECT_EQ(gMenuBar->FindItemByText(1001, t), 0);   // case counts
+    EXPECT_EQ(gMenuBar->FindItemByText(1001, t), 0); // case counts
 }
 
 TEST_F(Bartender, UpdatingDimsByModeAndLetsTheChainEnable)
 {
-    MenuRef all = AddTestMenu(1001, {"A#41", "B#42"});
-    MenuRef each = AddTestMenu(1002, {"C#43", "D#44"});
-    MenuRef none = AddTestMenu(1003, {"E#45"});
+    MenuRef all = AddTestMenu(1001, { "A#41", "B#42" });
+    MenuRef each = AddTestMenu(1002, { "C#43", "D#44" });
+    MenuRef none = AddTestMenu(1003, { "E#45" });
     gMenuBar->SetDimmingMode(1002, kDimEachItem);
     gMenuBar->SetDimmingMode(1003, kDimNone);
     Str255 t;
     PString(t, "Late");
-    AppendMenu(each, t);   // not parsed: mode 1 leaves it alone
+    AppendMenu(each, t); // not parsed: mode 1 leaves it alone
     auto* target = new Target(app);
-    target->enable = {42};
+    target->enable = { 42 };
     target->BecomeTarget(true);
     gMenuBar->UpdateAllMenus();
     EXPECT_FALSE(IsMenuItemEnabled(all, 1));
@@ -161,7 +164,7 @@ TEST_F(Bartender, UpdatingDimsByModeAndLetsTheChainEnable)
 
 TEST_F(Bartender, AMenuAddedTwiceStaysUntilRemovedTwice)
 {
-    AddTestMenu(1001, {"X#46"});
+    AddTestMenu(1001, { "X#46" });
     gMenuBar->AddMenu(1001, true, 0, true);
     EXPECT_EQ(gMenuBar->EntryAt(gMenuBar->IndexOfMenu(1001))->useCount, 2);
     gMenuBar->RemoveMenu(1001);
@@ -174,16 +177,16 @@ TEST_F(Bartender, AMenuAddedTwiceStaysUntilRemovedTwice)
 
 TEST_F(Bartender, TheEnableMaskSavesAndRestoresTheTitles)
 {
-    AddTestMenu(1001, {"P#47"});
-    AddTestMenu(1002, {"Q#48"});
-    AddTestMenu(1003, {"S#49"}, false);   // a submenu does not count
+    AddTestMenu(1001, { "P#47" });
+    AddTestMenu(1002, { "Q#48" });
+    AddTestMenu(1003, { "S#49" }, false); // a submenu does not count
     gMenuBar->DisableMenu(2);
     uint32_t saved = gMenuBar->SetMenuEnableMask(0);
-    EXPECT_EQ(saved, 0b11101u);   // menus 1, 2, 3, 1001, 1002: all but the second
-    for (short id : {1, 2, 3, 1001, 1002})
+    EXPECT_EQ(saved, 0b11101u); // menus 1, 2, 3, 1001, 1002: all but the second
+    for (short id : { 1, 2, 3, 1001, 1002 })
         EXPECT_FALSE(IsMenuItemEnabled(gMenuBar->GetMenuRef(id), 0)) << id;
     EXPECT_EQ(gMenuBar->SetMenuEnableMask(saved), 0u);
-    for (short id : {1, 3, 1001, 1002})
+    for (short id : { 1, 3, 1001, 1002 })
         EXPECT_TRUE(IsMenuItemEnabled(gMenuBar->GetMenuRef(id), 0)) << id;
     EXPECT_FALSE(IsMenuItemEnabled(gMenuBar->GetMenuRef(2), 0));
 }
@@ -192,7 +195,7 @@ TEST_F(Bartender, TitleChangesQueueOneRedrawForTheCycle)
 {
     CChoreList* urgent = app->GetUrgentChores();
     ASSERT_FALSE(gMenuBar->RedrawPending());
-    gMenuBar->EnableMenu(2);   // already enabled
+    gMenuBar->EnableMenu(2); // already enabled
     EXPECT_FALSE(gMenuBar->RedrawPending());
     EXPECT_EQ(urgent->GetNumItems(), 0);
     gMenuBar->DisableMenu(2);
@@ -204,19 +207,19 @@ TEST_F(Bartender, TitleChangesQueueOneRedrawForTheCycle)
     EXPECT_FALSE(gMenuBar->RedrawPending());
     EXPECT_EQ(urgent->GetNumItems(), 0);
     gMenuBar->EnableMenu(2);
-    EXPECT_EQ(urgent->GetNumItems(), 1);   // the next change queues again
+    EXPECT_EQ(urgent->GetNumItems(), 1); // the next change queues again
 }
 
 TEST_F(Bartender, InsertedAndRemovedCommandItemsKeepTheTableInStep)
 {
-    MenuRef m = AddTestMenu(1001, {"A#51", "B#52"});
+    MenuRef m = AddTestMenu(1001, { "A#51", "B#52" });
     Str255 t;
     PString(t, "Inserted");
     gMenuBar->InsertCommandItem(60, t, 1001, 1);
     EXPECT_EQ(ItemText(m, 2), "Inserted");
     EXPECT_EQ(gMenuBar->CommandForItem(1001, 2), 60);
     EXPECT_EQ(gMenuBar->CommandForItem(1001, 3), 52);
-    gMenuBar->InsertCommandItem(61, t, 1001, -4);   // at the top
+    gMenuBar->InsertCommandItem(61, t, 1001, -4); // at the top
     EXPECT_EQ(gMenuBar->CommandForItem(1001, 1), 61);
     gMenuBar->RemoveCommandItem(51);
     EXPECT_EQ(gMenuBar->CommandForItem(1001, 1), 61);
@@ -230,7 +233,7 @@ TEST_F(Bartender, InsertedAndRemovedCommandItemsKeepTheTableInStep)
     PString(t, "Sub#70");
     AppendMenu(sub, t);
     InsertMenu(sub, hierMenu);
-    gMenuBar->AddSubmenu(200, 65, 1001, 99);   // after the last known item
+    gMenuBar->AddSubmenu(200, 65, 1001, 99); // after the last known item
     EXPECT_EQ(gMenuBar->CommandForItem(1001, 4), 65);
     EXPECT_EQ(ItemText(m, 4), "Menu200");
     CharParameter cmd = 0, mark = 0;
@@ -240,12 +243,15 @@ TEST_F(Bartender, InsertedAndRemovedCommandItemsKeepTheTableInStep)
     EXPECT_EQ(mark, 200);
     gMenuBar->RemoveCommandItem(65);
     EXPECT_EQ(CountMenuItems(m), 3);
-    EXPECT_EQ(gMenuBar->IndexOfMenu(200), -1);   // the submenu went with its item
+    EXPECT_EQ(gMenuBar->IndexOfMenu(200), -1); // the submenu went with its item
 }
 
 // A menu bar manager whose parsing of item texts runs out of memory.
 struct FailingBartender : CBartender {
-    FailingBartender() : CBartender(0) {}
+    FailingBartender()
+        : CBartender(0)
+    {
+    }
     void ParseMenuCommands(MenuEntry* entry) override
     {
         parsed = entry->menu;
@@ -275,7 +281,7 @@ TEST_F(Bartender, AFailedAddMenuLeavesTheTableAsItWasAndNoMenuBehind)
     InsertMenu(sub, hierMenu);
     PString(t, "Menu1001");
     MenuRef parent = ::NewMenu(1001, t);
-    for (auto [text, submenu] : {std::pair{"Missing", 77}, std::pair{"Present", 200}}) {
+    for (auto [text, submenu] : { std::pair { "Missing", 77 }, std::pair { "Present", 200 } }) {
         PString(t, text);
         AppendMenu(parent, t);
         SetItemCmd(parent, CountMenuItems(parent), 0x1B);
@@ -304,7 +310,7 @@ TEST_F(Bartender, ASubmenuLeavesTheTableWithItsParent)
     SetItemCmd(parent, 1, 0x1B);
     SetItemMark(parent, 1, 200);
     InsertMenu(parent, 0);
-    gMenuBar->AddMenu(1001, true, 0, false);   // not parsed: its hierarchical item is not noted
+    gMenuBar->AddMenu(1001, true, 0, false); // not parsed: its hierarchical item is not noted
     gMenuBar->AddMenu(200, true, hierMenu, true);
     ASSERT_GE(gMenuBar->IndexOfMenu(200), 0);
     gMenuBar->RemoveMenu(1001);
@@ -318,27 +324,27 @@ TEST_F(Bartender, CommandKeysBecomeCommandsOfTheTarget)
     target->BecomeTarget(true);
     CSwitchboard* sb = app->GetSwitchboard();
 
-    EventRecord e = Key(kVK_ANSI_N, 'n', cmdKey);   // File > New
+    EventRecord e = Key(kVK_ANSI_N, 'n', cmdKey); // File > New
     sb->DispatchEvent(&e);
-    e = Key(kVK_ANSI_J, 'j', cmdKey);               // no item has it
+    e = Key(kVK_ANSI_J, 'j', cmdKey); // no item has it
     sb->DispatchEvent(&e);
     e = Key(kVK_ANSI_J, 'j', 0);
     sb->DispatchEvent(&e);
-    EXPECT_EQ(target->commands, (std::vector<long>{cmdNew}));
-    EXPECT_EQ(target->keys, (std::vector<char>{'j', 'j'}));
+    EXPECT_EQ(target->commands, (std::vector<long> { cmdNew }));
+    EXPECT_EQ(target->keys, (std::vector<char> { 'j', 'j' }));
     EXPECT_EQ(GetHilitedMenu(), 0);
 
     // Menus listed for the command keys win over the standard look-up, unless disabled.
-    AddTestMenu(1005, {"Special#50/N"});
-    target->enable = {50};
-    static const short listed[] = {1005, -1};
+    AddTestMenu(1005, { "Special#50/N" });
+    target->enable = { 50 };
+    static const short listed[] = { 1005, -1 };
     sb->SetMenuKeyMenus(listed);
     target->commands.clear();
     e = Key(kVK_ANSI_N, 'n', cmdKey);
     sb->DispatchEvent(&e);
     gMenuBar->DisableMenu(1005);
     sb->DispatchEvent(&e);
-    EXPECT_EQ(target->commands, (std::vector<long>{50, cmdNew}));
+    EXPECT_EQ(target->commands, (std::vector<long> { 50, cmdNew }));
     sb->SetMenuKeyMenus(nullptr);
     delete target;
 }
@@ -349,12 +355,12 @@ TEST_F(Bartender, FunctionKeysActOnlyThroughEnabledItems)
     target->BecomeTarget(true);
     CSwitchboard* sb = app->GetSwitchboard();
     EventRecord f1 = Key(kVK_F1, 0x10, 0), f3 = Key(kVK_F3, 0x10, 0);
-    sb->DispatchEvent(&f1);   // Undo is disabled: nothing at all
+    sb->DispatchEvent(&f1); // Undo is disabled: nothing at all
     EXPECT_TRUE(target->commands.empty());
     EXPECT_TRUE(target->keys.empty());
-    target->enable = {cmdCopy};
+    target->enable = { cmdCopy };
     sb->DispatchEvent(&f3);
-    EXPECT_EQ(target->commands, (std::vector<long>{cmdCopy}));
+    EXPECT_EQ(target->commands, (std::vector<long> { cmdCopy }));
     EXPECT_EQ(GetHilitedMenu(), 0);
     delete target;
 }

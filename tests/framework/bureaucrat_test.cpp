@@ -9,7 +9,7 @@
 namespace {
 
 std::vector<std::string> gLog;
-std::map<const CCollaborator*, std::string> gNames;   // notices may come from objects mid-destruction
+std::map<const CCollaborator*, std::string> gNames; // notices may come from objects mid-destruction
 
 std::string NameOf(const CCollaborator* c) { return gNames[c]; }
 
@@ -26,7 +26,12 @@ struct Officer : CBureaucrat {
     std::string name;
     bool refuseResign = false;
     long handles = 0;
-    Officer(const char* n, CBureaucrat* sup) : CBureaucrat(sup), name(n) { gNames[this] = n; }
+    Officer(const char* n, CBureaucrat* sup)
+        : CBureaucrat(sup)
+        , name(n)
+    {
+        gNames[this] = n;
+    }
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override
     {
         gLog.push_back(name + " hears " + Code(reason) + " from " + NameOf(provider));
@@ -49,7 +54,10 @@ struct Officer : CBureaucrat {
 
 // The end of the chain: drops what nobody handled.
 struct Top : Officer {
-    Top() : Officer("top", nullptr) {}
+    Top()
+        : Officer("top", nullptr)
+    {
+    }
     void HandleCommand(long command) override { gLog.push_back("top drops " + std::to_string(command)); }
     void OnProviderChange(CCollaborator* provider, long reason, void*) override
     {
@@ -90,7 +98,7 @@ TEST_F(Chain, RefusalKeepsTheOldTarget)
     EXPECT_TRUE(gLog.empty());
     a.refuseResign = false;
     EXPECT_TRUE(b.BecomeTarget(true));
-    EXPECT_EQ(gLog, (std::vector<std::string>{"top hears BUR1 from a", "top hears BUR0 from b"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> { "top hears BUR1 from a", "top hears BUR0 from b" }));
 }
 
 TEST_F(Chain, DeletingTheTargetHandsItToTheSupervisor)
@@ -103,8 +111,8 @@ TEST_F(Chain, DeletingTheTargetHandsItToTheSupervisor)
     EXPECT_EQ(gTarget, &window);
     // The view resigns first (its supervisors hear BUR1), then the window's BUR0 comes before
     // the deleted view's BUR2.
-    std::vector<std::string> expected = {"window hears BUR1 from view", "top hears BUR1 from view", "top hears BUR0 from window",
-                "window hears BUR2 from view", "top hears BUR2 from view"};
+    std::vector<std::string> expected = { "window hears BUR1 from view", "top hears BUR1 from view",
+        "top hears BUR0 from window", "window hears BUR2 from view", "top hears BUR2 from view" };
     EXPECT_EQ(gLog, expected);
 }
 
@@ -115,7 +123,7 @@ TEST_F(Chain, CommandsTravelUpUntilHandled)
     window.handles = 19;
     view.HandleCommand(19);
     view.HandleCommand(23);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"window handles 19", "top drops 23"}));
+    EXPECT_EQ(gLog, (std::vector<std::string> { "window handles 19", "top drops 23" }));
 }
 
 TEST_F(Chain, QueriesWithoutSupervisorAnswerFalse)

@@ -29,7 +29,8 @@ struct Listener : CCollaborator {
     void OnProviderChange(CCollaborator*, long reason, void* info) override
     {
         long* v = static_cast<long*>(info);
-        notices.push_back({reason, reason == kArrayItemMoved ? std::vector<long>{v[0], v[1]} : std::vector<long>{v[0]}});
+        notices.push_back({ reason,
+            reason == kArrayItemMoved ? std::vector<long> { v[0], v[1] } : std::vector<long> { v[0] } });
     }
 };
 
@@ -101,12 +102,12 @@ TEST_F(Containers, DependentsCancellingDuringBroadcast)
     EXPECT_EQ(first.received, 1);
     EXPECT_EQ(second.received, 1);
     EXPECT_EQ(third.received, 1);
-    EXPECT_EQ(c.Dependents(), nullptr);  // the last one out deleted the list
+    EXPECT_EQ(c.Dependents(), nullptr); // the last one out deleted the list
 
     Canceller a, b;
     a.DependUpon(&c);
     b.DependUpon(&c);
-    a.alsoCancel = &b;   // a removes b as well: b is not told
+    a.alsoCancel = &b; // a removes b as well: b is not told
     c.BroadcastChange(ReasonCode("TEST"), nullptr);
     EXPECT_EQ(a.received, 1);
     EXPECT_EQ(b.received, 0);
@@ -158,10 +159,10 @@ TEST_F(Containers, InsertionIndexRulesAndBroadcasts)
     Listener l;
     l.DependUpon(&a);
     long v = 10;
-    a.InsertAt(&v, 0);  // fails the check, nothing happens
+    a.InsertAt(&v, 0); // fails the check, nothing happens
     EXPECT_EQ(gFailedChecks.size(), 1u);
     EXPECT_EQ(a.GetNumItems(), 0);
-    a.InsertAt(&v, 7);  // past the end appends at numItems + 1
+    a.InsertAt(&v, 7); // past the end appends at numItems + 1
     ASSERT_EQ(l.notices.size(), 1u);
     EXPECT_EQ(l.notices[0].first, kArrayItemInserted);
     EXPECT_EQ(l.notices[0].second[0], 1);
@@ -178,17 +179,17 @@ TEST_F(Containers, GrowthAndShrinkByBlocks)
     a.AppendItem(&four);
     EXPECT_EQ(a.GetSlotCount(), 6);
     a.DeleteItem(4);
-    EXPECT_EQ(a.GetSlotCount(), 6);  // exactly a block free
+    EXPECT_EQ(a.GetSlotCount(), 6); // exactly a block free
     a.DeleteItem(3);
-    EXPECT_EQ(a.GetSlotCount(), 3);  // more than a block free: shrinks by one block
+    EXPECT_EQ(a.GetSlotCount(), 3); // more than a block free: shrinks by one block
     a.DeleteItem(2);
     EXPECT_EQ(a.GetSlotCount(), 3);
-    EXPECT_EQ(Items(a), std::vector<long>{1});
+    EXPECT_EQ(Items(a), std::vector<long> { 1 });
 }
 
 TEST_F(Containers, ABlockSizeOfZeroOrLessGrowsAndShrinksByOne)
 {
-    for (short block : {0, -1, -3}) {
+    for (short block : { 0, -1, -3 }) {
         SCOPED_TRACE(block);
         CArray a(sizeof(long), block);
         for (long v = 1; v <= 5; ++v) {
@@ -197,17 +198,17 @@ TEST_F(Containers, ABlockSizeOfZeroOrLessGrowsAndShrinksByOne)
         }
         long zero = 0;
         a.InsertAt(&zero, 1);
-        EXPECT_EQ(Items(a), (std::vector<long>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(Items(a), (std::vector<long> { 0, 1, 2, 3, 4, 5 }));
         a.DeleteItem(1);
-        EXPECT_EQ(a.GetSlotCount(), 6);   // one slot free
+        EXPECT_EQ(a.GetSlotCount(), 6); // one slot free
         a.DeleteItem(1);
-        EXPECT_EQ(a.GetSlotCount(), 5);   // more than one free: one less
-        EXPECT_EQ(Items(a), (std::vector<long>{2, 3, 4, 5}));
+        EXPECT_EQ(a.GetSlotCount(), 5); // more than one free: one less
+        EXPECT_EQ(Items(a), (std::vector<long> { 2, 3, 4, 5 }));
     }
     CPtrArray<long> list(-3);
     list.AppendItem(new long(1));
     list.AppendItem(new long(2));
-    list.DeleteAllItems();   // back to one block of one slot
+    list.DeleteAllItems(); // back to one block of one slot
     EXPECT_EQ(list.GetSlotCount(), 1);
     EXPECT_TRUE(gFailedChecks.empty());
 }
@@ -221,20 +222,20 @@ TEST_F(Containers, OutOfRangeIndexesDoNothing)
         const char* what;
         std::function<void()> op;
     } cases[] = {
-        {"get 0", [&] { a.GetItem(&out, 0); }},
-        {"get 2", [&] { a.GetItem(&out, 2); }},
-        {"set 2", [&] { a.SetItem(&v, 2); }},
-        {"delete 0", [&] { a.DeleteItem(0); }},
-        {"delete 2", [&] { a.DeleteItem(2); }},
-        {"move 1->2", [&] { a.MoveItem(1, 2); }},
-        {"swap 1,3", [&] { a.SwapItems(1, 3); }},
+        { "get 0", [&] { a.GetItem(&out, 0); } },
+        { "get 2", [&] { a.GetItem(&out, 2); } },
+        { "set 2", [&] { a.SetItem(&v, 2); } },
+        { "delete 0", [&] { a.DeleteItem(0); } },
+        { "delete 2", [&] { a.DeleteItem(2); } },
+        { "move 1->2", [&] { a.MoveItem(1, 2); } },
+        { "swap 1,3", [&] { a.SwapItems(1, 3); } },
     };
     for (auto& c : cases) {
         gFailedChecks.clear();
         c.op();
         EXPECT_EQ(gFailedChecks.size(), 1u) << c.what;
         EXPECT_EQ(out, 99) << c.what;
-        EXPECT_EQ(Items(a), std::vector<long>{5}) << c.what;
+        EXPECT_EQ(Items(a), std::vector<long> { 5 }) << c.what;
     }
 }
 
@@ -250,7 +251,7 @@ TEST_F(Containers, IteratorSurvivesDeletesDuringWalk)
         seen.push_back(v);
         a.DeleteItem(it.GetPosition());
     }
-    EXPECT_EQ(seen, (std::vector<long>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(seen, (std::vector<long> { 1, 2, 3, 4, 5 }));
     EXPECT_EQ(a.GetNumItems(), 0);
 }
 
@@ -262,14 +263,14 @@ TEST_F(Containers, InsertBeforePositionIsNotVisited)
     CArrayIterator it(&a);
     long v;
     it.Next(&v);
-    it.Next(&v);  // at item 2
+    it.Next(&v); // at item 2
     long inserted = 100;
     a.InsertAt(&inserted, 1);
     EXPECT_EQ(it.GetPosition(), 3);
     ASSERT_TRUE(it.Next(&v));
     EXPECT_EQ(v, 3);
     long behind = 200;
-    a.InsertAt(&behind, it.GetPosition() + 1);   // directly behind: visited next
+    a.InsertAt(&behind, it.GetPosition() + 1); // directly behind: visited next
     ASSERT_TRUE(it.Next(&v));
     EXPECT_EQ(v, 200);
 }
@@ -303,14 +304,14 @@ TEST_F(Containers, BackwardWalkMoveAndSwap)
     l.DependUpon(&a);
     long before = it.GetPosition();
     a.MoveItem(5, 2);
-    EXPECT_EQ(Items(a), (std::vector<long>{1, 5, 2, 3, 4}));
+    EXPECT_EQ(Items(a), (std::vector<long> { 1, 5, 2, 3, 4 }));
     ASSERT_EQ(l.notices.size(), 1u);
-    EXPECT_EQ(l.notices[0].second, (std::vector<long>{5, 2}));
+    EXPECT_EQ(l.notices[0].second, (std::vector<long> { 5, 2 }));
     EXPECT_EQ(it.GetPosition(), before);
 
     l.notices.clear();
     a.SwapItems(2, 4);
-    EXPECT_EQ(Items(a), (std::vector<long>{1, 3, 2, 5, 4}));
+    EXPECT_EQ(Items(a), (std::vector<long> { 1, 3, 2, 5, 4 }));
     ASSERT_EQ(l.notices.size(), 2u);
     EXPECT_EQ(l.notices[0].second[0], 2);
     EXPECT_EQ(l.notices[1].second[0], 4);
@@ -321,10 +322,10 @@ TEST_F(Containers, PointerArrayLookupsAndMoves)
 {
     int x[5];
     CVoidPtrArray a(3);
-    a.InsertItemAfter(&x[0], &x[4]);   // empty array: becomes the only item
+    a.InsertItemAfter(&x[0], &x[4]); // empty array: becomes the only item
     EXPECT_EQ(a.ItemAt(1), &x[0]);
-    a.InsertItemAfter(&x[1], &x[0]);   // after the last item: appends
-    a.InsertItemAfter(&x[2], &x[4]);   // absent: index 2
+    a.InsertItemAfter(&x[1], &x[0]); // after the last item: appends
+    a.InsertItemAfter(&x[2], &x[4]); // absent: index 2
     EXPECT_EQ(a.IndexOfItem(&x[2]), 2);
     EXPECT_EQ(a.FindIndex(&x[1]), 2);
     EXPECT_EQ(a.ItemAt(0), nullptr);
@@ -332,16 +333,16 @@ TEST_F(Containers, PointerArrayLookupsAndMoves)
 
     Listener l;
     l.DependUpon(&a);
-    a.MoveItemToBack(&x[1]);    // already last
-    a.MoveItemToFront(&x[0]);   // already first
-    a.MoveItemForward(&x[4]);   // absent
+    a.MoveItemToBack(&x[1]); // already last
+    a.MoveItemToFront(&x[0]); // already first
+    a.MoveItemForward(&x[4]); // absent
     EXPECT_TRUE(l.notices.empty());
     a.MoveItemToFront(&x[1]);
     EXPECT_EQ(a.FrontItem(), &x[1]);
     l.CancelDependency(&a);
 
     a.AppendItem(&x[1]);
-    a.RemoveItem(&x[1]);   // only the first occurrence
+    a.RemoveItem(&x[1]); // only the first occurrence
     EXPECT_EQ(a.LastItem(), &x[1]);
     EXPECT_EQ(a.GetNumItems(), 3);
 }
@@ -367,12 +368,15 @@ struct Tracked {
     static std::vector<int> deleted;
     int id;
     CPtrArray<Tracked>* home = nullptr;
-    explicit Tracked(int i) : id(i) {}
+    explicit Tracked(int i)
+        : id(i)
+    {
+    }
     ~Tracked()
     {
         deleted.push_back(id);
         if (home) {
-            EXPECT_FALSE(home->Contains(this));   // the slot was cleared first
+            EXPECT_FALSE(home->Contains(this)); // the slot was cleared first
         }
     }
 };
@@ -391,7 +395,7 @@ TEST_F(Containers, DeleteAllItemsDeletesAndBroadcastsEachSlot)
     l.DependUpon(list);
     Tracked::deleted.clear();
     list->DeleteAllItems();
-    EXPECT_EQ(Tracked::deleted, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Tracked::deleted, (std::vector<int> { 1, 2, 3, 4 }));
     ASSERT_EQ(l.notices.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(l.notices[size_t(i)].first, kArrayItemDeleted);

@@ -16,7 +16,10 @@ protected:
 };
 
 struct Counted : CTask {
-    explicit Counted(short name = 1) : CTask(name) {}
+    explicit Counted(short name = 1)
+        : CTask(name)
+    {
+    }
 };
 
 TEST_F(Directors, ClosingCascadesDownAndARefusalStopsIt)
@@ -27,8 +30,8 @@ TEST_F(Directors, ClosingCascadesDownAndARefusalStopsIt)
         std::vector<std::string> deleted;
     };
     const Case cases[] = {
-        {false, true, {"sub1", "sub2", "doc"}},
-        {true, false, {"sub1"}},
+        { false, true, { "sub1", "sub2", "doc" } },
+        { true, false, { "sub1" } },
     };
     for (const Case& c : cases) {
         gDeletedDirectors.clear();
@@ -58,7 +61,7 @@ TEST_F(Directors, ADirectorLeftWithoutWindowOrSubDirectorsClosesItself)
     auto* one = new TestDirector(app, "one");
     CWindow* w = one->OpenWindow();
     one->CloseWindow(w);
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"one"}));
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "one" }));
 
     // A director without a window goes when its last sub-director goes, even when that
     // sub-director is simply deleted; nothing touches the supervisor once it is gone.
@@ -68,7 +71,7 @@ TEST_F(Directors, ADirectorLeftWithoutWindowOrSubDirectorsClosesItself)
     child->OpenWindow();
     child->BecomeTarget(true);
     delete child;
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"child", "parent"}));
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "child", "parent" }));
     EXPECT_EQ(gTarget, app);
     EXPECT_EQ(app->GetDirectors(), nullptr);
 }
@@ -79,7 +82,7 @@ TEST_F(Directors, CloseCommandClosesTheWindowAndIsEnabledOnlyWithSomethingToClos
     MenuRef file = gMenuBar->GetMenuRef(2);
     gMenuBar->UpdateAllMenus();
     d->EnableMenuCommands();
-    EXPECT_FALSE(IsMenuItemEnabled(file, 4));   // Close: no window, no sub-director
+    EXPECT_FALSE(IsMenuItemEnabled(file, 4)); // Close: no window, no sub-director
 
     d->OpenWindow();
     gMenuBar->UpdateAllMenus();
@@ -88,12 +91,15 @@ TEST_F(Directors, CloseCommandClosesTheWindowAndIsEnabledOnlyWithSomethingToClos
 
     d->HandleCommand(cmdClose);
     EXPECT_EQ(gTestDesktop.closeRequests, 1);
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"d"}));
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "d" }));
 }
 
 // A view of a window that can become the target.
 struct View : CBureaucrat {
-    explicit View(CBureaucrat* sup) : CBureaucrat(sup) {}
+    explicit View(CBureaucrat* sup)
+        : CBureaucrat(sup)
+    {
+    }
 };
 
 TEST_F(Directors, ActivationGivesTheTargetBackToTheViewThatHadIt)
@@ -161,11 +167,11 @@ TEST_F(Directors, ATaskOfAnotherWindowEmptiesTheChainFirst)
     auto* tb = new Counted;
     b->RecordTask(tb);
     EXPECT_EQ(app->GetLastTask(), tb);
-    EXPECT_EQ(tb->PrevTask(), nullptr);   // ta went with the old chain
+    EXPECT_EQ(tb->PrevTask(), nullptr); // ta went with the old chain
     EXPECT_EQ(gUndoOwnerWindow, b->GetWindow());
     delete a;
     delete b;
-    EXPECT_EQ(app->GetLastTask(), nullptr);   // every director destruction empties the chain
+    EXPECT_EQ(app->GetLastTask(), nullptr); // every director destruction empties the chain
 }
 
 TEST_F(Directors, TheCleanTaskIsForgottenWhenTheChainDeletesIt)
@@ -175,7 +181,7 @@ TEST_F(Directors, TheCleanTaskIsForgottenWhenTheChainDeletesIt)
     auto* t1 = new Counted;
     d->NotifyTaskDone(t1);
     ASSERT_EQ(d->GetCleanTask(), t1);
-    app->RecordTask(nullptr);   // a new owner of the chain: every task deleted
+    app->RecordTask(nullptr); // a new owner of the chain: every task deleted
     EXPECT_EQ(d->GetCleanTask(), nullptr);
 
     // A new task, perhaps at the same address, undone: the director stays as it is.
@@ -194,12 +200,12 @@ TEST_F(Directors, ClosingAnotherWindowThatOwnsTheChainDiscardsIt)
     auto* palette = new CWindow(d);
     gTestDesktop.windows.push_back(palette);
     app->RecordTask(new Counted);
-    gUndoOwnerWindow = palette;   // its panes recorded the task
+    gUndoOwnerWindow = palette; // its panes recorded the task
     d->CloseWindow(palette);
     EXPECT_EQ(gUndoOwnerWindow, nullptr);
     EXPECT_EQ(app->GetLastTask(), nullptr);
     EXPECT_EQ(gTestDesktop.windows.size(), 1u);
-    EXPECT_TRUE(gDeletedDirectors.empty());   // it still has its own window
+    EXPECT_TRUE(gDeletedDirectors.empty()); // it still has its own window
     delete d;
 }
 
@@ -229,8 +235,8 @@ TEST_F(Directors, RootOwnerAndNamesAndViews)
     EXPECT_FALSE(d->OwnsWindow(w));
     EXPECT_FALSE(d->OwnsWindow(nullptr));
     EXPECT_EQ(d->FindViewByID(5), nullptr);
-    delete d;   // its sub-director goes with it
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"d", "sub"}));
+    delete d; // its sub-director goes with it
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "d", "sub" }));
 }
 
 } // namespace

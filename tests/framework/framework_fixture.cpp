@@ -71,7 +71,8 @@ void DeleteApp(TestApp*& app)
         return;
     delete app;
     app = nullptr;
-    auto it = std::find(gFailedChecks.begin(), gFailedChecks.end(), std::string("Can't delete application object!"));
+    auto it = std::find(
+        gFailedChecks.begin(), gFailedChecks.end(), std::string("Can't delete application object!"));
     if (it != gFailedChecks.end())
         gFailedChecks.erase(it);
 }
@@ -83,13 +84,13 @@ void FrameworkTest::SetUp()
     ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr) << qb::res::ApplicationResFilePath();
     gFailedChecks.clear();
     previousHandler = SetAssertionHandler(RecordCheck);
-    gTestDesktop = Desktop{};
+    gTestDesktop = Desktop {};
     gDeletedDirectors.clear();
     SetViewServices(TestViews());
     qb::events::ResetForTesting();
     qb::headless::DiscardInput();
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind kind) {
-        alerts.push_back({kind, qb::dialogs::DialogText(dialog)});
+        alerts.push_back({ kind, qb::dialogs::DialogText(dialog) });
         return alertAnswer;
     });
 }
@@ -99,8 +100,8 @@ void FrameworkTest::TearDown()
     DeleteApp(app);
     for (CWindow* w : gTestDesktop.windows)
         delete w;
-    gTestDesktop = Desktop{};
-    SetViewServices(ViewServices{});
+    gTestDesktop = Desktop {};
+    SetViewServices(ViewServices {});
     qb::dialogs::SetResponder(nullptr);
     qb::menus::ResetForTesting();
     qb::memory::SetBudget(size_t(256) << 20);

@@ -26,7 +26,11 @@
 // A window of the view layer, as much of it as the framework asks about.
 class CWindow {
 public:
-    explicit CWindow(CBureaucrat* director, bool modal = false) : supervisor(director), modal(modal) {}
+    explicit CWindow(CBureaucrat* director, bool modal = false)
+        : supervisor(director)
+        , modal(modal)
+    {
+    }
     CBureaucrat* supervisor;
     bool modal;
     bool floating = false;
@@ -54,7 +58,11 @@ extern std::vector<std::string> gDeletedDirectors;
 // A director that can open a stand-in window (which it owns) and refuse to close.
 class TestDirector : public CDirector {
 public:
-    explicit TestDirector(CBureaucrat* supervisor, std::string name = "") : CDirector(supervisor), name(std::move(name)) {}
+    explicit TestDirector(CBureaucrat* supervisor, std::string name = "")
+        : CDirector(supervisor)
+        , name(std::move(name))
+    {
+    }
     ~TestDirector() override { gDeletedDirectors.push_back(name); }
     CWindow* OpenWindow(bool modal = false);
     bool Close(bool quitting) override
@@ -79,14 +87,14 @@ public:
     void ReserveReplenished() override { ++replenished; }
 
     // Field access for the tests.
-    using CApplication::itsReserveDrawn;
-    using CApplication::itsLowMemoryWarned;
-    using CApplication::itsRunPhase;
-    using CApplication::itsRunning;
-    using CApplication::itsOpenUntitledAtStart;
     using CApplication::itsAppleEventMode;
+    using CApplication::itsLowMemoryWarned;
+    using CApplication::itsOpenUntitledAtStart;
     using CApplication::itsRecording;
+    using CApplication::itsReserveDrawn;
     using CApplication::itsResFile;
+    using CApplication::itsRunning;
+    using CApplication::itsRunPhase;
     int refreshes = 0;
     int documentsCreated = 0;
     int cleanUps = 0;

@@ -30,8 +30,9 @@ TEST_F(Reserve, SetUpChecksTheBalances)
     MakeApp(false);
     app->SetUpMemory(0, 1000, 2000, 500);
     app->SetUpMemory(0, 3000, 2000, 2500);
-    EXPECT_EQ(gFailedChecks, (std::vector<std::string>{"aRainyDayFund >= aCriticalBalance",
-                                 "aCriticalBalance >= aToolboxBalance"}));
+    EXPECT_EQ(gFailedChecks,
+        (std::vector<std::string> {
+            "aRainyDayFund >= aCriticalBalance", "aCriticalBalance >= aToolboxBalance" }));
     gFailedChecks.clear();
 }
 
@@ -78,7 +79,7 @@ TEST_F(Reserve, CriticalWorkMayGoDownToTheToolboxBalance)
     std::vector<Handle> held;
     LeaveFree(0);
     SetCriticalAllocations(true);
-    held.push_back(NewHandleCanFail(50000));   // leaves 25000: below 40000, above 20000
+    held.push_back(NewHandleCanFail(50000)); // leaves 25000: below 40000, above 20000
     SetCriticalAllocations(false);
     ASSERT_NE(held.back(), nullptr);
     EXPECT_EQ(ReserveSize(), 25000);
@@ -89,7 +90,7 @@ TEST_F(Reserve, TheGlobalAllocatorNeverDrawsOnIt)
 {
     MakeApp();
     LeaveFree(0);
-    gInAllocator = true;   // as while the global allocator runs
+    gInAllocator = true; // as while the global allocator runs
     EXPECT_EQ(NewHandle(1000), nullptr);
     gInAllocator = false;
     EXPECT_EQ(ReserveSize(), 75000);
@@ -101,7 +102,7 @@ TEST_F(Reserve, GrowsBackAtIdleOrWarnsOnce)
     MakeApp();
     std::vector<Handle> held;
     LeaveFree(0);
-    held.push_back(NewHandle(60000));   // must succeed: reserve 15000
+    held.push_back(NewHandle(60000)); // must succeed: reserve 15000
     ASSERT_EQ(ReserveSize(), 15000);
 
     // Not enough to grow back: the low-memory warning, once.
@@ -111,7 +112,7 @@ TEST_F(Reserve, GrowsBackAtIdleOrWarnsOnce)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].text.find("Memory is running low"), std::string::npos) << alerts[0].text;
     EXPECT_EQ(app->replenished, 0);
-    EXPECT_LE(ReserveSize(), 15000);   // the alert itself may have drawn on it
+    EXPECT_LE(ReserveSize(), 15000); // the alert itself may have drawn on it
 
     // With 75000 bytes obtainable it is whole again.
     Dispose(held);

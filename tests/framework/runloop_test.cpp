@@ -34,7 +34,10 @@ struct Script : CChore {
 
 // Handles keys: each character runs the action given for it.
 struct KeyTarget : CBureaucrat {
-    explicit KeyTarget(CBureaucrat* sup) : CBureaucrat(sup) {}
+    explicit KeyTarget(CBureaucrat* sup)
+        : CBureaucrat(sup)
+    {
+    }
     void HandleKeyDown(char c, uint8_t, EventRecord*) override
     {
         keys.push_back(c);
@@ -53,7 +56,12 @@ struct KeyTarget : CBureaucrat {
 };
 
 struct Counter : CChore {
-    explicit Counter(int* runs, int32_t wants = INT32_MAX, bool throws = false) : runs(runs), wants(wants), throws(throws) {}
+    explicit Counter(int* runs, int32_t wants = INT32_MAX, bool throws = false)
+        : runs(runs)
+        , wants(wants)
+        , throws(throws)
+    {
+    }
     ~Counter() override { ++deleted; }
     void Perform(int32_t* sleep) override
     {
@@ -91,7 +99,7 @@ TEST_F(RunLoop, IdleTimeSetsTheSleepFromTheTargetChainAndTheChores)
     app->Idle();
     EXPECT_EQ(gIdleSleepTicks, 30);
 
-    gTestDesktop.contextMenuCursor = true;   // the cursor follows the Control key
+    gTestDesktop.contextMenuCursor = true; // the cursor follows the Control key
     app->Idle();
     EXPECT_EQ(gIdleSleepTicks, 5);
     gTestDesktop.contextMenuCursor = false;
@@ -99,7 +107,7 @@ TEST_F(RunLoop, IdleTimeSetsTheSleepFromTheTargetChainAndTheChores)
     int runs = 0;
     Counter chore(&runs, 10);
     app->AddIdleChore(&chore);
-    EXPECT_EQ(gIdleSleepTicks, 0);   // the next wait returns at once
+    EXPECT_EQ(gIdleSleepTicks, 0); // the next wait returns at once
     app->Idle();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(gIdleSleepTicks, 10);
@@ -110,7 +118,7 @@ TEST_F(RunLoop, IdleTimeSetsTheSleepFromTheTargetChainAndTheChores)
     EXPECT_EQ(TickCount() - before, 10u);
     EXPECT_EQ(runs, 2);
     app->RemoveIdleChore(&chore);
-    app->RemoveIdleChore(&chore);   // absent: nothing
+    app->RemoveIdleChore(&chore); // absent: nothing
     delete target;
 }
 
@@ -125,14 +133,14 @@ TEST_F(RunLoop, UrgentChoresRunOnceAtTheEndOfTheirCycleEvenWhenOneThrows)
         app->AddUrgentChore(new Counter(&c));
     };
     Press(kVK_ANSI_A);
-    EXPECT_THROW(app->RunOneEventCycle(), CException);   // the run loop would report it
+    EXPECT_THROW(app->RunOneEventCycle(), CException); // the run loop would report it
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(c, 0);
-    EXPECT_EQ(Counter::deleted, 2);   // the one that threw is gone too
+    EXPECT_EQ(Counter::deleted, 2); // the one that threw is gone too
 
     gIdleSleepTicks = 0;
-    app->RunOneEventCycle();   // the one left over runs now; the thrower never again
+    app->RunOneEventCycle(); // the one left over runs now; the thrower never again
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(c, 1);
@@ -145,7 +153,10 @@ TEST_F(RunLoop, UrgentChoresRunOnceAtTheEndOfTheirCycleEvenWhenOneThrows)
 
 // Takes the commands that reach it, with their events.
 struct CommandTarget : CBureaucrat {
-    explicit CommandTarget(CBureaucrat* sup) : CBureaucrat(sup) {}
+    explicit CommandTarget(CBureaucrat* sup)
+        : CBureaucrat(sup)
+    {
+    }
     void HandleCommand(long command) override { commands.push_back(command); }
     void HandleCommandEvent(long command, EventRecord* event) override
     {
@@ -159,19 +170,19 @@ TEST_F(RunLoop, DelayedCommandsReachTheirTargetOnceUnlessItGoesFirst)
 {
     auto* target = new CommandTarget(app);
     auto* doomed = new CommandTarget(app);
-    EventRecord event{};
+    EventRecord event {};
     event.what = keyDown;
     gIdleSleepTicks = 600;
     ScheduleTargetedChore(target, 77);
-    EXPECT_EQ(gIdleSleepTicks, 0);   // the next wait returns at once
+    EXPECT_EQ(gIdleSleepTicks, 0); // the next wait returns at once
     ScheduleTargetedCommandEvent(target, 78, &event);
     ScheduleTargetedChore(doomed, 79);
     ScheduleTargetedCommandEvent(doomed, 80, &event);
     EXPECT_EQ(app->GetIdleChores()->GetNumItems(), 4);
-    delete doomed;   // its chores go with it
+    delete doomed; // its chores go with it
     EXPECT_EQ(app->GetIdleChores()->GetNumItems(), 2);
     app->Idle();
-    EXPECT_EQ(target->commands, std::vector<long>{77});
+    EXPECT_EQ(target->commands, std::vector<long> { 77 });
     ASSERT_EQ(target->events.size(), 1u);
     EXPECT_EQ(target->events[0].first, 78);
     EXPECT_EQ(target->events[0].second, &event);
@@ -189,7 +200,10 @@ TEST_F(RunLoop, ExceptionsInEventsAreReportedOrSilentAndTheLoopGoesOn)
     target->actions['e'] = [] { RaiseError(-43); };
     target->actions['q'] = [&] { app->RequestQuit(); };
     script->steps = {
-        [&] { target->BecomeTarget(true); Press(kVK_ANSI_S); },
+        [&] {
+            target->BecomeTarget(true);
+            Press(kVK_ANSI_S);
+        },
         [&] { Press(kVK_ANSI_E); },
         [&] { Press(kVK_ANSI_Q); },
     };
@@ -200,7 +214,7 @@ TEST_F(RunLoop, ExceptionsInEventsAreReportedOrSilentAndTheLoopGoesOn)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].text.find("The file could not be found."), std::string::npos) << alerts[0].text;
     EXPECT_EQ(app->GetRunPhase(), kRunPhaseEnded);
-    EXPECT_EQ(gLastError, 0);   // cleared after each cycle
+    EXPECT_EQ(gLastError, 0); // cleared after each cycle
     app->RemoveIdleChore(script);
     delete script;
     delete target;
@@ -209,7 +223,7 @@ TEST_F(RunLoop, ExceptionsInEventsAreReportedOrSilentAndTheLoopGoesOn)
 // Start-up steps that fail in the ways a start-up can.
 struct StartingApp : TestApp {
     int prepared = 0;
-    int failWith = 0;   // 0 nothing, 1 a CException, 2 another exception (once), 3 another, every time
+    int failWith = 0; // 0 nothing, 1 a CException, 2 another exception (once), 3 another, every time
     void PrepareToRun() override
     {
         ++prepared;
@@ -230,13 +244,14 @@ TEST_F(RunLoop, AStartUpFailureOfAnotherKindIsReportedOnceAndEndsTheProgram)
     app = starting;
     starting->SetUpToolbox(7, 75000, 40000, 20000);
     starting->failWith = 3;
-    starting->RunUntilQuit();   // creates the services itself
+    starting->RunUntilQuit(); // creates the services itself
     EXPECT_NE(app->GetSwitchboard(), nullptr);
     EXPECT_EQ(starting->prepared, 1);
     EXPECT_FALSE(app->IsRunning());
     EXPECT_EQ(app->GetRunPhase(), kRunPhaseEnded);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0].text.find("An unexpected internal error occurred."), std::string::npos) << alerts[0].text;
+    EXPECT_NE(alerts[0].text.find("An unexpected internal error occurred."), std::string::npos)
+        << alerts[0].text;
     EXPECT_NE(alerts[0].text.find("-50"), std::string::npos) << alerts[0].text;
 }
 
@@ -248,7 +263,7 @@ TEST_F(RunLoop, AFrameworkExceptionAtStartUpIsReportedAndTheLoopRuns)
     starting->SetUp();
     starting->failWith = 1;
     auto* script = new Script;
-    script->steps = {[] { gApplication->RequestQuit(); }};
+    script->steps = { [] { gApplication->RequestQuit(); } };
     app->AddIdleChore(script);
     app->RunUntilQuit();
     EXPECT_EQ(starting->prepared, 1);
@@ -265,7 +280,10 @@ TEST_F(RunLoop, AnotherExceptionInTheLoopIsReportedAndTheLoopResumesWithoutStart
     target->actions['x'] = [] { throw std::runtime_error("broke"); };
     target->actions['q'] = [&] { app->RequestQuit(); };
     script->steps = {
-        [&] { target->BecomeTarget(true); Press(kVK_ANSI_X); },
+        [&] {
+            target->BecomeTarget(true);
+            Press(kVK_ANSI_X);
+        },
         [&] { Press(kVK_ANSI_Q); },
     };
     app->AddIdleChore(script);
@@ -281,13 +299,13 @@ TEST_F(RunLoop, AnotherExceptionInTheLoopIsReportedAndTheLoopResumesWithoutStart
 
 TEST_F(RunLoop, WithoutAppleEventsStartUpOpensAnUntitledDocumentWhenAsked)
 {
-    for (bool openUntitled : {true, false}) {
+    for (bool openUntitled : { true, false }) {
         DeleteApp(app);
         qb::process::SetGestaltUndefined(gestaltAppleEventsAttr);
         MakeApp();
         app->itsOpenUntitledAtStart = openUntitled;
         Script script;
-        script.steps = {[] { gApplication->RequestQuit(); }};
+        script.steps = { [] { gApplication->RequestQuit(); } };
         app->AddIdleChore(&script);
         app->RunUntilQuit();
         qb::process::ClearGestaltOverrides();

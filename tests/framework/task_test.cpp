@@ -11,7 +11,11 @@ std::vector<int> gDeleted;
 
 struct Numbered : CTask {
     int id;
-    explicit Numbered(int i) : CTask(short(i)), id(i) {}
+    explicit Numbered(int i)
+        : CTask(short(i))
+        , id(i)
+    {
+    }
     ~Numbered() override { gDeleted.push_back(id); }
 };
 
@@ -25,7 +29,7 @@ TEST(Task, DeletingAnyTaskDeletesTheWholeChain)
     t3->LinkAfter(t2);
     delete t2;
     std::sort(gDeleted.begin(), gDeleted.end());
-    EXPECT_EQ(gDeleted, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(gDeleted, (std::vector<int> { 1, 2, 3 }));
 }
 
 TEST(Task, UndoFlagDrivesCanUndoAndRedo)

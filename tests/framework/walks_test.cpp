@@ -35,17 +35,22 @@ TEST(Walks, ChangesDuringAForwardWalk)
         std::vector<long> seen;
     };
     const Case cases[] = {
-        {"insert at the front", [&](CArray& a) { a.InsertAt(&ten, 1); }, {1, 2, 3, 4, 5}},
-        {"insert at the position", [&](CArray& a) { a.InsertAt(&ten, 2); }, {1, 2, 3, 4, 5}},
-        {"insert directly behind", [&](CArray& a) { a.InsertAt(&ten, 3); }, {1, 2, 10, 3, 4, 5}},
-        {"insert past the end", [&](CArray& a) { a.InsertAt(&ten, 99); }, {1, 2, 3, 4, 5, 10}},
-        {"delete the visited item", [](CArray& a) { a.DeleteItem(2); }, {1, 2, 3, 4, 5}},
-        {"delete before it", [](CArray& a) { a.DeleteItem(1); }, {1, 2, 3, 4, 5}},
-        {"delete behind it", [](CArray& a) { a.DeleteItem(3); }, {1, 2, 4, 5}},
-        {"delete the rest", [](CArray& a) { while (a.GetNumItems() > 2) a.DeleteItem(3); }, {1, 2}},
+        { "insert at the front", [&](CArray& a) { a.InsertAt(&ten, 1); }, { 1, 2, 3, 4, 5 } },
+        { "insert at the position", [&](CArray& a) { a.InsertAt(&ten, 2); }, { 1, 2, 3, 4, 5 } },
+        { "insert directly behind", [&](CArray& a) { a.InsertAt(&ten, 3); }, { 1, 2, 10, 3, 4, 5 } },
+        { "insert past the end", [&](CArray& a) { a.InsertAt(&ten, 99); }, { 1, 2, 3, 4, 5, 10 } },
+        { "delete the visited item", [](CArray& a) { a.DeleteItem(2); }, { 1, 2, 3, 4, 5 } },
+        { "delete before it", [](CArray& a) { a.DeleteItem(1); }, { 1, 2, 3, 4, 5 } },
+        { "delete behind it", [](CArray& a) { a.DeleteItem(3); }, { 1, 2, 4, 5 } },
+        { "delete the rest",
+            [](CArray& a) {
+                while (a.GetNumItems() > 2)
+                    a.DeleteItem(3);
+            },
+            { 1, 2 } },
         // Moves leave iterator positions alone: the walk goes on by index.
-        {"move the last to the front", [](CArray& a) { a.MoveItem(5, 1); }, {1, 2, 2, 3, 4}},
-        {"move the first to the end", [](CArray& a) { a.MoveItem(1, 5); }, {1, 2, 4, 5, 1}},
+        { "move the last to the front", [](CArray& a) { a.MoveItem(5, 1); }, { 1, 2, 2, 3, 4 } },
+        { "move the first to the end", [](CArray& a) { a.MoveItem(1, 5); }, { 1, 2, 4, 5, 1 } },
     };
     for (const Case& c : cases) {
         CArray a(sizeof(long), 3);
@@ -62,13 +67,13 @@ TEST(Walks, BackwardWalkAndTwoIteratorsAreRepairedAlike)
         a.AppendItem(&v);
     CArrayIterator back(&a, -1), front(&a);
     long v;
-    front.Next(&v);   // at item 1
+    front.Next(&v); // at item 1
     std::vector<long> seen;
     while (back.Previous(&v)) {
         seen.push_back(v);
-        a.DeleteItem(back.GetPosition() + 1);   // the item just visited
+        a.DeleteItem(back.GetPosition() + 1); // the item just visited
     }
-    EXPECT_EQ(seen, (std::vector<long>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(seen, (std::vector<long> { 5, 4, 3, 2, 1 }));
     EXPECT_EQ(front.GetPosition(), 0);
     EXPECT_FALSE(front.Next(&v));
 }
@@ -110,7 +115,7 @@ TEST(Walks, PointerListEditedFromTheWalkAndFromABroadcast)
             list.InsertItemAfter(&items[5], &items[3]);
         }
     }
-    EXPECT_EQ(seen, (std::vector<long>{0, 1, 3, 5, 4}));
+    EXPECT_EQ(seen, (std::vector<long> { 0, 1, 3, 5, 4 }));
     EXPECT_EQ(list.GetNumItems(), 4);
     EXPECT_FALSE(list.Contains(&items[2]));
     editor.CancelDependency(&list);

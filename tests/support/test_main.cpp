@@ -15,7 +15,7 @@ std::string MakePrivateHome()
     std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         return {};
-    for (const char* sub : {"config", "data", "cache", "runtime", "tmp"})
+    for (const char* sub : { "config", "data", "cache", "runtime", "tmp" })
         std::filesystem::create_directories(std::filesystem::path(tmpl) / sub);
     std::filesystem::permissions(std::filesystem::path(tmpl) / "runtime", std::filesystem::perms::owner_all);
     return tmpl;

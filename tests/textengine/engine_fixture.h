@@ -35,15 +35,31 @@ using Bytes = std::vector<uint8_t>;
 // Big-endian fixture building, byte by byte.
 struct Be {
     Bytes b;
-    Be& u8(uint8_t v) { b.push_back(v); return *this; }
+    Be& u8(uint8_t v)
+    {
+        b.push_back(v);
+        return *this;
+    }
     Be& u16(uint16_t v) { return u8(uint8_t(v >> 8)).u8(uint8_t(v)); }
     Be& u32(uint32_t v) { return u16(uint16_t(v >> 16)).u16(uint16_t(v)); }
     Be& s16(int16_t v) { return u16(uint16_t(v)); }
     Be& s32(int32_t v) { return u32(uint32_t(v)); }
     Be& tag(const char (&t)[5]) { return u32(FourCC(t)); }
-    Be& str(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
-    Be& zeros(size_t n) { b.insert(b.end(), n, 0); return *this; }
-    Be& raw(const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); return *this; }
+    Be& str(const std::string& s)
+    {
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Be& zeros(size_t n)
+    {
+        b.insert(b.end(), n, 0);
+        return *this;
+    }
+    Be& raw(const Bytes& more)
+    {
+        b.insert(b.end(), more.begin(), more.end());
+        return *this;
+    }
 };
 
 inline Handle ToHandle(const Bytes& b)
@@ -63,9 +79,19 @@ inline Bytes FromHandle(Handle h)
 // An owned handle for tests.
 struct H {
     Handle h = nullptr;
-    H() : h(NewHandle(0)) {}
-    explicit H(const Bytes& b) : h(ToHandle(b)) {}
-    ~H() { if (h) DisposeHandle(h); }
+    H()
+        : h(NewHandle(0))
+    {
+    }
+    explicit H(const Bytes& b)
+        : h(ToHandle(b))
+    {
+    }
+    ~H()
+    {
+        if (h)
+            DisposeHandle(h);
+    }
     H(const H&) = delete;
     H& operator=(const H&) = delete;
     Bytes bytes() const { return FromHandle(h); }
@@ -155,10 +181,11 @@ inline void ExpectStorageInvariants(const SteInstance* inst)
 // instance or none of the fixture's monospaced set-up.
 class Engine {
 public:
-    explicit Engine(UInt32 features = 0, bool withView = true) : world_(Rect{0, 0, 300, 400})
+    explicit Engine(UInt32 features = 0, bool withView = true)
+        : world_(Rect { 0, 0, 300, 400 })
     {
-        Rect32 dest{0, 0, 300, 400};
-        Rect32 view{0, 0, 300, 400};
+        Rect32 dest { 0, 0, 300, 400 };
+        Rect32 view { 0, 0, 300, 400 };
         SteCreate(withView ? &dest : nullptr, withView ? &view : nullptr, features, &inst_);
     }
     ~Engine() { SteDispose(inst_); }
@@ -170,9 +197,9 @@ public:
 
     void set(const std::string& text)
     {
-        ASSERT_EQ(SteInsertFlavors(0, inst_->textLength, text.data(), SInt32(text.size()), kSteEncodingMultiRun, 0,
-                                   0, nullptr, nullptr, inst_),
-                  noErr);
+        ASSERT_EQ(SteInsertFlavors(0, inst_->textLength, text.data(), SInt32(text.size()),
+                      kSteEncodingMultiRun, 0, 0, nullptr, nullptr, inst_),
+            noErr);
     }
     std::string text() const
     {
@@ -203,9 +230,9 @@ private:
 };
 
 // Inserts text with a list of flavors over [start, end).
-inline OSErr Insert(SteInstance* inst, const std::string& text, const std::vector<std::pair<OSType, Handle>>& flavors,
-                    SInt32 start = -1, SInt32 end = -1, TextEncoding encoding = kSteEncodingMultiRun,
-                    UInt32 flags = 0)
+inline OSErr Insert(SteInstance* inst, const std::string& text,
+    const std::vector<std::pair<OSType, Handle>>& flavors, SInt32 start = -1, SInt32 end = -1,
+    TextEncoding encoding = kSteEncodingMultiRun, UInt32 flags = 0)
 {
     std::vector<OSType> types;
     std::vector<Handle> handles;
@@ -213,16 +240,15 @@ inline OSErr Insert(SteInstance* inst, const std::string& text, const std::vecto
         types.push_back(t);
         handles.push_back(h);
     }
-    return SteInsertFlavors(start, end, text.data(), SInt32(text.size()), encoding, flags, SInt32(types.size()),
-                            types.data(), handles.data(), inst);
+    return SteInsertFlavors(start, end, text.data(), SInt32(text.size()), encoding, flags,
+        SInt32(types.size()), types.data(), handles.data(), inst);
 }
-
 
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        world_.emplace(Rect{0, 0, 400, 600});
+        world_.emplace(Rect { 0, 0, 400, 600 });
         ASSERT_NE(world_->port(), nullptr);
         TextFont(kMono);
         TextSize(12);
@@ -245,8 +271,8 @@ protected:
     {
         SteDispose(inst);
         inst = nullptr;
-        Rect32 dest{10, 10, 10 + height, 10 + width};
-        Rect32 view{10, 10, 10 + height, 10 + width};
+        Rect32 dest { 10, 10, 10 + height, 10 + width };
+        Rect32 view { 10, 10, 10 + height, 10 + width };
         ASSERT_EQ(SteCreate(&dest, &view, features, &inst), noErr);
     }
 
@@ -264,7 +290,7 @@ protected:
     OSErr Insert(const std::string& text, SInt32 start = -1, SInt32 end = -1, UInt32 flags = 0)
     {
         return SteInsertFlavors(start, end, text.data(), SInt32(text.size()), kSteEncodingMultiRun, flags, 0,
-                                nullptr, nullptr, inst);
+            nullptr, nullptr, inst);
     }
 
     std::string Text() const
@@ -285,7 +311,7 @@ protected:
 
     void Select(SInt32 start, SInt32 end) { SteSetSelection(start, end, inst); }
 
-    std::pair<SInt32, SInt32> Selection() const { return {inst->selStart, inst->selEnd}; }
+    std::pair<SInt32, SInt32> Selection() const { return { inst->selStart, inst->selEnd }; }
 
     static SteStyle Face(Style face)
     {

@@ -22,15 +22,15 @@ struct Corpus {
 
     Corpus()
     {
-        Rect bounds{0, 0, 600, 800};
+        Rect bounds { 0, 0, 600, 800 };
         NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
         SetGWorld(world, nullptr);
         TextFont(kFontTimes);
         TextSize(12);
-        Rect32 dest{0, 20, 600, 620};
-        Rect32 view{0, 20, 600, 620};
-        SteCreate(&dest, &view,
-                  SteFeatureMask(kSteFeatureUndo) | SteFeatureMask(kSteFeatureAutoScroll), &inst);
+        Rect32 dest { 0, 20, 600, 620 };
+        Rect32 view { 0, 20, 600, 620 };
+        SteCreate(
+            &dest, &view, SteFeatureMask(kSteFeatureUndo) | SteFeatureMask(kSteFeatureAutoScroll), &inst);
 
         // Words of varying length in paragraphs of a few hundred bytes.
         std::mt19937 rng(7);
@@ -52,14 +52,14 @@ struct Corpus {
 
         // A style change every few hundred bytes, a ruler change every few paragraphs.
         SteFeatureFlag(kSteFeatureNoRecalc, 1, inst);
-        const SInt16 fonts[] = {kFontTimes, kFontHelvetica, kFontCourier};
+        const SInt16 fonts[] = { kFontTimes, kFontHelvetica, kFontCourier };
         for (SInt32 at = 0; at < kTextBytes; at += 150 + SInt32(rng() % 300)) {
             SteStyle s;
             s.font = fonts[rng() % 3];
             s.size = SInt16(10 + rng() % 8);
             s.face = Style(rng() % 4);
             SteSetStyleRange(at, std::min(at + 40 + SInt32(rng() % 80), kTextBytes),
-                             kSteModeFont | kSteModeSize | kSteModeFace, &s, inst);
+                kSteModeFont | kSteModeSize | kSteModeFace, &s, inst);
         }
         for (SInt32 at = 0; at < kTextBytes; at += 1000 + SInt32(rng() % 3000)) {
             SteRuler r;
@@ -67,9 +67,9 @@ struct Corpus {
             r.firstIndent = Fixed((rng() % 3) * 10) << 16;
             r.justification = SInt8(SInt32(rng() % 5) - 2);
             r.spaceAfter = Fixed(rng() % 2 * 4) << 16;
-            SteSetRulerRange(at, at + 1, kSteRulerLeftIndent | kSteRulerFirstIndent | kSteRulerJustification |
-                                             kSteRulerSpaceAfter,
-                             &r, inst);
+            SteSetRulerRange(at, at + 1,
+                kSteRulerLeftIndent | kSteRulerFirstIndent | kSteRulerJustification | kSteRulerSpaceAfter, &r,
+                inst);
         }
         SteFeatureFlag(kSteFeatureNoRecalc, 0, inst);
         SteRecalc(inst);
@@ -111,7 +111,7 @@ void BM_TypeCharacterInTheMiddle(benchmark::State& state)
     for (auto _ : state) {
         SteKey('x', 0, c.inst);
         state.PauseTiming();
-        SteKey(8, 0, c.inst);   // backspace: the text stays 1 MB
+        SteKey(8, 0, c.inst); // backspace: the text stays 1 MB
         state.ResumeTiming();
     }
 }
@@ -134,9 +134,9 @@ BENCHMARK(BM_DeleteTenKilobyteSelection)->Unit(benchmark::kMicrosecond);
 void BM_ScrollByAPage(benchmark::State& state)
 {
     Corpus& c = Shared();
-    SteScrollKey(1, c.inst);   // home
+    SteScrollKey(1, c.inst); // home
     for (auto _ : state) {
-        SteScrollKey(12, c.inst);   // page down
+        SteScrollKey(12, c.inst); // page down
         Rect32 d;
         SteGetDestRect(&d, c.inst);
         if (d.bottom <= 600) {

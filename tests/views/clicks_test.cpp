@@ -30,7 +30,10 @@ protected:
 
 // A command target that will not give the target up.
 struct Stubborn : CBureaucrat {
-    explicit Stubborn(CBureaucrat* supervisor) : CBureaucrat(supervisor) {}
+    explicit Stubborn(CBureaucrat* supervisor)
+        : CBureaucrat(supervisor)
+    {
+    }
     bool BecomeTarget(bool become) override { return become ? CBureaucrat::BecomeTarget(true) : false; }
 };
 
@@ -65,8 +68,8 @@ TEST_F(Clicks, ALongCoordinateViewGetsPortCoordinates)
 TEST_F(Clicks, OverlapsHiddenViewsAndViewsThatTakeNoClicks)
 {
     auto* below = new TestPane(outer, 60, 60, 150, 100);
-    auto* above = new TestPane(outer, 60, 60, 170, 120);   // added later: topmost
-    ClickAt(window, 10 + 185, 20 + 135);                    // where both are
+    auto* above = new TestPane(outer, 60, 60, 170, 120); // added later: topmost
+    ClickAt(window, 10 + 185, 20 + 135); // where both are
     EXPECT_EQ(above->presses.size(), 1u);
     EXPECT_TRUE(below->presses.empty());
     // The topmost one does not want clicks: nobody below it gets the click, the enclosure does.
@@ -86,7 +89,7 @@ TEST_F(Clicks, OverlapsHiddenViewsAndViewsThatTakeNoClicks)
 TEST_F(Clicks, TheMouseUpGoesToTheViewThatTookTheClick)
 {
     qb::headless::MouseDown(Global(window, 45, 67));
-    qb::headless::MouseUp(Global(window, 250, 200), 0, 1, 2);   // released over the outer pane
+    qb::headless::MouseUp(Global(window, 250, 200), 0, 1, 2); // released over the outer pane
     RunSteps();
     EXPECT_EQ(inner->presses.size(), 1u);
     EXPECT_EQ(inner->ups.size(), 1u);
@@ -103,7 +106,7 @@ TEST_F(Clicks, ClickCountsRestartOnAnotherView)
 {
     ClickAt(window, 45, 67);
     ClickAt(window, 45, 67);
-    ClickAt(window, 15, 25);   // within the double-click time, but on another view
+    ClickAt(window, 15, 25); // within the double-click time, but on another view
     ASSERT_EQ(inner->pressCounts.size(), 2u);
     EXPECT_EQ(inner->pressCounts[0], 1);
     EXPECT_EQ(inner->pressCounts[1], 2);
@@ -125,7 +128,7 @@ TEST_F(Clicks, AClickMakesATargetUnlessTheOldOneRefuses)
     ASSERT_TRUE(stubborn->BecomeTarget(true));
     ClickAt(window, 45, 67);
     EXPECT_EQ(gTarget, stubborn);
-    EXPECT_EQ(inner->presses.size(), 1u);   // the click was dropped
+    EXPECT_EQ(inner->presses.size(), 1u); // the click was dropped
     gTarget = director;
     delete stubborn;
 }
@@ -133,15 +136,15 @@ TEST_F(Clicks, AClickMakesATargetUnlessTheOldOneRefuses)
 TEST_F(Clicks, TheTreeKeepsEachViewsOwnActivityAndFindsByID)
 {
     auto* sleeper = new TestPane(outer, 10, 10, 0, 0);
-    sleeper->MakeInactive();   // inactive on its own
+    sleeper->MakeInactive(); // inactive on its own
     inner->SetCanBecomeTarget(true);
     ASSERT_TRUE(inner->BecomeTarget(true));
-    outer->MakeInactive();   // the target goes up past the deactivated views
+    outer->MakeInactive(); // the target goes up past the deactivated views
     EXPECT_FALSE(inner->IsReallyActive());
     EXPECT_EQ(gTarget, window);
     outer->MakeActive();
     EXPECT_TRUE(inner->IsReallyActive());
-    EXPECT_FALSE(sleeper->IsReallyActive());   // it stays as it was
+    EXPECT_FALSE(sleeper->IsReallyActive()); // it stays as it was
     window->MakeInactive();
     window->MakeActive();
     EXPECT_TRUE(inner->IsReallyActive());
@@ -172,9 +175,9 @@ TEST_F(Clicks, TheWheelReachesTheViewUnderThePointer)
     qb::headless::Wheel(Global(window, 45, 67), 1, -2, optionKey);
     qb::headless::Wheel(Global(window, 15, 25), 0, 1);
     RunSteps();
-    EXPECT_EQ(inner->wheel, (std::vector<long>{120, -800}));
+    EXPECT_EQ(inner->wheel, (std::vector<long> { 120, -800 }));
     EXPECT_TRUE(inner->wheelVertical);
-    EXPECT_EQ(outer->wheel, (std::vector<long>{40}));
+    EXPECT_EQ(outer->wheel, (std::vector<long> { 40 }));
     EXPECT_FALSE(outer->wheelVertical);
 }
 

@@ -27,7 +27,7 @@ bool Same(const Point32& a, const Point32& b) { return a.v == b.v && a.h == b.h;
 
 void Red()
 {
-    RGBColor red{0xFFFF, 0, 0};
+    RGBColor red { 0xFFFF, 0, 0 };
     RGBForeColor(&red);
 }
 
@@ -36,16 +36,16 @@ TEST_F(Coordinates, ShortModeConversionsBetweenTheSpaces)
     // The inner pane's frame (0,0) sits at window (40, 60), global content + (40, 60).
     Point32 f;
     inner->WindowToFramePoint(P(45, 67), f);
-    EXPECT_TRUE(Same(f, Point32{7, 5}));
+    EXPECT_TRUE(Same(f, Point32 { 7, 5 }));
     Point w;
-    inner->FrameToWindowPoint16(Point32{7, 5}, w);
+    inner->FrameToWindowPoint16(Point32 { 7, 5 }, w);
     EXPECT_EQ(w.h, 45);
     EXPECT_EQ(w.v, 67);
     Point32 e;
-    inner->FrameToEnclosurePoint(Point32{7, 5}, e);
-    EXPECT_TRUE(Same(e, Point32{47, 35}));   // the outer pane's frame
+    inner->FrameToEnclosurePoint(Point32 { 7, 5 }, e);
+    EXPECT_TRUE(Same(e, Point32 { 47, 35 })); // the outer pane's frame
     inner->EnclosureToFramePoint(e, f);
-    EXPECT_TRUE(Same(f, Point32{7, 5}));
+    EXPECT_TRUE(Same(f, Point32 { 7, 5 }));
     Rect g;
     inner->FrameToGlobalRect(R32(0, 0, 100, 80), g);
     Rect c = Content(window);
@@ -58,7 +58,7 @@ TEST_F(Coordinates, ShortModeConversionsBetweenTheSpaces)
     EXPECT_EQ(bounds.left, -40);
     EXPECT_EQ(bounds.top, -60);
     Point port;
-    inner->FrameToPortPoint(Point32{7, 5}, port);
+    inner->FrameToPortPoint(Point32 { 7, 5 }, port);
     EXPECT_EQ(port.h, 5);
     EXPECT_EQ(port.v, 7);
     // Window coordinates are the window port's with origin (0, 0).
@@ -74,7 +74,8 @@ TEST_F(Coordinates, LongModeReducesTheDrawingOriginBy8192)
         int32_t origin;
         short reduced;
     };
-    for (Row row : {Row{100000, 1696}, Row{-100000, -1696}, Row{8192, 0}, Row{-10000, -1808}, Row{5, 5}}) {
+    for (Row row : { Row { 100000, 1696 }, Row { -100000, -1696 }, Row { 8192, 0 }, Row { -10000, -1808 },
+             Row { 5, 5 } }) {
         SCOPED_TRACE(row.origin);
         inner->SetLongCoordinates(true);
         // Scroll the frame as a panorama does: same place in the window, far-away coordinates.
@@ -91,7 +92,7 @@ TEST_F(Coordinates, LongModeReducesTheDrawingOriginBy8192)
         GetPortBounds(window->GetMacPort(), &bounds);
         EXPECT_EQ(bounds.left, row.reduced);
         // A frame point maps to the port and back; the window position is unchanged.
-        Point32 frame{inner->frame.top + 7, inner->frame.left + 5};
+        Point32 frame { inner->frame.top + 7, inner->frame.left + 5 };
         Point port;
         inner->FrameToPortPoint(frame, port);
         EXPECT_EQ(port.h, short(45 + row.reduced));
@@ -143,7 +144,7 @@ TEST_F(Coordinates, DrawingCallsNeedAPreparedPane)
     Rect32 r = R32(0, 0, 10, 10);
     PaintRect32(&r);
     window->SetPreparedView();
-    Rect port{};
+    Rect port {};
     EXPECT_FALSE(PaneRect32ToPortRect(&r, &port));
     ASSERT_EQ(gFailedChecks.size(), 2u);
     EXPECT_EQ(gFailedChecks[0], "CView::cPreparedView != NULL");
@@ -157,11 +158,11 @@ TEST_F(Coordinates, FramesBeyondSixteenBitsAreNotReallyVisible)
     EXPECT_FALSE(far->IsReallyVisible());
     Rect r;
     far->FrameToWindowRect(R32(0, 0, 50, 50), r);
-    EXPECT_EQ(r.left, 32767);   // clamped
+    EXPECT_EQ(r.left, 32767); // clamped
     EXPECT_EQ(r.right, 32767);
     Point p;
-    far->FrameToWindowPoint16(Point32{0, 0}, p);
-    EXPECT_EQ(p.h, short(int16_t(uint16_t(40000))));   // cut to 16 bits
+    far->FrameToWindowPoint16(Point32 { 0, 0 }, p);
+    EXPECT_EQ(p.h, short(int16_t(uint16_t(40000)))); // cut to 16 bits
     // Invalidating it does nothing.
     window->ProcessUpdate();
     far->InvalidateFrame();

@@ -54,7 +54,7 @@ TEST_F(Desktop, AModalWindowStaysInFrontAndRefusesClicksElsewhere)
     CWindow* dialog = Dialog("dialog");
     EXPECT_EQ(gDesktop->GetTopWindow(), dialog);
     doc->Select();
-    EXPECT_EQ(Layer(), (std::vector<CWindow*>{dialog, doc}));
+    EXPECT_EQ(Layer(), (std::vector<CWindow*> { dialog, doc }));
     EXPECT_EQ(ManagerLayer(), Layer());
     EXPECT_EQ(gDesktop->GetTopWindow(), dialog);
     EXPECT_TRUE(dialog->GetActiveFlag());
@@ -71,7 +71,7 @@ TEST_F(Desktop, AModalWindowStaysInFrontAndRefusesClicksElsewhere)
     // A second modal window: a selected document goes behind both.
     CWindow* second = Dialog("second", R(350, 350, 650, 500));
     doc->Select();
-    EXPECT_EQ(Layer(), (std::vector<CWindow*>{second, dialog, doc}));
+    EXPECT_EQ(Layer(), (std::vector<CWindow*> { second, dialog, doc }));
     EXPECT_EQ(ManagerLayer(), Layer());
     bool visible = false;
     EXPECT_EQ(gDesktop->FindTopModalWindow(visible), dialog);
@@ -93,7 +93,7 @@ TEST_F(Desktop, ASheetKeepsItsParentRightBehindIt)
     sheet->SetSheetParent(parent);
     sheet->Select();
     EXPECT_EQ(parent->GetShownSheet(), sheet->GetMacWindow());
-    EXPECT_EQ(Layer(), (std::vector<CWindow*>{sheet, parent, other}));
+    EXPECT_EQ(Layer(), (std::vector<CWindow*> { sheet, parent, other }));
     EXPECT_TRUE(parent->IsBlockedByModal());
     // A click on the parent brings its sheet forward instead.
     other->Select();
@@ -111,18 +111,18 @@ TEST_F(Desktop, SetWindowIndexMovesWindowsInTheLayer)
     CWindow* a = Doc("a");
     CWindow* b = Doc("b");
     CWindow* c = Doc("c");
-    EXPECT_EQ(Layer(), (std::vector<CWindow*>{c, b, a}));
-    EXPECT_TRUE(gDesktop->SetWindowIndex(c, 10));   // beyond the count: last
-    EXPECT_EQ(Layer(), (std::vector<CWindow*>{b, a, c}));
+    EXPECT_EQ(Layer(), (std::vector<CWindow*> { c, b, a }));
+    EXPECT_TRUE(gDesktop->SetWindowIndex(c, 10)); // beyond the count: last
+    EXPECT_EQ(Layer(), (std::vector<CWindow*> { b, a, c }));
     EXPECT_EQ(gDesktop->GetWindowIndex(c), 3);
     EXPECT_EQ(ManagerLayer(), Layer());
     EXPECT_TRUE(gDesktop->SetWindowIndex(c, 2));
-    EXPECT_EQ(Layer(), (std::vector<CWindow*>{b, c, a}));
+    EXPECT_EQ(Layer(), (std::vector<CWindow*> { b, c, a }));
     EXPECT_EQ(ManagerLayer(), Layer());
     EXPECT_TRUE(gDesktop->SetWindowIndex(a, 1));
     EXPECT_EQ(gDesktop->GetTopWindow(), a);
     CWindow* dialog = Dialog("dialog");
-    EXPECT_FALSE(gDesktop->SetWindowIndex(b, 1));   // never in front of a modal window
+    EXPECT_FALSE(gDesktop->SetWindowIndex(b, 1)); // never in front of a modal window
     EXPECT_EQ(gDesktop->GetWindowIndex(dialog), 1);
 }
 
@@ -134,10 +134,12 @@ TEST_F(Desktop, FloatersLiveAboveTheRegularLayer)
     EXPECT_EQ(gDesktop->GetFloaters()->FrontItem(), f2);
     EXPECT_EQ(gDesktop->GetTopFloater(), f2);
     EXPECT_EQ(gDesktop->GetTopWindow(), doc);
-    EXPECT_TRUE(f1->GetActiveFlag());   // shown floaters are active
+    EXPECT_TRUE(f1->GetActiveFlag()); // shown floaters are active
     doc->Select();
     std::vector<WindowRef> order = qb::windows::AllWindows();
-    auto pos = [&](CWindow* w) { return std::find(order.begin(), order.end(), w->GetMacWindow()) - order.begin(); };
+    auto pos = [&](CWindow* w) {
+        return std::find(order.begin(), order.end(), w->GetMacWindow()) - order.begin();
+    };
     EXPECT_LT(pos(f2), pos(doc));
     EXPECT_LT(pos(f1), pos(doc));
     f1->Select();
@@ -161,8 +163,8 @@ TEST_F(Desktop, StaggeringStepsAndWraps)
         Rect c = Content(w);
         seen.push_back(P(c.left, c.top));
     }
-    const Point expected[] = {P(4, top), P(12, short(top + 16)), P(20, short(top + 32)), P(28, short(top + 48)),
-        P(36, short(top + 64)), P(4, top), P(12, short(top + 16))};
+    const Point expected[] = { P(4, top), P(12, short(top + 16)), P(20, short(top + 32)),
+        P(28, short(top + 48)), P(36, short(top + 64)), P(4, top), P(12, short(top + 16)) };
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen[i].h, expected[i].h);
@@ -170,7 +172,7 @@ TEST_F(Desktop, StaggeringStepsAndWraps)
     }
     EXPECT_EQ(gWindowPlacer->GetPlacedCount(), 7);
     // With two windows or fewer the sequence starts again each time.
-    delete gDesktop->GetNthWindow(3)->GetSupervisor();   // "one" goes with its director
+    delete gDesktop->GetNthWindow(3)->GetSupervisor(); // "one" goes with its director
     gWindowPlacer->StaggerWindow(w);
     gWindowPlacer->StaggerWindow(w);
     Rect c = Content(w);
@@ -184,7 +186,7 @@ TEST_F(Desktop, CentringUsesAThirdForDialogs)
     GetQDGlobalsScreenBits(&screen);
     const Rect& s = screen.bounds;
     short bar = GetMBarHeight();
-    for (short proc : {short(zoomDocProc), short(dBoxProc)}) {
+    for (short proc : { short(zoomDocProc), short(dBoxProc) }) {
         SCOPED_TRACE(proc);
         CWindow* w = NewDirector()->OpenWindow(R(10, 60, 310, 260), proc, false, false);
         gWindowPlacer->CentreWindow(w);
@@ -215,7 +217,7 @@ TEST_F(Desktop, TheCursorRegionFollowsTheViewUnderTheMouse)
     gDesktop->TrackCursorRegion(outside, rgn);
     EXPECT_TRUE(PtInRgn(outside, rgn));
     EXPECT_FALSE(PtInRgn(over, rgn));
-    EXPECT_EQ(gCursorView, pane);   // only views compute it
+    EXPECT_EQ(gCursorView, pane); // only views compute it
     DisposeRgn(rgn);
 }
 

@@ -67,21 +67,21 @@ TEST_F(Dispatch, KeysReachTheCommandTarget)
 
 TEST_F(Dispatch, CommandKeysBecomeMenuCommands)
 {
-    Key(kVK_ANSI_N, cmdKey);   // File > New
-    EXPECT_EQ(pane->commands, (std::vector<long>{cmdNew}));
-    Key(kVK_ANSI_J, cmdKey);   // no item has it: an ordinary key
+    Key(kVK_ANSI_N, cmdKey); // File > New
+    EXPECT_EQ(pane->commands, (std::vector<long> { cmdNew }));
+    Key(kVK_ANSI_J, cmdKey); // no item has it: an ordinary key
     EXPECT_EQ(pane->keys, "j");
     EXPECT_EQ(GetHilitedMenu(), 0);
 }
 
 TEST_F(Dispatch, FunctionKeysActOnlyThroughEnabledItems)
 {
-    pane->enable = {cmdCopy, cmdPaste};
-    Key(kVK_F1);   // Undo is disabled: no command, no key
-    Key(kVK_F2);   // Cut as well
+    pane->enable = { cmdCopy, cmdPaste };
+    Key(kVK_F1); // Undo is disabled: no command, no key
+    Key(kVK_F2); // Cut as well
     Key(kVK_F3);
     Key(kVK_F4);
-    EXPECT_EQ(pane->commands, (std::vector<long>{cmdCopy, cmdPaste}));
+    EXPECT_EQ(pane->commands, (std::vector<long> { cmdCopy, cmdPaste }));
     EXPECT_TRUE(pane->keys.empty());
     EXPECT_EQ(GetHilitedMenu(), 0);
 }
@@ -90,7 +90,7 @@ TEST_F(Dispatch, SuspendAndResumeReachEveryDirector)
 {
     TestDirector* other = NewDirector("other");
     other->OpenWindow(R(500, 100, 800, 300));
-    RunSteps();   // the activations of the new window are taken first
+    RunSteps(); // the activations of the new window are taken first
     qb::headless::SetApplicationActive(false);
     RunSteps();
     EXPECT_TRUE(gInBackground);
@@ -122,7 +122,7 @@ TEST_F(Dispatch, OperatingSystemEventsSuspendAndResume)
 {
     EventRecord os;
     os.what = osEvt;
-    os.message = uintptr_t(UInt32(suspendResumeMessage) << 24);   // bit 0 clear: suspend
+    os.message = uintptr_t(UInt32(suspendResumeMessage) << 24); // bit 0 clear: suspend
     Switchboard()->DispatchEvent(&os);
     EXPECT_TRUE(gInBackground);
     EXPECT_EQ(director->suspends, 1);
@@ -151,19 +151,19 @@ TEST_F(Dispatch, MouseMovesAndNullEventsSpendIdleTime)
     RgnHandle region = nullptr;
     Switchboard()->DispatchExternalEvent(&idle, &sleep, &region);
     EXPECT_EQ(chore->runs, 2);
-    EXPECT_FALSE(gInBackground);   // neither is a suspend
+    EXPECT_FALSE(gInBackground); // neither is a suspend
     app->RemoveIdleChore(chore);
     delete chore;
 }
 
 TEST_F(Dispatch, CommandsFromSheetButtonsAreNoted)
 {
-    for (bool fromMenu : {false, true}) {
+    for (bool fromMenu : { false, true }) {
         SCOPED_TRACE(fromMenu);
         gLastCommandID = 0;
         EventRef e = nullptr;
         ASSERT_EQ(CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, 0, &e), noErr);
-        HICommand command{};
+        HICommand command {};
         command.attributes = fromMenu ? UInt32(kHICommandFromMenu) : UInt32(0);
         command.commandID = kHICommandOK;
         SetEventParameter(e, kEventParamDirectObject, typeHICommand, sizeof command, &command);
@@ -224,7 +224,7 @@ TEST_F(Dispatch, MediaPanesSeeEventsFirst)
     SetSwitchboardHooks(hooks);
     EXPECT_GT(seen, 0);
     EXPECT_TRUE(pane->keys.empty());
-    EXPECT_EQ(pane->releases, "q");   // only the key-down was taken
+    EXPECT_EQ(pane->releases, "q"); // only the key-down was taken
 }
 
 } // namespace

@@ -10,7 +10,7 @@ using namespace vtest;
 
 namespace {
 
-class DragHelpers : public ViewsTest {};
+class DragHelpers : public ViewsTest { };
 
 std::vector<uint8_t> TypeAndCreator(OSType type, OSType creator, size_t total)
 {
@@ -46,8 +46,10 @@ TEST_F(DragHelpers, FileTypeAndCreatorFromTheFileFlavors)
     DragRef drag = nullptr;
     ASSERT_EQ(NewDrag(&drag), noErr);
     // Item 1: a file; item 2: a promised file; item 3: neither; item 4: a flavor too short.
-    AddDragItemFlavor(drag, 1, kDragFlavorTypeHFS, TypeAndCreator(FourCC("TEXT"), FourCC("ttxt"), 80).data(), 80, 0);
-    AddDragItemFlavor(drag, 2, kDragFlavorTypePromiseHFS, TypeAndCreator(FourCC("RTF "), FourCC("zMK7"), 14).data(), 14, 0);
+    AddDragItemFlavor(
+        drag, 1, kDragFlavorTypeHFS, TypeAndCreator(FourCC("TEXT"), FourCC("ttxt"), 80).data(), 80, 0);
+    AddDragItemFlavor(
+        drag, 2, kDragFlavorTypePromiseHFS, TypeAndCreator(FourCC("RTF "), FourCC("zMK7"), 14).data(), 14, 0);
     AddDragItemFlavor(drag, 3, FourCC("TEXT"), "abc", 3, 0);
     AddDragItemFlavor(drag, 4, kDragFlavorTypeHFS, "\0\0\0\1", 4, 0);
     OSType type = 0, creator = 0;

@@ -31,11 +31,11 @@ protected:
 TEST_F(Drawing, AnUpdateDrawsOnlyTheInvalidArea)
 {
     EXPECT_EQ(PixelAt(window, 50, 30), kGrey);
-    pane->colour = RGBColor{0xFFFF, 0, 0};
-    pane->InvalidateShortRect(R(5, 5, 15, 12));   // frame coordinates
+    pane->colour = RGBColor { 0xFFFF, 0, 0 };
+    pane->InvalidateShortRect(R(5, 5, 15, 12)); // frame coordinates
     RunSteps(2);
     ASSERT_EQ(pane->draws.size(), 1u);
-    Rect expected = R(5, 5, 15, 12);   // port coordinates of the pane (short mode: frame)
+    Rect expected = R(5, 5, 15, 12); // port coordinates of the pane (short mode: frame)
     EXPECT_TRUE(EqualRect(&pane->draws[0], &expected));
     EXPECT_EQ(PixelAt(window, 15, 15), kRed);
     EXPECT_EQ(PixelAt(window, 24, 21), kRed);
@@ -48,17 +48,17 @@ TEST_F(Drawing, AnUpdateDrawsOnlyTheInvalidArea)
 
 TEST_F(Drawing, SubviewsDrawBackToFrontInsideTheirEnclosure)
 {
-    auto* child = new TestPane(pane, 200, 20, 50, 20, sizFIXEDLEFT, sizFIXEDTOP, RGBColor{0, 0, 0xFFFF});
+    auto* child = new TestPane(pane, 200, 20, 50, 20, sizFIXEDLEFT, sizFIXEDTOP, RGBColor { 0, 0, 0xFFFF });
     window->ProcessUpdate();
     pane->InvalidateFrame();
     RunSteps(2);
-    EXPECT_EQ(PixelAt(window, 70, 35), kBlue);    // the child over its enclosure
+    EXPECT_EQ(PixelAt(window, 70, 35), kBlue); // the child over its enclosure
     EXPECT_EQ(PixelAt(window, 109, 35), kBlue);
-    EXPECT_EQ(PixelAt(window, 110, 35), kWhite);  // cut by the enclosure's visible rectangle
+    EXPECT_EQ(PixelAt(window, 110, 35), kWhite); // cut by the enclosure's visible rectangle
     EXPECT_EQ(PixelAt(window, 20, 20), kGrey);
     ASSERT_FALSE(child->draws.empty());
     Rect last = child->draws.back();
-    Rect expected = R(0, 0, 50, 20);   // only the part inside the enclosure is asked for
+    Rect expected = R(0, 0, 50, 20); // only the part inside the enclosure is asked for
     EXPECT_TRUE(EqualRect(&last, &expected));
 }
 
@@ -85,21 +85,21 @@ TEST_F(Drawing, HidingAndBordersInvalidateTheRightAreas)
     pane->Hide();
     Rect u;
     GetRegionBounds(window->GetMacWindow()->updateRgn, &u);
-    EXPECT_EQ(u.right - u.left, 100);   // the area it covered is drawn again
+    EXPECT_EQ(u.right - u.left, 100); // the area it covered is drawn again
     window->ProcessUpdate();
     EXPECT_EQ(PixelAt(window, 50, 30), kWhite);
     pane->Show();
     window->ProcessUpdate();
     // A border set on a pane that waits for nothing redraws only its ring.
-    pane->colour = RGBColor{0xFFFF, 0, 0};
+    pane->colour = RGBColor { 0xFFFF, 0, 0 };
     pane->SetBorder(new CPaneBorder(kBorderBox));
     RgnHandle update = window->GetMacWindow()->updateRgn;
     Point inside = Global(window, 50, 30), ring = Global(window, 9, 30);
     EXPECT_FALSE(PtInRgn(inside, update));
     EXPECT_TRUE(PtInRgn(ring, update));
     RunSteps(2);
-    EXPECT_EQ(PixelAt(window, 9, 30), 0u);        // black
-    EXPECT_EQ(PixelAt(window, 50, 30), kGrey);    // the content was not drawn again
+    EXPECT_EQ(PixelAt(window, 9, 30), 0u); // black
+    EXPECT_EQ(PixelAt(window, 50, 30), kGrey); // the content was not drawn again
 }
 
 // After each change, preparing the pane gives the origin and clip of its new geometry.
@@ -107,7 +107,10 @@ TEST_F(Drawing, EveryChangeForgetsThePreparedView)
 {
     struct Recorder : CEnvirons {
         int* restores;
-        explicit Recorder(int* r) : restores(r) {}
+        explicit Recorder(int* r)
+            : restores(r)
+        {
+        }
         void RestoreSettings() override { ++*restores; }
     };
     int restores = 0;
@@ -123,7 +126,7 @@ TEST_F(Drawing, EveryChangeForgetsThePreparedView)
         EXPECT_EQ(bounds.top, v);
         RgnHandle clip = NewRgn();
         GetClip(clip);
-        Rect c, expected{0, 0, 0, 0};
+        Rect c, expected { 0, 0, 0, 0 };
         GetRegionBounds(clip, &c);
         DisposeRgn(clip);
         if (pane->IsReallyVisible() && !pane->IsPrinting())
@@ -133,23 +136,24 @@ TEST_F(Drawing, EveryChangeForgetsThePreparedView)
         }
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
-        {"offset", [&] { pane->OffsetBy(5, 3, false); }},
-        {"resize", [&] { pane->ChangeSizeBy(R(-4, -2, 6, 8), false); }},
-        {"enclosing window resized", [&] { window->SetSize(80, 50, false); }},
-        {"window back", [&] { window->SetSize(300, 200, false); }},
-        {"hide", [&] { pane->Hide(); }},
-        {"show", [&] { pane->Show(); }},
-        {"inactive", [&] { pane->MakeInactive(); }},
-        {"active", [&] { pane->MakeActive(); }},
-        {"far origin", [&] {
-             pane->SetFramePosition(100000, 0);
-             pane->hOrigin += 100000;
-             pane->CalcVisibleRect();
-         }},
-        {"long mode", [&] { pane->SetLongCoordinates(true); }},
-        {"frame", [&] { pane->CalcFrame(); }},
-        {"printing", [&] { pane->BeginPrinting(nullptr, nullptr); }},
-        {"printing ends", [&] { pane->EndPrinting(); }},
+        { "offset", [&] { pane->OffsetBy(5, 3, false); } },
+        { "resize", [&] { pane->ChangeSizeBy(R(-4, -2, 6, 8), false); } },
+        { "enclosing window resized", [&] { window->SetSize(80, 50, false); } },
+        { "window back", [&] { window->SetSize(300, 200, false); } },
+        { "hide", [&] { pane->Hide(); } },
+        { "show", [&] { pane->Show(); } },
+        { "inactive", [&] { pane->MakeInactive(); } },
+        { "active", [&] { pane->MakeActive(); } },
+        { "far origin",
+            [&] {
+                pane->SetFramePosition(100000, 0);
+                pane->hOrigin += 100000;
+                pane->CalcVisibleRect();
+            } },
+        { "long mode", [&] { pane->SetLongCoordinates(true); } },
+        { "frame", [&] { pane->CalcFrame(); } },
+        { "printing", [&] { pane->BeginPrinting(nullptr, nullptr); } },
+        { "printing ends", [&] { pane->EndPrinting(); } },
     };
     for (const auto& [what, change] : changes) {
         pane->SetPreparedView();
@@ -173,7 +177,12 @@ TEST_F(Drawing, EnvironmentsApplyInOrderAndRestoreBackwards)
     std::vector<std::string> log;
     int deleted = 0;
     struct Env : CEnvirons {
-        Env(std::string n, std::vector<std::string>* l, int* d) : name(std::move(n)), log(l), deleted(d) {}
+        Env(std::string n, std::vector<std::string>* l, int* d)
+            : name(std::move(n))
+            , log(l)
+            , deleted(d)
+        {
+        }
         ~Env() override { ++*deleted; }
         void ApplySettings() override { log->push_back("+" + name); }
         void RestoreSettings() override { log->push_back("-" + name); }
@@ -184,19 +193,21 @@ TEST_F(Drawing, EnvironmentsApplyInOrderAndRestoreBackwards)
         int* deleted;
     };
     auto* p = new TestPane(window, 20, 20, 150, 100);
-    p->AppendEnvironment(new Env("2", &log, &deleted));   // the chain itself
+    p->AppendEnvironment(new Env("2", &log, &deleted)); // the chain itself
     p->AppendEnvironment(new Env("3", &log, &deleted));
-    p->InsertEnvironment(new Env("1", &log, &deleted));   // before the old head
+    p->InsertEnvironment(new Env("1", &log, &deleted)); // before the old head
     CView::ForgetPreparedView();
     p->SetPreparedView();
-    EXPECT_EQ(log, (std::vector<std::string>{"+1", "+2", "+3"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "+1", "+2", "+3" }));
     log.clear();
     window->SetPreparedView();
-    EXPECT_EQ(log, (std::vector<std::string>{"-3", "-2", "-1"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "-3", "-2", "-1" }));
     log.clear();
     Rect area = R(150, 100, 170, 120);
     p->DrawWithSubviews(&area);
-    EXPECT_EQ(log, (std::vector<std::string>{"+1", "+2", "+3", "d+1", "d+2", "d+3", "d-3", "d-2", "d-1", "-3", "-2", "-1"}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "+1", "+2", "+3", "d+1", "d+2", "d+3", "d-3", "d-2", "d-1", "-3", "-2", "-1" }));
     CView::ForgetPreparedView();
     delete p;
     EXPECT_EQ(deleted, 3);
@@ -246,19 +257,19 @@ TEST_F(Drawing, ANestedDeviceLoopDrawsOnce)
 
 TEST_F(Drawing, PrintingClipsByItsMode)
 {
-    auto* child = new TestPane(pane, 40, 30, 80, 40);   // reaches beyond the pane
+    auto* child = new TestPane(pane, 40, 30, 80, 40); // reaches beyond the pane
     pane->BeginPrinting(nullptr, nullptr);
     EXPECT_TRUE(child->IsPrinting());
     struct Row {
         uint8_t mode;
-        Rect clip;   // in the child's port coordinates (its frame)
+        Rect clip; // in the child's port coordinates (its frame)
     };
-    for (Row row : {Row{kPrintClipVisible, R(0, 0, 20, 20)}, Row{kPrintClipFrame, R(0, 0, 40, 30)},
-             Row{kPrintClipPage, R(-80, -40, 30, 10)}}) {
+    for (Row row : { Row { kPrintClipVisible, R(0, 0, 20, 20) }, Row { kPrintClipFrame, R(0, 0, 40, 30) },
+             Row { kPrintClipPage, R(-80, -40, 30, 10) } }) {
         SCOPED_TRACE(int(row.mode));
         child->SetPrintClipMode(row.mode);
         CView::ForgetPreparedView();
-        gPrintClipRect = R(10, 10, 120, 60);   // window coordinates
+        gPrintClipRect = R(10, 10, 120, 60); // window coordinates
         child->SetPreparedView();
         RgnHandle clip = NewRgn();
         GetClip(clip);
@@ -279,26 +290,28 @@ TEST_F(Drawing, TrackingReportsPinnedFramePoints)
         std::vector<Point32> points;
         Point32 start, end;
         void MouseTaskHookA(const Point32& s) override { start = s; }
-        void MouseTaskHookB(const Point32& c, const Point32&, const Point32&) override { points.push_back(c); }
+        void MouseTaskHookB(const Point32& c, const Point32&, const Point32&) override
+        {
+            points.push_back(c);
+        }
         void MouseTaskHookC(const Point32& c, const Point32&, const Point32&) override { end = c; }
     } task;
     Point down = Global(window, 20, 20);
     qb::headless::MouseDown(down);
     qb::headless::DeliverAll();
     EventRecord taken;
-    while (GetNextEvent(mDownMask, &taken)) {
-    }
+    while (GetNextEvent(mDownMask, &taken)) { }
     qb::headless::MouseMove(Global(window, 30, 25), 0, 2);
     qb::headless::MouseMove(Global(window, 300, 5), 0, 2);
     qb::headless::MouseUp(Global(window, 200, 200), 0, 1, 2);
     Rect32 pin = R32(0, 0, 50, 40);
-    pane->TrackMouse(&task, Point32{10, 10}, pin);
+    pane->TrackMouse(&task, Point32 { 10, 10 }, pin);
     EXPECT_EQ(task.start.h, 10);
     ASSERT_FALSE(task.points.empty());
     for (const Point32& p : task.points) {
         EXPECT_TRUE(p.h >= 0 && p.h <= 50 && p.v >= 0 && p.v <= 40) << p.h << "," << p.v;
     }
-    EXPECT_EQ(task.end.h, 50);   // the release, pinned
+    EXPECT_EQ(task.end.h, 50); // the release, pinned
     EXPECT_EQ(task.end.v, 40);
 }
 

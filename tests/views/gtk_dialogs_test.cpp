@@ -9,13 +9,13 @@
 #include "platform/resources/resources.h"
 #include "platform/text/pstring.h"
 #include "support/png_dump.h"
-#include "views/gtk_app_fixture.h"
 #include "views/Buttons.h"
 #include "views/Desktop.h"
 #include "views/Dialog.h"
 #include "views/DialogDirector.h"
 #include "views/DialogText.h"
 #include "views/ViewLayer.h"
+#include "views/gtk_app_fixture.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -28,7 +28,7 @@ namespace {
 
 using qb::text::PStr;
 
-class GtkDialogs : public qb::test::GtkAppTest {};
+class GtkDialogs : public qb::test::GtkAppTest { };
 
 TEST_F(GtkDialogs, ADialogWithFieldsButtonsAndBoxesReachesTheScreen)
 {

@@ -6,8 +6,8 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
 #include "support/png_dump.h"
-#include "views/gtk_app_fixture.h"
 #include "views/ViewLayer.h"
+#include "views/gtk_app_fixture.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

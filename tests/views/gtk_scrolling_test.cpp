@@ -10,13 +10,13 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "support/png_dump.h"
-#include "views/gtk_app_fixture.h"
 #include "views/Desktop.h"
 #include "views/Panorama.h"
 #include "views/ScrollBar.h"
 #include "views/ScrollPane.h"
 #include "views/ViewLayer.h"
 #include "views/Window.h"
+#include "views/gtk_app_fixture.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -46,7 +46,7 @@ public:
     }
 };
 
-class GtkScrolling : public qb::test::GtkAppTest {};
+class GtkScrolling : public qb::test::GtkAppTest { };
 
 TEST_F(GtkScrolling, AScrollPaneWithBothBarsAndASizeBoxReachesTheScreen)
 {

@@ -10,12 +10,12 @@
 #include "platform/resources/resources.h"
 #include "platform/windows/windows.h"
 #include "support/png_dump.h"
-#include "views/gtk_app_fixture.h"
 #include "views/Desktop.h"
 #include "views/Pane.h"
 #include "views/PaneBorder.h"
 #include "views/ViewLayer.h"
 #include "views/Window.h"
+#include "views/gtk_app_fixture.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -28,9 +28,10 @@ namespace {
 
 class Filled : public CPane {
 public:
-    Filled(CView* enclosure, short w, short h, long x, long y, RGBColor colour, uint8_t hSizing = sizFIXEDLEFT,
-        uint8_t vSizing = sizFIXEDTOP)
-        : CPane(enclosure, enclosure, w, h, x, y, hSizing, vSizing), colour(colour)
+    Filled(CView* enclosure, short w, short h, long x, long y, RGBColor colour,
+        uint8_t hSizing = sizFIXEDLEFT, uint8_t vSizing = sizFIXEDTOP)
+        : CPane(enclosure, enclosure, w, h, x, y, hSizing, vSizing)
+        , colour(colour)
     {
     }
     void DrawIfVisible(const Rect* area) override
@@ -44,33 +45,37 @@ public:
     int draws = 0;
 };
 
-class GtkViews : public qb::test::GtkAppTest {};
+class GtkViews : public qb::test::GtkAppTest { };
 
 TEST_F(GtkViews, NestedPanesWithBordersReachTheScreen)
 {
     auto* director = new CDirector(app);
-    auto* window = new CWindow(Rect{140, 120, 440, 520}, true, zoomDocProc, false, true, director);
+    auto* window = new CWindow(Rect { 140, 120, 440, 520 }, true, zoomDocProc, false, true, director);
     const unsigned char title[] = "\x0DQuillbox Views";
     window->SetTitle(title);
-    auto* outer = new Filled(window, 360, 250, 20, 20, RGBColor{0xC000, 0xC000, 0xC000}, sizELASTIC, sizELASTIC);
+    auto* outer
+        = new Filled(window, 360, 250, 20, 20, RGBColor { 0xC000, 0xC000, 0xC000 }, sizELASTIC, sizELASTIC);
     outer->SetBorder(new CPaneBorder(kBorderBox));
-    auto* left = new Filled(outer, 150, 200, 15, 25, RGBColor{0xFFFF, 0, 0});
+    auto* left = new Filled(outer, 150, 200, 15, 25, RGBColor { 0xFFFF, 0, 0 });
     auto* shadowed = new CPaneBorder;
     shadowed->SetPenSize(2, 2);
     shadowed->SetShadow(3, 3, 3, 3);
     left->SetBorder(shadowed);
-    auto* right = new Filled(outer, 150, 200, 195, 25, RGBColor{0, 0, 0xFFFF}, sizFIXEDRIGHT);
+    auto* right = new Filled(outer, 150, 200, 195, 25, RGBColor { 0, 0, 0xFFFF }, sizFIXEDRIGHT);
     right->SetBorder(new CPaneBorder(kBorderRoundRect));
-    auto* inner = new Filled(right, 80, 60, 35, 70, RGBColor{0, 0x8000, 0});
+    auto* inner = new Filled(right, 80, 60, 35, 70, RGBColor { 0, 0x8000, 0 });
     inner->SetBorder(new CPaneBorder(kBorderOval));
     window->ProcessUpdate();
 
     GdkWindow* root = gdk_get_default_root_window();
     Rect c;
     window->GetContentRectGlobal(c);
-    auto shot = [&]() { return gdk_pixbuf_get_from_window(root, c.left, c.top, c.right - c.left, c.bottom - c.top); };
+    auto shot = [&]() {
+        return gdk_pixbuf_get_from_window(root, c.left, c.top, c.right - c.left, c.bottom - c.top);
+    };
     auto pixel = [](GdkPixbuf* p, int x, int y) {
-        const guchar* px = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
+        const guchar* px
+            = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
         return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
     };
     // The window shows once the window system has mapped it and the buffer is on screen.
@@ -80,13 +85,13 @@ TEST_F(GtkViews, NestedPanesWithBordersReachTheScreen)
             g_object_unref(screen);
         window->GetContentRectGlobal(c);
         screen = shot();
-        return screen && pixel(screen, 20 + 15 + 50, 20 + 25 + 50) == 0xFF0000u &&
-               pixel(screen, 20 + 195 + 10, 20 + 25 + 100) == 0x0000FFu;
+        return screen && pixel(screen, 20 + 15 + 50, 20 + 25 + 50) == 0xFF0000u
+            && pixel(screen, 20 + 195 + 10, 20 + 25 + 100) == 0x0000FFu;
     }));
-    EXPECT_EQ(pixel(screen, 5, 5), 0xFFFFFFu);                      // the window's own background
-    EXPECT_EQ(pixel(screen, 19, 100), 0x000000u);                   // the outer box border
-    EXPECT_EQ(pixel(screen, 30, 30), 0xC0C0C0u);                    // the outer pane
-    EXPECT_EQ(pixel(screen, 20 + 195 + 35 + 40, 20 + 25 + 70 + 30), 0x008000u);   // the innermost pane
+    EXPECT_EQ(pixel(screen, 5, 5), 0xFFFFFFu); // the window's own background
+    EXPECT_EQ(pixel(screen, 19, 100), 0x000000u); // the outer box border
+    EXPECT_EQ(pixel(screen, 30, 30), 0xC0C0C0u); // the outer pane
+    EXPECT_EQ(pixel(screen, 20 + 195 + 35 + 40, 20 + 25 + 70 + 30), 0x008000u); // the innermost pane
     std::string path = qb::test::ScreenshotPath("views-nested-panes");
     if (!path.empty()) {
         EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));

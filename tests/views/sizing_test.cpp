@@ -36,30 +36,27 @@ Placement Of(TestPane* p)
 {
     short w, h;
     p->GetSize(w, h);
-    return {p->GetHEncl(), p->GetVEncl(), w, h};
+    return { p->GetHEncl(), p->GetVEncl(), w, h };
 }
 
 TEST_F(Sizing, TheSixRulesWhenTheEnclosureGrows)
 {
     struct Row {
         uint8_t h, v;
-        Placement after;   // the pane starts at (20, 30), 40 by 20
+        Placement after; // the pane starts at (20, 30), 40 by 20
     };
     const Row rows[] = {
-        {sizFIXEDLEFT, sizFIXEDTOP, {20, 30, 40, 20}},
-        {sizFIXEDRIGHT, sizFIXEDTOP, {40, 30, 40, 20}},
-        {sizFIXEDLEFT, sizFIXEDBOTTOM, {20, 60, 40, 20}},
-        {sizFIXEDSTICKY, sizFIXEDSTICKY, {20, 30, 40, 20}},
-        {sizELASTIC, sizFIXEDTOP, {20, 30, 60, 20}},
-        {sizFIXEDLEFT, sizELASTIC, {20, 30, 40, 50}},
-        {sizFIXEDRIGHT, sizELASTIC, {40, 30, 40, 50}},
-        {sizELASTIC, sizFIXEDBOTTOM, {20, 60, 60, 20}},
-        {9, 9, {20, 30, 40, 20}},   // unknown rules act as sticky
+        { sizFIXEDLEFT, sizFIXEDTOP, { 20, 30, 40, 20 } }, { sizFIXEDRIGHT, sizFIXEDTOP, { 40, 30, 40, 20 } },
+        { sizFIXEDLEFT, sizFIXEDBOTTOM, { 20, 60, 40, 20 } },
+        { sizFIXEDSTICKY, sizFIXEDSTICKY, { 20, 30, 40, 20 } },
+        { sizELASTIC, sizFIXEDTOP, { 20, 30, 60, 20 } }, { sizFIXEDLEFT, sizELASTIC, { 20, 30, 40, 50 } },
+        { sizFIXEDRIGHT, sizELASTIC, { 40, 30, 40, 50 } }, { sizELASTIC, sizFIXEDBOTTOM, { 20, 60, 60, 20 } },
+        { 9, 9, { 20, 30, 40, 20 } }, // unknown rules act as sticky
     };
     std::vector<TestPane*> panes;
     for (const Row& r : rows)
         panes.push_back(new TestPane(enclosure, 40, 20, 20, 30, r.h, r.v));
-    enclosure->ChangeSizeBy(R(0, 0, 20, 30), true);   // right edge +20, bottom +30
+    enclosure->ChangeSizeBy(R(0, 0, 20, 30), true); // right edge +20, bottom +30
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
         Placement p = Of(panes[i]);
@@ -69,7 +66,7 @@ TEST_F(Sizing, TheSixRulesWhenTheEnclosureGrows)
         EXPECT_EQ(p.height, rows[i].after.height);
         // The window position follows the enclosure position (the frame stays at (0, 0)).
         Point w;
-        panes[i]->FrameToWindowPoint16(Point32{0, 0}, w);
+        panes[i]->FrameToWindowPoint16(Point32 { 0, 0 }, w);
         EXPECT_EQ(w.h, 10 + rows[i].after.h);
         EXPECT_EQ(w.v, 10 + rows[i].after.v);
     }
@@ -87,7 +84,7 @@ TEST_F(Sizing, MovingTheLeftEdgePlacesThePaneAndWidensIt)
     // pixels further from the pane's new left edge.
     EXPECT_EQ(child->GetHEncl(), 15);
     Point w;
-    child->FrameToWindowPoint16(Point32{0, 0}, w);
+    child->FrameToWindowPoint16(Point32 { 0, 0 }, w);
     EXPECT_EQ(w.h, 10 + 30 + 5);
 }
 
@@ -96,7 +93,7 @@ TEST_F(Sizing, CentringAndFitting)
     auto* box = new TestPane(window, 200, 100, 0, 0);
     auto* pane = new TestPane(box, 101, 11, 0, 0);
     pane->CentreInEnclosure(true, true);
-    EXPECT_EQ(pane->GetHEncl(), 49);   // (200 - 101) / 2, truncated
+    EXPECT_EQ(pane->GetHEncl(), 49); // (200 - 101) / 2, truncated
     EXPECT_EQ(pane->GetVEncl(), 44);
     pane->FitToEnclosureInterior(true, false);
     Placement p = Of(pane);
@@ -121,8 +118,8 @@ TEST_F(Sizing, WindowResizesReachEveryPaneOnce)
     EXPECT_EQ(Of(corner).v, 430);
     // The user's resize through the window manager does the same.
     Rect c = Content(window);
-    Rect client = R(c.left, short(c.top - qb::windows::StripHeight(window->GetMacWindow())), short(c.left + 500),
-        short(c.top + 400));
+    Rect client = R(c.left, short(c.top - qb::windows::StripHeight(window->GetMacWindow())),
+        short(c.left + 500), short(c.top + 400));
     qb::headless::UserSetBounds(window->GetMacWindow(), client);
     RunSteps(3);
     EXPECT_EQ(Of(elastic).width, 100);
@@ -162,19 +159,19 @@ TEST_F(Sizing, GrowingVerticallyPushesLaterPanesDown)
 TEST_F(Sizing, PanesFromTemplates)
 {
     TestResources res;
-    const std::vector<uint8_t> full = {0, 1, 0, 0, 0, 1,   // visible, inactive, wants clicks
-        0, 50, 0, 40, 0, 10, 0, 20,                          // 50 by 40 at (10, 20)
-        0, 1, 0, 3, 0, 0, 0, 2};                             // right, bottom; redraw part; page clip
+    const std::vector<uint8_t> full = { 0, 1, 0, 0, 0, 1, // visible, inactive, wants clicks
+        0, 50, 0, 40, 0, 10, 0, 20, // 50 by 40 at (10, 20)
+        0, 1, 0, 3, 0, 0, 0, 2 }; // right, bottom; redraw part; page clip
     res.Add(FourCC("TPan"), 128, full);
     res.Add(FourCC("TPan"), 129, std::vector<uint8_t>(full.begin(), full.begin() + 12));
-    struct Plain : CPane {};
+    struct Plain : CPane { };
     auto* pane = new Plain;
     pane->SetCanBecomeTarget(true);
     pane->InitFromResource(FourCC("TPan"), 128, enclosure, enclosure);
     EXPECT_TRUE(pane->IsVisible());
     EXPECT_FALSE(pane->GetActiveFlag());
     EXPECT_TRUE(pane->WantsClicks());
-    EXPECT_FALSE(pane->CanBecomeTarget());   // cleared by the resource path
+    EXPECT_FALSE(pane->CanBecomeTarget()); // cleared by the resource path
     short w, h;
     pane->GetSize(w, h);
     EXPECT_EQ(w, 50);
@@ -192,7 +189,7 @@ TEST_F(Sizing, PanesFromTemplates)
         short id;
         OSErr error;
     };
-    for (Bad bad : {Bad{129, eofErr}, Bad{130, resNotFound}}) {
+    for (Bad bad : { Bad { 129, eofErr }, Bad { 130, resNotFound } }) {
         SCOPED_TRACE(bad.id);
         try {
             other->InitFromResource(FourCC("TPan"), bad.id, enclosure, enclosure);
@@ -221,7 +218,7 @@ TEST_F(Sizing, OnlyTheNewlyExposedPartIsRedrawnWhenAsked)
     pane->SetRedrawAllOnResize(true);
     pane->ChangeSizeBy(R(0, 0, -30, 0), true);
     u = UpdateBounds();
-    expected = R(30, 30, 110, 70);   // the old frame, which covered more
+    expected = R(30, 30, 110, 70); // the old frame, which covered more
     EXPECT_TRUE(EqualRect(&u, &expected));
 }
 

@@ -59,7 +59,7 @@ void ViewsTest::TearDown()
     // stands.
     if (desktop) {
         std::vector<CWindow*> loose;
-        for (CList<CWindow>* list : {desktop->GetWindows(), desktop->GetFloaters()})
+        for (CList<CWindow>* list : { desktop->GetWindows(), desktop->GetFloaters() })
             for (long i = 1; i <= list->GetNumItems(); ++i) {
                 CWindow* w = list->ItemAt(i);
                 auto* director = dynamic_cast<CDirector*>(w->GetSupervisor());
@@ -70,7 +70,7 @@ void ViewsTest::TearDown()
             delete w;
     }
     if (app) {
-        delete app;   // the application is never deleted outside tests: its check is expected
+        delete app; // the application is never deleted outside tests: its check is expected
         app = nullptr;
     }
     gFailedChecks.erase(std::remove(gFailedChecks.begin(), gFailedChecks.end(),
@@ -164,7 +164,7 @@ void TestResources::Add(ResType type, short id, const std::vector<uint8_t>& byte
     UseResFile(refNum_);
     Handle h = NewHandle(Size(bytes.size()));
     std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(*h));
-    static const unsigned char noName[1] = {0};
+    static const unsigned char noName[1] = { 0 };
     AddResource(h, type, id, noName);
 }
 

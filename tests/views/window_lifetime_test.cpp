@@ -43,11 +43,11 @@ std::vector<uint8_t> VisibleWind(Rect bounds)
 {
     std::vector<uint8_t> out;
     qb::ByteWriter w(out);
-    for (short v : {bounds.top, bounds.left, bounds.bottom, bounds.right})
+    for (short v : { bounds.top, bounds.left, bounds.bottom, bounds.right })
         w.s16(v);
     w.s16(zoomDocProc);
-    w.s16(1);   // visible
-    w.s16(1);   // close box
+    w.s16(1); // visible
+    w.s16(1); // close box
     w.u32(0);
     w.u8(0);
     return out;
@@ -64,9 +64,9 @@ TEST_F(WindowLifetime, AWindowWhoseMakingFailsAfterItWasRegisteredLeavesNothingB
         const char* name;
         std::function<CWindow*()> make;
     } cases[] = {
-        {"parameters",
-            [&] { return new CWindow(R(150, 150, 450, 350), true, zoomDocProc, false, true, failing); }},
-        {"resource", [&] { return new CWindow(300, false, failing); }},
+        { "parameters",
+            [&] { return new CWindow(R(150, 150, 450, 350), true, zoomDocProc, false, true, failing); } },
+        { "resource", [&] { return new CWindow(300, false, failing); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +98,7 @@ TEST_F(WindowLifetime, ASheetForgetsTheParentThatGoesBeforeIt)
     EXPECT_EQ(sheet->GetSheetParent(), nullptr);
     sheet->Hide();
     EXPECT_FALSE(sheet->IsVisible());
-    sheet->Select();   // no parent to show on: an ordinary window now
+    sheet->Select(); // no parent to show on: an ordinary window now
     EXPECT_TRUE(sheet->IsVisible());
 
     // A sheet parked off screen (hidden from the views only) that goes is no longer the
@@ -124,7 +124,7 @@ TEST_F(WindowLifetime, ASheetForgetsTheParentThatGoesBeforeIt)
     long windows = gDesktop->GetNumWindows();
     gDeletedDirectors.clear();
     delete owner;
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"owner", "owned sheet"}));
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "owner", "owned sheet" }));
     EXPECT_EQ(gDesktop->GetNumWindows(), windows - 2);
 }
 
@@ -168,11 +168,11 @@ TEST_F(WindowLifetime, TheScreenRefreshAfterAnErrorRedraws)
     HidePen();
     HiliteMenu(2);
     app->CApplication::RefreshScreen();
-    EXPECT_GT(frontPane->draws.size(), frontDraws);   // drawn at once
+    EXPECT_GT(frontPane->draws.size(), frontDraws); // drawn at once
     EXPECT_GE(front->GetMacPort()->pnVis, 0);
     EXPECT_EQ(GetHilitedMenu(), 0);
     RunSteps();
-    EXPECT_GT(backPane->draws.size(), backDraws);   // drawn with the next updates
+    EXPECT_GT(backPane->draws.size(), backDraws); // drawn with the next updates
 }
 
 // Click records left from before the application object was made.
@@ -180,14 +180,14 @@ class FreshClicks : public ViewsTest {
 protected:
     void SetUp() override
     {
-        gLastMouseDown = gLastMouseUp = MouseInfo{P(5, 5), 2, 3, cmdKey, 99, true};
+        gLastMouseDown = gLastMouseUp = MouseInfo { P(5, 5), 2, 3, cmdKey, 99, true };
         ViewsTest::SetUp();
     }
 };
 
 TEST_F(FreshClicks, TheApplicationStartsWithNoLastClicks)
 {
-    for (const MouseInfo* info : {&gLastMouseDown, &gLastMouseUp}) {
+    for (const MouseInfo* info : { &gLastMouseDown, &gLastMouseUp }) {
         EXPECT_EQ(info->where.h, 0);
         EXPECT_EQ(info->where.v, 0);
         EXPECT_EQ(info->modifiers, 0);

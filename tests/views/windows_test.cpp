@@ -31,7 +31,7 @@ std::vector<uint8_t> Wind(Rect bounds, short procID, bool visible, const std::st
 {
     std::vector<uint8_t> out;
     qb::ByteWriter w(out);
-    for (short v : {bounds.top, bounds.left, bounds.bottom, bounds.right, procID, short(visible), short(1)})
+    for (short v : { bounds.top, bounds.left, bounds.bottom, bounds.right, procID, short(visible), short(1) })
         w.s16(v);
     w.u32(0);
     w.u8(uint8_t(title.size()));
@@ -40,7 +40,10 @@ std::vector<uint8_t> Wind(Rect bounds, short procID, bool visible, const std::st
 }
 
 struct SizeCounting : CWindow {
-    SizeCounting(const Rect& bounds, CBureaucrat* supervisor) : CWindow(bounds, true, zoomDocProc, false, true, supervisor) {}
+    SizeCounting(const Rect& bounds, CBureaucrat* supervisor)
+        : CWindow(bounds, true, zoomDocProc, false, true, supervisor)
+    {
+    }
     void SetSize(short w, short h, bool animate) override
     {
         ++sizes;
@@ -83,15 +86,14 @@ TEST_F(Windows, SizeLimitsAndGrowing)
     TestDirector* d = NewDirector();
     auto* w = new SizeCounting(R(100, 100, 400, 300), d);
     struct Row {
-        Rect limits;   // top = min height, left = min width, bottom = max height, right = max width
+        Rect limits; // top = min height, left = min width, bottom = max height, right = max width
         short width, height;
         short wantWidth, wantHeight;
     };
     const Row rows[] = {
-        {{100, 100, 600, 800}, 50, 50, 100, 100},
-        {{100, 100, 600, 800}, 900, 700, 800, 600},
-        {{100, 100, 600, 800}, 250, 150, 250, 150},
-        {{300, 400, 200, 250}, 320, 250, 400, 300},   // a minimum above the maximum wins
+        { { 100, 100, 600, 800 }, 50, 50, 100, 100 }, { { 100, 100, 600, 800 }, 900, 700, 800, 600 },
+        { { 100, 100, 600, 800 }, 250, 150, 250, 150 },
+        { { 300, 400, 200, 250 }, 320, 250, 400, 300 }, // a minimum above the maximum wins
     };
     for (const Row& r : rows) {
         w->SetSizeLimits(r.limits);
@@ -125,7 +127,7 @@ TEST_F(Windows, ParkingOffScreenAndComingBack)
     Point home = TopLeft(w);
     w->HideRememberingPosition();
     EXPECT_FALSE(w->IsVisible());
-    EXPECT_TRUE(IsWindowVisible(w->GetMacWindow()));   // still shown to the Window Manager
+    EXPECT_TRUE(IsWindowVisible(w->GetMacWindow())); // still shown to the Window Manager
     Rect desk;
     gDesktop->GetDesktopBounds(desk);
     EXPECT_GT(TopLeft(w).h, desk.right);
@@ -134,7 +136,7 @@ TEST_F(Windows, ParkingOffScreenAndComingBack)
     EXPECT_EQ(TopLeft(w).h, home.h);
     EXPECT_EQ(TopLeft(w).v, home.v);
     w->MoveTo(200, 200);
-    w->RestoreHiddenPosition();   // consumed: it stays where it is
+    w->RestoreHiddenPosition(); // consumed: it stays where it is
     EXPECT_EQ(TopLeft(w).h, 200);
 }
 
@@ -149,14 +151,14 @@ TEST_F(Windows, FloatersSaveTheirPositionOnce)
     EXPECT_TRUE(floater->IsVisible());
     EXPECT_EQ(TopLeft(floater).h, 40);
     EXPECT_EQ(TopLeft(floater).v, 40);
-    floater->ShowFloaterAtSavedPosition();   // nothing saved now
+    floater->ShowFloaterAtSavedPosition(); // nothing saved now
     EXPECT_EQ(TopLeft(floater).h, 40);
     floater->MoveTo(300, 250);
     floater->HideFloaterSavingPosition();
     EXPECT_FALSE(floater->IsVisible());
     EXPECT_EQ(gDesktop->GetTopFloater(), nullptr);
     floater->MoveTo(310, 260);
-    floater->HideFloaterSavingPosition();    // the first position stays saved
+    floater->HideFloaterSavingPosition(); // the first position stays saved
     EXPECT_EQ(floater->GetFloaterPosition().h, 300);
     floater->ShowFloaterAtSavedPosition();
     EXPECT_EQ(TopLeft(floater).h, 300);
@@ -190,8 +192,8 @@ TEST_F(Windows, TheWindowManagersTitleBarButtons)
     EXPECT_TRUE(EqualRect(&before, &back));
     qb::headless::UserClose(w->GetMacWindow());
     RunSteps();
-    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string>{"zoomed"}));
-    EXPECT_EQ(gDesktop->GetNumWindows(), 0);   // the director closed, with its window
+    EXPECT_EQ(gDeletedDirectors, (std::vector<std::string> { "zoomed" }));
+    EXPECT_EQ(gDesktop->GetNumWindows(), 0); // the director closed, with its window
 }
 
 TEST_F(Windows, TitleBarDragsStayInsideTheDesktop)

@@ -23,33 +23,127 @@
 namespace {
 
 enum Tag : int {
-    kFont, kSize, kPlain, kBold, kItalic, kUnderline, kOutline, kShadow, kCondense, kExtend, kColor, kBackground,
-    kTransfer, kShift, kStrike, kDoubleStrike, kSmallCaps, kAllCaps, kLowerCase, kHidden, kEmboss, kEngrave,
-    kUnderlineKind, kJustification, kDirection, kLeading, kLeftIndent, kRightIndent, kFirstIndent, kSpaceBefore,
-    kSpaceAfter, kTabs, kBorder, kFontEverywhere, kAddSize, kAddShift, kEncoding, kSuperscript, kSubscript,
-    kFace, kTextStyle, kRightToLeft, kAddLeading, kAddLeftIndent, kAddRightIndent, kAddFirstIndent,
-    kAddSpaceBefore, kAddSpaceAfter, kLanguage, kUserValue, kKeep, kKeepNext, kBreakBefore, kWidow, kWidowGiven,
-    kNoLineNumbers, kNoHyphenation, kTagCount
+    kFont,
+    kSize,
+    kPlain,
+    kBold,
+    kItalic,
+    kUnderline,
+    kOutline,
+    kShadow,
+    kCondense,
+    kExtend,
+    kColor,
+    kBackground,
+    kTransfer,
+    kShift,
+    kStrike,
+    kDoubleStrike,
+    kSmallCaps,
+    kAllCaps,
+    kLowerCase,
+    kHidden,
+    kEmboss,
+    kEngrave,
+    kUnderlineKind,
+    kJustification,
+    kDirection,
+    kLeading,
+    kLeftIndent,
+    kRightIndent,
+    kFirstIndent,
+    kSpaceBefore,
+    kSpaceAfter,
+    kTabs,
+    kBorder,
+    kFontEverywhere,
+    kAddSize,
+    kAddShift,
+    kEncoding,
+    kSuperscript,
+    kSubscript,
+    kFace,
+    kTextStyle,
+    kRightToLeft,
+    kAddLeading,
+    kAddLeftIndent,
+    kAddRightIndent,
+    kAddFirstIndent,
+    kAddSpaceBefore,
+    kAddSpaceAfter,
+    kLanguage,
+    kUserValue,
+    kKeep,
+    kKeepNext,
+    kBreakBefore,
+    kWidow,
+    kWidowGiven,
+    kNoLineNumbers,
+    kNoHyphenation,
+    kTagCount
 };
 
 } // namespace
 
 const SteTagInfo kSteTagTable[] = {
-    {FourCC("font"), 2, 0}, {FourCC("ptsz"), 4, 0}, {FourCC("plan"), 1, 0}, {FourCC("bold"), 1, 0},
-    {FourCC("ital"), 1, 0}, {FourCC("undl"), 1, 0}, {FourCC("outl"), 1, 0}, {FourCC("shad"), 1, 0},
-    {FourCC("cond"), 1, 0}, {FourCC("pexp"), 1, 0}, {FourCC("colr"), 6, 0}, {FourCC("pbcl"), 6, 0},
-    {FourCC("pptm"), 2, 0}, {FourCC("xshf"), 4, 0}, {FourCC("strk"), 1, 0}, {FourCC("dstr"), 1, 0},
-    {FourCC("smcp"), 1, 0}, {FourCC("alcp"), 1, 0}, {FourCC("lowc"), 1, 0}, {FourCC("hidn"), 1, 0},
-    {FourCC("embo"), 1, 0}, {FourCC("engr"), 1, 0}, {FourCC("unds"), 4, 0}, {FourCC("pjst"), 4, 1},
-    {FourCC("LDIR"), 4, 1}, {FourCC("ledg"), 0, 1}, {FourCC("lein"), 4, 1}, {FourCC("riin"), 4, 1},
-    {FourCC("fidt"), 4, 1}, {FourCC("spbe"), 4, 1}, {FourCC("spaf"), 4, 1}, {FourCC("tabs"), 244, 1},
-    {FourCC("BBRD"), 4, 1}, {FourCC("ffnt"), 2, 0}, {FourCC("+siz"), 4, 0}, {FourCC("+shf"), 4, 0},
-    {FourCC("ptxe"), 4, 0}, {FourCC("spsc"), 1, 0}, {FourCC("sbsc"), 1, 0}, {FourCC("qdst"), 1, 0},
-    {FourCC("tets"), 12, 0}, {FourCC("rdir"), 1, 0}, {FourCC("+led"), 4, 1}, {FourCC("+lei"), 4, 1},
-    {FourCC("+rii"), 4, 1}, {FourCC("+fid"), 4, 1}, {FourCC("+spb"), 4, 1}, {FourCC("+spa"), 4, 1},
-    {FourCC("lang"), 0, 0}, {FourCC("pusr"), 4, 1}, {FourCC("keep"), 1, 1}, {FourCC("kepn"), 1, 1},
-    {FourCC("pbrb"), 1, 1}, {FourCC("wido"), 1, 1}, {FourCC("wdov"), 1, 1}, {FourCC("!ln#"), 1, 1},
-    {FourCC("!hyp"), 1, 1}, {0, 0, 0},
+    { FourCC("font"), 2, 0 },
+    { FourCC("ptsz"), 4, 0 },
+    { FourCC("plan"), 1, 0 },
+    { FourCC("bold"), 1, 0 },
+    { FourCC("ital"), 1, 0 },
+    { FourCC("undl"), 1, 0 },
+    { FourCC("outl"), 1, 0 },
+    { FourCC("shad"), 1, 0 },
+    { FourCC("cond"), 1, 0 },
+    { FourCC("pexp"), 1, 0 },
+    { FourCC("colr"), 6, 0 },
+    { FourCC("pbcl"), 6, 0 },
+    { FourCC("pptm"), 2, 0 },
+    { FourCC("xshf"), 4, 0 },
+    { FourCC("strk"), 1, 0 },
+    { FourCC("dstr"), 1, 0 },
+    { FourCC("smcp"), 1, 0 },
+    { FourCC("alcp"), 1, 0 },
+    { FourCC("lowc"), 1, 0 },
+    { FourCC("hidn"), 1, 0 },
+    { FourCC("embo"), 1, 0 },
+    { FourCC("engr"), 1, 0 },
+    { FourCC("unds"), 4, 0 },
+    { FourCC("pjst"), 4, 1 },
+    { FourCC("LDIR"), 4, 1 },
+    { FourCC("ledg"), 0, 1 },
+    { FourCC("lein"), 4, 1 },
+    { FourCC("riin"), 4, 1 },
+    { FourCC("fidt"), 4, 1 },
+    { FourCC("spbe"), 4, 1 },
+    { FourCC("spaf"), 4, 1 },
+    { FourCC("tabs"), 244, 1 },
+    { FourCC("BBRD"), 4, 1 },
+    { FourCC("ffnt"), 2, 0 },
+    { FourCC("+siz"), 4, 0 },
+    { FourCC("+shf"), 4, 0 },
+    { FourCC("ptxe"), 4, 0 },
+    { FourCC("spsc"), 1, 0 },
+    { FourCC("sbsc"), 1, 0 },
+    { FourCC("qdst"), 1, 0 },
+    { FourCC("tets"), 12, 0 },
+    { FourCC("rdir"), 1, 0 },
+    { FourCC("+led"), 4, 1 },
+    { FourCC("+lei"), 4, 1 },
+    { FourCC("+rii"), 4, 1 },
+    { FourCC("+fid"), 4, 1 },
+    { FourCC("+spb"), 4, 1 },
+    { FourCC("+spa"), 4, 1 },
+    { FourCC("lang"), 0, 0 },
+    { FourCC("pusr"), 4, 1 },
+    { FourCC("keep"), 1, 1 },
+    { FourCC("kepn"), 1, 1 },
+    { FourCC("pbrb"), 1, 1 },
+    { FourCC("wido"), 1, 1 },
+    { FourCC("wdov"), 1, 1 },
+    { FourCC("!ln#"), 1, 1 },
+    { FourCC("!hyp"), 1, 1 },
+    { 0, 0, 0 },
 };
 
 namespace {
@@ -67,25 +161,23 @@ int TagNumber(OSType tag)
 bool IsFaceTag(int t) { return t >= kBold && t <= kExtend; }
 bool IsExtTag(int t) { return t >= kStrike && t <= kEngrave; }
 bool IsFlagTag(int t) { return t >= kKeep && t <= kNoHyphenation; }
-bool IsSetOnly(int t) { return t == kFontEverywhere || t == kAddSize || t == kAddShift || (t >= kAddLeading && t <= kAddSpaceAfter); }
+bool IsSetOnly(int t)
+{
+    return t == kFontEverywhere || t == kAddSize || t == kAddShift
+        || (t >= kAddLeading && t <= kAddSpaceAfter);
+}
 bool IsGetOnly(int t) { return t == kEncoding || t == kFace || t == kTextStyle || t == kRightToLeft; }
 
-template <class T>
-T Read(const void* p)
+template <class T> T Read(const void* p)
 {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-template <class T>
-void Write(void* p, T v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+template <class T> void Write(void* p, T v) { std::memcpy(p, &v, sizeof v); }
 
-template <size_t N>
-OSType NameOf(const OSType (&names)[N], SInt32 index)
+template <size_t N> OSType NameOf(const OSType (&names)[N], SInt32 index)
 {
     return index >= 0 && index < SInt32(N) ? names[index] : names[0];
 }
@@ -97,11 +189,11 @@ struct Measure {
     Fixed SteRuler::*field;
 };
 constexpr Measure kMeasures[] = {
-    {kLeftIndent, kAddLeftIndent, kSteRulerLeftIndent, kSteRulerAddLeftIndent, &SteRuler::leftIndent},
-    {kRightIndent, kAddRightIndent, kSteRulerRightIndent, kSteRulerAddRightIndent, &SteRuler::rightIndent},
-    {kFirstIndent, kAddFirstIndent, kSteRulerFirstIndent, kSteRulerAddFirstIndent, &SteRuler::firstIndent},
-    {kSpaceBefore, kAddSpaceBefore, kSteRulerSpaceBefore, kSteRulerAddSpaceBefore, &SteRuler::spaceBefore},
-    {kSpaceAfter, kAddSpaceAfter, kSteRulerSpaceAfter, kSteRulerAddSpaceAfter, &SteRuler::spaceAfter},
+    { kLeftIndent, kAddLeftIndent, kSteRulerLeftIndent, kSteRulerAddLeftIndent, &SteRuler::leftIndent },
+    { kRightIndent, kAddRightIndent, kSteRulerRightIndent, kSteRulerAddRightIndent, &SteRuler::rightIndent },
+    { kFirstIndent, kAddFirstIndent, kSteRulerFirstIndent, kSteRulerAddFirstIndent, &SteRuler::firstIndent },
+    { kSpaceBefore, kAddSpaceBefore, kSteRulerSpaceBefore, kSteRulerAddSpaceBefore, &SteRuler::spaceBefore },
+    { kSpaceAfter, kAddSpaceAfter, kSteRulerSpaceAfter, kSteRulerAddSpaceAfter, &SteRuler::spaceAfter },
 };
 
 const Measure* MeasureOf(int t)
@@ -117,19 +209,22 @@ struct NamedField {
     int tag;
     const OSType* names;
     SInt32 count;
-    SInt32 first;   // the field value of the first name
+    SInt32 first; // the field value of the first name
     UInt32 bit;
     SInt32 (*get)(const SteRuler&);
     void (*set)(SteRuler&, SInt32);
 };
 const NamedField kNamedFields[] = {
-    {kJustification, kSteJustificationNames, SInt32(std::size(kSteJustificationNames)), kSteJustificationFirst,
-     kSteRulerJustification, [](const SteRuler& r) { return SInt32(r.justification); },
-     [](SteRuler& r, SInt32 v) { r.justification = SInt8(v); }},
-    {kDirection, kSteDirectionNames, SInt32(std::size(kSteDirectionNames)), kSteDirectionFirst, kSteRulerDirection,
-     [](const SteRuler& r) { return SInt32(r.direction); }, [](SteRuler& r, SInt32 v) { r.direction = SInt8(v); }},
-    {kBorder, kSteBorderNames, SInt32(std::size(kSteBorderNames)), 0, kSteRulerBorder,
-     [](const SteRuler& r) { return SInt32(r.border); }, [](SteRuler& r, SInt32 v) { r.border = UInt8(v); }},
+    { kJustification, kSteJustificationNames, SInt32(std::size(kSteJustificationNames)),
+        kSteJustificationFirst, kSteRulerJustification,
+        [](const SteRuler& r) { return SInt32(r.justification); },
+        [](SteRuler& r, SInt32 v) { r.justification = SInt8(v); } },
+    { kDirection, kSteDirectionNames, SInt32(std::size(kSteDirectionNames)), kSteDirectionFirst,
+        kSteRulerDirection, [](const SteRuler& r) { return SInt32(r.direction); },
+        [](SteRuler& r, SInt32 v) { r.direction = SInt8(v); } },
+    { kBorder, kSteBorderNames, SInt32(std::size(kSteBorderNames)), 0, kSteRulerBorder,
+        [](const SteRuler& r) { return SInt32(r.border); },
+        [](SteRuler& r, SInt32 v) { r.border = UInt8(v); } },
 };
 
 const NamedField* NamedFieldOf(int t)
@@ -181,7 +276,7 @@ OSErr ReadCharacter(int t, const SteStyle& s, void* value, SInt32 size)
         Write<UInt8>(value, s.face);
         break;
     case kTextStyle:
-        Write<SteTextStyleValue>(value, SteTextStyleValue{s.font, s.face, 0, s.size, s.color});
+        Write<SteTextStyleValue>(value, SteTextStyleValue { s.font, s.face, 0, s.size, s.color });
         break;
     case kRightToLeft:
         Write<Boolean>(value, (s.flags & kSteFlagRightToLeft) != 0);
@@ -261,8 +356,14 @@ struct Change {
 };
 
 enum : UInt32 {
-    kFieldFont = 1, kFieldSize = 2, kFieldShift = 4, kFieldColor = 8, kFieldBackground = 0x10, kFieldTransfer = 0x20,
-    kFieldUnderline = 0x40, kFieldLocale = 0x80,
+    kFieldFont = 1,
+    kFieldSize = 2,
+    kFieldShift = 4,
+    kFieldColor = 8,
+    kFieldBackground = 0x10,
+    kFieldTransfer = 0x20,
+    kFieldUnderline = 0x40,
+    kFieldLocale = 0x80,
 };
 
 // Marks a field given; false when it was given before.
@@ -274,8 +375,7 @@ bool Take(UInt32* fields, UInt32 bit)
     return true;
 }
 
-template <size_t N>
-OSErr Lookup(const OSType (&names)[N], OSType name, SInt32 first, SInt32* out)
+template <size_t N> OSErr Lookup(const OSType (&names)[N], OSType name, SInt32 first, SInt32* out)
 {
     SInt32 i = SteNameIndex(names, name);
     if (i < 0)
@@ -288,8 +388,10 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
 {
     SteStyle& s = c->style;
     SteRuler& r = c->ruler;
-    auto charField = [&](UInt32 bit) { return Take(&c->charFields, bit) ? OSErr(noErr) : OSErr(kSteDuplicateErr); };
-    auto paraField = [&](UInt32 bit) { return Take(&c->paraFields, bit) ? OSErr(noErr) : OSErr(kSteDuplicateErr); };
+    auto charField
+        = [&](UInt32 bit) { return Take(&c->charFields, bit) ? OSErr(noErr) : OSErr(kSteDuplicateErr); };
+    auto paraField
+        = [&](UInt32 bit) { return Take(&c->paraFields, bit) ? OSErr(noErr) : OSErr(kSteDuplicateErr); };
     if (IsGetOnly(t))
         return kSteCannotSetErr;
     if (IsFaceTag(t) || IsExtTag(t)) {
@@ -360,10 +462,12 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
             void (*set)(SteStyle&, const void*);
         };
         static const Plain plain[] = {
-            {kColor, kFieldColor, kSteModeColor, [](SteStyle& st, const void* v) { st.color = Read<RGBColor>(v); }},
-            {kBackground, kFieldBackground, kSteModeBackground,
-             [](SteStyle& st, const void* v) { st.background = Read<RGBColor>(v); }},
-            {kTransfer, kFieldTransfer, kSteModeTransfer, [](SteStyle& st, const void* v) { st.mode = Read<SInt16>(v); }},
+            { kColor, kFieldColor, kSteModeColor,
+                [](SteStyle& st, const void* v) { st.color = Read<RGBColor>(v); } },
+            { kBackground, kFieldBackground, kSteModeBackground,
+                [](SteStyle& st, const void* v) { st.background = Read<RGBColor>(v); } },
+            { kTransfer, kFieldTransfer, kSteModeTransfer,
+                [](SteStyle& st, const void* v) { st.mode = Read<SInt16>(v); } },
         };
         for (const Plain& f : plain) {
             if (f.tag != t)
@@ -427,7 +531,7 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
             c->mask |= kSteRulerLeading | kSteRulerAddLeading;
             return noErr;
         }
-        SteLeadingValue v{kSteLeadingRelative, 0};
+        SteLeadingValue v { kSteLeadingRelative, 0 };
         if (size == 8)
             v = Read<SteLeadingValue>(value);
         else if (size == 4)
@@ -484,8 +588,16 @@ OSErr AddAttribute(int t, const void* value, SInt32 size, SInt32 start, Change* 
 bool ValueForSearch(int t, const SteStyle* s, const SteRuler* r, SInt32 size, std::vector<UInt8>* out)
 {
     switch (t) {
-    case kUnderlineKind: case kTabs: case kFontEverywhere: case kAddSize: case kAddShift: case kEncoding: case kFace:
-    case kTextStyle: case kRightToLeft: case kLanguage:
+    case kUnderlineKind:
+    case kTabs:
+    case kFontEverywhere:
+    case kAddSize:
+    case kAddShift:
+    case kEncoding:
+    case kFace:
+    case kTextStyle:
+    case kRightToLeft:
+    case kLanguage:
         return false;
     default:
         break;
@@ -565,9 +677,9 @@ OSErr SteSetTabsFromTags(const SteTabsValue* in, SteRuler* ruler)
 void SteGetLeading(const SteRuler* ruler, SteLeadingValue* out)
 {
     UInt16 mode = ruler->flags & kSteLeadingModeMask;
-    out->mode = mode == kSteLeadingAbsolute   ? kSteLeadingAbsoluteName
-                : mode == kSteLeadingAtLeast ? kSteLeadingAtLeastName
-                                             : kSteLeadingRelative;
+    out->mode = mode == kSteLeadingAbsolute ? kSteLeadingAbsoluteName
+        : mode == kSteLeadingAtLeast        ? kSteLeadingAtLeastName
+                                            : kSteLeadingRelative;
     out->value = ruler->leading;
 }
 
@@ -585,8 +697,8 @@ OSErr SteSetLeading(const SteLeadingValue* in, SteRuler* ruler)
     return noErr;
 }
 
-OSErr SteGetAttributes(SInt32 offset, SInt32 count, const OSType tags[], void* const values[], const SInt32 sizes[],
-                       SteInstance* inst)
+OSErr SteGetAttributes(SInt32 offset, SInt32 count, const OSType tags[], void* const values[],
+    const SInt32 sizes[], SteInstance* inst)
 {
     bool fromTyping = false;
     if (offset == -2) {
@@ -626,8 +738,8 @@ OSErr SteGetAttribute(SInt32 offset, OSType tag, void* value, SInt32 size, SteIn
     return SteGetAttributes(offset, 1, &tag, &value, &size, inst);
 }
 
-OSErr SteSetAttributes(SInt32 start, SInt32 end, SInt32 count, const OSType tags[], const void* const values[],
-                       const SInt32 sizes[], SteInstance* inst)
+OSErr SteSetAttributes(SInt32 start, SInt32 end, SInt32 count, const OSType tags[],
+    const void* const values[], const SInt32 sizes[], SteInstance* inst)
 {
     SteFixInlineInput(inst);
     SteResolveRange(&start, &end, inst);
@@ -662,8 +774,10 @@ OSErr SteSetAttributes(SInt32 start, SInt32 end, SInt32 count, const OSType tags
                 return err;
         } else {
             UInt32 mode = c.mode;
-            if ((inst->state & kSteStateMultiScript) && (mode & kSteModeFont) && (mode & kSteModeFontByScript)) {
-                if (OSErr err = SteSetFontByScript(start, end, (mode & kSteModeWithinRuns) != 0, &c.style, inst);
+            if ((inst->state & kSteStateMultiScript) && (mode & kSteModeFont)
+                && (mode & kSteModeFontByScript)) {
+                if (OSErr err
+                    = SteSetFontByScript(start, end, (mode & kSteModeWithinRuns) != 0, &c.style, inst);
                     err != noErr)
                     return err;
                 mode &= ~kSteModeFont;
@@ -687,7 +801,7 @@ OSErr SteSetAttribute(SInt32 start, SInt32 end, OSType tag, const void* value, S
 }
 
 OSErr SteGetAttributeValuesInRange(SInt32 start, SInt32 end, OSType tag, SInt32 valueSize, SInt32 valueCount,
-                                   const void* values, Boolean present[], Boolean* continuous, SteInstance* inst)
+    const void* values, Boolean present[], Boolean* continuous, SteInstance* inst)
 {
     SteResolveRange(&start, &end, inst);
     if (end < start)
@@ -734,7 +848,8 @@ OSErr SteGetAttributeValuesInRange(SInt32 start, SInt32 end, OSType tag, SInt32 
     std::vector<UInt8> first, value;
     const UInt8* given = static_cast<const UInt8*>(values);
     for (size_t i = 0; i < entries; ++i) {
-        if (!ValueForSearch(t, paragraph ? nullptr : &styles[i], paragraph ? &rulers[i] : nullptr, valueSize, &value))
+        if (!ValueForSearch(
+                t, paragraph ? nullptr : &styles[i], paragraph ? &rulers[i] : nullptr, valueSize, &value))
             return noErr;
         // With 4 bytes only relative leadings are matched.
         bool comparable = !(t == kLeading && valueSize == 4 && (rulers[i].flags & kSteLeadingModeMask) != 0);

@@ -9,8 +9,8 @@
 // One entry of the tag table.
 struct SteTagInfo {
     OSType tag;
-    SInt16 size;   // 0: variable
-    SInt16 kind;   // 0 character, 1 paragraph
+    SInt16 size; // 0: variable
+    SInt16 kind; // 0 character, 1 paragraph
 };
 
 enum : SInt16 { kSteTagCharacter = 0, kSteTagParagraph = 1 };
@@ -31,7 +31,7 @@ static_assert(sizeof(SteTabsValue) == 244);
 
 // "ledg" in its 8-byte form.
 struct SteLeadingValue {
-    OSType mode;   // "rele", "abso" or "atle"
+    OSType mode; // "rele", "abso" or "atle"
     Fixed value;
 };
 static_assert(sizeof(SteLeadingValue) == 8);
@@ -48,18 +48,19 @@ static_assert(sizeof(SteTextStyleValue) == 12);
 
 // The offset -1 is the selection start; -2 too, but character attributes then come from the
 // typing style when the selection is empty.
-OSErr SteGetAttributes(SInt32 offset, SInt32 count, const OSType tags[], void* const values[], const SInt32 sizes[],
-                       SteInstance* inst);
+OSErr SteGetAttributes(SInt32 offset, SInt32 count, const OSType tags[], void* const values[],
+    const SInt32 sizes[], SteInstance* inst);
 OSErr SteGetAttribute(SInt32 offset, OSType tag, void* value, SInt32 size, SteInstance* inst);
 // All attributes applied to [start, end) (-1: the selection's) as one undoable step; every tag
 // is checked before anything changes.
-OSErr SteSetAttributes(SInt32 start, SInt32 end, SInt32 count, const OSType tags[], const void* const values[],
-                       const SInt32 sizes[], SteInstance* inst);
-OSErr SteSetAttribute(SInt32 start, SInt32 end, OSType tag, const void* value, SInt32 size, SteInstance* inst);
+OSErr SteSetAttributes(SInt32 start, SInt32 end, SInt32 count, const OSType tags[],
+    const void* const values[], const SInt32 sizes[], SteInstance* inst);
+OSErr SteSetAttribute(
+    SInt32 start, SInt32 end, OSType tag, const void* value, SInt32 size, SteInstance* inst);
 // For each of valueCount values (valueSize bytes each), present[i] = 1 when some part of the
 // range has that value; *continuous tells whether the whole range has one value.
 OSErr SteGetAttributeValuesInRange(SInt32 start, SInt32 end, OSType tag, SInt32 valueSize, SInt32 valueCount,
-                                   const void* values, Boolean present[], Boolean* continuous, SteInstance* inst);
+    const void* values, Boolean present[], Boolean* continuous, SteInstance* inst);
 
 // 0 for a variable-size tag or one not in the table.
 SInt32 SteGetTagSize(OSType tag);

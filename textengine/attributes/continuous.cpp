@@ -34,7 +34,8 @@ void SteContinuousStyleRange(SInt32 start, SInt32 end, UInt16* mode, SteStyle* s
     UInt16 m = UInt16(*mode & kStyleBits);
     SInt32 r = SteOffsetToRun(start, inst);
     const SteStyle& first = SteStyleTableOf(inst)[SteStyleRunsOf(inst)[r].index].m.style;
-    SteMergeStyle(&first, style, 0, (m & (kSteModeFont | kSteModeFace | kSteModeSize | kSteModeColor)) | kSteModeReplaceFace);
+    SteMergeStyle(&first, style, 0,
+        (m & (kSteModeFont | kSteModeFace | kSteModeSize | kSteModeColor)) | kSteModeReplaceFace);
     if (m & kSteModeFaceMask)
         style->flags = first.face;
     for (++r; r < inst->styleRunCount && SteStyleRunsOf(inst)[r].start < end; ++r) {
@@ -102,7 +103,8 @@ Boolean SteContinuousRuler(SInt32* mask, SteRuler* out, SteInstance* inst)
             m &= ~kSteRulerRightIndent;
         if (p.firstIndent != result.firstIndent)
             m &= ~kSteRulerFirstIndent;
-        if (p.leading != result.leading || (p.flags & kSteLeadingModeMask) != (result.flags & kSteLeadingModeMask))
+        if (p.leading != result.leading
+            || (p.flags & kSteLeadingModeMask) != (result.flags & kSteLeadingModeMask))
             m &= ~kSteRulerLeading;
         if (p.spaceBefore != result.spaceBefore)
             m &= ~kSteRulerSpaceBefore;
@@ -128,7 +130,8 @@ void SteSyncTypingStyle(SteInstance* inst)
     // With one enabled script the keyboard and the typing font always agree.
 }
 
-SInt32 SteNextTabStop(SInt32 startIndex, Fixed position, const SteRuler* ruler, const SteInstance* inst, SteTab* out)
+SInt32 SteNextTabStop(
+    SInt32 startIndex, Fixed position, const SteRuler* ruler, const SteInstance* inst, SteTab* out)
 {
     SteTab stops[kSteMaxTabs + 1];
     SInt32 n = 0;
@@ -136,13 +139,13 @@ SInt32 SteNextTabStop(SInt32 startIndex, Fixed position, const SteRuler* ruler, 
     bool implicit = ruler->firstIndent < 0 && !SteHasFeature(inst, kSteFeatureNoHangingTab);
     for (SInt32 i = 0; i < count; ++i) {
         if (implicit && ruler->tabs[i].position > ruler->leftIndent) {
-            stops[n++] = SteTab{ruler->leftIndent, -2, 0};
+            stops[n++] = SteTab { ruler->leftIndent, -2, 0 };
             implicit = false;
         }
         stops[n++] = ruler->tabs[i];
     }
     if (implicit)
-        stops[n++] = SteTab{ruler->leftIndent, -2, 0};
+        stops[n++] = SteTab { ruler->leftIndent, -2, 0 };
     for (SInt32 i = std::max<SInt32>(startIndex, 0); i < n; ++i) {
         if (stops[i].position > position) {
             *out = stops[i];
@@ -152,6 +155,6 @@ SInt32 SteNextTabStop(SInt32 startIndex, Fixed position, const SteRuler* ruler, 
     Fixed width = std::max<Fixed>(inst->defaultTabWidth, 1);
     // In 64 bits: past the last multiple a 16.16 value holds, the stop is the largest position.
     SInt64 next = SInt64(width) * (position / width + 1);
-    *out = SteTab{Fixed(std::min<SInt64>(next, INT32_MAX)), -2, 0};
+    *out = SteTab { Fixed(std::min<SInt64>(next, INT32_MAX)), -2, 0 };
     return n;
 }

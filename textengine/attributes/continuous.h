@@ -17,5 +17,5 @@ void SteContinuousStyleRange(SInt32 start, SInt32 end, UInt16* mode, SteStyle* s
 Boolean SteContinuousRuler(SInt32* mask, SteRuler* out, SteInstance* inst);
 void SteSyncTypingStyle(SteInstance* inst);
 // The first tab stop after the position; returns the next start index.
-SInt32 SteNextTabStop(SInt32 startIndex, Fixed position, const SteRuler* ruler, const SteInstance* inst,
-                      SteTab* out);
+SInt32 SteNextTabStop(
+    SInt32 startIndex, Fixed position, const SteRuler* ruler, const SteInstance* inst, SteTab* out);

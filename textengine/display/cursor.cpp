@@ -29,8 +29,8 @@ void FrameToRgn(const Rect32& frame, Point globalOffset, RgnHandle rgn)
 void SteViewSubtractObjects(RgnHandle rgn, Point globalOffset, SteView* view)
 {
     SteInstance* inst = view->owner;
-    Point32 topLeft{view->viewRect.top, view->viewRect.left};
-    Point32 bottomRight{view->viewRect.bottom, view->viewRect.right};
+    Point32 topLeft { view->viewRect.top, view->viewRect.left };
+    Point32 bottomRight { view->viewRect.bottom, view->viewRect.right };
     SInt32 first = SteViewPointToOffset(topLeft, nullptr, view);
     SInt32 last = SteViewPointToOffset(bottomRight, nullptr, view);
     RgnHandle frameRgn = NewRgn();
@@ -56,19 +56,19 @@ Boolean SteViewAdjustCursor(Point globalPoint, RgnHandle mouseRgn, SteView* view
     GrafPtr savedPort = nullptr;
     GetPort(&savedPort);
     SetPort(view->port);
-    Point origin{0, 0};
+    Point origin { 0, 0 };
     LocalToGlobal(&origin);
-    Point local{SInt16(globalPoint.v - origin.v), SInt16(globalPoint.h - origin.h)};
+    Point local { SInt16(globalPoint.v - origin.v), SInt16(globalPoint.h - origin.h) };
 
     // The object under the point, when the point lies in its frame.
     UInt8 edge = 0;
-    SInt32 offset = SteViewPointToOffset(Point32{local.v, local.h}, &edge, view);
+    SInt32 offset = SteViewPointToOffset(Point32 { local.v, local.h }, &edge, view);
     SteObject* found = nullptr;
-    Rect32 frame{};
+    Rect32 frame {};
     SteObject* candidate = nullptr;
-    if (SteFindObjectAt(edge == kSteEdgeTrailing ? offset - 1 : offset, &candidate, inst) == noErr &&
-        SteViewGetObjectFrame(candidate, &frame, view) == noErr) {
-        Point32 p{local.v, local.h};
+    if (SteFindObjectAt(edge == kSteEdgeTrailing ? offset - 1 : offset, &candidate, inst) == noErr
+        && SteViewGetObjectFrame(candidate, &frame, view) == noErr) {
+        Point32 p { local.v, local.h };
         if (PtInRect32(&p, &frame))
             found = candidate;
     }
@@ -92,14 +92,17 @@ Boolean SteViewAdjustCursor(Point globalPoint, RgnHandle mouseRgn, SteView* view
     if (textArea && margin && visible && objectRgn) {
         GetPortVisibleRegion(view->port, visible);
         bool marginSelect = SteHasFeature(inst, kSteFeatureMarginSelect);
-        Rect all{-kSteMax16, SInt16(marginSelect ? std::clamp<SInt32>(view->destRect.left, -kSteMax16, kSteMax16) : -kSteMax16), kSteMax16,
-                 kSteMax16};
+        Rect all { -kSteMax16,
+            SInt16(
+                marginSelect ? std::clamp<SInt32>(view->destRect.left, -kSteMax16, kSteMax16) : -kSteMax16),
+            kSteMax16, kSteMax16 };
         RectRgn(textArea, &all);
         SectRgn(textArea, view->viewRgn, textArea);
         SectRgn(textArea, visible, textArea);
         OffsetRgn(textArea, origin.h, origin.v);
         if (marginSelect) {
-            Rect32 m32{view->viewRect.top, view->viewRect.left, view->viewRect.bottom, view->destRect.left};
+            Rect32 m32 { view->viewRect.top, view->viewRect.left, view->viewRect.bottom,
+                view->destRect.left };
             Rect m;
             SteLongRectToRect(&m32, &m);
             RectRgn(margin, &m);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr Point kOne{1, 1};
+constexpr Point kOne { 1, 1 };
 
 SInt32 RoundFixed(Fixed f) { return SInt32((SInt64(f) + 0x8000) >> 16); }
 
@@ -42,7 +42,7 @@ void StartLine(const StePortion& p, SteInstance* inst, SteView* view, DrawContex
     SInt32 top = d.top + p.line->origin;
     SInt32 bottom = d.top + SteLinesOf(inst)[p.lineIndex + 1].origin;
     c->lineBottom = bottom;
-    c->lineRect = Rect{SteClamp16(top), SteClamp16(d.left), SteClamp16(bottom), SteClamp16(d.right)};
+    c->lineRect = Rect { SteClamp16(top), SteClamp16(d.left), SteClamp16(bottom), SteClamp16(d.right) };
     Rect bounds;
     GetRegionBounds(view->viewRgn, &bounds);
     SectRect(&c->lineRect, &bounds, &c->clipRect);
@@ -70,7 +70,7 @@ void StartLine(const StePortion& p, SteInstance* inst, SteView* view, DrawContex
         SteDrawBorderLine(SteClamp16((d.right - d.left) - li - ri - 1), ruler.border);
     }
     MoveTo(SteClamp16(d.left + SteRunStartPixel(*p.line, ruler, view)),
-           SteClamp16(top + (p.line->ascent & ~kSteLineParaStart)));
+        SteClamp16(top + (p.line->ascent & ~kSteLineParaStart)));
 }
 
 Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void* context)
@@ -84,7 +84,8 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
     Point a;
     GetPen(&a);
 
-    bool background = c->applyColors && (style.mode != srcOr || !SameColor(style.background, {0xFFFF, 0xFFFF, 0xFFFF}));
+    bool background
+        = c->applyColors && (style.mode != srcOr || !SameColor(style.background, { 0xFFFF, 0xFFFF, 0xFFFF }));
     RGBColor savedBack;
     if (c->applyColors) {
         RGBForeColor(&style.color);
@@ -96,13 +97,13 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
                 --end;
             Point32 endPoint;
             SteViewOffsetToPoint(end, 1, &endPoint, nullptr, view);
-            Rect fill{c->clipRect.top, a.h, c->clipRect.bottom, SteClamp16(endPoint.h)};
+            Rect fill { c->clipRect.top, a.h, c->clipRect.bottom, SteClamp16(endPoint.h) };
             if (fill.right <= a.h && p.last)
                 fill.right = c->clipRect.right;
             if (view->hiliteRgn && RectInRgn(&fill, view->hiliteRgn)) {
-                RGBColor complement{UInt16(0xFFFF - style.background.red), UInt16(0xFFFF - style.background.green),
-                                    UInt16(0xFFFF - style.background.blue)};
-                RGBColor black{0, 0, 0};
+                RGBColor complement { UInt16(0xFFFF - style.background.red),
+                    UInt16(0xFFFF - style.background.green), UInt16(0xFFFF - style.background.blue) };
+                RGBColor black { 0, 0, 0 };
                 RGBForeColor(&complement);
                 OpColor(&black);
                 PenMode(subPin);
@@ -125,12 +126,14 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
         if (p.ruler->justification == 2 && p.line->stretch > 0) {
             if (p.last)
                 length = VisibleLength(p.text, length);
-            slop = Fixed((SInt64(PortionLine(p.text, length, p.runPosition, kOne, kOne)) * p.line->stretch) >> 16);
+            slop = Fixed(
+                (SInt64(PortionLine(p.text, length, p.runPosition, kOne, kOne)) * p.line->stretch) >> 16);
         }
         if (length > 0 && UInt8(p.text[length - 1]) == kSteCR)
-            --length;   // the paragraph's end has no glyph
+            --length; // the paragraph's end has no glyph
         if (length > 0)
-            inst->hooks.drawText(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, p.runPosition, inst);
+            inst->hooks.drawText(
+                p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, p.runPosition, inst);
     }
 
     if (background) {
@@ -151,11 +154,11 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
     }
     if (style.vShift)
         Move(0, style.vShift);
-    Rect mark{a.v, a.h, SteClamp16(c->lineBottom), b.h};
+    Rect mark { a.v, a.h, SteClamp16(c->lineBottom), b.h };
     if (style.markKind != 0)
         inst->hooks.drawMark(&mark, style.markKind, inst);
     if ((style.extBits & kSteExtHidden) && SteHasFeature(inst, kSteFeatureShowHidden))
-        inst->hooks.drawMark(&mark, 0x6874, inst);   // "ht"
+        inst->hooks.drawMark(&mark, 0x6874, inst); // "ht"
     return false;
 }
 
@@ -165,12 +168,12 @@ void SteGetHiliteColor(GrafPtr port, Boolean inactive, RGBColor* out, const SteI
 {
     if ((inst->state & kSteStateAppearance) && SteThemeHiliteColor(inactive, out))
         return;
-    RGBColor c{0x9999, 0xCCCC, 0xFFFF};
+    RGBColor c { 0x9999, 0xCCCC, 0xFFFF };
     if (port)
         GetPortHiliteColor(port, &c);
     if (inactive)
-        c = RGBColor{UInt16((UInt32(c.red) + 0xFFFF) / 2), UInt16((UInt32(c.green) + 0xFFFF) / 2),
-                     UInt16((UInt32(c.blue) + 0xFFFF) / 2)};
+        c = RGBColor { UInt16((UInt32(c.red) + 0xFFFF) / 2), UInt16((UInt32(c.green) + 0xFFFF) / 2),
+            UInt16((UInt32(c.blue) + 0xFFFF) / 2) };
     *out = c;
 }
 

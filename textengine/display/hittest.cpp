@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr Point kOne{1, 1};
+constexpr Point kOne { 1, 1 };
 
 // 16.16 to whole pixels, also for positions carried in 64 bits.
 SInt32 RoundFixed(SInt64 f) { return SInt32((f + 0x8000) >> 16); }
@@ -38,10 +38,7 @@ Fixed PortionSlop(const StePortion& p, SInt32 length)
 
 // The bytes of a portion that take part in justification (trailing blanks of a line's last
 // portion excluded).
-SInt32 JustifiedLength(const StePortion& p)
-{
-    return p.last ? VisibleLength(p.text, p.length) : p.length;
-}
+SInt32 JustifiedLength(const StePortion& p) { return p.last ? VisibleLength(p.text, p.length) : p.length; }
 
 // Positions in 16.16 held in 64 bits: an indent or alignment start near 32767 pixels plus the
 // text after it passes what a Fixed holds.
@@ -98,8 +95,8 @@ Boolean HitPortion(const StePortion& p, SteInstance* inst, SteView* view, void* 
     const Fixed given = Fixed(std::min<SInt64>(hit->remaining, INT32_MAX));
     Fixed width = given;
     Boolean leading = true;
-    SInt16 off = inst->hooks.pixelToChar(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, &width, &leading,
-                                         p.runPosition, Fixed(std::min<SInt64>(hit->x, INT32_MAX)), inst);
+    SInt16 off = inst->hooks.pixelToChar(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, &width,
+        &leading, p.runPosition, Fixed(std::min<SInt64>(hit->x, INT32_MAX)), inst);
     hit->offset = p.start + off;
     hit->edge = leading ? kSteEdgeLeading : kSteEdgeTrailing;
     if (width < 0)
@@ -110,7 +107,7 @@ Boolean HitPortion(const StePortion& p, SteInstance* inst, SteView* view, void* 
 }
 
 struct MeasureRecord {
-    SInt64 x = 0;   // 16.16 in 64 bits: lines of wide destinations pass 32767 pixels
+    SInt64 x = 0; // 16.16 in 64 bits: lines of wide destinations pass 32767 pixels
     SInt32 offset = 0;
     SInt16 direction = 0;
     bool farEnd = false;
@@ -133,10 +130,9 @@ Boolean MeasurePortion(const StePortion& p, SteInstance* inst, SteView* view, vo
     SInt32 measured = slop != 0 ? std::min(rel, justified) : rel;
     SInt32 length = slop != 0 ? justified : p.length;
     SInt16 px = inst->hooks.charToPixel(p.text, SInt16(std::min<SInt32>(length, kSteMax16)), slop, measured,
-                                        m->direction, p.runPosition, SInt16(std::min(RoundFixed(m->x), kSteMax16)),
-                                        inst);
+        m->direction, p.runPosition, SInt16(std::min(RoundFixed(m->x), kSteMax16)), inst);
     m->x += SInt64(px) << 16;
-    if (measured < rel)   // trailing blanks of a justified line, which take no slop
+    if (measured < rel) // trailing blanks of a justified line, which take no slop
         m->x += SInt64(TextWidth(p.text, SInt16(measured), SInt16(rel - measured))) << 16;
     return m->offset <= p.start + p.length;
 }
@@ -210,7 +206,7 @@ SInt32 StePointToOffset(Point32 point, UInt8* edge, SteInstance* inst)
 
 void SteViewOffsetToPoint(SInt32 offset, SInt16 direction, Point32* point, SInt16* lineHeight, SteView* view)
 {
-    *point = Point32{};
+    *point = Point32 {};
     if (lineHeight)
         *lineHeight = 0;
     if (!view)
@@ -241,13 +237,15 @@ void SteViewOffsetToPoint(SInt32 offset, SInt16 direction, Point32* point, SInt1
         SInt32 lineStart = lines[line].start;
         SInt32 lineEnd = lines[line + 1].start;
         SInt32 lastPos = line == inst->lineCount - 1 && !TextEndsWithCR(inst) ? lineEnd : lineEnd - 1;
-        if ((offset == lineStart && !rtl && direction == 0) || (offset == lastPos && rtl && direction == -1)) {
+        if ((offset == lineStart && !rtl && direction == 0)
+            || (offset == lastPos && rtl && direction == -1)) {
             point->h += SteRunStartPixel(lines[line], ruler, view);
         } else {
             MeasureRecord m;
             m.offset = offset;
             m.direction = direction;
-            m.farEnd = (offset == lastPos && !rtl && direction == 0) || (offset == lineStart && rtl && direction == -1);
+            m.farEnd = (offset == lastPos && !rtl && direction == 0)
+                || (offset == lineStart && rtl && direction == -1);
             SteForEachRun(line, line, MeasurePortion, &m, view);
             point->h += RoundFixed(m.x);
         }
@@ -305,18 +303,18 @@ RgnHandle SteViewGetHiliteRegion(SInt32 start, SInt32 end, SteView* view)
     const Rect32& d = view->destRect;
     SteObject* object = nullptr;
     if (p1.v != p2.v) {
-        add(Rect32{p1.v, p1.h, p1.v + h1, d.right});
+        add(Rect32 { p1.v, p1.h, p1.v + h1, d.right });
         if (p2.v > p1.v + h1)
-            add(Rect32{p1.v + h1, d.left, p2.v, d.right});
+            add(Rect32 { p1.v + h1, d.left, p2.v, d.right });
         if (!(end == inst->textLength && TextEndsWithCR(inst)))
-            add(Rect32{p2.v, d.left, p2.v + h2, p2.h});
-    } else if (end - start == 1 && SteFindObjectAt(start, &object, inst) == noErr &&
-               SteTextOf(inst)[start] == kSteObjectChar) {
+            add(Rect32 { p2.v, d.left, p2.v + h2, p2.h });
+    } else if (end - start == 1 && SteFindObjectAt(start, &object, inst) == noErr
+        && SteTextOf(inst)[start] == kSteObjectChar) {
         Rect32 frame;
         if (SteViewGetObjectFrame(object, &frame, view) == noErr)
             add(frame);
     } else {
-        add(Rect32{p1.v, p1.h, p1.v + h1, p2.h});
+        add(Rect32 { p1.v, p1.h, p1.v + h1, p2.h });
     }
     SectRgn(rgn, view->viewRgn, rgn);
     DisposeRgn(piece);

@@ -24,7 +24,8 @@ SInt32 TextHeight(const SteInstance* inst)
 // Draws [top, bottom) (destination coordinates of the text) of one view, clipped to it.
 void DrawArea(SInt32 top, SInt32 bottom, SteView* view, SteInstance* inst)
 {
-    Rect32 area{view->destRect.top + top, view->viewRect.left, view->destRect.top + bottom, view->viewRect.right};
+    Rect32 area { view->destRect.top + top, view->viewRect.left, view->destRect.top + bottom,
+        view->viewRect.right };
     Rect32 visible;
     if (!SectRect32(&area, &view->viewRect, &visible))
         return;
@@ -45,12 +46,12 @@ void DrawArea(SInt32 top, SInt32 bottom, SteView* view, SteInstance* inst)
     SteViewDrawLines(first, last, true, view);
     SInt32 below = view->destRect.top + SteLinesOf(inst)[last + 1].origin;
     if (below < visible.bottom) {
-        Rect rest{SteClamp16(std::max(below, visible.top)), clip.left, clip.bottom, clip.right};
+        Rect rest { SteClamp16(std::max(below, visible.top)), clip.left, clip.bottom, clip.right };
         inst->hooks.erase(&rest, inst);
     }
     const SteLine* lines = SteLinesOf(inst);
-    if (inst->selStart == inst->selEnd && view == inst->currentView && !(inst->state & kSteStateTracking) &&
-        inst->selStart >= lines[first].start && inst->selStart <= lines[last + 1].start) {
+    if (inst->selStart == inst->selEnd && view == inst->currentView && !(inst->state & kSteStateTracking)
+        && inst->selStart >= lines[first].start && inst->selStart <= lines[last + 1].start) {
         // The caret was drawn over: show it again.
         inst->state &= ~kSteStateCaretShown;
         SteToggleCaret(inst);
@@ -90,7 +91,7 @@ OSErr SteRedrawRange(SInt32 start, SInt32 end, Boolean recalc, SteView* view, St
     const SteLine* lines = SteLinesOf(inst);
     SInt32 top = lines[first].origin;
     SInt32 bottom = (newHeight == oldHeight && last + 1 < inst->lineCount) ? lines[last + 1].origin
-                                                                            : std::max(oldHeight, newHeight);
+                                                                           : std::max(oldHeight, newHeight);
     for (SteView* v = view ? view : inst->views; v; v = view ? nullptr : v->next)
         DrawArea(top, bottom, v, inst);
     if (!view)
@@ -128,10 +129,12 @@ void SteViewUpdate(RgnHandle region, SteView* view)
         SteViewDrawLines(first, last, region == nullptr, view);
         SInt32 textBottom = view->destRect.top + TextHeight(inst);
         if (textBottom < bounds.bottom) {
-            Rect rest{SteClamp16(std::max<SInt32>(textBottom, bounds.top)), bounds.left, bounds.bottom, bounds.right};
+            Rect rest { SteClamp16(std::max<SInt32>(textBottom, bounds.top)), bounds.left, bounds.bottom,
+                bounds.right };
             inst->hooks.erase(&rest, inst);
         }
-        if (inst->selStart == inst->selEnd && (inst->state & kSteStateCaretShown) && view == inst->currentView) {
+        if (inst->selStart == inst->selEnd && (inst->state & kSteStateCaretShown)
+            && view == inst->currentView) {
             SteToggleCaret(inst);
             inst->state |= kSteStateCaretShown;
         }

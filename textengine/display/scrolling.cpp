@@ -52,8 +52,8 @@ void SteViewScrollBy(SInt32 dh, SInt32 dv, SteView* view)
     OffsetRect32(&view->destRect, dh, dv);
     Rect bounds;
     GetRegionBounds(view->viewRgn, &bounds);
-    bool blit = SteViewCanHiliteIncrementally(view) && std::abs(dh) < bounds.right - bounds.left &&
-                std::abs(dv) < bounds.bottom - bounds.top && SteBackPatternIsPlain(view->port);
+    bool blit = SteViewCanHiliteIncrementally(view) && std::abs(dh) < bounds.right - bounds.left
+        && std::abs(dv) < bounds.bottom - bounds.top && SteBackPatternIsPlain(view->port);
     RgnHandle exposed = blit ? NewRgn() : nullptr;
     if (exposed) {
         ScrollRect(&bounds, SInt16(dh), SInt16(dv), exposed);
@@ -153,7 +153,7 @@ void SteScrollKey(SInt16 key, SteInstance* inst)
         if (d.bottom > v.bottom) {
             SInt32 edge = StePixelToLine(v.bottom - d.top, inst);
             SInt32 line = edge != 0 ? edge - 1 : 0;
-            if (d.top + lines[line].origin <= v.top)   // a view of one line still moves on
+            if (d.top + lines[line].origin <= v.top) // a view of one line still moves on
                 line = edge;
             dv = StePinScroll(v.top - (d.top + lines[line].origin), view);
         }

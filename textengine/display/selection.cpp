@@ -124,7 +124,7 @@ void SteToggleCaret(SteInstance* inst)
         return;
     bool shown = (inst->state & kSteStateCaretShown) != 0;
     if (!shown && SteHasFeature(inst, kSteFeatureReadOnly))
-        return;   // a read-only text shows no caret, but may hide one
+        return; // a read-only text shows no caret, but may hide one
     SInt16 direction = SteRulerAt(inst->selStart, inst).direction;
     SteDrawCaret(inst->selStart, direction, false, inst->currentView);
     inst->state ^= kSteStateCaretShown;
@@ -139,10 +139,10 @@ void SteHideCaret(SteInstance* inst)
 
 void SteIdle(UInt32* ticksToNextBlink, SteInstance* inst)
 {
-    SteSoundIdle();   // a finished sound lets its channel go
+    SteSoundIdle(); // a finished sound lets its channel go
     UInt32 next = UInt32(INT32_MAX);
-    if (inst->currentView && (inst->state & kSteStateActive) && inst->selStart == inst->selEnd &&
-        !(inst->state & kSteStateTracking)) {
+    if (inst->currentView && (inst->state & kSteStateActive) && inst->selStart == inst->selEnd
+        && !(inst->state & kSteStateTracking)) {
         UInt32 caretTime = GetCaretTime();
         UInt32 since = TickCount() - inst->caretTick;
         if (since < caretTime) {
@@ -174,7 +174,7 @@ OSErr SteInstallCaretTimer(SteInstance* inst)
     if (!SteHasFeature(inst, kSteFeatureCaretTimer) || inst->caretTimer)
         return noErr;
     return OSErr(InstallEventLoopTimer(GetMainEventLoop(), 0, EventTimerInterval(GetCaretTime()) / 60.0,
-                                       SteCaretTimerProc, inst, &inst->caretTimer));
+        SteCaretTimerProc, inst, &inst->caretTimer));
 }
 
 OSErr SteRemoveCaretTimer(SteInstance* inst)

@@ -45,14 +45,29 @@ struct Flavors {
             if (!handles[i])
                 continue;
             switch (types[i]) {
-            case FourCC("WEcf"): weCf = handles[i]; break;
-            case FourCC("WEst"): weSt = handles[i]; break;
-            case FourCC("WEpf"): wePf = handles[i]; break;
-            case FourCC("WEru"): weRu = handles[i]; break;
-            case FourCC("styl"): styl = handles[i]; break;
-            case FourCC("FISH"): fish = handles[i]; break;
-            case FourCC("SOUP"): soup = handles[i]; break;
-            default: break;
+            case FourCC("WEcf"):
+                weCf = handles[i];
+                break;
+            case FourCC("WEst"):
+                weSt = handles[i];
+                break;
+            case FourCC("WEpf"):
+                wePf = handles[i];
+                break;
+            case FourCC("WEru"):
+                weRu = handles[i];
+                break;
+            case FourCC("styl"):
+                styl = handles[i];
+                break;
+            case FourCC("FISH"):
+                fish = handles[i];
+                break;
+            case FourCC("SOUP"):
+                soup = handles[i];
+                break;
+            default:
+                break;
             }
         }
     }
@@ -110,7 +125,7 @@ void SkipMarkInOffsets(Handle h)
     for (SInt32 i = 0; i < GetHandleSize(h) / 8; ++i) {
         UInt8* e = p + 8 * i;
         SInt32 off = SInt32((UInt32(e[0]) << 24) | (UInt32(e[1]) << 16) | (UInt32(e[2]) << 8) | e[3]);
-        off = off > 2 ? off - 2 : 0;   // never below 0 (and no overflow for hostile offsets)
+        off = off > 2 ? off - 2 : 0; // never below 0 (and no overflow for hostile offsets)
         for (int k = 0; k < 4; ++k)
             e[k] = UInt8(UInt32(off) >> (24 - 8 * k));
     }
@@ -129,7 +144,7 @@ OSErr ConvertUnicode(const void* text, SInt32 length, UInt32 flags, const Flavor
     SInt32 first = 0;
     if ((flags & kSteInsertByteOrderMark) && n > 0 && (u[0] == 0xFEFF || u[0] == 0xFFFE)) {
         if (u[0] == 0xFFFE)
-            SteSwapBytes(u.data(), u.data(), n);   // the other byte order: a swapped copy
+            SteSwapBytes(u.data(), u.data(), n); // the other byte order: a swapped copy
         first = 1;
         SkipMarkInOffsets(f.weCf);
         SkipMarkInOffsets(f.wePf);
@@ -137,15 +152,15 @@ OSErr ConvertUnicode(const void* text, SInt32 length, UInt32 flags, const Flavor
     UniChar* chars = u.data() + first;
     SInt32 count = SteNormalizeParagraphEnds(chars, n - first, f.weCf, f.wePf);
     if (f.weCf && s->styleList)
-        return SteUnicodeStylesToText(chars, count * 2, kSteEncodingUnicode, f.weCf, f.wePf, s->styleList, &s->bytes);
+        return SteUnicodeStylesToText(
+            chars, count * 2, kSteEncodingUnicode, f.weCf, f.wePf, s->styleList, &s->bytes);
     return SteUnicodeToRuns(chars, count, &s->bytes, &s->runs);
 }
 
 } // namespace
 
 OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length, TextEncoding encoding,
-                       UInt32 flags, SInt32 flavorCount, const OSType* types, const Handle* handles,
-                       SteInstance* inst)
+    UInt32 flags, SInt32 flavorCount, const OSType* types, const Handle* handles, SteInstance* inst)
 {
     SteResolveRange(&start, &end, inst);
     if (end < start)
@@ -157,7 +172,8 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
     if (OSErr err = s.CopyWorkedFlavors(&f, encoding); err != noErr)
         return err;
     if (f.weSt) {
-        if (OSErr err = SteReadStyles(f.weSt, &s.styleList, SteHandleFlags(inst), inst->hooks.fontNameToFamily);
+        if (OSErr err
+            = SteReadStyles(f.weSt, &s.styleList, SteHandleFlags(inst), inst->hooks.fontNameToFamily);
             err != noErr)
             return err;
     }
@@ -191,8 +207,8 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
     SteFixInlineInput(inst);
     if (start != inst->selStart)
         inst->state &= ~kSteStateTypingValid;
-    bool continuing = (flags & kSteInsertTyping) && start == end && start == inst->selStart &&
-                      SteGetTypingActionKind(inst) == kSteActionTyping;
+    bool continuing = (flags & kSteInsertTyping) && start == end && start == inst->selStart
+        && SteGetTypingActionKind(inst) == kSteActionTyping;
     if (!continuing) {
         SInt16 kind = kSteActionInsert;
         if (flags & kSteInsertTyping)
@@ -238,7 +254,8 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
             inst->state &= ~kSteStateTypingValid;
             if (OSErr e = SteInsertRaw(side < 0 ? start : newEnd, &space, 1, inst); e != noErr)
                 return e;
-            if (SteAction* action = SteCurrentTypingAction(inst); action && SteHasFeature(inst, kSteFeatureUndo))
+            if (SteAction* action = SteCurrentTypingAction(inst);
+                action && SteHasFeature(inst, kSteFeatureUndo))
                 ++action->newLength;
             ++newEnd;
             ++shift;
@@ -260,13 +277,13 @@ OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length
     return err != noErr ? err : redraw;
 }
 
-OSErr SteInsertWithFormats(const void* text, SInt32 length, Handle styl, Handle soup, Handle wePf, Handle weRu,
-                           SteInstance* inst)
+OSErr SteInsertWithFormats(
+    const void* text, SInt32 length, Handle styl, Handle soup, Handle wePf, Handle weRu, SteInstance* inst)
 {
     if (ReadOnly(inst))
         return kSteReadOnlyErr;
-    const OSType types[] = {FourCC("styl"), FourCC("SOUP"), FourCC("WEpf"), FourCC("WEru")};
-    const Handle handles[] = {styl, soup, wePf, weRu};
+    const OSType types[] = { FourCC("styl"), FourCC("SOUP"), FourCC("WEpf"), FourCC("WEru") };
+    const Handle handles[] = { styl, soup, wePf, weRu };
     UInt32 flags = SteHasFeature(inst, kSteFeatureSmartCutPaste) ? UInt32(kSteInsertSmartSpace) : 0;
     return SteInsertFlavors(-1, -1, text, length, kSteEncodingMultiRun, flags, 4, types, handles, inst);
 }
@@ -291,12 +308,12 @@ OSErr SteInsertObject(OSType kind, Handle data, Point size, SteInstance* inst)
     SteAction* recorded = SteHasFeature(inst, kSteFeatureUndo) ? SteCurrentTypingAction(inst) : nullptr;
     if (OSErr err = SteDeleteRaw(at, inst->selEnd, inst); err != noErr) {
         SteFreeMadeObject(object);
-        SteDropAction(recorded);   // nothing changed
+        SteDropAction(recorded); // nothing changed
         return err;
     }
     OSErr err = SteInsertMadeObjectAt(at, object, size, inst);
     if (err != noErr && recorded)
-        recorded->newLength = 0;   // only the selection went: undo gives it back
+        recorded->newLength = 0; // only the selection went: undo gives it back
     if (inst->textLength > at && SteTextOf(inst)[at] == kSteObjectChar)
         inst->selStart = inst->selEnd = at + 1;
     else
@@ -369,7 +386,8 @@ OSErr SteSetStyle(UInt32 mode, const SteStyle* style, SteInstance* inst)
         return SteSetTypingStyle(mode, style, inst);
     SteRecordAction(start, end, end - start, kSteActionStyle, kSteSavesStyles, inst);
     if ((inst->state & kSteStateMultiScript) && (mode & kSteModeFont) && (mode & kSteModeFontByScript)) {
-        if (OSErr err = SteSetFontByScript(start, end, (mode & kSteModeWithinRuns) != 0, style, inst); err != noErr)
+        if (OSErr err = SteSetFontByScript(start, end, (mode & kSteModeWithinRuns) != 0, style, inst);
+            err != noErr)
             return err;
         mode &= ~kSteModeFont;
     }

@@ -15,10 +15,9 @@ constexpr TextEncoding kSteEncodingUnicode = 256;
 
 // Replaces [start, end) (-1: the selection's) by the text and applies what the flavors carry.
 OSErr SteInsertFlavors(SInt32 start, SInt32 end, const void* text, SInt32 length, TextEncoding encoding,
-                       UInt32 flags, SInt32 flavorCount, const OSType* types, const Handle* handles,
-                       SteInstance* inst);
-OSErr SteInsertWithFormats(const void* text, SInt32 length, Handle styl, Handle soup, Handle wePf, Handle weRu,
-                           SteInstance* inst);
+    UInt32 flags, SInt32 flavorCount, const OSType* types, const Handle* handles, SteInstance* inst);
+OSErr SteInsertWithFormats(
+    const void* text, SInt32 length, Handle styl, Handle soup, Handle wePf, Handle weRu, SteInstance* inst);
 OSErr SteInsertStyledText(const void* text, SInt32 length, Handle styl, Handle soup, SteInstance* inst);
 // A size of 0 in both halves keeps the kind's natural size.
 OSErr SteInsertObject(OSType kind, Handle data, Point size, SteInstance* inst);
@@ -33,4 +32,5 @@ OSErr SteApplyStyleScrap(Handle styl, SteInstance* inst);
 OSErr SteApplySoup(Handle soup, SteInstance* inst);
 
 OSErr SteSetTypingStyle(UInt32 mode, const SteStyle* style, SteInstance* inst);
-OSErr SteSetFontByScript(SInt32 start, SInt32 end, Boolean withinRuns, const SteStyle* style, SteInstance* inst);
+OSErr SteSetFontByScript(
+    SInt32 start, SInt32 end, Boolean withinRuns, const SteStyle* style, SteInstance* inst);

@@ -27,15 +27,18 @@ using qb::inputmethod::InputRange;
 // The client of one instance's input document.
 class InputClient : public qb::inputmethod::Client {
 public:
-    explicit InputClient(SteInstance* inst) : inst_(inst) {}
-    OSStatus UpdateActiveInputArea(const std::string& text, SInt32 fixedLength,
-                                   const std::vector<InputRange>& hilites) override
+    explicit InputClient(SteInstance* inst)
+        : inst_(inst)
+    {
+    }
+    OSStatus UpdateActiveInputArea(
+        const std::string& text, SInt32 fixedLength, const std::vector<InputRange>& hilites) override
     {
         return SteUpdateInputArea(text, fixedLength, hilites, nullptr, inst_);
     }
     OSStatus OffsetToPoint(SInt32 offset, Point* global, SInt16* lineHeight) override
     {
-        SteInputFontInfo info{};
+        SteInputFontInfo info {};
         OSErr err = SteInputOffsetToPoint(offset, global, &info, inst_);
         if (err == noErr && lineHeight)
             *lineHeight = info.lineHeight;
@@ -53,19 +56,22 @@ std::map<TSMDocumentID, std::unique_ptr<InputClient>>& Clients()
     return clients;
 }
 
-TSMDocumentID DocumentOf(const SteInstance* inst) { return reinterpret_cast<TSMDocumentID>(inst->inputDocument); }
+TSMDocumentID DocumentOf(const SteInstance* inst)
+{
+    return reinterpret_cast<TSMDocumentID>(inst->inputDocument);
+}
 
 bool gHandlersInstalled = false;
 
 OSErr UpdateInputArea(const std::string& text, SInt32 fixedLength, const std::vector<InputRange>& hilites,
-                      const SteInputPin* pin, SteInstance* inst);
+    const SteInputPin* pin, SteInstance* inst);
 
 } // namespace
 
 OSErr SteNewTSMDocument(SteInstance* inst)
 {
     inst->inputDocument = 0;
-    InterfaceTypeList types = {kTextService};
+    InterfaceTypeList types = { kTextService };
     TSMDocumentID doc = nullptr;
     OSErr err = NewTSMDocument(1, types, &doc, 0);
     if (err != noErr)
@@ -97,7 +103,7 @@ void SteActivateTSMDocument(SteInstance* inst)
 void SteDeactivateTSMDocument(SteInstance* inst)
 {
     if (TSMDocumentID doc = DocumentOf(inst); doc && qb::inputmethod::ActiveDocument() == doc)
-        DeactivateTSMDocument(doc);   // confirms what is being composed
+        DeactivateTSMDocument(doc); // confirms what is being composed
 }
 
 OSErr SteFixInlineInput(SteInstance* inst)
@@ -139,7 +145,8 @@ OSErr SteApplyInputHilites(const InputRange* ranges, SInt32 count, SteInstance* 
             SteSetSelection(SInt32(a), SInt32(b), inst);
             inst->clickCount = 0;
         } else {
-            if (OSErr err = SteSetMarkKind(SInt32(a), SInt32(b), SInt16(style < 0 ? -style : style), inst); err != noErr)
+            if (OSErr err = SteSetMarkKind(SInt32(a), SInt32(b), SInt16(style < 0 ? -style : style), inst);
+                err != noErr)
                 return err;
         }
     }
@@ -147,7 +154,7 @@ OSErr SteApplyInputHilites(const InputRange* ranges, SInt32 count, SteInstance* 
 }
 
 OSErr SteUpdateInputArea(const std::string& text, SInt32 fixedLength, const std::vector<InputRange>& hilites,
-                         const SteInputPin* pin, SteInstance* inst)
+    const SteInputPin* pin, SteInstance* inst)
 {
     if (!SteIsValidInstance(inst) || !inst->currentView)
         return paramErr;
@@ -158,7 +165,7 @@ namespace {
 
 // The update itself; confirming the area needs no current view.
 OSErr UpdateInputArea(const std::string& text, SInt32 fixedLength, const std::vector<InputRange>& hilites,
-                      const SteInputPin* pin, SteInstance* inst)
+    const SteInputPin* pin, SteInstance* inst)
 {
     if (SteHasFeature(inst, kSteFeatureReadOnly))
         return kSteReadOnlyErr;
@@ -184,8 +191,9 @@ OSErr UpdateInputArea(const std::string& text, SInt32 fixedLength, const std::ve
     if (OSErr err = SteInsertRaw(e, text.data(), n, inst); err != noErr)
         return err;
 
-    SteInputPin p = pin ? SteInputPin{e + std::clamp<SInt32>(pin->start, 0, n), e + std::clamp<SInt32>(pin->end, 0, n)}
-                        : SteInputPin{e, std::min(oldEnd, e + n)};
+    SteInputPin p = pin
+        ? SteInputPin { e + std::clamp<SInt32>(pin->start, 0, n), e + std::clamp<SInt32>(pin->end, 0, n) }
+        : SteInputPin { e, std::min(oldEnd, e + n) };
     if (p.end < p.start)
         std::swap(p.start, p.end);
 
@@ -196,7 +204,7 @@ OSErr UpdateInputArea(const std::string& text, SInt32 fixedLength, const std::ve
     if (fixl != n && !hilites.empty()) {
         err = SteApplyInputHilites(hilites.data(), SInt32(hilites.size()), inst);
     } else {
-        inst->state |= kSteStateTracking;   // place the caret without showing it or scrolling
+        inst->state |= kSteStateTracking; // place the caret without showing it or scrolling
         SteSetSelection(e + fixl, e + fixl, inst);
         inst->state &= ~kSteStateTracking;
         inst->clickCount = 0;
@@ -225,8 +233,8 @@ OSErr UpdateInputArea(const std::string& text, SInt32 fixedLength, const std::ve
 
 } // namespace
 
-OSErr SteInputPointToOffset(Point global, SInt16* regionClass, SInt32* offset, Boolean* leadingEdge,
-                            SteInstance* inst)
+OSErr SteInputPointToOffset(
+    Point global, SInt16* regionClass, SInt32* offset, Boolean* leadingEdge, SteInstance* inst)
 {
     SteView* view = inst->currentView;
     if (!view)
@@ -239,7 +247,7 @@ OSErr SteInputPointToOffset(Point global, SInt16* regionClass, SInt32* offset, B
     GlobalToLocal(&local);
     SetPort(saved);
     UInt8 edge = kSteEdgeLeading;
-    Point32 p{local.v, local.h};
+    Point32 p { local.v, local.h };
     SInt32 at = SteViewPointToOffset(p, &edge, view);
     SInt16 region = kSteRegionText;
     if (!StePtInLongRect(&p, &view->viewRect)) {

@@ -25,8 +25,8 @@ void SteDeactivateTSMDocument(SteInstance* inst);
 
 // ---- The input method's side ----
 enum : OSErr {
-    kSteInputOffsetErr = -1800,   // no input area, or an offset outside it
-    kSteInputPointErr = -1801,    // the point lies outside the view
+    kSteInputOffsetErr = -1800, // no input area, or an offset outside it
+    kSteInputPointErr = -1801, // the point lies outside the view
 };
 
 // Region classes of a point.
@@ -41,12 +41,11 @@ struct SteInputPin {
     SInt32 end;
 };
 OSErr SteUpdateInputArea(const std::string& text, SInt32 fixedLength,
-                         const std::vector<qb::inputmethod::InputRange>& hilites, const SteInputPin* pin,
-                         SteInstance* inst);
+    const std::vector<qb::inputmethod::InputRange>& hilites, const SteInputPin* pin, SteInstance* inst);
 
 // A global point: its region class, and its offset (relative to the input area in class 3).
-OSErr SteInputPointToOffset(Point global, SInt16* regionClass, SInt32* offset, Boolean* leadingEdge,
-                            SteInstance* inst);
+OSErr SteInputPointToOffset(
+    Point global, SInt16* regionClass, SInt32* offset, Boolean* leadingEdge, SteInstance* inst);
 // The global point at the bottom of the caret before byte `offset` of the input area (its end
 // included), and the typing style's font, size, ascent and line height.
 struct SteInputFontInfo {

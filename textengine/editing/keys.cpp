@@ -260,10 +260,10 @@ OSErr SteKey(SInt16 key, UInt16 modifiers, SteInstance* inst)
     if (kind != kSteActionTyping && inst->selStart == inst->selEnd && (option || command)) {
         // Extend, without drawing, as shift with the arrow key and the same modifier would.
         SInt16 code = kind == kSteActionBackspace ? (option && command ? kSteMoveTextStart
-                                                     : option          ? kSteMoveWordLeft
+                              : option                                 ? kSteMoveWordLeft
                                                                        : kSteMoveLineStart)
                                                   : (option && command ? kSteMoveTextEnd
-                                                     : option          ? kSteMoveWordRight
+                                                          : option     ? kSteMoveWordRight
                                                                        : kSteMoveLineEnd);
         SInt32 to = SteMoveCaret(code, inst->selStart, inst);
         if (kind == kSteActionBackspace)

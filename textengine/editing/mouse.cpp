@@ -28,11 +28,12 @@ SInt32 HitAt(Point where, bool margin, UInt8* edge, SteView* view)
         *edge = kSteEdgeLeading;
         return SteLinesOf(inst)[line].start;
     }
-    return SteViewPointToOffset(Point32{where.v, where.h}, edge, view);
+    return SteViewPointToOffset(Point32 { where.v, where.h }, edge, view);
 }
 
 // The unit around an offset: line (margin, count 0), word (text, count 1), else paragraph.
-void UnitAround(SInt32 offset, UInt8 edge, bool margin, UInt16 count, SInt32* start, SInt32* end, SteInstance* inst)
+void UnitAround(
+    SInt32 offset, UInt8 edge, bool margin, UInt16 count, SInt32* start, SInt32* end, SteInstance* inst)
 {
     if (margin && count == 0)
         SteFindLine(offset, edge, start, end, inst);
@@ -79,8 +80,9 @@ void SteClick(Point where, UInt16 modifiers, UInt32 when, SteInstance* inst)
 
     // A click inside a selected object is the object's.
     SteObject* object = nullptr;
-    if (SteGetSelectedObject(&object, inst) == noErr && SteOffsetInRange(offset, edge, inst->selStart, inst->selEnd) &&
-        SteClickObject(where, UInt16(modifiers + (isDouble ? 1 : 0)), when, object)) {
+    if (SteGetSelectedObject(&object, inst) == noErr
+        && SteOffsetInRange(offset, edge, inst->selStart, inst->selEnd)
+        && SteClickObject(where, UInt16(modifiers + (isDouble ? 1 : 0)), when, object)) {
         SetPort(savedPort);
         return;
     }

@@ -15,5 +15,5 @@ Boolean SteTrackMouse(SInt32 timeoutTicks, Point* where);
 // Text drags are the owner's; these take nothing the engine reads.
 OSErr SteDragEntryA();
 OSErr SteDragEntryB();
-OSErr SteDragEntryC();   // dragNotAcceptedErr
+OSErr SteDragEntryC(); // dragNotAcceptedErr
 OSErr SteDragEntryD();

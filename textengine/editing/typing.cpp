@@ -21,8 +21,8 @@ namespace {
 
 bool HiddenAt(SInt32 offset, const SteInstance* inst)
 {
-    return offset >= 0 && offset < inst->textLength &&
-           (SteStyleEntryAt(offset, inst).m.style.extBits & kSteExtHidden);
+    return offset >= 0 && offset < inst->textLength
+        && (SteStyleEntryAt(offset, inst).m.style.extBits & kSteExtHidden);
 }
 
 // Clears the hidden bit of [start, end), leaving every other attribute.
@@ -80,7 +80,7 @@ OSErr SteTypeChar(UInt8 ch, SteInstance* inst)
         inst->selEnd = inst->selStart;
     }
     SteSyncTypingStyle(inst);
-    UInt8 bytes[2] = {ch, 0};
+    UInt8 bytes[2] = { ch, 0 };
     SInt32 count = 1;
     if (inst->state & kSteStateDoubleByte) {
         if (inst->pendingLeadByte) {

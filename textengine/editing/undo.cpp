@@ -25,7 +25,10 @@ namespace {
 bool IsGroup(const SteAction* a) { return (a->saves & kSteSavesGroup) != 0; }
 bool IsOpenGroup(const SteAction* a) { return a && IsGroup(a) && a->kind == kSteActionOpenGroup; }
 
-SteAction*& StackOf(SteAction* a) { return (a->saves & kSteSavesRedoSide) ? a->owner->redoStack : a->owner->undoStack; }
+SteAction*& StackOf(SteAction* a)
+{
+    return (a->saves & kSteSavesRedoSide) ? a->owner->redoStack : a->owner->undoStack;
+}
 
 OSErr CallUndoHook(SInt16 event, SteAction* action, SteAction* previous, SteInstance* inst)
 {
@@ -38,8 +41,8 @@ struct RedrawSpan {
     SInt32 end = -1;
     void cover(SInt32 a, SInt32 b)
     {
-        start = std::min({start, a, b});
-        end = std::max({end, a, b});
+        start = std::min({ start, a, b });
+        end = std::max({ end, a, b });
     }
 };
 
@@ -144,8 +147,8 @@ void SteClearUndo(SteInstance* inst)
     SteDisposeActionList(&inst->redoStack);
 }
 
-OSErr SteNewAction(SInt32 start, SInt32 end, SInt32 newLength, SInt16 kind, UInt16 saves, SteInstance* inst,
-                   SteAction** out)
+OSErr SteNewAction(
+    SInt32 start, SInt32 end, SInt32 newLength, SInt16 kind, UInt16 saves, SteInstance* inst, SteAction** out)
 {
     *out = nullptr;
     start = std::clamp<SInt32>(start, 0, inst->textLength);
@@ -339,7 +342,7 @@ OSErr SteEndActionGroup(SInt16 kind, SteInstance* inst)
     inst->state &= ~kSteStateGroupOpen;
     SteAction* group = inst->undoStack;
     if (!IsOpenGroup(group))
-        return noErr;   // the group went with stacks cleared while it was open
+        return noErr; // the group went with stacks cleared while it was open
     group->kind = kind;
     if (!group->members) {
         inst->undoStack = group->next;

@@ -19,28 +19,23 @@
 
 namespace {
 
-template <class Entry>
-SInt32 CountOf(Handle h)
-{
-    return h ? GetHandleSize(h) / SInt32(sizeof(Entry)) : 0;
-}
+template <class Entry> SInt32 CountOf(Handle h) { return h ? GetHandleSize(h) / SInt32(sizeof(Entry)) : 0; }
 
-template <class Entry>
-OSErr Resize(Handle h, SInt32 n)
+template <class Entry> OSErr Resize(Handle h, SInt32 n)
 {
     SetHandleSize(h, Size(n * sizeof(Entry)));
     return MemError();
 }
 
 // Inserts an entry at index, shifting the later ones up.
-template <class Entry>
-OSErr InsertEntry(Handle h, SInt32 index, const Entry& e)
+template <class Entry> OSErr InsertEntry(Handle h, SInt32 index, const Entry& e)
 {
     SInt32 n = CountOf<Entry>(h);
     if (OSErr err = Resize<Entry>(h, n + 1); err != noErr)
         return err;
     Entry* a = SteArray<Entry>(h);
-    std::memmove(static_cast<void*>(a + index + 1), static_cast<const void*>(a + index), size_t(n - index) * sizeof(Entry));
+    std::memmove(static_cast<void*>(a + index + 1), static_cast<const void*>(a + index),
+        size_t(n - index) * sizeof(Entry));
     new (a + index) Entry(e);
     return noErr;
 }
@@ -99,8 +94,8 @@ OSErr SteSaveStyleRuns(SInt32 start, SInt32 end, Handle h, SteInstance* inst)
     const SteRun* runs = SteStyleRunsOf(inst);
     for (SInt32 r = first; r <= last; ++r) {
         SteStyle s = SteStyleTableOf(inst)[runs[r].index].m.style;
-        s.object = nullptr;   // objects travel in the saved "SOUP"
-        new (out + (r - first)) SteSavedStyleRun{std::max<SInt32>(runs[r].start - start, 0), s};
+        s.object = nullptr; // objects travel in the saved "SOUP"
+        new (out + (r - first)) SteSavedStyleRun { std::max<SInt32>(runs[r].start - start, 0), s };
     }
     return noErr;
 }
@@ -128,8 +123,8 @@ OSErr SteSaveRulers(SInt32 start, SInt32 end, Handle h, SteInstance* inst)
     auto* out = SteArray<SteSavedRuler>(h);
     const SteRun* runs = SteParaRunsOf(inst);
     for (SInt32 r = first; r <= last; ++r)
-        new (out + (r - first))
-            SteSavedRuler{std::max<SInt32>(runs[r].start - start, 0), SteRulerTableOf(inst)[runs[r].index].ruler};
+        new (out + (r - first)) SteSavedRuler { std::max<SInt32>(runs[r].start - start, 0),
+            SteRulerTableOf(inst)[runs[r].index].ruler };
     return noErr;
 }
 
@@ -195,7 +190,7 @@ OSErr StePrependDeletion(SteAction* a, SInt32 start, SInt32 count, SteInstance* 
         for (SInt32 i = same ? 1 : 0; i < n; ++i)
             e[i].offset += count;
         if (!same)
-            if (OSErr err = InsertEntry(a->styles, 0, SteSavedStyleRun{0, style}); err != noErr)
+            if (OSErr err = InsertEntry(a->styles, 0, SteSavedStyleRun { 0, style }); err != noErr)
                 return err;
     }
     if (a->objects) {
@@ -218,7 +213,7 @@ OSErr StePrependDeletion(SteAction* a, SInt32 start, SInt32 count, SteInstance* 
         for (SInt32 i = same ? 1 : 0; i < n; ++i)
             e[i].offset += count;
         if (!same)
-            if (OSErr err = InsertEntry(a->rulers, 0, SteSavedRuler{0, ruler}); err != noErr)
+            if (OSErr err = InsertEntry(a->rulers, 0, SteSavedRuler { 0, ruler }); err != noErr)
                 return err;
     }
     return noErr;
@@ -235,7 +230,7 @@ OSErr SteAppendDeletion(SteAction* a, SInt32 start, SInt32 count, SteInstance* i
         SteStyle style = StyleWithoutObject(start, inst);
         SInt32 n = CountOf<SteSavedStyleRun>(a->styles);
         if (n == 0 || !SteStylesEqual(SteArray<SteSavedStyleRun>(a->styles)[n - 1].style, style))
-            if (OSErr err = InsertEntry(a->styles, n, SteSavedStyleRun{at, style}); err != noErr)
+            if (OSErr err = InsertEntry(a->styles, n, SteSavedStyleRun { at, style }); err != noErr)
                 return err;
     }
     if (a->objects && SteTextOf(inst)[start] == kSteObjectChar) {
@@ -252,7 +247,7 @@ OSErr SteAppendDeletion(SteAction* a, SInt32 start, SInt32 count, SteInstance* i
         SteRuler ruler = SteRulerAt(start + count, inst);
         SInt32 n = CountOf<SteSavedRuler>(a->rulers);
         if (n == 0 || !SteRulersEqual(SteArray<SteSavedRuler>(a->rulers)[n - 1].ruler, ruler))
-            if (OSErr err = InsertEntry(a->rulers, n, SteSavedRuler{at + count, ruler}); err != noErr)
+            if (OSErr err = InsertEntry(a->rulers, n, SteSavedRuler { at + count, ruler }); err != noErr)
                 return err;
     }
     a->oldLength += count;

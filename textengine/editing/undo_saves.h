@@ -6,8 +6,8 @@
 #include "textengine/editing/undo.h"
 
 struct SteSavedStyleRun {
-    SInt32 offset;   // from the action's offset, at least 0
-    SteStyle style;  // without its object
+    SInt32 offset; // from the action's offset, at least 0
+    SteStyle style; // without its object
 };
 struct SteSavedRuler {
     SInt32 offset;

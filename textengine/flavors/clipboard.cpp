@@ -10,8 +10,8 @@
 
 #include <vector>
 
-const OSType kSteCopyFlavors[8] = {kSteFlavorText,     kSteFlavorStyl,    kSteFlavorFontTable, kSteFlavorParaRuns,
-                                   kSteFlavorRulers,   kSteFlavorStyleRuns, kSteFlavorStyles,  kSteFlavorSoup};
+const OSType kSteCopyFlavors[8] = { kSteFlavorText, kSteFlavorStyl, kSteFlavorFontTable, kSteFlavorParaRuns,
+    kSteFlavorRulers, kSteFlavorStyleRuns, kSteFlavorStyles, kSteFlavorSoup };
 
 namespace {
 
@@ -22,8 +22,13 @@ struct PasteStep {
     int absent;
 };
 constexpr PasteStep kPasteTable[] = {
-    {kSteFlavorStyleRuns, 1, 2}, {kSteFlavorStyles, 4, 2},   {kSteFlavorStyl, 3, 4}, {kSteFlavorFontTable, 4, 4},
-    {kSteFlavorParaRuns, 5, 6},  {kSteFlavorRulers, 6, 6},   {kSteFlavorSoup, 7, 7},
+    { kSteFlavorStyleRuns, 1, 2 },
+    { kSteFlavorStyles, 4, 2 },
+    { kSteFlavorStyl, 3, 4 },
+    { kSteFlavorFontTable, 4, 4 },
+    { kSteFlavorParaRuns, 5, 6 },
+    { kSteFlavorRulers, 6, 6 },
+    { kSteFlavorSoup, 7, 7 },
 };
 constexpr int kPasteEnd = 7;
 
@@ -102,7 +107,7 @@ OSErr SteCopyToScrap(SteInstance* inst)
     Owned made;
     SteObject* object = nullptr;
     if (SteGetSelectedObject(&object, inst) == noErr) {
-        Flavor f{0, nullptr};
+        Flavor f { 0, nullptr };
         if (OSErr err = SteNewHandle(0, 0, &f.h); err != noErr)
             return err;
         made.list.push_back(f);
@@ -111,7 +116,7 @@ OSErr SteCopyToScrap(SteInstance* inst)
     } else {
         size_t n = SteHasFeature(inst, kSteFeatureMonoStyled) ? 1 : std::size(kSteCopyFlavors);
         for (size_t i = 0; i < n; ++i) {
-            Flavor f{kSteCopyFlavors[i], nullptr};
+            Flavor f { kSteCopyFlavors[i], nullptr };
             if (OSErr err = SteNewHandle(0, 0, &f.h); err != noErr)
                 return err;
             made.list.push_back(f);
@@ -149,7 +154,7 @@ OSErr StePasteFrom(ScrapRef scrap, SteInstance* inst)
     Handle text = nullptr;
     OSErr err = SteReadScrapFlavor(scrap, kSteFlavorText, tempFirst, &text);
     if (err == noErr) {
-        read.list.push_back({kSteFlavorText, text});
+        read.list.push_back({ kSteFlavorText, text });
         std::vector<OSType> types;
         std::vector<Handle> handles;
         if (!SteHasFeature(inst, kSteFeatureMonoStyled)) {
@@ -158,7 +163,7 @@ OSErr StePasteFrom(ScrapRef scrap, SteInstance* inst)
                 Handle h = nullptr;
                 OSErr got = SteReadScrapFlavor(scrap, p.flavor, tempFirst, &h);
                 if (got == noErr) {
-                    read.list.push_back({p.flavor, h});
+                    read.list.push_back({ p.flavor, h });
                     types.push_back(p.flavor);
                     handles.push_back(h);
                     step = p.present;
@@ -170,8 +175,8 @@ OSErr StePasteFrom(ScrapRef scrap, SteInstance* inst)
             }
         }
         HLock(text);
-        err = SteInsertFlavors(-1, -1, *text, SInt32(GetHandleSize(text)), kSteEncodingMultiRun, PasteFlags(inst),
-                               SInt32(types.size()), types.data(), handles.data(), inst);
+        err = SteInsertFlavors(-1, -1, *text, SInt32(GetHandleSize(text)), kSteEncodingMultiRun,
+            PasteFlags(inst), SInt32(types.size()), types.data(), handles.data(), inst);
         HUnlock(text);
         return err;
     }
@@ -181,10 +186,10 @@ OSErr StePasteFrom(ScrapRef scrap, SteInstance* inst)
     Handle unicode = nullptr;
     err = SteReadScrapFlavor(scrap, kSteFlavorUnicode, tempFirst, &unicode);
     if (err == noErr) {
-        read.list.push_back({kSteFlavorUnicode, unicode});
+        read.list.push_back({ kSteFlavorUnicode, unicode });
         HLock(unicode);
         err = SteInsertFlavors(-1, -1, *unicode, SInt32(GetHandleSize(unicode)), kSteEncodingUnicode,
-                               PasteFlags(inst) | kSteInsertByteOrderMark, 0, nullptr, nullptr, inst);
+            PasteFlags(inst) | kSteInsertByteOrderMark, 0, nullptr, nullptr, inst);
         HUnlock(unicode);
         return err;
     }
@@ -200,7 +205,7 @@ OSErr StePasteFrom(ScrapRef scrap, SteInstance* inst)
         UInt32 flags = SteHasFeature(inst, kSteFeatureTempMem) ? UInt32(kSteHandleTempMem) : 0;
         if (OSErr got = SteReadScrapFlavor(scrap, kind, flags, &data); got != noErr)
             return got;
-        err = SteInsertObject(kind, data, Point{0, 0}, inst);
+        err = SteInsertObject(kind, data, Point { 0, 0 }, inst);
         if (err != noErr)
             DisposeHandle(data);
         return err;

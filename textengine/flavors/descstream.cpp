@@ -21,7 +21,10 @@ void PutBE32(UInt8* p, UInt32 v)
     p[3] = UInt8(v);
 }
 
-UInt32 GetBE32(const UInt8* p) { return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3]; }
+UInt32 GetBE32(const UInt8* p)
+{
+    return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | p[3];
+}
 
 UInt8* Bytes(Handle h) { return reinterpret_cast<UInt8*>(*h); }
 
@@ -79,8 +82,8 @@ OSErr ContainerExtent(const SteDescItem& ref, Extent* e)
         return noErr;
     }
     SInt32 length = 0;
-    if (!Inside(ref.position, 8, size) || !Read32(ref.handle, SInt64(ref.position) + 4, &length) || length < 8 ||
-        !Inside(SInt64(ref.position) + 8, length, size))
+    if (!Inside(ref.position, 8, size) || !Read32(ref.handle, SInt64(ref.position) + 4, &length) || length < 8
+        || !Inside(SInt64(ref.position) + 8, length, size))
         return errAECorruptData;
     e->countAt = ref.position + 8;
     e->first = ref.position + 16;
@@ -135,7 +138,7 @@ OSErr SteDescOpen(Handle h, SteDescWriter* w)
 {
     if (!h || !w)
         return nilHandleErr;
-    *w = SteDescWriter{};
+    *w = SteDescWriter {};
     w->handle = h;
     w->capacity = GetHandleSize(h);
     return SteDescAppend(w, nullptr, SInt32(kHeaderSize));
@@ -266,13 +269,13 @@ OSErr SteDescClose(SteDescWriter* w)
         return nilHandleErr;
     SetHandleSize(w->handle, w->length);
     OSErr err = MemError();
-    *w = SteDescWriter{};
+    *w = SteDescWriter {};
     return err;
 }
 
 // ---- Reader ----
 
-SteDescItem SteDescTopList(Handle stream) { return SteDescItem{kList, stream, 0}; }
+SteDescItem SteDescTopList(Handle stream) { return SteDescItem { kList, stream, 0 }; }
 
 OSErr SteDescCount(const SteDescItem& ref, SInt32* count)
 {
@@ -283,7 +286,8 @@ OSErr SteDescCount(const SteDescItem& ref, SInt32* count)
     return ReadCount(ref, e, count);
 }
 
-SteDescWalker::SteDescWalker(const SteDescItem& container) : container_(container)
+SteDescWalker::SteDescWalker(const SteDescItem& container)
+    : container_(container)
 {
     Extent e;
     status_ = ContainerExtent(container, &e);
@@ -315,14 +319,14 @@ bool SteDescWalker::next(OSType* key, SteDescItem* entry)
         p += 4;
     }
     SInt32 type = 0, length = 0;
-    if (!Inside(p, 8, end_) || !Read32(container_.handle, p, &type) || !Read32(container_.handle, SInt64(p) + 4, &length) ||
-        !Inside(SInt64(p) + 8, length, end_)) {
+    if (!Inside(p, 8, end_) || !Read32(container_.handle, p, &type)
+        || !Read32(container_.handle, SInt64(p) + 4, &length) || !Inside(SInt64(p) + 8, length, end_)) {
         status_ = errAECorruptData;
         return false;
     }
     if (key)
         *key = k;
-    *entry = SteDescItem{OSType(type), container_.handle, p};
+    *entry = SteDescItem { OSType(type), container_.handle, p };
     Size after = p + 8 + length;
     if (after & 1)
         ++after;
@@ -381,8 +385,8 @@ void SteDescGetData(const SteDescItem& ref, const UInt8** data, SInt32* length)
         return;
     }
     SInt32 n = 0;
-    if (!Inside(ref.position, 8, size) || !Read32(ref.handle, SInt64(ref.position) + 4, &n) ||
-        !Inside(SInt64(ref.position) + 8, n, size))
+    if (!Inside(ref.position, 8, size) || !Read32(ref.handle, SInt64(ref.position) + 4, &n)
+        || !Inside(SInt64(ref.position) + 8, n, size))
         return;
     *data = Bytes(ref.handle) + ref.position + 8;
     *length = n;

@@ -16,8 +16,8 @@
 #include "textengine/instance/types.h"
 
 enum : OSErr {
-    kSteDescNestingErr = -1737,    // a container opened or closed at the wrong level
-    kSteDescReservedErr = -1760,   // a container whose reserved word is not 0
+    kSteDescNestingErr = -1737, // a container opened or closed at the wrong level
+    kSteDescReservedErr = -1760, // a container whose reserved word is not 0
 };
 
 constexpr SInt32 kSteDescMaxLevels = 4;
@@ -26,9 +26,9 @@ struct SteDescWriter {
     Handle handle = nullptr;
     Size capacity = 0;
     Size length = 0;
-    SInt32 level = -1;   // -1 before the top-level list is opened
+    SInt32 level = -1; // -1 before the top-level list is opened
     Size countAt[kSteDescMaxLevels] = {};
-    Size lengthAt[kSteDescMaxLevels] = {};   // 0: the container has no length field
+    Size lengthAt[kSteDescMaxLevels] = {}; // 0: the container has no length field
     bool isList[kSteDescMaxLevels] = {};
 };
 

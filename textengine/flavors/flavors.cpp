@@ -34,10 +34,10 @@ constexpr OSType kTypePoint = FourCC("QDpt");
 constexpr OSType kTypeLeading = FourCC("WEls");
 constexpr OSType kTypeList = FourCC("list");
 
-constexpr OSType kFaceKeys[] = {FourCC("bold"), FourCC("ital"), FourCC("undl"), FourCC("outl"),
-                                FourCC("shad"), FourCC("cond"), FourCC("pexp")};
-constexpr OSType kExtKeys[] = {FourCC("strk"), FourCC("dstr"), FourCC("smcp"), FourCC("alcp"),
-                               FourCC("lowc"), FourCC("hidn"), FourCC("embo"), FourCC("engr")};
+constexpr OSType kFaceKeys[] = { FourCC("bold"), FourCC("ital"), FourCC("undl"), FourCC("outl"),
+    FourCC("shad"), FourCC("cond"), FourCC("pexp") };
+constexpr OSType kExtKeys[] = { FourCC("strk"), FourCC("dstr"), FourCC("smcp"), FourCC("alcp"),
+    FourCC("lowc"), FourCC("hidn"), FourCC("embo"), FourCC("engr") };
 
 // ---- Small helpers ----
 
@@ -61,8 +61,8 @@ OSErr WriteBE(SteDescWriter* w, OSType key, OSType type, UInt32 value, int bytes
 
 OSErr WriteColor(SteDescWriter* w, OSType key, const RGBColor& c)
 {
-    UInt8 b[6] = {UInt8(c.red >> 8),   UInt8(c.red),  UInt8(c.green >> 8),
-                  UInt8(c.green),      UInt8(c.blue >> 8), UInt8(c.blue)};
+    UInt8 b[6] = { UInt8(c.red >> 8), UInt8(c.red), UInt8(c.green >> 8), UInt8(c.green), UInt8(c.blue >> 8),
+        UInt8(c.blue) };
     return SteDescWriteItem(w, key, kTypeColor, b, 6);
 }
 
@@ -89,7 +89,7 @@ RGBColor ColorValue(const SteDescItem& item)
     UInt8 b[6] = {};
     SInt32 length = 0;
     SteDescCopyData(item, &length, b, 6);
-    return RGBColor{UInt16((b[0] << 8) | b[1]), UInt16((b[2] << 8) | b[3]), UInt16((b[4] << 8) | b[5])};
+    return RGBColor { UInt16((b[0] << 8) | b[1]), UInt16((b[2] << 8) | b[3]), UInt16((b[4] << 8) | b[5]) };
 }
 
 bool BoolValue(const SteDescItem& item) { return ValueBE(item, 1) != 0; }
@@ -111,7 +111,8 @@ OSErr CollectInto(SInt32 start, SInt32 end, bool rulers, std::vector<Collected>*
     if (OSErr err = SteNewHandle(0, 0, &h); err != noErr)
         return err;
     SInt32 n = 0;
-    OSErr err = rulers ? SteCollectRulers(start, end, h, &n, inst) : SteCollectStyles(start, end, h, &n, inst);
+    OSErr err
+        = rulers ? SteCollectRulers(start, end, h, &n, inst) : SteCollectStyles(start, end, h, &n, inst);
     if (err == noErr) {
         const auto* c = SteArray<Collected>(h);
         out->assign(c, c + n);
@@ -141,8 +142,9 @@ OSErr WriteRuns(SInt32 start, SInt32 end, Handle h, bool paragraphs, SteInstance
     }
     const SteRun* runs = paragraphs ? SteParaRunsOf(inst) : SteStyleRunsOf(inst);
     SInt32 first = paragraphs ? SteOffsetToParaRun(start, inst) : SteOffsetToRun(start, inst);
-    SInt32 last = end > start ? (paragraphs ? SteOffsetToParaRun(end - 1, inst) : SteOffsetToRun(end - 1, inst))
-                              : first;
+    SInt32 last = end > start
+        ? (paragraphs ? SteOffsetToParaRun(end - 1, inst) : SteOffsetToRun(end - 1, inst))
+        : first;
     std::vector<uint8_t> out;
     qb::ByteWriter w(out);
     for (SInt32 i = first; i <= last; ++i) {
@@ -159,7 +161,7 @@ OSErr WriteRuns(SInt32 start, SInt32 end, Handle h, bool paragraphs, SteInstance
 SteStyle StyleDefaults()
 {
     SteStyle s;
-    s.background = RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    s.background = RGBColor { 0xFFFF, 0xFFFF, 0xFFFF };
     s.mode = 1;
     s.encoding = 0xFFFFFFFF;
     return s;
@@ -174,7 +176,8 @@ void FreeProvisional(SteObject* o)
     delete o;
 }
 
-OSErr ReadStyleRecord(const SteDescItem& record, UInt32 handleFlags, SteFontNameToFamilyProcPtr proc, SteStyle* s)
+OSErr ReadStyleRecord(
+    const SteDescItem& record, UInt32 handleFlags, SteFontNameToFamilyProcPtr proc, SteStyle* s)
 {
     SteDescWalker walk(record);
     if (walk.status() != noErr)
@@ -184,12 +187,14 @@ OSErr ReadStyleRecord(const SteDescItem& record, UInt32 handleFlags, SteFontName
     OSType key = 0;
     SteDescItem item;
     while (walk.next(&key, &item)) {
-        if (const OSType* f = std::find(std::begin(kFaceKeys), std::end(kFaceKeys), key); f != std::end(kFaceKeys)) {
+        if (const OSType* f = std::find(std::begin(kFaceKeys), std::end(kFaceKeys), key);
+            f != std::end(kFaceKeys)) {
             if (BoolValue(item))
                 s->face = Style(s->face | (1 << (f - kFaceKeys)));
             continue;
         }
-        if (const OSType* x = std::find(std::begin(kExtKeys), std::end(kExtKeys), key); x != std::end(kExtKeys)) {
+        if (const OSType* x = std::find(std::begin(kExtKeys), std::end(kExtKeys), key);
+            x != std::end(kExtKeys)) {
             if (BoolValue(item))
                 s->extBits = UInt8(s->extBits | (1 << (x - kExtKeys)));
             continue;
@@ -407,7 +412,7 @@ OSErr ApplyListedStyle(SInt32 from, SInt32 to, SteStyle* listed, SteInstance* in
     if (OSErr err = SteNewObject(provisional->kind, provisional->data, from, inst, &object); err != noErr)
         return err;
     SteSetStoredObjectSize(object, provisional->height, provisional->width, provisional->baseline);
-    provisional->data = nullptr;   // now the object's
+    provisional->data = nullptr; // now the object's
     delete provisional;
     listed->object = nullptr;
     SteTextOf(inst)[from] = kSteObjectChar;
@@ -437,7 +442,8 @@ std::vector<RunEntry> ReadRunEntries(Handle h)
 }
 
 // The span of entry i inside [start, end): empty when its offsets are out of order or outside.
-void EntrySpan(const std::vector<RunEntry>& entries, size_t i, SInt32 start, SInt32 end, SInt32* from, SInt32* to)
+void EntrySpan(
+    const std::vector<RunEntry>& entries, size_t i, SInt32 start, SInt32 end, SInt32* from, SInt32* to)
 {
     SInt64 a = SInt64(start) + entries[i].offset;
     SInt64 b = i + 1 < entries.size() ? SInt64(start) + entries[i + 1].offset : SInt64(end);
@@ -480,12 +486,13 @@ OSErr SteWriteStyleRecord(const SteStyle* s, SteFamilyToFontNameProcPtr proc, St
     for (int bit = 0; err == noErr && bit < 8; ++bit)
         if (s->extBits & (1 << bit))
             err = WriteTrue(w, kExtKeys[bit]);
-    if (err == noErr && (s->face & underline) && s->underline != 0 && s->underline < std::size(kSteUnderlineNames))
+    if (err == noErr && (s->face & underline) && s->underline != 0
+        && s->underline < std::size(kSteUnderlineNames))
         err = WriteBE(w, FourCC("unds"), kTypeEnum, kSteUnderlineNames[s->underline], 4);
     if (err == noErr && (s->color.red || s->color.green || s->color.blue))
         err = WriteColor(w, FourCC("colr"), s->color);
-    if (err == noErr &&
-        (s->background.red != 0xFFFF || s->background.green != 0xFFFF || s->background.blue != 0xFFFF))
+    if (err == noErr
+        && (s->background.red != 0xFFFF || s->background.green != 0xFFFF || s->background.blue != 0xFFFF))
         err = WriteColor(w, FourCC("pbcl"), s->background);
     if (err == noErr && s->mode != 1)
         err = WriteBE(w, FourCC("pptm"), kTypeShort, UInt16(s->mode), 2);
@@ -511,7 +518,8 @@ OSErr SteWriteObjectKeys(UInt32 streamFlags, SteObject* object, SteDescWriter* w
         HUnlock(data);
     }
     if (err == noErr)
-        err = WriteBE(w, FourCC("objs"), kTypePoint, (UInt32(UInt16(object->height)) << 16) | UInt16(object->width), 4);
+        err = WriteBE(
+            w, FourCC("objs"), kTypePoint, (UInt32(UInt16(object->height)) << 16) | UInt16(object->width), 4);
     if (err == noErr && object->baseline != 0)
         err = WriteBE(w, FourCC("objb"), kTypeShort, UInt16(object->baseline), 2);
     SteDisposeHandle(&data);
@@ -577,13 +585,15 @@ OSErr SteWriteRulerRecord(const SteRuler* r, SteDescWriter* w)
 {
     OSErr err = noErr;
     if (r->direction != 1) {
-        OSType name = r->direction == 0 ? FourCC("L->R") : r->direction == -1 ? FourCC("R->L") : FourCC("deft");
+        OSType name = r->direction == 0 ? FourCC("L->R")
+            : r->direction == -1        ? FourCC("R->L")
+                                        : FourCC("deft");
         err = WriteBE(w, FourCC("LDIR"), kTypeEnum, name, 4);
     }
     if (err == noErr) {
         OSType name = r->justification >= -2 && r->justification <= 2
-                          ? kSteJustificationNames[r->justification - kSteJustificationFirst]
-                          : FourCC("deft");
+            ? kSteJustificationNames[r->justification - kSteJustificationFirst]
+            : FourCC("deft");
         err = WriteBE(w, FourCC("pjst"), kTypeEnum, name, 4);
     }
     if (err == noErr && r->leading != 0) {
@@ -600,11 +610,9 @@ OSErr SteWriteRulerRecord(const SteRuler* r, SteDescWriter* w)
             err = WriteBE(w, FourCC("ledg"), kTypeFixed, UInt32(r->leading), 4);
         }
     }
-    const std::pair<OSType, Fixed> measures[] = {{FourCC("lein"), r->leftIndent},
-                                                 {FourCC("riin"), r->rightIndent},
-                                                 {FourCC("fidt"), r->firstIndent},
-                                                 {FourCC("spbe"), r->spaceBefore},
-                                                 {FourCC("spaf"), r->spaceAfter}};
+    const std::pair<OSType, Fixed> measures[] = { { FourCC("lein"), r->leftIndent },
+        { FourCC("riin"), r->rightIndent }, { FourCC("fidt"), r->firstIndent },
+        { FourCC("spbe"), r->spaceBefore }, { FourCC("spaf"), r->spaceAfter } };
     for (const auto& [key, value] : measures)
         if (err == noErr && value != 0)
             err = WriteBE(w, key, kTypeFixed, UInt32(value), 4);
@@ -656,9 +664,15 @@ OSErr SteWriteRulers(SInt32 start, SInt32 end, Handle h, SteInstance* inst)
 
 // ---- Readers ----
 
-SInt32 SteStyleListCount(Handle list) { return list ? SInt32(GetHandleSize(list) / Size(sizeof(SteStyle))) : 0; }
+SInt32 SteStyleListCount(Handle list)
+{
+    return list ? SInt32(GetHandleSize(list) / Size(sizeof(SteStyle))) : 0;
+}
 
-SInt32 SteRulerListCount(Handle list) { return list ? SInt32(GetHandleSize(list) / Size(sizeof(SteRuler))) : 0; }
+SInt32 SteRulerListCount(Handle list)
+{
+    return list ? SInt32(GetHandleSize(list) / Size(sizeof(SteRuler))) : 0;
+}
 
 OSErr SteReadStyles(Handle weSt, Handle* list, UInt32 handleFlags, SteFontNameToFamilyProcPtr proc)
 {
@@ -722,7 +736,7 @@ OSErr SteReadTabs(const SteDescItem& tabList, SteRuler* ruler)
             continue;
         SteDescItem indent;
         if (SteDescGetKeyed(record, FourCC("indt"), &indent) != noErr)
-            break;   // a stop without a position ends the list
+            break; // a stop without a position ends the list
         if (indent.type != kTypeFixed)
             continue;
         SteTab tab;
@@ -747,7 +761,7 @@ OSErr SteReadTabs(const SteDescItem& tabList, SteRuler* ruler)
         ruler->tabs[count++] = tab;
     }
     for (SInt32 i = count; i < kSteMaxTabs; ++i)
-        ruler->tabs[i] = SteTab{};
+        ruler->tabs[i] = SteTab {};
     ruler->tabCount = count;
     return walk.status() == kSteDescReservedErr ? walk.status() : OSErr(noErr);
 }

@@ -5,15 +5,15 @@
 //                   distinct style or ruler; default-valued keys are left out, unknown keys
 //                   are skipped on reading.
 //
-// A style list is a handle of SteStyle records; a style with an embedded object points to a provisional object (owner
-// null) that applying the list turns into a real object. A ruler list is a handle of SteRuler.
+// A style list is a handle of SteStyle records; a style with an embedded object points to a provisional
+// object (owner null) that applying the list turns into a real object. A ruler list is a handle of SteRuler.
 #pragma once
 
 #include "textengine/flavors/descstream.h"
 #include "textengine/instance/instance.h"
 
 enum : UInt32 {
-    kSteStreamObjectKeys = 0x100,   // "WEst": add the embedded objects' data
+    kSteStreamObjectKeys = 0x100, // "WEst": add the embedded objects' data
     kSteStreamFlagsForObjects = 0xFF,
 };
 

@@ -68,7 +68,8 @@ Entry ReadEntry(Handle fish, SInt32 i)
 
 } // namespace
 
-OSErr SteWriteFontTable(SInt32 start, SInt32 end, Handle h, SteFamilyToFontNameProcPtr proc, SteInstance* inst)
+OSErr SteWriteFontTable(
+    SInt32 start, SInt32 end, Handle h, SteFamilyToFontNameProcPtr proc, SteInstance* inst)
 {
     if (!h)
         return nilHandleErr;

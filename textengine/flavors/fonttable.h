@@ -12,7 +12,8 @@ constexpr OSType kSteFontTableTag = FourCC("FISH");
 constexpr UInt32 kSteFontTableVersion = 0x01018000;
 
 // A null procedure means the instance's "ff2n" hook.
-OSErr SteWriteFontTable(SInt32 start, SInt32 end, Handle h, SteFamilyToFontNameProcPtr proc, SteInstance* inst);
+OSErr SteWriteFontTable(
+    SInt32 start, SInt32 end, Handle h, SteFamilyToFontNameProcPtr proc, SteInstance* inst);
 OSErr SteWriteFontTableAll(Handle h, SteFamilyToFontNameProcPtr proc, SteInstance* inst);
 // Gives each entry of a font table the local family of its name (through the procedure);
 // changed tells whether any family differs from the stored one.

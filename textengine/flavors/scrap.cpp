@@ -82,9 +82,9 @@ OSErr SteApplySoupAt(SInt32 offset, Handle soup, SteInstance* inst)
         r.s16();
         if (!r.ok() || length < 0 || !r.has(size_t(length)))
             return errAECorruptData;
-        SInt64 placeholder = SInt64(offset) + at;   // 64 bits: a hostile offset must not wrap
-        if (at < 0 || placeholder < 0 || placeholder >= inst->textLength ||
-            SteTextOf(inst)[placeholder] != kSteObjectChar)
+        SInt64 placeholder = SInt64(offset) + at; // 64 bits: a hostile offset must not wrap
+        if (at < 0 || placeholder < 0 || placeholder >= inst->textLength
+            || SteTextOf(inst)[placeholder] != kSteObjectChar)
             return errAECorruptData;
         Handle data = nullptr;
         if (OSErr err = SteNewHandle(length, SteHandleFlags(inst), &data); err != noErr)
@@ -126,9 +126,9 @@ OSErr SteApplyStyleScrapAt(SInt32 start, SInt32 end, Handle styl, SteInstance* i
     std::vector<Entry> entries;
     entries.reserve(size_t(n));
     for (SInt32 i = 0; i < n; ++i) {
-        Entry e{};
+        Entry e {};
         e.offset = head.s32();
-        head.s16();   // line height and ascent come from this machine's fonts
+        head.s16(); // line height and ascent come from this machine's fonts
         head.s16();
         e.style.font = head.s16();
         e.style.face = head.u8();
@@ -148,8 +148,8 @@ OSErr SteApplyStyleScrapAt(SInt32 start, SInt32 end, Handle styl, SteInstance* i
         to = std::min<SInt64>(to, end);
         if (to <= from)
             continue;
-        if (OSErr err = SteSetStyleRange(SInt32(from), SInt32(to), kSteModeFontFaceSizeColor,
-                                         &entries[size_t(i)].style, inst);
+        if (OSErr err = SteSetStyleRange(
+                SInt32(from), SInt32(to), kSteModeFontFaceSizeColor, &entries[size_t(i)].style, inst);
             err != noErr)
             return err;
     }
@@ -291,7 +291,8 @@ OSErr SteCopyRangeAsScrap(SInt32 start, SInt32 end, Handle text, Handle styl, Ha
         if (OSErr err = SteStreamRange(start, end, kSteFlavorStyl, 0, styl, inst); err != noErr)
             return err;
     if (soup)
-        if (OSErr err = SteStreamRange(start, end, kSteFlavorSoup, kSteStreamForScrap, soup, inst); err != noErr)
+        if (OSErr err = SteStreamRange(start, end, kSteFlavorSoup, kSteStreamForScrap, soup, inst);
+            err != noErr)
             return err;
     return noErr;
 }

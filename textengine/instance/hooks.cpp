@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr Point kOne{1, 1};
+constexpr Point kOne { 1, 1 };
 
 // One axis of the auto-scroll: how far to move the text towards the mouse.
 SInt32 ScrollDelta(SInt32 mouse, SInt32 viewLow, SInt32 viewHigh, SInt32 scrolled, SInt32 range)
 {
     if (mouse > viewHigh && scrolled < range)
-        return std::max({viewHigh - mouse, -(range - scrolled), SInt32(-30)});
+        return std::max({ viewHigh - mouse, -(range - scrolled), SInt32(-30) });
     if (mouse < viewLow && scrolled > 0)
-        return std::min({viewLow - mouse, scrolled, SInt32(30)});
+        return std::min({ viewLow - mouse, scrolled, SInt32(30) });
     return 0;
 }
 
@@ -44,7 +44,8 @@ Boolean SteDefaultClickLoop(SteInstance* inst)
     const Rect32& v = view->viewRect;
     const Rect32& d = view->destRect;
     SInt32 dv = ScrollDelta(mouse.v, v.top, v.bottom, v.top - d.top, (d.bottom - d.top) - (v.bottom - v.top));
-    SInt32 dh = ScrollDelta(mouse.h, v.left, v.right, v.left - d.left, (d.right - d.left) - (v.right - v.left));
+    SInt32 dh
+        = ScrollDelta(mouse.h, v.left, v.right, v.left - d.left, (d.right - d.left) - (v.right - v.left));
     if (dv != 0 || dh != 0) {
         SteScrollBy(dh, dv, inst);
         inst->trackingTimeout = 3;
@@ -68,7 +69,7 @@ void SteDefaultDrawText(Ptr text, SInt16 length, Fixed slop, JustStyleCode runPo
 }
 
 SInt16 SteDefaultPixelToChar(Ptr text, SInt16 length, Fixed slop, Fixed* width, Boolean* leadingEdge,
-                             JustStyleCode runPosition, Fixed, SteInstance*)
+    JustStyleCode runPosition, Fixed, SteInstance*)
 {
     Fixed remaining = 0;
     SInt16 offset = PixelToChar(text, length, slop, *width, leadingEdge, &remaining, runPosition, kOne, kOne);
@@ -77,13 +78,13 @@ SInt16 SteDefaultPixelToChar(Ptr text, SInt16 length, Fixed slop, Fixed* width, 
 }
 
 SInt16 SteDefaultCharToPixel(Ptr text, SInt16 length, Fixed slop, SInt32 offset, SInt16 direction,
-                             JustStyleCode runPosition, SInt16, SteInstance*)
+    JustStyleCode runPosition, SInt16, SteInstance*)
 {
     return CharToPixel(text, length, slop, offset, direction, runPosition, kOne, kOne);
 }
 
-StyledLineBreakCode SteSimpleLineBreak(Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width,
-                                       SInt32* offset, SteInstance*)
+StyledLineBreakCode SteSimpleLineBreak(
+    Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width, SInt32* offset, SteInstance*)
 {
     if (length == 0) {
         *offset = 0;
@@ -91,8 +92,8 @@ StyledLineBreakCode SteSimpleLineBreak(Ptr text, SInt32 length, SInt32 runStart,
     }
     const UInt8* t = reinterpret_cast<const UInt8*>(text);
     auto measure = [&](SInt32 end, Boolean* leading, Fixed* remaining) {
-        return SInt32(PixelToChar(text + runStart, end - runStart, 0, *width, leading, remaining, onlyStyleRun, kOne,
-                                  kOne));
+        return SInt32(PixelToChar(
+            text + runStart, end - runStart, 0, *width, leading, remaining, onlyStyleRun, kOne, kOne));
     };
     // A CR inside the run ends the segment after it. Only the bytes up to the overflow can
     // hold the CR that matters, so the search stops there: long runs stay cheap per line.
@@ -108,7 +109,7 @@ StyledLineBreakCode SteSimpleLineBreak(Ptr text, SInt32 length, SInt32 runStart,
             measure(segEnd, &leading, &remaining);
             *width = remaining;
         } else {
-            *width = -1 << 16;   // the CR itself overflows: it still ends the line
+            *width = -1 << 16; // the CR itself overflows: it still ends the line
         }
         *offset = segEnd;
         return smBreakWord;
@@ -135,14 +136,14 @@ StyledLineBreakCode SteSimpleLineBreak(Ptr text, SInt32 length, SInt32 runStart,
     return smBreakChar;
 }
 
-StyledLineBreakCode SteDefaultLineBreak(Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width,
-                                        SInt32* offset, SteInstance*)
+StyledLineBreakCode SteDefaultLineBreak(
+    Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width, SInt32* offset, SteInstance*)
 {
     return StyledLineBreak(text, length, runStart, runEnd, 0, width, offset);
 }
 
 void SteDefaultWordBreak(Ptr text, SInt16 length, SInt16 offset, Boolean leadingEdge, OffsetTable offsets,
-                         ScriptCode script, SteInstance*)
+    ScriptCode script, SteInstance*)
 {
     FindWordBreaks(text, length, offset, leadingEdge, nullptr, offsets, script);
 }
@@ -162,7 +163,7 @@ void SteDefaultErase(const Rect* r, SteInstance*) { EraseRect(r); }
 void SteDefaultDrawInputHilite(const Rect* r, SInt16 kind, SteInstance*)
 {
     SInt16 thickness = 1;
-    RGBColor color{0, 0, 0};
+    RGBColor color { 0, 0, 0 };
     Pattern pattern;
     for (auto& b : pattern.pat)
         b = 0xFF;
@@ -174,26 +175,34 @@ void SteDefaultDrawInputHilite(const Rect* r, SInt16 kind, SteInstance*)
         }
     };
     switch (kind) {
-    case 2: grey = true; break;
-    case 3: grey = true; thickness = 2; break;
-    case 4: break;
-    case 5: thickness = 2; break;
-    case 0x6777:   // "gw"
+    case 2:
+        grey = true;
+        break;
+    case 3:
+        grey = true;
+        thickness = 2;
+        break;
+    case 4:
+        break;
+    case 5:
+        thickness = 2;
+        break;
+    case 0x6777: // "gw"
         setPattern(0x88552200, 0x88552200);
         thickness = 3;
-        color = {0, 0x8888, 0};
+        color = { 0, 0x8888, 0 };
         break;
-    case 0x6F77:   // "ow"
+    case 0x6F77: // "ow"
         setPattern(0x88552200, 0x88552200);
         thickness = 3;
-        color = {0xFFFF, 0x9999, 0};
+        color = { 0xFFFF, 0x9999, 0 };
         break;
-    case 0x7277:   // "rw"
+    case 0x7277: // "rw"
         setPattern(0x88552200, 0x88552200);
         thickness = 3;
-        color = {0xFFFF, 0, 0};
+        color = { 0xFFFF, 0, 0 };
         break;
-    case 0x6874:   // "ht": shown hidden text
+    case 0x6874: // "ht": shown hidden text
         setPattern(0x88000000, 0x88000000);
         break;
     default:
@@ -204,10 +213,10 @@ void SteDefaultDrawInputHilite(const Rect* r, SInt16 kind, SteInstance*)
         GetBackColor(&back);
         if (!GetGray(GetGDevice(), &back, &color)) {
             setPattern(0xAA55AA55, 0xAA55AA55);
-            color = {0, 0, 0};
+            color = { 0, 0, 0 };
         }
     }
-    Rect mark{SInt16(r->bottom - thickness), SInt16(r->left + 1), r->bottom, SInt16(r->right - 1)};
+    Rect mark { SInt16(r->bottom - thickness), SInt16(r->left + 1), r->bottom, SInt16(r->right - 1) };
     if (mark.right <= mark.left)
         return;
     PenState pen;

@@ -70,8 +70,8 @@ UInt32 EnvironmentState()
         state |= kSteStateMultiScript;
         if (GetScriptManagerVariable(smDoubleByte)) {
             for (SInt16 script = 0; script <= 32; ++script) {
-                if (GetScriptVariable(script, smScriptEnabled) &&
-                    !(GetScriptVariable(script, smScriptFlags) & (1 << smsfSingByte))) {
+                if (GetScriptVariable(script, smScriptEnabled)
+                    && !(GetScriptVariable(script, smScriptFlags) & (1 << smsfSingByte))) {
                     state |= kSteStateDoubleByte;
                     break;
                 }
@@ -117,8 +117,8 @@ OSErr SteCreate(const Rect32* destRect, const Rect32* viewRect, UInt32 features,
     inst->lineCount = inst->styleCount = inst->styleRunCount = inst->rulerCount = inst->paraRunCount = 1;
     inst->inputStart = inst->inputEnd = -1;
     inst->defaultTabWidth = kDefaultTabWidth;
-    SteStyleRunsOf(inst)[1] = {1, -1};
-    SteParaRunsOf(inst)[1] = {1, -1};
+    SteStyleRunsOf(inst)[1] = { 1, -1 };
+    SteParaRunsOf(inst)[1] = { 1, -1 };
     SteStyleTableOf(inst)[0].refCount = 1;
     SteRulerEntry& ruler0 = SteRulerTableOf(inst)[0];
     ruler0.refCount = 1;
@@ -145,8 +145,8 @@ OSErr SteCreate(const Rect32* destRect, const Rect32* viewRect, UInt32 features,
     }
 
     SteStyleMetrics& style0 = SteStyleTableOf(inst)[0].m;
-    style0.style = SteStyle{};
-    style0.style.background = {0xFFFF, 0xFFFF, 0xFFFF};
+    style0.style = SteStyle {};
+    style0.style.background = { 0xFFFF, 0xFFFF, 0xFFFF };
     style0.style.mode = 1;
     SteMergeStyle(&textStyle, &style0.style, 0, kSteModeFontFaceSizeColor);
     SteFontToEncoding(style0.style.font, &style0.style.encoding);
@@ -164,7 +164,7 @@ OSErr SteCreate(const Rect32* destRect, const Rect32* viewRect, UInt32 features,
 
     inst->signature = kSteSignature;
     inst->version = kSteVersion;
-    SteNewTSMDocument(inst);   // no input method service is no failure
+    SteNewTSMDocument(inst); // no input method service is no failure
     *out = inst;
     return noErr;
 }
@@ -197,7 +197,7 @@ OSErr SteUseText(Handle text, SteInstance* inst)
     SteFixInlineInput(inst);
     inst->modCount = 0;
     SteClearUndo(inst);
-    inst->state &= ~kSteStateGroupOpen;   // a group open over the old text went with it
+    inst->state &= ~kSteStateGroupOpen; // a group open over the old text went with it
     SteDisposeStyleObjects(inst);
     if (text != inst->text)
         SteDisposeHandle(&inst->text);
@@ -210,8 +210,8 @@ OSErr SteUseText(Handle text, SteInstance* inst)
     SInt32 firstStyle = runs[0].index;
     SetHandleSize(inst->styleRuns, Size(2 * sizeof(SteRun)));
     runs = SteStyleRunsOf(inst);
-    runs[0] = {0, firstStyle};
-    runs[1] = {inst->textLength + 1, -1};
+    runs[0] = { 0, firstStyle };
+    runs[1] = { inst->textLength + 1, -1 };
     inst->styleRunCount = 1;
     SteStyleTableOf(inst)[firstStyle].refCount = 1;
 
@@ -219,8 +219,8 @@ OSErr SteUseText(Handle text, SteInstance* inst)
     SInt32 firstRuler = paras[0].index;
     SetHandleSize(inst->paraRuns, Size(2 * sizeof(SteRun)));
     paras = SteParaRunsOf(inst);
-    paras[0] = {0, firstRuler};
-    paras[1] = {inst->textLength + 1, -1};
+    paras[0] = { 0, firstRuler };
+    paras[1] = { inst->textLength + 1, -1 };
     inst->paraRunCount = 1;
     SteRulerEntry* rulers = SteRulerTableOf(inst);
     for (SInt32 i = 0; i < inst->rulerCount; ++i)
@@ -232,8 +232,8 @@ OSErr SteUseText(Handle text, SteInstance* inst)
 
     SetHandleSize(inst->lines, Size(2 * sizeof(SteLine)));
     SteLine* lines = SteLinesOf(inst);
-    lines[0] = SteLine{};
-    lines[1] = SteLine{};
+    lines[0] = SteLine {};
+    lines[1] = SteLine {};
     lines[1].start = inst->textLength;
     lines[1].ascent = kSteLineParaStart;
     inst->lineCount = 1;
@@ -246,7 +246,8 @@ OSErr SteUseText(Handle text, SteInstance* inst)
     return noErr;
 }
 
-OSErr SteNewView(GrafPtr port, const Rect32* destRect, const Rect32* viewRect, SteInstance* inst, SteView** out)
+OSErr SteNewView(
+    GrafPtr port, const Rect32* destRect, const Rect32* viewRect, SteInstance* inst, SteView** out)
 {
     *out = nullptr;
     auto* view = new (std::nothrow) SteView;
@@ -310,8 +311,8 @@ SInt16 SteFeatureFlag(SInt16 bit, SInt16 action, SteInstance* inst)
 
 void SteInstallDefaultHooks(SteInstance* inst)
 {
-    static const SteLineBreakProcPtr lineBreak =
-        GetScriptManagerVariable(smEnabled) <= 1 ? SteSimpleLineBreak : SteDefaultLineBreak;
+    static const SteLineBreakProcPtr lineBreak
+        = GetScriptManagerVariable(smEnabled) <= 1 ? SteSimpleLineBreak : SteDefaultLineBreak;
     SteHooks& h = inst->hooks;
     if (!h.clickLoop)
         h.clickLoop = SteDefaultClickLoop;

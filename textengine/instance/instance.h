@@ -13,24 +13,24 @@ struct SteView {
     SteInstance* owner = nullptr;
     GrafPtr port = nullptr;
     Rect32 viewRect;
-    Rect32 destRect;    // the text's frame: top = origin of line 0, width = layout width
-    SInt32 margin = 0;  // destination left minus view left at creation, at least 0
+    Rect32 destRect; // the text's frame: top = origin of line 0, width = layout width
+    SInt32 margin = 0; // destination left minus view left at creation, at least 0
     RgnHandle viewRgn = nullptr;
     RgnHandle hiliteRgn = nullptr;
     RGBColor hiliteColor;
-    SInt16 inactiveMode = 0;   // 0 automatic, 1 hilite, 2 outline, 3 none
-    uintptr_t value = 0;       // free for the owner
+    SInt16 inactiveMode = 0; // 0 automatic, 1 hilite, 2 outline, 3 none
+    uintptr_t value = 0; // free for the owner
 };
 
 struct SteInstance {
     UInt32 signature = 0;
     UInt32 version = 0;
     Handle text = nullptr;
-    Handle lines = nullptr;       // SteLine, line count + 1 (sentinel)
-    Handle styles = nullptr;      // SteStyleEntry, style count
-    Handle styleRuns = nullptr;   // SteRun, style run count + 1 (sentinel)
-    Handle rulers = nullptr;      // SteRulerEntry, ruler count
-    Handle paraRuns = nullptr;    // SteRun, paragraph run count + 1 (sentinel)
+    Handle lines = nullptr; // SteLine, line count + 1 (sentinel)
+    Handle styles = nullptr; // SteStyleEntry, style count
+    Handle styleRuns = nullptr; // SteRun, style run count + 1 (sentinel)
+    Handle rulers = nullptr; // SteRulerEntry, ruler count
+    Handle paraRuns = nullptr; // SteRun, paragraph run count + 1 (sentinel)
     SInt32 textLength = 0;
     SInt32 lineCount = 0;
     SInt32 styleCount = 0;
@@ -67,7 +67,7 @@ struct SteInstance {
     SInt32 widestLine = 0;
     EventLoopTimerRef caretTimer = nullptr;
     SteObject* firstObject = nullptr;
-    SteObject* lastObject = nullptr;   // the list's sentinel
+    SteObject* lastObject = nullptr; // the list's sentinel
     SteObject* hoveredObject = nullptr;
     Handle objectHandlers = nullptr;
     // Where a change of paragraph formats reaches beyond the edited range: the next
@@ -85,13 +85,17 @@ UInt32 SteGetVersion();
 Boolean SteIsValidInstance(const SteInstance* inst);
 
 // ---- Views ----
-OSErr SteNewView(GrafPtr port, const Rect32* destRect, const Rect32* viewRect, SteInstance* inst, SteView** out);
+OSErr SteNewView(
+    GrafPtr port, const Rect32* destRect, const Rect32* viewRect, SteInstance* inst, SteView** out);
 void SteDisposeView(SteView* view);
 
 // ---- Feature bits and hooks ----
 // Action 1 sets, 0 clears, -2 toggles, anything else queries; returns the previous state.
 SInt16 SteFeatureFlag(SInt16 bit, SInt16 action, SteInstance* inst);
-inline bool SteHasFeature(const SteInstance* inst, SInt16 bit) { return (inst->features & SteFeatureMask(bit)) != 0; }
+inline bool SteHasFeature(const SteInstance* inst, SInt16 bit)
+{
+    return (inst->features & SteFeatureMask(bit)) != 0;
+}
 void SteInstallDefaultHooks(SteInstance* inst);
 
 SInt32 SteCountCRs(const void* text, SInt32 length);
@@ -101,6 +105,12 @@ void SteDisposeStyleObjects(SteInstance* inst);
 inline SteLine* SteLinesOf(const SteInstance* inst) { return SteArray<SteLine>(inst->lines); }
 inline SteRun* SteStyleRunsOf(const SteInstance* inst) { return SteArray<SteRun>(inst->styleRuns); }
 inline SteRun* SteParaRunsOf(const SteInstance* inst) { return SteArray<SteRun>(inst->paraRuns); }
-inline SteStyleEntry* SteStyleTableOf(const SteInstance* inst) { return SteArray<SteStyleEntry>(inst->styles); }
-inline SteRulerEntry* SteRulerTableOf(const SteInstance* inst) { return SteArray<SteRulerEntry>(inst->rulers); }
+inline SteStyleEntry* SteStyleTableOf(const SteInstance* inst)
+{
+    return SteArray<SteStyleEntry>(inst->styles);
+}
+inline SteRulerEntry* SteRulerTableOf(const SteInstance* inst)
+{
+    return SteArray<SteRulerEntry>(inst->rulers);
+}
 inline UInt8* SteTextOf(const SteInstance* inst) { return reinterpret_cast<UInt8*>(*inst->text); }

@@ -99,7 +99,7 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
         if (offset < 0 || offset > size)
             return paramErr;
         if (SInt64(size) + length > INT32_MAX)
-            return memFullErr;   // more than a block can hold
+            return memFullErr; // more than a block can hold
         SetHandleSize(h, size + length);
         if (OSErr err = MemError(); err != noErr)
             return err;
@@ -109,7 +109,7 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
             std::memcpy(p + offset, bytes, size_t(length));
     } else if (length < 0) {
         if (length == INT32_MIN)
-            return paramErr;   // more than any block holds
+            return paramErr; // more than any block holds
         SInt32 n = -length;
         if (offset == -1)
             offset = size - n;
@@ -201,13 +201,13 @@ void SteLongRectToRect(const Rect32* lr, Rect* out)
     out->right = SteClamp16(lr->right);
 }
 
-void StePointToLongPoint(Point p, Point32* out) { *out = {p.v, p.h}; }
+void StePointToLongPoint(Point p, Point32* out) { *out = { p.v, p.h }; }
 
-void SteRectToLongRect(const Rect* r, Rect32* out) { *out = {r->top, r->left, r->bottom, r->right}; }
+void SteRectToLongRect(const Rect* r, Rect32* out) { *out = { r->top, r->left, r->bottom, r->right }; }
 
 void SteSetLongRect(Rect32* r, SInt32 left, SInt32 top, SInt32 right, SInt32 bottom)
 {
-    *r = {top, left, bottom, right};
+    *r = { top, left, bottom, right };
 }
 
 void SteOffsetLongRect(Rect32* r, SInt32 dh, SInt32 dv)

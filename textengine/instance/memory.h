@@ -9,8 +9,8 @@
 
 // ---- Handles, pointers, regions ----
 enum : UInt32 {
-    kSteHandleClear = 1,     // zero the new block
-    kSteHandleTempMem = 2,   // temporary memory first
+    kSteHandleClear = 1, // zero the new block
+    kSteHandleTempMem = 2, // temporary memory first
 };
 
 OSErr SteNewHandle(Size size, UInt32 flags, Handle* out);
@@ -42,7 +42,7 @@ UInt32 SteHandleFlags(const SteInstance* inst);
 constexpr SInt32 kSteMax16 = std::numeric_limits<SInt16>::max();
 // A 32-bit coordinate clamped to the drawing layer's -kSteMax16..kSteMax16.
 inline SInt16 SteClamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -kSteMax16, kSteMax16)); }
-void SteLongPointToPoint(const Point32* lp, Point* out);   // clamped to -kSteMax16..kSteMax16
+void SteLongPointToPoint(const Point32* lp, Point* out); // clamped to -kSteMax16..kSteMax16
 void SteLongRectToRect(const Rect32* lr, Rect* out);
 void StePointToLongPoint(Point p, Point32* out);
 void SteRectToLongRect(const Rect* r, Rect32* out);
@@ -51,8 +51,4 @@ void SteOffsetLongRect(Rect32* r, SInt32 dh, SInt32 dv);
 Boolean StePtInLongRect(const Point32* p, const Rect32* r);
 
 // ---- Typed views of the instance's array handles ----
-template <class T>
-inline T* SteArray(Handle h)
-{
-    return reinterpret_cast<T*>(*h);
-}
+template <class T> inline T* SteArray(Handle h) { return reinterpret_cast<T*>(*h); }

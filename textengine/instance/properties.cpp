@@ -41,4 +41,7 @@ OSErr SteGetUserValue(SInt32 id, uintptr_t* value, SteInstance* inst)
     return SteGetProperty(kSteUserValueTag, id, SInt32(sizeof *value), nullptr, value, inst);
 }
 
-OSErr SteRemoveUserValue(SInt32 id, SteInstance* inst) { return SteRemoveProperty(kSteUserValueTag, id, inst); }
+OSErr SteRemoveUserValue(SInt32 id, SteInstance* inst)
+{
+    return SteRemoveProperty(kSteUserValueTag, id, inst);
+}

@@ -6,9 +6,15 @@
 #include <cstddef>
 #include <cstring>
 
-#define STE_FIELD(sel, field) {FourCC(sel), UInt16(offsetof(SteInstance, field)), UInt16(sizeof(SteInstance::field))}
-#define STE_HOOK(sel, field)                                                                                          \
-    {FourCC(sel), UInt16(offsetof(SteInstance, hooks) + offsetof(SteHooks, field)), UInt16(sizeof(SteHooks::field))}
+#define STE_FIELD(sel, field)                                                                                \
+    {                                                                                                        \
+        FourCC(sel), UInt16(offsetof(SteInstance, field)), UInt16(sizeof(SteInstance::field))                \
+    }
+#define STE_HOOK(sel, field)                                                                                 \
+    {                                                                                                        \
+        FourCC(sel), UInt16(offsetof(SteInstance, hooks) + offsetof(SteHooks, field)),                       \
+            UInt16(sizeof(SteHooks::field))                                                                  \
+    }
 
 const SteSelectorEntry kSteInfoSelectors[] = {
     STE_FIELD("refc", refCon),
@@ -35,7 +41,7 @@ const SteSelectorEntry kSteInfoSelectors[] = {
     STE_HOOK("undo", undoEvent),
     STE_HOOK("prep", prepareView),
     STE_FIELD("prop", properties),
-    {0, 0, 0},
+    { 0, 0, 0 },
 };
 
 #undef STE_FIELD
@@ -49,7 +55,8 @@ const SteSelectorEntry* SteLookupSelector(const SteSelectorEntry* table, OSType 
     return e;
 }
 
-OSErr SteGetFieldBySelector(const SteSelectorEntry* table, OSType selector, uintptr_t* value, const void* record)
+OSErr SteGetFieldBySelector(
+    const SteSelectorEntry* table, OSType selector, uintptr_t* value, const void* record)
 {
     const SteSelectorEntry* e = SteLookupSelector(table, selector);
     if (e->size == 0)
@@ -65,7 +72,8 @@ OSErr SteGetFieldBySelector(const SteSelectorEntry* table, OSType selector, uint
     return noErr;
 }
 
-OSErr SteSetFieldBySelector(const SteSelectorEntry* table, OSType selector, const uintptr_t* value, void* record)
+OSErr SteSetFieldBySelector(
+    const SteSelectorEntry* table, OSType selector, const uintptr_t* value, void* record)
 {
     const SteSelectorEntry* e = SteLookupSelector(table, selector);
     if (e->size == 0)

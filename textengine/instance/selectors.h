@@ -5,8 +5,8 @@
 
 struct SteSelectorEntry {
     OSType selector;
-    UInt16 position;   // byte offset of the field in its record
-    UInt16 size;       // 0 ends the table
+    UInt16 position; // byte offset of the field in its record
+    UInt16 size; // 0 ends the table
 };
 
 // The instance fields by selector; ended by an entry of size 0.
@@ -15,8 +15,10 @@ extern const SteSelectorEntry kSteInfoSelectors[];
 // The entry for a selector, or the ending entry (size 0) when the table does not have it.
 const SteSelectorEntry* SteLookupSelector(const SteSelectorEntry* table, OSType selector);
 // Values are pointer-wide: hooks and reference values hold pointers here.
-OSErr SteGetFieldBySelector(const SteSelectorEntry* table, OSType selector, uintptr_t* value, const void* record);
-OSErr SteSetFieldBySelector(const SteSelectorEntry* table, OSType selector, const uintptr_t* value, void* record);
+OSErr SteGetFieldBySelector(
+    const SteSelectorEntry* table, OSType selector, uintptr_t* value, const void* record);
+OSErr SteSetFieldBySelector(
+    const SteSelectorEntry* table, OSType selector, const uintptr_t* value, void* record);
 
 // "port" addresses the current view's port (-9465 without a view).
 OSErr SteGetInfo(OSType selector, uintptr_t* value, const SteInstance* inst);

@@ -18,7 +18,7 @@ struct SteAction;
 
 // ---- Status codes ----
 enum : OSErr {
-    kSteHiddenTextRefused = 129,   // a deletion next to hidden text was refused (nothing deleted)
+    kSteHiddenTextRefused = 129, // a deletion next to hidden text was refused (nothing deleted)
     kSteNoViewErr = -9465,
     kSteBadValueErr = -9466,
     kSteTabOrderErr = -9467,
@@ -31,7 +31,7 @@ enum : OSErr {
     kSteReadOnlyErr = -9476,
     kSteNoObjectErr = -9477,
     kSteNoHandlerErr = -9478,
-    kSteGroupOpenErr = -603,    // an undo group is open (or, for closing, none is)
+    kSteGroupOpenErr = -603, // an undo group is open (or, for closing, none is)
     kSteNothingToUndoErr = -10015,
 };
 
@@ -83,9 +83,9 @@ constexpr UInt8 kSteCR = 0x0D;
 constexpr UInt8 kSteObjectChar = 0x01;
 
 // ---- Character style ----
-using SteLocaleRef = const void*;   // an interned locale, null for none
+using SteLocaleRef = const void*; // an interned locale, null for none
 
-enum : UInt8 {   // extended style bits
+enum : UInt8 { // extended style bits
     kSteExtStrike = 0x01,
     kSteExtDoubleStrike = 0x02,
     kSteExtSmallCaps = 0x04,
@@ -100,16 +100,16 @@ constexpr UInt8 kSteFlagRightToLeft = 0x80;
 struct SteStyle {
     SInt16 font = 0;
     Style face = 0;
-    UInt8 flags = 0;   // stored: 0x80 right-to-left; given to a merge with mode 0x200: face mask
+    UInt8 flags = 0; // stored: 0x80 right-to-left; given to a merge with mode 0x200: face mask
     SInt16 size = 0;
-    RGBColor color{0, 0, 0};
+    RGBColor color { 0, 0, 0 };
     SteObject* object = nullptr;
     SInt16 markKind = 0;
     SInt16 vShift = 0;
-    RGBColor background{0xFFFF, 0xFFFF, 0xFFFF};   // all 0xFFFF: none
-    SInt16 mode = 1;                               // text transfer mode
+    RGBColor background { 0xFFFF, 0xFFFF, 0xFFFF }; // all 0xFFFF: none
+    SInt16 mode = 1; // text transfer mode
     UInt8 extBits = 0;
-    UInt8 extMask = 0;   // given to a merge with mode 0x800000
+    UInt8 extMask = 0; // given to a merge with mode 0x800000
     UInt16 underline = 0;
     TextEncoding encoding = 0;
     SteLocaleRef locale = nullptr;
@@ -157,7 +157,7 @@ enum : UInt32 {
 // ---- Paragraph format ----
 struct SteTab {
     Fixed position = 0;
-    SInt8 kind = 0;   // -2 left, -1 right, 1 centre, 3 decimal (unused slots stay zero)
+    SInt8 kind = 0; // -2 left, -1 right, 1 centre, 3 decimal (unused slots stay zero)
     UInt8 leader = 0;
 };
 
@@ -172,10 +172,10 @@ enum : UInt16 {
 };
 
 struct SteRuler {
-    SInt8 justification = 0;   // -2 left, -1 right, 0 default, 1 centre, 2 full
-    SInt8 direction = 0;       // 0 left to right, -1 right to left, 1 default
+    SInt8 justification = 0; // -2 left, -1 right, 0 default, 1 centre, 2 full
+    SInt8 direction = 0; // 0 left to right, -1 right to left, 1 default
     UInt8 spare = 0;
-    UInt8 border = 0;          // 0 none, 1 solid, 2 dotted, 3 thick
+    UInt8 border = 0; // 0 none, 1 solid, 2 dotted, 3 thick
     Fixed leftIndent = 0;
     Fixed rightIndent = 0;
     Fixed firstIndent = 0;
@@ -225,15 +225,15 @@ constexpr UInt16 kSteLineParaStart = 0x8000;
 
 struct SteLine {
     SInt32 start = 0;
-    SInt32 origin = 0;    // top of the line from the destination's top
-    UInt16 ascent = 0;    // low 15 bits; bit 15 set when the line begins a paragraph
-    SInt16 slop = 0;      // free pixels left on the line
-    Fixed stretch = 0;    // extra width per justification unit
+    SInt32 origin = 0; // top of the line from the destination's top
+    UInt16 ascent = 0; // low 15 bits; bit 15 set when the line begins a paragraph
+    SInt16 slop = 0; // free pixels left on the line
+    Fixed stretch = 0; // extra width per justification unit
 };
 
 struct SteRun {
     SInt32 start = 0;
-    SInt32 index = 0;   // into the style or ruler table; -1 in the sentinel
+    SInt32 index = 0; // into the style or ruler table; -1 in the sentinel
 };
 
 // ---- Lookup records ----
@@ -284,19 +284,19 @@ struct SteParagraphInfo {
 using SteClickLoopProcPtr = Boolean (*)(SteInstance* inst);
 using SteScrollProcPtr = void (*)(SteInstance* inst);
 using StePreUpdateProcPtr = void (*)(SteInstance* inst);
-using StePostUpdateProcPtr = void (*)(SteInstance* inst, SInt32 fixLength, SInt32 inputStart, SInt32 inputEnd,
-                                      SInt32 pinStart, SInt32 pinEnd);
+using StePostUpdateProcPtr = void (*)(
+    SteInstance* inst, SInt32 fixLength, SInt32 inputStart, SInt32 inputEnd, SInt32 pinStart, SInt32 pinEnd);
 using SteHiddenTextProcPtr = SInt16 (*)(SInt32 offset, SInt16 direction, SteInstance* inst);
-using SteDrawTextProcPtr = void (*)(Ptr text, SInt16 length, Fixed slop, JustStyleCode runPosition,
-                                    SteInstance* inst);
-using StePixelToCharProcPtr = SInt16 (*)(Ptr text, SInt16 length, Fixed slop, Fixed* width, Boolean* leadingEdge,
-                                         JustStyleCode runPosition, Fixed portionLeft, SteInstance* inst);
+using SteDrawTextProcPtr
+    = void (*)(Ptr text, SInt16 length, Fixed slop, JustStyleCode runPosition, SteInstance* inst);
+using StePixelToCharProcPtr = SInt16 (*)(Ptr text, SInt16 length, Fixed slop, Fixed* width,
+    Boolean* leadingEdge, JustStyleCode runPosition, Fixed portionLeft, SteInstance* inst);
 using SteCharToPixelProcPtr = SInt16 (*)(Ptr text, SInt16 length, Fixed slop, SInt32 offset, SInt16 direction,
-                                         JustStyleCode runPosition, SInt16 portionLeft, SteInstance* inst);
-using SteLineBreakProcPtr = StyledLineBreakCode (*)(Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd,
-                                                    Fixed* width, SInt32* offset, SteInstance* inst);
+    JustStyleCode runPosition, SInt16 portionLeft, SteInstance* inst);
+using SteLineBreakProcPtr = StyledLineBreakCode (*)(
+    Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width, SInt32* offset, SteInstance* inst);
 using SteWordBreakProcPtr = void (*)(Ptr text, SInt16 length, SInt16 offset, Boolean leadingEdge,
-                                     OffsetTable offsets, ScriptCode script, SteInstance* inst);
+    OffsetTable offsets, ScriptCode script, SteInstance* inst);
 using SteCharByteProcPtr = SInt16 (*)(Ptr text, SInt16 offset, ScriptCode script, SteInstance* inst);
 using SteCharTypeProcPtr = SInt16 (*)(Ptr text, SInt16 offset, ScriptCode script, SteInstance* inst);
 using SteEraseProcPtr = void (*)(const Rect* r, SteInstance* inst);
@@ -304,32 +304,33 @@ using SteDrawMarkProcPtr = void (*)(const Rect* r, SInt16 kind, SteInstance* ins
 using SteTextChangedProcPtr = void (*)(SInt32 offset, SInt32 delta, SteInstance* inst);
 // event 0: pushed on top of a stack (also a group that closed or completed), 1: became a member
 // of an open group, 2: a group action itself.
-using SteUndoEventProcPtr = OSErr (*)(SInt16 event, SteAction* action, SteAction* previousTop, SteInstance* inst);
+using SteUndoEventProcPtr
+    = OSErr (*)(SInt16 event, SteAction* action, SteAction* previousTop, SteInstance* inst);
 using StePrepareViewProcPtr = void (*)(SteView* view);
 using SteFontNameToFamilyProcPtr = OSErr (*)(ConstStr255Param name, SInt16 storedFamily, SInt16* family);
 using SteFamilyToFontNameProcPtr = OSErr (*)(SInt16 family, Str255 name);
 
 // The hook slots, in instance order.
 struct SteHooks {
-    SteClickLoopProcPtr clickLoop = nullptr;       // "clik"
-    SteScrollProcPtr scroll = nullptr;             // "scrl"
-    StePreUpdateProcPtr preUpdate = nullptr;       // "pre "
-    StePostUpdateProcPtr postUpdate = nullptr;     // "post"
-    SteHiddenTextProcPtr hiddenText = nullptr;     // "hidn"
-    SteDrawTextProcPtr drawText = nullptr;         // "draw"
-    StePixelToCharProcPtr pixelToChar = nullptr;   // "p2c "
-    SteCharToPixelProcPtr charToPixel = nullptr;   // "c2p "
-    SteLineBreakProcPtr lineBreak = nullptr;       // "lbrk"
-    SteWordBreakProcPtr wordBreak = nullptr;       // "wbrk"
-    SteCharByteProcPtr charByte = nullptr;         // "cbyt"
-    SteCharTypeProcPtr charType = nullptr;         // "ctyp"
-    SteEraseProcPtr erase = nullptr;               // "eras"
-    SteDrawMarkProcPtr drawMark = nullptr;         // "dtsm"
-    SteTextChangedProcPtr textChanged = nullptr;   // "flux"
-    SteUndoEventProcPtr undoEvent = nullptr;       // "undo"
-    StePrepareViewProcPtr prepareView = nullptr;   // "prep"
-    SteFontNameToFamilyProcPtr fontNameToFamily = nullptr;   // "fn2f"
-    SteFamilyToFontNameProcPtr familyToFontName = nullptr;   // "ff2n"
+    SteClickLoopProcPtr clickLoop = nullptr; // "clik"
+    SteScrollProcPtr scroll = nullptr; // "scrl"
+    StePreUpdateProcPtr preUpdate = nullptr; // "pre "
+    StePostUpdateProcPtr postUpdate = nullptr; // "post"
+    SteHiddenTextProcPtr hiddenText = nullptr; // "hidn"
+    SteDrawTextProcPtr drawText = nullptr; // "draw"
+    StePixelToCharProcPtr pixelToChar = nullptr; // "p2c "
+    SteCharToPixelProcPtr charToPixel = nullptr; // "c2p "
+    SteLineBreakProcPtr lineBreak = nullptr; // "lbrk"
+    SteWordBreakProcPtr wordBreak = nullptr; // "wbrk"
+    SteCharByteProcPtr charByte = nullptr; // "cbyt"
+    SteCharTypeProcPtr charType = nullptr; // "ctyp"
+    SteEraseProcPtr erase = nullptr; // "eras"
+    SteDrawMarkProcPtr drawMark = nullptr; // "dtsm"
+    SteTextChangedProcPtr textChanged = nullptr; // "flux"
+    SteUndoEventProcPtr undoEvent = nullptr; // "undo"
+    StePrepareViewProcPtr prepareView = nullptr; // "prep"
+    SteFontNameToFamilyProcPtr fontNameToFamily = nullptr; // "fn2f"
+    SteFamilyToFontNameProcPtr familyToFontName = nullptr; // "ff2n"
 };
 
 // Undo action kinds.

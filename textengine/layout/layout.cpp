@@ -21,7 +21,6 @@ namespace {
 
 SInt32 RoundFixed(Fixed f) { return SInt32((SInt64(f) + 0x8000) >> 16); }
 
-
 Fixed FixedDivide(Fixed a, Fixed b) { return b == 0 ? 0 : Fixed((SInt64(a) << 16) / b); }
 
 SInt32 DestWidth(const SteView* view) { return view->destRect.right - view->destRect.left; }
@@ -50,7 +49,8 @@ SInt32 AddToOrigin(SInt32 origin, SInt64 delta)
 }
 
 // Ascent and descent of [start, end), with the paragraph spacing of a line that ends at lineEnd.
-void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SInt16* descentOut, SteInstance* inst)
+void MeasureLine(
+    SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SInt16* descentOut, SteInstance* inst)
 {
     SInt32 ascent = 1, descent = 0;
     SInt32 r = SteOffsetToRun(start, inst);
@@ -98,7 +98,8 @@ void MeasureLine(SInt32 start, SInt32 end, SInt32 lineEnd, SInt16* ascentOut, SI
             }
         } else if (!(ruler.flags & kSteLeadingAtLeastBit)) {
             SInt32 extra = SInt32(std::clamp<SInt64>((SInt64(H) * L + 0x8000) >> 16, -0x7FFFFF, 0x7FFFFF));
-            SInt32 below = SInt32(std::clamp<SInt64>((SInt64(descent) * L + 0x8000) >> 16, -0x7FFFFF, 0x7FFFFF));
+            SInt32 below
+                = SInt32(std::clamp<SInt64>((SInt64(descent) * L + 0x8000) >> 16, -0x7FFFFF, 0x7FFFFF));
             descent += below;
             ascent += extra - below;
         }
@@ -116,7 +117,8 @@ void RemoveLines(SInt32 from, SInt32 count, SteInstance* inst)
     if (count <= 0)
         return;
     SteLine* lines = SteLinesOf(inst);
-    std::memmove(lines + from, lines + from + count, size_t(inst->lineCount + 1 - from - count) * sizeof(SteLine));
+    std::memmove(
+        lines + from, lines + from + count, size_t(inst->lineCount + 1 - from - count) * sizeof(SteLine));
     inst->lineCount -= count;
     SetHandleSize(inst->lines, Size((inst->lineCount + 1) * sizeof(SteLine)));
 }
@@ -147,13 +149,14 @@ Boolean SlopPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
     } else if (p.length > 0) {
         SInt32 n = p.last ? VisibleLength(p.text, p.length) : p.length;
         c->remaining -= SInt64(TextWidth(p.text, 0, SInt16(std::min<SInt32>(n, kSteMax16)))) << 16;
-        c->units += PortionLine(p.text, n, p.runPosition, Point{1, 1}, Point{1, 1});
+        c->units += PortionLine(p.text, n, p.runPosition, Point { 1, 1 }, Point { 1, 1 });
     }
     if (p.last) {
         Fixed free = ClampToFixed(std::max<SInt64>(c->remaining, 0));
         SInt32 slop = std::min<SInt32>(RoundFixed(free), kSteMax16);
         line.slop = SInt16(slop);
-        line.stretch = SteLineEndsParagraph(p.lineEnd, inst) || c->units <= 0 ? 0 : FixedDivide(free, c->units);
+        line.stretch
+            = SteLineEndsParagraph(p.lineEnd, inst) || c->units <= 0 ? 0 : FixedDivide(free, c->units);
         c->smallest = std::min(c->smallest, slop);
     }
     return false;
@@ -221,7 +224,8 @@ SInt32 SteFindLineBreak(SInt32 lineStart, SteInstance* inst)
             Handle caseCopy = nullptr;
             Ptr runText = buffer + runStart;
             bool converted = SteConvertCaseInPlace(e.m.style, runText, runEnd - runStart, &caseCopy);
-            StyledLineBreakCode code = inst->hooks.lineBreak(buffer, bufLen, runStart, runEnd, &width, &offset, inst);
+            StyledLineBreakCode code
+                = inst->hooks.lineBreak(buffer, bufLen, runStart, runEnd, &width, &offset, inst);
             if (converted)
                 SteRestoreCase(runText, runEnd - runStart, &caseCopy);
             breakOffset = offset;
@@ -256,7 +260,8 @@ OSErr SteRelayoutLines(SInt32* first, SInt32* last, SteInstance* inst)
         if (len <= 0 && runStart < inst->textLength)
             len = 1;
         SInt16 ascent = 0, descent = 0;
-        MeasureLine(runStart, len > 1 ? runStart + len - 1 : runStart + len, runStart + len, &ascent, &descent, inst);
+        MeasureLine(
+            runStart, len > 1 ? runStart + len - 1 : runStart + len, runStart + len, &ascent, &descent, inst);
         SteLine* lines = SteLinesOf(inst);
         lines[i].ascent = UInt16((lines[i].ascent & kSteLineParaStart) | UInt16(ascent));
         runStart += len;
@@ -338,8 +343,8 @@ OSErr SteRecalc(SteInstance* inst)
     if (OSErr err = MemError(); err != noErr)
         return err;
     SteLine* lines = SteLinesOf(inst);
-    lines[0] = SteLine{};
-    lines[1] = SteLine{};
+    lines[0] = SteLine {};
+    lines[1] = SteLine {};
     lines[1].start = inst->textLength;
     inst->lineCount = 1;
     inst->widestLine = 0;

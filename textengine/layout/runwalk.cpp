@@ -127,8 +127,8 @@ void SteForEachRun(SInt32 firstLine, SInt32 lastLine, SteRunPortionProc proc, vo
             p.start = start;
             p.length = length;
             p.runPosition = firstRun == lastRun ? onlyStyleRun
-                            : r == firstRun     ? leftStyleRun
-                            : r == lastRun      ? rightStyleRun
+                : r == firstRun                 ? leftStyleRun
+                : r == lastRun                  ? rightStyleRun
                                                 : middleStyleRun;
             p.first = r == firstRun;
             p.last = r == lastRun;

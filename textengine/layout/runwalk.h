@@ -9,19 +9,20 @@ struct StePortion {
     SInt32 lineIndex;
     const SteLine* line;
     SInt32 lineStart;
-    SInt32 lineEnd;   // the next line's start
+    SInt32 lineEnd; // the next line's start
     const SteStyleMetrics* style;
     const SteRuler* ruler;
-    Ptr text;         // the portion's first byte
+    Ptr text; // the portion's first byte
     SInt32 start;
-    SInt32 length;    // 0 for hidden text without feature 15
+    SInt32 length; // 0 for hidden text without feature 15
     JustStyleCode runPosition;
-    bool first;       // the line's first portion
-    bool last;        // the line's last portion
+    bool first; // the line's first portion
+    bool last; // the line's last portion
 };
 
 // Returns true to stop the walk over the rest of that line.
-using SteRunPortionProc = Boolean (*)(const StePortion& portion, SteInstance* inst, SteView* view, void* context);
+using SteRunPortionProc
+    = Boolean (*)(const StePortion& portion, SteInstance* inst, SteView* view, void* context);
 
 void SteForEachRun(SInt32 firstLine, SInt32 lastLine, SteRunPortionProc proc, void* context, SteView* view);
 

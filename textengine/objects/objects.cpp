@@ -71,7 +71,8 @@ const SteObjectHandlerEntry* FindIn(Handle table, OSType kind, SInt32* index)
 
 } // namespace
 
-const SteObjectHandlerEntry* SteFindObjectHandlers(OSType kind, const SteInstance* inst, Handle* table, SInt32* index)
+const SteObjectHandlerEntry* SteFindObjectHandlers(
+    OSType kind, const SteInstance* inst, Handle* table, SInt32* index)
 {
     *table = nullptr;
     *index = -1;
@@ -132,9 +133,9 @@ OSErr SteMakeObject(OSType kind, Handle data, SteInstance* inst, SteObject** out
     if (entry) {
         object->refCon = entry->refCon;
         if (entry->newProc) {
-            SteObjectSize size{object->height, object->width, object->baseline};
+            SteObjectSize size { object->height, object->width, object->baseline };
             if (OSErr err = entry->newProc(&size, object); err != noErr) {
-                delete object;   // the data stays the caller's
+                delete object; // the data stays the caller's
                 return err;
             }
             object->height = size.height;
@@ -250,7 +251,7 @@ OSErr SteInsertObjectAt(SInt32 offset, OSType kind, Handle data, Point size, Ste
         return err;
     SteObject* object = nullptr;
     if (OSErr err = SteNewObject(kind, data, offset, inst, &object); err != noErr) {
-        SteDeleteRaw(offset, offset + 1, inst);   // a refused object leaves no placeholder
+        SteDeleteRaw(offset, offset + 1, inst); // a refused object leaves no placeholder
         return err;
     }
     if (size.v != 0 || size.h != 0) {
@@ -377,15 +378,24 @@ uintptr_t* Slot(SteObjectHandlerEntry* e, OSType selector)
 {
     static_assert(sizeof(SteObjNewProcPtr) == sizeof(uintptr_t));
     switch (selector) {
-    case kSteObjNewSelector: return reinterpret_cast<uintptr_t*>(&e->newProc);
-    case kSteObjFreeSelector: return reinterpret_cast<uintptr_t*>(&e->disposeProc);
-    case kSteObjDrawSelector: return reinterpret_cast<uintptr_t*>(&e->drawProc);
-    case kSteObjClickSelector: return reinterpret_cast<uintptr_t*>(&e->clickProc);
-    case kSteObjStreamSelector: return reinterpret_cast<uintptr_t*>(&e->streamProc);
-    case kSteObjHoverSelector: return reinterpret_cast<uintptr_t*>(&e->hoverProc);
-    case kSteObjAlignSelector: return reinterpret_cast<uintptr_t*>(&e->alignProc);
-    case kSteObjRefConSelector: return &e->refCon;
-    default: return nullptr;
+    case kSteObjNewSelector:
+        return reinterpret_cast<uintptr_t*>(&e->newProc);
+    case kSteObjFreeSelector:
+        return reinterpret_cast<uintptr_t*>(&e->disposeProc);
+    case kSteObjDrawSelector:
+        return reinterpret_cast<uintptr_t*>(&e->drawProc);
+    case kSteObjClickSelector:
+        return reinterpret_cast<uintptr_t*>(&e->clickProc);
+    case kSteObjStreamSelector:
+        return reinterpret_cast<uintptr_t*>(&e->streamProc);
+    case kSteObjHoverSelector:
+        return reinterpret_cast<uintptr_t*>(&e->hoverProc);
+    case kSteObjAlignSelector:
+        return reinterpret_cast<uintptr_t*>(&e->alignProc);
+    case kSteObjRefConSelector:
+        return &e->refCon;
+    default:
+        return nullptr;
     }
 }
 
@@ -417,7 +427,7 @@ OSErr SetGeometry(SteObject* object, SInt16 height, SInt16 width, SInt16 baselin
 
 // ---- Built-in "PICT" handlers ----
 
-constexpr size_t kPictureHeader = 10;   // size and frame
+constexpr size_t kPictureHeader = 10; // size and frame
 
 // The frame of the picture data, false when the data cannot hold a picture.
 bool PictureFrame(Handle data, Rect* frame)
@@ -437,8 +447,8 @@ void BaselineComment(short kind, short dataSize, Handle dataHandle)
     if (gBaselineFound || !dataHandle || dataSize < 0 || Size(dataSize) > GetHandleSize(dataHandle))
         return;
     short baseline = 0;
-    if (qb::pictures::BaselineFromComment(kind, reinterpret_cast<const uint8_t*>(*dataHandle), size_t(dataSize),
-                                          &baseline)) {
+    if (qb::pictures::BaselineFromComment(
+            kind, reinterpret_cast<const uint8_t*>(*dataHandle), size_t(dataSize), &baseline)) {
         gFoundBaseline = baseline;
         gBaselineFound = true;
     }
@@ -495,10 +505,10 @@ OSErr PictureDraw(const Rect* r, SteObject* object)
 // ---- Built-in "snd " handlers ----
 
 // A 16 x 16 loudspeaker: one-bit icon and mask ("ics#"), and its 8-bit colours ("ics8").
-constexpr UInt16 kSpeakerRows[16] = {0x0000, 0x0040, 0x00C4, 0x0142, 0x0252, 0x3C4A, 0x244A, 0x244A,
-                                     0x244A, 0x244A, 0x3C4A, 0x0252, 0x0142, 0x00C4, 0x0040, 0x0000};
-constexpr UInt16 kSpeakerMask[16] = {0x00E0, 0x01E4, 0x03EE, 0x07E7, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF,
-                                     0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x07E7, 0x03EE, 0x01E4, 0x00E0};
+constexpr UInt16 kSpeakerRows[16] = { 0x0000, 0x0040, 0x00C4, 0x0142, 0x0252, 0x3C4A, 0x244A, 0x244A, 0x244A,
+    0x244A, 0x3C4A, 0x0252, 0x0142, 0x00C4, 0x0040, 0x0000 };
+constexpr UInt16 kSpeakerMask[16] = { 0x00E0, 0x01E4, 0x03EE, 0x07E7, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF,
+    0x7FFF, 0x7FFF, 0x7FFF, 0x07E7, 0x03EE, 0x01E4, 0x00E0 };
 
 IconSuiteRef SpeakerSuite()
 {
@@ -529,8 +539,8 @@ IconSuiteRef SpeakerSuite()
         }
     }
     IconSuiteRef made = nullptr;
-    if (NewIconSuite(&made) != noErr || AddIconToSuite(bits, made, FourCC("ics#")) != noErr ||
-        AddIconToSuite(colour, made, FourCC("ics8")) != noErr) {
+    if (NewIconSuite(&made) != noErr || AddIconToSuite(bits, made, FourCC("ics#")) != noErr
+        || AddIconToSuite(colour, made, FourCC("ics8")) != noErr) {
         if (made)
             DisposeIconSuite(made, true);
         return nullptr;
@@ -559,7 +569,8 @@ OSErr SoundDraw(const Rect* r, SteObject*)
     return PlotIconSuite(&icon, kAlignNone, kTransformNone, suite);
 }
 
-Boolean SoundClick(Point, UInt16 modifiers, UInt32, SteObject* object, const SteObjectHandlerEntry*, uintptr_t)
+Boolean SoundClick(
+    Point, UInt16 modifiers, UInt32, SteObject* object, const SteObjectHandlerEntry*, uintptr_t)
 {
     if (!(modifiers & 1))
         return false;
@@ -588,8 +599,8 @@ struct BuiltIn {
 };
 
 const BuiltIn kBuiltIns[] = {
-    {kStePictureKind, PictureNew, PictureDraw, nullptr, nullptr},
-    {kSteSoundKind, SoundNew, SoundDraw, SoundClick, SoundFree},
+    { kStePictureKind, PictureNew, PictureDraw, nullptr, nullptr },
+    { kSteSoundKind, SoundNew, SoundDraw, SoundClick, SoundFree },
 };
 
 } // namespace
@@ -673,7 +684,7 @@ OSErr SteInstallObjectHandler(OSType kind, OSType selector, uintptr_t procOrValu
         if (OSErr err = MemError(); err != noErr)
             return err;
         e = SteArray<SteObjectHandlerEntry>(*table) + n;
-        *e = SteObjectHandlerEntry{};
+        *e = SteObjectHandlerEntry {};
         e->kind = kind;
     }
     *Slot(e, selector) = procOrValue;
@@ -716,7 +727,7 @@ OSErr SteGetIndexedObjectKind(SInt32 index, OSType* kind, const SteInstance* ins
     *kind = 0;
     if (index < 0)
         return kSteNoHandlerErr;
-    for (Handle table : {inst ? inst->objectHandlers : nullptr, gSteGlobalObjectHandlers}) {
+    for (Handle table : { inst ? inst->objectHandlers : nullptr, gSteGlobalObjectHandlers }) {
         SInt32 n = EntryCount(table);
         if (index < n) {
             *kind = SteArray<SteObjectHandlerEntry>(table)[index].kind;
@@ -734,10 +745,10 @@ OSErr SteInstallDefaultObjectHandlers(OSType kind, SteInstance* inst)
         if (kind != b.kind && kind != kSteBothBuiltInKinds)
             continue;
         any = true;
-        const std::pair<OSType, uintptr_t> slots[] = {{kSteObjNewSelector, SteHandlerValue(b.newProc)},
-                                                      {kSteObjDrawSelector, SteHandlerValue(b.drawProc)},
-                                                      {kSteObjClickSelector, SteHandlerValue(b.clickProc)},
-                                                      {kSteObjFreeSelector, SteHandlerValue(b.disposeProc)}};
+        const std::pair<OSType, uintptr_t> slots[] = { { kSteObjNewSelector, SteHandlerValue(b.newProc) },
+            { kSteObjDrawSelector, SteHandlerValue(b.drawProc) },
+            { kSteObjClickSelector, SteHandlerValue(b.clickProc) },
+            { kSteObjFreeSelector, SteHandlerValue(b.disposeProc) } };
         for (const auto& [selector, proc] : slots)
             if (proc)
                 if (OSErr err = SteInstallObjectHandler(b.kind, selector, proc, inst); err != noErr)
@@ -754,13 +765,13 @@ OSErr SteRemoveDefaultObjectHandlers(OSType kind, SteInstance* inst)
             continue;
         any = true;
         uintptr_t installed = 0;
-        if (SteGetObjectHandler(b.kind, kSteObjNewSelector, &installed, inst) != noErr ||
-            installed != SteHandlerValue(b.newProc))
+        if (SteGetObjectHandler(b.kind, kSteObjNewSelector, &installed, inst) != noErr
+            || installed != SteHandlerValue(b.newProc))
             return kSteGroupOpenErr;
-        const std::pair<OSType, uintptr_t> slots[] = {{kSteObjNewSelector, SteHandlerValue(b.newProc)},
-                                                      {kSteObjDrawSelector, SteHandlerValue(b.drawProc)},
-                                                      {kSteObjClickSelector, SteHandlerValue(b.clickProc)},
-                                                      {kSteObjFreeSelector, SteHandlerValue(b.disposeProc)}};
+        const std::pair<OSType, uintptr_t> slots[] = { { kSteObjNewSelector, SteHandlerValue(b.newProc) },
+            { kSteObjDrawSelector, SteHandlerValue(b.drawProc) },
+            { kSteObjClickSelector, SteHandlerValue(b.clickProc) },
+            { kSteObjFreeSelector, SteHandlerValue(b.disposeProc) } };
         for (const auto& [selector, proc] : slots)
             if (proc)
                 SteRemoveObjectHandler(b.kind, selector, proc, inst);

@@ -11,17 +11,17 @@ struct SteObjectHandlerEntry;
 struct SteObject {
     SteObject* next = nullptr;
     SteObject* prev = nullptr;
-    SInt32 offset = 0;            // of the placeholder character
-    OSType kind = 0;              // also its clipboard flavor type
+    SInt32 offset = 0; // of the placeholder character
+    OSType kind = 0; // also its clipboard flavor type
     Handle data = nullptr;
-    Handle handlerTable = nullptr;   // where the kind was found, or null
+    Handle handlerTable = nullptr; // where the kind was found, or null
     SInt32 handlerIndex = -1;
     SteInstance* owner = nullptr;
     uintptr_t refCon = 0;
     Collection properties = nullptr;
     SInt16 height = 32;
     SInt16 width = 32;
-    SInt16 baseline = 0;          // how far the bottom lies above the line's baseline
+    SInt16 baseline = 0; // how far the bottom lies above the line's baseline
 };
 
 struct SteObjectSize {
@@ -35,32 +35,32 @@ using SteObjNewProcPtr = OSErr (*)(SteObjectSize* size, SteObject* object);
 using SteObjDisposeProcPtr = OSErr (*)(SteObject* object, SteInstance* owner);
 using SteObjDrawProcPtr = OSErr (*)(const Rect* r, SteObject* object);
 using SteObjClickProcPtr = Boolean (*)(Point where, UInt16 modifiers, UInt32 when, SteObject* object,
-                                       const SteObjectHandlerEntry* entry, uintptr_t unused);
+    const SteObjectHandlerEntry* entry, uintptr_t unused);
 using SteObjStreamProcPtr = OSErr (*)(UInt32 flags, OSType* type, Handle h, SteObject* object,
-                                      const SteObjectHandlerEntry* entry, OSErr defaultStatus);
+    const SteObjectHandlerEntry* entry, OSErr defaultStatus);
 using SteObjHoverProcPtr = OSErr (*)(SInt16 event, Point where, RgnHandle frame, SteObject* object,
-                                     const SteObjectHandlerEntry* entry, uintptr_t unused);
+    const SteObjectHandlerEntry* entry, uintptr_t unused);
 using SteObjAlignProcPtr = void (*)(SteObject* object, const SteObjectHandlerEntry* entry);
 
 // One kind's handlers in a handler table (a handle of these entries).
 struct SteObjectHandlerEntry {
     OSType kind = 0;
-    SteObjNewProcPtr newProc = nullptr;            // "new "
-    SteObjDisposeProcPtr disposeProc = nullptr;    // "free"
-    SteObjDrawProcPtr drawProc = nullptr;          // "draw"
-    SteObjClickProcPtr clickProc = nullptr;        // "clik"
-    SteObjStreamProcPtr streamProc = nullptr;      // "strm"
-    SteObjHoverProcPtr hoverProc = nullptr;        // "hovr"
-    SteObjAlignProcPtr alignProc = nullptr;        // "alig"
-    uintptr_t refCon = 0;                          // "refc"
+    SteObjNewProcPtr newProc = nullptr; // "new "
+    SteObjDisposeProcPtr disposeProc = nullptr; // "free"
+    SteObjDrawProcPtr drawProc = nullptr; // "draw"
+    SteObjClickProcPtr clickProc = nullptr; // "clik"
+    SteObjStreamProcPtr streamProc = nullptr; // "strm"
+    SteObjHoverProcPtr hoverProc = nullptr; // "hovr"
+    SteObjAlignProcPtr alignProc = nullptr; // "alig"
+    uintptr_t refCon = 0; // "refc"
 };
 
 // The handler table shared by all instances (null until handlers are installed).
 extern Handle gSteGlobalObjectHandlers;
 
 // The kind's handler entry (instance table first, then the global one), or null.
-const SteObjectHandlerEntry* SteFindObjectHandlers(OSType kind, const SteInstance* inst, Handle* table,
-                                                   SInt32* index);
+const SteObjectHandlerEntry* SteFindObjectHandlers(
+    OSType kind, const SteInstance* inst, Handle* table, SInt32* index);
 const SteObjectHandlerEntry* SteObjectHandlersOf(const SteObject* object);
 
 // ---- Objects of an instance ----
@@ -101,7 +101,7 @@ inline SteInstance* SteObjGetOwner(const SteObject* o) { return o->owner; }
 inline uintptr_t SteObjGetRefCon(const SteObject* o) { return o->refCon; }
 inline void SteObjSetRefCon(SteObject* o, uintptr_t refCon) { o->refCon = refCon; }
 inline SInt32 SteObjGetOffset(const SteObject* o) { return o->offset; }
-inline Point SteObjGetSize(const SteObject* o) { return Point{o->height, o->width}; }
+inline Point SteObjGetSize(const SteObject* o) { return Point { o->height, o->width }; }
 inline SInt16 SteObjGetBaseline(const SteObject* o) { return o->baseline; }
 
 // Handler selectors.
@@ -121,7 +121,7 @@ constexpr OSType kSteSoundKind = FourCC("snd ");
 constexpr OSType kSteBothBuiltInKinds = FourCC("****");
 
 struct SteSizeAndBaseline {
-    Point size;   // height, width
+    Point size; // height, width
     SInt16 baseline;
 };
 
@@ -147,8 +147,7 @@ OSErr SteRemoveObjectHandler(OSType kind, OSType selector, uintptr_t procOrValue
 OSErr SteGetObjectHandler(OSType kind, OSType selector, uintptr_t* procOrValue, SteInstance* inst);
 OSErr SteGetIndexedObjectKind(SInt32 index, OSType* kind, const SteInstance* inst);
 
-template <class Proc>
-inline uintptr_t SteHandlerValue(Proc proc)
+template <class Proc> inline uintptr_t SteHandlerValue(Proc proc)
 {
     return reinterpret_cast<uintptr_t>(proc);
 }

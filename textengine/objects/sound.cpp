@@ -31,7 +31,7 @@ bool StePlaySound(SteObject* object)
         return false;
     }
     SteStopSound(nullptr);
-    HLock(object->data);   // locked while it plays
+    HLock(object->data); // locked while it plays
     if (SndPlay(c.channel, reinterpret_cast<SndListHandle>(object->data), true) != noErr) {
         HUnlock(object->data);
         return false;

@@ -29,14 +29,29 @@ TextEncoding EncodingByRegion(ScriptCode script, SInt32 region)
 {
     if (script == smRoman) {
         switch (region) {
-        case 20: return 6;
-        case 21: case 47: return 37;
-        case 24: return 35;
-        case 25: case 66: case 68: return 36;
-        case 39: return 38;
-        case 50: case 75: case 76: case 77: case 79: return 39;
-        case 81: return 40;
-        default: return 0;
+        case 20:
+            return 6;
+        case 21:
+        case 47:
+            return 37;
+        case 24:
+            return 35;
+        case 25:
+        case 66:
+        case 68:
+            return 36;
+        case 39:
+            return 38;
+        case 50:
+        case 75:
+        case 76:
+        case 77:
+        case 79:
+            return 39;
+        case 81:
+            return 40;
+        default:
+            return 0;
         }
     }
     if (script == 4 && region == 48)
@@ -77,14 +92,15 @@ OSErr SteFontToEncoding(SInt16 family, TextEncoding* out)
         return noErr;
     }
     TextEncoding enc = 0;
-    if (FMGetFontFamilyTextEncoding(SteResolveFont(family), &enc) == noErr ||
-        UpgradeScriptInfoToTextEncoding(script, kTextLanguageDontCare, kTextRegionDontCare, name, &enc) == noErr) {
+    if (FMGetFontFamilyTextEncoding(SteResolveFont(family), &enc) == noErr
+        || UpgradeScriptInfoToTextEncoding(script, kTextLanguageDontCare, kTextRegionDontCare, name, &enc)
+            == noErr) {
         *out = enc;
         return noErr;
     }
     SInt32 region = script == ScriptCode(GetScriptManagerVariable(smSysScript))
-                        ? GetScriptManagerVariable(smRegionCode)
-                        : -1;
+        ? GetScriptManagerVariable(smRegionCode)
+        : -1;
     *out = EncodingByRegion(script, region);
     return noErr;
 }
@@ -127,7 +143,7 @@ OSErr SteGetFontName(SInt16 family, Str255 name, SteFamilyToFontNameProcPtr proc
 }
 
 OSErr SteFontFromName(ConstStr255Param name, SInt16 storedFamily, TextEncoding encoding,
-                      SteFontNameToFamilyProcPtr proc, SInt16* family)
+    SteFontNameToFamilyProcPtr proc, SInt16* family)
 {
     SInt16 f = FMGetFontFamilyFromName(name);
     if (f == kInvalidFontFamily) {

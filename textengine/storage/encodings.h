@@ -14,4 +14,4 @@ OSErr SteGetFontName(SInt16 family, Str255 name, SteFamilyToFontNameProcPtr proc
 // The local family of a name; a missing font becomes the application font of the
 // encoding's script. The procedure, when given, is called last and may change the family.
 OSErr SteFontFromName(ConstStr255Param name, SInt16 storedFamily, TextEncoding encoding,
-                      SteFontNameToFamilyProcPtr proc, SInt16* family);
+    SteFontNameToFamilyProcPtr proc, SInt16* family);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr SInt32 kReach = 16383;   // how far around an offset the word and type calls look
+constexpr SInt32 kReach = 16383; // how far around an offset the word and type calls look
 
 void Limit(SInt32 offset, SInt32* start, SInt32* end)
 {
@@ -85,7 +85,7 @@ void SteFindWord(SInt32 offset, UInt8 edge, SInt32* start, SInt32* end, SteInsta
     if (e > s) {
         Boolean locked = SteSetHandleLock(inst->text, true);
         inst->hooks.wordBreak(reinterpret_cast<Ptr>(SteTextOf(inst) + s), SInt16(e - s), SInt16(offset - s),
-                              edge != 0, table, script, inst);
+            edge != 0, table, script, inst);
         SteSetHandleLock(inst->text, locked);
     }
     if (start)

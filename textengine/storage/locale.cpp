@@ -36,7 +36,8 @@ bool ValidLocale(const std::string& s)
         return false;
     for (size_t i = language.size(); i < s.size(); ++i) {
         char c = s[i];
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+            || c == '-';
         if (!ok)
             return false;
     }

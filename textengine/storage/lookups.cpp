@@ -12,7 +12,9 @@
 
 SInt32 SteBisect(const SInt32* starts, size_t stride, SInt32 n, SInt32 key)
 {
-    auto at = [&](SInt32 i) { return *reinterpret_cast<const SInt32*>(reinterpret_cast<const char*>(starts) + i * stride); };
+    auto at = [&](SInt32 i) {
+        return *reinterpret_cast<const SInt32*>(reinterpret_cast<const char*>(starts) + i * stride);
+    };
     SInt32 lo = 0, hi = n, mid = 0;
     while (lo < hi) {
         mid = (lo + hi) / 2;
@@ -28,7 +30,10 @@ SInt32 SteBisect(const SInt32* starts, size_t stride, SInt32 n, SInt32 key)
 
 namespace {
 
-SInt32 ClampIndex(SInt32 index, SInt32 count) { return std::clamp<SInt32>(index, 0, std::max<SInt32>(count - 1, 0)); }
+SInt32 ClampIndex(SInt32 index, SInt32 count)
+{
+    return std::clamp<SInt32>(index, 0, std::max<SInt32>(count - 1, 0));
+}
 
 const SteView* Current(const SteInstance* inst) { return inst->currentView; }
 
@@ -48,7 +53,7 @@ void FillShortInfo(const SteRunInfo& r, SteShortRunInfo* out)
 
 void FillParagraphInfo(const SteRulerInfo& r, SteParagraphInfo* out)
 {
-    *out = SteParagraphInfo{};
+    *out = SteParagraphInfo {};
     out->start = r.start;
     out->end = r.end;
     out->justification = r.ruler.justification;
@@ -94,7 +99,8 @@ SInt32 SteGetLineWidth(SInt32 index, const SteInstance* inst)
     const SteView* view = Current(inst);
     if (!view)
         return 0;
-    return view->destRect.right - view->destRect.left - SteLinesOf(inst)[ClampIndex(index, inst->lineCount)].slop;
+    return view->destRect.right - view->destRect.left
+        - SteLinesOf(inst)[ClampIndex(index, inst->lineCount)].slop;
 }
 
 SInt32 SteGetMaxLineWidth(const SteInstance* inst) { return inst->widestLine; }
@@ -333,7 +339,7 @@ void SteViewSetDestRect(const Rect32* r, SteView* view)
         view->destRect = *r;
 }
 
-void SteViewGetDestRect(Rect32* r, const SteView* view) { *r = view ? view->destRect : Rect32{}; }
+void SteViewGetDestRect(Rect32* r, const SteView* view) { *r = view ? view->destRect : Rect32 {}; }
 
 void SteSetDestRect(const Rect32* r, SteInstance* inst) { SteViewSetDestRect(r, inst->currentView); }
 
@@ -349,7 +355,7 @@ void SteViewSetViewRect(const Rect32* r, SteView* view)
     RectRgn(view->viewRgn, &q);
 }
 
-void SteViewGetViewRect(Rect32* r, const SteView* view) { *r = view ? view->viewRect : Rect32{}; }
+void SteViewGetViewRect(Rect32* r, const SteView* view) { *r = view ? view->viewRect : Rect32 {}; }
 
 void SteSetViewRect(const Rect32* r, SteInstance* inst) { SteViewSetViewRect(r, inst->currentView); }
 

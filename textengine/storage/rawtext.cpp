@@ -15,8 +15,7 @@ namespace {
 
 // Shifts the starts of entries [from, count] (the sentinel included) of an array of records
 // whose first field is the start offset.
-template <class T>
-void ShiftStarts(T* a, SInt32 from, SInt32 count, SInt32 delta)
+template <class T> void ShiftStarts(T* a, SInt32 from, SInt32 count, SInt32 delta)
 {
     for (SInt32 i = std::max<SInt32>(from, 0); i <= count; ++i)
         a[i].start += delta;
@@ -95,7 +94,7 @@ void SteDeleteStyleRunsInRange(SInt32 start, SInt32 end, SteInstance* inst)
     SInt32 lo = 0;
     while (lo < count && runs[lo].start < start)
         ++lo;
-    SInt32 hi = lo;   // the first run that starts after the range end
+    SInt32 hi = lo; // the first run that starts after the range end
     while (hi < count && runs[hi].start <= end)
         ++hi;
     // Runs lo..hi-1 start inside [start, end]; only the last of them (which holds the end)
@@ -112,7 +111,7 @@ void SteDeleteStyleRunsInRange(SInt32 start, SInt32 end, SteInstance* inst)
     }
     runs = SteStyleRunsOf(inst);
     if (survivor > 0 && runs[survivor].start >= inst->textLength) {
-        SteRemoveStyleRun(survivor, inst);   // holds no bytes at the text's end
+        SteRemoveStyleRun(survivor, inst); // holds no bytes at the text's end
         survivor = -1;
     }
     runs = SteStyleRunsOf(inst);
@@ -213,7 +212,8 @@ OSErr SteDeleteRaw(SInt32 start, SInt32 end, SteInstance* inst)
         SteObject* object = SteStyleEntryAt(inst->textLength - 1, inst).m.style.object;
         if (object) {
             SteStyle none;
-            if (OSErr err = SteSetStyleRange(inst->textLength - 1, inst->textLength, kSteModeObject, &none, inst);
+            if (OSErr err
+                = SteSetStyleRange(inst->textLength - 1, inst->textLength, kSteModeObject, &none, inst);
                 err != noErr)
                 return err;
         }

@@ -23,7 +23,7 @@ OSErr InsertRun(Handle runs, SInt32* count, SInt32 afterIndex, SInt32 start, SIn
     SteRun* r = SteArray<SteRun>(runs);
     SInt32 at = afterIndex + 1;
     std::memmove(r + at + 1, r + at, size_t(*count + 1 - at) * sizeof(SteRun));
-    r[at] = {start, index};
+    r[at] = { start, index };
     ++*count;
     return noErr;
 }
@@ -123,8 +123,7 @@ namespace {
 // The walk shared by styles and rulers: merge into each run of [start, end), split the runs at
 // the range's ends and join neighbours that end up with the same entry (also inside the range,
 // where runs of different entries may become equal).
-template <class Ops>
-OSErr MergeOverRuns(SInt32 start, SInt32 end, Ops& ops, SteInstance* inst)
+template <class Ops> OSErr MergeOverRuns(SInt32 start, SInt32 end, Ops& ops, SteInstance* inst)
 {
     SInt32 r = ops.runAt(start);
     for (;;) {
@@ -142,7 +141,7 @@ OSErr MergeOverRuns(SInt32 start, SInt32 end, Ops& ops, SteInstance* inst)
                 runs[r].start = end;
                 return noErr;
             }
-            ops.remove(r);   // the whole run joins the previous one
+            ops.remove(r); // the whole run joins the previous one
             --r;
         } else if (newIndex != oldIndex) {
             if (runStart < start) {
@@ -183,8 +182,14 @@ struct StyleOps {
         return SteFindOrAddStyle(&copy, newIndex, inst);
     }
     void remove(SInt32 r) { SteRemoveStyleRun(r, inst); }
-    OSErr insert(SInt32 after, SInt32 start, SInt32 index) { return SteInsertStyleRun(after, start, index, inst); }
-    void setIndex(SInt32 r, SInt32 index, bool keepObject) { SteSetRunStyleIndex(r, index, keepObject, inst); }
+    OSErr insert(SInt32 after, SInt32 start, SInt32 index)
+    {
+        return SteInsertStyleRun(after, start, index, inst);
+    }
+    void setIndex(SInt32 r, SInt32 index, bool keepObject)
+    {
+        SteSetRunStyleIndex(r, index, keepObject, inst);
+    }
 };
 
 struct RulerOps {
@@ -201,7 +206,10 @@ struct RulerOps {
         return SteFindOrAddRuler(&copy, newIndex, inst);
     }
     void remove(SInt32 r) { SteRemoveParaRun(r, inst); }
-    OSErr insert(SInt32 after, SInt32 start, SInt32 index) { return SteInsertParaRun(after, start, index, inst); }
+    OSErr insert(SInt32 after, SInt32 start, SInt32 index)
+    {
+        return SteInsertParaRun(after, start, index, inst);
+    }
     void setIndex(SInt32 r, SInt32 index, bool) { SteSetParaRunRulerIndex(r, index, inst); }
 };
 
@@ -221,7 +229,7 @@ OSErr SteSetStyleRange(SInt32 start, SInt32 end, UInt32 mode, const SteStyle* st
         SteContinuousStyleRange(start, end, &m, &s, inst);
         continuousFace = s.face;
     }
-    StyleOps ops{inst, style, mode, continuousFace};
+    StyleOps ops { inst, style, mode, continuousFace };
     return MergeOverRuns(start, end, ops, inst);
 }
 
@@ -231,6 +239,6 @@ OSErr SteSetRulerRange(SInt32 start, SInt32 end, UInt32 mask, const SteRuler* ru
     end = std::clamp<SInt32>(end, start, inst->textLength);
     SteParagraphBounds(&start, &end, inst);
     inst->relayoutEnd = std::max(inst->relayoutEnd, end);
-    RulerOps ops{inst, ruler, mask};
+    RulerOps ops { inst, ruler, mask };
     return MergeOverRuns(start, end, ops, inst);
 }

@@ -28,8 +28,7 @@ bool SameTab(const SteTab& a, const SteTab& b)
     return a.position == b.position && a.kind == b.kind && a.leader == b.leader;
 }
 
-template <class Entry>
-OSErr GrowTable(Handle table, SInt32* count)
+template <class Entry> OSErr GrowTable(Handle table, SInt32* count)
 {
     SetHandleSize(table, Size((*count + 1) * sizeof(Entry)));
     if (OSErr err = MemError(); err != noErr)
@@ -40,8 +39,7 @@ OSErr GrowTable(Handle table, SInt32* count)
 }
 
 // The last free entry, or -1.
-template <class Entry>
-SInt32 LastFree(Handle table, SInt32 count)
+template <class Entry> SInt32 LastFree(Handle table, SInt32 count)
 {
     const Entry* e = SteArray<Entry>(table);
     for (SInt32 i = count; i-- > 0;)
@@ -58,19 +56,19 @@ SInt16 SizeOrDefault(SInt16 size) { return size == 0 ? 12 : size; }
 
 Boolean SteStylesEqual(const SteStyle& a, const SteStyle& b)
 {
-    return a.font == b.font && a.face == b.face && a.size == b.size && SameColor(a.color, b.color) &&
-           a.object == b.object && a.markKind == b.markKind && a.vShift == b.vShift &&
-           SameColor(a.background, b.background) && a.mode == b.mode && a.extBits == b.extBits &&
-           a.underline == b.underline && a.locale == b.locale;
+    return a.font == b.font && a.face == b.face && a.size == b.size && SameColor(a.color, b.color)
+        && a.object == b.object && a.markKind == b.markKind && a.vShift == b.vShift
+        && SameColor(a.background, b.background) && a.mode == b.mode && a.extBits == b.extBits
+        && a.underline == b.underline && a.locale == b.locale;
 }
 
 Boolean SteRulersEqual(const SteRuler& a, const SteRuler& b)
 {
-    if (a.justification != b.justification || a.direction != b.direction || a.spare != b.spare ||
-        a.border != b.border || a.leftIndent != b.leftIndent || a.rightIndent != b.rightIndent ||
-        a.firstIndent != b.firstIndent || a.leading != b.leading || a.spaceBefore != b.spaceBefore ||
-        a.spaceAfter != b.spaceAfter || a.flags != b.flags || a.flagMask != b.flagMask ||
-        a.tabCount != b.tabCount || a.userValue != b.userValue)
+    if (a.justification != b.justification || a.direction != b.direction || a.spare != b.spare
+        || a.border != b.border || a.leftIndent != b.leftIndent || a.rightIndent != b.rightIndent
+        || a.firstIndent != b.firstIndent || a.leading != b.leading || a.spaceBefore != b.spaceBefore
+        || a.spaceAfter != b.spaceAfter || a.flags != b.flags || a.flagMask != b.flagMask
+        || a.tabCount != b.tabCount || a.userValue != b.userValue)
         return false;
     for (SInt32 i = 0; i < kSteMaxTabs; ++i)
         if (!SameTab(a.tabs[i], b.tabs[i]))
@@ -180,7 +178,8 @@ void SteMergeStyle(const SteStyle* given, SteStyle* target, Style continuousFace
     if (mode & kSteModeUnderline)
         target->underline = given->underline;
     if (mode & kSteModeShift)
-        target->vShift = ClampShift((mode & kSteModeAddShift) ? SInt32(target->vShift) + given->vShift : given->vShift);
+        target->vShift
+            = ClampShift((mode & kSteModeAddShift) ? SInt32(target->vShift) + given->vShift : given->vShift);
     if (mode & kSteModeColor)
         target->color = given->color;
     if (mode & kSteModeObject)
@@ -210,7 +209,8 @@ void SteMergeRuler(const SteRuler* given, SteRuler* target, UInt32 mask)
             target->leading += given->leading;
         } else {
             target->leading = given->leading;
-            target->flags = UInt16((target->flags & ~kSteLeadingModeMask) | (given->flags & kSteLeadingModeMask));
+            target->flags
+                = UInt16((target->flags & ~kSteLeadingModeMask) | (given->flags & kSteLeadingModeMask));
         }
     }
     measure(kSteRulerSpaceBefore, kSteRulerAddSpaceBefore, given->spaceBefore, &target->spaceBefore);
@@ -218,7 +218,7 @@ void SteMergeRuler(const SteRuler* given, SteRuler* target, UInt32 mask)
     if (mask & kSteRulerTabs) {
         SInt32 n = std::clamp<SInt32>(given->tabCount, 0, kSteMaxTabs);
         for (SInt32 i = 0; i < kSteMaxTabs; ++i)
-            target->tabs[i] = i < n ? given->tabs[i] : SteTab{};
+            target->tabs[i] = i < n ? given->tabs[i] : SteTab {};
         target->tabCount = n;
     }
     if (mask & kSteRulerSpare)
@@ -241,15 +241,15 @@ namespace {
 
 // The runs of [start, end): from the one holding start to the one holding end - 1 (at least one).
 void RunSpan(SInt32 start, SInt32 end, SInt32 (*toRun)(SInt32, const SteInstance*), const SteInstance* inst,
-             SInt32* first, SInt32* last)
+    SInt32* first, SInt32* last)
 {
     *first = toRun(start, inst);
     *last = end > start ? toRun(end - 1, inst) : *first;
 }
 
 template <class Entry, class Collected, class Fill>
-OSErr Collect(SInt32 start, SInt32 end, Handle table, SInt32 tableCount, Handle runs, SInt32 (*toRun)(SInt32, const SteInstance*),
-              Handle out, SInt32* count, SteInstance* inst, Fill fill)
+OSErr Collect(SInt32 start, SInt32 end, Handle table, SInt32 tableCount, Handle runs,
+    SInt32 (*toRun)(SInt32, const SteInstance*), Handle out, SInt32* count, SteInstance* inst, Fill fill)
 {
     SteResolveRange(&start, &end, inst);
     SInt32 first = 0, last = 0;
@@ -286,10 +286,10 @@ OSErr SteCollectStyles(SInt32 start, SInt32 end, Handle out, SInt32* count, SteI
 {
     if (!out)
         return nilHandleErr;
-    return Collect<SteStyleEntry, SteCollectedStyle>(
-        start, end, inst->styles, inst->styleCount, inst->styleRuns, SteOffsetToRun, out, count, inst,
+    return Collect<SteStyleEntry, SteCollectedStyle>(start, end, inst->styles, inst->styleCount,
+        inst->styleRuns, SteOffsetToRun, out, count, inst,
         [](SteCollectedStyle& c, SInt32 i, const SteStyleEntry& e) {
-            new (&c) SteCollectedStyle{i, e.m};
+            new (&c) SteCollectedStyle { i, e.m };
         });
 }
 
@@ -297,9 +297,9 @@ OSErr SteCollectRulers(SInt32 start, SInt32 end, Handle out, SInt32* count, SteI
 {
     if (!out)
         return nilHandleErr;
-    return Collect<SteRulerEntry, SteCollectedRuler>(
-        start, end, inst->rulers, inst->rulerCount, inst->paraRuns, SteOffsetToParaRun, out, count, inst,
+    return Collect<SteRulerEntry, SteCollectedRuler>(start, end, inst->rulers, inst->rulerCount,
+        inst->paraRuns, SteOffsetToParaRun, out, count, inst,
         [](SteCollectedRuler& c, SInt32 i, const SteRulerEntry& e) {
-            new (&c) SteCollectedRuler{i, e.ruler};
+            new (&c) SteCollectedRuler { i, e.ruler };
         });
 }

@@ -25,7 +25,10 @@ bool ConverterDone(OSStatus st)
     return st == noErr || st == kTECUsedFallbacksStatus || st == kTECPartialCharErr;
 }
 
-bool OutputFull(OSStatus st) { return st == kTECOutputBufferFullStatus || st == kTECBufferBelowMinimumSizeErr; }
+bool OutputFull(OSStatus st)
+{
+    return st == kTECOutputBufferFullStatus || st == kTECBufferBelowMinimumSizeErr;
+}
 
 // The offsets of a "WEcf" or "WEpf" handle: 8-byte big-endian entries {offset, index}.
 SInt32 EntryCount(Handle h) { return h ? GetHandleSize(h) / 8 : 0; }
@@ -54,8 +57,8 @@ OSErr ToHandle(const void* bytes, size_t n, Handle* out)
 }
 
 // Appends the conversion of `length` bytes in `encoding` to UTF-16 (native order) or UTF-8.
-OSStatus AppendToUnicode(TextToUnicodeInfo* info, TextEncoding target, TextEncoding encoding, const UInt8* bytes,
-                         SInt32 length, std::vector<UInt8>* out)
+OSStatus AppendToUnicode(TextToUnicodeInfo* info, TextEncoding target, TextEncoding encoding,
+    const UInt8* bytes, SInt32 length, std::vector<UInt8>* out)
 {
     UnicodeMapping mapping;
     mapping.unicodeEncoding = target;
@@ -73,9 +76,8 @@ OSStatus AppendToUnicode(TextToUnicodeInfo* info, TextEncoding target, TextEncod
         out->resize(at + room);
         ByteCount read = 0, written = 0;
         OSStatus st = ConvertFromTextToUnicode(*info, ByteCount(length - done), bytes + done,
-                                               kUnicodeUseFallbacksMask | kUnicodeKeepInfoMask, 0, nullptr, nullptr,
-                                               nullptr, ByteCount(room), &read, &written,
-                                               reinterpret_cast<UniChar*>(out->data() + at));
+            kUnicodeUseFallbacksMask | kUnicodeKeepInfoMask, 0, nullptr, nullptr, nullptr, ByteCount(room),
+            &read, &written, reinterpret_cast<UniChar*>(out->data() + at));
         out->resize(at + written);
         done += SInt32(read);
         if (OutputFull(st)) {
@@ -91,7 +93,7 @@ OSStatus AppendToUnicode(TextToUnicodeInfo* info, TextEncoding target, TextEncod
 }
 
 OSStatus ObjectFallback(UniChar* src, ByteCount srcLen, ByteCount* srcConv, TextPtr dest, ByteCount destLen,
-                        ByteCount* destConv, LogicalAddress, ConstUnicodeMappingPtr)
+    ByteCount* destConv, LogicalAddress, ConstUnicodeMappingPtr)
 {
     if (srcLen >= 2 && src[0] == kObjectReplacement && destLen >= 1) {
         dest[0] = kSteObjectChar;
@@ -108,9 +110,16 @@ OSStatus ObjectFallback(UniChar* src, ByteCount srcLen, ByteCount* srcConv, Text
 std::vector<UnicodeMapping> ShowableEncodings()
 {
     static const TextEncoding kCandidates[] = {
-        kTextEncodingMacRoman,    kTextEncodingMacGreek,    kTextEncodingMacCyrillic,  kTextEncodingMacCentralEurRoman,
-        kTextEncodingMacTurkish,  kTextEncodingMacCroatian, kTextEncodingMacIcelandic, kTextEncodingMacRomanian,
-        kTextEncodingMacSymbol,   kTextEncodingMacDingbats,
+        kTextEncodingMacRoman,
+        kTextEncodingMacGreek,
+        kTextEncodingMacCyrillic,
+        kTextEncodingMacCentralEurRoman,
+        kTextEncodingMacTurkish,
+        kTextEncodingMacCroatian,
+        kTextEncodingMacIcelandic,
+        kTextEncodingMacRomanian,
+        kTextEncodingMacSymbol,
+        kTextEncodingMacDingbats,
     };
     std::vector<UnicodeMapping> out;
     for (TextEncoding e : kCandidates) {
@@ -118,9 +127,9 @@ std::vector<UnicodeMapping> ShowableEncodings()
             ScriptCode script = 0;
             SteStyle style;
             TextEncoding fontEncoding = 0;
-            if (RevertTextEncodingToScriptInfo(e, &script, nullptr, nullptr) != noErr ||
-                GetScriptVariable(script, smScriptEnabled) == 0 || SteEncodingToFont(e, &style) != noErr ||
-                SteFontToEncoding(style.font, &fontEncoding) != noErr || fontEncoding != e)
+            if (RevertTextEncodingToScriptInfo(e, &script, nullptr, nullptr) != noErr
+                || GetScriptVariable(script, smScriptEnabled) == 0 || SteEncodingToFont(e, &style) != noErr
+                || SteFontToEncoding(style.font, &fontEncoding) != noErr || fontEncoding != e)
                 continue;
         }
         UnicodeMapping m;
@@ -141,7 +150,7 @@ void SteSwapBytes(const UniChar* source, UniChar* destination, SInt32 count)
 
 SInt32 SteNormalizeParagraphEnds(UniChar* text, SInt32 length, Handle weCf, Handle wePf)
 {
-    std::vector<SInt32> removed;   // byte positions (old) of removed LFs
+    std::vector<SInt32> removed; // byte positions (old) of removed LFs
     SInt32 w = 0;
     for (SInt32 r = 0; r < length; ++r) {
         UniChar c = text[r];
@@ -154,10 +163,11 @@ SInt32 SteNormalizeParagraphEnds(UniChar* text, SInt32 length, Handle weCf, Hand
         text[w++] = c;
     }
     if (!removed.empty()) {
-        for (Handle h : {weCf, wePf}) {
+        for (Handle h : { weCf, wePf }) {
             for (SInt32 i = 0; i < EntryCount(h); ++i) {
                 SInt32 off = EntryField(h, i, 0);
-                SInt32 before = SInt32(std::lower_bound(removed.begin(), removed.end(), off) - removed.begin());
+                SInt32 before
+                    = SInt32(std::lower_bound(removed.begin(), removed.end(), off) - removed.begin());
                 SetEntryOffset(h, i, off - 2 * before);
             }
         }
@@ -181,8 +191,9 @@ OSErr SteRangeToUnicode(SInt32 start, SInt32 end, Handle h, UInt32 format, SteIn
     for (SInt32 pos = start; pos < end && err == noErr;) {
         TextEncoding enc = SteStyleTableOf(inst)[SteStyleRunsOf(inst)[r].index].m.style.encoding;
         SInt32 groupEnd = pos;
-        while (r < inst->styleRunCount &&
-               SteStyleTableOf(inst)[SteStyleRunsOf(inst)[r].index].m.style.encoding == enc && groupEnd < end) {
+        while (r < inst->styleRunCount
+            && SteStyleTableOf(inst)[SteStyleRunsOf(inst)[r].index].m.style.encoding == enc
+            && groupEnd < end) {
             groupEnd = std::min(SteStyleRunsOf(inst)[r + 1].start, end);
             ++r;
         }
@@ -221,7 +232,8 @@ OSErr SteUnicodeToRuns(const UniChar* text, SInt32 length, Handle* textOut, Hand
     *textOut = *runsOut = nullptr;
     UnicodeToTextRunInfo info = nullptr;
     std::vector<UnicodeMapping> encodings = ShowableEncodings();
-    if (OSStatus st = CreateUnicodeToTextRunInfo(ItemCount(encodings.size()), encodings.data(), &info); st != noErr)
+    if (OSStatus st = CreateUnicodeToTextRunInfo(ItemCount(encodings.size()), encodings.data(), &info);
+        st != noErr)
         return OSErr(st);
     // Without the converter's own fallbacks, which may give a letter without its marks (another
     // letter): a character none of these encodings holds stands as a question mark.
@@ -236,9 +248,9 @@ OSErr SteUnicodeToRuns(const UniChar* text, SInt32 length, Handle* textOut, Hand
         ByteCount read = 0, written = 0;
         ItemCount runCount = 0;
         st = ConvertFromUnicodeToTextRun(info, total - done, text + done / 2,
-                                         kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask | kUnicodeTextRunMask, 0,
-                                         nullptr, nullptr, nullptr, ByteCount(scratch.size()), &read, &written,
-                                         scratch.data(), ItemCount(scratchRuns.size()), &runCount, scratchRuns.data());
+            kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask | kUnicodeTextRunMask, 0, nullptr, nullptr,
+            nullptr, ByteCount(scratch.size()), &read, &written, scratch.data(),
+            ItemCount(scratchRuns.size()), &runCount, scratchRuns.data());
         if (st == kTECArrayFullErr && runCount == 0) {
             scratchRuns.resize(scratchRuns.size() * 2);
             continue;
@@ -254,19 +266,20 @@ OSErr SteUnicodeToRuns(const UniChar* text, SInt32 length, Handle* textOut, Hand
         }
         bytes.insert(bytes.end(), scratch.begin(), scratch.begin() + ptrdiff_t(written));
         done += read;
-        if (st == kTECUnmappableElementErr || st == kTextUndefinedElementErr || st == kTextMalformedInputErr) {
+        if (st == kTECUnmappableElementErr || st == kTextUndefinedElementErr
+            || st == kTextMalformedInputErr) {
             if (runs.empty())
-                runs.push_back(TextEncodingRun{0, CreateTextEncoding(kTextEncodingMacRoman, 0, 0)});
+                runs.push_back(TextEncodingRun { 0, CreateTextEncoding(kTextEncodingMacRoman, 0, 0) });
             bytes.push_back('?');
             UniChar c = text[done / 2];
-            bool pair = c >= 0xD800 && c < 0xDC00 && done + 4 <= total && text[done / 2 + 1] >= 0xDC00 &&
-                        text[done / 2 + 1] < 0xE000;
+            bool pair = c >= 0xD800 && c < 0xDC00 && done + 4 <= total && text[done / 2 + 1] >= 0xDC00
+                && text[done / 2 + 1] < 0xE000;
             done += pair ? 4 : 2;
             st = noErr;
             continue;
         }
         if (OutputFull(st) || st == kTECArrayFullErr)
-            continue;   // went part of the way: the rest in the next call
+            continue; // went part of the way: the rest in the next call
         if (!ConverterDone(st) || read == 0)
             break;
     }
@@ -284,7 +297,7 @@ OSErr SteUnicodeToRuns(const UniChar* text, SInt32 length, Handle* textOut, Hand
 }
 
 OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncoding, Handle weCf, Handle wePf,
-                             Handle styleList, Handle* textOut)
+    Handle styleList, Handle* textOut)
 {
     *textOut = nullptr;
     if (!weCf || !styleList)
@@ -296,7 +309,7 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
         return index >= 0 && index < styleCount ? SteArray<SteStyle>(styleList)[index].encoding : 0;
     };
     std::vector<SInt32> offsets;
-    for (Handle h : {weCf, wePf})
+    for (Handle h : { weCf, wePf })
         for (SInt32 i = 0; i < EntryCount(h); ++i)
             offsets.push_back(std::clamp(EntryField(h, i, 0), 0, byteLength));
     std::sort(offsets.begin(), offsets.end());
@@ -310,7 +323,7 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
     // own style, Mac Roman. So every character is converted once, whatever order the entries
     // come in.
     const SInt32 chars = byteLength / 2;
-    std::vector<SInt32> owner(size_t(chars), -1);   // the entry whose encoding a character takes
+    std::vector<SInt32> owner(size_t(chars), -1); // the entry whose encoding a character takes
     SInt32 n = EntryCount(weCf);
     SInt32 listed = styleCount;
     // Latest entry first, each character set once: `unset[k]` leads to the first character at
@@ -346,7 +359,8 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
             owner[size_t(k)] = carried;
         carried = owner[size_t(k)];
     }
-    auto encodingAt = [&](SInt32 k) -> TextEncoding { return owner[size_t(k)] < 0 ? 0 : encodingOf(owner[size_t(k)]); };
+    auto encodingAt
+        = [&](SInt32 k) -> TextEncoding { return owner[size_t(k)] < 0 ? 0 : encodingOf(owner[size_t(k)]); };
 
     std::vector<UInt8> out;
     UnicodeToTextInfo info = nullptr;
@@ -395,10 +409,10 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
         out.resize(base + room);
         ByteCount read = 0, written = 0;
         ItemCount got = 0;
-        OSStatus st = ConvertFromUnicodeToText(
-            info, ByteCount(to - from), text + from / 2,
-            kUnicodeUseFallbacksMask | kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask, ItemCount(inOffsets.size()),
-            inOffsets.data(), &got, outOffsets.data(), ByteCount(room), &read, &written, out.data() + base);
+        OSStatus st = ConvertFromUnicodeToText(info, ByteCount(to - from), text + from / 2,
+            kUnicodeUseFallbacksMask | kUnicodeKeepInfoMask | kUnicodeLooseMappingsMask,
+            ItemCount(inOffsets.size()), inOffsets.data(), &got, outOffsets.data(), ByteCount(room), &read,
+            &written, out.data() + base);
         out.resize(base + written);
         if (!ConverterDone(st))
             err = OSErr(st);
@@ -413,7 +427,7 @@ OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncodin
     for (size_t k = 0; k < offsets.size(); ++k)
         if (converted[k] < 0)
             converted[k] = SInt32(out.size());
-    for (Handle h : {weCf, wePf}) {
+    for (Handle h : { weCf, wePf }) {
         for (SInt32 i = 0; i < EntryCount(h); ++i) {
             SInt32 off = std::clamp(EntryField(h, i, 0), 0, byteLength);
             size_t k = size_t(std::lower_bound(offsets.begin(), offsets.end(), off) - offsets.begin());

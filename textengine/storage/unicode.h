@@ -12,8 +12,8 @@ OSErr SteRangeToUnicode(SInt32 start, SInt32 end, Handle h, UInt32 format, SteIn
 OSErr SteUnicodeToRuns(const UniChar* text, SInt32 length, Handle* textOut, Handle* runsOut);
 // Converted style group by style group; the byte offsets in the "WEcf" and "WEpf" handles are
 // rewritten in place to offsets into the converted bytes.
-OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncoding encoding, Handle weCf, Handle wePf,
-                             Handle styleList, Handle* textOut);
+OSErr SteUnicodeStylesToText(const UniChar* text, SInt32 byteLength, TextEncoding encoding, Handle weCf,
+    Handle wePf, Handle styleList, Handle* textOut);
 // Gives each run in another encoding than the text at start a font of its encoding.
 OSErr SteApplyConvertedRuns(SInt32 start, SInt32 end, Handle runs, SteInstance* inst);
 void SteSwapBytes(const UniChar* source, UniChar* destination, SInt32 count);

@@ -61,7 +61,8 @@ void SteSmartCutRange(SInt32* start, SInt32* end, SteInstance* inst)
 {
     if (!SteHasFeature(inst, kSteFeatureSmartCutPaste) || *end <= *start)
         return;
-    if (!SteIsWholeWords(*start, *end, inst) || SteIsSeparator(*start, inst) || SteIsSeparator(*end - 1, inst))
+    if (!SteIsWholeWords(*start, *end, inst) || SteIsSeparator(*start, inst)
+        || SteIsSeparator(*end - 1, inst))
         return;
     if (SteGetChar(*start - 1, inst) == ' ' && *start > 0)
         --*start;

@@ -62,7 +62,8 @@ int64_t Parser::Integer(int64_t lo, int64_t hi)
         errno = 0;
         char* end = nullptr;
         const bool hex = text.size() > 2 && (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0);
-        const bool negHex = text.size() > 3 && (text.compare(0, 3, "-0x") == 0 || text.compare(0, 3, "-0X") == 0);
+        const bool negHex
+            = text.size() > 3 && (text.compare(0, 3, "-0x") == 0 || text.compare(0, 3, "-0X") == 0);
         v = std::strtoll(text.c_str(), &end, hex || negHex ? 16 : 10);
         if (errno || *end)
             Fail("bad number " + text);
@@ -71,7 +72,8 @@ int64_t Parser::Integer(int64_t lo, int64_t hi)
         Fail("expected a number");
     }
     if (v < lo || v > hi)
-        Fail("number " + std::to_string(v) + " out of range " + std::to_string(lo) + ".." + std::to_string(hi));
+        Fail("number " + std::to_string(v) + " out of range " + std::to_string(lo) + ".."
+            + std::to_string(hi));
     return v;
 }
 
@@ -209,7 +211,8 @@ struct IntField {
     const char* name;
     int bytes;
 };
-constexpr IntField kIntFields[] = {{"int8", 1}, {"uint8", 1}, {"int16", 2}, {"uint16", 2}, {"int32", 4}, {"uint32", 4}};
+constexpr IntField kIntFields[]
+    = { { "int8", 1 }, { "uint8", 1 }, { "int16", 2 }, { "uint16", 2 }, { "int32", 4 }, { "uint32", 4 } };
 
 void PutInt(ByteWriter& w, int bytes, int64_t v)
 {
@@ -313,7 +316,7 @@ struct Unit {
     const Options& options;
     std::vector<Resource>& out;
     std::map<std::pair<uint32_t, int16_t>, std::string> seen;
-    std::vector<std::string> stack;   // files being compiled, for include cycles
+    std::vector<std::string> stack; // files being compiled, for include cycles
 };
 
 std::string CodeText(uint32_t code)
@@ -385,8 +388,8 @@ void CompileResource(Unit& u, Parser& p)
     auto key = std::make_pair(r.type, r.id);
     auto it = u.seen.find(key);
     if (it != u.seen.end())
-        throw CompileError(r.where + ": '" + CodeText(r.type) + "' " + std::to_string(r.id) +
-                           " is already defined at " + it->second);
+        throw CompileError(r.where + ": '" + CodeText(r.type) + "' " + std::to_string(r.id)
+            + " is already defined at " + it->second);
     u.seen[key] = r.where;
     u.out.push_back(std::move(r));
 }
@@ -406,9 +409,10 @@ void CompileTokens(Unit& u, Parser& p)
 
 } // namespace
 
-bool CompileFile(const std::string& path, const Options& options, std::vector<Resource>& out, std::string& error)
+bool CompileFile(
+    const std::string& path, const Options& options, std::vector<Resource>& out, std::string& error)
 {
-    Unit u{options, out, {}, {}};
+    Unit u { options, out, {}, {} };
     try {
         CompilePath(u, path, path);
     } catch (const CompileError& e) {
@@ -419,9 +423,9 @@ bool CompileFile(const std::string& path, const Options& options, std::vector<Re
 }
 
 bool CompileText(const std::string& text, const std::string& fileName, const std::string& folder,
-                 const Options& options, std::vector<Resource>& out, std::string& error)
+    const Options& options, std::vector<Resource>& out, std::string& error)
 {
-    Unit u{options, out, {}, {}};
+    Unit u { options, out, {}, {} };
     try {
         Parser p(Lex(text, fileName), fileName, folder, options);
         CompileTokens(u, p);
@@ -436,7 +440,7 @@ bool BuildFork(const std::vector<Resource>& resources, std::vector<uint8_t>& for
 {
     std::vector<qb::res::ForkEntry> entries;
     for (const Resource& r : resources)
-        entries.push_back({r.type, r.id, r.attrs, r.hasName, r.name, {r.data.data(), r.data.size()}});
+        entries.push_back({ r.type, r.id, r.attrs, r.hasName, r.name, { r.data.data(), r.data.size() } });
     if (qb::res::WriteFork(0, entries, fork) != noErr) {
         error = "the resources do not fit the resource file format (16 MiB)";
         return false;

@@ -10,7 +10,7 @@ namespace qb::rez {
 
 bool ReadForkOf(const std::string& path, std::vector<uint8_t>& fork, std::string& error)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = path + ": no such file";
         return false;

@@ -14,7 +14,7 @@ namespace {
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> rgba;   // 0xRRGGBBAA per pixel, rows top to bottom
+    std::vector<uint32_t> rgba; // 0xRRGGBBAA per pixel, rows top to bottom
 
     uint32_t At(int x, int y) const { return rgba[size_t(y) * size_t(width) + size_t(x)]; }
     bool Opaque(int x, int y) const { return (At(x, y) & 0xFF) >= 128; }
@@ -52,8 +52,8 @@ Image LoadPng(Parser& p, const std::string& path)
         const guchar* row = px + size_t(y) * size_t(stride);
         for (int x = 0; x < img.width; ++x) {
             const guchar* q = row + size_t(x) * size_t(channels);
-            img.rgba.push_back((uint32_t(q[0]) << 24) | (uint32_t(q[1]) << 16) | (uint32_t(q[2]) << 8) |
-                               (alpha ? q[3] : 0xFF));
+            img.rgba.push_back((uint32_t(q[0]) << 24) | (uint32_t(q[1]) << 16) | (uint32_t(q[2]) << 8)
+                | (alpha ? q[3] : 0xFF));
         }
     }
     g_object_unref(pixbuf);
@@ -76,8 +76,7 @@ Image ReadImage(Parser& p, int width, int height)
 int RowBytes(int width, int depth) { return ((width * depth + 15) / 16) * 2; }
 
 // A one-bit plane: `bit` says which pixels are set.
-template <class Bit>
-void Plane(ByteWriter& w, const Image& img, Bit bit)
+template <class Bit> void Plane(ByteWriter& w, const Image& img, Bit bit)
 {
     const int rb = RowBytes(img.width, 1);
     for (int y = 0; y < img.height; ++y) {
@@ -126,7 +125,7 @@ void ColorIconBody(Parser& p, ByteWriter& w)
     Image img = ReadImage(p, 0, 0);
     p.Expect(';');
 
-    std::map<uint32_t, int> index;   // opaque colour (0xRRGGBB) -> colour table entry
+    std::map<uint32_t, int> index; // opaque colour (0xRRGGBB) -> colour table entry
     std::vector<uint32_t> colors;
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
@@ -147,17 +146,17 @@ void ColorIconBody(Parser& p, ByteWriter& w)
     w.u32(0);
     w.u16(uint16_t(0x8000 | pmRow));
     w.s16(0), w.s16(0), w.s16(h), w.s16(wd);
-    w.s16(0);            // version
-    w.s16(0);            // pack type
-    w.s32(0);            // pack size
-    w.u32(0x00480000);   // 72 dpi
+    w.s16(0); // version
+    w.s16(0); // pack type
+    w.s32(0); // pack size
+    w.u32(0x00480000); // 72 dpi
     w.u32(0x00480000);
-    w.s16(0);            // chunky pixels
+    w.s16(0); // chunky pixels
     w.s16(int16_t(depth));
     w.s16(1);
     w.s16(int16_t(depth));
     w.s32(0);
-    w.u32(0);            // colour table handle placeholder
+    w.u32(0); // colour table handle placeholder
     w.u32(0);
     // Mask and bitmap records, and the data handle placeholder.
     for (int i = 0; i < 2; ++i) {
@@ -174,7 +173,7 @@ void ColorIconBody(Parser& p, ByteWriter& w)
     w.u16(uint16_t(colors.size() - 1));
     for (size_t i = 0; i < colors.size(); ++i) {
         w.u16(uint16_t(i));
-        for (int shift : {16, 8, 0})
+        for (int shift : { 16, 8, 0 })
             w.u16(uint16_t(((colors[i] >> shift) & 0xFF) * 0x101));
     }
     // Pixels.

@@ -70,8 +70,8 @@ std::vector<Token> Lex(const std::string& s, const std::string& file)
             t.kind = Token::Word;
             t.text = s.substr(i, j - i);
             i = j;
-        } else if (std::isdigit(uint8_t(c)) ||
-                   ((c == '-' || c == '+') && i + 1 < s.size() && std::isdigit(uint8_t(s[i + 1])))) {
+        } else if (std::isdigit(uint8_t(c))
+            || ((c == '-' || c == '+') && i + 1 < s.size() && std::isdigit(uint8_t(s[i + 1])))) {
             size_t j = i + 1;
             while (j < s.size() && (std::isalnum(uint8_t(s[j])) || s[j] == '.'))
                 ++j;
@@ -94,13 +94,27 @@ std::vector<Token> Lex(const std::string& s, const std::string& file)
                     const char e = s[i + 1];
                     i += 2;
                     switch (e) {
-                    case 'n': t.units.push_back(-1 - 0x0A); break;
-                    case 'r': t.units.push_back(-1 - 0x0D); break;
-                    case 't': t.units.push_back(-1 - 0x09); break;
-                    case '0': t.units.push_back(-1 - 0x00); break;
-                    case '\\': t.units.push_back('\\'); break;
-                    case '"': t.units.push_back('"'); break;
-                    case '\'': t.units.push_back('\''); break;
+                    case 'n':
+                        t.units.push_back(-1 - 0x0A);
+                        break;
+                    case 'r':
+                        t.units.push_back(-1 - 0x0D);
+                        break;
+                    case 't':
+                        t.units.push_back(-1 - 0x09);
+                        break;
+                    case '0':
+                        t.units.push_back(-1 - 0x00);
+                        break;
+                    case '\\':
+                        t.units.push_back('\\');
+                        break;
+                    case '"':
+                        t.units.push_back('"');
+                        break;
+                    case '\'':
+                        t.units.push_back('\'');
+                        break;
                     case 'x': {
                         const int hi = i < s.size() ? HexDigit(s[i]) : -1;
                         const int lo = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;

@@ -10,8 +10,8 @@ namespace qb::rez {
 struct Token {
     enum Kind { End, Word, Number, String, Char, Punct };
     Kind kind = End;
-    std::string text;            // words, numbers and punctuation as written
-    std::vector<int32_t> units;  // strings and character literals: code points, or -1 - byte
+    std::string text; // words, numbers and punctuation as written
+    std::vector<int32_t> units; // strings and character literals: code points, or -1 - byte
     int line = 0;
 };
 

@@ -12,10 +12,7 @@ std::optional<uint8_t> RomanFromUnicode(char32_t c)
     return uint8_t(byte);
 }
 
-std::string RomanToUtf8(const std::string& roman)
-{
-    return text::RomanToUTF8(roman);
-}
+std::string RomanToUtf8(const std::string& roman) { return text::RomanToUTF8(roman); }
 
 bool NextUtf8(const std::string& s, size_t& i, char32_t& c)
 {

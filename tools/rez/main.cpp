@@ -17,9 +17,10 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: quillbox-rez compile -o OUT [-I DIR]... SOURCE\n"
-                         "       quillbox-rez list FILE\n"
-                         "       quillbox-rez extract FILE TYPE ID\n");
+    std::fprintf(stderr,
+        "usage: quillbox-rez compile -o OUT [-I DIR]... SOURCE\n"
+        "       quillbox-rez list FILE\n"
+        "       quillbox-rez extract FILE TYPE ID\n");
     return 2;
 }
 
@@ -65,7 +66,7 @@ bool ReadMap(const std::string& path, std::vector<uint8_t>& fork, qb::res::ForkM
     if (!qb::rez::ReadForkOf(path, fork, error))
         return false;
     if (fork.empty())
-        return true;   // an empty resource fork: no resources
+        return true; // an empty resource fork: no resources
     if (qb::res::ReadForkMap(fork, map) != noErr) {
         error = path + ": not a resource fork, or a damaged one";
         return false;
@@ -90,8 +91,8 @@ int List(const std::string& path)
         return Fail(error);
     for (const auto& e : map.entries) {
         const std::string name = e.hasName ? qb::rez::RomanToUtf8(e.name) : std::string();
-        std::printf("%s\t%d\t%s\t%u\t%u\n", CodeText(e.type).c_str(), int(e.id), name.c_str(), unsigned(e.attrs),
-                    unsigned(e.dataSize));
+        std::printf("%s\t%d\t%s\t%u\t%u\n", CodeText(e.type).c_str(), int(e.id), name.c_str(),
+            unsigned(e.attrs), unsigned(e.dataSize));
     }
     return std::fflush(stdout) == 0 ? 0 : Fail("cannot write the listing");
 }

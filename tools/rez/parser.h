@@ -14,7 +14,10 @@ namespace qb::rez {
 class Parser {
 public:
     Parser(std::vector<Token> tokens, std::string file, std::string folder, const Options& options)
-        : tokens_(std::move(tokens)), file_(std::move(file)), folder_(std::move(folder)), options_(options)
+        : tokens_(std::move(tokens))
+        , file_(std::move(file))
+        , folder_(std::move(folder))
+        , options_(options)
     {
     }
 

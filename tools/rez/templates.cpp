@@ -12,8 +12,8 @@ namespace {
 
 constexpr uint32_t Type(const char (&s)[5])
 {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8)
+        | uint32_t(uint8_t(s[3]));
 }
 
 void PutPString(ByteWriter& w, const std::string& s)
@@ -26,16 +26,16 @@ void PutPString(ByteWriter& w, const std::string& s)
 std::optional<uint16_t> NamedPosition(const std::string& name)
 {
     static const std::map<std::string, uint16_t> names = {
-        {"none", 0x0000},
-        {"centerMainScreen", 0x280A},
-        {"alertPositionMainScreen", 0x300A},
-        {"staggerMainScreen", 0x380A},
-        {"centerParentWindow", 0xA80A},
-        {"alertPositionParentWindow", 0xB00A},
-        {"staggerParentWindow", 0xB80A},
-        {"centerParentWindowScreen", 0x680A},
-        {"alertPositionParentWindowScreen", 0x700A},
-        {"staggerParentWindowScreen", 0x780A},
+        { "none", 0x0000 },
+        { "centerMainScreen", 0x280A },
+        { "alertPositionMainScreen", 0x300A },
+        { "staggerMainScreen", 0x380A },
+        { "centerParentWindow", 0xA80A },
+        { "alertPositionParentWindow", 0xB00A },
+        { "staggerParentWindow", 0xB80A },
+        { "centerParentWindowScreen", 0x680A },
+        { "alertPositionParentWindowScreen", 0x700A },
+        { "staggerParentWindowScreen", 0x780A },
     };
     auto it = names.find(name);
     if (it == names.end())
@@ -59,8 +59,7 @@ uint16_t Position(Parser& p)
 struct Fields {
     Parser& p;
     std::map<std::string, bool> given;
-    template <class Setters>
-    void Read(const Setters& setters)
+    template <class Setters> void Read(const Setters& setters)
     {
         while (!p.IsPunct('}')) {
             if (p.AtEnd())
@@ -132,14 +131,14 @@ void AlertBody(Parser& p, ByteWriter& w)
     int16_t items = 0;
     uint16_t stages = 0x5555;
     std::optional<uint16_t> position;
-    Fields f{p, {}};
-    f.Read(Setters{
-        {"rect", [&] { ReadRect(p, rect); }},
-        {"items", [&] { items = int16_t(p.Integer(-32768, 32767)); }},
-        {"stages", [&] { stages = uint16_t(p.Integer(0, 0xFFFF)); }},
-        {"position", [&] { position = Position(p); }},
+    Fields f { p, {} };
+    f.Read(Setters {
+        { "rect", [&] { ReadRect(p, rect); } },
+        { "items", [&] { items = int16_t(p.Integer(-32768, 32767)); } },
+        { "stages", [&] { stages = uint16_t(p.Integer(0, 0xFFFF)); } },
+        { "position", [&] { position = Position(p); } },
     });
-    f.Require({"rect", "items"});
+    f.Require({ "rect", "items" });
     w.bytes(rect.data(), rect.size());
     w.s16(items);
     w.u16(stages);
@@ -157,22 +156,22 @@ void WindowBody(Parser& p, ByteWriter& w, bool dialog)
     int32_t refCon = 0;
     std::string title;
     std::optional<uint16_t> position;
-    Setters s{
-        {"rect", [&] { ReadRect(p, rect); }},
-        {"proc", [&] { proc = int16_t(p.Integer(-32768, 32767)); }},
-        {"visible", [&] { visible = p.Boolean(); }},
-        {"goaway", [&] { goAway = p.Boolean(); }},
-        {"refcon", [&] { refCon = int32_t(p.Integer(INT32_MIN, UINT32_MAX)); }},
-        {"title", [&] { title = p.Roman(255); }},
-        {"position", [&] { position = Position(p); }},
+    Setters s {
+        { "rect", [&] { ReadRect(p, rect); } },
+        { "proc", [&] { proc = int16_t(p.Integer(-32768, 32767)); } },
+        { "visible", [&] { visible = p.Boolean(); } },
+        { "goaway", [&] { goAway = p.Boolean(); } },
+        { "refcon", [&] { refCon = int32_t(p.Integer(INT32_MIN, UINT32_MAX)); } },
+        { "title", [&] { title = p.Roman(255); } },
+        { "position", [&] { position = Position(p); } },
     };
     if (dialog)
         s["items"] = [&] { items = int16_t(p.Integer(-32768, 32767)); };
-    Fields f{p, {}};
+    Fields f { p, {} };
     f.Read(s);
-    f.Require({"rect"});
+    f.Require({ "rect" });
     if (dialog)
-        f.Require({"items"});
+        f.Require({ "items" });
     w.bytes(rect.data(), rect.size());
     w.s16(proc);
     w.u8(visible ? 1 : 0);
@@ -197,18 +196,18 @@ void ControlBody(Parser& p, ByteWriter& w)
     bool visible = true;
     int32_t refCon = 0;
     std::string title;
-    Fields f{p, {}};
-    f.Read(Setters{
-        {"rect", [&] { ReadRect(p, rect); }},
-        {"value", [&] { value = int16_t(p.Integer(-32768, 32767)); }},
-        {"visible", [&] { visible = p.Boolean(); }},
-        {"max", [&] { max = int16_t(p.Integer(-32768, 32767)); }},
-        {"min", [&] { min = int16_t(p.Integer(-32768, 32767)); }},
-        {"proc", [&] { proc = int16_t(p.Integer(-32768, 32767)); }},
-        {"refcon", [&] { refCon = int32_t(p.Integer(INT32_MIN, UINT32_MAX)); }},
-        {"title", [&] { title = p.Roman(255); }},
+    Fields f { p, {} };
+    f.Read(Setters {
+        { "rect", [&] { ReadRect(p, rect); } },
+        { "value", [&] { value = int16_t(p.Integer(-32768, 32767)); } },
+        { "visible", [&] { visible = p.Boolean(); } },
+        { "max", [&] { max = int16_t(p.Integer(-32768, 32767)); } },
+        { "min", [&] { min = int16_t(p.Integer(-32768, 32767)); } },
+        { "proc", [&] { proc = int16_t(p.Integer(-32768, 32767)); } },
+        { "refcon", [&] { refCon = int32_t(p.Integer(INT32_MIN, UINT32_MAX)); } },
+        { "title", [&] { title = p.Roman(255); } },
     });
-    f.Require({"rect"});
+    f.Require({ "rect" });
     w.bytes(rect.data(), rect.size());
     w.s16(value);
     w.u8(visible ? 1 : 0);
@@ -228,9 +227,15 @@ void ItemListBody(Parser& p, ByteWriter& w)
         enum { Text, Id, Nothing } data;
     };
     static const std::map<std::string, Kind> kinds = {
-        {"user", {0, Kind::Nothing}},     {"button", {4, Kind::Text}},  {"checkbox", {5, Kind::Text}},
-        {"radio", {6, Kind::Text}},       {"control", {7, Kind::Id}},   {"text", {8, Kind::Text}},
-        {"edit", {16, Kind::Text}},       {"icon", {32, Kind::Id}},     {"picture", {64, Kind::Id}},
+        { "user", { 0, Kind::Nothing } },
+        { "button", { 4, Kind::Text } },
+        { "checkbox", { 5, Kind::Text } },
+        { "radio", { 6, Kind::Text } },
+        { "control", { 7, Kind::Id } },
+        { "text", { 8, Kind::Text } },
+        { "edit", { 16, Kind::Text } },
+        { "icon", { 32, Kind::Id } },
+        { "picture", { 64, Kind::Id } },
     };
     std::vector<uint8_t> items;
     ByteWriter iw(items);
@@ -283,7 +288,13 @@ void MenuBody(Parser& p, int16_t id, ByteWriter& w)
     };
     std::vector<Item> items;
     static const std::map<std::string, uint8_t> styles = {
-        {"bold", 1}, {"italic", 2}, {"underline", 4}, {"outline", 8}, {"shadow", 16}, {"condense", 32}, {"extend", 64},
+        { "bold", 1 },
+        { "italic", 2 },
+        { "underline", 4 },
+        { "outline", 8 },
+        { "shadow", 16 },
+        { "condense", 32 },
+        { "extend", 64 },
     };
     auto oneChar = [&](const char* what) {
         if (p.Peek().kind == Token::Number)
@@ -354,7 +365,7 @@ void MenuBody(Parser& p, int16_t id, ByteWriter& w)
         enable &= ~(uint32_t(1) << (i + 1));
     }
     w.s16(menuID);
-    w.s16(0);   // width and height are computed when the menu is drawn
+    w.s16(0); // width and height are computed when the menu is drawn
     w.s16(0);
     w.s16(proc);
     w.s16(0);
@@ -393,19 +404,44 @@ void MenuBarBody(Parser& p, ByteWriter& w)
 bool TemplateBody(Parser& p, uint32_t type, int16_t id, ByteWriter& w)
 {
     switch (type) {
-    case Type("STR "): StringBody(p, w); return true;
-    case Type("STR#"): StringListBody(p, w); return true;
-    case Type("ALRT"): AlertBody(p, w); return true;
-    case Type("DLOG"): WindowBody(p, w, true); return true;
-    case Type("WIND"): WindowBody(p, w, false); return true;
-    case Type("CNTL"): ControlBody(p, w); return true;
-    case Type("DITL"): ItemListBody(p, w); return true;
-    case Type("MENU"): MenuBody(p, id, w); return true;
-    case Type("MBAR"): MenuBarBody(p, w); return true;
-    case Type("CURS"): CursorBody(p, w); return true;
-    case Type("ICN#"): IconListBody(p, w); return true;
-    case Type("cicn"): ColorIconBody(p, w); return true;
-    default: return false;
+    case Type("STR "):
+        StringBody(p, w);
+        return true;
+    case Type("STR#"):
+        StringListBody(p, w);
+        return true;
+    case Type("ALRT"):
+        AlertBody(p, w);
+        return true;
+    case Type("DLOG"):
+        WindowBody(p, w, true);
+        return true;
+    case Type("WIND"):
+        WindowBody(p, w, false);
+        return true;
+    case Type("CNTL"):
+        ControlBody(p, w);
+        return true;
+    case Type("DITL"):
+        ItemListBody(p, w);
+        return true;
+    case Type("MENU"):
+        MenuBody(p, id, w);
+        return true;
+    case Type("MBAR"):
+        MenuBarBody(p, w);
+        return true;
+    case Type("CURS"):
+        CursorBody(p, w);
+        return true;
+    case Type("ICN#"):
+        IconListBody(p, w);
+        return true;
+    case Type("cicn"):
+        ColorIconBody(p, w);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -58,13 +58,13 @@ TEST(AliasRecordBytes, OurRecordIsWrittenFieldByField)
 
     std::vector<uint8_t> want;
     Put32(want, 0);
-    Put16(want, 0);  // size, set below
+    Put16(want, 0); // size, set below
     Put16(want, 0x4B56);
-    PutItem(want, 1, Bytes("/a/bc"));  // odd length: one pad byte
-    PutItem(want, 3, {1, 2, 3, 4, 5, 6, 7, 8});
-    PutItem(want, 4, {0, 0, 0, 0, 0, 0, 0, 9});
+    PutItem(want, 1, Bytes("/a/bc")); // odd length: one pad byte
+    PutItem(want, 3, { 1, 2, 3, 4, 5, 6, 7, 8 });
+    PutItem(want, 4, { 0, 0, 0, 0, 0, 0, 0, 9 });
     PutItem(want, 6, Bytes("bc"));
-    PutItem(want, 8, {0, 1});
+    PutItem(want, 8, { 0, 1 });
     Put16(want, 0xFFFF);
     Put16(want, 0);
     want[4] = uint8_t(want.size() >> 8);
@@ -86,16 +86,16 @@ TEST(AliasRecordBytes, BirthSizeAndChangeTimeAreWrittenAfterTheKind)
 {
     AliasData d;
     d.absolutePath = "/t";
-    d.birthTime = qb::aliases::Timestamp{0x0102030405060708ll, 0x090A0B0Cu};
+    d.birthTime = qb::aliases::Timestamp { 0x0102030405060708ll, 0x090A0B0Cu };
     d.size = 5;
-    d.changeTime = qb::aliases::Timestamp{-1, 7};
+    d.changeTime = qb::aliases::Timestamp { -1, 7 };
     std::vector<uint8_t> out;
     ASSERT_EQ(EncodeAlias(d, out), noErr);
     std::vector<uint8_t> tail;
-    PutItem(tail, 8, {0, 0});
-    PutItem(tail, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
-    PutItem(tail, 10, {0, 0, 0, 0, 0, 0, 0, 5});
-    PutItem(tail, 11, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 7});
+    PutItem(tail, 8, { 0, 0 });
+    PutItem(tail, 9, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 });
+    PutItem(tail, 10, { 0, 0, 0, 0, 0, 0, 0, 5 });
+    PutItem(tail, 11, { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 7 });
     Put16(tail, 0xFFFF);
     Put16(tail, 0);
     ASSERT_GE(out.size(), tail.size());
@@ -119,7 +119,7 @@ TEST(AliasRecordBytes, UnknownItemsAreSkippedAndTrailingBytesIgnored)
     Put16(b, 0xFFFF);
     Put16(b, 0);
     b[5] = uint8_t(b.size());
-    b.insert(b.end(), {0xEE, 0xEE, 0xEE});  // the handle may be longer than the record
+    b.insert(b.end(), { 0xEE, 0xEE, 0xEE }); // the handle may be longer than the record
     AliasData d;
     ASSERT_EQ(DecodeAlias(b.data(), b.size(), d), noErr);
     EXPECT_EQ(d.absolutePath, "/t");
@@ -142,11 +142,11 @@ TEST(AliasRecordBytes, DamagedRecordsAreRefused)
         size_t at;
         uint8_t value;
     } cases[] = {
-        {"size below the header", 5, 4},
-        {"size past the bytes", 4, 0xFF},
-        {"unknown version", 7, 0x57},
-        {"item length past the record", 10, 0xFF},
-        {"relative path instead of an absolute one", 12, 'x'},
+        { "size below the header", 5, 4 },
+        { "size past the bytes", 4, 0xFF },
+        { "unknown version", 7, 0x57 },
+        { "item length past the record", 10, 0xFF },
+        { "relative path instead of an absolute one", 12, 'x' },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = good;
@@ -173,29 +173,29 @@ TEST(AliasRecordBytes, RecordTooLargeForItsSizeWordIsRefused)
 std::vector<uint8_t> ClassicRecord(bool withEndTag)
 {
     std::vector<uint8_t> b;
-    Put32(b, FourCC("zMK7"));      // user type
-    Put16(b, 0);                   // size, set below
-    Put16(b, 2);                   // version
-    Put16(b, 0);                   // a file
+    Put32(b, FourCC("zMK7")); // user type
+    Put16(b, 0); // size, set below
+    Put16(b, 2); // version
+    Put16(b, 0); // a file
     PutPString(b, "Macintosh HD", 28);
-    Put32(b, 0xB0000000);          // volume creation date
-    Put16(b, 0x482B);              // "H+"
-    Put16(b, 0);                   // fixed disk
-    Put32(b, 1234);                // parent directory ID
+    Put32(b, 0xB0000000); // volume creation date
+    Put16(b, 0x482B); // "H+"
+    Put16(b, 0); // fixed disk
+    Put32(b, 1234); // parent directory ID
     PutPString(b, "Pond.jpg", 64);
-    Put32(b, 5678);                // file number
-    Put32(b, 0xB1000000);          // file creation date
+    Put32(b, 5678); // file number
+    Put32(b, 0xB1000000); // file creation date
     Put32(b, FourCC("JPEG"));
     Put32(b, FourCC("ogle"));
-    Put16(b, 1);                   // levels from
-    Put16(b, 2);                   // levels to
-    Put32(b, 0);                   // volume attributes
-    Put16(b, 0);                   // file system ID
+    Put16(b, 1); // levels from
+    Put16(b, 2); // levels to
+    Put32(b, 0); // volume attributes
+    Put16(b, 0); // file system ID
     b.insert(b.end(), 10, 0);
     EXPECT_EQ(b.size(), 150u);
     PutItem(b, 0, Bytes("Media"));
     PutItem(b, 2, Bytes("Macintosh HD:Work:Media:Pond.jpg"));
-    PutItem(b, 14, {0, 8, 0, 'P', 0, 'o', 0, 'n', 0, 'd', 0, '.', 0, 'j', 0, 'p', 0, 'g'});
+    PutItem(b, 14, { 0, 8, 0, 'P', 0, 'o', 0, 'n', 0, 'd', 0, '.', 0, 'j', 0, 'p', 0, 'g' });
     PutItem(b, 18, Bytes("/Work/Media/Pond.jpg"));
     if (withEndTag) {
         Put16(b, 0xFFFF);
@@ -208,7 +208,7 @@ std::vector<uint8_t> ClassicRecord(bool withEndTag)
 
 TEST(AliasRecordBytes, ClassicRecordGivesItsNamesAndPaths)
 {
-    for (bool endTag : {true, false}) {
+    for (bool endTag : { true, false }) {
         std::vector<uint8_t> b = ClassicRecord(endTag);
         AliasData d;
         ASSERT_EQ(DecodeAlias(b.data(), b.size(), d), noErr) << endTag;
@@ -218,7 +218,7 @@ TEST(AliasRecordBytes, ClassicRecordGivesItsNamesAndPaths)
         EXPECT_EQ(d.romanLeaf, "Pond.jpg");
         EXPECT_EQ(d.leaf, "Pond.jpg");
         EXPECT_EQ(d.parentName, "Media");
-        EXPECT_EQ(d.hfsPath, (std::vector<std::string>{"Work", "Media", "Pond.jpg"}));
+        EXPECT_EQ(d.hfsPath, (std::vector<std::string> { "Work", "Media", "Pond.jpg" }));
         EXPECT_EQ(d.posixPath, "/Work/Media/Pond.jpg");
     }
 }
@@ -235,7 +235,7 @@ TEST(AliasRecordBytes, DamagedClassicRecordsAreRefused)
     EXPECT_EQ(DecodeAlias(shortHeader.data(), shortHeader.size(), out), paramErr);
     // A Unicode name whose count runs past its item is dropped, not read beyond it.
     std::vector<uint8_t> bad = good;
-    size_t unicode = 150 + 4 + 6 + 4 + 32;  // after items 0 and 2
+    size_t unicode = 150 + 4 + 6 + 4 + 32; // after items 0 and 2
     ASSERT_EQ(bad[unicode + 1], 14);
     bad[unicode + 5] = 0x7F;
     ASSERT_EQ(DecodeAlias(bad.data(), bad.size(), out), noErr);

@@ -120,7 +120,7 @@ TEST_F(Aliases, ResolutionFollowsAMovedTarget)
     ASSERT_EQ(FSResolveAlias(nullptr, a, &found, &changed), noErr);
     EXPECT_EQ(PathOf(found), P("archive/2024/old report.txt"));
     EXPECT_TRUE(changed);
-    EXPECT_NE(GetAliasSize(a), before);  // the record now names the new place
+    EXPECT_NE(GetAliasSize(a), before); // the record now names the new place
     EXPECT_EQ(Info(a, asiAliasName), "old report.txt");
 
     // The updated record finds it by path at once; a deleted target is not found.
@@ -186,7 +186,7 @@ TEST_F(Aliases, KindMustMatch)
     fs::create_directories(P("thing"));
     AliasHandle a = Make(P("thing"));
     fs::remove(P("thing"));
-    Put("thing");  // a file where the folder was
+    Put("thing"); // a file where the folder was
     Resolve(a, "", fnfErr);
 }
 
@@ -318,7 +318,7 @@ TEST_F(Aliases, InfoGivesTheNamesAboveTheTarget)
     EXPECT_EQ(Info(a, asiServerName), "");
     EXPECT_EQ(Info(a, asiZoneName), "");
     EXPECT_FALSE(Info(a, asiVolumeName).empty());
-    EXPECT_EQ(Info(a, 200), "");  // above the volume's root: nothing
+    EXPECT_EQ(Info(a, 200), ""); // above the volume's root: nothing
     EXPECT_TRUE(qb::aliases::IsRecordedVolumeMounted(a));
 }
 
@@ -334,9 +334,9 @@ std::vector<uint8_t> ClassicRecord()
     b[50] = sizeof name - 1;
     std::memcpy(&b[51], name, sizeof name - 1);
     std::string path = "Macintosh HD:Work:Media:Pond.jpg";
-    b.insert(b.end(), {0, 2, 0, uint8_t(path.size())});
+    b.insert(b.end(), { 0, 2, 0, uint8_t(path.size()) });
     b.insert(b.end(), path.begin(), path.end());
-    b.insert(b.end(), {0xFF, 0xFF, 0, 0});
+    b.insert(b.end(), { 0xFF, 0xFF, 0, 0 });
     b[4] = uint8_t(b.size() >> 8);
     b[5] = uint8_t(b.size());
     return b;
@@ -357,7 +357,7 @@ TEST_F(Aliases, RecordFromTheOriginalPlatformIsFoundBesideTheNoteFile)
     Resolve(a, P("Notes/notes.db"), fnfErr);
     Put("Notes/Pond.jpg");
     EXPECT_EQ(Resolve(a, P("Notes/notes.db")), P("Notes/Pond.jpg"));
-    Put("Notes/Media/Pond.jpg");  // the longer tail of the old path wins
+    Put("Notes/Media/Pond.jpg"); // the longer tail of the old path wins
     EXPECT_EQ(Resolve(a, P("Notes/notes.db")), P("Notes/Media/Pond.jpg"));
 }
 
@@ -368,7 +368,8 @@ TEST_F(Aliases, DamagedRecordIsAParameterError)
     (*h)[7] = 9;
     made.push_back(reinterpret_cast<AliasHandle>(h));
     std::string found;
-    EXPECT_EQ(qb::aliases::ResolveAliasToPath(reinterpret_cast<AliasHandle>(h), "", found, nullptr), paramErr);
+    EXPECT_EQ(
+        qb::aliases::ResolveAliasToPath(reinterpret_cast<AliasHandle>(h), "", found, nullptr), paramErr);
     Str63 s;
     EXPECT_EQ(GetAliasInfo(reinterpret_cast<AliasHandle>(h), 0, s), paramErr);
     EXPECT_EQ(GetAliasInfo(nullptr, 0, s), nilHandleErr);
@@ -428,9 +429,9 @@ TEST_F(Aliases, FlaggedAliasFileWithItsResource)
     std::vector<uint8_t> fork;
     ASSERT_EQ(qb::res::WriteFork(0, entries, fork), noErr);
     ASSERT_EQ(qb::forks::WriteResourceFork(P("Folder alias"), fork), noErr);
-    std::array<uint8_t, 32> finder{};
+    std::array<uint8_t, 32> finder {};
     finder[0] = 'f', finder[1] = 'd', finder[2] = 'r', finder[3] = 'p';
-    finder[8] = 0x80;  // the alias flag
+    finder[8] = 0x80; // the alias flag
     ASSERT_EQ(qb::forks::WriteFinderInfo(P("Folder alias"), finder), noErr);
 
     FSRef r = Ref(P("Folder alias"));
@@ -468,10 +469,10 @@ TEST_F(FileDescriptors, EveryFormCoercesToEveryOther)
 {
     Put("My File.txt");
     std::string path = P("My File.txt");
-    for (DescType from : {typeFSS, typeFSRef, typeFileURL, typeAlias}) {
+    for (DescType from : { typeFSS, typeFSRef, typeFileURL, typeAlias }) {
         AEDesc start;
         ASSERT_EQ(qb::aliases::MakeFileDesc(path, from, &start), noErr);
-        for (DescType to : {typeFSS, typeFSRef, typeFileURL, typeAlias}) {
+        for (DescType to : { typeFSS, typeFSRef, typeFileURL, typeAlias }) {
             AEDesc out;
             ASSERT_EQ(AECoerceDesc(&start, to, &out), noErr);
             EXPECT_EQ(out.descriptorType, to);
@@ -493,7 +494,7 @@ TEST_F(FileDescriptors, FSSpecFormIsSeventyBigEndianBytes)
     std::memcpy(spec.name + 1, "abc", 3);
     UInt8 b[70];
     qb::aliases::FSSpecToBytes(spec, b);
-    const UInt8 head[] = {0xFF, 0xFE, 1, 2, 3, 4, 3, 'a', 'b', 'c', 0};
+    const UInt8 head[] = { 0xFF, 0xFE, 1, 2, 3, 4, 3, 'a', 'b', 'c', 0 };
     EXPECT_EQ(std::memcmp(b, head, sizeof head), 0);
     FSSpec back;
     ASSERT_EQ(qb::aliases::FSSpecFromBytes(b, 70, back), noErr);

@@ -11,14 +11,17 @@
 
 namespace {
 
-bool Same(const RGBColor& a, const RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+bool Same(const RGBColor& a, const RGBColor& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
 
 class Appearance : public ::testing::Test {
 protected:
     void SetUp() override
     {
         qb::appearance::ResetThemeForTesting();
-        Rect r{0, 0, 8, 8};
+        Rect r { 0, 0, 8, 8 };
         offscreen_.emplace(r);
         world = offscreen_->port();
         ASSERT_NE(world, nullptr);
@@ -35,23 +38,23 @@ protected:
 TEST_F(Appearance, BrushesComeFromTheThemeTable)
 {
     qb::appearance::Theme t;
-    t.selection = {0x1111, 0x2222, 0x3333};
-    t.selectionInactive = {0x4444, 0x5555, 0x6666};
-    t.windowBackground = {0x7777, 0x7777, 0x7777};
-    t.windowBackgroundInactive = {0x8888, 0x8888, 0x8888};
-    t.viewBackground = {0xFFFF, 0xFEFE, 0xFDFD};
+    t.selection = { 0x1111, 0x2222, 0x3333 };
+    t.selectionInactive = { 0x4444, 0x5555, 0x6666 };
+    t.windowBackground = { 0x7777, 0x7777, 0x7777 };
+    t.windowBackgroundInactive = { 0x8888, 0x8888, 0x8888 };
+    t.viewBackground = { 0xFFFF, 0xFEFE, 0xFDFD };
     qb::appearance::SetThemeForTesting(t);
     struct Case {
         ThemeBrush brush;
         RGBColor expected;
     } cases[] = {
-        {kThemeBrushPrimaryHighlightColor, t.selection},
-        {kThemeBrushSecondaryHighlightColor, t.selectionInactive},
-        {kThemeBrushDragHilite, t.selection},
-        {kThemeBrushDialogBackgroundActive, t.windowBackground},
-        {kThemeBrushUtilityWindowBackgroundInactive, t.windowBackgroundInactive},
-        {kThemeBrushDocumentWindowBackground, t.viewBackground},
-        {kThemeBrushListViewSeparator, t.separator},
+        { kThemeBrushPrimaryHighlightColor, t.selection },
+        { kThemeBrushSecondaryHighlightColor, t.selectionInactive },
+        { kThemeBrushDragHilite, t.selection },
+        { kThemeBrushDialogBackgroundActive, t.windowBackground },
+        { kThemeBrushUtilityWindowBackgroundInactive, t.windowBackgroundInactive },
+        { kThemeBrushDocumentWindowBackground, t.viewBackground },
+        { kThemeBrushListViewSeparator, t.separator },
     };
     for (auto& c : cases) {
         RGBColor got;
@@ -73,7 +76,7 @@ TEST_F(Appearance, HeadlessThemeIsFixed)
 {
     RGBColor a, b;
     ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushPrimaryHighlightColor, 32, true, &a), noErr);
-    EXPECT_TRUE(Same(a, RGBColor{0x3535, 0x8484, 0xE4E4}));
+    EXPECT_TRUE(Same(a, RGBColor { 0x3535, 0x8484, 0xE4E4 }));
     ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushSecondaryHighlightColor, 32, true, &b), noErr);
     EXPECT_FALSE(Same(a, b));
 }
@@ -82,17 +85,17 @@ TEST_F(Appearance, ShallowOrMonochromeAnswersBlackOrWhite)
 {
     RGBColor c;
     ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushPrimaryHighlightColor, 1, true, &c), noErr);
-    EXPECT_TRUE(Same(c, RGBColor{0, 0, 0}));
+    EXPECT_TRUE(Same(c, RGBColor { 0, 0, 0 }));
     ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushDocumentWindowBackground, 32, false, &c), noErr);
-    EXPECT_TRUE(Same(c, RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_TRUE(Same(c, RGBColor { 0xFFFF, 0xFFFF, 0xFFFF }));
     ASSERT_EQ(GetThemeBrushAsColor(kThemeBrushPrimaryHighlightColor, 4, true, &c), noErr);
-    EXPECT_TRUE(Same(c, RGBColor{0x3535, 0x8484, 0xE4E4}));
+    EXPECT_TRUE(Same(c, RGBColor { 0x3535, 0x8484, 0xE4E4 }));
 }
 
 TEST_F(Appearance, ThemeBackgroundErasesInTheBrushColour)
 {
     ASSERT_EQ(SetThemeBackground(kThemeBrushPrimaryHighlightColor, 32, true), noErr);
-    Rect r{0, 0, 8, 8};
+    Rect r { 0, 0, 8, 8 };
     EraseRect(&r);
     RGBColor px;
     GetCPixel(3, 3, &px);
@@ -104,7 +107,7 @@ TEST_F(Appearance, ThemeBackgroundErasesInTheBrushColour)
 
 TEST_F(Appearance, DrawingStateIsSavedNormalisedAndRestored)
 {
-    RGBColor red{0xFFFF, 0, 0}, green{0, 0xFFFF, 0};
+    RGBColor red { 0xFFFF, 0, 0 }, green { 0, 0xFFFF, 0 };
     RGBForeColor(&red);
     RGBBackColor(&green);
     PenSize(3, 4);
@@ -120,14 +123,14 @@ TEST_F(Appearance, DrawingStateIsSavedNormalisedAndRestored)
     ASSERT_EQ(NormalizeThemeDrawingState(), noErr);
     RGBColor c;
     GetForeColor(&c);
-    EXPECT_TRUE(Same(c, RGBColor{0, 0, 0}));
+    EXPECT_TRUE(Same(c, RGBColor { 0, 0, 0 }));
     GetBackColor(&c);
-    EXPECT_TRUE(Same(c, RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_TRUE(Same(c, RGBColor { 0xFFFF, 0xFFFF, 0xFFFF }));
     PenState pen;
     GetPenState(&pen);
     EXPECT_EQ(pen.pnSize.h, 1);
     EXPECT_EQ(pen.pnMode, patCopy);
-    EXPECT_EQ(world->txSize, 18);  // text is left alone
+    EXPECT_EQ(world->txSize, 18); // text is left alone
 
     TextSize(9);
     ASSERT_EQ(SetThemeDrawingState(state, true), noErr);
@@ -148,7 +151,7 @@ TEST_F(Appearance, DrawingStateIsSavedNormalisedAndRestored)
 
 TEST_F(Appearance, EightLabelsHaveNamesAndDistinctColours)
 {
-    const char* names[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Grey"};
+    const char* names[] = { "None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Grey" };
     RGBColor seen[8];
     for (short i = 0; i < 8; ++i) {
         Str255 name;
@@ -180,12 +183,12 @@ TEST_F(Appearance, ListenersHearThemeChanges)
     Heard heard;
     qb::appearance::AddThemeListener(Listen, &heard);
     qb::appearance::Theme t;
-    t.selection = {1, 2, 3};
+    t.selection = { 1, 2, 3 };
     qb::appearance::SetThemeForTesting(t);
     EXPECT_EQ(heard.calls, 1);
     EXPECT_TRUE(Same(heard.selection, t.selection));
     qb::appearance::RemoveThemeListener(Listen, &heard);
-    qb::appearance::SetThemeForTesting(qb::appearance::Theme{});
+    qb::appearance::SetThemeForTesting(qb::appearance::Theme {});
     EXPECT_EQ(heard.calls, 1);
 }
 

@@ -21,7 +21,7 @@ TEST_F(CollectionTest, AddReplacesAndGetCopies)
     ASSERT_NE(c, nullptr);
     SInt32 v1 = 1, v2 = 2;
     ASSERT_EQ(AddCollectionItem(c, kUser, 7, 4, &v1), noErr);
-    ASSERT_EQ(AddCollectionItem(c, kUser, 7, 4, &v2), noErr);   // the same tag and id: one item
+    ASSERT_EQ(AddCollectionItem(c, kUser, 7, 4, &v2), noErr); // the same tag and id: one item
     EXPECT_EQ(CountCollectionItems(c), 1);
     SInt32 out = 0;
     SInt32 size = 4;
@@ -41,12 +41,12 @@ TEST_F(CollectionTest, SizesAndBuffers)
     ASSERT_EQ(AddCollectionItem(c, FourCC("Page"), 0, 32, page), noErr);
 
     SInt32 size = -1;
-    EXPECT_EQ(GetCollectionItem(c, FourCC("Page"), 0, &size, nullptr), noErr);   // only the size
+    EXPECT_EQ(GetCollectionItem(c, FourCC("Page"), 0, &size, nullptr), noErr); // only the size
     EXPECT_EQ(size, 32);
 
     char small[8] = {};
     size = 8;
-    EXPECT_EQ(GetCollectionItem(c, FourCC("Page"), 0, &size, small), noErr);   // never past the buffer
+    EXPECT_EQ(GetCollectionItem(c, FourCC("Page"), 0, &size, small), noErr); // never past the buffer
     EXPECT_EQ(size, 8);
     EXPECT_EQ(small[7], 'p');
 
@@ -54,7 +54,7 @@ TEST_F(CollectionTest, SizesAndBuffers)
     EXPECT_EQ(GetCollectionItem(c, FourCC("Page"), 0, nullptr, whole), noErr);
     EXPECT_EQ(std::memcmp(whole, page, 32), 0);
 
-    ASSERT_EQ(AddCollectionItem(c, FourCC("Cmnt"), 1, 0, nullptr), noErr);   // an empty item
+    ASSERT_EQ(AddCollectionItem(c, FourCC("Cmnt"), 1, 0, nullptr), noErr); // an empty item
     size = 10;
     EXPECT_EQ(GetCollectionItem(c, FourCC("Cmnt"), 1, &size, small), noErr);
     EXPECT_EQ(size, 0);

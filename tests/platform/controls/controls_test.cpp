@@ -22,8 +22,8 @@
 
 namespace {
 
-Rect R(short left, short top, short right, short bottom) { return Rect{top, left, bottom, right}; }
-Point P(short h, short v) { return Point{v, h}; }
+Rect R(short left, short top, short right, short bottom) { return Rect { top, left, bottom, right }; }
+Point P(short h, short v) { return Point { v, h }; }
 
 struct PStr {
     unsigned char s[256] = {};
@@ -43,14 +43,15 @@ protected:
         qb::windows::Init();
         qb::events::ResetForTesting();
         qb::headless::DiscardInput();
-        Rect content{100, 100, 400, 500};
-        window_ = NewCWindow(nullptr, &content, PStr("Controls"), true, documentProc, kFirstWindowOfClass, true, 0);
+        Rect content { 100, 100, 400, 500 };
+        window_ = NewCWindow(
+            nullptr, &content, PStr("Controls"), true, documentProc, kFirstWindowOfClass, true, 0);
         ASSERT_NE(window_, nullptr);
         SelectWindow(window_);
         SetPortWindowPort(window_);
-        Rect content2{};
+        Rect content2 {};
         GetWindowBounds(window_, kWindowContentRgn, &content2);
-        origin_ = Point{content2.top, content2.left};
+        origin_ = Point { content2.top, content2.left };
     }
 
     void TearDown() override
@@ -67,10 +68,14 @@ protected:
         }
     }
 
-    Point Global(Point local) const { return Point{short(local.v + origin_.v), short(local.h + origin_.h)}; }
+    Point Global(Point local) const
+    {
+        return Point { short(local.v + origin_.v), short(local.h + origin_.h) };
+    }
 
     // Scripts a press at `local`, what follows, and tracks it as the framework does.
-    ControlPartCode Press(ControlRef c, Point local, const std::function<void()>& then, ControlActionUPP action)
+    ControlPartCode Press(
+        ControlRef c, Point local, const std::function<void()>& then, ControlActionUPP action)
     {
         qb::headless::MouseDown(Global(local));
         then();
@@ -83,7 +88,7 @@ protected:
 
     ControlRef Bar(SInt16 procID = kControlScrollBarProc, SInt16 max = 100)
     {
-        Rect r = R(300, 10, 316, 210);  // vertical, 200 long
+        Rect r = R(300, 10, 316, 210); // vertical, 200 long
         return NewControl(window_, &r, PStr(""), true, 0, 0, max, procID, 0);
     }
 
@@ -107,14 +112,14 @@ protected:
         UseResFile(resFile_);
         Handle h = NewHandle(Size(bytes.size()));
         std::copy(bytes.begin(), bytes.end(), *h);
-        static const unsigned char noName[1] = {0};
+        static const unsigned char noName[1] = { 0 };
         AddResource(h, type, id, noName);
     }
 
     WindowRef window_ = nullptr;
     Point origin_;
     ResFileRefNum resFile_ = -1;
-    std::string resDir_;  // the private resource file's folder, removed after the test
+    std::string resDir_; // the private resource file's folder, removed after the test
 };
 
 // A part's rectangle, through the public region call.
@@ -136,7 +141,7 @@ TEST_F(ControlsTest, RecordsKeepClassicFieldsAndClampValues)
     Rect r = R(10, 10, 90, 30);
     ControlRef c = NewControl(window_, &r, PStr("OK"), false, 50, 0, 10, pushButProc, 77);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(GetControlValue(c), 10);  // clamped to the maximum
+    EXPECT_EQ(GetControlValue(c), 10); // clamped to the maximum
     EXPECT_EQ((*c)->contrlValue, 10);
     EXPECT_EQ((*c)->contrlOwner, window_);
     EXPECT_EQ(GetControlReference(c), 77);
@@ -144,17 +149,17 @@ TEST_F(ControlsTest, RecordsKeepClassicFieldsAndClampValues)
     SetControl32BitMaximum(c, 100000);
     SetControl32BitValue(c, 70000);
     EXPECT_EQ(GetControl32BitValue(c), 70000);
-    EXPECT_EQ(GetControlValue(c), 32767);  // the 16-bit view
+    EXPECT_EQ(GetControlValue(c), 32767); // the 16-bit view
     SetControl32BitMaximum(c, 5);
     EXPECT_EQ(GetControl32BitValue(c), 5);
-    SetControlMinimum(c, 8);  // the maximum follows a larger minimum
+    SetControlMinimum(c, 8); // the maximum follows a larger minimum
     EXPECT_EQ(GetControlMaximum(c), 8);
     EXPECT_EQ(GetControlValue(c), 8);
     Str255 title;
     SetControlTitle(c, PStr("Cancel"));
     GetControlTitle(c, title);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(title) + 1, title[0]), "Cancel");
-    EXPECT_EQ(qb::controls::ControlsOf(window_), std::vector<ControlRef>{c});
+    EXPECT_EQ(qb::controls::ControlsOf(window_), std::vector<ControlRef> { c });
     DisposeControl(c);
     EXPECT_FALSE(IsValidControlHandle(c));
     EXPECT_TRUE(qb::controls::ControlsOf(window_).empty());
@@ -164,13 +169,13 @@ TEST_F(ControlsTest, ControlResourceAndItsDamagedForms)
 {
     std::vector<uint8_t> bytes;
     qb::ByteWriter w(bytes);
-    for (int16_t v : {20, 10, 40, 110})  // top, left, bottom, right
+    for (int16_t v : { 20, 10, 40, 110 }) // top, left, bottom, right
         w.s16(v);
-    w.s16(1);  // value
-    w.u8(1);   // visible
+    w.s16(1); // value
+    w.u8(1); // visible
     w.u8(0);
-    w.s16(1);  // max
-    w.s16(0);  // min
+    w.s16(1); // max
+    w.s16(0); // min
     w.s16(checkBoxProc);
     w.s32(1234);
     w.u8(5);
@@ -186,8 +191,9 @@ TEST_F(ControlsTest, ControlResourceAndItsDamagedForms)
     EXPECT_EQ(GetControlReference(c), 1234);
     EXPECT_TRUE(IsControlVisible(c));
     EXPECT_EQ(GetControlProcID(c), checkBoxProc);
-    for (size_t cut : {size_t(0), size_t(9), size_t(21), bytes.size() - 1}) {
-        AddRes(FourCC("CNTL"), short(400 + cut), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
+    for (size_t cut : { size_t(0), size_t(9), size_t(21), bytes.size() - 1 }) {
+        AddRes(
+            FourCC("CNTL"), short(400 + cut), std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(cut)));
         EXPECT_EQ(GetNewControl(short(400 + cut), window_), nullptr) << cut;
     }
     EXPECT_EQ(GetNewControl(999, window_), nullptr);
@@ -205,20 +211,20 @@ TEST_F(ControlsTest, ScrollBarPartsAlongTheBar)
         ControlPartCode part;
     };
     const Case cases[] = {
-        {12, kControlUpButtonPart},
-        {short(10 + 15), kControlUpButtonPart},
-        {short(10 + 17), kControlPageUpPart},
-        {mid, kControlIndicatorPart},
-        {short(thumb.bottom + 2), kControlPageDownPart},
-        {short(210 - 10), kControlDownButtonPart},
-        {short(210 + 1), kControlNoPart},
+        { 12, kControlUpButtonPart },
+        { short(10 + 15), kControlUpButtonPart },
+        { short(10 + 17), kControlPageUpPart },
+        { mid, kControlIndicatorPart },
+        { short(thumb.bottom + 2), kControlPageDownPart },
+        { short(210 - 10), kControlDownButtonPart },
+        { short(210 + 1), kControlNoPart },
     };
     for (const Case& c : cases)
         EXPECT_EQ(TestControl(bar, P(308, c.v)), c.part) << c.v;
     HiliteControl(bar, kControlInactivePart);
     EXPECT_EQ(TestControl(bar, P(308, 12)), kControlNoPart);
     HiliteControl(bar, 0);
-    SetControlMaximum(bar, 0);  // nothing to scroll
+    SetControlMaximum(bar, 0); // nothing to scroll
     EXPECT_EQ(TestControl(bar, P(308, 12)), kControlNoPart);
     HideControl(bar);
     SetControlMaximum(bar, 100);
@@ -234,7 +240,7 @@ TEST_F(ControlsTest, ProportionalThumbAndItsRegion)
 {
     ControlRef bar = Bar();
     Rect square = PartRect(bar, kControlIndicatorPart);
-    SetControlViewSize(bar, 100);  // half of what there is to see
+    SetControlViewSize(bar, 100); // half of what there is to see
     Rect half = PartRect(bar, kControlIndicatorPart);
     EXPECT_EQ(half.bottom - half.top, (200 - 32) / 2);
     EXPECT_GT(half.bottom - half.top, square.bottom - square.top);
@@ -257,23 +263,27 @@ TEST_F(ControlsTest, PushButtonTracksAndReportsWhereItWasReleased)
     ControlRef button = NewControl(window_, &r, PStr("OK"), true, 0, 0, 1, kControlPushButtonProc, 0);
     std::vector<UInt16> hilites;
     gActions.clear();
-    ControlPartCode part = Press(button, P(50, 30), [&] {
-        qb::headless::MouseMove(Global(P(200, 200)), 0, 2);
-        qb::headless::MouseMove(Global(P(60, 30)), 0, 2);
-        qb::headless::MouseUp(Global(P(60, 30)), 0, 1, 2);
-    }, RecordAction);
+    ControlPartCode part = Press(
+        button, P(50, 30),
+        [&] {
+            qb::headless::MouseMove(Global(P(200, 200)), 0, 2);
+            qb::headless::MouseMove(Global(P(60, 30)), 0, 2);
+            qb::headless::MouseUp(Global(P(60, 30)), 0, 1, 2);
+        },
+        RecordAction);
     EXPECT_EQ(part, kControlButtonPart);
     EXPECT_FALSE(gActions.empty());
     EXPECT_EQ(gActions.front(), kControlButtonPart);
-    EXPECT_NE(std::find(gActions.begin(), gActions.end(), kControlNoPart), gActions.end());  // while outside
+    EXPECT_NE(std::find(gActions.begin(), gActions.end(), kControlNoPart), gActions.end()); // while outside
     EXPECT_EQ(GetControlHilite(button), 0);
 
-    part = Press(button, P(50, 30), [&] { qb::headless::MouseUp(Global(P(200, 200)), 0, 1, 3); }, nullptr);
+    part = Press(
+        button, P(50, 30), [&] { qb::headless::MouseUp(Global(P(200, 200)), 0, 1, 3); }, nullptr);
     EXPECT_EQ(part, kControlNoPart);
     HiliteControl(button, kControlInactivePart);
     qb::headless::MouseDown(Global(P(50, 30)));
     qb::headless::MouseUp(Global(P(50, 30)), 0, 1, 2);
-    EXPECT_EQ(TrackControl(button, P(50, 30), nullptr), kControlNoPart);  // inactive
+    EXPECT_EQ(TrackControl(button, P(50, 30), nullptr), kControlNoPart); // inactive
 }
 
 TEST_F(ControlsTest, ArrowActionRepeatsWhilePressed)
@@ -281,7 +291,8 @@ TEST_F(ControlsTest, ArrowActionRepeatsWhilePressed)
     ControlRef bar = Bar();
     SetControlAction(bar, RecordAction);
     gActions.clear();
-    ControlPartCode part = Press(bar, P(308, 200), [&] { qb::headless::MouseUp(Global(P(308, 200)), 0, 1, 10); },
+    ControlPartCode part = Press(
+        bar, P(308, 200), [&] { qb::headless::MouseUp(Global(P(308, 200)), 0, 1, 10); },
         kControlUseOwnAction);
     EXPECT_EQ(part, kControlDownButtonPart);
     // Once at the press, then about once a tick while held.
@@ -291,33 +302,37 @@ TEST_F(ControlsTest, ArrowActionRepeatsWhilePressed)
         EXPECT_EQ(p, kControlDownButtonPart);
     // A page part follows the thumb: pressing below it pages down.
     gActions.clear();
-    part = Press(bar, P(308, 150), [&] { qb::headless::MouseUp(Global(P(308, 150)), 0, 1, 2); }, RecordAction);
+    part = Press(
+        bar, P(308, 150), [&] { qb::headless::MouseUp(Global(P(308, 150)), 0, 1, 2); }, RecordAction);
     EXPECT_EQ(part, kControlPageDownPart);
     EXPECT_FALSE(gActions.empty());
 }
 
 TEST_F(ControlsTest, ThumbDraggedToTheEndReachesTheMaximum)
 {
-    for (SInt16 procID : {kControlScrollBarProc, kControlScrollBarLiveProc}) {
-        ControlRef bar = Bar(procID, 1000);  // more values than pixels
+    for (SInt16 procID : { kControlScrollBarProc, kControlScrollBarLiveProc }) {
+        ControlRef bar = Bar(procID, 1000); // more values than pixels
         Rect thumb = PartRect(bar, kControlIndicatorPart);
-        Point grab{short((thumb.top + thumb.bottom) / 2), 308};
+        Point grab { short((thumb.top + thumb.bottom) / 2), 308 };
         std::vector<SInt32> values;
         struct Ctx {
             ControlRef bar;
             std::vector<SInt32>* values;
         };
         static Ctx ctx;
-        ctx = Ctx{bar, &values};
+        ctx = Ctx { bar, &values };
         gActions.clear();
-        ControlPartCode part = Press(bar, grab, [&] {
-            qb::headless::MouseMove(Global(P(308, 100)), 0, 2);
-            qb::headless::MouseMove(Global(P(308, 400)), 0, 2);  // past the end
-            qb::headless::MouseUp(Global(P(308, 400)), 0, 1, 2);
-        }, [](ControlRef c, ControlPartCode p) {
-            ctx.values->push_back(GetControl32BitValue(c));
-            gActions.push_back(p);
-        });
+        ControlPartCode part = Press(
+            bar, grab,
+            [&] {
+                qb::headless::MouseMove(Global(P(308, 100)), 0, 2);
+                qb::headless::MouseMove(Global(P(308, 400)), 0, 2); // past the end
+                qb::headless::MouseUp(Global(P(308, 400)), 0, 1, 2);
+            },
+            [](ControlRef c, ControlPartCode p) {
+                ctx.values->push_back(GetControl32BitValue(c));
+                gActions.push_back(p);
+            });
         EXPECT_EQ(part, kControlIndicatorPart);
         EXPECT_EQ(GetControl32BitValue(bar), 1000) << procID;
         if (procID == kControlScrollBarLiveProc) {
@@ -329,12 +344,13 @@ TEST_F(ControlsTest, ThumbDraggedToTheEndReachesTheMaximum)
             for (ControlPartCode p : gActions)
                 EXPECT_EQ(p, kControlIndicatorPart);
         } else {
-            EXPECT_TRUE(values.empty());  // set once, at the release
+            EXPECT_TRUE(values.empty()); // set once, at the release
         }
         // Back to the start.
         Rect end = PartRect(bar, kControlIndicatorPart);
-        Point from{short((end.top + end.bottom) / 2), 308};
-        Press(bar, from, [&] { qb::headless::MouseUp(Global(P(308, -50)), 0, 1, 3); }, nullptr);
+        Point from { short((end.top + end.bottom) / 2), 308 };
+        Press(
+            bar, from, [&] { qb::headless::MouseUp(Global(P(308, -50)), 0, 1, 3); }, nullptr);
         EXPECT_EQ(GetControl32BitValue(bar), 0) << procID;
         DisposeControl(bar);
     }
@@ -397,7 +413,7 @@ TEST_F(ControlsTest, PopUpButtonChoosesFromItsMenu)
     EXPECT_EQ(GetControlValue(pop), 3);
     CharParameter mark = 0;
     GetItemMark(menu, 1, &mark);
-    EXPECT_EQ(mark, 0);  // the current item is marked only while the menu is open
+    EXPECT_EQ(mark, 0); // the current item is marked only while the menu is open
     qb::menus::ScriptNextChoice(0);
     EXPECT_EQ(TrackControl(pop, P(100, 70), nullptr), kControlNoPart);
     EXPECT_EQ(GetControlValue(pop), 3);
@@ -407,8 +423,9 @@ TEST_F(ControlsTest, PopUpButtonChoosesFromItsMenu)
     qb::headless::MouseDown(Global(P(100, 70)));
     EventRecord ev;
     ASSERT_TRUE(WaitNextEvent(mDownMask, &ev, 0, nullptr));
-    qb::headless::MouseMove(Point{short((second.top + second.bottom) / 2), short(second.left + 10)}, 0, 3);
-    qb::headless::MouseUp(Point{short((second.top + second.bottom) / 2), short(second.left + 10)}, 0, 1, 2);
+    qb::headless::MouseMove(Point { short((second.top + second.bottom) / 2), short(second.left + 10) }, 0, 3);
+    qb::headless::MouseUp(
+        Point { short((second.top + second.bottom) / 2), short(second.left + 10) }, 0, 1, 2);
     EXPECT_EQ(TrackControl(pop, P(100, 70), nullptr), kControlMenuPart);
     EXPECT_EQ(GetControlValue(pop), 2);
     DisposeMenu(menu);
@@ -421,7 +438,7 @@ TEST_F(ControlsTest, DrawingVisibilityAndTheUpdateRegion)
     ControlRef button = NewControl(window_, &r, PStr(""), false, 0, 0, 1, kControlPushButtonProc, 0);
     EXPECT_NE(PixelAt(P(60, 24)), qb::qd::RGBToARGB(pal.buttonFace) & 0xFFFFFF);
     ValidWindowRect(window_, &r);
-    SetControlVisibility(button, true, false);  // no drawing
+    SetControlVisibility(button, true, false); // no drawing
     EXPECT_NE(PixelAt(P(60, 24)), qb::qd::RGBToARGB(pal.buttonFace) & 0xFFFFFF);
     DrawControls(window_);
     EXPECT_EQ(PixelAt(P(60, 24)), qb::qd::RGBToARGB(pal.buttonFace) & 0xFFFFFF);
@@ -452,7 +469,7 @@ TEST_F(ControlsTest, DisposingTheWindowDisposesItsControls)
     Rect r = R(10, 10, 60, 30);
     ControlRef a = NewControl(window_, &r, PStr("A"), true, 0, 0, 1, checkBoxProc, 0);
     ControlRef b = NewControl(window_, &r, PStr("B"), true, 0, 0, 1, radioButProc, 0);
-    EXPECT_EQ(qb::controls::ControlsOf(window_), (std::vector<ControlRef>{b, a}));  // newest first
+    EXPECT_EQ(qb::controls::ControlsOf(window_), (std::vector<ControlRef> { b, a })); // newest first
     ControlRef found = nullptr;
     EXPECT_EQ(FindControl(P(20, 20), window_, &found), kControlCheckBoxPart);
     EXPECT_EQ(found, b);
@@ -478,17 +495,17 @@ TEST_F(ControlsTest, GalleryOfEveryKind)
         SInt16 value, min, max, procID;
     };
     const Spec specs[] = {
-        {R(20, 20, 110, 40), "Cancel", 0, 0, 1, kControlPushButtonProc},
-        {R(130, 20, 220, 40), "OK", 0, 0, 1, kControlPushButtonProc},
-        {R(20, 60, 200, 78), "Check box", 1, 0, 1, kControlCheckBoxProc},
-        {R(20, 84, 200, 102), "Mixed", 2, 0, 2, kControlCheckBoxProc},
-        {R(20, 108, 200, 126), "Radio on", 1, 0, 1, kControlRadioButtonProc},
-        {R(20, 132, 200, 150), "Radio off", 0, 0, 1, kControlRadioButtonProc},
-        {R(20, 160, 250, 180), "Size:", 0, 301, 50, kControlPopupButtonProc},
-        {R(360, 10, 376, 280), "", 30, 0, 100, kControlScrollBarProc},
-        {R(20, 270, 340, 286), "", 70, 0, 100, kControlScrollBarProc},
-        {R(10, 195, 340, 260), "Group", 0, 0, 0, kControlGroupBoxTextTitleProc},
-        {R(384, 284, 400, 300), "", 0, 0, 0, kControlSizeBoxProc},
+        { R(20, 20, 110, 40), "Cancel", 0, 0, 1, kControlPushButtonProc },
+        { R(130, 20, 220, 40), "OK", 0, 0, 1, kControlPushButtonProc },
+        { R(20, 60, 200, 78), "Check box", 1, 0, 1, kControlCheckBoxProc },
+        { R(20, 84, 200, 102), "Mixed", 2, 0, 2, kControlCheckBoxProc },
+        { R(20, 108, 200, 126), "Radio on", 1, 0, 1, kControlRadioButtonProc },
+        { R(20, 132, 200, 150), "Radio off", 0, 0, 1, kControlRadioButtonProc },
+        { R(20, 160, 250, 180), "Size:", 0, 301, 50, kControlPopupButtonProc },
+        { R(360, 10, 376, 280), "", 30, 0, 100, kControlScrollBarProc },
+        { R(20, 270, 340, 286), "", 70, 0, 100, kControlScrollBarProc },
+        { R(10, 195, 340, 260), "Group", 0, 0, 0, kControlGroupBoxTextTitleProc },
+        { R(384, 284, 400, 300), "", 0, 0, 0, kControlSizeBoxProc },
     };
     std::vector<ControlRef> made;
     for (const Spec& s : specs)

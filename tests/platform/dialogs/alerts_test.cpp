@@ -30,18 +30,20 @@ protected:
         DialogTest::SetUp();
         OpenResources();
         AddRes("DITL", 128,
-            qb::dialogs::WriteDITL({Item({80, 200, 100, 270}, ctrlItem + btnCtrl, "OK"),
-                Item({80, 110, 100, 180}, ctrlItem + btnCtrl, "Cancel"),
-                Item({10, 70, 60, 270}, statText | itemDisable, "Error ^0 (^1)")}));
-        AddRes("ALRT", 128, ALRT({200, 300, 310, 580}, 128, 0x5555));  // drawn, one beep, OK default
-        AddRes("ALRT", 129, ALRT({200, 300, 310, 580}, 128, 0x0D));    // stage 1 Cancel default; later stages silent
+            qb::dialogs::WriteDITL({ Item({ 80, 200, 100, 270 }, ctrlItem + btnCtrl, "OK"),
+                Item({ 80, 110, 100, 180 }, ctrlItem + btnCtrl, "Cancel"),
+                Item({ 10, 70, 60, 270 }, statText | itemDisable, "Error ^0 (^1)") }));
+        AddRes("ALRT", 128, ALRT({ 200, 300, 310, 580 }, 128, 0x5555)); // drawn, one beep, OK default
+        AddRes("ALRT", 129,
+            ALRT({ 200, 300, 310, 580 }, 128, 0x0D)); // stage 1 Cancel default; later stages silent
     }
 };
 
 TEST_F(AlertTest, ClassicAlertShowsParametersAndAnswersWithTheDefault)
 {
-    ParamText(reinterpret_cast<ConstStr255Param>("\x07" "no disk"), reinterpret_cast<ConstStr255Param>("\x03-43"),
-        nullptr, nullptr);
+    ParamText(reinterpret_cast<ConstStr255Param>("\x07"
+                                                 "no disk"),
+        reinterpret_cast<ConstStr255Param>("\x03-43"), nullptr, nullptr);
     std::string text;
     qb::dialogs::SetResponder([&](DialogRef d, qb::dialogs::ModalKind kind) -> DialogItemIndex {
         EXPECT_EQ(kind, qb::dialogs::ModalKind::Alert);
@@ -69,22 +71,22 @@ TEST_F(AlertTest, ClassicAlertShowsParametersAndAnswersWithTheDefault)
 TEST_F(AlertTest, StagesChooseTheDefaultItemAndWhetherAnythingShows)
 {
     qb::headless::KeyDown(kVK_Return);
-    EXPECT_EQ(NoteAlert(129, nullptr), 2);  // stage 1: bold item 2, drawn
+    EXPECT_EQ(NoteAlert(129, nullptr), 2); // stage 1: bold item 2, drawn
     EXPECT_EQ(GetAlertStage(), 0);
     int beeps = qb::headless::BeepCount();
-    EXPECT_EQ(CautionAlert(129, nullptr), -1);  // stage 2 draws nothing and is silent
+    EXPECT_EQ(CautionAlert(129, nullptr), -1); // stage 2 draws nothing and is silent
     EXPECT_EQ(GetAlertStage(), 1);
     EXPECT_EQ(qb::headless::BeepCount(), beeps);
     ResetAlertStage();
-    qb::dialogs::QueueAnswers({1});
+    qb::dialogs::QueueAnswers({ 1 });
     EXPECT_EQ(Alert(129, nullptr), 1);
-    EXPECT_EQ(Alert(4000, nullptr), -1);  // no such alert
+    EXPECT_EQ(Alert(4000, nullptr), -1); // no such alert
 }
 
 TEST_F(AlertTest, ModalFilterOfAlertsSeesOtherWindowsUpdates)
 {
-    Rect r{500, 500, 600, 700};
-    const unsigned char title[] = {0};
+    Rect r { 500, 500, 600, 700 };
+    const unsigned char title[] = { 0 };
     WindowRef behind = NewCWindow(nullptr, &r, title, true, documentProc, nullptr, false, 0);
     static WindowRef updated;
     updated = nullptr;
@@ -108,7 +110,8 @@ TEST_F(AlertTest, StandardAlertButtonsKeysAndResponder)
     AlertStdAlertParamRec p;
     p.defaultText = kAlertDefaultOKText;
     p.cancelText = kAlertDefaultCancelText;
-    p.otherText = reinterpret_cast<ConstStringPtr>("\x0B" "Don't Quit");
+    p.otherText = reinterpret_cast<ConstStringPtr>("\x0B"
+                                                   "Don't Quit");
     p.defaultButton = kAlertStdAlertOKButton;
     p.cancelButton = kAlertStdAlertCancelButton;
     const unsigned char msg[] = "\x0CQuit anyway?";
@@ -133,10 +136,11 @@ TEST_F(AlertTest, StandardAlertButtonsKeysAndResponder)
     ParamText(reinterpret_cast<ConstStr255Param>("\x01X"), nullptr, nullptr, nullptr);
     const unsigned char literal[] = "\x06See ^0";
     std::string shown;
-    qb::dialogs::SetUnexpectedHandler([&](DialogRef, qb::dialogs::ModalKind, const std::string& t) -> DialogItemIndex {
-        shown = t;
-        return 1;
-    });
+    qb::dialogs::SetUnexpectedHandler(
+        [&](DialogRef, qb::dialogs::ModalKind, const std::string& t) -> DialogItemIndex {
+            shown = t;
+            return 1;
+        });
     qb::headless::KeyDown(kVK_Escape);
     EXPECT_EQ(StandardAlert(kAlertNoteAlert, literal, nullptr, nullptr, &hit), noErr);
     EXPECT_EQ(hit, 1);
@@ -150,10 +154,10 @@ TEST_F(AlertTest, CreateAndRunStandardAlertWithCFStrings)
     p.defaultText = CFSTR("Quit");
     p.otherText = CFSTR("Continue");
     p.cancelText = CFSTR("Abandon");
-    p.cancelButton = 0;  // the assertion alert has no cancel button
+    p.cancelButton = 0; // the assertion alert has no cancel button
     DialogRef alert = nullptr;
-    ASSERT_EQ(CreateStandardAlert(kAlertStopAlert, CFSTR("Check failed: h"), CFSTR("File Exceptions, line 42"), &p,
-                  &alert),
+    ASSERT_EQ(CreateStandardAlert(
+                  kAlertStopAlert, CFSTR("Check failed: h"), CFSTR("File Exceptions, line 42"), &p, &alert),
         noErr);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(qb::dialogs::DialogText(alert), "Check failed: h\nFile Exceptions, line 42");
@@ -179,7 +183,7 @@ std::vector<UInt32> gCommands;
 
 OSStatus RecordCommand(EventHandlerCallRef, EventRef event, void*)
 {
-    HICommand cmd{};
+    HICommand cmd {};
     GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof cmd, nullptr, &cmd);
     gCommands.push_back(cmd.commandID);
     return noErr;
@@ -188,14 +192,16 @@ OSStatus RecordCommand(EventHandlerCallRef, EventRef event, void*)
 TEST_F(AlertTest, SheetSendsTheCommandOfItsButtonWhileOtherWindowsWork)
 {
     gCommands.clear();
-    EventTypeSpec spec{kEventClassCommand, kEventCommandProcess};
+    EventTypeSpec spec { kEventClassCommand, kEventCommandProcess };
     EventHandlerRef handler = nullptr;
-    ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), RecordCommand, 1, &spec, nullptr, &handler), noErr);
+    ASSERT_EQ(
+        InstallEventHandler(GetApplicationEventTarget(), RecordCommand, 1, &spec, nullptr, &handler), noErr);
 
-    Rect r{100, 100, 400, 600};
-    const unsigned char title[] = "\x03" "Doc";
+    Rect r { 100, 100, 400, 600 };
+    const unsigned char title[] = "\x03"
+                                  "Doc";
     WindowRef parent = NewCWindow(nullptr, &r, title, true, documentProc, kFirstWindowOfClass, true, 0);
-    Rect r2{450, 650, 550, 850};
+    Rect r2 { 450, 650, 550, 850 };
     WindowRef other = NewCWindow(nullptr, &r2, title, true, documentProc, nullptr, true, 0);
     AlertStdCFStringAlertParamRec p;
     GetStandardAlertDefaultParams(&p, kStdCFStringAlertVersionOne);
@@ -226,20 +232,20 @@ TEST_F(AlertTest, SheetSendsTheCommandOfItsButtonWhileOtherWindowsWork)
             EndUpdate(w);
         }
     }
-    EXPECT_EQ(gCommands, (std::vector<UInt32>{kHICommandCancel}));
+    EXPECT_EQ(gCommands, (std::vector<UInt32> { kHICommandCancel }));
     EXPECT_TRUE(otherUpdated);
-    Drain();  // the sheet goes away after its dispatch
+    Drain(); // the sheet goes away after its dispatch
     EXPECT_FALSE(qb::dialogs::IsDialog(sheet));
 
     // Return on a new sheet sends "ok  ".
-    ASSERT_EQ(CreateStandardSheet(kAlertNoteAlert, CFSTR("Done."), nullptr, nullptr, GetApplicationEventTarget(),
-                  &sheet),
+    ASSERT_EQ(CreateStandardSheet(
+                  kAlertNoteAlert, CFSTR("Done."), nullptr, nullptr, GetApplicationEventTarget(), &sheet),
         noErr);
     ASSERT_EQ(ShowSheetWindow(sheet, parent), noErr);
     Drain();
     qb::headless::KeyDown(kVK_Return);
     Drain();
-    EXPECT_EQ(gCommands, (std::vector<UInt32>{kHICommandCancel, kHICommandOK}));
+    EXPECT_EQ(gCommands, (std::vector<UInt32> { kHICommandCancel, kHICommandOK }));
     RemoveEventHandler(handler);
 }
 

@@ -21,7 +21,7 @@ namespace dlgtest {
 
 inline std::vector<uint8_t> Pascal(const std::string& s)
 {
-    std::vector<uint8_t> v{uint8_t(s.size())};
+    std::vector<uint8_t> v { uint8_t(s.size()) };
     v.insert(v.end(), s.begin(), s.end());
     return v;
 }
@@ -117,7 +117,10 @@ protected:
         SetPort(old);
         return local;
     }
-    static Point Centre(const Rect& r) { return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)}; }
+    static Point Centre(const Rect& r)
+    {
+        return Point { short((r.top + r.bottom) / 2), short((r.left + r.right) / 2) };
+    }
 
     static std::string ItemText(DialogRef d, DialogItemIndex item)
     {

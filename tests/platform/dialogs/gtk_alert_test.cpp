@@ -51,8 +51,8 @@ Boolean ShootAndAnswer(DialogRef d, EventRecord* ev, DialogItemIndex* hit)
         return false;
     GetWindowBounds(d, kWindowContentRgn, &gShot.bounds);
     const Rect& b = gShot.bounds;
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), b.left, b.top, b.right - b.left,
-        b.bottom - b.top);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(
+        gdk_get_default_root_window(), b.left, b.top, b.right - b.left, b.bottom - b.top);
     if (shot) {
         int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
         const guchar* px = gdk_pixbuf_get_pixels(shot);
@@ -60,9 +60,9 @@ Boolean ShootAndAnswer(DialogRef d, EventRecord* ev, DialogItemIndex* hit)
             for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
                 const guchar* p = px + y * stride + x * channels;
                 if (p[0] > 0xB0 && p[1] < 0x50 && p[2] < 0x50)
-                    ++gShot.redPixels;  // the stop icon
+                    ++gShot.redPixels; // the stop icon
                 if (p[0] < 0x40 && p[1] < 0x40 && p[2] < 0x40)
-                    ++gShot.darkPixels;  // the text
+                    ++gShot.darkPixels; // the text
             }
         std::string path = qb::test::ScreenshotPath("gtk-standard-alert");
         if (!path.empty())
@@ -83,7 +83,7 @@ TEST_F(GtkAlert, StandardAlertIsShownOnTheScreen)
     ASSERT_EQ(CreateStandardAlert(kAlertStopAlert, CFSTR("The note file could not be opened."),
                   CFSTR("It is in use by another program. Close it there and try again."), &p, &alert),
         noErr);
-    gShot = Shot{};
+    gShot = Shot {};
     DialogItemIndex hit = 0;
     ASSERT_EQ(RunStandardAlert(alert, ShootAndAnswer, &hit), noErr);
     EXPECT_EQ(hit, 1);

@@ -10,26 +10,26 @@ using namespace qb::dialogs;
 namespace {
 
 const std::vector<uint8_t> kDLOG = {
-    0x00, 0x28, 0x00, 0x32, 0x00, 0xC8, 0x01, 0x2C,  // bounds 40, 50, 200, 300
-    0x00, 0x05,                                      // procID 5
-    0x01, 0x00,                                      // visible
-    0x01, 0x00,                                      // close box
-    0x12, 0x34, 0x56, 0x78,                          // refCon
-    0x01, 0x80,                                      // DITL 384
-    0x04, 'F', 'i', 'n', 'd',                        // title
-    0x00,                                            // pad to even
-    0x30, 0x0A,                                      // position
+    0x00, 0x28, 0x00, 0x32, 0x00, 0xC8, 0x01, 0x2C, // bounds 40, 50, 200, 300
+    0x00, 0x05, // procID 5
+    0x01, 0x00, // visible
+    0x01, 0x00, // close box
+    0x12, 0x34, 0x56, 0x78, // refCon
+    0x01, 0x80, // DITL 384
+    0x04, 'F', 'i', 'n', 'd', // title
+    0x00, // pad to even
+    0x30, 0x0A, // position
 };
 
-const std::vector<uint8_t> kALRT = {0x00, 0x14, 0x00, 0x14, 0x00, 0x73, 0x00, 0xFF, 0x00, 0x80, 0x55, 0x5D};
+const std::vector<uint8_t> kALRT = { 0x00, 0x14, 0x00, 0x14, 0x00, 0x73, 0x00, 0xFF, 0x00, 0x80, 0x55, 0x5D };
 
 // Two items: an OK button and a disabled static text of odd length (padded).
 const std::vector<uint8_t> kDITL = {
-    0x00, 0x01,                                                  // count - 1
-    0, 0, 0, 0, 0x00, 0x50, 0x00, 0xC8, 0x00, 0x64, 0x01, 0x04,  // rect 80, 200, 100, 260
-    0x04, 0x02, 'O', 'K',                                        // button
-    0, 0, 0, 0, 0x00, 0x14, 0x00, 0x14, 0x00, 0x73, 0x00, 0xFF,  // rect 20, 20, 115, 255
-    0x88, 0x03, 'H', 'i', '!', 0x00,                             // static text, disabled, padded
+    0x00, 0x01, // count - 1
+    0, 0, 0, 0, 0x00, 0x50, 0x00, 0xC8, 0x00, 0x64, 0x01, 0x04, // rect 80, 200, 100, 260
+    0x04, 0x02, 'O', 'K', // button
+    0, 0, 0, 0, 0x00, 0x14, 0x00, 0x14, 0x00, 0x73, 0x00, 0xFF, // rect 20, 20, 115, 255
+    0x88, 0x03, 'H', 'i', '!', 0x00, // static text, disabled, padded
 };
 
 TEST(DialogTemplates, DLOGFieldsAndTruncations)
@@ -49,7 +49,7 @@ TEST(DialogTemplates, DLOGFieldsAndTruncations)
     auto noPos = ParseDLOG(kDLOG.data(), kDLOG.size() - 2);
     ASSERT_TRUE(noPos);
     EXPECT_EQ(noPos->position, 0);
-    for (size_t n : {size_t(0), size_t(8), size_t(20), size_t(24)})
+    for (size_t n : { size_t(0), size_t(8), size_t(20), size_t(24) })
         EXPECT_FALSE(ParseDLOG(kDLOG.data(), n)) << n;
 }
 
@@ -79,14 +79,14 @@ TEST(DialogTemplates, DITLReadsItemsWithPaddingAndRefusesShortLists)
     EXPECT_EQ(WriteDITL(*items), kDITL);
     // The final pad byte may be missing; anything shorter loses an item and is refused.
     EXPECT_TRUE(ParseDITL(kDITL.data(), kDITL.size() - 1));
-    for (size_t n : {size_t(1), size_t(10), size_t(17), size_t(30), size_t(kDITL.size() - 2)})
+    for (size_t n : { size_t(1), size_t(10), size_t(17), size_t(30), size_t(kDITL.size() - 2) })
         EXPECT_FALSE(ParseDITL(kDITL.data(), n)) << n;
     // A count claiming more items than the bytes hold is refused.
     std::vector<uint8_t> lying = kDITL;
     lying[1] = 0x05;
     EXPECT_FALSE(ParseDITL(lying.data(), lying.size()));
     // Count -1 is an empty list.
-    const uint8_t empty[] = {0xFF, 0xFF};
+    const uint8_t empty[] = { 0xFF, 0xFF };
     auto none = ParseDITL(empty, 2);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
@@ -95,9 +95,9 @@ TEST(DialogTemplates, DITLReadsItemsWithPaddingAndRefusesShortLists)
 TEST(DialogTemplates, ColourTableEntries)
 {
     const std::vector<uint8_t> ctab = {
-        0, 0, 0, 0, 0, 0, 0x00, 0x01,            // seed, flags, two entries
-        0x00, 0x00, 0xEE, 0xEE, 0xDD, 0xDD, 0xCC, 0xCC,  // content
-        0x00, 0x02, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33,  // text
+        0, 0, 0, 0, 0, 0, 0x00, 0x01, // seed, flags, two entries
+        0x00, 0x00, 0xEE, 0xEE, 0xDD, 0xDD, 0xCC, 0xCC, // content
+        0x00, 0x02, 0x11, 0x11, 0x22, 0x22, 0x33, 0x33, // text
     };
     auto content = ColorTableEntry(ctab.data(), ctab.size(), 0);
     ASSERT_TRUE(content);
@@ -107,7 +107,7 @@ TEST(DialogTemplates, ColourTableEntries)
     ASSERT_TRUE(text);
     EXPECT_EQ(text->green, 0x2222);
     EXPECT_FALSE(ColorTableEntry(ctab.data(), ctab.size(), 1));
-    EXPECT_FALSE(ColorTableEntry(ctab.data(), ctab.size() - 1, 2));  // cut inside the entry
+    EXPECT_FALSE(ColorTableEntry(ctab.data(), ctab.size() - 1, 2)); // cut inside the entry
 }
 
 } // namespace

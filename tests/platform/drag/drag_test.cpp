@@ -24,7 +24,7 @@ namespace {
 
 namespace hd = qb::drag::headless;
 
-Point P(short h, short v) { return Point{v, h}; }
+Point P(short h, short v) { return Point { v, h }; }
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
@@ -47,7 +47,8 @@ OSErr Track(DragTrackingMessage message, WindowRecord* w, void* refCon, DragRef)
 {
     auto* log = static_cast<Log*>(refCon);
     // Runs of in-window messages count once.
-    if (message != kDragTrackingInWindow || log->messages.empty() || log->messages.back() != Message{message, w})
+    if (message != kDragTrackingInWindow || log->messages.empty()
+        || log->messages.back() != Message { message, w })
         log->messages.emplace_back(message, w);
     return noErr;
 }
@@ -100,8 +101,8 @@ protected:
         qb::windows::SetDefaultStripHeight(0);
         qb::events::ResetForTesting();
         qb::drag::ResetForTesting();
-        a = Window(Rect{100, 100, 300, 300});
-        b = Window(Rect{100, 400, 300, 600});
+        a = Window(Rect { 100, 100, 300, 300 });
+        b = Window(Rect { 100, 400, 300, 600 });
         ASSERT_EQ(NewDrag(&drag), noErr);
         ASSERT_EQ(AddDragItemFlavor(drag, 1, FourCC("TEXT"), "hi\r", 3, 0), noErr);
         ASSERT_EQ(AddDragItemFlavor(drag, 1, FourCC("RTF "), nullptr, 0, 0), noErr);
@@ -119,7 +120,8 @@ protected:
 
     static WindowPtr Window(Rect content)
     {
-        static const unsigned char title[] = "\x04" "Drop";
+        static const unsigned char title[] = "\x04"
+                                             "Drop";
         return NewCWindow(nullptr, &content, title, true, documentProc, kFirstWindowOfClass, true, 0);
     }
     // A press at `from` the caller has taken, then the scripted moves and the release.
@@ -148,18 +150,18 @@ protected:
 TEST_F(Drags, FromOneOfOurWindowsToAnother)
 {
     Log log;
-    Handle(nullptr, &log);  // one handler for every window
-    EventRecord down = Script(P(150, 150), {P(200, 200), P(450, 150)}, optionKey);
+    Handle(nullptr, &log); // one handler for every window
+    EventRecord down = Script(P(150, 150), { P(200, 200), P(450, 150) }, optionKey);
     EXPECT_EQ(TrackDrag(drag, &down, nullptr), noErr);
-    const std::vector<Message> expected{
-        {kDragTrackingEnterHandler, a}, {kDragTrackingEnterWindow, a}, {kDragTrackingInWindow, a},
-        {kDragTrackingLeaveWindow, a}, {kDragTrackingEnterWindow, b}, {kDragTrackingInWindow, b},
-        {kReceive, b}, {kDragTrackingLeaveWindow, b}, {kDragTrackingLeaveHandler, b}};
+    const std::vector<Message> expected { { kDragTrackingEnterHandler, a }, { kDragTrackingEnterWindow, a },
+        { kDragTrackingInWindow, a }, { kDragTrackingLeaveWindow, a }, { kDragTrackingEnterWindow, b },
+        { kDragTrackingInWindow, b }, { kReceive, b }, { kDragTrackingLeaveWindow, b },
+        { kDragTrackingLeaveHandler, b } };
     EXPECT_EQ(log.messages, expected);
     EXPECT_EQ(log.items, 1);
     EXPECT_EQ(log.text, "hi\r");
     EXPECT_EQ(log.rtf, "{\\rtf1}");
-    EXPECT_EQ(log.senderOnly, "so");  // sender-only flavors are seen inside the program
+    EXPECT_EQ(log.senderOnly, "so"); // sender-only flavors are seen inside the program
     EXPECT_EQ(sender.calls, 1);
     EXPECT_EQ(log.attributes, kDragInsideSenderApplication | kDragHasLeftSenderWindow);
     EXPECT_EQ(log.down & cmdKey, cmdKey);
@@ -174,12 +176,16 @@ TEST_F(Drags, EachWindowsOwnHandlers)
     Log la, lb;
     Handle(a, &la);
     Handle(b, &lb);
-    EventRecord down = Script(P(150, 150), {P(450, 150), P(1000, 900)});
-    EXPECT_EQ(TrackDrag(drag, &down, nullptr), userCanceledErr);  // dropped nowhere
-    EXPECT_EQ(la.messages, (std::vector<Message>{{kDragTrackingEnterHandler, a}, {kDragTrackingEnterWindow, a},
-                               {kDragTrackingInWindow, a}, {kDragTrackingLeaveWindow, a}, {kDragTrackingLeaveHandler, a}}));
-    EXPECT_EQ(lb.messages, (std::vector<Message>{{kDragTrackingEnterHandler, b}, {kDragTrackingEnterWindow, b},
-                               {kDragTrackingInWindow, b}, {kDragTrackingLeaveWindow, b}, {kDragTrackingLeaveHandler, b}}));
+    EventRecord down = Script(P(150, 150), { P(450, 150), P(1000, 900) });
+    EXPECT_EQ(TrackDrag(drag, &down, nullptr), userCanceledErr); // dropped nowhere
+    EXPECT_EQ(la.messages,
+        (std::vector<Message> { { kDragTrackingEnterHandler, a }, { kDragTrackingEnterWindow, a },
+            { kDragTrackingInWindow, a }, { kDragTrackingLeaveWindow, a },
+            { kDragTrackingLeaveHandler, a } }));
+    EXPECT_EQ(lb.messages,
+        (std::vector<Message> { { kDragTrackingEnterHandler, b }, { kDragTrackingEnterWindow, b },
+            { kDragTrackingInWindow, b }, { kDragTrackingLeaveWindow, b },
+            { kDragTrackingLeaveHandler, b } }));
 }
 
 TEST_F(Drags, RefusedAndCancelledDrops)
@@ -187,9 +193,10 @@ TEST_F(Drags, RefusedAndCancelledDrops)
     Log log;
     log.answer = dragNotAcceptedErr;
     Handle(b, &log);
-    EventRecord down = Script(P(150, 150), {P(450, 150)});
+    EventRecord down = Script(P(150, 150), { P(450, 150) });
     EXPECT_EQ(TrackDrag(drag, &down, nullptr), userCanceledErr);
-    EXPECT_NE(std::find(log.messages.begin(), log.messages.end(), Message{kReceive, b}), log.messages.end());
+    EXPECT_NE(
+        std::find(log.messages.begin(), log.messages.end(), Message { kReceive, b }), log.messages.end());
 
     log.messages.clear();
     qb::headless::MouseDown(P(150, 150));
@@ -199,9 +206,10 @@ TEST_F(Drags, RefusedAndCancelledDrops)
     qb::headless::KeyDown(kVK_Escape, 0, 2);
     qb::headless::MouseUp(P(450, 150), 0, 1, 2);
     EXPECT_EQ(TrackDrag(drag, &down, nullptr), userCanceledErr);
-    EXPECT_EQ(std::find(log.messages.begin(), log.messages.end(), Message{kReceive, b}), log.messages.end());
+    EXPECT_EQ(
+        std::find(log.messages.begin(), log.messages.end(), Message { kReceive, b }), log.messages.end());
     ASSERT_FALSE(log.messages.empty());
-    EXPECT_EQ(log.messages.back(), (Message{kDragTrackingLeaveHandler, b}));
+    EXPECT_EQ(log.messages.back(), (Message { kDragTrackingLeaveHandler, b }));
 }
 
 void Tick(EventLoopTimerRef, void* count) { ++*static_cast<int*>(count); }
@@ -242,10 +250,11 @@ TEST_F(Drags, DroppedIntoAnotherProgram)
         kvso = read(qb::flavors::PrivateTarget(FourCC("KVSO")), out) ? Str(out) : "<none>";
         return true;
     });
-    EventRecord down = Script(P(150, 150), {P(900, 900)});
+    EventRecord down = Script(P(150, 150), { P(900, 900) });
     EXPECT_EQ(TrackDrag(drag, &down, nullptr), noErr);
-    EXPECT_EQ(seen, (std::vector<std::string>{"text/uri-list", "text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
-                        "text/rtf", "application/rtf"}));
+    EXPECT_EQ(seen,
+        (std::vector<std::string> { "text/uri-list", "text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
+            "text/rtf", "application/rtf" }));
     EXPECT_EQ(text, "hi\n");
     EXPECT_EQ(rtf, "{\\rtf1}");
     EXPECT_EQ(sender.calls, 1);
@@ -255,7 +264,7 @@ TEST_F(Drags, DroppedIntoAnotherProgram)
 
     // Nobody outside takes it.
     hd::SetOutsideReceiver([](const std::vector<std::string>&, const hd::Reader&) { return false; });
-    down = Script(P(150, 150), {P(900, 900)});
+    down = Script(P(150, 150), { P(900, 900) });
     EXPECT_EQ(TrackDrag(drag, &down, nullptr), userCanceledErr);
     std::filesystem::remove(file);
 }
@@ -282,8 +291,9 @@ TEST_F(Drags, FromAnotherProgram)
         }
         utxt = Read(d, 1, FourCC("utxt"));
     };
-    OSErr st = hd::DragFromOutside({{"text/plain;charset=utf-8", Bytes("caf\xC3\xA9\n")}, {"text/rtf", Bytes("{\\rtf1 x}")}},
-        {P(900, 900), P(450, 150)}, shiftKey);
+    OSErr st = hd::DragFromOutside(
+        { { "text/plain;charset=utf-8", Bytes("caf\xC3\xA9\n") }, { "text/rtf", Bytes("{\\rtf1 x}") } },
+        { P(900, 900), P(450, 150) }, shiftKey);
     EXPECT_EQ(st, noErr);
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(log.items, 1);
@@ -291,14 +301,14 @@ TEST_F(Drags, FromAnotherProgram)
     EXPECT_EQ(log.rtf, "{\\rtf1 x}");
     EXPECT_EQ(utxt, std::string("\0c\0a\0f\0\xE9\0\r", 10));
     EXPECT_EQ(log.senderOnly, "error " + std::to_string(badDragFlavorErr));
-    EXPECT_EQ(types, (std::vector<FlavorType>{FourCC("TEXT"), FourCC("utxt"), FourCC("RTF ")}));
-    EXPECT_EQ(flags, (std::vector<FlavorFlags>{flavorSystemTranslated, flavorSystemTranslated, 0}));
-    EXPECT_EQ(log.attributes, 0u);  // not from inside the program
+    EXPECT_EQ(types, (std::vector<FlavorType> { FourCC("TEXT"), FourCC("utxt"), FourCC("RTF ") }));
+    EXPECT_EQ(flags, (std::vector<FlavorFlags> { flavorSystemTranslated, flavorSystemTranslated, 0 }));
+    EXPECT_EQ(log.attributes, 0u); // not from inside the program
     EXPECT_EQ(log.up, SInt16(shiftKey));
 
     log.answer = dragNotAcceptedErr;
-    EXPECT_EQ(hd::DragFromOutside({{"UTF8_STRING", Bytes("x")}}, {P(450, 150)}), dragNotAcceptedErr);
-    EXPECT_EQ(hd::DragFromOutside({{"UTF8_STRING", Bytes("x")}}, {P(900, 900)}), dragNotAcceptedErr);
+    EXPECT_EQ(hd::DragFromOutside({ { "UTF8_STRING", Bytes("x") } }, { P(450, 150) }), dragNotAcceptedErr);
+    EXPECT_EQ(hd::DragFromOutside({ { "UTF8_STRING", Bytes("x") } }, { P(900, 900) }), dragNotAcceptedErr);
 }
 
 TEST_F(Drags, FilesFromAnotherProgramBecomeFileItems)
@@ -307,8 +317,8 @@ TEST_F(Drags, FilesFromAnotherProgramBecomeFileItems)
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "one.txt") << "1";
     std::ofstream(dir / "two.rtf") << "{\\rtf1}";
-    std::string list = "# a comment\r\nfile://" + (dir / "one.txt").string() + "\r\nhttp://example.invalid/\r\nfile://" +
-                       (dir / "two.rtf").string() + "\r\n";
+    std::string list = "# a comment\r\nfile://" + (dir / "one.txt").string()
+        + "\r\nhttp://example.invalid/\r\nfile://" + (dir / "two.rtf").string() + "\r\n";
     std::vector<qb::drag::HFSFlavorData> files;
     Log log;
     Handle(a, &log);
@@ -322,7 +332,9 @@ TEST_F(Drags, FilesFromAnotherProgramBecomeFileItems)
                 files.push_back(h);
         }
     };
-    EXPECT_EQ(hd::DragFromOutside({{"text/uri-list", Bytes(list)}, {"UTF8_STRING", Bytes(list)}}, {P(150, 150)}), noErr);
+    EXPECT_EQ(hd::DragFromOutside(
+                  { { "text/uri-list", Bytes(list) }, { "UTF8_STRING", Bytes(list) } }, { P(150, 150) }),
+        noErr);
     EXPECT_EQ(log.items, 2);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(files[0].name + 1), files[0].name[0]), "one.txt");
@@ -331,8 +343,9 @@ TEST_F(Drags, FilesFromAnotherProgramBecomeFileItems)
 
     // A list without files: the drag is its other targets.
     log.items = 0;
-    EXPECT_EQ(hd::DragFromOutside({{"text/uri-list", Bytes("http://example.invalid/\r\n")}, {"UTF8_STRING", Bytes("t")}},
-                  {P(150, 150)}),
+    EXPECT_EQ(hd::DragFromOutside({ { "text/uri-list", Bytes("http://example.invalid/\r\n") },
+                                      { "UTF8_STRING", Bytes("t") } },
+                  { P(150, 150) }),
         noErr);
     EXPECT_EQ(log.items, 1);
     EXPECT_EQ(log.text, "t");
@@ -396,23 +409,23 @@ TEST_F(Drags, FlavorCallsRefuseUnknownItemsFlavorsAndDuplicates)
 TEST_F(Drags, HiliteIsDrawnAndTakenAway)
 {
     SetPortWindowPort(a);
-    Rect all{0, 0, 200, 200};
-    RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    Rect all { 0, 0, 200, 200 };
+    RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF };
     RGBBackColor(&white);
     EraseRect(&all);
     RgnHandle rgn = NewRgn();
-    Rect box{20, 20, 60, 80};
+    Rect box { 20, 20, 60, 80 };
     RectRgn(rgn, &box);
     ASSERT_EQ(ShowDragHilite(drag, rgn, true), noErr);
     RGBColor c;
-    GetCPixel(20, 30, &c);  // on the frame
+    GetCPixel(20, 30, &c); // on the frame
     EXPECT_EQ(c.red >> 8, 0x35);
     EXPECT_EQ(c.blue >> 8, 0xE4);
     GetCPixel(21, 30, &c);
     EXPECT_EQ(c.red >> 8, 0x35);
-    GetCPixel(22, 30, &c);  // inside it
+    GetCPixel(22, 30, &c); // inside it
     EXPECT_EQ(c.red, 0xFFFF);
-    GetCPixel(19, 30, &c);  // outside it
+    GetCPixel(19, 30, &c); // outside it
     EXPECT_EQ(c.red, 0xFFFF);
     ASSERT_EQ(HideDragHilite(drag), noErr);
     GetCPixel(20, 30, &c);
@@ -434,14 +447,15 @@ TEST(FileFlavors, HFSFlavorIsWrittenBigEndianAndReadBack)
     h.name[2] = 'b';
     auto bytes = qb::drag::WriteHFSFlavor(h);
     ASSERT_EQ(bytes.size(), qb::drag::kHFSFlavorBytes);
-    const uint8_t head[] = {'T', 'E', 'X', 'T', 't', 't', 'x', 't', 0x01, 0x00, 0xFF, 0xFD, 1, 2, 3, 4, 2, 'a', 'b', 0};
+    const uint8_t head[]
+        = { 'T', 'E', 'X', 'T', 't', 't', 'x', 't', 0x01, 0x00, 0xFF, 0xFD, 1, 2, 3, 4, 2, 'a', 'b', 0 };
     EXPECT_TRUE(std::equal(std::begin(head), std::end(head), bytes.begin()));
     qb::drag::HFSFlavorData back;
     ASSERT_TRUE(qb::drag::ReadHFSFlavor(bytes.data(), bytes.size(), back));
     EXPECT_EQ(back.parID, h.parID);
     EXPECT_EQ(back.vRefNum, -3);
     EXPECT_FALSE(qb::drag::ReadHFSFlavor(bytes.data(), 79, back));
-    bytes[16] = 64;  // a name longer than the field
+    bytes[16] = 64; // a name longer than the field
     EXPECT_FALSE(qb::drag::ReadHFSFlavor(bytes.data(), bytes.size(), back));
 }
 

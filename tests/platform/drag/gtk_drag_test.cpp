@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 struct Log {
@@ -96,8 +95,9 @@ protected:
         if (!PointerTestAvailable())
             GTEST_SKIP() << "the X server has no test extension";
         qb::windows::Init();
-        static const unsigned char title[] = "\x04" "Drag";
-        Rect ra{100, 100, 300, 300}, rb{100, 400, 300, 600};
+        static const unsigned char title[] = "\x04"
+                                             "Drag";
+        Rect ra { 100, 100, 300, 300 }, rb { 100, 400, 300, 600 };
         a = NewCWindow(nullptr, &ra, title, true, documentProc, kFirstWindowOfClass, true, 0);
         b = NewCWindow(nullptr, &rb, title, true, documentProc, kFirstWindowOfClass, true, 0);
         ASSERT_EQ(InstallTrackingHandler(Track, b, &log), noErr);
@@ -156,7 +156,6 @@ protected:
         return other;
     }
 
-
     WindowPtr a = nullptr, b = nullptr;
     GtkWidget* other = nullptr;
     Log log;
@@ -170,13 +169,14 @@ TEST_F(GtkDrags, BetweenOurWindows)
     PointerMove(150, 150);
     PointerButton(true);
     EventRecord down;
-    ASSERT_TRUE(Pump(10000, [] { return false; }, &down));
+    ASSERT_TRUE(Pump(
+        10000, [] { return false; }, &down));
     Script s;
     Glide(s, 150, 150, 450, 150);
     s.steps.push_back([] { PointerButton(false); });
     s.Start();
     RgnHandle outline = NewRgn();
-    Rect box{140, 140, 160, 160};
+    Rect box { 140, 140, 160, 160 };
     RectRgn(outline, &box);
     OSErr st = TrackDrag(drag, &down, outline);
     DisposeRgn(outline);
@@ -198,7 +198,8 @@ void SupplyText(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint, guint,
 TEST_F(GtkDrags, FromAnotherDragSource)
 {
     GtkWidget* w = OtherWindow(700, 100);
-    GtkTargetEntry targets[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0}, {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 1}};
+    GtkTargetEntry targets[] = { { const_cast<gchar*>("UTF8_STRING"), 0, 0 },
+        { const_cast<gchar*>("text/plain;charset=utf-8"), 0, 1 } };
     gtk_drag_source_set(w, GDK_BUTTON1_MASK, targets, 2, GDK_ACTION_COPY);
     g_signal_connect(w, "drag-data-get", G_CALLBACK(SupplyText), nullptr);
     Script s;
@@ -210,12 +211,15 @@ TEST_F(GtkDrags, FromAnotherDragSource)
     s.Start();
     EXPECT_TRUE(Pump(10000, [&] { return log.received; }));
     EXPECT_EQ(log.text, "from outside\r");
-    Pump(10000, [&] { return s.Done() && !log.messages.empty() && log.messages.back() == kDragTrackingLeaveHandler; });
+    Pump(10000, [&] {
+        return s.Done() && !log.messages.empty() && log.messages.back() == kDragTrackingLeaveHandler;
+    });
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ(log.messages.back(), kDragTrackingLeaveHandler);
 }
 
-void TakeText(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* sd, guint, guint time, gpointer got)
+void TakeText(
+    GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData* sd, guint, guint time, gpointer got)
 {
     guchar* text = gtk_selection_data_get_text(sd);
     *static_cast<std::string*>(got) = text ? reinterpret_cast<char*>(text) : "<none>";
@@ -226,7 +230,7 @@ void TakeText(GtkWidget*, GdkDragContext* context, gint, gint, GtkSelectionData*
 TEST_F(GtkDrags, IntoAnotherDropSite)
 {
     GtkWidget* w = OtherWindow(700, 100);
-    GtkTargetEntry targets[] = {{const_cast<gchar*>("UTF8_STRING"), 0, 0}};
+    GtkTargetEntry targets[] = { { const_cast<gchar*>("UTF8_STRING"), 0, 0 } };
     gtk_drag_dest_set(w, GTK_DEST_DEFAULT_ALL, targets, 1, GDK_ACTION_COPY);
     std::string got;
     g_signal_connect(w, "drag-data-received", G_CALLBACK(TakeText), &got);
@@ -238,7 +242,8 @@ TEST_F(GtkDrags, IntoAnotherDropSite)
     PointerMove(150, 150);
     PointerButton(true);
     EventRecord down;
-    ASSERT_TRUE(Pump(10000, [] { return false; }, &down));
+    ASSERT_TRUE(Pump(
+        10000, [] { return false; }, &down));
     Script s;
     Glide(s, 150, 150, 760, 150);
     s.steps.push_back([] { PointerMove(765, 155); });
@@ -248,7 +253,7 @@ TEST_F(GtkDrags, IntoAnotherDropSite)
     Pump(10000, [&] { return !got.empty(); });
     EXPECT_EQ(got, "one\ntwo");
     EXPECT_FALSE(log.received);
-    EXPECT_FALSE(Button());  // the event layer saw the button go up
+    EXPECT_FALSE(Button()); // the event layer saw the button go up
     DisposeDrag(drag);
 }
 

@@ -27,15 +27,21 @@ OSStatus Named(const char* name, EventHandlerCallRef call, EventRef e, void* dat
 TEST_F(EventsTest, HandlersRunNewestFirstAndCallNextRunsTheRestOnce)
 {
     Log log;
-    EventTypeSpec keyDownSpec{kEventClassKeyboard, kEventRawKeyDown};
-    Install(GetApplicationEventTarget(), [](EventHandlerCallRef c, EventRef e, void* d) { return Named("first", c, e, d, false); }, {keyDownSpec}, &log);
-    EventHandlerRef second = Install(GetApplicationEventTarget(), [](EventHandlerCallRef c, EventRef e, void* d) { return Named("second", c, e, d, true); }, {keyDownSpec}, &log);
+    EventTypeSpec keyDownSpec { kEventClassKeyboard, kEventRawKeyDown };
+    Install(
+        GetApplicationEventTarget(),
+        [](EventHandlerCallRef c, EventRef e, void* d) { return Named("first", c, e, d, false); },
+        { keyDownSpec }, &log);
+    EventHandlerRef second = Install(
+        GetApplicationEventTarget(),
+        [](EventHandlerCallRef c, EventRef e, void* d) { return Named("second", c, e, d, true); },
+        { keyDownSpec }, &log);
 
     // Nobody handles it: the standard handling at the end of the chain turns it into a key-down
     // record (and answers for the rest of the chain).
     headless::KeyDown(kVK_ANSI_A, cmdKey);
     auto evs = Drain();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"second", "first", "second after next: 0"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> { "second", "first", "second after next: 0" }));
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(evs[0].what, keyDown);
 
@@ -44,7 +50,7 @@ TEST_F(EventsTest, HandlersRunNewestFirstAndCallNextRunsTheRestOnce)
     log.answer = noErr;
     headless::KeyDown(kVK_ANSI_A, cmdKey);
     EXPECT_TRUE(Drain().empty());
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"second", "first", "second after next: 0"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> { "second", "first", "second after next: 0" }));
 
     // Removed handlers are not called; a removed reference is refused the second time.
     EXPECT_EQ(RemoveEventHandler(second), noErr);
@@ -53,7 +59,7 @@ TEST_F(EventsTest, HandlersRunNewestFirstAndCallNextRunsTheRestOnce)
     log.calls.clear();
     headless::KeyDown(kVK_ANSI_A, cmdKey);
     Drain();
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string> { "first" }));
 }
 
 TEST_F(EventsTest, TypedTextGoesThroughTextInputUnlessCommandIsDown)
@@ -64,22 +70,24 @@ TEST_F(EventsTest, TypedTextGoesThroughTextInputUnlessCommandIsDown)
     auto onText = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
         UniChar text[4] = {};
         UInt32 size = 0;
-        GetEventParameter(e, kEventParamTextInputSendText, typeUnicodeText, nullptr, sizeof text, &size, text);
+        GetEventParameter(
+            e, kEventParamTextInputSendText, typeUnicodeText, nullptr, sizeof text, &size, text);
         EventRef raw = nullptr;
-        EXPECT_EQ(GetEventParameter(e, kEventParamTextInputSendKeyboardEvent, typeEventRef, nullptr, sizeof raw,
-                      nullptr, &raw),
+        EXPECT_EQ(GetEventParameter(e, kEventParamTextInputSendKeyboardEvent, typeEventRef, nullptr,
+                      sizeof raw, nullptr, &raw),
             noErr);
         EXPECT_EQ(GetEventKind(raw), kEventRawKeyDown);
         seen.push_back(text[0]);
         return text[0] == u'\r' ? OSStatus(noErr) : OSStatus(eventNotHandledErr);
     };
-    Install(GetUserFocusEventTarget(), onText, {{kEventClassTextInput, kEventTextInputUnicodeForKeyEvent}}, nullptr);
+    Install(GetUserFocusEventTarget(), onText,
+        { { kEventClassTextInput, kEventTextInputUnicodeForKeyEvent } }, nullptr);
 
     headless::KeyDown(kVK_Return);
     headless::KeyDown(kVK_ANSI_X);
     headless::KeyDown(kVK_ANSI_X, cmdKey);
     auto evs = Drain();
-    EXPECT_EQ(seen, (std::vector<UniChar>{'\r', 'x'}));
+    EXPECT_EQ(seen, (std::vector<UniChar> { '\r', 'x' }));
     ASSERT_EQ(evs.size(), 2u);
     EXPECT_EQ(evs[0].message & charCodeMask, UInt32('x'));
     EXPECT_EQ(evs[0].modifiers & cmdKey, 0);
@@ -92,26 +100,27 @@ TEST_F(EventsTest, MouseEventsCarryClickCounts)
     counts.clear();
     auto onDown = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
         UInt32 n = 0;
-        EXPECT_EQ(GetEventParameter(e, kEventParamClickCount, typeUInt32, nullptr, sizeof n, nullptr, &n), noErr);
+        EXPECT_EQ(
+            GetEventParameter(e, kEventParamClickCount, typeUInt32, nullptr, sizeof n, nullptr, &n), noErr);
         counts.push_back(n);
         return eventNotHandledErr;
     };
-    Install(GetApplicationEventTarget(), onDown, {{kEventClassMouse, kEventMouseDown}}, nullptr);
-    Point p{40, 40}, near{43, 44}, far{40, 46}, farther{40, 52};
+    Install(GetApplicationEventTarget(), onDown, { { kEventClassMouse, kEventMouseDown } }, nullptr);
+    Point p { 40, 40 }, near { 43, 44 }, far { 40, 46 }, farther { 40, 52 };
     headless::Click(p);
-    headless::Click(near);  // at once, 4 px away: a double click
+    headless::Click(near); // at once, 4 px away: a double click
     headless::MouseDown(near, 0, 1, 10);
     headless::MouseUp(near);
-    headless::MouseDown(far, 0, 1, 30);  // later than the double-click time
+    headless::MouseDown(far, 0, 1, 30); // later than the double-click time
     headless::MouseUp(far);
-    headless::MouseDown(farther, 0, 1, 5);  // soon, but 6 px away
+    headless::MouseDown(farther, 0, 1, 5); // soon, but 6 px away
     headless::MouseUp(farther);
     headless::MouseDown(farther, 0, 1, 5);
     headless::MouseUp(farther);
     for (int i = 0; i < 20 && headless::PendingInput(); ++i)
         WaitNextEvent(everyEvent, nullptr, 60, nullptr);
     Drain();
-    EXPECT_EQ(counts, (std::vector<UInt32>{1, 2, 3, 1, 1, 2}));
+    EXPECT_EQ(counts, (std::vector<UInt32> { 1, 2, 3, 1, 1, 2 }));
 }
 
 TEST_F(EventsTest, ParametersCoerceBetweenIntegerTypes)
@@ -121,12 +130,15 @@ TEST_F(EventsTest, ParametersCoerceBetweenIntegerTypes)
     SInt32 delta = -3;
     SetEventParameter(e, kEventParamMouseWheelDelta, typeSInt32, sizeof delta, &delta);
     SInt16 small = 0;
-    EXPECT_EQ(GetEventParameter(e, kEventParamMouseWheelDelta, typeSInt16, nullptr, sizeof small, nullptr, &small), noErr);
+    EXPECT_EQ(
+        GetEventParameter(e, kEventParamMouseWheelDelta, typeSInt16, nullptr, sizeof small, nullptr, &small),
+        noErr);
     EXPECT_EQ(small, -3);
-    UInt32 unsignedValue = 0;  // negative does not fit
-    EXPECT_EQ(GetEventParameter(e, kEventParamMouseWheelDelta, typeUInt32, nullptr, 4, nullptr, &unsignedValue),
+    UInt32 unsignedValue = 0; // negative does not fit
+    EXPECT_EQ(
+        GetEventParameter(e, kEventParamMouseWheelDelta, typeUInt32, nullptr, 4, nullptr, &unsignedValue),
         errAECoercionFail);
-    Point pt{};
+    Point pt {};
     EXPECT_EQ(GetEventParameter(e, kEventParamMouseWheelDelta, typeQDPoint, nullptr, sizeof pt, nullptr, &pt),
         errAECoercionFail);
     EXPECT_EQ(GetEventParameter(e, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof pt, nullptr, &pt),
@@ -135,7 +147,8 @@ TEST_F(EventsTest, ParametersCoerceBetweenIntegerTypes)
     UInt8 first = 0;
     UInt32 actual = 0;
     EventParamType type = 0;
-    EXPECT_EQ(GetEventParameter(e, kEventParamMouseWheelDelta, typeWildCard, &type, 1, &actual, &first), noErr);
+    EXPECT_EQ(
+        GetEventParameter(e, kEventParamMouseWheelDelta, typeWildCard, &type, 1, &actual, &first), noErr);
     EXPECT_EQ(actual, 4u);
     EXPECT_EQ(type, typeSInt32);
     EXPECT_NEAR(GetEventTime(e), GetCurrentEventTime(), 1e-6);
@@ -147,7 +160,7 @@ TEST_F(EventsTest, TimersFireInsideWaitsOnTheTickClock)
     struct Fires {
         std::vector<UInt32> at;
         UInt32 start;
-    } fires{{}, TickCount()};
+    } fires { {}, TickCount() };
     auto proc = [](EventLoopTimerRef, void* d) {
         auto* f = static_cast<Fires*>(d);
         f->at.push_back(TickCount() - f->start);
@@ -156,7 +169,7 @@ TEST_F(EventsTest, TimersFireInsideWaitsOnTheTickClock)
     EventRecord ev;
     EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 60, nullptr));
     EXPECT_EQ(TickCount() - fires.start, 60u);
-    EXPECT_EQ(fires.at, (std::vector<UInt32>{30, 36, 42, 48, 54, 60}));
+    EXPECT_EQ(fires.at, (std::vector<UInt32> { 30, 36, 42, 48, 54, 60 }));
 
     // Moved far away: no more firing until set again.
     ASSERT_EQ(SetEventLoopTimerNextFireTime(t, kEventDurationForever), noErr);
@@ -166,7 +179,7 @@ TEST_F(EventsTest, TimersFireInsideWaitsOnTheTickClock)
     fires.start = TickCount();
     SetEventLoopTimerNextFireTime(t, 0.05);
     Delay(4, nullptr);
-    EXPECT_EQ(fires.at, (std::vector<UInt32>{3}));
+    EXPECT_EQ(fires.at, (std::vector<UInt32> { 3 }));
 
     // A one-shot timer that removes itself.
     static int once = 0;
@@ -189,7 +202,7 @@ TEST_F(EventsTest, QuitApplicationEventLoopEndsTheWaitInProgress)
         QuitApplicationEventLoop();
         return noErr;
     };
-    Install(GetApplicationEventTarget(), onKey, {{kEventClassKeyboard, kEventRawKeyDown}}, nullptr);
+    Install(GetApplicationEventTarget(), onKey, { { kEventClassKeyboard, kEventRawKeyDown } }, nullptr);
     headless::KeyDown(kVK_ANSI_Q, 0, 5);
     UInt32 start = TickCount();
     EventRecord ev;
@@ -206,11 +219,12 @@ TEST_F(EventsTest, QuitApplicationEventLoopEndsTheWaitInProgress)
 TEST_F(EventsTest, ExceptionsInHandlersStayInside)
 {
     auto thrower = [](EventHandlerCallRef, EventRef, void*) -> OSStatus { throw 42; };
-    Install(GetApplicationEventTarget(), thrower, {{kEventClassKeyboard, kEventRawKeyDown}}, nullptr);
+    Install(GetApplicationEventTarget(), thrower, { { kEventClassKeyboard, kEventRawKeyDown } }, nullptr);
     headless::KeyDown(kVK_ANSI_A);
-    EXPECT_TRUE(Drain().empty());  // the handler's failure ends the event: nothing queued, no crash
+    EXPECT_TRUE(Drain().empty()); // the handler's failure ends the event: nothing queued, no crash
 
-    EventLoopTimerRef t = Timer(0, 0, [](EventLoopTimerRef, void*) { throw 1; }, nullptr);
+    EventLoopTimerRef t = Timer(
+        0, 0, [](EventLoopTimerRef, void*) { throw 1; }, nullptr);
     (void)t;
     EXPECT_FALSE(WaitNextEvent(everyEvent, nullptr, 2, nullptr));
 }

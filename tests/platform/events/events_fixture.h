@@ -18,8 +18,7 @@ protected:
         qb::headless::SetSettings(400, 1200);
         qb::events::ResetForTesting();
         EventRecord ev;
-        while (WaitNextEvent(everyEvent, &ev, 0, nullptr)) {
-        }
+        while (WaitNextEvent(everyEvent, &ev, 0, nullptr)) { }
     }
 
     void TearDown() override
@@ -31,16 +30,18 @@ protected:
         qb::events::ResetForTesting();
     }
 
-    EventHandlerRef Install(EventTargetRef target, EventHandlerUPP proc, std::vector<EventTypeSpec> types,
-        void* data)
+    EventHandlerRef Install(
+        EventTargetRef target, EventHandlerUPP proc, std::vector<EventTypeSpec> types, void* data)
     {
         EventHandlerRef ref = nullptr;
-        EXPECT_EQ(InstallEventHandler(target, proc, ItemCount(types.size()), types.data(), data, &ref), noErr);
+        EXPECT_EQ(
+            InstallEventHandler(target, proc, ItemCount(types.size()), types.data(), data, &ref), noErr);
         handlers_.push_back(ref);
         return ref;
     }
 
-    EventLoopTimerRef Timer(EventTimerInterval delay, EventTimerInterval interval, EventLoopTimerUPP proc, void* data)
+    EventLoopTimerRef Timer(
+        EventTimerInterval delay, EventTimerInterval interval, EventLoopTimerUPP proc, void* data)
     {
         EventLoopTimerRef t = nullptr;
         EXPECT_EQ(InstallEventLoopTimer(GetMainEventLoop(), delay, interval, proc, data, &t), noErr);

@@ -8,7 +8,7 @@ using namespace qb;
 
 namespace {
 
-constexpr Point P(short h, short v) { return Point{v, h}; }
+constexpr Point P(short h, short v) { return Point { v, h }; }
 
 TEST_F(EventsTest, QueuedEventsComeOutOldestFirstAndMasksLeaveTheRestQueued)
 {
@@ -19,7 +19,7 @@ TEST_F(EventsTest, QueuedEventsComeOutOldestFirstAndMasksLeaveTheRestQueued)
     headless::DeliverAll();
 
     EventRecord ev;
-    ASSERT_TRUE(EventAvail(keyDownMask | keyUpMask, &ev));  // looks, takes nothing
+    ASSERT_TRUE(EventAvail(keyDownMask | keyUpMask, &ev)); // looks, takes nothing
     EXPECT_EQ(ev.what, keyDown);
     ASSERT_TRUE(WaitNextEvent(keyDownMask, &ev, 0, nullptr));
     EXPECT_EQ(ev.what, keyDown);
@@ -31,7 +31,7 @@ TEST_F(EventsTest, QueuedEventsComeOutOldestFirstAndMasksLeaveTheRestQueued)
     ASSERT_EQ(rest.size(), 3u);
     EXPECT_EQ(rest[0].what, mouseDown);
     EXPECT_EQ(rest[0].where.h, 10);
-    EXPECT_EQ(rest[0].modifiers & btnState, 0);  // the button is down
+    EXPECT_EQ(rest[0].modifiers & btnState, 0); // the button is down
     EXPECT_EQ(rest[1].what, mouseUp);
     EXPECT_EQ(rest[1].where.h, 12);
     EXPECT_NE(rest[1].modifiers & btnState, 0);
@@ -79,7 +79,7 @@ TEST_F(EventsTest, LeavingTheMouseRegionGivesMouseMoved)
     headless::MouseMove(P(50, 50));
     headless::DeliverAll();
     EventRecord ev;
-    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 5, rgn));  // inside: nothing
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 5, rgn)); // inside: nothing
 
     headless::MouseMove(P(150, 50), 0, 3);
     UInt32 start = TickCount();
@@ -93,7 +93,7 @@ TEST_F(EventsTest, LeavingTheMouseRegionGivesMouseMoved)
     ASSERT_TRUE(WaitNextEvent(everyEvent, &ev, 60, rgn));
     EXPECT_EQ(ev.what, osEvt);
     EXPECT_FALSE(WaitNextEvent(everyEvent & ~osMask, &ev, 0, rgn));
-    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 0, nullptr));  // no region, no mouse-moved
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 0, nullptr)); // no region, no mouse-moved
     DisposeRgn(rgn);
 }
 
@@ -101,7 +101,7 @@ TEST_F(EventsTest, PostAndFlush)
 {
     EXPECT_EQ(PostEvent(updateEvt, 0), evtNotEnb);
     EXPECT_EQ(PostEvent(activateEvt, 0), evtNotEnb);
-    ASSERT_EQ(PostEvent(keyDown, 0x0C71), noErr);   // 'q', key code 12
+    ASSERT_EQ(PostEvent(keyDown, 0x0C71), noErr); // 'q', key code 12
     ASSERT_EQ(PostEvent(mouseDown, 0), noErr);
     ASSERT_EQ(PostEvent(keyUp, 0x0C71), noErr);
     ASSERT_EQ(PostEvent(mouseDown, 0), noErr);
@@ -128,8 +128,8 @@ TEST_F(EventsTest, PostAndFlush)
 
 TEST_F(EventsTest, DoubleClickAndCaretTimes)
 {
-    EXPECT_EQ(GetDblTime(), 24u);    // 400 ms
-    EXPECT_EQ(GetCaretTime(), 36u);  // half of a 1200 ms cycle
+    EXPECT_EQ(GetDblTime(), 24u); // 400 ms
+    EXPECT_EQ(GetCaretTime(), 36u); // half of a 1200 ms cycle
     headless::SetSettings(500, 1000);
     EXPECT_EQ(GetDblTime(), 30u);
     EXPECT_EQ(GetCaretTime(), 30u);
@@ -143,7 +143,9 @@ TEST_F(EventsTest, SuspendAndResumeFollowTheFocus)
         appKinds.push_back(GetEventKind(e));
         return eventNotHandledErr;
     };
-    Install(GetApplicationEventTarget(), onApp, {{kEventClassApplication, kEventAppActivated}, {kEventClassApplication, kEventAppDeactivated}}, nullptr);
+    Install(GetApplicationEventTarget(), onApp,
+        { { kEventClassApplication, kEventAppActivated }, { kEventClassApplication, kEventAppDeactivated } },
+        nullptr);
 
     headless::SetApplicationActive(false);
     EventRecord ev;
@@ -155,7 +157,7 @@ TEST_F(EventsTest, SuspendAndResumeFollowTheFocus)
     ASSERT_TRUE(WaitNextEvent(everyEvent, &ev, 10, nullptr));
     EXPECT_EQ(ev.what, osEvt);
     EXPECT_EQ(ev.message, (UInt32(suspendResumeMessage) << 24) | resumeFlag);
-    EXPECT_EQ(appKinds, (std::vector<UInt32>{kEventAppDeactivated, kEventAppActivated}));
+    EXPECT_EQ(appKinds, (std::vector<UInt32> { kEventAppDeactivated, kEventAppActivated }));
 
     // The focus moving from one of our windows to another is no suspend.
     headless::SetApplicationActive(false);
@@ -167,17 +169,17 @@ TEST_F(EventsTest, SuspendAndResumeFollowTheFocus)
 TEST_F(EventsTest, UserCancelIsCommandPeriodOrEscape)
 {
     EXPECT_FALSE(CheckEventQueueForUserCancel());
-    headless::KeyDown(kVK_ANSI_Period);  // a plain period is no cancel
+    headless::KeyDown(kVK_ANSI_Period); // a plain period is no cancel
     headless::KeyDown(kVK_Escape);
     EXPECT_TRUE(CheckEventQueueForUserCancel());
-    EXPECT_FALSE(CheckEventQueueForUserCancel());  // it was taken out
+    EXPECT_FALSE(CheckEventQueueForUserCancel()); // it was taken out
 
     headless::KeyDown(kVK_ANSI_Period, cmdKey);
     auto isCancel = [](EventRef e, void*) -> Boolean { return IsUserCancelEventRef(e); };
     EventRef found = FindSpecificEventInQueue(GetMainEventQueue(), isCancel, nullptr);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(GetEventClass(found), kEventClassKeyboard);
-    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 2u);  // finding leaves it queued
+    EXPECT_EQ(GetNumEventsInQueue(GetMainEventQueue()), 2u); // finding leaves it queued
     EXPECT_EQ(RemoveEventFromQueue(GetMainEventQueue(), found), noErr);
     auto rest = Drain();
     ASSERT_EQ(rest.size(), 1u);
@@ -202,7 +204,7 @@ TEST_F(EventsTest, KeysHeldAndModifiers)
     EXPECT_FALSE(down(kVK_ANSI_S));
     EXPECT_EQ(GetCurrentKeyModifiers(), UInt32(shiftKey));
     auto evs = Drain();
-    ASSERT_EQ(evs.size(), 1u);  // a modifier key alone makes no key event
+    ASSERT_EQ(evs.size(), 1u); // a modifier key alone makes no key event
     EXPECT_EQ(evs[0].message & charCodeMask, UInt32('A'));
     EXPECT_NE(evs[0].modifiers & shiftKey, 0);
 

@@ -48,26 +48,27 @@ protected:
 // its length), and a map with one type and one reference. Built by hand.
 std::vector<uint8_t> ForkWithType(const char (&type)[5])
 {
-    std::vector<uint8_t> f = {0, 0, 1, 0,  0, 0, 1, 5,  0, 0, 0, 5,  0, 0, 0, 50};
+    std::vector<uint8_t> f = { 0, 0, 1, 0, 0, 0, 1, 5, 0, 0, 0, 5, 0, 0, 0, 50 };
     f.resize(256, 0);
-    f.insert(f.end(), {0, 0, 0, 1, 'x'});                 // data: length 1, "x"
-    std::vector<uint8_t> map(16, 0);                      // header copy
-    map.insert(map.end(), {0, 0, 0, 0, 0, 0, 0, 0});      // next map, file ref, attributes
-    map.insert(map.end(), {0, 28, 0, 50});                // type list at 28, name list at 50
-    map.insert(map.end(), {0, 0});                        // one type
-    map.insert(map.end(), {uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3]), 0, 0, 0, 10});
-    map.insert(map.end(), {0, 128, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0});   // ID 128, no name, data at 0
+    f.insert(f.end(), { 0, 0, 0, 1, 'x' }); // data: length 1, "x"
+    std::vector<uint8_t> map(16, 0); // header copy
+    map.insert(map.end(), { 0, 0, 0, 0, 0, 0, 0, 0 }); // next map, file ref, attributes
+    map.insert(map.end(), { 0, 28, 0, 50 }); // type list at 28, name list at 50
+    map.insert(map.end(), { 0, 0 }); // one type
+    map.insert(
+        map.end(), { uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3]), 0, 0, 0, 10 });
+    map.insert(map.end(), { 0, 128, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0 }); // ID 128, no name, data at 0
     f.insert(f.end(), map.begin(), map.end());
     return f;
 }
 
 std::vector<uint8_t> AppleSingleWithFork(const std::vector<uint8_t>& fork)
 {
-    std::vector<uint8_t> v = {0x00, 0x05, 0x16, 0x00, 0x00, 0x02, 0x00, 0x00};
+    std::vector<uint8_t> v = { 0x00, 0x05, 0x16, 0x00, 0x00, 0x02, 0x00, 0x00 };
     v.insert(v.end(), 16, 0);
-    v.insert(v.end(), {0, 1, 0, 0, 0, 2, 0, 0, 0, 38});
+    v.insert(v.end(), { 0, 1, 0, 0, 0, 2, 0, 0, 0, 38 });
     uint32_t n = uint32_t(fork.size());
-    v.insert(v.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    v.insert(v.end(), { uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n) });
     v.insert(v.end(), fork.begin(), fork.end());
     return v;
 }
@@ -87,34 +88,34 @@ TEST_F(Catalog, TypeAndCreatorInference)
     for (int i = 0; i < 512; ++i)
         binary.push_back(uint8_t(i * 7));
     const Case cases[] = {
-        {"a.txt", text("hello"), "TEXT", "ttxt"},
-        {"b.RTF", {}, "RTF ", "ttxt"},
-        {"c.pict", {}, "PICT", "\0\0\0\0"},
-        {"c.pct", {}, "PICT", "\0\0\0\0"},
-        {"d.png", {}, "PNGf", "\0\0\0\0"},
-        {"e.JPG", {}, "JPEG", "\0\0\0\0"},
-        {"e.jpeg", {}, "JPEG", "\0\0\0\0"},
-        {"f.gif", {}, "GIFf", "\0\0\0\0"},
-        {"g.tif", {}, "TIFF", "\0\0\0\0"},
-        {"g.tiff", {}, "TIFF", "\0\0\0\0"},
-        {"h.bmp", {}, "BMPf", "\0\0\0\0"},
-        {"i.psd", {}, "8BPS", "\0\0\0\0"},
-        {"j.sgi", {}, ".SGI", "\0\0\0\0"},
-        {"k.tga", {}, "TPIC", "\0\0\0\0"},
-        {"l.mov", {}, "MooV", "\0\0\0\0"},
-        {"m.htm", {}, "TEXT", "ttxt"},
-        {"m.html", text("<p>"), "TEXT", "ttxt"},
+        { "a.txt", text("hello"), "TEXT", "ttxt" },
+        { "b.RTF", {}, "RTF ", "ttxt" },
+        { "c.pict", {}, "PICT", "\0\0\0\0" },
+        { "c.pct", {}, "PICT", "\0\0\0\0" },
+        { "d.png", {}, "PNGf", "\0\0\0\0" },
+        { "e.JPG", {}, "JPEG", "\0\0\0\0" },
+        { "e.jpeg", {}, "JPEG", "\0\0\0\0" },
+        { "f.gif", {}, "GIFf", "\0\0\0\0" },
+        { "g.tif", {}, "TIFF", "\0\0\0\0" },
+        { "g.tiff", {}, "TIFF", "\0\0\0\0" },
+        { "h.bmp", {}, "BMPf", "\0\0\0\0" },
+        { "i.psd", {}, "8BPS", "\0\0\0\0" },
+        { "j.sgi", {}, ".SGI", "\0\0\0\0" },
+        { "k.tga", {}, "TPIC", "\0\0\0\0" },
+        { "l.mov", {}, "MooV", "\0\0\0\0" },
+        { "m.htm", {}, "TEXT", "ttxt" },
+        { "m.html", text("<p>"), "TEXT", "ttxt" },
         // The extension comes first, even over the content.
-        {"n.txt", {0xFE, 0xFF, 0, 'a'}, "TEXT", "ttxt"},
+        { "n.txt", { 0xFE, 0xFF, 0, 'a' }, "TEXT", "ttxt" },
         // Then the content.
-        {"utf16be", {0xFE, 0xFF, 0, 'a'}, "utxt", "ttxt"},
-        {"utf16le", {0xFF, 0xFE, 'a', 0}, "utxt", "ttxt"},
-        {"styled", text("{\\rtf1\\ansi hello}"), "RTF ", "ttxt"},
-        {"notes", AppleSingleWithFork(ForkWithType("ZTRE")), "zNDB", "zMK7"},
-        {"other-single", AppleSingleWithFork(ForkWithType("STR#")), "\0\0\0\0", "\0\0\0\0"},
-        {"readme", text("Just some plain words.\nAnother line.\n"), "TEXT", "ttxt"},
-        {"empty", {}, "\0\0\0\0", "\0\0\0\0"},
-        {"blob", binary, "\0\0\0\0", "\0\0\0\0"},
+        { "utf16be", { 0xFE, 0xFF, 0, 'a' }, "utxt", "ttxt" },
+        { "utf16le", { 0xFF, 0xFE, 'a', 0 }, "utxt", "ttxt" },
+        { "styled", text("{\\rtf1\\ansi hello}"), "RTF ", "ttxt" },
+        { "notes", AppleSingleWithFork(ForkWithType("ZTRE")), "zNDB", "zMK7" },
+        { "other-single", AppleSingleWithFork(ForkWithType("STR#")), "\0\0\0\0", "\0\0\0\0" },
+        { "readme", text("Just some plain words.\nAnother line.\n"), "TEXT", "ttxt" },
+        { "empty", {}, "\0\0\0\0", "\0\0\0\0" },
+        { "blob", binary, "\0\0\0\0", "\0\0\0\0" },
     };
     for (const Case& c : cases) {
         Put(P(c.name), c.content);
@@ -135,14 +136,14 @@ TEST_F(Catalog, StoredFinderInformationLabelsAndFlags)
     FInfo fi = Finder("doc.txt");
     fi.fdType = FourCC("zNDX");
     fi.fdCreator = FourCC("zMK7");
-    fi.fdFlags = UInt16((fi.fdFlags & 0xFFF1) | ((9 & 7) << 1));   // label 9 keeps its low bits: 1
+    fi.fdFlags = UInt16((fi.fdFlags & 0xFFF1) | ((9 & 7) << 1)); // label 9 keeps its low bits: 1
     SetFinder("doc.txt", fi);
     FInfo back = Finder("doc.txt");
     EXPECT_EQ(back.fdType, FourCC("zNDX"));
     EXPECT_EQ(back.fdCreator, FourCC("zMK7"));
     EXPECT_EQ((back.fdFlags >> 1) & 7, 1);
     EXPECT_TRUE(Exists(P("._doc.txt")));
-    EXPECT_EQ(Get(P("doc.txt")), (std::vector<uint8_t>{'x'}));
+    EXPECT_EQ(Get(P("doc.txt")), (std::vector<uint8_t> { 'x' }));
 
     // Information the extension already implies needs no sidecar.
     FSSpec spec;
@@ -189,7 +190,7 @@ TEST_F(Catalog, PackagesAreDetected)
     ASSERT_EQ(mkdir(P("pkg").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(P("pkg/Contents").c_str(), 0755), 0);
     Put(P("pkg/Contents/PkgInfo"), "zNDBzMK7");
-    EXPECT_FALSE(qb::files::IsPackage(P("pkg")));   // Info.plist missing
+    EXPECT_FALSE(qb::files::IsPackage(P("pkg"))); // Info.plist missing
     Put(P("pkg/Contents/Info.plist"), "<plist/>");
     EXPECT_TRUE(qb::files::IsPackage(P("pkg")));
     EXPECT_FALSE(qb::files::IsPackage(P("pkg/Contents/PkgInfo")));
@@ -252,17 +253,17 @@ TEST_F(Catalog, ModificationDateIsTheFilesAndCreationDateIsKeptInTheSidecar)
     EXPECT_LE(std::llabs(created - int64_t(st.st_mtim.tv_sec)), 2);
 
     // 2001-02-03 04:05:06.5 UTC for the modification date, 1999-12-31 for creation.
-    struct timespec mod = {981173106, 500000000};
+    struct timespec mod = { 981173106, 500000000 };
     ci.contentModDate = qb::dates::FromUnix(mod);
     EXPECT_EQ(ci.contentModDate.fraction, 32768);
-    ci.createDate = qb::dates::FromUnix({946598400, 0});
+    ci.createDate = qb::dates::FromUnix({ 946598400, 0 });
     ASSERT_EQ(FSSetCatalogInfo(&r, kFSCatInfoContentMod | kFSCatInfoCreateDate, &ci), noErr);
     stat(P("f").c_str(), &st);
     EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
     EXPECT_NEAR(double(st.st_mtim.tv_nsec), 5e8, 1e5);
     FSCatalogInfo back;
     ASSERT_EQ(FSGetCatalogInfo(&r, kFSCatInfoAllDates, &back, nullptr, nullptr, nullptr), noErr);
-    EXPECT_EQ(qb::dates::ToUnix(back.createDate).tv_sec, 946598400);   // kept in the sidecar
+    EXPECT_EQ(qb::dates::ToUnix(back.createDate).tv_sec, 946598400); // kept in the sidecar
     EXPECT_EQ(qb::dates::CompareDates(back.contentModDate, ci.contentModDate), 0);
     EXPECT_TRUE(Exists(P("._f")));
 
@@ -278,9 +279,9 @@ TEST_F(Catalog, ModificationDateIsTheFilesAndCreationDateIsKeptInTheSidecar)
     EXPECT_EQ(pb.hFileInfo.ioFlCrDat, UInt32(946598400 + qb::dates::kUnixFrom1904));
 
     // Finder information is no content: a label on an AppleSingle file keeps its date.
-    ASSERT_EQ(qb::forks::WriteResourceFork(P("labelled"), {1}), noErr);
-    struct timespec old = {1234567890, 0};
-    struct timespec times[2] = {old, old};
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("labelled"), { 1 }), noErr);
+    struct timespec old = { 1234567890, 0 };
+    struct timespec times[2] = { old, old };
     ASSERT_EQ(utimensat(AT_FDCWD, P("labelled").c_str(), times, 0), 0);
     FInfo fi = Finder("labelled");
     fi.fdFlags |= 2 << 1;
@@ -290,15 +291,15 @@ TEST_F(Catalog, ModificationDateIsTheFilesAndCreationDateIsKeptInTheSidecar)
     EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
 
     // The creation date of an AppleSingle file survives its atomic rewrites.
-    ASSERT_EQ(qb::forks::WriteResourceFork(P("single"), {1}), noErr);
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("single"), { 1 }), noErr);
     FSRef s = Ref("single");
     FSCatalogInfo first, later;
     ASSERT_EQ(FSGetCatalogInfo(&s, kFSCatInfoCreateDate, &first, nullptr, nullptr, nullptr), noErr);
-    ci.contentModDate = qb::dates::FromUnix({0, 0});
-    ci.createDate = qb::dates::FromUnix({1000000000, 0});
+    ci.contentModDate = qb::dates::FromUnix({ 0, 0 });
+    ci.createDate = qb::dates::FromUnix({ 1000000000, 0 });
     ASSERT_EQ(FSSetCatalogInfo(&s, kFSCatInfoCreateDate, &ci), noErr);
-    ASSERT_EQ(qb::forks::WriteResourceFork(P("single"), {2}), noErr);
-    ASSERT_EQ(qb::forks::WriteDataFork(P("single"), {3}), noErr);
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("single"), { 2 }), noErr);
+    ASSERT_EQ(qb::forks::WriteDataFork(P("single"), { 3 }), noErr);
     ASSERT_EQ(FSGetCatalogInfo(&s, kFSCatInfoCreateDate, &later, nullptr, nullptr, nullptr), noErr);
     EXPECT_EQ(qb::dates::ToUnix(later.createDate).tv_sec, 1000000000);
 }
@@ -314,13 +315,13 @@ TEST_F(Catalog, SizesAndParents)
         const char* name;
         UInt64 data, rsrc;
     };
-    for (const Case& c : {Case{"plain", 5, 0}, Case{"side", 3, 300}, Case{"single", 9, 70}}) {
+    for (const Case& c : { Case { "plain", 5, 0 }, Case { "side", 3, 300 }, Case { "single", 9, 70 } }) {
         FSRef r = Ref(c.name);
         FSCatalogInfo ci;
         FSRef parent;
-        ASSERT_EQ(FSGetCatalogInfo(&r, kFSCatInfoDataSizes | kFSCatInfoRsrcSizes | kFSCatInfoParentDirID, &ci, nullptr,
-                                   nullptr, &parent),
-                  noErr);
+        ASSERT_EQ(FSGetCatalogInfo(&r, kFSCatInfoDataSizes | kFSCatInfoRsrcSizes | kFSCatInfoParentDirID, &ci,
+                      nullptr, nullptr, &parent),
+            noErr);
         EXPECT_EQ(ci.dataLogicalSize, c.data) << c.name;
         EXPECT_EQ(ci.rsrcLogicalSize, c.rsrc) << c.name;
         std::string pp;
@@ -332,7 +333,8 @@ TEST_F(Catalog, SizesAndParents)
     ASSERT_EQ(qb::files::MakeFSRef("/", root), noErr);
     FSCatalogInfo ci;
     HFSUniStr255 name;
-    ASSERT_EQ(FSGetCatalogInfo(&root, kFSCatInfoParentDirID | kFSCatInfoNodeID, &ci, &name, nullptr, nullptr), noErr);
+    ASSERT_EQ(FSGetCatalogInfo(&root, kFSCatInfoParentDirID | kFSCatInfoNodeID, &ci, &name, nullptr, nullptr),
+        noErr);
     EXPECT_EQ(ci.parentDirID, UInt32(fsRtParID));
     EXPECT_EQ(ci.nodeID, UInt32(fsRtDirID));
     EXPECT_GT(name.length, 0);
@@ -340,10 +342,10 @@ TEST_F(Catalog, SizesAndParents)
 
 TEST_F(Catalog, IterationHidesSidecarsAndEndsWithAnEmptyBatch)
 {
-    for (const char* n : {"a", "b", "c", "d", "e"})
+    for (const char* n : { "a", "b", "c", "d", "e" })
         Put(P(n), "x");
-    ASSERT_EQ(qb::forks::WriteResourceFork(P("a"), {1}), noErr);   // "._a" is a's sidecar
-    Put(P("._orphan"), "stray");                                     // no "orphan": an item
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("a"), { 1 }), noErr); // "._a" is a's sidecar
+    Put(P("._orphan"), "stray"); // no "orphan": an item
     FSRef folder;
     ASSERT_EQ(qb::files::MakeFSRef(dir, folder), noErr);
     FSCatalogInfo ci;
@@ -372,7 +374,7 @@ TEST_F(Catalog, IterationHidesSidecarsAndEndsWithAnEmptyBatch)
         }
     }
     EXPECT_EQ(batches, 2);
-    EXPECT_EQ(seen, (std::set<std::string>{"a", "b", "c", "d", "e", "._orphan"}));
+    EXPECT_EQ(seen, (std::set<std::string> { "a", "b", "c", "d", "e", "._orphan" }));
     ASSERT_EQ(FSCloseIterator(it), noErr);
     EXPECT_EQ(FSCloseIterator(it), errFSIteratorNotFound);
 
@@ -398,7 +400,7 @@ TEST_F(Catalog, CatInfoFindsFoldersByNameByIdAndByIndex)
     EXPECT_EQ(pb.dirInfo.ioDrNmFls, 1);
     SInt32 subID = pb.dirInfo.ioDrDirID;
 
-    Str255 name = {0};
+    Str255 name = { 0 };
     CInfoPBRec byID;
     byID.dirInfo.ioNamePtr = name;
     byID.dirInfo.ioVRefNum = sub.vRefNum;
@@ -429,7 +431,7 @@ TEST_F(Catalog, CatInfoFindsFoldersByNameByIdAndByIndex)
 
     // Volumes by index: the start-up volume first, nsvErr past the last.
     HParamBlockRec vpb;
-    Str255 vname = {0};
+    Str255 vname = { 0 };
     vpb.volumeParam.ioNamePtr = vname;
     vpb.volumeParam.ioVolIndex = 1;
     ASSERT_EQ(PBHGetVInfoSync(&vpb), noErr);

@@ -48,7 +48,7 @@ TEST(Dates, ClockReadingsUseTheFixedTimeAndThe1904Epoch)
     EXPECT_EQ(now.lowSeconds, 2082844800u);
     qb::dates::UnfixNow();
     GetDateTime(&secs);
-    EXPECT_GT(secs, 3600000000u);   // later than 2018
+    EXPECT_GT(secs, 3600000000u); // later than 2018
 }
 
 TEST(Dates, UtcAndLocalConversions)
@@ -64,7 +64,7 @@ TEST(Dates, UtcAndLocalConversions)
     ASSERT_EQ(ConvertUTCToLocalTime(UInt32(jul + qb::dates::kUnixFrom1904), &local), noErr);
     EXPECT_EQ(int64_t(local) - qb::dates::kUnixFrom1904, jul - 4 * 3600);
 
-    UTCDateTime u = qb::dates::FromUnix({jul, 250000000});
+    UTCDateTime u = qb::dates::FromUnix({ jul, 250000000 });
     LocalDateTime l;
     ASSERT_EQ(ConvertUTCToLocalDateTime(&u, &l), noErr);
     EXPECT_EQ(l.fraction, 16384);
@@ -76,7 +76,7 @@ TEST(Dates, UtcAndLocalConversions)
 TEST(Dates, UtcDateTimeFieldsAndOrdering)
 {
     // 2^32 seconds after 1904 (in 2040) needs the high field.
-    UTCDateTime d = qb::dates::FromUnix({time_t(4294967296LL - qb::dates::kUnixFrom1904), 999999999});
+    UTCDateTime d = qb::dates::FromUnix({ time_t(4294967296LL - qb::dates::kUnixFrom1904), 999999999 });
     EXPECT_EQ(d.highSeconds, 1);
     EXPECT_EQ(d.lowSeconds, 0u);
     EXPECT_EQ(d.fraction, 65535);
@@ -84,11 +84,11 @@ TEST(Dates, UtcDateTimeFieldsAndOrdering)
     EXPECT_EQ(int64_t(t.tv_sec), 4294967296LL - qb::dates::kUnixFrom1904);
     EXPECT_NEAR(double(t.tv_nsec), 1e9, 2e4);
 
-    UTCDateTime a = qb::dates::FromUnix({100, 0}), b = qb::dates::FromUnix({100, 500000000}),
-                c = qb::dates::FromUnix({101, 0});
+    UTCDateTime a = qb::dates::FromUnix({ 100, 0 }), b = qb::dates::FromUnix({ 100, 500000000 }),
+                c = qb::dates::FromUnix({ 101, 0 });
     EXPECT_EQ(qb::dates::CompareDates(a, b), -1);
     EXPECT_EQ(qb::dates::CompareDates(c, b), 1);
     EXPECT_EQ(qb::dates::CompareDates(a, a), 0);
     // Dates before 1904 cannot be stored: they clamp to the epoch.
-    EXPECT_EQ(qb::dates::Seconds1904(qb::dates::FromUnix({-qb::dates::kUnixFrom1904 - 10, 0})), 0);
+    EXPECT_EQ(qb::dates::Seconds1904(qb::dates::FromUnix({ -qb::dates::kUnixFrom1904 - 10, 0 })), 0);
 }

@@ -78,7 +78,7 @@ TEST_F(Folders, TrashQueriesNeverCreateIt)
 TEST_F(Folders, MoveToTrashAndTheInTrashTest)
 {
     Put(P("doc"), "data");
-    ASSERT_EQ(qb::forks::WriteResourceFork(P("doc"), {1, 2}), noErr);
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("doc"), { 1, 2 }), noErr);
     FSRef doc;
     ASSERT_EQ(qb::files::MakeFSRef(P("doc"), doc), noErr);
     FSRef trashed;
@@ -94,7 +94,7 @@ TEST_F(Folders, MoveToTrashAndTheInTrashTest)
     // The sidecar is beside its file in the Trash, so its fork is still readable there.
     std::vector<uint8_t> fork;
     ASSERT_EQ(qb::forks::ReadResourceFork(where, fork), noErr);
-    EXPECT_EQ(fork, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(fork, (std::vector<uint8_t> { 1, 2 }));
     EXPECT_TRUE(qb::files::IsInTrash(where));
 
     // A second item of the same name gets another name; moving into the Trash folder with

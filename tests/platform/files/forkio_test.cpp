@@ -50,7 +50,7 @@ TEST_F(ForkIO, DataForkReadWriteAndPositions)
 
     // Reads are exact: a short read is eofErr with the count of bytes read.
     ASSERT_EQ(SetFPos(ref, fsFromStart, 6), noErr);
-    char buf[32] = {0};
+    char buf[32] = { 0 };
     count = 10;
     EXPECT_EQ(FSRead(ref, &count, buf), eofErr);
     EXPECT_EQ(count, 5);
@@ -123,7 +123,7 @@ TEST_F(ForkIO, ResourceForkGoesToTheRightContainer)
 
     // Reading back through a fork.
     fork = Open("note", true, fsRdPerm);
-    char buf[8] = {0};
+    char buf[8] = { 0 };
     ASSERT_EQ(FSReadFork(fork, fsFromStart, 0, 3, buf, &actual), noErr);
     EXPECT_EQ(std::string(buf, 3), "MAP");
     EXPECT_EQ(FSWriteFork(fork, fsAtMark, 0, 1, "x", &actual), wrPermErr);
@@ -140,7 +140,7 @@ TEST_F(ForkIO, ResourceForkGoesToTheRightContainer)
 
     // Bad fork names and folders.
     FSRef r = Ref("text");
-    const UniChar other[] = {'x'};
+    const UniChar other[] = { 'x' };
     FSIORefNum bad = 0;
     EXPECT_EQ(FSOpenFork(&r, 1, other, fsRdPerm, &bad), errFSForkNotFound);
     FSRef folder;
@@ -160,7 +160,7 @@ TEST_F(ForkIO, SecondWriterGetsOpWrErr)
     FSIORefNum current = Open("f", false, fsCurPerm);
     ByteCount actual = 0;
     EXPECT_EQ(FSWriteFork(current, fsFromStart, 0, 1, "x", &actual), wrPermErr);
-    for (FSIORefNum r : {writer, reader, rsrc, current})
+    for (FSIORefNum r : { writer, reader, rsrc, current })
         ASSERT_EQ(FSCloseFork(r), noErr);
     FSIORefNum again = Open("f", false, fsWrPerm);
     ASSERT_EQ(FSCloseFork(again), noErr);
@@ -169,8 +169,9 @@ TEST_F(ForkIO, SecondWriterGetsOpWrErr)
     FSIORefNum held = Open("f", true, fsRdWrPerm);
     FSRef r = Ref("f");
     const std::u16string name = u"g";
-    ASSERT_EQ(FSRenameUnicode(&r, 1, reinterpret_cast<const UniChar*>(name.data()), kTextEncodingUnknown, nullptr),
-              noErr);
+    ASSERT_EQ(
+        FSRenameUnicode(&r, 1, reinterpret_cast<const UniChar*>(name.data()), kTextEncodingUnknown, nullptr),
+        noErr);
     ASSERT_EQ(FSWriteFork(held, fsFromStart, 0, 2, "ok", &actual), noErr);
     ASSERT_EQ(FSCloseFork(held), noErr);
     std::vector<uint8_t> back;

@@ -20,13 +20,14 @@ std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s
 // Finder information: type "TEXT", creator "ttxt", flags 0x0102 (label 1, inited), then zeros.
 std::vector<uint8_t> FinderInfoFixture()
 {
-    std::vector<uint8_t> fi = {'T', 'E', 'X', 'T', 't', 't', 'x', 't', 0x01, 0x02};
+    std::vector<uint8_t> fi = { 'T', 'E', 'X', 'T', 't', 't', 'x', 't', 0x01, 0x02 };
     fi.resize(32, 0);
     return fi;
 }
 
 // A container written out by hand: header, entry table, then the entry bodies in order.
-std::vector<uint8_t> HandBuilt(uint32_t magic, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& entries)
+std::vector<uint8_t> HandBuilt(
+    uint32_t magic, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& entries)
 {
     std::vector<uint8_t> v;
     Be32(v, magic);
@@ -46,21 +47,21 @@ std::vector<uint8_t> HandBuilt(uint32_t magic, const std::vector<std::pair<uint3
     return v;
 }
 
-class Forks : public Scratch {};
+class Forks : public Scratch { };
 
 } // namespace
 
 TEST_F(Forks, ReadsSidecarBuiltByHand)
 {
     // 0x00051607, version 2, 16 filler bytes, 2 entries: 9 at 50 (32 bytes), 2 at 82 (5 bytes).
-    std::vector<uint8_t> sidecar = {0x00, 0x05, 0x16, 0x07, 0x00, 0x02, 0x00, 0x00};
+    std::vector<uint8_t> sidecar = { 0x00, 0x05, 0x16, 0x07, 0x00, 0x02, 0x00, 0x00 };
     sidecar.insert(sidecar.end(), 16, 0);
-    sidecar.insert(sidecar.end(), {0x00, 0x02});
-    sidecar.insert(sidecar.end(), {0, 0, 0, 9, 0, 0, 0, 50, 0, 0, 0, 32});
-    sidecar.insert(sidecar.end(), {0, 0, 0, 2, 0, 0, 0, 82, 0, 0, 0, 5});
+    sidecar.insert(sidecar.end(), { 0x00, 0x02 });
+    sidecar.insert(sidecar.end(), { 0, 0, 0, 9, 0, 0, 0, 50, 0, 0, 0, 32 });
+    sidecar.insert(sidecar.end(), { 0, 0, 0, 2, 0, 0, 0, 82, 0, 0, 0, 5 });
     auto fi = FinderInfoFixture();
     sidecar.insert(sidecar.end(), fi.begin(), fi.end());
-    sidecar.insert(sidecar.end(), {'R', 'S', 'R', 'C', '!'});
+    sidecar.insert(sidecar.end(), { 'R', 'S', 'R', 'C', '!' });
     ASSERT_EQ(sidecar.size(), 87u);
     Put(P("note.txt"), "plain data");
     Put(P("._note.txt"), sidecar);
@@ -84,13 +85,13 @@ TEST_F(Forks, ReadsSidecarBuiltByHand)
 TEST_F(Forks, ReadsAppleSingleBuiltByHand)
 {
     // 0x00051600, version 2, 3 entries: 1 data (4 bytes) at 62, 2 resource (3) at 66, 9 at 69.
-    std::vector<uint8_t> file = {0x00, 0x05, 0x16, 0x00, 0x00, 0x02, 0x00, 0x00};
+    std::vector<uint8_t> file = { 0x00, 0x05, 0x16, 0x00, 0x00, 0x02, 0x00, 0x00 };
     file.insert(file.end(), 16, 0);
-    file.insert(file.end(), {0x00, 0x03});
-    file.insert(file.end(), {0, 0, 0, 1, 0, 0, 0, 62, 0, 0, 0, 4});
-    file.insert(file.end(), {0, 0, 0, 2, 0, 0, 0, 66, 0, 0, 0, 3});
-    file.insert(file.end(), {0, 0, 0, 9, 0, 0, 0, 69, 0, 0, 0, 32});
-    file.insert(file.end(), {'D', 'A', 'T', 'A', 'R', 'E', 'S'});
+    file.insert(file.end(), { 0x00, 0x03 });
+    file.insert(file.end(), { 0, 0, 0, 1, 0, 0, 0, 62, 0, 0, 0, 4 });
+    file.insert(file.end(), { 0, 0, 0, 2, 0, 0, 0, 66, 0, 0, 0, 3 });
+    file.insert(file.end(), { 0, 0, 0, 9, 0, 0, 0, 69, 0, 0, 0, 32 });
+    file.insert(file.end(), { 'D', 'A', 'T', 'A', 'R', 'E', 'S' });
     auto fi = FinderInfoFixture();
     file.insert(file.end(), fi.begin(), fi.end());
     Put(P("single"), file);
@@ -115,7 +116,7 @@ TEST_F(Forks, ReadsAppleSingleBuiltByHand)
 TEST_F(Forks, PlainFileHasEmptyResourceForkAndMissingFileIsFnf)
 {
     Put(P("plain"), "hello");
-    std::vector<uint8_t> rsrc = {1};
+    std::vector<uint8_t> rsrc = { 1 };
     EXPECT_EQ(Find(P("plain")), Container::None);
     EXPECT_EQ(ReadResourceFork(P("plain"), rsrc), noErr);
     EXPECT_TRUE(rsrc.empty());
@@ -142,7 +143,7 @@ TEST_F(Forks, ContainerChoiceAndRoundTrip)
     EXPECT_EQ(back, fork);
 
     // An existing sidecar is updated, keeping its Finder information.
-    std::array<uint8_t, 32> info{};
+    std::array<uint8_t, 32> info {};
     info[0] = 'z';
     ASSERT_EQ(WriteFinderInfo(P("data.txt"), info), noErr);
     ASSERT_EQ(WriteResourceFork(P("data.txt"), Bytes("v2")), noErr);
@@ -213,7 +214,9 @@ TEST_F(Forks, WrittenContainerParsesBack)
     image.set(kEntryResource, Bytes("defg"));
     image.set(kEntryFinderInfo, std::vector<uint8_t>(32, 7));
     auto bytes = Build(image);
-    EXPECT_EQ(bytes, HandBuilt(kAppleSingleMagic, {{1, Bytes("abc")}, {2, Bytes("defg")}, {9, std::vector<uint8_t>(32, 7)}}));
+    EXPECT_EQ(bytes,
+        HandBuilt(kAppleSingleMagic,
+            { { 1, Bytes("abc") }, { 2, Bytes("defg") }, { 9, std::vector<uint8_t>(32, 7) } }));
     Image back;
     ASSERT_EQ(Parse(bytes.data(), bytes.size(), back), noErr);
     ASSERT_EQ(back.entries.size(), 3u);
@@ -226,22 +229,22 @@ TEST_F(Forks, WrittenContainerParsesBack)
 
 TEST_F(Forks, DamagedContainersAreErrors)
 {
-    auto good = HandBuilt(kAppleDoubleMagic, {{9, std::vector<uint8_t>(32, 0)}, {2, Bytes("rsrc")}});
+    auto good = HandBuilt(kAppleDoubleMagic, { { 9, std::vector<uint8_t>(32, 0) }, { 2, Bytes("rsrc") } });
     struct Case {
         const char* what;
         size_t at;
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"bad magic", 0, {0x00, 0x05, 0x16, 0x08}},
-        {"bad version", 4, {0x00, 0x03, 0x00, 0x00}},
-        {"too many entries", 24, {0xFF, 0xFF}},
-        {"zero id", 26, {0, 0, 0, 0}},
-        {"repeated id", 38, {0, 0, 0, 9}},
-        {"offset past end", 42, {0, 0, 0x10, 0}},
-        {"length past end", 46, {0, 0, 0, 5}},
-        {"offset+length wraps", 42, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {"entry inside the table", 30, {0, 0, 0, 10}},
+        { "bad magic", 0, { 0x00, 0x05, 0x16, 0x08 } },
+        { "bad version", 4, { 0x00, 0x03, 0x00, 0x00 } },
+        { "too many entries", 24, { 0xFF, 0xFF } },
+        { "zero id", 26, { 0, 0, 0, 0 } },
+        { "repeated id", 38, { 0, 0, 0, 9 } },
+        { "offset past end", 42, { 0, 0, 0x10, 0 } },
+        { "length past end", 46, { 0, 0, 0, 5 } },
+        { "offset+length wraps", 42, { 0xFF, 0xFF, 0xFF, 0xFF } },
+        { "entry inside the table", 30, { 0, 0, 0, 10 } },
     };
     for (const Case& c : cases) {
         auto bad = good;
@@ -258,7 +261,7 @@ TEST_F(Forks, DamagedContainersAreErrors)
     }
 
     // A truncated AppleSingle file: reads fail, nothing crashes.
-    auto single = HandBuilt(kAppleSingleMagic, {{1, Bytes("data")}, {2, Bytes("resource")}});
+    auto single = HandBuilt(kAppleSingleMagic, { { 1, Bytes("data") }, { 2, Bytes("resource") } });
     single.resize(single.size() - 3);
     Put(P("cut"), single);
     std::vector<uint8_t> out;
@@ -281,7 +284,7 @@ TEST_F(Forks, InterruptedWriteLeavesOldFileAndNoTemporaries)
     EXPECT_EQ(WriteResourceFork(P("data"), std::vector<uint8_t>(5000, 2)), ioErr);
     EXPECT_EQ(Get(P("single")), before);
     EXPECT_EQ(Get(P("._data")), sidecarBefore);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"._data", "data", "single"}));
+    EXPECT_EQ(Names(), (std::vector<std::string> { "._data", "data", "single" }));
 
     // The hook is used up: the next write goes through.
     ASSERT_EQ(WriteResourceFork(P("single"), Bytes("new fork")), noErr);
@@ -296,7 +299,7 @@ TEST_F(Forks, OversizedForkIsRefusedWithNothingWritten)
     std::vector<uint8_t> huge(kMaxForkSize + 1, 0);
     EXPECT_EQ(WriteResourceFork(P("data"), huge), writErr);
     EXPECT_EQ(WriteResourceFork(P("missing"), huge), writErr);
-    EXPECT_EQ(Names(), std::vector<std::string>{"data"});
+    EXPECT_EQ(Names(), std::vector<std::string> { "data" });
     huge.pop_back();
     EXPECT_EQ(WriteResourceFork(P("data"), huge), noErr);
 }
@@ -361,6 +364,6 @@ TEST_F(Forks, WriterInAnotherProcessBlocksOurWrites)
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(WriteResourceFork(P("as"), Bytes("two")), noErr);
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
+    for (int fd : { ready[0], ready[1], done[0], done[1] })
         close(fd);
 }

@@ -19,7 +19,10 @@ struct P63 {
     operator const unsigned char*() const { return s; }
 };
 
-std::string Name(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
+std::string Name(const FSSpec& spec)
+{
+    return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+}
 
 class Refs : public Scratch {
 protected:
@@ -39,7 +42,7 @@ protected:
     OSErr Rename(const FSRef& ref, const std::u16string& name, FSRef* out)
     {
         return FSRenameUnicode(&ref, UniCharCount(name.size()), reinterpret_cast<const UniChar*>(name.data()),
-                               kTextEncodingUnknown, out);
+            kTextEncodingUnknown, out);
     }
     FSRef Ref(const std::string& name)
     {
@@ -97,10 +100,10 @@ TEST_F(Refs, MakeFSSpecAnswersFnfForAFreeNameAndNamesFolders)
         OSErr want;
     };
     const Case errors[] = {
-        {folder.vRefNum, 999999, "x", dirNFErr},                // no such folder
-        {folder.vRefNum, dirID, std::string(64, 'a'), bdNamErr},   // longer than 63
-        {folder.vRefNum, dirID, "a:b", bdNamErr},               // a path, not a name
-        {-999, 2, "x", nsvErr},                                 // no such volume
+        { folder.vRefNum, 999999, "x", dirNFErr }, // no such folder
+        { folder.vRefNum, dirID, std::string(64, 'a'), bdNamErr }, // longer than 63
+        { folder.vRefNum, dirID, "a:b", bdNamErr }, // a path, not a name
+        { -999, 2, "x", nsvErr }, // no such volume
     };
     for (const Case& c : errors)
         EXPECT_EQ(FSMakeFSSpec(c.v, c.dir, P63(c.name.c_str()), &spec), c.want) << c.name;
@@ -155,8 +158,9 @@ TEST_F(Refs, UnicodeRefsAndComparison)
     Put(P("a"), "x");
     FSRef byName, byPath = Ref("a");
     const std::u16string a = u"a";
-    ASSERT_EQ(FSMakeFSRefUnicode(&folderRef, 1, reinterpret_cast<const UniChar*>(a.data()), kTextEncodingUnknown, &byName),
-              noErr);
+    ASSERT_EQ(FSMakeFSRefUnicode(
+                  &folderRef, 1, reinterpret_cast<const UniChar*>(a.data()), kTextEncodingUnknown, &byName),
+        noErr);
     EXPECT_EQ(FSCompareFSRefs(&byName, &byPath), noErr);
     Put(P("b"), "x");
     FSRef b = Ref("b");
@@ -164,8 +168,8 @@ TEST_F(Refs, UnicodeRefsAndComparison)
     const std::u16string missing = u"missing";
     FSRef m;
     EXPECT_EQ(FSMakeFSRefUnicode(&folderRef, UniCharCount(missing.size()),
-                                 reinterpret_cast<const UniChar*>(missing.data()), kTextEncodingUnknown, &m),
-              fnfErr);
+                  reinterpret_cast<const UniChar*>(missing.data()), kTextEncodingUnknown, &m),
+        fnfErr);
     // An unset reference names no volume.
     FSRef unset;
     FSCatalogInfo ci;
@@ -177,7 +181,7 @@ TEST_F(Refs, IdentitySurvivesRenameAndMove)
     ASSERT_EQ(mkdir(P("box").c_str(), 0755), 0);
     Put(P("box/inner"), "x");
     Put(P("note"), "data");
-    ASSERT_EQ(qb::forks::WriteResourceFork(P("note"), {1, 2, 3}), noErr);
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("note"), { 1, 2, 3 }), noErr);
     FSRef note = Ref("note"), box = Ref("box"), inner = Ref("box/inner");
     qb::files::Identity before;
     ASSERT_EQ(qb::files::IdentityOf(note, before), noErr);
@@ -191,7 +195,7 @@ TEST_F(Refs, IdentitySurvivesRenameAndMove)
     EXPECT_FALSE(Exists(P("._note")));
     std::vector<uint8_t> fork;
     ASSERT_EQ(qb::forks::ReadResourceFork(P("renamed"), fork), noErr);
-    EXPECT_EQ(fork, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(fork, (std::vector<uint8_t> { 1, 2, 3 }));
 
     FSRef moved;
     ASSERT_EQ(FSMoveObject(&note, &box, &moved), noErr);
@@ -208,7 +212,7 @@ TEST_F(Refs, IdentitySurvivesRenameAndMove)
     EXPECT_EQ(PathOf(note), P("box2/renamed"));
 
     // A folder cannot move into itself.
-    EXPECT_EQ(FSMoveObject(&box, &folderRef, nullptr), noErr);   // already there: no change
+    EXPECT_EQ(FSMoveObject(&box, &folderRef, nullptr), noErr); // already there: no change
     EXPECT_EQ(FSMoveObject(&box, &box, nullptr), badMovErr);
     ASSERT_EQ(mkdir(P("box2/sub").c_str(), 0755), 0);
     FSRef sub = Ref("box2/sub");
@@ -222,18 +226,18 @@ TEST_F(Refs, RenameAndMoveNeverReplace)
     Put(P("two"), "2");
     FSRef one = Ref("one");
     EXPECT_EQ(Rename(one, u"two", nullptr), dupFNErr);
-    EXPECT_EQ(Get(P("one")), (std::vector<uint8_t>{'1'}));
-    EXPECT_EQ(Get(P("two")), (std::vector<uint8_t>{'2'}));
+    EXPECT_EQ(Get(P("one")), (std::vector<uint8_t> { '1' }));
+    EXPECT_EQ(Get(P("two")), (std::vector<uint8_t> { '2' }));
 
     ASSERT_EQ(mkdir(P("d").c_str(), 0755), 0);
     Put(P("d/one"), "other");
     FSRef d = Ref("d");
     EXPECT_EQ(FSMoveObject(&one, &d, nullptr), dupFNErr);
-    EXPECT_EQ(Get(P("d/one")), (std::vector<uint8_t>{'o', 't', 'h', 'e', 'r'}));
+    EXPECT_EQ(Get(P("d/one")), (std::vector<uint8_t> { 'o', 't', 'h', 'e', 'r' }));
 
     // The sidecar left behind by a file deleted elsewhere is not adopted by the new name.
     Put(P("three"), "3");
-    std::array<uint8_t, 32> info{};
+    std::array<uint8_t, 32> info {};
     info[0] = 'Z';
     ASSERT_EQ(qb::forks::WriteFinderInfo(P("three"), info), noErr);
     ASSERT_EQ(unlink(P("three").c_str()), 0);
@@ -253,20 +257,20 @@ TEST_F(Refs, CreateAndDelete)
     const std::u16string name = u"made";
     FSRef made;
     FSSpec spec;
-    ASSERT_EQ(FSCreateFileUnicode(&folderRef, UniCharCount(name.size()), reinterpret_cast<const UniChar*>(name.data()),
-                                  kFSCatInfoNone, nullptr, &made, &spec),
-              noErr);
+    ASSERT_EQ(FSCreateFileUnicode(&folderRef, UniCharCount(name.size()),
+                  reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone, nullptr, &made, &spec),
+        noErr);
     EXPECT_EQ(Name(spec), "made");
-    EXPECT_EQ(FSCreateFileUnicode(&folderRef, UniCharCount(name.size()), reinterpret_cast<const UniChar*>(name.data()),
-                                  kFSCatInfoNone, nullptr, nullptr, nullptr),
-              dupFNErr);
+    EXPECT_EQ(FSCreateFileUnicode(&folderRef, UniCharCount(name.size()),
+                  reinterpret_cast<const UniChar*>(name.data()), kFSCatInfoNone, nullptr, nullptr, nullptr),
+        dupFNErr);
     const std::u16string dname = u"folder";
     FSRef folderMade;
     UInt32 newDirID = 0;
     ASSERT_EQ(FSCreateDirectoryUnicode(&folderRef, UniCharCount(dname.size()),
-                                       reinterpret_cast<const UniChar*>(dname.data()), kFSCatInfoNone, nullptr,
-                                       &folderMade, nullptr, &newDirID),
-              noErr);
+                  reinterpret_cast<const UniChar*>(dname.data()), kFSCatInfoNone, nullptr, &folderMade,
+                  nullptr, &newDirID),
+        noErr);
     EXPECT_GE(newDirID, 100u);
     FSSpec inside;
     EXPECT_EQ(FSMakeFSSpec(folder.vRefNum, SInt32(newDirID), P63("x"), &inside), fnfErr);
@@ -280,7 +284,7 @@ TEST_F(Refs, CreateAndDelete)
     ASSERT_EQ(FSCloseFork(fork), noErr);
 
     // Deleting a file takes its sidecar; the reference goes stale.
-    ASSERT_EQ(qb::forks::WriteResourceFork(P("made"), {9}), noErr);
+    ASSERT_EQ(qb::forks::WriteResourceFork(P("made"), { 9 }), noErr);
     Put(P("made"), "now with data");
     ASSERT_EQ(FSDeleteObject(&made), noErr);
     EXPECT_FALSE(Exists(P("made")));
@@ -307,10 +311,10 @@ TEST_F(Refs, CreateAndDelete)
 TEST_F(Refs, CreateDropsAStraySidecarOfTheSameName)
 {
     Put(P("old"), "x");
-    std::array<uint8_t, 32> info{};
+    std::array<uint8_t, 32> info {};
     info[0] = 'Z';
     ASSERT_EQ(qb::forks::WriteFinderInfo(P("old"), info), noErr);
-    ASSERT_EQ(unlink(P("old").c_str()), 0);   // deleted by another program, sidecar left
+    ASSERT_EQ(unlink(P("old").c_str()), 0); // deleted by another program, sidecar left
     FSSpec spec;
     ASSERT_EQ(FSMakeFSSpec(folder.vRefNum, dirID, P63("old"), &spec), fnfErr);
     ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);

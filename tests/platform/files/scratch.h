@@ -20,7 +20,8 @@ protected:
     void TearDown() override
     {
         std::error_code ec;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(
+            dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(dir, ec);
     }
     std::string P(const std::string& name) const { return dir + "/" + name; }
@@ -38,7 +39,10 @@ protected:
         std::ifstream f(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
     }
-    static bool Exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
+    static bool Exists(const std::string& path)
+    {
+        return std::filesystem::exists(std::filesystem::symlink_status(path));
+    }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;

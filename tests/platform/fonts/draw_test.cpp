@@ -24,7 +24,7 @@ class TextDrawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Rect bounds{0, 0, 100, 300};
+        Rect bounds { 0, 0, 100, 300 };
         offscreen_.emplace(bounds);
         world_ = offscreen_->port();
         ASSERT_NE(world_, nullptr);
@@ -34,10 +34,7 @@ protected:
         TextFace(normal);
         TextMode(srcOr);
     }
-    void TearDown() override
-    {
-        offscreen_.reset();
-    }
+    void TearDown() override { offscreen_.reset(); }
     uint32_t Pixel(int h, int v)
     {
         qb::qd::PixelBuffer buf;
@@ -58,12 +55,12 @@ protected:
     // The box of every non-white pixel (empty when there is none).
     Rect InkBox()
     {
-        Rect box{0, 0, 0, 0};
+        Rect box { 0, 0, 0, 0 };
         for (int v = 0; v < 100; ++v)
             for (int h = 0; h < 300; ++h) {
                 if (Pixel(h, v) == kWhite)
                     continue;
-                Rect px{SInt16(v), SInt16(h), SInt16(v + 1), SInt16(h + 1)};
+                Rect px { SInt16(v), SInt16(h), SInt16(v + 1), SInt16(h + 1) };
                 if (EmptyRect(&box))
                     box = px;
                 else
@@ -74,7 +71,7 @@ protected:
     int InkCount()
     {
         int in, out;
-        Ink(Rect{0, 0, 0, 0}, &in, &out);
+        Ink(Rect { 0, 0, 0, 0 }, &in, &out);
         return out;
     }
 
@@ -96,14 +93,14 @@ TEST_F(TextDrawing, InkStaysInTheTextBoxAndThePenMovesByTheWidth)
     EXPECT_EQ(pen.h, 10 + width);
     EXPECT_EQ(pen.v, 50);
     int in, out;
-    Ink(Rect{SInt16(50 - fi.ascent), 9, SInt16(50 + fi.descent), SInt16(10 + width + 1)}, &in, &out);
+    Ink(Rect { SInt16(50 - fi.ascent), 9, SInt16(50 + fi.descent), SInt16(10 + width + 1) }, &in, &out);
     EXPECT_GT(in, 100);
     EXPECT_EQ(out, 0);
 }
 
 TEST_F(TextDrawing, NothingIsDrawnOutsideTheClip)
 {
-    Rect clip{30, 40, 60, 90};
+    Rect clip { 30, 40, 60, 90 };
     ClipRect(&clip);
     MoveTo(10, 50);
     DrawString(S(P("WWWWWWWWWW")));
@@ -112,10 +109,10 @@ TEST_F(TextDrawing, NothingIsDrawnOutsideTheClip)
     EXPECT_GT(in, 200);
     EXPECT_EQ(out, 0);
     // An empty clip draws nothing and still moves the pen.
-    Rect all{0, 0, 100, 300};
+    Rect all { 0, 0, 100, 300 };
     ClipRect(&all);
     EraseRect(&all);
-    Rect none{0, 0, 0, 0};
+    Rect none { 0, 0, 0, 0 };
     ClipRect(&none);
     MoveTo(10, 50);
     DrawString(S(P("WWW")));
@@ -149,24 +146,24 @@ TEST_F(TextDrawing, XorTwiceRestoresAndHiddenPenDrawsNothing)
 
 TEST_F(TextDrawing, CopyModePaintsTheCharacterCellsOnly)
 {
-    RGBColor blue{0, 0, 0xFFFF};
+    RGBColor blue { 0, 0, 0xFFFF };
     RGBBackColor(&blue);
     TextMode(srcCopy);
     MoveTo(20, 50);
     DrawString(S(P("a b")));
     FontInfo fi;
     GetFontInfo(&fi);
-    Rect cells{SInt16(50 - fi.ascent), 20, SInt16(50 + fi.descent), SInt16(20 + StringWidth(S(P("a b"))))};
+    Rect cells { SInt16(50 - fi.ascent), 20, SInt16(50 + fi.descent), SInt16(20 + StringWidth(S(P("a b")))) };
     int in, out;
     Ink(cells, &in, &out);
     EXPECT_EQ(out, 0);
     EXPECT_EQ(in, (cells.bottom - cells.top) * (cells.right - cells.left));
-    EXPECT_EQ(Pixel(cells.left, cells.top), 0xFF0000FFu);   // background where no glyph is
+    EXPECT_EQ(Pixel(cells.left, cells.top), 0xFF0000FFu); // background where no glyph is
 }
 
 TEST_F(TextDrawing, ForeColourAndFaces)
 {
-    RGBColor red{0xFFFF, 0, 0};
+    RGBColor red { 0xFFFF, 0, 0 };
     RGBForeColor(&red);
     MoveTo(10, 50);
     DrawString(S(P("l")));
@@ -186,7 +183,7 @@ TEST_F(TextDrawing, ForeColourAndFaces)
     EXPECT_FALSE(sawOther);
     ForeColor(blackColor);
 
-    Rect all{0, 0, 100, 300};
+    Rect all { 0, 0, 100, 300 };
     auto inkOf = [&](Style face) {
         EraseRect(&all);
         TextFace(face);
@@ -216,9 +213,11 @@ TEST_F(TextDrawing, PortCallsMeasureWithThePortState)
     TextFont(kFontTimes);
     TextSize(13);
     TextFace(bold);
-    qb::fonts::TextStyle st{kFontTimes, bold, 13};
+    qb::fonts::TextStyle st { kFontTimes, bold, 13 };
     short w = TextWidth(text.data(), 0, SInt16(text.size()));
-    EXPECT_EQ(w, FixedRound(qb::fonts::TextWidthFixed(st, reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+    EXPECT_EQ(w,
+        FixedRound(
+            qb::fonts::TextWidthFixed(st, reinterpret_cast<const uint8_t*>(text.data()), text.size())));
     EXPECT_EQ(TextWidth(text.data(), 4, 3), CharWidth('a') + CharWidth('n') + CharWidth('d'));
     SpaceExtra(IntToFixed(2));
     EXPECT_EQ(TextWidth(text.data(), 0, SInt16(text.size())), w + 3 * 2);
@@ -229,13 +228,14 @@ TEST_F(TextDrawing, PortCallsMeasureWithThePortState)
     std::vector<SInt16> locs(text.size() + 1);
     MeasureText(SInt16(text.size()), text.data(), locs.data());
     EXPECT_EQ(locs.back(), w);
-    EXPECT_EQ(CharToPixel(text.data(), SInt32(text.size()), 0, 4, 0, onlyStyleRun, Point{1, 1}, Point{1, 1}),
-              TextWidth(text.data(), 0, 4));
+    EXPECT_EQ(
+        CharToPixel(text.data(), SInt32(text.size()), 0, 4, 0, onlyStyleRun, Point { 1, 1 }, Point { 1, 1 }),
+        TextWidth(text.data(), 0, 4));
     Boolean leading;
     Fixed remaining;
-    EXPECT_EQ(PixelToChar(text.data(), SInt32(text.size()), 0, IntToFixed(TextWidth(text.data(), 0, 4)), &leading,
-                          &remaining, onlyStyleRun, Point{1, 1}, Point{1, 1}),
-              4);
+    EXPECT_EQ(PixelToChar(text.data(), SInt32(text.size()), 0, IntToFixed(TextWidth(text.data(), 0, 4)),
+                  &leading, &remaining, onlyStyleRun, Point { 1, 1 }, Point { 1, 1 }),
+        4);
     FontInfo fi;
     GetFontInfo(&fi);
     FontInfo direct = qb::fonts::GetFontInfo(st);
@@ -244,7 +244,8 @@ TEST_F(TextDrawing, PortCallsMeasureWithThePortState)
 
     // DrawJustified moves the pen by the width and the slop.
     MoveTo(5, 40);
-    DrawJustified(text.data(), SInt32(text.size()), IntToFixed(9), onlyStyleRun, Point{1, 1}, Point{1, 1});
+    DrawJustified(
+        text.data(), SInt32(text.size()), IntToFixed(9), onlyStyleRun, Point { 1, 1 }, Point { 1, 1 });
     Point pen;
     GetPen(&pen);
     EXPECT_EQ(pen.h, 5 + w + 9);
@@ -255,10 +256,10 @@ TEST_F(TextDrawing, PortCallsMeasureWithThePortState)
 // width StdTxMeas gives for the same scaling; an equal ratio draws exactly as 1:1 does.
 TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
 {
-    InitFonts();   // StdText is called directly, before any other text call
+    InitFonts(); // StdText is called directly, before any other text call
     std::string text = "Hxg";
     TextSize(12);
-    Rect all{0, 0, 100, 300};
+    Rect all { 0, 0, 100, 300 };
     struct Drawn {
         Rect box;
         short advance;
@@ -270,7 +271,7 @@ TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
         StdText(SInt16(text.size()), text.data(), numer, denom);
         Point pen;
         GetPen(&pen);
-        Drawn d{InkBox(), SInt16(pen.h - 10), {}};
+        Drawn d { InkBox(), SInt16(pen.h - 10), {} };
         for (int v = 0; v < 100; ++v)
             for (int h = 0; h < 300; ++h)
                 d.pixels.push_back(Pixel(h, v));
@@ -280,20 +281,20 @@ TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
         FontInfo fi;
         return StdTxMeas(SInt16(text.size()), text.data(), &numer, &denom, &fi);
     };
-    Drawn one = draw(Point{1, 1}, Point{1, 1});
+    Drawn one = draw(Point { 1, 1 }, Point { 1, 1 });
     int w1 = one.box.right - one.box.left, h1 = one.box.bottom - one.box.top;
     ASSERT_GT(w1, 10);
     ASSERT_GT(h1, 8);
-    EXPECT_EQ(draw(Point{3, 3}, Point{3, 3}).pixels, one.pixels);
+    EXPECT_EQ(draw(Point { 3, 3 }, Point { 3, 3 }).pixels, one.pixels);
 
     struct Case {
-        Point numer, denom;   // {v, h}
+        Point numer, denom; // {v, h}
         double sx, sy;
     } cases[] = {
-        {{2, 2}, {1, 1}, 2, 2},
-        {{1, 2}, {1, 1}, 2, 1},
-        {{5, 1}, {2, 1}, 1, 2.5},
-        {{1, 1}, {2, 2}, 0.5, 0.5},
+        { { 2, 2 }, { 1, 1 }, 2, 2 },
+        { { 1, 2 }, { 1, 1 }, 2, 1 },
+        { { 5, 1 }, { 2, 1 }, 1, 2.5 },
+        { { 1, 1 }, { 2, 2 }, 0.5, 0.5 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sx " << c.sx << " sy " << c.sy);
@@ -309,13 +310,13 @@ TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
 
     // Copy mode paints the scaled cells.
     TextMode(srcCopy);
-    RGBColor blue{0, 0, 0xFFFF};
+    RGBColor blue { 0, 0, 0xFFFF };
     EraseRect(&all);
     RGBBackColor(&blue);
     MoveTo(10, 60);
-    Point two{2, 2}, one1{1, 1};
+    Point two { 2, 2 }, one1 { 1, 1 };
     StdText(SInt16(text.size()), text.data(), two, one1);
-    RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF };
     RGBBackColor(&white);
     TextMode(srcOr);
     FontInfo fi;
@@ -328,10 +329,10 @@ TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
 
     // Glyphs too large for glyph images are filled as outlines (the H's stems at 40 times);
     // a vast scale draws clipped to the port and the pen stops at the coordinate range.
-    Drawn large = draw(Point{40, 40}, Point{1, 1});
+    Drawn large = draw(Point { 40, 40 }, Point { 1, 1 });
     EXPECT_GT(InkCount(), 1000);
-    EXPECT_EQ(large.advance, measure(Point{40, 40}, Point{1, 1}));
-    Drawn vast = draw(Point{3000, 3000}, Point{1, 1});
+    EXPECT_EQ(large.advance, measure(Point { 40, 40 }, Point { 1, 1 }));
+    Drawn vast = draw(Point { 3000, 3000 }, Point { 1, 1 });
     EXPECT_EQ(vast.advance, 32767 - 10);
 }
 

@@ -53,9 +53,14 @@ TEST_F(FontTableTest, ClassicNamesHaveTheirNumbersAndMetricAlikeFamilies)
         SInt16 number;
         const char* family;
     } cases[] = {
-        {"Helvetica", 21, "Liberation Sans"}, {"times", 20, "Liberation Serif"}, {"COURIER", 22, "Liberation Mono"},
-        {"Monaco", 4, "DejaVu Sans Mono"},    {"Geneva", 3, "DejaVu Sans"},      {"New York", 2, "DejaVu Serif"},
-        {"Symbol", 23, nullptr},              {"Palatino", 16, nullptr},
+        { "Helvetica", 21, "Liberation Sans" },
+        { "times", 20, "Liberation Serif" },
+        { "COURIER", 22, "Liberation Mono" },
+        { "Monaco", 4, "DejaVu Sans Mono" },
+        { "Geneva", 3, "DejaVu Sans" },
+        { "New York", 2, "DejaVu Serif" },
+        { "Symbol", 23, nullptr },
+        { "Palatino", 16, nullptr },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +118,7 @@ TEST_F(FontTableTest, InstalledFamiliesGetStableNumbersThatSurviveAReload)
     EXPECT_GE(serif, 1024);
     EXPECT_EQ(mono, serif + 1);
     EXPECT_EQ(Num("DejaVu Serif"), serif);
-    EXPECT_EQ(Name(mono), "Liberation Mono");   // the installed spelling
+    EXPECT_EQ(Name(mono), "Liberation Mono"); // the installed spelling
     // A name fontconfig binds to a metric-compatible installed family.
     SInt16 arial = Num("Arial");
     EXPECT_EQ(arial, mono + 1);
@@ -134,13 +139,13 @@ TEST_F(FontTableTest, TableFileLinesAreCheckedAndConfigureTheDefaults)
     WriteTable("# comment\n"
                "1\tDejaVu Serif\n"
                "2000\tLiberation Mono\n"
-               "abc\tDejaVu Sans Mono\n"   // not a number
-               "99999999\tDejaVu Sans\n"   // out of range
-               "1500\t\n"                  // no name
-               "1600\tLiberation Mono\n"   // duplicate name: the first line counts
-               "2000\tDejaVu Serif\n"      // duplicate number
-               "5\tGeneva\n"               // the classic numbers are not taken from the file
-               "1700\t\xff\xfe\n"          // not UTF-8
+               "abc\tDejaVu Sans Mono\n" // not a number
+               "99999999\tDejaVu Sans\n" // out of range
+               "1500\t\n" // no name
+               "1600\tLiberation Mono\n" // duplicate name: the first line counts
+               "2000\tDejaVu Serif\n" // duplicate number
+               "5\tGeneva\n" // the classic numbers are not taken from the file
+               "1700\t\xff\xfe\n" // not UTF-8
                "no tab at all\n"
                "1800\tGone Font That Was Uninstalled\n");
     EXPECT_EQ(qb::fonts::RenderFamily(1), "DejaVu Serif");

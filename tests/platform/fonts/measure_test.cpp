@@ -21,16 +21,26 @@ const std::string kSample = "The quick brown fox, jumps! 0123 \x8E\xC4\xC5\xC9 W
 std::vector<TextStyle> Styles()
 {
     return {
-        {21, normal, 12}, {21, bold, 12},      {20, italic, 9},   {4, normal, 10},   {22, condense, 14},
-        {3, extend, 18},  {2, outline, 12},    {21, shadow, 12},  {1, underline, 0}, {0, Style(bold | italic), 24},
-        {21, normal, 12, IntToFixed(3), 0},    {21, normal, 12, 0, IntToFixed(1)},
+        { 21, normal, 12 },
+        { 21, bold, 12 },
+        { 20, italic, 9 },
+        { 4, normal, 10 },
+        { 22, condense, 14 },
+        { 3, extend, 18 },
+        { 2, outline, 12 },
+        { 21, shadow, 12 },
+        { 1, underline, 0 },
+        { 0, Style(bold | italic), 24 },
+        { 21, normal, 12, IntToFixed(3), 0 },
+        { 21, normal, 12, 0, IntToFixed(1) },
     };
 }
 
 TEST(Measure, TheMeasuringCallsAgree)
 {
     for (const TextStyle& st : Styles()) {
-        SCOPED_TRACE(testing::Message() << "font " << st.font << " face " << int(st.face) << " size " << st.size);
+        SCOPED_TRACE(
+            testing::Message() << "font " << st.font << " face " << int(st.face) << " size " << st.size);
         const auto* t = U(kSample);
         SInt32 n = SInt32(kSample.size());
         std::vector<SInt16> locs(size_t(n) + 1);
@@ -81,29 +91,30 @@ TEST(Measure, FacesAndExtrasChangeWidthsByWholePixels)
     const std::string text = "Hello, wide world";
     size_t n = text.size();
     auto width = [&](TextStyle st) { return FixedRound(qb::fonts::TextWidthFixed(st, U(text), n)); };
-    TextStyle plain{21, normal, 12};
+    TextStyle plain { 21, normal, 12 };
     int w = width(plain);
-    EXPECT_EQ(width({21, condense, 12}), w - int(n));
-    EXPECT_EQ(width({21, extend, 12}), w + int(n));
-    EXPECT_EQ(width({21, outline, 12}), w + int(n));
-    EXPECT_EQ(width({21, shadow, 12}), w + 2 * int(n));
-    EXPECT_EQ(width({21, underline, 12}), w);
-    EXPECT_EQ(width({21, italic, 12}), w);   // the metric-alike italic keeps the advances
-    EXPECT_GT(width({21, bold, 12}), w);
-    EXPECT_EQ(width({21, normal, 12, IntToFixed(2), 0}), w + 2 * 2);   // two spaces
-    EXPECT_EQ(width({21, normal, 12, 0, IntToFixed(1)}), w + int(n));
-    EXPECT_NEAR(width({21, normal, 24}), 2 * w, n);
+    EXPECT_EQ(width({ 21, condense, 12 }), w - int(n));
+    EXPECT_EQ(width({ 21, extend, 12 }), w + int(n));
+    EXPECT_EQ(width({ 21, outline, 12 }), w + int(n));
+    EXPECT_EQ(width({ 21, shadow, 12 }), w + 2 * int(n));
+    EXPECT_EQ(width({ 21, underline, 12 }), w);
+    EXPECT_EQ(width({ 21, italic, 12 }), w); // the metric-alike italic keeps the advances
+    EXPECT_GT(width({ 21, bold, 12 }), w);
+    EXPECT_EQ(width({ 21, normal, 12, IntToFixed(2), 0 }), w + 2 * 2); // two spaces
+    EXPECT_EQ(width({ 21, normal, 12, 0, IntToFixed(1) }), w + int(n));
+    EXPECT_NEAR(width({ 21, normal, 24 }), 2 * w, n);
     // Justification: the slop goes to the spaces, the end of the run moves by all of it.
     Fixed full = qb::fonts::CharToPixelFixed(plain, U(text), SInt32(n), IntToFixed(10), SInt32(n));
     EXPECT_EQ(FixedRound(full), w + 10);
     EXPECT_EQ(qb::fonts::CharToPixelFixed(plain, U(text), SInt32(n), IntToFixed(10), 6),
-              qb::fonts::CharToPixelFixed(plain, U(text), SInt32(n), 0, 6));   // before the first space
-    EXPECT_EQ(PortionLine(text.data(), SInt32(n), onlyStyleRun, Point{1, 1}, Point{1, 1}), IntToFixed(2));
+        qb::fonts::CharToPixelFixed(plain, U(text), SInt32(n), 0, 6)); // before the first space
+    EXPECT_EQ(
+        PortionLine(text.data(), SInt32(n), onlyStyleRun, Point { 1, 1 }, Point { 1, 1 }), IntToFixed(2));
 }
 
 TEST(Measure, MonospacedFamilyAndFontInfo)
 {
-    TextStyle mono{4, normal, 10};
+    TextStyle mono { 4, normal, 10 };
     Fixed m = qb::fonts::TextWidthFixed(mono, U("m"), 1);
     for (char c = '!'; c < 0x7F; ++c) {
         std::string s(1, c);
@@ -119,7 +130,8 @@ TEST(Measure, MonospacedFamilyAndFontInfo)
         // widMax bounds every character.
         for (int b = 0x20; b < 256; ++b) {
             uint8_t c = uint8_t(b);
-            ASSERT_LE(FixedRound(qb::fonts::TextWidthFixed(st, &c, 1)), fi.widMax + FixedRound(st.spExtra)) << b;
+            ASSERT_LE(FixedRound(qb::fonts::TextWidthFixed(st, &c, 1)), fi.widMax + FixedRound(st.spExtra))
+                << b;
         }
     }
     // Control bytes take no room; a tab is as wide as a space.
@@ -129,17 +141,17 @@ TEST(Measure, MonospacedFamilyAndFontInfo)
 
 TEST(Measure, StrikesAreBuiltOncePerStyle)
 {
-    TextStyle st{22, Style(bold | extend), 17};
+    TextStyle st { 22, Style(bold | extend), 17 };
     qb::fonts::TextWidthFixed(st, U("warm up"), 7);
     size_t built = qb::fonts::StrikesBuilt();
     for (int i = 0; i < 100; ++i) {
         qb::fonts::TextWidthFixed(st, U("again and again"), 15);
-        qb::fonts::TextWidthFixed({22, Style(bold | extend | underline), 17}, U("underline shares it"), 19);
+        qb::fonts::TextWidthFixed({ 22, Style(bold | extend | underline), 17 }, U("underline shares it"), 19);
     }
     EXPECT_EQ(qb::fonts::StrikesBuilt(), built);
     // Size 0 is the default size.
-    EXPECT_EQ(qb::fonts::TextWidthFixed({21, normal, 0}, U("same"), 4),
-              qb::fonts::TextWidthFixed({21, normal, 12}, U("same"), 4));
+    EXPECT_EQ(qb::fonts::TextWidthFixed({ 21, normal, 0 }, U("same"), 4),
+        qb::fonts::TextWidthFixed({ 21, normal, 12 }, U("same"), 4));
 }
 
 TEST(Measure, SymbolFamilyMeasuresInItsOwnEncoding)
@@ -152,13 +164,13 @@ TEST(Measure, SymbolFamilyMeasuresInItsOwnEncoding)
     EXPECT_EQ(roman[0xC9], U'\u2026');
     EXPECT_EQ(roman[0xDB], U'\u20AC');
     // The strike of the family measures those characters.
-    EXPECT_GT(qb::fonts::TextWidthFixed({kFontSymbol, normal, 12}, U("abc"), 3), 0);
+    EXPECT_GT(qb::fonts::TextWidthFixed({ kFontSymbol, normal, 12 }, U("abc"), 3), 0);
 }
 
 TEST(Measure, FractionalWidthsSumExactly)
 {
     qb::fonts::SetFractionalWidths(true);
-    TextStyle st{20, normal, 11};
+    TextStyle st { 20, normal, 11 };
     Fixed total = qb::fonts::TextWidthFixed(st, U(kSample), kSample.size());
     Fixed sum = 0;
     bool anyFraction = false;

@@ -33,7 +33,7 @@ TEST(Script, OneRomanScriptLeftToRight)
     EXPECT_EQ(t[0].offFirst, 0);
     EXPECT_EQ(t[0].offSecond, 6);
 
-    SInt16 order[4] = {-1, -1, -1, -1};
+    SInt16 order[4] = { -1, -1, -1, -1 };
     GetFormatOrder(order, 3, 5, false, nullptr, nullptr);
     EXPECT_EQ(order[0], 3);
     EXPECT_EQ(order[2], 5);

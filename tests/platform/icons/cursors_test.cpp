@@ -24,17 +24,17 @@ TEST(Cursors, StandardCursorsCarryThemeNames)
     EXPECT_EQ(cursors::Current().image.hotSpot.h, qd.arrow.hotSpot.h);
     CursHandle beam = GetCursor(iBeamCursor);
     ASSERT_NE(beam, nullptr);
-    EXPECT_EQ(GetCursor(iBeamCursor), beam);  // kept per ID
+    EXPECT_EQ(GetCursor(iBeamCursor), beam); // kept per ID
     SetCursor(*beam);
     EXPECT_EQ(cursors::Current().themeName, "text");
     SetCursor(*GetCursor(watchCursor));
     EXPECT_EQ(cursors::Current().themeName, "wait");
     EXPECT_EQ(GetCursor(77), nullptr);
 
-    Cursor custom{};
+    Cursor custom {};
     custom.data[0] = int16_t(0x8000);
     custom.mask[0] = int16_t(0x8000);
-    custom.hotSpot = {0, 0};
+    custom.hotSpot = { 0, 0 };
     SetCursor(&custom);
     EXPECT_EQ(cursors::Current().themeName, "");
     EXPECT_EQ(cursors::Current().image.pixels.at(0, 0), 0xFF000000u);
@@ -57,7 +57,7 @@ TEST(Cursors, HidingNestsAndObscuringEndsWithMotion)
     EXPECT_FALSE(cursors::IsVisible());
     ShowCursor();
     EXPECT_TRUE(cursors::IsVisible());
-    ShowCursor();  // never above visible
+    ShowCursor(); // never above visible
     EXPECT_EQ(cursors::Current().level, 0);
     ObscureCursor();
     EXPECT_FALSE(cursors::IsVisible());
@@ -82,11 +82,12 @@ TEST(Cursors, ResourcesGiveOneBitAndColourCursors)
     ASSERT_GT(ref, 0);
     UseResFile(ref);
     std::vector<uint8_t> curs(icons::kCURSBytes, 0);
-    curs[0] = 0xFF;   // data row 0
-    curs[32] = 0xFF;  // mask row 0
-    curs[65] = 2;     // hot spot v
+    curs[0] = 0xFF; // data row 0
+    curs[32] = 0xFF; // mask row 0
+    curs[65] = 2; // hot spot v
     AddResource(HandleOf(curs), FourCC("CURS"), iBeamCursor, reinterpret_cast<const unsigned char*>(""));
-    AddResource(HandleOf(fixtures::SampleCrsr()), FourCC("crsr"), 402, reinterpret_cast<const unsigned char*>(""));
+    AddResource(
+        HandleOf(fixtures::SampleCrsr()), FourCC("crsr"), 402, reinterpret_cast<const unsigned char*>(""));
     ASSERT_EQ(ResError(), noErr);
 
     // A resource takes the place of our own I-beam; it is shown as an image.

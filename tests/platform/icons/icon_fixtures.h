@@ -30,7 +30,7 @@ inline std::vector<uint8_t> SampleCIcon()
     w.u32(0x00480000);
     w.u32(0x00480000);
     w.u16(0);
-    w.u16(2);  // pixel size
+    w.u16(2); // pixel size
     w.u16(1);
     w.u16(2);
     w.u32(0);
@@ -43,7 +43,7 @@ inline std::vector<uint8_t> SampleCIcon()
     w.u32(0);
     w.u16(2);
     rect(0, 0, 4, 8);
-    w.u32(0);  // data handle
+    w.u32(0); // data handle
     for (int y = 0; y < 4; ++y) {
         w.u8(0xFE);
         w.u8(0);
@@ -56,7 +56,8 @@ inline std::vector<uint8_t> SampleCIcon()
     w.u32(0);
     w.u16(0);
     w.u16(2);
-    const uint16_t entries[3][4] = {{0, 0xFFFF, 0xFFFF, 0xFFFF}, {1, 0xFFFF, 0, 0}, {2, 0, 0, 0xFFFF}};
+    const uint16_t entries[3][4]
+        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0xFFFF, 0, 0 }, { 2, 0, 0, 0xFFFF } };
     for (const auto& e : entries)
         for (uint16_t v : e)
             w.u16(v);
@@ -75,13 +76,13 @@ inline std::vector<uint8_t> SampleCrsr()
     std::vector<uint8_t> b;
     qb::ByteWriter w(b);
     w.u16(0x8001);
-    w.u32(96);         // pixel map
-    w.u32(96 + 50);    // pixel data
+    w.u32(96); // pixel map
+    w.u32(96 + 50); // pixel data
     w.u32(0);
     w.u16(0);
     w.u32(0);
-    w.zeros(32);       // one-bit data
-    w.u16(0xFFFF);     // mask row 0
+    w.zeros(32); // one-bit data
+    w.u16(0xFFFF); // mask row 0
     w.zeros(30);
     w.s16(2);
     w.s16(1);
@@ -99,16 +100,17 @@ inline std::vector<uint8_t> SampleCrsr()
     w.u16(1);
     w.u16(2);
     w.u32(0);
-    w.u32(96 + 50 + 64);  // colour table after the pixels
+    w.u32(96 + 50 + 64); // colour table after the pixels
     w.u32(0);
     // Pixels at 146: 16 rows of 4 bytes.
-    w.u8(0x60);  // 01 10 00 00
+    w.u8(0x60); // 01 10 00 00
     w.zeros(63);
     // Colour table.
     w.u32(0);
     w.u16(0);
     w.u16(2);
-    const uint16_t entries[3][4] = {{0, 0xFFFF, 0xFFFF, 0xFFFF}, {1, 0, 0xFFFF, 0}, {2, 0, 0, 0xFFFF}};
+    const uint16_t entries[3][4]
+        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0, 0xFFFF, 0 }, { 2, 0, 0, 0xFFFF } };
     for (const auto& e : entries)
         for (uint16_t v : e)
             w.u16(v);

@@ -22,7 +22,11 @@ constexpr uint32_t kGreen = 0xFF00FF00u, kWhite = 0xFFFFFFFFu, kBlack = 0xFF0000
 
 // A 32-bit world filled with green, current for the test.
 struct World : qb::test::OffscreenWorld {
-    explicit World(Rect bounds = {0, 0, 40, 40}) : OffscreenWorld(bounds) { Fill(RGBColor{0, 0xFFFF, 0}); }
+    explicit World(Rect bounds = { 0, 0, 40, 40 })
+        : OffscreenWorld(bounds)
+    {
+        Fill(RGBColor { 0, 0xFFFF, 0 });
+    }
     uint32_t at(int h, int v) const { return OpaquePixel(h, v); }
     GWorldPtr get() const { return port(); }
 };
@@ -36,25 +40,25 @@ Handle HandleOf(const std::vector<uint8_t>& bytes)
 
 TEST(IconLayout, AlignsAndFits)
 {
-    const Rect r{0, 0, 40, 60};  // 60 wide, 40 high
+    const Rect r { 0, 0, 40, 60 }; // 60 wide, 40 high
     struct Case {
         IconAlignmentType align;
         int w, h;
         Rect expect;
     } cases[] = {
-        {kAlignNone, 16, 16, {0, 0, 40, 60}},
-        {kAlignAbsoluteCenter, 16, 16, {12, 22, 28, 38}},
-        {kAlignTopLeft, 16, 16, {0, 0, 16, 16}},
-        {kAlignBottomRight, 16, 16, {24, 44, 40, 60}},
-        {kAlignCenterTop, 16, 16, {0, 22, 16, 38}},
-        {kAlignCenterLeft, 16, 16, {12, 0, 28, 16}},
-        {kAlignAbsoluteCenter, 80, 80, {0, 10, 40, 50}},  // shrunk to fit, square kept
-        {kAlignTopRight, 120, 20, {0, 0, 10, 60}},
+        { kAlignNone, 16, 16, { 0, 0, 40, 60 } },
+        { kAlignAbsoluteCenter, 16, 16, { 12, 22, 28, 38 } },
+        { kAlignTopLeft, 16, 16, { 0, 0, 16, 16 } },
+        { kAlignBottomRight, 16, 16, { 24, 44, 40, 60 } },
+        { kAlignCenterTop, 16, 16, { 0, 22, 16, 38 } },
+        { kAlignCenterLeft, 16, 16, { 12, 0, 28, 16 } },
+        { kAlignAbsoluteCenter, 80, 80, { 0, 10, 40, 50 } }, // shrunk to fit, square kept
+        { kAlignTopRight, 120, 20, { 0, 0, 10, 60 } },
     };
     for (const Case& c : cases) {
         Rect got = AlignIcon(r, c.w, c.h, c.align);
-        EXPECT_TRUE(EqualRect(&got, &c.expect)) << c.align << ": " << got.top << "," << got.left << ","
-                                                << got.bottom << "," << got.right;
+        EXPECT_TRUE(EqualRect(&got, &c.expect))
+            << c.align << ": " << got.top << "," << got.left << "," << got.bottom << "," << got.right;
     }
 }
 
@@ -63,16 +67,16 @@ TEST(IconTransforms, DarkenFadeAndLabel)
     IconPixels px;
     px.width = 2;
     px.height = 1;
-    px.argb = {0xFFC08040u, 0x00FFFFFFu};
-    const RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
+    px.argb = { 0xFFC08040u, 0x00FFFFFFu };
+    const RGBColor back { 0xFFFF, 0xFFFF, 0xFFFF };
     EXPECT_EQ(Transform(px, kTransformSelected, back).argb[0], 0xFF604020u);
     EXPECT_EQ(Transform(px, kTransformDisabled, back).argb[0], 0xFFE0C0A0u);
-    SetLabelColor(2, {0xFFFF, 0, 0x8080});
+    SetLabelColor(2, { 0xFFFF, 0, 0x8080 });
     EXPECT_EQ(Transform(px, kTransformLabel2, back).argb[0], 0xFFC00020u);
     EXPECT_EQ(Transform(px, kTransformSelectedDisabled, back).argb[0], 0xFFB0A090u);
     EXPECT_EQ(Transform(px, kTransformNone, back).argb, px.argb);
-    EXPECT_EQ(Transform(px, kTransformSelected, back).argb[1] >> 24, 0u);  // the mask stays
-    SetLabelColor(2, {0xDD6B, 0x08C2, 0x06A2});
+    EXPECT_EQ(Transform(px, kTransformSelected, back).argb[1] >> 24, 0u); // the mask stays
+    SetLabelColor(2, { 0xDD6B, 0x08C2, 0x06A2 });
 }
 
 TEST(ColorIcons, PlotThroughTheirMaskAndPatchedTable)
@@ -84,22 +88,22 @@ TEST(ColorIcons, PlotThroughTheirMaskAndPatchedTable)
     EXPECT_EQ(CIconBits(icon), reinterpret_cast<const uint8_t*>((**icon).iconMask.baseAddr));
 
     World world;
-    Rect r{10, 10, 14, 18};
+    Rect r { 10, 10, 14, 18 };
     EXPECT_EQ(PlotCIconHandle(&r, kAlignNone, kTransformNone, icon), noErr);
     EXPECT_EQ(world.at(10, 10), kWhite);
     EXPECT_EQ(world.at(11, 10), kRed);
     EXPECT_EQ(world.at(12, 10), 0xFF0000FFu);
     EXPECT_EQ(world.at(13, 10), kBlack);
-    EXPECT_EQ(world.at(17, 10), kGreen);  // masked out
+    EXPECT_EQ(world.at(17, 10), kGreen); // masked out
     EXPECT_EQ(world.at(9, 10), kGreen);
 
     // A colour-table entry changed in memory shows at the next plot.
-    (**(**icon).iconPMap.pmTable).ctTable[1].rgb = {0, 0, 0};
+    (**(**icon).iconPMap.pmTable).ctTable[1].rgb = { 0, 0, 0 };
     PlotCIcon(&r, icon);
     EXPECT_EQ(world.at(11, 10), kBlack);
 
     // Stretched to twice the size.
-    Rect big{20, 0, 28, 16};
+    Rect big { 20, 0, 28, 16 };
     PlotCIcon(&big, icon);
     EXPECT_EQ(world.at(4, 20), 0xFF0000FFu);
     EXPECT_EQ(world.at(5, 27), 0xFF0000FFu);
@@ -111,7 +115,7 @@ TEST(ColorIcons, PlottingIsRecordedInPictures)
 {
     std::vector<uint8_t> data = fixtures::SampleCIcon();
     CIconHandle icon = NewCIconFromData(data.data(), data.size());
-    Rect r{2, 2, 6, 10}, frame{0, 0, 40, 40};
+    Rect r { 2, 2, 6, 10 }, frame { 0, 0, 40, 40 };
     PicHandle pic;
     {
         World recording;
@@ -126,7 +130,7 @@ TEST(ColorIcons, PlottingIsRecordedInPictures)
     for (int v = 0; v < 8; ++v)
         for (int h = 0; h < 12; ++h)
             ASSERT_EQ(played.at(h, v), direct.at(h, v)) << h << "," << v;
-    EXPECT_EQ(direct.at(3, 2), 0xFF7F0000u);  // red, selected
+    EXPECT_EQ(direct.at(3, 2), 0xFF7F0000u); // red, selected
     KillPicture(pic);
     DisposeCIcon(icon);
 }
@@ -142,7 +146,7 @@ IconSuiteRef SmallSuite()
         list[32 + 2 * y] = 0x3F;
         list[32 + 2 * y + 1] = 0xFC;
     }
-    std::vector<uint8_t> deep(256, 35);  // red in the standard table
+    std::vector<uint8_t> deep(256, 35); // red in the standard table
     IconSuiteRef suite = nullptr;
     EXPECT_EQ(NewIconSuite(&suite), noErr);
     EXPECT_EQ(AddIconToSuite(HandleOf(list), suite, FourCC("ics#")), noErr);
@@ -155,15 +159,15 @@ TEST(IconSuites, PlotTheDeepestMemberThroughTheMask)
 {
     IconSuiteRef suite = SmallSuite();
     World world;
-    Rect r{0, 0, 16, 16};
+    Rect r { 0, 0, 16, 16 };
     EXPECT_EQ(PlotIconSuite(&r, kAlignNone, kTransformNone, suite), noErr);
     EXPECT_EQ(world.at(5, 5), kRed);
     EXPECT_EQ(world.at(1, 5), kGreen);
 
     // No large members: the small one, centred at its own size.
-    Rect large{0, 0, 40, 40};
+    Rect large { 0, 0, 40, 40 };
     EXPECT_EQ(PlotIconSuite(&large, kAlignAbsoluteCenter, kTransformNone, suite), noErr);
-    EXPECT_EQ(world.at(12, 12), kRed);   // (12 + 2, 12 + 2) is the icon's first masked pixel
+    EXPECT_EQ(world.at(12, 12), kRed); // (12 + 2, 12 + 2) is the icon's first masked pixel
     EXPECT_EQ(world.at(12 + 14, 12 + 5), kGreen);
 
     Handle member = nullptr;
@@ -172,8 +176,8 @@ TEST(IconSuites, PlotTheDeepestMemberThroughTheMask)
     EXPECT_EQ(GetIconFromSuite(&member, suite, FourCC("icl8")), noSuchIconErr);
 
     // Hit tests use the mask.
-    EXPECT_TRUE(PtInIconSuite(Point{8, 8}, &r, kAlignNone, suite));
-    EXPECT_FALSE(PtInIconSuite(Point{1, 1}, &r, kAlignNone, suite));
+    EXPECT_TRUE(PtInIconSuite(Point { 8, 8 }, &r, kAlignNone, suite));
+    EXPECT_FALSE(PtInIconSuite(Point { 1, 1 }, &r, kAlignNone, suite));
 
     // The suite's label applies when the transform has none.
     EXPECT_EQ(SetSuiteLabel(suite, 9), paramErr);
@@ -181,20 +185,20 @@ TEST(IconSuites, PlotTheDeepestMemberThroughTheMask)
     EXPECT_EQ(GetSuiteLabel(suite), 6);
     PlotIconSuite(&r, kAlignNone, kTransformNone, suite);
     RGBColor label = LabelColor(6);
-    EXPECT_EQ(world.at(5, 5), ToARGB({uint16_t(label.red), 0, 0}) & 0xFFFF0000u);
+    EXPECT_EQ(world.at(5, 5), ToARGB({ uint16_t(label.red), 0, 0 }) & 0xFFFF0000u);
     EXPECT_EQ(DisposeIconSuite(suite, true), noErr);
 }
 
 TEST(SmallIcons, SICNUsesItsSecondEntryAsMask)
 {
     std::vector<uint8_t> sicn(2 * kSICNBytes, 0);
-    sicn[0] = 0xF0;        // image row 0: pixels 0-3 black, 4-7 white
-    sicn[32] = 0xC0;       // mask row 0: pixels 0-1
+    sicn[0] = 0xF0; // image row 0: pixels 0-3 black, 4-7 white
+    sicn[32] = 0xC0; // mask row 0: pixels 0-1
     sicn[33] = 0x00;
-    sicn[32 + 0] |= 0x0C;  // and pixels 4-5
+    sicn[32 + 0] |= 0x0C; // and pixels 4-5
     Handle h = HandleOf(sicn);
     World world;
-    Rect r{0, 0, 16, 16};
+    Rect r { 0, 0, 16, 16 };
     EXPECT_EQ(PlotSICNHandle(&r, kAlignNone, kTransformNone, h), noErr);
     EXPECT_EQ(world.at(0, 0), kBlack);
     EXPECT_EQ(world.at(2, 0), kGreen);
@@ -228,12 +232,12 @@ TEST(IconResources, LoadFromAResourceFile)
     EXPECT_EQ(GetIconSuite(&suite, 300, kSelectorAllAvailableData), noErr);
     Handle member = nullptr;
     EXPECT_EQ(GetIconFromSuite(&member, suite, FourCC("ics#")), noErr);
-    DisposeIconSuite(suite, true);  // resource members stay
+    DisposeIconSuite(suite, true); // resource members stay
     EXPECT_EQ(GetIconSuite(&suite, 301, kSelectorAllAvailableData), resNotFound);
     EXPECT_EQ(suite, nullptr);
 
     World world;
-    Rect r{0, 0, 16, 16};
+    Rect r { 0, 0, 16, 16 };
     EXPECT_EQ(PlotIconID(&r, kAlignNone, kTransformNone, 300), noErr);
     EXPECT_EQ(world.at(3, 3), kBlack);
     EXPECT_EQ(PlotIconID(&r, kAlignNone, kTransformNone, 301), resNotFound);

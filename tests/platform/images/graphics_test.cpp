@@ -48,21 +48,25 @@ Raster Gradient(int w, int h, bool alpha = false)
     r.hasAlpha = alpha;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            r.argb.push_back((alpha ? uint32_t(x < w / 2 ? 0 : 0xFF) : 0xFFu) << 24 | uint32_t(x * 30) << 16 |
-                             uint32_t(y * 40) << 8 | 0x55);
+            r.argb.push_back((alpha ? uint32_t(x < w / 2 ? 0 : 0xFF) : 0xFFu) << 24 | uint32_t(x * 30) << 16
+                | uint32_t(y * 40) << 8 | 0x55);
     return r;
 }
 
 // A 32-bit world filled with green, current while it lives.
 struct World : qb::test::OffscreenWorld {
-    explicit World(Rect bounds = {0, 0, 32, 32}) : OffscreenWorld(bounds) { Fill(RGBColor{0, 0xFFFF, 0}); }
+    explicit World(Rect bounds = { 0, 0, 32, 32 })
+        : OffscreenWorld(bounds)
+    {
+        Fill(RGBColor { 0, 0xFFFF, 0 });
+    }
     uint32_t at(int h, int v) const { return OpaquePixel(h, v); }
     GWorldPtr get() const { return port(); }
 };
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {
-    for (int s : {0, 8, 16})
+    for (int s : { 0, 8, 16 })
         if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance)
             return false;
     return true;
@@ -85,7 +89,7 @@ TEST(GraphicsImport, DrawsAFileExactlyAtItsNaturalSize)
     EXPECT_EQ(natural.bottom, 5);
 
     World world;
-    Rect at{10, 10, 15, 16};
+    Rect at { 10, 10, 15, 16 };
     EXPECT_EQ(GraphicsImportSetGWorld(gi, world.get(), nullptr), noErr);
     EXPECT_EQ(GraphicsImportSetBoundsRect(gi, &at), noErr);
     EXPECT_EQ(GraphicsImportDraw(gi), noErr);
@@ -99,7 +103,7 @@ TEST(GraphicsImport, DrawsAFileExactlyAtItsNaturalSize)
 
 TEST(GraphicsImport, ScalesClipsAndCompositesAlpha)
 {
-    Raster image = Gradient(8, 8, true);  // left half transparent
+    Raster image = Gradient(8, 8, true); // left half transparent
     Bytes png;
     ASSERT_EQ(EncodeImage(image, Kind::PNG, png), noErr);
     Handle h = NewHandle(Size(png.size()));
@@ -113,17 +117,17 @@ TEST(GraphicsImport, ScalesClipsAndCompositesAlpha)
     ASSERT_EQ(GraphicsImportSetDataHandle(gi, h), noErr);
 
     World world;
-    Rect big{0, 0, 16, 16};
+    Rect big { 0, 0, 16, 16 };
     RgnHandle clip = NewRgn();
-    Rect top{0, 0, 8, 32};
+    Rect top { 0, 0, 8, 32 };
     RectRgn(clip, &top);
     GraphicsImportSetBoundsRect(gi, &big);
     GraphicsImportSetClip(gi, clip);
     DisposeRgn(clip);
-    EXPECT_EQ(GraphicsImportDraw(gi), noErr);  // into the current port
-    EXPECT_EQ(world.at(2, 2), 0xFF00FF00u);    // transparent: the green shows
+    EXPECT_EQ(GraphicsImportDraw(gi), noErr); // into the current port
+    EXPECT_EQ(world.at(2, 2), 0xFF00FF00u); // transparent: the green shows
     EXPECT_TRUE(Near(world.at(13, 2), image.at(6, 1), 40));
-    EXPECT_EQ(world.at(13, 12), 0xFF00FF00u);  // clipped away
+    EXPECT_EQ(world.at(13, 12), 0xFF00FF00u); // clipped away
     CloseComponent(gi);
     DisposeHandle(h);
 }
@@ -145,7 +149,8 @@ TEST(GraphicsImport, JpegPicturesCarryTheJpegData)
     ASSERT_EQ(GraphicsImportGetAsPicture(gi, &pic), noErr);
     Handle ph = reinterpret_cast<Handle>(pic);
     std::string bytes(*ph, size_t(GetHandleSize(ph)));
-    EXPECT_NE(bytes.find(std::string(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())), std::string::npos);
+    EXPECT_NE(
+        bytes.find(std::string(reinterpret_cast<const char*>(jpeg.data()), jpeg.size())), std::string::npos);
     World world;
     Rect frame;
     QDGetPictureBounds(pic, &frame);
@@ -172,9 +177,9 @@ TEST(GraphicsImport, JpegPicturesCarryTheJpegData)
 PicHandle SmallPicture()
 {
     World recording;
-    Rect frame{0, 0, 10, 20};
+    Rect frame { 0, 0, 10, 20 };
     PicHandle pic = OpenPicture(&frame);
-    Rect r{2, 2, 8, 12};
+    Rect r { 2, 2, 8, 12 };
     PaintRect(&r);
     ClosePicture();
     return pic;
@@ -236,11 +241,11 @@ TEST(GraphicsExport, PicturesGoOutAsTheyAreAndAsImages)
 TEST(GraphicsExport, WorldsGoOutExactlyAsPngAndTiff)
 {
     World world;
-    const RGBColor c{0x1200, 0x3400, 0x5600};
+    const RGBColor c { 0x1200, 0x3400, 0x5600 };
     RGBForeColor(&c);
-    Rect r{4, 4, 20, 20};
+    Rect r { 4, 4, 20, 20 };
     PaintOval(&r);
-    for (OSType type : {FourCC("PNGf"), FourCC("TIFF")}) {
+    for (OSType type : { FourCC("PNGf"), FourCC("TIFF") }) {
         GraphicsExportComponent ge = nullptr;
         ASSERT_EQ(OpenADefaultComponent(GraphicsExporterComponentType, type, &ge), noErr);
         Handle out = NewHandle(0);
@@ -248,7 +253,8 @@ TEST(GraphicsExport, WorldsGoOutExactlyAsPngAndTiff)
         GraphicsExportSetOutputHandle(ge, out);
         ASSERT_EQ(GraphicsExportDoExport(ge, nullptr), noErr);
         Raster back;
-        ASSERT_EQ(DecodeImage(reinterpret_cast<const uint8_t*>(*out), size_t(GetHandleSize(out)), back), noErr);
+        ASSERT_EQ(
+            DecodeImage(reinterpret_cast<const uint8_t*>(*out), size_t(GetHandleSize(out)), back), noErr);
         ASSERT_EQ(back.width, 32);
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x)
@@ -266,8 +272,8 @@ TEST(GraphicsExchange, PicturesAndPixelsConvertBothWays)
     Raster back;
     ASSERT_EQ(PictureToRaster(pict.data(), pict.size(), back), noErr);
     ASSERT_EQ(back.width, 9);
-    EXPECT_EQ(back.at(0, 0), 0xFFFFFFFFu);        // transparent: white
-    EXPECT_EQ(back.at(8, 3), image.at(8, 3));     // opaque: exact
+    EXPECT_EQ(back.at(0, 0), 0xFFFFFFFFu); // transparent: white
+    EXPECT_EQ(back.at(8, 3), image.at(8, 3)); // opaque: exact
     std::vector<uint8_t> file(512 + pict.size(), 0);
     std::copy(pict.begin(), pict.end(), file.begin() + 512);
     ASSERT_EQ(PictureToRaster(file.data(), file.size(), back), noErr);
@@ -284,7 +290,7 @@ TEST(GraphicsImport, RefusesWhatItCannotRead)
     EXPECT_EQ(gi, nullptr);
 
     std::string text = TestPath("notes.txt");
-    WriteFile(text, Bytes{'h', 'e', 'l', 'l', 'o'});
+    WriteFile(text, Bytes { 'h', 'e', 'l', 'l', 'o' });
     FSSpec spec = SpecOf(text);
     EXPECT_EQ(GetGraphicsImporterForFile(&spec, &gi), cantFindHandler);
     FSSpec missing = SpecOf(TestPath("missing.png"));

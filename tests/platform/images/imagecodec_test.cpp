@@ -28,7 +28,7 @@ Raster Sample(int w, int h, bool alpha)
 
 bool Near(uint32_t a, uint32_t b, int tolerance)
 {
-    for (int s : {0, 8, 16, 24})
+    for (int s : { 0, 8, 16, 24 })
         if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tolerance)
             return false;
     return true;
@@ -36,8 +36,8 @@ bool Near(uint32_t a, uint32_t b, int tolerance)
 
 TEST(ImageCodec, PngAndTiffRoundTripExactly)
 {
-    for (Kind kind : {Kind::PNG, Kind::TIFF}) {
-        for (bool alpha : {false, true}) {
+    for (Kind kind : { Kind::PNG, Kind::TIFF }) {
+        for (bool alpha : { false, true }) {
             Raster in = Sample(7, 5, alpha);
             Bytes file;
             ASSERT_EQ(EncodeImage(in, kind, file), noErr);
@@ -48,7 +48,7 @@ TEST(ImageCodec, PngAndTiffRoundTripExactly)
             ASSERT_EQ(out.height, 5);
             if (!alpha)
                 for (uint32_t& p : out.argb)
-                    p |= 0xFF000000u;  // an opaque file may still be read with an alpha channel
+                    p |= 0xFF000000u; // an opaque file may still be read with an alpha channel
             EXPECT_EQ(out.argb, in.argb) << FileTypeOf(kind) << " alpha " << alpha;
         }
     }
@@ -65,7 +65,7 @@ Bytes SixteenBitTiff(const char* path)
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    uint16_t row[6] = {0xFFFF, 0, 0, 0x8080, 0x8080, 0xFFFF};
+    uint16_t row[6] = { 0xFFFF, 0, 0, 0x8080, 0x8080, 0xFFFF };
     TIFFWriteScanline(tif, row, 0, 0);
     TIFFClose(tif);
     FILE* f = std::fopen(path, "rb");
@@ -114,8 +114,8 @@ TEST(ImageCodec, JpegRoundTripsApproximately)
 TEST(ImageCodec, ReadsGifAndBmp)
 {
     // One red pixel.
-    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0,
-        1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+    const Bytes gif = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0x2C, 0, 0,
+        0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B };
     EXPECT_EQ(SniffKind(gif.data(), gif.size()), Kind::GIF);
     Raster out;
     ASSERT_EQ(DecodeImage(gif.data(), gif.size(), out), noErr);
@@ -123,9 +123,9 @@ TEST(ImageCodec, ReadsGifAndBmp)
     EXPECT_EQ(out.argb[0] | 0xFF000000u, 0xFFFF0000u);
 
     // A 2 x 2, 24-bit bitmap, stored bottom row first in BGR: top row blue, green; bottom red, white.
-    Bytes bmp = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,
-        0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    const Bytes rows = {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0};
+    Bytes bmp = { 'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0,
+        24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    const Bytes rows = { 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0 };
     bmp.insert(bmp.end(), rows.begin(), rows.end());
     EXPECT_EQ(SniffKind(bmp.data(), bmp.size()), Kind::BMP);
     ASSERT_EQ(DecodeImage(bmp.data(), bmp.size(), out), noErr);
@@ -140,7 +140,7 @@ TEST(ImageCodec, ReadsGifAndBmp)
 TEST(ImageCodec, RefusesWhatItCannotRead)
 {
     Raster out;
-    const Bytes junk = {1, 2, 3, 4, 5, 6, 7, 8};
+    const Bytes junk = { 1, 2, 3, 4, 5, 6, 7, 8 };
     EXPECT_EQ(DecodeImage(junk.data(), junk.size(), out), paramErr);
     EXPECT_EQ(DecodeImage(nullptr, 0, out), paramErr);
     Bytes png;
@@ -148,7 +148,7 @@ TEST(ImageCodec, RefusesWhatItCannotRead)
     png.resize(png.size() / 2);
     EXPECT_NE(DecodeImage(png.data(), png.size(), out), noErr);
     Bytes file;
-    EXPECT_EQ(EncodeImage(Raster{}, Kind::PNG, file), paramErr);
+    EXPECT_EQ(EncodeImage(Raster {}, Kind::PNG, file), paramErr);
     EXPECT_EQ(EncodeImage(Sample(2, 2, false), Kind::GIF, file), paramErr);
 }
 
@@ -159,18 +159,25 @@ TEST(ImageCodec, KindsByTypeExtensionAndContent)
         const char* ext;
         Kind kind;
     } cases[] = {
-        {FourCC("PNGf"), "PNG", Kind::PNG}, {FourCC("JPEG"), "jpeg", Kind::JPEG}, {FourCC("GIFf"), "gif", Kind::GIF},
-        {FourCC("TIFF"), "tif", Kind::TIFF}, {FourCC("BMPf"), "bmp", Kind::BMP}, {FourCC("TPIC"), "tga", Kind::TGA},
-        {FourCC("PICT"), "pct", Kind::PICT}, {FourCC("8BPS"), "psd", Kind::Refused},
-        {FourCC(".SGI"), "sgi", Kind::Refused}, {FourCC("PNTG"), "pntg", Kind::Refused},
-        {FourCC("qtif"), "qtif", Kind::Refused}, {FourCC("TEXT"), "txt", Kind::Unknown},
+        { FourCC("PNGf"), "PNG", Kind::PNG },
+        { FourCC("JPEG"), "jpeg", Kind::JPEG },
+        { FourCC("GIFf"), "gif", Kind::GIF },
+        { FourCC("TIFF"), "tif", Kind::TIFF },
+        { FourCC("BMPf"), "bmp", Kind::BMP },
+        { FourCC("TPIC"), "tga", Kind::TGA },
+        { FourCC("PICT"), "pct", Kind::PICT },
+        { FourCC("8BPS"), "psd", Kind::Refused },
+        { FourCC(".SGI"), "sgi", Kind::Refused },
+        { FourCC("PNTG"), "pntg", Kind::Refused },
+        { FourCC("qtif"), "qtif", Kind::Refused },
+        { FourCC("TEXT"), "txt", Kind::Unknown },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KindOfFileType(c.type), c.kind) << c.ext;
         EXPECT_EQ(KindOfExtension(c.ext), c.kind) << c.ext;
     }
     EXPECT_EQ(KindOfFileType(FourCC("qdgx")), Kind::Refused);
-    const Bytes psd = {'8', 'B', 'P', 'S', 0, 1};
+    const Bytes psd = { '8', 'B', 'P', 'S', 0, 1 };
     EXPECT_EQ(SniffKind(psd.data(), psd.size()), Kind::Refused);
 }
 

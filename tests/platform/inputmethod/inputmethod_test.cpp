@@ -27,15 +27,16 @@ public:
     OSStatus answer = noErr;
     std::string selection;
 
-    OSStatus UpdateActiveInputArea(const std::string& text, SInt32 fixed, const std::vector<InputRange>& hilites) override
+    OSStatus UpdateActiveInputArea(
+        const std::string& text, SInt32 fixed, const std::vector<InputRange>& hilites) override
     {
-        updates.push_back({text, fixed, hilites});
+        updates.push_back({ text, fixed, hilites });
         return answer;
     }
     OSStatus OffsetToPoint(SInt32 offset, Point* global, SInt16* lineHeight) override
     {
         pointQueries.push_back(offset);
-        *global = Point{50, SInt16(100 + offset)};
+        *global = Point { 50, SInt16(100 + offset) };
         *lineHeight = 12;
         return noErr;
     }
@@ -68,7 +69,7 @@ protected:
 
     static TSMDocumentID NewDoc(RecordingClient* c)
     {
-        InterfaceTypeList types = {kTextService};
+        InterfaceTypeList types = { kTextService };
         TSMDocumentID d = nullptr;
         EXPECT_EQ(NewTSMDocument(1, types, &d, 42), noErr);
         EXPECT_EQ(qb::inputmethod::SetDocumentClient(d, c), noErr);
@@ -81,20 +82,25 @@ protected:
 
 TEST_F(InlineInput, ComposingShowsMarksAndTheCaret)
 {
-    ASSERT_EQ(hl::Compose("ab", 1, {{0, 1, false}, {1, 2, true}}), noErr);
+    ASSERT_EQ(hl::Compose("ab", 1, { { 0, 1, false }, { 1, 2, true } }), noErr);
     ASSERT_EQ(client.updates.size(), 1u);
     const Update& u = client.updates[0];
     EXPECT_EQ(u.text, "ab");
     EXPECT_EQ(u.fixed, 0);
-    EXPECT_TRUE(Ranges(u.hilites, {{0, 1, kRawText}, {1, 2, kSelectedConvertedText}, {1, 1, kCaretPosition}}));
+    EXPECT_TRUE(Ranges(
+        u.hilites, { { 0, 1, kRawText }, { 1, 2, kSelectedConvertedText }, { 1, 1, kCaretPosition } }));
 
     // Characters Roman lacks arrive as '?'; offsets count Roman bytes.
     std::string half = qb::text::UTF8ToRoman("\xC2\xBD");
-    ASSERT_EQ(hl::Compose("\xE3\x81\x8B\xC2\xBD" "b", 2, {{1, 3, false}}), noErr);
+    ASSERT_EQ(hl::Compose("\xE3\x81\x8B\xC2\xBD"
+                          "b",
+                  2, { { 1, 3, false } }),
+        noErr);
     const Update& v = client.updates.back();
     EXPECT_EQ(v.text, "?" + half + "b");
     SInt32 afterHalf = SInt32(1 + half.size());
-    EXPECT_TRUE(Ranges(v.hilites, {{1, afterHalf + 1, kRawText}, {afterHalf, afterHalf, kCaretPosition}}));
+    EXPECT_TRUE(
+        Ranges(v.hilites, { { 1, afterHalf + 1, kRawText }, { afterHalf, afterHalf, kCaretPosition } }));
 }
 
 TEST_F(InlineInput, ConfirmingEndsTheArea)
@@ -135,7 +141,7 @@ TEST_F(InlineInput, FixConfirmsAndResetsTheInputMethod)
     EXPECT_EQ(client.updates[1].text, "xy");
     EXPECT_EQ(client.updates[1].fixed, 2);
     EXPECT_EQ(hl::ResetCount(), resets + 1);
-    ASSERT_EQ(FixTSMDocument(doc), noErr);  // nothing to confirm
+    ASSERT_EQ(FixTSMDocument(doc), noErr); // nothing to confirm
     EXPECT_EQ(client.updates.size(), 2u);
 }
 
@@ -160,7 +166,7 @@ TEST_F(InlineInput, ActivatingAnotherDocumentMovesInputThere)
     ASSERT_EQ(ActivateTSMDocument(second), noErr);
     EXPECT_EQ(qb::inputmethod::ActiveDocument(), second);
     ASSERT_EQ(client.updates.size(), 2u);
-    EXPECT_EQ(client.updates[1].fixed, 3);  // the first one's input was confirmed
+    EXPECT_EQ(client.updates[1].fixed, 3); // the first one's input was confirmed
     hl::Confirm("two");
     EXPECT_EQ(client.updates.size(), 2u);
     ASSERT_EQ(other.updates.size(), 1u);
@@ -171,7 +177,7 @@ TEST_F(InlineInput, ActivatingAnotherDocumentMovesInputThere)
 
 TEST_F(InlineInput, TheClientsAnswersReachTheInputMethod)
 {
-    client.answer = -9476;  // a read-only text
+    client.answer = -9476; // a read-only text
     EXPECT_EQ(hl::Compose("a", 1), -9476);
 
     client.answer = noErr;
@@ -191,7 +197,7 @@ TEST_F(InlineInput, TheClientsAnswersReachTheInputMethod)
 TEST(TSMDocuments, BadArgumentsAndUnknownDocumentsAreRefused)
 {
     qb::inputmethod::ResetForTesting();
-    InterfaceTypeList types = {kTextService};
+    InterfaceTypeList types = { kTextService };
     TSMDocumentID d = nullptr;
     EXPECT_EQ(NewTSMDocument(0, types, &d, 0), paramErr);
     EXPECT_EQ(NewTSMDocument(1, types, nullptr, 0), paramErr);

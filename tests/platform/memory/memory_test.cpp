@@ -29,7 +29,7 @@ TEST_F(MemoryTest, NewHandleIsZeroFilledAndRecoverable)
 
     Handle zero = NewHandle(0);
     ASSERT_NE(zero, nullptr);
-    EXPECT_NE(*zero, nullptr);  // storage is served even for 0 bytes
+    EXPECT_NE(*zero, nullptr); // storage is served even for 0 bytes
     EXPECT_EQ(GetHandleSize(zero), 0);
     DisposeHandle(zero);
 }
@@ -54,7 +54,7 @@ TEST_F(MemoryTest, SetHandleSizeKeepsContentsAndZeroFillsGrowth)
     SetHandleSize(h, 2);
     EXPECT_EQ(GetHandleSize(h), 2);
     SetHandleSize(h, 3);
-    EXPECT_EQ((*h)[2], 0);  // a shrink followed by a grow does not bring old bytes back
+    EXPECT_EQ((*h)[2], 0); // a shrink followed by a grow does not bring old bytes back
     DisposeHandle(h);
 }
 
@@ -154,7 +154,7 @@ TEST_F(MemoryTest, ShrinkingGivesBytesBackToTheBudget)
     EXPECT_EQ(MaxBlock(), 25000);
     SetHandleSize(h, 45000);
     EXPECT_EQ(MaxBlock(), 55000);
-    SetHandleSize(h, 44900);   // small shrinks count too
+    SetHandleSize(h, 44900); // small shrinks count too
     EXPECT_EQ(MaxBlock(), 55100);
     SetHandleSize(h, 60000);
     EXPECT_EQ(MaxBlock(), 40000);
@@ -174,16 +174,16 @@ TEST_F(MemoryTest, CopyingAPurgeableHandleUnderPressureKeepsTheSource)
     EXPECT_EQ(HandToHand(&copy), memFullErr);
     EXPECT_FALSE(qb::memory::IsPurged(src));
     EXPECT_EQ(std::memcmp(*src, "0123456789", 10), 0);
-    EXPECT_EQ(uint8_t(HGetState(src)), 0x40);   // its state is restored
+    EXPECT_EQ(uint8_t(HGetState(src)), 0x40); // its state is restored
     DisposeHandle(src);
 }
 
 struct MungerCase {
     const char* start;
     long offset;
-    const char* find;   // null: replace len1 bytes at offset
+    const char* find; // null: replace len1 bytes at offset
     long len1;
-    const char* repl;   // null: find only
+    const char* repl; // null: find only
     long result;
     const char* after;
 };
@@ -191,12 +191,12 @@ struct MungerCase {
 TEST_F(MemoryTest, MungerFindsAndReplaces)
 {
     const MungerCase cases[] = {
-        {"hello world", 0, "world", 5, "there", 11, "hello there"},
-        {"hello world", 0, "o", 1, "0", 5, "hell0 world"},
-        {"hello world", 6, "o", 1, nullptr, 7, "hello world"},
-        {"hello world", 0, "zz", 2, "y", -1, "hello world"},
-        {"hello world", 5, nullptr, 6, "", 5, "hello"},
-        {"abc", 1, nullptr, 0, "XYZ", 4, "aXYZbc"},
+        { "hello world", 0, "world", 5, "there", 11, "hello there" },
+        { "hello world", 0, "o", 1, "0", 5, "hell0 world" },
+        { "hello world", 6, "o", 1, nullptr, 7, "hello world" },
+        { "hello world", 0, "zz", 2, "y", -1, "hello world" },
+        { "hello world", 5, nullptr, 6, "", 5, "hello" },
+        { "abc", 1, nullptr, 0, "XYZ", 4, "aXYZbc" },
     };
     for (const auto& c : cases) {
         Handle h = nullptr;

@@ -11,7 +11,8 @@ struct FixtureItem {
     uint8_t icon = 0, key = 0, mark = 0, style = 0;
 };
 
-std::vector<uint8_t> MenuBytes(int16_t id, uint32_t enable, const std::string& title, const std::vector<FixtureItem>& items)
+std::vector<uint8_t> MenuBytes(
+    int16_t id, uint32_t enable, const std::string& title, const std::vector<FixtureItem>& items)
 {
     std::vector<uint8_t> out;
     qb::ByteWriter w(out);
@@ -40,15 +41,16 @@ TEST_F(MenusTest, MenuResourceGivesItemsVerbatimWithTheirFlags)
     // Title enabled (bit 0), item 2 disabled (bit 2 clear).
     AddRes(FourCC("MENU"), 128,
         MenuBytes(3, 0xFFFFFFFBu, "Edit",
-            {{"Undo#16", 0, 'Z', 0, 0}, {"-", 0, 0, 0, 0}, {"Fonts", 0, 0x1B, 10, 0}, {"Bold#30", 2, 0, 0x12, bold}}));
+            { { "Undo#16", 0, 'Z', 0, 0 }, { "-", 0, 0, 0, 0 }, { "Fonts", 0, 0x1B, 10, 0 },
+                { "Bold#30", 2, 0, 0x12, bold } }));
     MenuRef m = GetMenu(128);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(GetMenuID(m), 3);  // the ID stored in the data
+    EXPECT_EQ(GetMenuID(m), 3); // the ID stored in the data
     Str255 title;
     GetMenuTitle(m, title);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(title) + 1, title[0]), "Edit");
     ASSERT_EQ(CountMenuItems(m), 4);
-    EXPECT_EQ(ItemText(m, 1), "Undo#16");  // the framework cuts the command number, not us
+    EXPECT_EQ(ItemText(m, 1), "Undo#16"); // the framework cuts the command number, not us
     EXPECT_TRUE(IsMenuItemEnabled(m, 0));
     EXPECT_TRUE(IsMenuItemEnabled(m, 1));
     EXPECT_FALSE(IsMenuItemEnabled(m, 2));
@@ -77,17 +79,18 @@ TEST_F(MenusTest, MenuResourceGivesItemsVerbatimWithTheirFlags)
 
 TEST_F(MenusTest, DamagedMenuResourcesGiveNoMenu)
 {
-    std::vector<uint8_t> good = MenuBytes(7, 0xFFFFFFFF, "File", {{"New", 0, 'N', 0, 0}, {"Open", 0, 'O', 0, 0}});
+    std::vector<uint8_t> good
+        = MenuBytes(7, 0xFFFFFFFF, "File", { { "New", 0, 'N', 0, 0 }, { "Open", 0, 'O', 0, 0 } });
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
     };
     std::vector<Case> cases = {
-        {"empty", {}},
-        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 10)},
-        {"title longer than the data", std::vector<uint8_t>(good.begin(), good.begin() + 13)},
-        {"no end byte", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"item cut inside its attributes", std::vector<uint8_t>(good.begin(), good.end() - 3)},
+        { "empty", {} },
+        { "header only", std::vector<uint8_t>(good.begin(), good.begin() + 10) },
+        { "title longer than the data", std::vector<uint8_t>(good.begin(), good.begin() + 13) },
+        { "no end byte", std::vector<uint8_t>(good.begin(), good.end() - 1) },
+        { "item cut inside its attributes", std::vector<uint8_t>(good.begin(), good.end() - 3) },
     };
     short id = 200;
     for (const Case& c : cases) {
@@ -99,18 +102,19 @@ TEST_F(MenusTest, DamagedMenuResourcesGiveNoMenu)
     MenuRef m = GetMenu(id);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(CountMenuItems(m), 2);
-    EXPECT_EQ(GetMenu(999), nullptr);  // missing
+    EXPECT_EQ(GetMenu(999), nullptr); // missing
 }
 
 TEST_F(MenusTest, ColourTableOfTheMenuIsLoadedWithIt)
 {
-    AddRes(FourCC("MENU"), 13, MenuBytes(13, 0xFFFFFFFF, "Colour", {{"Black", 0, 0, 0, 0}, {"Red", 0, 0, 0, 0}}));
+    AddRes(FourCC("MENU"), 13,
+        MenuBytes(13, 0xFFFFFFFF, "Colour", { { "Black", 0, 0, 0, 0 }, { "Red", 0, 0, 0, 0 } }));
     std::vector<uint8_t> table;
     qb::ByteWriter w(table);
     w.s16(1);
     w.s16(13);
     w.s16(2);
-    for (uint16_t v : {0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF})
+    for (uint16_t v : { 0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF })
         w.u16(v);
     w.s16(0);
     AddRes(FourCC("mctb"), 13, table);
@@ -122,7 +126,7 @@ TEST_F(MenusTest, ColourTableOfTheMenuIsLoadedWithIt)
     EXPECT_EQ(e->mctRGB4.blue, 0xFFFF);
     EXPECT_EQ(GetMCEntry(13, 1), nullptr);
     MCEntry changed = *e;
-    changed.mctRGB2 = RGBColor{1, 2, 3};
+    changed.mctRGB2 = RGBColor { 1, 2, 3 };
     SetMCEntries(1, &changed);
     EXPECT_EQ(GetMCEntry(13, 2)->mctRGB2.blue, 3);
     DeleteMCEntries(13, -1);
@@ -143,14 +147,14 @@ TEST_F(MenusTest, AppendMenuParsesMetacharactersAndLiteralCallsDoNot)
         short icon;
     };
     const Expect table[] = {
-        {1, "Cut", true, 'X', 0, 0, 0},
-        {2, "Disabled", false, 0, 0, 0, 0},
-        {3, "Bold", true, 0, 0, bold | underline, 0},
-        {4, "Marked", true, 0, checkMark, 0, 0},
-        {5, "Icon", true, 0, 0, 0, 3},
-        {6, "-", false, 0, 0, 0, 0},
-        {7, "Line", true, 0, 0, 0, 0},
-        {8, "Next", true, 0, 0, 0, 0},
+        { 1, "Cut", true, 'X', 0, 0, 0 },
+        { 2, "Disabled", false, 0, 0, 0, 0 },
+        { 3, "Bold", true, 0, 0, bold | underline, 0 },
+        { 4, "Marked", true, 0, checkMark, 0, 0 },
+        { 5, "Icon", true, 0, 0, 0, 3 },
+        { 6, "-", false, 0, 0, 0, 0 },
+        { 7, "Line", true, 0, 0, 0, 0 },
+        { 8, "Next", true, 0, 0, 0, 0 },
     };
     for (const Expect& e : table) {
         CharParameter key = 0, mark = 0;
@@ -178,7 +182,7 @@ TEST_F(MenusTest, AppendMenuParsesMetacharactersAndLiteralCallsDoNot)
     EXPECT_EQ(ItemText(m, CountMenuItems(m)), "End");
     DeleteMenuItem(m, 1);
     EXPECT_EQ(ItemText(m, 1), "A/B;(C");
-    DeleteMenuItem(m, 99);  // no such item: nothing
+    DeleteMenuItem(m, 99); // no such item: nothing
     EXPECT_EQ(CountMenuItems(m), 10);
 }
 
@@ -186,7 +190,7 @@ TEST_F(MenusTest, EnablingItemsAndTheMenuKeepTheEnableFlags)
 {
     MenuRef m = Menu(5, "Format", "A;B;C");
     DisableAllMenuItems(m);
-    EXPECT_TRUE(IsMenuItemEnabled(m, 0));  // the title keeps its state
+    EXPECT_TRUE(IsMenuItemEnabled(m, 0)); // the title keeps its state
     EXPECT_FALSE(IsMenuItemEnabled(m, 2));
     EXPECT_EQ(UInt32((*m)->enableFlags) & 0xF, 0x1u);
     EnableMenuItem(m, 2);
@@ -217,7 +221,7 @@ TEST_F(MenusTest, SubmenusFollowCommandCharacterAndMark)
     MenuID sub = 0;
     GetMenuItemHierarchicalID(m, 1, &sub);
     EXPECT_EQ(sub, 10);
-    EXPECT_EQ(SetMenuItemHierarchicalID(m, 2, 500), noErr);  // beyond what a mark holds
+    EXPECT_EQ(SetMenuItemHierarchicalID(m, 2, 500), noErr); // beyond what a mark holds
     GetMenuItemHierarchicalID(m, 2, &sub);
     EXPECT_EQ(sub, 500);
     CharParameter key = 0;
@@ -234,20 +238,21 @@ TEST_F(MenusTest, BarOrderSubmenuListAndLookup)
 {
     MenuRef file = Menu(2, "File", "New");
     MenuRef edit = Menu(3, "Edit", "Undo");
-    MenuRef app = Menu(1, "Quillbox", "Quit", 2);  // before File
+    MenuRef app = Menu(1, "Quillbox", "Quit", 2); // before File
     MenuRef sub = NewMenu(2, PStr("Same ID, submenu"));
     InsertMenu(sub, hierMenu);
-    EXPECT_EQ(GetMenuHandle(2), file);  // the bar is searched first
+    EXPECT_EQ(GetMenuHandle(2), file); // the bar is searched first
     EXPECT_TRUE(IsMenuInBar(app));
     EXPECT_FALSE(IsMenuInBar(sub));
-    Rect r1 = qb::menus::TitleRect(window_, 1), r2 = qb::menus::TitleRect(window_, 2), r3 = qb::menus::TitleRect(window_, 3);
+    Rect r1 = qb::menus::TitleRect(window_, 1), r2 = qb::menus::TitleRect(window_, 2),
+         r3 = qb::menus::TitleRect(window_, 3);
     EXPECT_LT(r1.left, r2.left);
     EXPECT_LT(r2.left, r3.left);
-    DeleteMenu(2);  // takes File out of the bar; the submenu with ID 2 is found now
+    DeleteMenu(2); // takes File out of the bar; the submenu with ID 2 is found now
     EXPECT_FALSE(IsMenuInBar(file));
     EXPECT_EQ(GetMenuHandle(2), sub);
     EXPECT_TRUE(EmptyRect(&(r2 = qb::menus::TitleRect(window_, 2))));
-    DisposeMenu(edit);  // disposing takes it out of the bar too
+    DisposeMenu(edit); // disposing takes it out of the bar too
     EXPECT_EQ(GetMenuHandle(3), nullptr);
     ClearMenuBar();
     EXPECT_FALSE(IsMenuInBar(app));
@@ -278,11 +283,13 @@ TEST_F(MenusTest, StripShowsTitleChangesAtOnce)
     SetMenuTitle(edit, PStr("Editing"));
     Rect after = qb::menus::TitleRect(window_, 4);
     EXPECT_GT(after.left, before.left);
-    Rect content{450, 100, 600, 500};
-    WindowRef second = NewCWindow(nullptr, &content, PStr("Two"), true, documentProc, kFirstWindowOfClass, true, 0);
+    Rect content { 450, 100, 600, 500 };
+    WindowRef second
+        = NewCWindow(nullptr, &content, PStr("Two"), true, documentProc, kFirstWindowOfClass, true, 0);
     qb::backend::PixelBuffer pb = qb::windows::StripPixels(second);
     ASSERT_NE(pb.pixels, nullptr);
-    EXPECT_EQ(pb.pixels[2 * (pb.rowBytes / 4) + 2] & 0xFFFFFF, qb::qd::RGBToARGB(pal.barBackground) & 0xFFFFFF);
+    EXPECT_EQ(
+        pb.pixels[2 * (pb.rowBytes / 4) + 2] & 0xFFFFFF, qb::qd::RGBToARGB(pal.barBackground) & 0xFFFFFF);
 }
 
 TEST_F(MenusTest, SizeAndFontOfMenus)
@@ -348,7 +355,7 @@ TEST_F(MenusTest, CommandIDsAreFoundThroughSubmenus)
     MenuRef found = nullptr;
     MenuItemIndex item = 0;
     ASSERT_EQ(GetIndMenuItemWithCommandID(nullptr, FourCC("pref"), 1, &found, &item), noErr);
-    EXPECT_EQ(found, sub);  // item 1 leads to the submenu first
+    EXPECT_EQ(found, sub); // item 1 leads to the submenu first
     EXPECT_EQ(item, 1);
     ASSERT_EQ(GetIndMenuItemWithCommandID(nullptr, FourCC("pref"), 2, &found, &item), noErr);
     EXPECT_EQ(found, app);
@@ -391,7 +398,7 @@ TEST_F(MenusTest, FontMenuListsFamiliesAndTheirStyles)
             EXPECT_EQ(f, family);
             styles.push_back(st);
         }
-        EXPECT_EQ(styles.front(), 0);  // plain first
+        EXPECT_EQ(styles.front(), 0); // plain first
     }
     EXPECT_EQ(seenSubs, subs);
 }

@@ -37,7 +37,10 @@ protected:
         return MenuSelect(ev.where);
     }
 
-    Point ItemPoint(MenuID id, MenuItemIndex item) { return Centre(qb::menus::PulledDownItemRect(window_, id, item)); }
+    Point ItemPoint(MenuID id, MenuItemIndex item)
+    {
+        return Centre(qb::menus::PulledDownItemRect(window_, id, item));
+    }
 
     MenuRef file_ = nullptr;
     MenuRef edit_ = nullptr;
@@ -53,7 +56,7 @@ TEST_F(SelectTest, DragToAnItemAndReleaseChoosesIt)
     });
     EXPECT_EQ(choice, Choice(3, 4));
     EXPECT_EQ(MenuChoice(), choice);
-    EXPECT_EQ(GetHilitedMenu(), 3);  // left for the caller to remove
+    EXPECT_EQ(GetHilitedMenu(), 3); // left for the caller to remove
     HiliteMenu(0);
     EXPECT_TRUE(qb::menus::OpenMenus().empty());
 }
@@ -66,10 +69,10 @@ TEST_F(SelectTest, ReleasesThatChooseNothing)
         std::function<Point()> where;
     };
     const Case cases[] = {
-        {"disabled item", 2, [&] { return ItemPoint(2, 3); }},
-        {"separator", 3, [&] { return ItemPoint(3, 3); }},
-        {"outside every menu", 3, [&] { return P(550, 380); }},
-        {"submenu parent", 3, [&] { return ItemPoint(3, 6); }},
+        { "disabled item", 2, [&] { return ItemPoint(2, 3); } },
+        { "separator", 3, [&] { return ItemPoint(3, 3); } },
+        { "outside every menu", 3, [&] { return P(550, 380); } },
+        { "submenu parent", 3, [&] { return ItemPoint(3, 6); } },
     };
     for (const Case& c : cases) {
         Point at = c.where();
@@ -102,14 +105,14 @@ TEST_F(SelectTest, DraggingAcrossTitlesSwitchesMenus)
     });
     qb::menus::SetTrackingObserver(nullptr, nullptr);
     EXPECT_EQ(choice, Choice(3, 5));
-    EXPECT_EQ(seen, (std::vector<MenuID>{2, 3}));
+    EXPECT_EQ(seen, (std::vector<MenuID> { 2, 3 }));
 }
 
 TEST_F(SelectTest, ClickOnATitleLeavesTheMenuOpenForTheNextClick)
 {
     Point title = Centre(qb::menus::TitleRect(window_, 2));
     long choice = Select(2, [&] {
-        qb::headless::MouseUp(title, 0, 1, 2);  // a click: the menu stays
+        qb::headless::MouseUp(title, 0, 1, 2); // a click: the menu stays
         qb::headless::MouseMove(ItemPoint(2, 2), 0, 10);
         qb::headless::MouseDown(ItemPoint(2, 2), 0, 1, 30);
         qb::headless::MouseUp(ItemPoint(2, 2), 0, 1, 2);
@@ -132,7 +135,7 @@ TEST_F(SelectTest, SubmenusOpenBesideTheirItem)
     struct Seen {
         MenuItemIndex* hilited;
         size_t* depth;
-    } seen{&hilited, &depth};
+    } seen { &hilited, &depth };
     qb::menus::SetTrackingObserver(
         [](void* data) {
             auto* s = static_cast<Seen*>(data);
@@ -146,10 +149,10 @@ TEST_F(SelectTest, SubmenusOpenBesideTheirItem)
     Rect parentRect = qb::menus::PulledDownItemRect(window_, 3, 6);
     // The submenu opens at the parent's right, its first item level with the parent.
     short itemHeight = short(parentRect.bottom - parentRect.top);
-    Point inSub{short(parentRect.top + itemHeight + itemHeight / 2), short(parentRect.right + 20)};
+    Point inSub { short(parentRect.top + itemHeight + itemHeight / 2), short(parentRect.right + 20) };
     long choice = Select(3, [&] {
         qb::headless::MouseMove(parent, 0, 2);
-        qb::headless::MouseMove(Point{parent.v, short(parentRect.right + 10)}, 0, 2);
+        qb::headless::MouseMove(Point { parent.v, short(parentRect.right + 10) }, 0, 2);
         qb::headless::MouseMove(inSub, 0, 2);
         qb::headless::MouseUp(inSub, 0, 1, 2);
     });
@@ -174,12 +177,12 @@ TEST_F(SelectTest, EscapeCancelsAndChangesShowWhileOpen)
         MenuRef menu;
         bool* saw;
         int turns = 0;
-    } ctx{file_, &sawDisabled};
+    } ctx { file_, &sawDisabled };
     qb::menus::SetTrackingObserver(
         [](void* data) {
             auto* c = static_cast<Ctx*>(data);
             if (++c->turns == 3)
-                DisableMenuItem(c->menu, 1);  // a timer could do this while the menu is open
+                DisableMenuItem(c->menu, 1); // a timer could do this while the menu is open
             auto open = qb::menus::OpenMenus();
             if (!open.empty() && c->turns > 3) {
                 // Item 1's text is drawn in the disabled colour now.
@@ -252,12 +255,12 @@ TEST_F(SelectTest, CommandKeysWithItemModifiers)
         long expected;
     };
     const Case cases[] = {
-        {kVK_ANSI_Z, cmdKey, Choice(3, 1)},
-        {kVK_ANSI_Z, cmdKey | shiftKey, Choice(3, 2)},  // the shifted item
-        {kVK_ANSI_Z, cmdKey | optionKey, 0},
-        {kVK_ANSI_N, cmdKey, Choice(2, 1)},
-        {kVK_ANSI_N, cmdKey | shiftKey, 0},
-        {kVK_ANSI_X, cmdKey, Choice(3, 4)},
+        { kVK_ANSI_Z, cmdKey, Choice(3, 1) },
+        { kVK_ANSI_Z, cmdKey | shiftKey, Choice(3, 2) }, // the shifted item
+        { kVK_ANSI_Z, cmdKey | optionKey, 0 },
+        { kVK_ANSI_N, cmdKey, Choice(2, 1) },
+        { kVK_ANSI_N, cmdKey | shiftKey, 0 },
+        { kVK_ANSI_X, cmdKey, Choice(3, 4) },
     };
     for (const Case& c : cases) {
         qb::headless::KeyDown(c.key, c.modifiers);
@@ -308,7 +311,7 @@ TEST_F(SelectTest, IsMenuKeyEventLooksAtOneMenuAndItsSubmenus)
     EXPECT_TRUE(IsMenuKeyEvent(special, ctlN, kMenuEventQueryOnly, &menu, &item));
     EXPECT_EQ(item, 2);
     EXPECT_EQ(GetHilitedMenu(), 0);
-    EXPECT_FALSE(IsMenuKeyEvent(file_, optN, 0, &menu, &item));  // another menu
+    EXPECT_FALSE(IsMenuKeyEvent(file_, optN, 0, &menu, &item)); // another menu
 
     // Submenus are searched unless asked not to; disabled items only when asked.
     EventRef cmdB = key('b', kVK_ANSI_B, cmdKey);
@@ -318,8 +321,9 @@ TEST_F(SelectTest, IsMenuKeyEventLooksAtOneMenuAndItsSubmenus)
     EXPECT_FALSE(IsMenuKeyEvent(edit_, cmdB, kMenuEventDontCheckSubmenus, &menu, &item));
     DisableMenuItem(special, 1);
     EXPECT_FALSE(IsMenuKeyEvent(special, optN, 0, &menu, &item));
-    EXPECT_TRUE(IsMenuKeyEvent(special, optN, kMenuEventIncludeDisabledItems | kMenuEventQueryOnly, &menu, &item));
-    for (EventRef e : {optN, ctlN, cmdB})
+    EXPECT_TRUE(
+        IsMenuKeyEvent(special, optN, kMenuEventIncludeDisabledItems | kMenuEventQueryOnly, &menu, &item));
+    for (EventRef e : { optN, ctlN, cmdB })
         ReleaseEvent(e);
 }
 
@@ -331,7 +335,7 @@ TEST_F(SelectTest, WithoutWindowsTheBarLivesInTheApplicationWindow)
 {
     const void* owner = qb::menus::ApplicationWindowOwner();
     qb::menus::SyncApplicationWindow();
-    EXPECT_FALSE(qb::headless::WindowShown(owner));  // the document window has the bar
+    EXPECT_FALSE(qb::headless::WindowShown(owner)); // the document window has the bar
     HideWindow(window_);
     qb::menus::SyncApplicationWindow();
     ASSERT_TRUE(qb::headless::WindowShown(owner));
@@ -353,7 +357,7 @@ TEST_F(SelectTest, WithoutWindowsTheBarLivesInTheApplicationWindow)
     ShowWindow(window_);
     qb::menus::SyncApplicationWindow();
     EXPECT_FALSE(qb::headless::WindowShown(owner));
-    EXPECT_EQ(FindWindow(Centre(title), &w), inDesk);  // no longer ours
+    EXPECT_EQ(FindWindow(Centre(title), &w), inDesk); // no longer ours
 }
 
 } // namespace
@@ -368,13 +372,13 @@ TEST_F(SelectTest, DynamicAlternatesShareOnePlaceAndFollowTheModifiers)
     Rect first = qb::menus::PulledDownItemRect(window_, 9, 1);
     Rect alternate = qb::menus::PulledDownItemRect(window_, 9, 2);
     Rect zoom = qb::menus::PulledDownItemRect(window_, 9, 3);
-    EXPECT_EQ(alternate.bottom - alternate.top, 0);  // hidden without option
+    EXPECT_EQ(alternate.bottom - alternate.top, 0); // hidden without option
     EXPECT_EQ(zoom.top, first.bottom);
     struct Case {
         UInt16 held;
         long expected;
     };
-    for (const Case& c : {Case{0, Choice(9, 1)}, Case{optionKey, Choice(9, 2)}}) {
+    for (const Case& c : { Case { 0, Choice(9, 1) }, Case { optionKey, Choice(9, 2) } }) {
         Point at = Centre(first);
         long choice = Select(9, [&] {
             if (c.held)
@@ -402,9 +406,9 @@ TEST_F(SelectTest, AMenuTallerThanTheScreenScrolls)
         AppendMenu(tall, PStr("Item " + std::to_string(i + 1)));
     InsertMenu(tall, hierMenu);
     Rect last = qb::menus::PopUpItemRect(tall, 10, 300, 1, 80);
-    EXPECT_GT(last.top, 1024);  // below the screen until scrolled
+    EXPECT_GT(last.top, 1024); // below the screen until scrolled
     struct Seen {
-        Rect bounds{};
+        Rect bounds {};
         MenuItemIndex hilited = 0;
     } seen;
     qb::menus::SetTrackingObserver(
@@ -420,14 +424,14 @@ TEST_F(SelectTest, AMenuTallerThanTheScreenScrolls)
     EventRecord ev;
     qb::headless::MouseDown(P(310, 12));
     ASSERT_TRUE(WaitNextEvent(mDownMask, &ev, 0, nullptr));
-    Point bottom = P(320, 1017);  // in the scrolling zone, over the last item
+    Point bottom = P(320, 1017); // in the scrolling zone, over the last item
     qb::headless::MouseMove(bottom, 0, 2);
-    qb::headless::MouseUp(bottom, 0, 1, 400);  // rest at the bottom edge for a while
+    qb::headless::MouseUp(bottom, 0, 1, 400); // rest at the bottom edge for a while
     long choice = PopUpMenuSelect(tall, 10, 300, 1);
     qb::menus::SetTrackingObserver(nullptr, nullptr);
     EXPECT_LE(seen.bounds.bottom, 1024);
     EXPECT_GE(seen.bounds.top, 0);
-    EXPECT_GT(seen.hilited, 60);  // items from far below came under the pointer
+    EXPECT_GT(seen.hilited, 60); // items from far below came under the pointer
     EXPECT_EQ(choice >> 16, 70);
 }
 
@@ -447,11 +451,11 @@ TEST_F(SelectTest, SmallIconItemsShowTheirIcon)
     Rect withIcon = qb::menus::PopUpItemRect(pop, 200, 200, 1, 2);
     Rect plain = qb::menus::PopUpItemRect(pop, 200, 200, 1, 1);
     EXPECT_GE(withIcon.bottom - withIcon.top, 19);
-    EXPECT_EQ(qb::menus::KeyLabel(pop, 2), "");  // the command character is no key
+    EXPECT_EQ(qb::menus::KeyLabel(pop, 2), ""); // the command character is no key
     struct Seen {
         Rect item;
         bool black = false;
-    } seen{withIcon};
+    } seen { withIcon };
     qb::menus::SetTrackingObserver(
         [](void* data) {
             auto* s = static_cast<Seen*>(data);
@@ -459,8 +463,10 @@ TEST_F(SelectTest, SmallIconItemsShowTheirIcon)
                 for (short v = s->item.top; v < s->item.bottom; ++v)
                     for (short h = s->item.left; h < s->item.left + 40; ++h) {
                         int x = h - m.bounds.left, y = v - m.bounds.top;
-                        if (x >= 0 && y >= 0 && x < m.pixels.width && y < m.pixels.height &&
-                            (m.pixels.pixels[size_t(y) * size_t(m.pixels.rowBytes / 4) + size_t(x)] & 0xFFFFFF) == 0)
+                        if (x >= 0 && y >= 0 && x < m.pixels.width && y < m.pixels.height
+                            && (m.pixels.pixels[size_t(y) * size_t(m.pixels.rowBytes / 4) + size_t(x)]
+                                   & 0xFFFFFF)
+                                == 0)
                             s->black = true;
                     }
             qb::menus::EndTracking(0);

@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
-inline Point P(short h, short v) { return Point{v, h}; }
-inline Point Centre(const Rect& r) { return Point{short((r.top + r.bottom) / 2), short((r.left + r.right) / 2)}; }
+inline Point P(short h, short v) { return Point { v, h }; }
+inline Point Centre(const Rect& r)
+{
+    return Point { short((r.top + r.bottom) / 2), short((r.left + r.right) / 2) };
+}
 
 // A Pascal string from a C++ string (for calls that take Str255).
 struct PStr {
@@ -51,7 +54,7 @@ protected:
         qb::menus::ResetForTesting();
         qb::events::ResetForTesting();
         qb::headless::DiscardInput();
-        Rect content{100, 100, 400, 600};
+        Rect content { 100, 100, 400, 600 };
         static const unsigned char title[] = "\x05Notes";
         window_ = NewCWindow(nullptr, &content, title, true, zoomDocProc, kFirstWindowOfClass, true, 0);
         ASSERT_NE(window_, nullptr);
@@ -110,7 +113,7 @@ protected:
         UseResFile(resFile_);
         Handle h = NewHandle(Size(bytes.size()));
         std::copy(bytes.begin(), bytes.end(), *h);
-        static const unsigned char noName[1] = {0};
+        static const unsigned char noName[1] = { 0 };
         AddResource(h, type, id, noName);
         ASSERT_EQ(ResError(), noErr);
     }
@@ -137,7 +140,7 @@ protected:
     Rect LocalTitle(MenuID id)
     {
         Rect t = qb::menus::TitleRect(window_, id);
-        Rect content{};
+        Rect content {};
         GetWindowBounds(window_, kWindowContentRgn, &content);
         OffsetRect(&t, short(-content.left), short(-(content.top - qb::windows::StripHeight(window_))));
         return t;
@@ -145,5 +148,5 @@ protected:
 
     WindowRef window_ = nullptr;
     ResFileRefNum resFile_ = -1;
-    std::string resDir_;  // the private resource file's folder, removed after the test
+    std::string resDir_; // the private resource file's folder, removed after the test
 };

@@ -7,8 +7,8 @@
 #include "platform/menus/chrome.h"
 #include "platform/menus/menus.h"
 #include "platform/quickdraw/qdhooks.h"
-#include "support/png_dump.h"
 #include "support/gtk/event_pump.h"
+#include "support/png_dump.h"
 #include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-
 
 namespace {
 
@@ -80,8 +79,8 @@ protected:
 
     static uint32_t Pixel(GdkPixbuf* shot, int x, int y)
     {
-        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
-                          x * gdk_pixbuf_get_n_channels(shot);
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot)
+            + x * gdk_pixbuf_get_n_channels(shot);
         return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     }
 };
@@ -101,27 +100,28 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
     InsertMenu(styles, hierMenu);
     SetMenuItemHierarchicalID(edit, 7, 60);
 
-    const Rect bounds{150, 100, 450, 520};
-    WindowPtr w = NewCWindow(nullptr, &bounds, P("Quillbox menus"), true, zoomDocProc, kFirstWindowOfClass, true, 0);
+    const Rect bounds { 150, 100, 450, 520 };
+    WindowPtr w
+        = NewCWindow(nullptr, &bounds, P("Quillbox menus"), true, zoomDocProc, kFirstWindowOfClass, true, 0);
     ASSERT_NE(w, nullptr);
-    Rect box{40, 20, 60, 110};
+    Rect box { 40, 20, 60, 110 };
     NewControl(w, &box, P("Button"), true, 0, 0, 1, kControlPushButtonProc, 0);
-    Rect check{70, 20, 88, 200};
+    Rect check { 70, 20, 88, 200 };
     NewControl(w, &check, P("Check box"), true, 1, 0, 1, kControlCheckBoxProc, 0);
-    Rect bar{0, 404, 300, 420};
+    Rect bar { 0, 404, 300, 420 };
     NewControl(w, &bar, P(""), true, 20, 0, 100, kControlScrollBarProc, 0);
     GdkWindow* root = gdk_get_default_root_window();
 
     // The strip sits above the content: titles on the bar's background, once it is on screen.
-    Rect strip{short(bounds.top - qb::chrome::kMenuBarHeight), bounds.left, bounds.top, bounds.right};
+    Rect strip { short(bounds.top - qb::chrome::kMenuBarHeight), bounds.left, bounds.top, bounds.right };
     const auto& pal = qb::chrome::CurrentPalette();
     uint32_t barColour = qb::qd::RGBToARGB(pal.barBackground) & 0xFFFFFF;
     GdkPixbuf* window = nullptr;
     EXPECT_TRUE(Pump(10000, [&] {
         if (window)
             g_object_unref(window);
-        window = gdk_pixbuf_get_from_window(root, strip.left, strip.top, bounds.right - bounds.left,
-            bounds.bottom - strip.top);
+        window = gdk_pixbuf_get_from_window(
+            root, strip.left, strip.top, bounds.right - bounds.left, bounds.bottom - strip.top);
         return window && Pixel(window, bounds.right - bounds.left - 5, 5) == barColour;
     }));
     ASSERT_NE(window, nullptr);
@@ -130,12 +130,12 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
 
     Rect title = qb::menus::TitleRect(w, 3);
     Rect item = qb::menus::PulledDownItemRect(w, 3, 5);
-    Point titleCentre{short((title.top + title.bottom) / 2), short((title.left + title.right) / 2)};
-    Point itemCentre{short((item.top + item.bottom) / 2), short((item.left + item.right) / 2)};
+    Point titleCentre { short((title.top + title.bottom) / 2), short((title.left + title.right) / 2) };
+    Point itemCentre { short((item.top + item.bottom) / 2), short((item.left + item.right) / 2) };
 
     struct Ctx {
         GdkWindow* root = nullptr;
-        Rect menuBounds{};
+        Rect menuBounds {};
         bool saved = false;
         bool released = false;
         gint64 start = 0;
@@ -159,8 +159,8 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
             if (!c->saved && now - c->start > 800000) {
                 c->menuBounds = open[0].bounds;
                 Rect b = open[0].bounds;
-                GdkPixbuf* shot = gdk_pixbuf_get_from_window(c->root, b.left - 80, b.top - 60, b.right - b.left + 160,
-                    b.bottom - b.top + 80);
+                GdkPixbuf* shot = gdk_pixbuf_get_from_window(
+                    c->root, b.left - 80, b.top - 60, b.right - b.left + 160, b.bottom - b.top + 80);
                 if (shot) {
                     Save(shot, "menus-pulled-down");
                     g_object_unref(shot);
@@ -175,7 +175,7 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
                     qb::menus::EndTracking(long(3) << 16 | 5);
             }
             if (now - c->start > 5000000)
-                qb::menus::EndTracking(0);  // give up
+                qb::menus::EndTracking(0); // give up
         },
         &ctx);
 
@@ -189,8 +189,9 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
             return x == titleCentre.h && y == titleCentre.v;
         }));
         PointerButton(true);
-        EventRecord down{};
-        ASSERT_TRUE(Pump(3000, [&] { return down.what == mouseDown; }, &down));
+        EventRecord down {};
+        ASSERT_TRUE(Pump(
+            3000, [&] { return down.what == mouseDown; }, &down));
         WindowPtr hit = nullptr;
         ASSERT_EQ(FindWindow(down.where, &hit), inMenuBar);
         EXPECT_EQ(hit, w);
@@ -201,29 +202,30 @@ TEST_F(GtkMenus, DocumentWindowWithMenuBarAndPulledDownMenu)
     qb::menus::SetTrackingObserver(nullptr, nullptr);
     EXPECT_TRUE(ctx.saved);
     EXPECT_EQ(choice, long(3) << 16 | 5);
-    EXPECT_EQ(ctx.menuBounds.top, strip.bottom);  // pulled down right under the strip
+    EXPECT_EQ(ctx.menuBounds.top, strip.bottom); // pulled down right under the strip
     EXPECT_TRUE(qb::menus::OpenMenus().empty());
     HiliteMenu(0);
 
     // With no window open the bar moves into the application's own small window.
     HideWindow(w);
-    Rect appBar{};
+    Rect appBar {};
     ASSERT_TRUE(Pump(3000, [&] {
         appBar = qb::menus::TitleRect(nullptr, 2);
         return !EmptyRect(&appBar);
     }));
     GdkPixbuf* barShot = nullptr;
-    EXPECT_TRUE(Pump(10000, [&] {  // past the titles, inside the window
+    EXPECT_TRUE(Pump(10000, [&] { // past the titles, inside the window
         if (barShot)
             g_object_unref(barShot);
-        barShot = gdk_pixbuf_get_from_window(root, appBar.left - 6, appBar.top, 200, qb::chrome::kMenuBarHeight);
+        barShot
+            = gdk_pixbuf_get_from_window(root, appBar.left - 6, appBar.top, 200, qb::chrome::kMenuBarHeight);
         return barShot && Pixel(barShot, 150, 3) == barColour;
     }));
     ASSERT_NE(barShot, nullptr);
     Save(barShot, "menus-application-bar");
     g_object_unref(barShot);
     WindowPtr none = w;
-    EXPECT_EQ(FindWindow(Point{short(appBar.top + 5), short(appBar.left + 5)}, &none), inMenuBar);
+    EXPECT_EQ(FindWindow(Point { short(appBar.top + 5), short(appBar.left + 5) }, &none), inMenuBar);
     EXPECT_EQ(none, nullptr);
 }
 

@@ -63,7 +63,7 @@ TEST_F(GtkFileDialogs, SaveDialogConfirmedByTheEventProcedure)
     NavDialogCreationOptions options;
     NavGetDefaultDialogCreationOptions(&options);
     options.saveFileName = CFSTR("Exported page.txt");
-    Ending ending{kNavCtlAccept};
+    Ending ending { kNavCtlAccept };
     NavDialogRef dialog = nullptr;
     // The folder comes in through the start step, as the framework sets it.
     struct Start {
@@ -77,8 +77,9 @@ TEST_F(GtkFileDialogs, SaveDialogConfirmedByTheEventProcedure)
     };
     AEDesc folder;
     ASSERT_EQ(qb::aliases::MakeFileDesc(dir, typeFSS, &folder), noErr);
-    std::pair<Ending*, AEDesc*> both{&ending, &folder};
-    ASSERT_EQ(NavCreatePutFileDialog(&options, FourCC("TEXT"), FourCC("zMK7"), Start::Proc, &both, &dialog), noErr);
+    std::pair<Ending*, AEDesc*> both { &ending, &folder };
+    ASSERT_EQ(
+        NavCreatePutFileDialog(&options, FourCC("TEXT"), FourCC("zMK7"), Start::Proc, &both, &dialog), noErr);
     ASSERT_EQ(NavDialogRun(dialog), noErr);
     EXPECT_GE(ending.nullEvents, 1);
     NavReplyRecord reply;
@@ -98,7 +99,7 @@ TEST_F(GtkFileDialogs, SaveDialogConfirmedByTheEventProcedure)
 
 TEST_F(GtkFileDialogs, OpenDialogCancelledByTheEventProcedure)
 {
-    Ending ending{kNavCtlCancel};
+    Ending ending { kNavCtlCancel };
     Handle types = nullptr;
     NavReplyRecord reply;
     EXPECT_EQ(NavChooseFile(nullptr, &reply, nullptr, EndAtFirstNullEvent, nullptr, nullptr,

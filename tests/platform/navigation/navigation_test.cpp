@@ -80,26 +80,27 @@ TEST_F(FileDialogs, OpenDialogStartsInTheLocationAndAnswersTheChosenFile)
     std::string note = Put("Notes.db");
     AEDesc location;
     ASSERT_EQ(qb::aliases::MakeFileDesc(dir, typeFSS, &location), noErr);
-    NavTypeListHandle types = TypeList({FourCC("zNDB"), FourCC("zNDX")});
+    NavTypeListHandle types = TypeList({ FourCC("zNDB"), FourCC("zNDX") });
     NavDialogOptions options;
     NavGetDefaultDialogOptions(&options);
-    options.dialogOptionFlags = (options.dialogOptionFlags | kNavSelectDefaultLocation | kNavSupportPackages) & ~kNavAllowPreviews;
+    options.dialogOptionFlags
+        = (options.dialogOptionFlags | kNavSelectDefaultLocation | kNavSupportPackages) & ~kNavAllowPreviews;
 
-    qb::headless::ChooseInFileDialog({note});
+    qb::headless::ChooseInFileDialog({ note });
     NavReplyRecord reply;
     ASSERT_EQ(NavChooseFile(&location, &reply, &options, nullptr, nullptr, nullptr, types, nullptr), noErr);
     EXPECT_TRUE(reply.validRecord);
     std::vector<DescType> kinds;
-    EXPECT_EQ(Paths(reply, &kinds), std::vector<std::string>{note});
-    EXPECT_EQ(kinds, std::vector<DescType>{typeFSS});
+    EXPECT_EQ(Paths(reply, &kinds), std::vector<std::string> { note });
+    EXPECT_EQ(kinds, std::vector<DescType> { typeFSS });
     NavDisposeReply(&reply);
 
     auto shown = qb::headless::FileDialogsShown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, qb::headless::FileDialogShown::Kind::Open);
     EXPECT_EQ(shown[0].folder, dir);
-    EXPECT_EQ(shown[0].types, (std::vector<OSType>{FourCC("zNDB"), FourCC("zNDX")}));
-    EXPECT_TRUE(shown[0].multiple);  // the default options allow several files
+    EXPECT_EQ(shown[0].types, (std::vector<OSType> { FourCC("zNDB"), FourCC("zNDX") }));
+    EXPECT_TRUE(shown[0].multiple); // the default options allow several files
     AEDisposeDesc(&location);
     DisposeHandle(reinterpret_cast<Handle>(types));
 }
@@ -108,9 +109,11 @@ TEST_F(FileDialogs, CancelledOrUnansweredDialogsAnswerUserCanceled)
 {
     NavReplyRecord reply;
     qb::headless::CancelFileDialog();
-    EXPECT_EQ(NavChooseFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), userCanceledErr);
+    EXPECT_EQ(NavChooseFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        userCanceledErr);
     EXPECT_FALSE(reply.validRecord);
-    EXPECT_EQ(NavChooseFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), userCanceledErr);
+    EXPECT_EQ(NavChooseFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+        userCanceledErr);
     EXPECT_EQ(qb::headless::FileDialogsShown().size(), 2u);
     EXPECT_EQ(qb::headless::PendingFileDialogAnswers(), 0u);
 }
@@ -120,28 +123,28 @@ TEST_F(FileDialogs, SeveralFilesOnlyWhenAllowedAndLongNamesAsURLs)
     std::string a = Put("a.txt"), b = Put(std::string(70, 'n') + ".txt");
     NavDialogOptions options;
     options.dialogOptionFlags = kNavAllowMultipleFiles;
-    qb::headless::ChooseInFileDialog({a, b});
+    qb::headless::ChooseInFileDialog({ a, b });
     NavReplyRecord reply;
     ASSERT_EQ(NavChooseFile(nullptr, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr), noErr);
     std::vector<DescType> kinds;
-    EXPECT_EQ(Paths(reply, &kinds), (std::vector<std::string>{a, b}));
-    EXPECT_EQ(kinds, (std::vector<DescType>{typeFSS, typeFileURL}));
+    EXPECT_EQ(Paths(reply, &kinds), (std::vector<std::string> { a, b }));
+    EXPECT_EQ(kinds, (std::vector<DescType> { typeFSS, typeFileURL }));
     NavDisposeReply(&reply);
 
     options.dialogOptionFlags = 0;
-    qb::headless::ChooseInFileDialog({a, b});
+    qb::headless::ChooseInFileDialog({ a, b });
     ASSERT_EQ(NavChooseFile(nullptr, &reply, &options, nullptr, nullptr, nullptr, nullptr, nullptr), noErr);
-    EXPECT_EQ(Paths(reply), std::vector<std::string>{a});
+    EXPECT_EQ(Paths(reply), std::vector<std::string> { a });
     NavDisposeReply(&reply);
 }
 
 TEST_F(FileDialogs, TypeListCountIsBoundedByTheHandle)
 {
-    NavTypeListHandle types = TypeList({FourCC("TEXT")}, 5000);
+    NavTypeListHandle types = TypeList({ FourCC("TEXT") }, 5000);
     qb::headless::CancelFileDialog();
     NavReplyRecord reply;
     NavChooseFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, types, nullptr);
-    EXPECT_EQ(qb::headless::FileDialogsShown().back().types, std::vector<OSType>{FourCC("TEXT")});
+    EXPECT_EQ(qb::headless::FileDialogsShown().back().types, std::vector<OSType> { FourCC("TEXT") });
     DisposeHandle(reinterpret_cast<Handle>(types));
 }
 
@@ -202,7 +205,7 @@ TEST_F(FileDialogs, SaveDialogWithACustomArea)
 {
     gLog = &log;
     Custom custom;
-    custom.itemList = NewHandleClear(2 + 14 * 7);  // a DITL of 7 items
+    custom.itemList = NewHandleClear(2 + 14 * 7); // a DITL of 7 items
     (*custom.itemList)[1] = 6;
     ASSERT_EQ(qb::aliases::MakeFileDesc(dir, typeFSS, &custom.location), noErr);
 
@@ -212,16 +215,19 @@ TEST_F(FileDialogs, SaveDialogWithACustomArea)
     options.saveFileName = CFSTR("Report.rtf");
     options.message = CFSTR("Export the page as:");
     NavDialogRef dialog = nullptr;
-    ASSERT_EQ(NavCreatePutFileDialog(&options, FourCC("RTF "), FourCC("zMK7"), EventProc, &custom, &dialog), noErr);
+    ASSERT_EQ(
+        NavCreatePutFileDialog(&options, FourCC("RTF "), FourCC("zMK7"), EventProc, &custom, &dialog), noErr);
 
-    qb::headless::ChooseInFileDialog({dir + "/Report.rtf"}, {2, 5});
+    qb::headless::ChooseInFileDialog({ dir + "/Report.rtf" }, { 2, 5 });
     ASSERT_EQ(NavDialogRun(dialog), noErr);
-    EXPECT_EQ(log, (std::vector<std::string>{"customize", "start", "item 2", "item 5", "event 0", "accept", "terminate"}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "customize", "start", "item 2", "item 5", "event 0", "accept", "terminate" }));
     auto shown = qb::headless::FileDialogsShown().back();
     EXPECT_EQ(shown.kind, qb::headless::FileDialogShown::Kind::Save);
     EXPECT_EQ(shown.saveName, "Report.rtf");
     EXPECT_EQ(shown.message, "Export the page as:");
-    EXPECT_EQ(shown.folder, dir);  // set by the start step
+    EXPECT_EQ(shown.folder, dir); // set by the start step
     EXPECT_TRUE(shown.customArea);
     EXPECT_EQ(shown.customRect.right, 400);
     EXPECT_EQ(shown.customRect.bottom, 40);
@@ -232,8 +238,8 @@ TEST_F(FileDialogs, SaveDialogWithACustomArea)
     EXPECT_GE(reply.version, 1);
     EXPECT_FALSE(reply.replacing);
     std::vector<DescType> kinds;
-    EXPECT_EQ(Paths(reply, &kinds), std::vector<std::string>{dir});  // the folder, as "fsrf"
-    EXPECT_EQ(kinds, std::vector<DescType>{typeFSRef});
+    EXPECT_EQ(Paths(reply, &kinds), std::vector<std::string> { dir }); // the folder, as "fsrf"
+    EXPECT_EQ(kinds, std::vector<DescType> { typeFSRef });
     EXPECT_EQ(qb::cf::StringToUTF8(reply.saveFileName), "Report.rtf");
     EXPECT_EQ(NavDialogGetUserAction(dialog), kNavUserActionSaveAs);
     NavDisposeReply(&reply);
@@ -241,8 +247,9 @@ TEST_F(FileDialogs, SaveDialogWithACustomArea)
 
     // Over an existing file the reply says it replaces it.
     Put("Old.rtf");
-    ASSERT_EQ(NavCreatePutFileDialog(&options, FourCC("RTF "), FourCC("zMK7"), nullptr, nullptr, &dialog), noErr);
-    qb::headless::ChooseInFileDialog({dir + "/Old.rtf"});
+    ASSERT_EQ(
+        NavCreatePutFileDialog(&options, FourCC("RTF "), FourCC("zMK7"), nullptr, nullptr, &dialog), noErr);
+    qb::headless::ChooseInFileDialog({ dir + "/Old.rtf" });
     ASSERT_EQ(NavDialogRun(dialog), noErr);
     ASSERT_EQ(NavDialogGetReply(dialog, &reply), noErr);
     EXPECT_TRUE(reply.replacing);
@@ -261,10 +268,11 @@ TEST_F(FileDialogs, TheEventProcedureCanCancel)
     custom.cancelOnItem = true;
     ASSERT_EQ(qb::aliases::MakeFileDesc(dir, typeFSS, &custom.location), noErr);
     NavDialogRef dialog = nullptr;
-    ASSERT_EQ(NavCreatePutFileDialog(nullptr, FourCC("TEXT"), FourCC("zMK7"), EventProc, &custom, &dialog), noErr);
-    qb::headless::ChooseInFileDialog({dir + "/x.txt"}, {1, 2});
+    ASSERT_EQ(
+        NavCreatePutFileDialog(nullptr, FourCC("TEXT"), FourCC("zMK7"), EventProc, &custom, &dialog), noErr);
+    qb::headless::ChooseInFileDialog({ dir + "/x.txt" }, { 1, 2 });
     ASSERT_EQ(NavDialogRun(dialog), noErr);
-    EXPECT_EQ(log, (std::vector<std::string>{"customize", "start", "item 1", "cancel", "terminate"}));
+    EXPECT_EQ(log, (std::vector<std::string> { "customize", "start", "item 1", "cancel", "terminate" }));
     NavReplyRecord reply;
     EXPECT_EQ(NavDialogGetReply(dialog, &reply), userCanceledErr);
     EXPECT_FALSE(reply.validRecord);
@@ -280,7 +288,7 @@ TEST_F(FileDialogs, ControlCallsNeedARunningDialog)
     short first = 0;
     EXPECT_EQ(NavCustomControl(dialog, kNavCtlGetFirstControlID, &first), paramErr);
     NavReplyRecord reply;
-    EXPECT_EQ(NavDialogGetReply(dialog, &reply), paramErr);  // not run yet
+    EXPECT_EQ(NavDialogGetReply(dialog, &reply), paramErr); // not run yet
     NavDialogDispose(dialog);
     EXPECT_GE(NavLibraryVersion(), 16875520u);
 }
@@ -288,11 +296,12 @@ TEST_F(FileDialogs, ControlCallsNeedARunningDialog)
 TEST_F(FileDialogs, ChooseFolderAnswersTheFolder)
 {
     std::filesystem::create_directories(dir + "/Import");
-    qb::headless::ChooseInFileDialog({dir + "/Import"});
+    qb::headless::ChooseInFileDialog({ dir + "/Import" });
     NavReplyRecord reply;
     ASSERT_EQ(NavChooseFolder(nullptr, &reply, nullptr, nullptr, nullptr, nullptr), noErr);
-    EXPECT_EQ(Paths(reply), std::vector<std::string>{dir + "/Import"});
-    EXPECT_EQ(qb::headless::FileDialogsShown().back().kind, qb::headless::FileDialogShown::Kind::ChooseFolder);
+    EXPECT_EQ(Paths(reply), std::vector<std::string> { dir + "/Import" });
+    EXPECT_EQ(
+        qb::headless::FileDialogsShown().back().kind, qb::headless::FileDialogShown::Kind::ChooseFolder);
     NavDisposeReply(&reply);
 }
 
@@ -306,14 +315,14 @@ TEST_F(FileDialogs, TypeFilterUsesStoredOrInferredTypes)
         std::vector<OSType> types;
         bool match;
     } cases[] = {
-        {text, {FourCC("TEXT")}, true},
-        {text, {FourCC("zNDB"), FourCC("zNDX")}, false},
-        {text, {}, true},
-        {text, {FourCC("PICT"), FourCC("****")}, true},
-        {app, {FourCC("APPL")}, true},
-        {dir + "/sub", {FourCC("fold")}, true},
-        {dir + "/sub", {FourCC("TEXT")}, false},
-        {dir + "/missing", {FourCC("TEXT")}, false},
+        { text, { FourCC("TEXT") }, true },
+        { text, { FourCC("zNDB"), FourCC("zNDX") }, false },
+        { text, {}, true },
+        { text, { FourCC("PICT"), FourCC("****") }, true },
+        { app, { FourCC("APPL") }, true },
+        { dir + "/sub", { FourCC("fold") }, true },
+        { dir + "/sub", { FourCC("TEXT") }, false },
+        { dir + "/missing", { FourCC("TEXT") }, false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(TypeMatches(c.path, c.types), c.match) << c.path;

@@ -17,11 +17,12 @@ using namespace qb;
 
 namespace {
 
-constexpr Rect kBounds{0, 0, 100, 120};
+constexpr Rect kBounds { 0, 0, 100, 120 };
 
 // An offscreen world made current for the test's lifetime, erased to white.
 struct World : qb::test::OffscreenWorld {
-    explicit World(const Rect& bounds = kBounds, short depth = 32) : OffscreenWorld(bounds, depth)
+    explicit World(const Rect& bounds = kBounds, short depth = 32)
+        : OffscreenWorld(bounds, depth)
     {
         EraseRect(&bounds);
     }
@@ -44,10 +45,10 @@ PixPatHandle CheckerPixPat(uint32_t a, uint32_t b)
 {
     PixPatHandle pp = NewPixPat();
     SetHandleSize((*pp)->patData, 16);
-    uint32_t px[4] = {a, b, b, a};
+    uint32_t px[4] = { a, b, b, a };
     std::memcpy(*(*pp)->patData, px, 16);
     PixMap& pm = **(*pp)->patMap;
-    pm.bounds = Rect{0, 0, 2, 2};
+    pm.bounds = Rect { 0, 0, 2, 2 };
     pm.rowBytes = int16_t(0x8000 | 8);
     pm.longRowBytes = 0;
     pm.pixelSize = 32;
@@ -64,7 +65,7 @@ void DrawPatternScene()
 {
     Rect r;
     PixPatHandle rgb = NewPixPat();
-    const RGBColor teal{0x0000, 0x8080, 0x8080};
+    const RGBColor teal { 0x0000, 0x8080, 0x8080 };
     MakeRGBPat(rgb, &teal);
     SetRect(&r, 2, 2, 30, 20);
     FillCRect(&r, rgb);
@@ -91,7 +92,8 @@ void DrawPatternScene()
 // Shapes, pens, patterns, colours, clipping, polygons, regions and pixel copies.
 void DrawScene()
 {
-    const RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF}, yellow{0xFFFF, 0xFFFF, 0}, grey{0x8000, 0x8000, 0x8000};
+    const RGBColor red { 0xFFFF, 0, 0 }, blue { 0, 0, 0xFFFF }, yellow { 0xFFFF, 0xFFFF, 0 },
+        grey { 0x8000, 0x8000, 0x8000 };
     Pattern gray, ltGray, dkGray;
     GetQDGlobalsGray(&gray);
     GetQDGlobalsLightGray(&ltGray);
@@ -147,7 +149,7 @@ void DrawScene()
     SetRect(&r, 5, 82, 30, 98);
     FrameRect(&r);
     SetRect(&r, 12, 86, 22, 94);
-    FrameRect(&r);  // a hole
+    FrameRect(&r); // a hole
     CloseRgn(rgn);
     RGBForeColor(&blue);
     PaintRgn(rgn);
@@ -159,7 +161,7 @@ void DrawScene()
     SetRect(&r, 0, 0, 20, 20);
     PaintRect(&r);
     PenNormal();
-    RGBColor op{0x6666, 0x6666, 0x6666};
+    RGBColor op { 0x6666, 0x6666, 0x6666 };
     OpColor(&op);
     PenMode(blend);
     RGBForeColor(&red);
@@ -191,22 +193,22 @@ void CopyScene(GWorldPtr source)
 {
     GrafPtr port = nullptr;
     GetPort(&port);
-    Rect src{0, 0, 8, 8}, dst{40, 90, 56, 106};
+    Rect src { 0, 0, 8, 8 }, dst { 40, 90, 56, 106 };
     CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(port), &src, &dst, srcCopy, nullptr);
     RgnHandle mask = NewRgn();
-    Rect half{60, 92, 68, 100};
+    Rect half { 60, 92, 68, 100 };
     RectRgn(mask, &half);
-    Rect dst2{58, 90, 74, 106};
+    Rect dst2 { 58, 90, 74, 106 };
     CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(port), &src, &dst2, srcCopy, mask);
     DisposeRgn(mask);
 
-    static uint8_t bits[2 * 6] = {0xF0, 0, 0x90, 0, 0x90, 0, 0xF0, 0, 0x0F, 0, 0x0F, 0};
+    static uint8_t bits[2 * 6] = { 0xF0, 0, 0x90, 0, 0x90, 0, 0xF0, 0, 0x0F, 0, 0x0F, 0 };
     BitMap bm;
     bm.baseAddr = reinterpret_cast<Ptr>(bits);
     bm.rowBytes = 2;
-    bm.bounds = {0, 0, 6, 8};
-    Rect bsrc{0, 0, 6, 8}, bdst{80, 2, 86, 10};
-    const RGBColor green{0, 0x8000, 0}, pink{0xFFFF, 0xC000, 0xC000};
+    bm.bounds = { 0, 0, 6, 8 };
+    Rect bsrc { 0, 0, 6, 8 }, bdst { 80, 2, 86, 10 };
+    const RGBColor green { 0, 0x8000, 0 }, pink { 0xFFFF, 0xC000, 0xC000 };
     RGBForeColor(&green);
     RGBBackColor(&pink);
     CopyBits(&bm, GetPortBitMapForCopyBits(port), &bsrc, &bdst, srcCopy, nullptr);
@@ -218,11 +220,11 @@ class PicturesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Rect sb{0, 0, 8, 8};
+        Rect sb { 0, 0, 8, 8 };
         source_ = std::make_unique<World>(sb);
         for (int v = 0; v < 8; ++v)
             for (int h = 0; h < 8; ++h) {
-                RGBColor c{uint16_t(h * 0x2000), uint16_t(v * 0x2000), 0x8000};
+                RGBColor c { uint16_t(h * 0x2000), uint16_t(v * 0x2000), 0x8000 };
                 SetCPixel(short(h), short(v), &c);
             }
     }
@@ -286,15 +288,15 @@ TEST_F(PicturesTest, PixelPatternsPlayBackExactly)
 
 TEST_F(PicturesTest, PlaybackMapsTheFrameOntoTheDestination)
 {
-    Rect frame{10, 10, 20, 30};  // 20 wide, 10 high
+    Rect frame { 10, 10, 20, 30 }; // 20 wide, 10 high
     World recording;
     PicHandle pic = OpenPicture(&frame);
-    Rect r{10, 10, 15, 20};
+    Rect r { 10, 10, 15, 20 };
     PaintRect(&r);
     ClosePicture();
 
     World played;
-    Rect dst{0, 0, 40, 80};  // four times larger
+    Rect dst { 0, 0, 40, 80 }; // four times larger
     DrawPicture(pic, &dst);
     EXPECT_EQ(played.pixel(0, 0), 0xFF000000u);
     EXPECT_EQ(played.pixel(39, 19), 0xFF000000u);
@@ -306,12 +308,12 @@ TEST_F(PicturesTest, PlaybackMapsTheFrameOntoTheDestination)
 // The box of the pixels that are not white (empty when there is none).
 Rect InkBox(const World& w, const Rect& area)
 {
-    Rect box{0, 0, 0, 0};
+    Rect box { 0, 0, 0, 0 };
     for (int v = area.top; v < area.bottom; ++v)
         for (int h = area.left; h < area.right; ++h) {
             if (w.pixel(h, v) == 0xFFFFFFFFu)
                 continue;
-            Rect px{int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1)};
+            Rect px { int16_t(v), int16_t(h), int16_t(v + 1), int16_t(h + 1) };
             if (EmptyRect(&box))
                 box = px;
             else
@@ -324,8 +326,8 @@ Rect InkBox(const World& w, const Rect& area)
 // where the scaled frame puts it.
 TEST_F(PicturesTest, TextPlaysBackScaledWithTheFrame)
 {
-    const Rect frame{0, 0, 40, 80};
-    const Rect world{0, 0, 100, 200};
+    const Rect frame { 0, 0, 40, 80 };
+    const Rect world { 0, 0, 100, 200 };
     PicHandle pic = nullptr;
     {
         World recording(world);
@@ -338,7 +340,7 @@ TEST_F(PicturesTest, TextPlaysBackScaledWithTheFrame)
     }
     ASSERT_NE(pic, nullptr);
     // Playback draws text before any other text call has set the text layer up.
-    qd::SetTextHooks(qd::TextHooks{});
+    qd::SetTextHooks(qd::TextHooks {});
     World one(world);
     DrawPicture(pic, &frame);
     Rect base = InkBox(one, world);
@@ -350,10 +352,10 @@ TEST_F(PicturesTest, TextPlaysBackScaledWithTheFrame)
         Rect dst;
         double sx, sy;
     } cases[] = {
-        {{0, 0, 80, 160}, 2, 2},
-        {{0, 0, 40, 160}, 2, 1},
-        {{0, 0, 100, 80}, 1, 2.5},
-        {{0, 0, 20, 40}, 0.5, 0.5},
+        { { 0, 0, 80, 160 }, 2, 2 },
+        { { 0, 0, 40, 160 }, 2, 1 },
+        { { 0, 0, 100, 80 }, 1, 2.5 },
+        { { 0, 0, 20, 40 }, 0.5, 0.5 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "sx " << c.sx << " sy " << c.sy);
@@ -384,7 +386,7 @@ TEST_F(PicturesTest, CommentsReachTheCommentProcedure)
     std::memcpy(*data, "abcd", 4);
     PicComment(100, 4, data);
     DisposeHandle(data);
-    Rect r{1, 1, 5, 5};
+    Rect r { 1, 1, 5, 5 };
     PaintRect(&r);
     ClosePicture();
 
@@ -404,13 +406,13 @@ TEST_F(PicturesTest, CommentsReachTheCommentProcedure)
     KillPicture(pic);
 }
 
-void NoRect(GrafVerb, const Rect*) {}
+void NoRect(GrafVerb, const Rect*) { }
 
 TEST_F(PicturesTest, NullDrawingProceduresDrawNothing)
 {
     World recording;
     PicHandle pic = OpenPicture(&kBounds);
-    Rect r{0, 0, 50, 50};
+    Rect r { 0, 0, 50, 50 };
     PaintRect(&r);
     ClosePicture();
 
@@ -428,17 +430,17 @@ TEST_F(PicturesTest, NullDrawingProceduresDrawNothing)
 TEST_F(PicturesTest, ADamagedPictureDrawsWhatPrecedesTheDamage)
 {
     pict::PictWriter w(kBounds);
-    Rect a{0, 0, 10, 10};
-    w.rect(pict::kOpFrameRect + 1, a);  // paintRect
-    w.opcode(pict::kOpPackBitsRect);    // a bit map whose rows are cut off
+    Rect a { 0, 0, 10, 10 };
+    w.rect(pict::kOpFrameRect + 1, a); // paintRect
+    w.opcode(pict::kOpPackBitsRect); // a bit map whose rows are cut off
     w.data().u16(2);
-    pict::WriteRect(w.data(), {0, 0, 500, 16});
-    pict::WriteRect(w.data(), {0, 0, 500, 16});
-    pict::WriteRect(w.data(), {20, 20, 520, 36});
+    pict::WriteRect(w.data(), { 0, 0, 500, 16 });
+    pict::WriteRect(w.data(), { 0, 0, 500, 16 });
+    pict::WriteRect(w.data(), { 20, 20, 520, 36 });
     w.data().u16(0);
     w.data().zeros(10);
     std::vector<uint8_t> bytes = w.finish();
-    bytes.resize(bytes.size() - 2);  // and no end opcode
+    bytes.resize(bytes.size() - 2); // and no end opcode
 
     World played;
     EXPECT_EQ(pictures::PlayPicture(bytes.data(), bytes.size(), kBounds), pict::PictStatus::Truncated);
@@ -458,7 +460,7 @@ TEST_F(PicturesTest, PixelMapsBecomePictures)
     PicHandle pic = pictures::PictureFromPixMap(*GetGWorldPixMap(source_->get()));
     ASSERT_NE(pic, nullptr);
     World played;
-    Rect dst{0, 0, 8, 8};
+    Rect dst { 0, 0, 8, 8 };
     DrawPicture(pic, &dst);
     EXPECT_EQ(played.pixel(3, 5), source_->pixel(3, 5));
     EXPECT_EQ(played.pixel(7, 7), source_->pixel(7, 7));
@@ -467,15 +469,15 @@ TEST_F(PicturesTest, PixelMapsBecomePictures)
 
 TEST(PictureComments, CarryBaselines)
 {
-    const uint8_t k100[8] = {0xB7, 0x78, 0x70, 0x72, 0, 0, 0x00, 0x0C};
+    const uint8_t k100[8] = { 0xB7, 0x78, 0x70, 0x72, 0, 0, 0x00, 0x0C };
     short b = 0;
     EXPECT_TRUE(pictures::BaselineFromComment(100, k100, 8, &b));
     EXPECT_EQ(b, 12);
     EXPECT_FALSE(pictures::BaselineFromComment(100, k100, 7, &b));
-    uint8_t k498[22] = {0};
+    uint8_t k498[22] = { 0 };
     k498[4] = 0xFF;
     k498[5] = 0xFE;
-    const uint8_t tail[8] = {0x47, 0x72, 0x89, 0x70, 0x68, 0xAF, 0x62, 0x6A};
+    const uint8_t tail[8] = { 0x47, 0x72, 0x89, 0x70, 0x68, 0xAF, 0x62, 0x6A };
     std::memcpy(k498 + 14, tail, 8);
     EXPECT_TRUE(pictures::BaselineFromComment(498, k498, 22, &b));
     EXPECT_EQ(b, -2);

@@ -88,7 +88,7 @@ TEST_F(GtkPrinting, DocumentGoesToTheFilePrinter)
         PMGetGrafPtr(context, &port);
         GetPort(&saved);
         SetPort(port);
-        Rect r{10, 10, 100, 100};
+        Rect r { 10, 10, 100, 100 };
         PaintRect(&r);
         SetPort(saved);
         ASSERT_EQ(PMEndPage(context), noErr);
@@ -98,8 +98,7 @@ TEST_F(GtkPrinting, DocumentGoesToTheFilePrinter)
     gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
     std::string pdf;
     while (g_get_monotonic_time() < end) {
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
+        while (g_main_context_iteration(nullptr, FALSE)) { }
         std::ifstream f(out, std::ios::binary);
         pdf.assign(std::istreambuf_iterator<char>(f), {});
         if (pdf.find("%%EOF") != std::string::npos)

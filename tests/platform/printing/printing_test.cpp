@@ -98,7 +98,7 @@ TEST_F(Printing, DefaultPageIsLetterWithA576By720Page)
 
 TEST_F(Printing, TwoPagesMakeATwoPagePdf)
 {
-    ASSERT_EQ(PrintPages({Rect{10, 10, 60, 110}, Rect{300, 200, 400, 300}}), noErr);
+    ASSERT_EQ(PrintPages({ Rect { 10, 10, 60, 110 }, Rect { 300, 200, 400, 300 } }), noErr);
     auto docs = qb::headless::PrintedDocuments();
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(docs[0].pages, 2);
@@ -114,20 +114,21 @@ TEST_F(Printing, TwoPagesMakeATwoPagePdf)
     EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
 
     // Each page shows its own drawing, placed inside the margins (18 left, 36 top).
-    qb::headless::PrintedPage one = qb::headless::LastDocumentPage(0), two = qb::headless::LastDocumentPage(1);
+    qb::headless::PrintedPage one = qb::headless::LastDocumentPage(0),
+                              two = qb::headless::LastDocumentPage(1);
     ASSERT_EQ(one.width, 612);
     ASSERT_EQ(one.height, 792);
     EXPECT_TRUE(Black(one.At(18 + 60, 36 + 35)));
     EXPECT_TRUE(White(one.At(18 + 250, 36 + 350)));
     EXPECT_TRUE(Black(two.At(18 + 250, 36 + 350)));
     EXPECT_TRUE(White(two.At(18 + 60, 36 + 35)));
-    EXPECT_TRUE(White(one.At(10, 10)));  // nothing in the margin
+    EXPECT_TRUE(White(one.At(10, 10))); // nothing in the margin
 }
 
 TEST_F(Printing, ScaleShrinksThePrintedDrawing)
 {
     ASSERT_EQ(PMSetScale(format, 50), noErr);
-    ASSERT_EQ(PrintPages({Rect{0, 0, 200, 200}}), noErr);
+    ASSERT_EQ(PrintPages({ Rect { 0, 0, 200, 200 } }), noErr);
     qb::headless::PrintedPage p = qb::headless::LastDocumentPage(0);
     EXPECT_TRUE(Black(p.At(18 + 95, 36 + 95)));
     EXPECT_TRUE(White(p.At(18 + 105, 36 + 105)));
@@ -159,10 +160,10 @@ TEST_F(Printing, TextIsPrinted)
 TEST_F(Printing, CancelDuringPrintingSendsNothing)
 {
     qb::headless::CancelPrintingAtPage(2);
-    EXPECT_EQ(PrintPages({Rect{0, 0, 10, 10}, Rect{0, 0, 10, 10}, Rect{0, 0, 10, 10}}), kPMCancel);
+    EXPECT_EQ(PrintPages({ Rect { 0, 0, 10, 10 }, Rect { 0, 0, 10, 10 }, Rect { 0, 0, 10, 10 } }), kPMCancel);
     EXPECT_TRUE(qb::headless::PrintedDocuments().empty());
     // The next document is not cancelled.
-    EXPECT_EQ(PrintPages({Rect{0, 0, 10, 10}}), noErr);
+    EXPECT_EQ(PrintPages({ Rect { 0, 0, 10, 10 } }), noErr);
     EXPECT_EQ(qb::headless::PrintedDocuments().size(), 1u);
 }
 
@@ -199,14 +200,14 @@ TEST_F(Printing, CallsOutsideTheOpenSystemAreOutOfScope)
 
 TEST_F(Printing, FlattenedFormatRoundTrips)
 {
-    qb::headless::AnswerPageSetupDialog({true, "iso_a4", 2, 0});
+    qb::headless::AnswerPageSetupDialog({ true, "iso_a4", 2, 0 });
     Boolean accepted = false;
     ASSERT_EQ(PMPageSetupDialog(format, &accepted), noErr);
     EXPECT_TRUE(accepted);
     ASSERT_EQ(PMSetScale(format, 80), noErr);
     PMRect before;
     ASSERT_EQ(PMGetAdjustedPaperRect(format, &before), noErr);
-    EXPECT_NEAR(before.right - before.left, 841.89 / 0.8, 0.5);  // landscape A4 at 80 %
+    EXPECT_NEAR(before.right - before.left, 841.89 / 0.8, 0.5); // landscape A4 at 80 %
 
     Handle flat = nullptr;
     ASSERT_EQ(PMFlattenPageFormat(format, &flat), noErr);
@@ -241,21 +242,28 @@ TEST_F(Printing, ForeignOrDamagedFormatsGiveTheDefault)
         v[6] = uint8_t(n >> 24), v[7] = uint8_t(n >> 16), v[8] = uint8_t(n >> 8), v[9] = uint8_t(n);
         return v;
     };
-    std::string tinyPaper = "[Page Setup]\nPPDName=\nDisplayName=x\nWidth=1\nHeight=1\nTopMargin=0\nBottomMargin=0\n"
-                            "LeftMargin=0\nRightMargin=0\nOrientation=portrait\n";
+    std::string tinyPaper
+        = "[Page Setup]\nPPDName=\nDisplayName=x\nWidth=1\nHeight=1\nTopMargin=0\nBottomMargin=0\n"
+          "LeftMargin=0\nRightMargin=0\nOrientation=portrait\n";
     std::string tinyBytes = std::string("KVPF\0\1\0\0\0", 9) + char(tinyPaper.size()) + tinyPaper;
     std::vector<uint8_t> tiny(tinyBytes.begin(), tinyBytes.end());
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
     } cases[] = {
-        {"an old print record", std::vector<uint8_t>(120, 0x11)},
-        {"empty", {}},
-        {"header only", std::vector<uint8_t>(valid.begin(), valid.begin() + 10)},
-        {"length past the end", withLength(valid, uint32_t(valid.size()))},
-        {"another version", [&] { auto v = valid; v[5] = 2; return v; }()},
-        {"key-file text that is not one", withLength({'K', 'V', 'P', 'F', 0, 1, 0, 0, 0, 0, '[', 0xFF}, 2)},
-        {"a 1-point paper", tiny},
+        { "an old print record", std::vector<uint8_t>(120, 0x11) },
+        { "empty", {} },
+        { "header only", std::vector<uint8_t>(valid.begin(), valid.begin() + 10) },
+        { "length past the end", withLength(valid, uint32_t(valid.size())) },
+        { "another version",
+            [&] {
+                auto v = valid;
+                v[5] = 2;
+                return v;
+            }() },
+        { "key-file text that is not one",
+            withLength({ 'K', 'V', 'P', 'F', 0, 1, 0, 0, 0, 0, '[', 0xFF }, 2) },
+        { "a 1-point paper", tiny },
     };
     for (const Case& c : cases) {
         Handle h = NewHandle(Size(c.bytes.size()));
@@ -291,8 +299,8 @@ TEST_F(Printing, PrintSettingsAndTheirDialog)
     EXPECT_EQ(last, kPMPrintAllPages);
     EXPECT_EQ(copies, 1u);
 
-    qb::headless::AnswerPrintDialog({true, 2, 5, 3});
-    qb::headless::AnswerPrintDialog({false});
+    qb::headless::AnswerPrintDialog({ true, 2, 5, 3 });
+    qb::headless::AnswerPrintDialog({ false });
     Boolean accepted = false;
     ASSERT_EQ(PMPrintDialog(settings, format, &accepted), noErr);
     EXPECT_TRUE(accepted);
@@ -314,14 +322,14 @@ TEST_F(Printing, PrintSettingsAndTheirDialog)
     EXPECT_EQ(PMSetFirstPage(settings, 4, false), noErr);
     Boolean changed = false;
     ASSERT_EQ(PMValidatePrintSettings(settings, &changed), noErr);
-    EXPECT_TRUE(changed);  // last before first
+    EXPECT_TRUE(changed); // last before first
     PMGetLastPage(settings, &last);
     EXPECT_EQ(last, 4u);
 }
 
 TEST_F(Printing, CancelledPageSetupKeepsTheFormat)
 {
-    qb::headless::AnswerPageSetupDialog({false, "iso_a4", 2, 50});
+    qb::headless::AnswerPageSetupDialog({ false, "iso_a4", 2, 50 });
     Boolean accepted = true;
     ASSERT_EQ(PMPageSetupDialog(format, &accepted), noErr);
     EXPECT_FALSE(accepted);

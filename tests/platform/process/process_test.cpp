@@ -29,9 +29,18 @@ TEST_F(GestaltTest, FixedSelectorsGiveTheirConstants)
         SInt32 value;
     };
     const Case cases[] = {
-        {FourCC("sysv"), 0x1040}, {FourCC("apvr"), 0x0110}, {FourCC("appr"), 0x01}, {FourCC("os  "), 0x03},
-        {FourCC("evnt"), 0x01},   {FourCC("alis"), 0x01},   {FourCC("edtn"), 0x01}, {FourCC("help"), 0x01},
-        {FourCC("scr#"), 1},      {FourCC("drag"), 0x0B},   {FourCC("te  "), 6},    {FourCC("cbon"), 0x0160},
+        { FourCC("sysv"), 0x1040 },
+        { FourCC("apvr"), 0x0110 },
+        { FourCC("appr"), 0x01 },
+        { FourCC("os  "), 0x03 },
+        { FourCC("evnt"), 0x01 },
+        { FourCC("alis"), 0x01 },
+        { FourCC("edtn"), 0x01 },
+        { FourCC("help"), 0x01 },
+        { FourCC("scr#"), 1 },
+        { FourCC("drag"), 0x0B },
+        { FourCC("te  "), 6 },
+        { FourCC("cbon"), 0x0160 },
     };
     for (const Case& c : cases) {
         SInt32 r = -1;
@@ -41,7 +50,7 @@ TEST_F(GestaltTest, FixedSelectorsGiveTheirConstants)
     // What the callers test.
     SInt32 sysv = 0;
     Gestalt(gestaltSystemVersion, &sysv);
-    for (SInt32 v : {0x0850, 0x0900, 0x1000, 0x1020})
+    for (SInt32 v : { 0x0850, 0x0900, 0x1000, 0x1020 })
         EXPECT_GE(sysv, v);
     SInt32 drag = 0;
     Gestalt(gestaltDragMgrAttr, &drag);
@@ -57,7 +66,7 @@ TEST_F(GestaltTest, FixedSelectorsGiveTheirConstants)
 TEST_F(GestaltTest, ProbesAndOverrides)
 {
     SInt32 r = -1;
-    EXPECT_EQ(Gestalt(gestaltQuickTimeVersion, &r), gestaltUndefSelectorErr);   // no media layer
+    EXPECT_EQ(Gestalt(gestaltQuickTimeVersion, &r), gestaltUndefSelectorErr); // no media layer
     qb::process::SetGestaltProbe(gestaltQuickTimeVersion, [](SInt32* v) {
         *v = 0x07000000;
         return true;
@@ -89,7 +98,7 @@ TEST(Processes, OurselvesOnly)
     EXPECT_EQ(cur.lowLongOfPSN, 2u);
 
     // The walk from {0, 0} finds us, then ends.
-    ProcessSerialNumber p{0, kNoProcess};
+    ProcessSerialNumber p { 0, kNoProcess };
     ASSERT_EQ(GetNextProcess(&p), noErr);
     Boolean same = false;
     ASSERT_EQ(SameProcess(&p, &cur, &same), noErr);
@@ -161,9 +170,9 @@ TEST(Bundles, NothingLoadsAndTheThresholdIsNine)
     EXPECT_FALSE(CFBundleLoadExecutable(nullptr));
     EXPECT_EQ(CFBundleGetFunctionPointerForName(nullptr, CFSTR("SwapQDTextFlags")), nullptr);
     Boolean valid = false;
-    EXPECT_EQ(CFPreferencesGetAppIntegerValue(CFSTR("AppleAntiAliasingThreshold"), kCFPreferencesCurrentApplication,
-                                              &valid),
-              9);
+    EXPECT_EQ(CFPreferencesGetAppIntegerValue(
+                  CFSTR("AppleAntiAliasingThreshold"), kCFPreferencesCurrentApplication, &valid),
+        9);
     EXPECT_TRUE(valid);
     EXPECT_EQ(CFPreferencesGetAppIntegerValue(CFSTR("Other"), kCFPreferencesCurrentApplication, &valid), 0);
     EXPECT_FALSE(valid);

@@ -7,63 +7,63 @@ namespace {
 
 RGBColor C(uint32_t rgb)
 {
-    return RGBColor{uint16_t(((rgb >> 16) & 0xFF) * 0x101), uint16_t(((rgb >> 8) & 0xFF) * 0x101),
-                    uint16_t((rgb & 0xFF) * 0x101)};
+    return RGBColor { uint16_t(((rgb >> 16) & 0xFF) * 0x101), uint16_t(((rgb >> 8) & 0xFF) * 0x101),
+        uint16_t((rgb & 0xFF) * 0x101) };
 }
 
 struct ModeCase {
     const char* name;
     short mode;
-    bool bit;        // the pattern bit under the pixel
-    uint32_t fg;     // foreground (the source colour of the arithmetic modes)
-    uint32_t dst;    // the pixel before
-    uint32_t op;     // OpColor (blend weight or pin)
-    uint32_t want;   // the pixel after
+    bool bit; // the pattern bit under the pixel
+    uint32_t fg; // foreground (the source colour of the arithmetic modes)
+    uint32_t dst; // the pixel before
+    uint32_t op; // OpColor (blend weight or pin)
+    uint32_t want; // the pixel after
 };
 
 constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 
 const ModeCase kPatternModes[] = {
-    {"patCopy on", patCopy, true, kBlack, 0x123456, 0, kBlack},
-    {"patCopy off gives background", patCopy, false, kBlack, 0x123456, 0, kWhite},
-    {"patCopy colour", patCopy, true, 0xFF0000, kWhite, 0, 0xFF0000},
-    {"patOr on", patOr, true, kBlack, 0x123456, 0, kBlack},
-    {"patOr off leaves", patOr, false, kBlack, 0x123456, 0, 0x123456},
-    {"patOr colour", patOr, true, 0x00FF00, 0x123456, 0, 0x00FF00},
-    {"patXor on inverts", patXor, true, kBlack, 0x123456, 0, 0xEDCBA9},
-    {"patXor off leaves", patXor, false, kBlack, 0x123456, 0, 0x123456},
-    {"patBic on gives background", patBic, true, kBlack, 0x123456, 0, kWhite},
-    {"patBic off leaves", patBic, false, kBlack, 0x123456, 0, 0x123456},
-    {"notPatCopy on", notPatCopy, true, kBlack, 0x123456, 0, kWhite},
-    {"notPatCopy off", notPatCopy, false, kBlack, 0x123456, 0, kBlack},
-    {"notPatOr off", notPatOr, false, kBlack, 0x123456, 0, kBlack},
-    {"notPatOr on leaves", notPatOr, true, kBlack, 0x123456, 0, 0x123456},
-    {"notPatXor off inverts", notPatXor, false, kBlack, 0x123456, 0, 0xEDCBA9},
-    {"notPatXor on leaves", notPatXor, true, kBlack, 0x123456, 0, 0x123456},
-    {"notPatBic off", notPatBic, false, kBlack, 0x123456, 0, kWhite},
-    {"notPatBic on leaves", notPatBic, true, kBlack, 0x123456, 0, 0x123456},
-    {"source modes act as pattern modes for shapes", srcXor, true, kBlack, 0x000000, 0, kWhite},
-    {"blend 40 %", blend, true, kBlack, kWhite, 0x666666, 0x999999},
-    {"blend weights each channel", blend, true, 0xFF0000, 0x0000FF, 0xFF0000, 0xFF00FF},
-    {"addPin under the pin", addPin, true, 0x404040, 0x606060, 0xC0C0C0, 0xA0A0A0},
-    {"addPin pinned", addPin, true, 0x404040, 0x909090, 0xC0C0C0, 0xC0C0C0},
-    {"addOver wraps", addOver, true, 0x808080, 0x909090, 0, 0x101010},
-    {"subPin above the pin", subPin, true, 0x202020, 0x909090, 0x404040, 0x707070},
-    {"subPin pinned", subPin, true, 0x404040, 0x909090, 0x606060, 0x606060},
-    {"subPin darkens by 0x44 down to black", subPin, true, 0x444444, 0x303030, 0, 0x000000},
-    {"subOver wraps", subOver, true, 0x404040, 0x202020, 0, 0xE0E0E0},
-    {"adMax", adMax, true, 0x204080, 0x402010, 0, 0x404080},
-    {"adMin darkens only", adMin, true, 0x204080, 0x402010, 0, 0x202010},
-    {"arithmetic off-bits use the background", adMin, false, kBlack, 0x808080, 0, 0x808080},
-    {"transparent on", transparent, true, 0x00FF00, 0x123456, 0, 0x00FF00},
-    {"transparent off leaves", transparent, false, 0x00FF00, 0x123456, 0, 0x123456},
-    {"hilite turns background into highlight", hilite, true, kBlack, kWhite, 0, 0xB5D5FF},
-    {"hilite turns highlight into background", hilite, true, kBlack, 0xB5D5FF, 0, kWhite},
-    {"hilite leaves other colours", hilite, true, kBlack, 0x123456, 0, 0x123456},
-    {"dither flag is ignored", short(patCopy | ditherCopy), true, 0x0000FF, kWhite, 0, 0x0000FF},
+    { "patCopy on", patCopy, true, kBlack, 0x123456, 0, kBlack },
+    { "patCopy off gives background", patCopy, false, kBlack, 0x123456, 0, kWhite },
+    { "patCopy colour", patCopy, true, 0xFF0000, kWhite, 0, 0xFF0000 },
+    { "patOr on", patOr, true, kBlack, 0x123456, 0, kBlack },
+    { "patOr off leaves", patOr, false, kBlack, 0x123456, 0, 0x123456 },
+    { "patOr colour", patOr, true, 0x00FF00, 0x123456, 0, 0x00FF00 },
+    { "patXor on inverts", patXor, true, kBlack, 0x123456, 0, 0xEDCBA9 },
+    { "patXor off leaves", patXor, false, kBlack, 0x123456, 0, 0x123456 },
+    { "patBic on gives background", patBic, true, kBlack, 0x123456, 0, kWhite },
+    { "patBic off leaves", patBic, false, kBlack, 0x123456, 0, 0x123456 },
+    { "notPatCopy on", notPatCopy, true, kBlack, 0x123456, 0, kWhite },
+    { "notPatCopy off", notPatCopy, false, kBlack, 0x123456, 0, kBlack },
+    { "notPatOr off", notPatOr, false, kBlack, 0x123456, 0, kBlack },
+    { "notPatOr on leaves", notPatOr, true, kBlack, 0x123456, 0, 0x123456 },
+    { "notPatXor off inverts", notPatXor, false, kBlack, 0x123456, 0, 0xEDCBA9 },
+    { "notPatXor on leaves", notPatXor, true, kBlack, 0x123456, 0, 0x123456 },
+    { "notPatBic off", notPatBic, false, kBlack, 0x123456, 0, kWhite },
+    { "notPatBic on leaves", notPatBic, true, kBlack, 0x123456, 0, 0x123456 },
+    { "source modes act as pattern modes for shapes", srcXor, true, kBlack, 0x000000, 0, kWhite },
+    { "blend 40 %", blend, true, kBlack, kWhite, 0x666666, 0x999999 },
+    { "blend weights each channel", blend, true, 0xFF0000, 0x0000FF, 0xFF0000, 0xFF00FF },
+    { "addPin under the pin", addPin, true, 0x404040, 0x606060, 0xC0C0C0, 0xA0A0A0 },
+    { "addPin pinned", addPin, true, 0x404040, 0x909090, 0xC0C0C0, 0xC0C0C0 },
+    { "addOver wraps", addOver, true, 0x808080, 0x909090, 0, 0x101010 },
+    { "subPin above the pin", subPin, true, 0x202020, 0x909090, 0x404040, 0x707070 },
+    { "subPin pinned", subPin, true, 0x404040, 0x909090, 0x606060, 0x606060 },
+    { "subPin darkens by 0x44 down to black", subPin, true, 0x444444, 0x303030, 0, 0x000000 },
+    { "subOver wraps", subOver, true, 0x404040, 0x202020, 0, 0xE0E0E0 },
+    { "adMax", adMax, true, 0x204080, 0x402010, 0, 0x404080 },
+    { "adMin darkens only", adMin, true, 0x204080, 0x402010, 0, 0x202010 },
+    { "arithmetic off-bits use the background", adMin, false, kBlack, 0x808080, 0, 0x808080 },
+    { "transparent on", transparent, true, 0x00FF00, 0x123456, 0, 0x00FF00 },
+    { "transparent off leaves", transparent, false, 0x00FF00, 0x123456, 0, 0x123456 },
+    { "hilite turns background into highlight", hilite, true, kBlack, kWhite, 0, 0xB5D5FF },
+    { "hilite turns highlight into background", hilite, true, kBlack, 0xB5D5FF, 0, kWhite },
+    { "hilite leaves other colours", hilite, true, kBlack, 0x123456, 0, 0x123456 },
+    { "dither flag is ignored", short(patCopy | ditherCopy), true, 0x0000FF, kWhite, 0, 0x0000FF },
 };
 
-class PatternModes : public ::testing::TestWithParam<ModeCase> {};
+class PatternModes : public ::testing::TestWithParam<ModeCase> { };
 
 TEST_P(PatternModes, OnePixel)
 {
@@ -112,7 +112,7 @@ TEST(Modes, PatBicWithGreyDimsEveryOtherPixel)
     PenMode(patBic);
     PenPat(&qd.gray);
     PaintRect(&all);
-    EXPECT_EQ(w.Ascii(), (std::vector<std::string>{".#.#", "#.#."}));
+    EXPECT_EQ(w.Ascii(), (std::vector<std::string> { ".#.#", "#.#." }));
 }
 
 TEST(Modes, HiliteModeBitMakesTheNextInvertUseTheHighlight)
@@ -124,9 +124,9 @@ TEST(Modes, HiliteModeBitMakesTheNextInvertUseTheHighlight)
     LMSetHiliteMode(UInt8(LMGetHiliteMode() & ~kHiliteBitMask));
     InvertRect(&r);
     EXPECT_EQ(w.At(0, 0), 0x3366CCu);
-    EXPECT_TRUE(LMGetHiliteMode() & kHiliteBitMask);   // one invert only
+    EXPECT_TRUE(LMGetHiliteMode() & kHiliteBitMask); // one invert only
     InvertRect(&r);
-    EXPECT_EQ(w.At(0, 0), 0xCC9933u);   // a plain invert now
+    EXPECT_EQ(w.At(0, 0), 0xCC9933u); // a plain invert now
 }
 
 // Source modes: a 1x1 source pixel copied onto a 1x1 destination pixel.
@@ -137,20 +137,20 @@ struct SrcCase {
 };
 
 const SrcCase kSourceModes[] = {
-    {"srcCopy", srcCopy, 0x336699, 0xFFFFFF, 0x336699},
-    {"srcOr keeps the darker ink", srcOr, 0x0F0F0F, 0xF0F0F0, 0x000000},
-    {"srcOr with white leaves", srcOr, 0xFFFFFF, 0x123456, 0x123456},
-    {"srcXor with black inverts", srcXor, 0x000000, 0x123456, 0xEDCBA9},
-    {"srcXor with white leaves", srcXor, 0xFFFFFF, 0x123456, 0x123456},
-    {"srcBic with black clears to background", srcBic, 0x000000, 0x123456, 0xFFFFFF},
-    {"notSrcCopy inverts the source", notSrcCopy, 0x336699, 0x000000, 0xCC9966},
-    {"blend", blend, 0x000000, 0xFFFFFF, 0x999999},
-    {"adMin", adMin, 0x808080, 0x40C040, 0x408040},
-    {"transparent skips the background colour", transparent, 0xFFFFFF, 0x123456, 0x123456},
-    {"transparent copies other colours", transparent, 0x00FF00, 0x123456, 0x00FF00},
+    { "srcCopy", srcCopy, 0x336699, 0xFFFFFF, 0x336699 },
+    { "srcOr keeps the darker ink", srcOr, 0x0F0F0F, 0xF0F0F0, 0x000000 },
+    { "srcOr with white leaves", srcOr, 0xFFFFFF, 0x123456, 0x123456 },
+    { "srcXor with black inverts", srcXor, 0x000000, 0x123456, 0xEDCBA9 },
+    { "srcXor with white leaves", srcXor, 0xFFFFFF, 0x123456, 0x123456 },
+    { "srcBic with black clears to background", srcBic, 0x000000, 0x123456, 0xFFFFFF },
+    { "notSrcCopy inverts the source", notSrcCopy, 0x336699, 0x000000, 0xCC9966 },
+    { "blend", blend, 0x000000, 0xFFFFFF, 0x999999 },
+    { "adMin", adMin, 0x808080, 0x40C040, 0x408040 },
+    { "transparent skips the background colour", transparent, 0xFFFFFF, 0x123456, 0x123456 },
+    { "transparent copies other colours", transparent, 0x00FF00, 0x123456, 0x00FF00 },
 };
 
-class SourceModes : public ::testing::TestWithParam<SrcCase> {};
+class SourceModes : public ::testing::TestWithParam<SrcCase> { };
 
 TEST_P(SourceModes, OnePixel)
 {
@@ -162,7 +162,8 @@ TEST_P(SourceModes, OnePixel)
     RGBColor op = C(0x666666);
     OpColor(&op);
     Rect r = R(0, 0, 1, 1);
-    CopyBits(GetPortBitMapForCopyBits(src.port()), GetPortBitMapForCopyBits(dst.port()), &r, &r, c.mode, nullptr);
+    CopyBits(
+        GetPortBitMapForCopyBits(src.port()), GetPortBitMapForCopyBits(dst.port()), &r, &r, c.mode, nullptr);
     EXPECT_EQ(dst.At(0, 0), c.want) << c.name;
 }
 
@@ -171,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SourceModes, ::testing::ValuesIn(kSourceModes));
 TEST(Modes, OneBitSourceIsColourisedByForeAndBackColours)
 {
     World w(2, 1);
-    uint8_t bits[2] = {0x80, 0};   // left pixel set
-    BitMap bm{reinterpret_cast<Ptr>(bits), 2, R(0, 0, 2, 1)};
+    uint8_t bits[2] = { 0x80, 0 }; // left pixel set
+    BitMap bm { reinterpret_cast<Ptr>(bits), 2, R(0, 0, 2, 1) };
     RGBColor fg = C(0xFF0000), bk = C(0x0000FF);
     RGBForeColor(&fg);
     RGBBackColor(&bk);
@@ -188,7 +189,7 @@ TEST(Modes, OneBitSourceIsColourisedByForeAndBackColours)
 TEST(Modes, CoverageMaskBlendsTextTheWayModesSay)
 {
     World w(4, 1);
-    const uint8_t mask[4] = {0, 128, 255, 255};
+    const uint8_t mask[4] = { 0, 128, 255, 255 };
     RGBColor fg = C(0x000000);
     RGBForeColor(&fg);
     qb::qd::DrawCoverageMask(w.port(), mask, 4, 4, 1, P(0, 0), srcOr);
@@ -196,10 +197,10 @@ TEST(Modes, CoverageMaskBlendsTextTheWayModesSay)
     EXPECT_EQ(w.At(1, 0), 0x7F7F7Fu);
     EXPECT_EQ(w.At(2, 0), 0x000000u);
     qb::qd::DrawCoverageMask(w.port(), mask, 4, 3, 1, P(0, 0), srcXor);
-    EXPECT_EQ(w.At(0, 0), 0xFFFFFFu);   // no coverage: untouched
-    EXPECT_EQ(w.At(1, 0), 0x808080u);   // half or more inverts
+    EXPECT_EQ(w.At(0, 0), 0xFFFFFFu); // no coverage: untouched
+    EXPECT_EQ(w.At(1, 0), 0x808080u); // half or more inverts
     EXPECT_EQ(w.At(2, 0), 0xFFFFFFu);
-    EXPECT_EQ(w.At(3, 0), 0x000000u);   // outside the 3-pixel width
+    EXPECT_EQ(w.At(3, 0), 0x000000u); // outside the 3-pixel width
 }
 
 // Pixels the mask does not cover keep their value, whatever the depth, wherever they fall
@@ -208,18 +209,18 @@ TEST(Modes, CoverageMaskLeavesUncoveredPixelsAlone)
 {
     // Gaps of 0, 8, 9 and 17 empty pixels.
     const int kWidth = 72;
-    const int covered[] = {0, 10, 11, 21, 30, 31, 41, 50, 68, 69};
+    const int covered[] = { 0, 10, 11, 21, 30, 31, 41, 50, 68, 69 };
     struct Case {
         short mode;
         uint32_t (*after)(bool covered, uint32_t before);
     } cases[] = {
-        {srcOr, [](bool c, uint32_t b) { return c ? kBlack : b; }},
-        {srcXor, [](bool c, uint32_t b) { return c ? (b ^ kWhite) : b; }},
-        {srcBic, [](bool c, uint32_t b) { return c ? kWhite : b; }},
-        {notSrcOr, [](bool c, uint32_t b) { return c ? b : kBlack; }},
-        {srcCopy, [](bool c, uint32_t) { return c ? kBlack : kWhite; }},
+        { srcOr, [](bool c, uint32_t b) { return c ? kBlack : b; } },
+        { srcXor, [](bool c, uint32_t b) { return c ? (b ^ kWhite) : b; } },
+        { srcBic, [](bool c, uint32_t b) { return c ? kWhite : b; } },
+        { notSrcOr, [](bool c, uint32_t b) { return c ? b : kBlack; } },
+        { srcCopy, [](bool c, uint32_t) { return c ? kBlack : kWhite; } },
     };
-    for (short depth : {1, 8, 32})
+    for (short depth : { 1, 8, 32 })
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << " mode " << c.mode);
             World w(kWidth + 3, 2, depth);
@@ -256,14 +257,15 @@ TEST(Modes, CoverageMaskUnderARectangularClipDrawsAsUnderARegion)
     std::vector<uint8_t> mask(size_t(kW * kH));
     for (size_t i = 0; i < mask.size(); ++i)
         mask[i] = uint8_t(i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : (i * 37) & 0xFF);
-    const short modes[] = {srcCopy, srcOr, srcXor, srcBic, notSrcCopy, notSrcOr, transparent, addOver, blend};
-    const uint32_t colours[][2] = {{0x000000, 0xFFFFFF}, {0x3366CC, 0xFFEE00}};
-    const Rect clips[] = {R(0, 0, 64, 32), R(10, 4, 30, 9), R(2, 0, 44, 20), R(20, 6, 60, 30)};
+    const short modes[]
+        = { srcCopy, srcOr, srcXor, srcBic, notSrcCopy, notSrcOr, transparent, addOver, blend };
+    const uint32_t colours[][2] = { { 0x000000, 0xFFFFFF }, { 0x3366CC, 0xFFEE00 } };
+    const Rect clips[] = { R(0, 0, 64, 32), R(10, 4, 30, 9), R(2, 0, 44, 20), R(20, 6, 60, 30) };
     for (short mode : modes)
         for (const auto& colour : colours)
             for (const Rect& clipRect : clips) {
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " fg " << std::hex << colour[0] << " clip "
-                                                << clipRect.left << "," << clipRect.top);
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " fg " << std::hex << colour[0]
+                                                << " clip " << clipRect.left << "," << clipRect.top);
                 std::vector<uint32_t> drawn[2];
                 for (int asRegion = 0; asRegion < 2; ++asRegion) {
                     World w(64, 32);
@@ -300,11 +302,11 @@ TEST(Modes, PixelPatternsDrawTheirOwnColours)
     RGBColor c = C(0x9C0063);
     MakeRGBPat(pp, &c);
     RGBColor fg = C(0xFF0000);
-    RGBForeColor(&fg);   // not used by pixel patterns
+    RGBForeColor(&fg); // not used by pixel patterns
     Rect r = R(0, 0, 4, 4);
     FillCRect(&r, pp);
     EXPECT_EQ(w.At(3, 3), 0x9C0063u);
-    EXPECT_EQ(w.port()->fillPixPat, nullptr);   // no reference kept to the caller's pattern
+    EXPECT_EQ(w.port()->fillPixPat, nullptr); // no reference kept to the caller's pattern
     PenPixPat(pp);
     PenMode(patXor);
     Rect one = R(0, 0, 1, 1);

@@ -16,7 +16,8 @@ class ResourceFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ = (std::filesystem::temp_directory_path() / ("qb_qd_pats_" + std::to_string(getpid()))).string();
+        path_
+            = (std::filesystem::temp_directory_path() / ("qb_qd_pats_" + std::to_string(getpid()))).string();
         qb::res::CreateResFileAtPath(path_);
         ref_ = qb::res::OpenResFileAtPath(path_, fsRdWrPerm);
         ASSERT_GT(ref_, 0);
@@ -26,15 +27,16 @@ protected:
         CloseResFile(ref_);
         std::error_code ec;
         std::filesystem::remove(path_, ec);
-        std::filesystem::remove(std::filesystem::path(path_).parent_path() /
-                                    ("._" + std::filesystem::path(path_).filename().string()),
-                                ec);
+        std::filesystem::remove(std::filesystem::path(path_).parent_path()
+                / ("._" + std::filesystem::path(path_).filename().string()),
+            ec);
     }
     void Add(const char* type, short id, const std::vector<uint8_t>& bytes)
     {
         Handle h = NewHandle(Size(bytes.size()));
         std::memcpy(*h, bytes.data(), bytes.size());
-        AddResource(h, FourCC(reinterpret_cast<const char(&)[5]>(*type)), id, reinterpret_cast<ConstStr255Param>(""));
+        AddResource(
+            h, FourCC(reinterpret_cast<const char(&)[5]>(*type)), id, reinterpret_cast<ConstStr255Param>(""));
         ASSERT_EQ(ResError(), noErr);
     }
     std::string path_;
@@ -46,9 +48,9 @@ std::vector<uint8_t> CheckerPpat(uint16_t rowBytesField = 2, int16_t width = 2)
 {
     std::vector<uint8_t> out;
     qb::ByteWriter w(out);
-    w.u16(1);    // full colour
-    w.u32(28);   // pixel map
-    w.u32(78);   // pixel data
+    w.u16(1); // full colour
+    w.u32(28); // pixel map
+    w.u32(78); // pixel data
     w.u32(0);
     w.u16(0xFFFF);
     w.u32(0);
@@ -70,7 +72,7 @@ std::vector<uint8_t> CheckerPpat(uint16_t rowBytesField = 2, int16_t width = 2)
     w.u16(1);
     w.u16(8);
     w.u32(0);
-    w.u32(82);   // colour table
+    w.u32(82); // colour table
     w.u32(0);
     // Pixels.
     w.u8(0);
@@ -137,8 +139,8 @@ TEST_F(ResourceFile, DamagedPixelPatternFallsBackToItsOldStylePattern)
 
 TEST_F(ResourceFile, PatternAndPatternListResources)
 {
-    Add("PAT ", 200, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88});
-    Add("PAT#", 201, {0x00, 0x02, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2});
+    Add("PAT ", 200, { 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88 });
+    Add("PAT#", 201, { 0x00, 0x02, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2 });
     PatHandle ph = GetPattern(200);
     ASSERT_NE(ph, nullptr);
     EXPECT_EQ((*ph)->pat[7], 0x88);
@@ -146,14 +148,14 @@ TEST_F(ResourceFile, PatternAndPatternListResources)
     GetIndPattern(&p, 201, 2);
     EXPECT_EQ(p.pat[0], 2);
     Pattern untouched = qd.gray;
-    GetIndPattern(&untouched, 201, 3);   // past the list: unchanged
+    GetIndPattern(&untouched, 201, 3); // past the list: unchanged
     EXPECT_EQ(untouched.pat[0], 0xAA);
     EXPECT_EQ(GetPattern(999), nullptr);
 }
 
 TEST(Patterns, SystemListHasTheEntriesTheRulesUse)
 {
-    for (short i : {6, 25, 27}) {
+    for (short i : { 6, 25, 27 }) {
         Pattern p = qd.black;
         GetIndPattern(&p, 0, i);
         int bits = 0;
@@ -173,7 +175,7 @@ TEST(Cairo, ContextOverAPortIsLocalAndClipped)
     CGContextRef cr = nullptr;
     ASSERT_EQ(QDBeginCGContext(w.port(), &cr), noErr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_rectangle(cr, 10, 10, 8, 2);   // local coordinates
+    cairo_rectangle(cr, 10, 10, 8, 2); // local coordinates
     cairo_fill(cr);
     EXPECT_EQ(QDEndCGContext(w.port(), &cr), noErr);
     EXPECT_EQ(cr, nullptr);

@@ -14,27 +14,105 @@ struct PenCase {
 };
 
 const PenCase kPenCases[] = {
-    {"horizontal line includes both ends", 1, 1, [] { MoveTo(2, 3); LineTo(6, 3); }, 5, R(2, 3, 7, 4)},
-    {"vertical line includes both ends", 1, 1, [] { MoveTo(4, 1); LineTo(4, 5); }, 5, R(4, 1, 5, 6)},
-    {"diagonal line", 1, 1, [] { MoveTo(1, 1); LineTo(4, 4); }, 4, R(1, 1, 5, 5)},
-    {"line to the pen location is one pixel", 1, 1, [] { MoveTo(5, 5); LineTo(5, 5); }, 1, R(5, 5, 6, 6)},
-    {"relative Line from the pen", 1, 1, [] { MoveTo(3, 3); Line(0, 2); }, 3, R(3, 3, 4, 6)},
-    {"wide pen hangs right and below", 3, 2, [] { MoveTo(2, 2); LineTo(6, 2); }, 14, R(2, 2, 9, 4)},
-    {"square pen on a diagonal", 2, 2, [] { MoveTo(1, 1); LineTo(3, 3); }, 10, R(1, 1, 5, 5)},
-    {"zero pen draws nothing", 0, 1, [] { MoveTo(1, 1); LineTo(8, 1); }, 0, Rect{}},
-    {"frame stays inside the rectangle", 1, 1, [] { Rect r = R(2, 2, 8, 6); FrameRect(&r); }, 16, R(2, 2, 8, 6)},
-    {"paint fills the rectangle", 1, 1, [] { Rect r = R(2, 2, 8, 6); PaintRect(&r); }, 24, R(2, 2, 8, 6)},
-    {"frame with a 2x2 pen", 2, 2, [] { Rect r = R(2, 2, 10, 8); FrameRect(&r); }, 40, R(2, 2, 10, 8)},
-    {"frame wider than the rectangle paints it", 3, 3, [] { Rect r = R(1, 1, 6, 6); FrameRect(&r); }, 25, R(1, 1, 6, 6)},
-    {"empty rectangle draws nothing", 1, 1, [] { Rect r = R(5, 5, 5, 9); PaintRect(&r); }, 0, Rect{}},
-    {"oval touches all four sides", 1, 1, [] { Rect r = R(0, 0, 8, 8); PaintOval(&r); }, -1, R(0, 0, 8, 8)},
-    {"round rect frame keeps its bounds", 1, 1, [] { Rect r = R(2, 2, 14, 14); FrameRoundRect(&r, 6, 6); }, -1,
-     R(2, 2, 14, 14)},
-    {"3x3 pen round rect with 16x16 corners", 3, 3, [] { Rect r = R(0, 0, 16, 16); FrameRoundRect(&r, 16, 16); }, -1,
-     R(0, 0, 16, 16)},
+    { "horizontal line includes both ends", 1, 1,
+        [] {
+            MoveTo(2, 3);
+            LineTo(6, 3);
+        },
+        5, R(2, 3, 7, 4) },
+    { "vertical line includes both ends", 1, 1,
+        [] {
+            MoveTo(4, 1);
+            LineTo(4, 5);
+        },
+        5, R(4, 1, 5, 6) },
+    { "diagonal line", 1, 1,
+        [] {
+            MoveTo(1, 1);
+            LineTo(4, 4);
+        },
+        4, R(1, 1, 5, 5) },
+    { "line to the pen location is one pixel", 1, 1,
+        [] {
+            MoveTo(5, 5);
+            LineTo(5, 5);
+        },
+        1, R(5, 5, 6, 6) },
+    { "relative Line from the pen", 1, 1,
+        [] {
+            MoveTo(3, 3);
+            Line(0, 2);
+        },
+        3, R(3, 3, 4, 6) },
+    { "wide pen hangs right and below", 3, 2,
+        [] {
+            MoveTo(2, 2);
+            LineTo(6, 2);
+        },
+        14, R(2, 2, 9, 4) },
+    { "square pen on a diagonal", 2, 2,
+        [] {
+            MoveTo(1, 1);
+            LineTo(3, 3);
+        },
+        10, R(1, 1, 5, 5) },
+    { "zero pen draws nothing", 0, 1,
+        [] {
+            MoveTo(1, 1);
+            LineTo(8, 1);
+        },
+        0, Rect {} },
+    { "frame stays inside the rectangle", 1, 1,
+        [] {
+            Rect r = R(2, 2, 8, 6);
+            FrameRect(&r);
+        },
+        16, R(2, 2, 8, 6) },
+    { "paint fills the rectangle", 1, 1,
+        [] {
+            Rect r = R(2, 2, 8, 6);
+            PaintRect(&r);
+        },
+        24, R(2, 2, 8, 6) },
+    { "frame with a 2x2 pen", 2, 2,
+        [] {
+            Rect r = R(2, 2, 10, 8);
+            FrameRect(&r);
+        },
+        40, R(2, 2, 10, 8) },
+    { "frame wider than the rectangle paints it", 3, 3,
+        [] {
+            Rect r = R(1, 1, 6, 6);
+            FrameRect(&r);
+        },
+        25, R(1, 1, 6, 6) },
+    { "empty rectangle draws nothing", 1, 1,
+        [] {
+            Rect r = R(5, 5, 5, 9);
+            PaintRect(&r);
+        },
+        0, Rect {} },
+    { "oval touches all four sides", 1, 1,
+        [] {
+            Rect r = R(0, 0, 8, 8);
+            PaintOval(&r);
+        },
+        -1, R(0, 0, 8, 8) },
+    { "round rect frame keeps its bounds", 1, 1,
+        [] {
+            Rect r = R(2, 2, 14, 14);
+            FrameRoundRect(&r, 6, 6);
+        },
+        -1, R(2, 2, 14, 14) },
+    { "3x3 pen round rect with 16x16 corners", 3, 3,
+        [] {
+            Rect r = R(0, 0, 16, 16);
+            FrameRoundRect(&r, 16, 16);
+        },
+        -1, R(0, 0, 16, 16) },
 };
 
-class PenModel : public ::testing::TestWithParam<PenCase> {};
+class PenModel : public ::testing::TestWithParam<PenCase> { };
 
 TEST_P(PenModel, PixelsLandWhereTheClassicPenPutsThem)
 {
@@ -82,9 +160,9 @@ TEST(Pen, OvalIsSymmetricAndInsideItsRectangle)
             EXPECT_EQ(in, w.At(r.left + r.right - 1 - h, v) == 0) << h << "," << v;
             EXPECT_EQ(in, w.At(h, r.top + r.bottom - 1 - v) == 0) << h << "," << v;
         }
-    EXPECT_EQ(w.At(1, 2), 0xFFFFFFu);   // the corners stay clear
-    EXPECT_EQ(w.At(6, 2), 0u);          // the middle of the top row is in
-    EXPECT_EQ(w.At(1, 5), 0u);          // the middle of the left column is in
+    EXPECT_EQ(w.At(1, 2), 0xFFFFFFu); // the corners stay clear
+    EXPECT_EQ(w.At(6, 2), 0u); // the middle of the top row is in
+    EXPECT_EQ(w.At(1, 5), 0u); // the middle of the left column is in
 }
 
 TEST(Pen, FrameOvalIsInsideThePaintedOval)
@@ -105,7 +183,7 @@ TEST(Pen, FrameOvalIsInsideThePaintedOval)
                 EXPECT_EQ(paint[v][h], '#');
             }
     EXPECT_GT(frameCount, 20);
-    EXPECT_EQ(frame[5][7], '.');   // the middle is hollow
+    EXPECT_EQ(frame[5][7], '.'); // the middle is hollow
 }
 
 TEST(Pen, PolygonPaintMatchesRectangleAndFrameHangsOutside)
@@ -149,12 +227,12 @@ TEST(Pen, ArcKeepsToItsWedge)
 {
     World w;
     Rect r = R(0, 0, 16, 16);
-    PaintArc(&r, 0, 90);   // 12 to 3 o'clock
+    PaintArc(&r, 0, 90); // 12 to 3 o'clock
     Rect b;
     w.BlackCount(&b);
     EXPECT_EQ(b, R(8, 0, 16, 8));
     w.Clear();
-    PaintArc(&r, 90, -90);   // negative extent: the same wedge
+    PaintArc(&r, 90, -90); // negative extent: the same wedge
     w.BlackCount(&b);
     EXPECT_EQ(b, R(8, 0, 16, 8));
     w.Clear();
@@ -171,7 +249,7 @@ TEST(Pen, ArcKeepsToItsWedge)
 TEST(Pen, HugeArcDrawsItsWedgeInsideTheClip)
 {
     World w;
-    Rect r = R(-13492, -13492, 13508, 13508);   // centred on (8, 8)
+    Rect r = R(-13492, -13492, 13508, 13508); // centred on (8, 8)
     PaintArc(&r, 0, 90);
     Rect b;
     EXPECT_EQ(w.BlackCount(&b), 64);
@@ -229,7 +307,7 @@ TEST(Pen, PatternPhaseFollowsThePixelGridNotTheOrigin)
     EXPECT_EQ(before[0], "#.#.#.#.");
     EXPECT_EQ(before[1], ".#.#.#.#");
     w.Clear();
-    SetOrigin(1, 0);   // local coordinates move; the pattern stays on the buffer's grid
+    SetOrigin(1, 0); // local coordinates move; the pattern stays on the buffer's grid
     Rect moved = R(1, 0, 9, 8);
     FillRect(&moved, &qd.gray);
     SetOrigin(0, 0);
@@ -294,7 +372,7 @@ TEST(Pen, EraseUsesTheBackgroundAndInvertFlips)
     World w;
     Rect all = R(0, 0, 16, 16);
     PaintRect(&all);
-    RGBColor grey{0xBBBB, 0xBBBB, 0xBBBB};
+    RGBColor grey { 0xBBBB, 0xBBBB, 0xBBBB };
     RGBBackColor(&grey);
     Rect r = R(2, 2, 4, 4);
     EraseRect(&r);

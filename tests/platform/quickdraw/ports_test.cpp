@@ -12,7 +12,7 @@ TEST(Ports, NewGWorldDepthsAndErrors)
 {
     Rect r = R(10, 20, 30, 25);
     GWorldPtr gw = nullptr;
-    EXPECT_EQ(NewGWorld(&gw, 0, &r, nullptr, nullptr, 0), noErr);   // 0 = the screen's depth
+    EXPECT_EQ(NewGWorld(&gw, 0, &r, nullptr, nullptr, 0), noErr); // 0 = the screen's depth
     ASSERT_NE(gw, nullptr);
     EXPECT_EQ(GetPixDepth(GetGWorldPixMap(gw)), 32);
     EXPECT_TRUE(IsPortOffscreen(gw));
@@ -98,7 +98,7 @@ TEST(Ports, PortOverAnExternalBufferReportsDamage)
     EXPECT_EQ(pixels[1 * 8 + 3] & 0xFFFFFF, 0u);
     EXPECT_EQ(pixels[1 * 8 + 4] & 0xFFFFFF, 0xFFFFFFu);
     ASSERT_EQ(damage.size(), 1u);
-    EXPECT_EQ(damage[0], R(2, 1, 4, 2));   // buffer coordinates
+    EXPECT_EQ(damage[0], R(2, 1, 4, 2)); // buffer coordinates
     EXPECT_TRUE(QDIsPortBufferDirty(&port));
     QDFlushPortBuffer(&port, nullptr);
     EXPECT_FALSE(QDIsPortBufferDirty(&port));
@@ -126,11 +126,11 @@ TEST(Ports, CreateNewPortLeavesTheCurrentPortAndCoversTheScreen)
     EXPECT_EQ(b, qd.screenBits.bounds);
     SetPort(p);
     Rect r = R(0, 0, 10, 10);
-    PaintRect(&r);   // a port without pixels draws nothing, safely
+    PaintRect(&r); // a port without pixels draws nothing, safely
     Point pt = P(5, 5);
     LocalToGlobal(&pt);
     EXPECT_EQ(pt.h, 5);
-    MovePortTo(100, 50);   // local = global - (100, 50)
+    MovePortTo(100, 50); // local = global - (100, 50)
     pt = P(0, 0);
     LocalToGlobal(&pt);
     EXPECT_EQ(pt.h, 100);
@@ -152,7 +152,7 @@ TEST(Ports, TextStateAndAccessors)
     EXPECT_EQ(GetPortTextFace(w.port()), bold | italic);
     EXPECT_EQ(GetPortTextMode(w.port()), srcCopy);
     EXPECT_EQ(GetPortSpExtra(w.port()), IntToFixed(2));
-    RGBColor c{0x9C9C, 0, 0x6363}, got;
+    RGBColor c { 0x9C9C, 0, 0x6363 }, got;
     RGBForeColor(&c);
     GetForeColor(&got);
     EXPECT_EQ(got.red, 0x9C9C);
@@ -206,11 +206,11 @@ public:
         ++rects;
         lastVerb = v;
     }
-    void RRect(CGrafPtr, GrafVerb, const ::Rect&, short, short) override {}
-    void Oval(CGrafPtr, GrafVerb, const ::Rect&) override {}
-    void Arc(CGrafPtr, GrafVerb, const ::Rect&, short, short) override {}
-    void Poly(CGrafPtr, GrafVerb, PolyHandle) override {}
-    void Rgn(CGrafPtr, GrafVerb, RgnHandle) override {}
+    void RRect(CGrafPtr, GrafVerb, const ::Rect&, short, short) override { }
+    void Oval(CGrafPtr, GrafVerb, const ::Rect&) override { }
+    void Arc(CGrafPtr, GrafVerb, const ::Rect&, short, short) override { }
+    void Poly(CGrafPtr, GrafVerb, PolyHandle) override { }
+    void Rgn(CGrafPtr, GrafVerb, RgnHandle) override { }
     void Bits(CGrafPtr, const BitMap*, const ::Rect&, const ::Rect&, short, RgnHandle) override { ++bits; }
     void Comment(CGrafPtr, short, short, Handle) override { ++comments; }
 };
@@ -223,13 +223,14 @@ TEST(Ports, PictureRecorderSeesEveryPrimitiveWhilePicSaveIsSet)
     CountingRecorder rec;
     qb::qd::SetPictureRecorder(&rec);
     Rect r = R(0, 0, 2, 2);
-    FillRect(&r, &qd.gray);   // not recording yet
+    FillRect(&r, &qd.gray); // not recording yet
     Handle marker = NewHandle(4);
     w.port()->picSave = marker;
     FillRect(&r, &qd.gray);
     MoveTo(0, 0);
     LineTo(3, 3);
-    CopyBits(GetPortBitMapForCopyBits(src.port()), GetPortBitMapForCopyBits(w.port()), &r, &r, srcCopy, nullptr);
+    CopyBits(
+        GetPortBitMapForCopyBits(src.port()), GetPortBitMapForCopyBits(w.port()), &r, &r, srcCopy, nullptr);
     PicComment(100, 0, nullptr);
     StdText(3, "abc", P(1, 1), P(1, 1));
     w.port()->picSave = nullptr;
@@ -250,7 +251,8 @@ TEST(Ports, TextBottleneckForwardsToTheFontsLayer)
     qb::qd::TextHooks saved = qb::qd::GetTextHooks();
     qb::qd::TextHooks hooks;
     hooks.drawText = [](CGrafPtr, short n, const void*, Point, Point) { drawn += n; };
-    hooks.measureText = [](CGrafPtr, short n, const void*, Point*, Point*, FontInfo*) -> short { return short(n * 7); };
+    hooks.measureText
+        = [](CGrafPtr, short n, const void*, Point*, Point*, FontInfo*) -> short { return short(n * 7); };
     qb::qd::SetTextHooks(hooks);
     StdText(4, "abcd", P(1, 1), P(1, 1));
     Point n = P(1, 1), d = P(1, 1);
@@ -336,7 +338,8 @@ TEST(Devices, MainScreenAndAttributes)
 
 TEST(Devices, SeveralScreensAndTheDepthHook)
 {
-    qb::qd::SetScreens({{R(0, 0, 1280, 1024), R(0, 30, 1280, 1024)}, {R(1280, 0, 2560, 1024), Rect{}}}, 0);
+    qb::qd::SetScreens(
+        { { R(0, 0, 1280, 1024), R(0, 30, 1280, 1024) }, { R(1280, 0, 2560, 1024), Rect {} } }, 0);
     GDHandle main = GetMainDevice();
     GDHandle second = GetNextDevice(main);
     ASSERT_NE(second, nullptr);
@@ -346,16 +349,16 @@ TEST(Devices, SeveralScreensAndTheDepthHook)
     Rect gray;
     GetRegionBounds(GetGrayRgn(), &gray);
     EXPECT_EQ(gray, R(0, 0, 2560, 1024));
-    EXPECT_FALSE(PtInRgn(P(10, 10), GetGrayRgn()));   // under the top panel of the first screen
+    EXPECT_FALSE(PtInRgn(P(10, 10), GetGrayRgn())); // under the top panel of the first screen
     qb::qd::SetReportedDepthForTesting(1);
     EXPECT_EQ(QDGetDeviceDepth(GetMainDevice()), 1);
     EXPECT_FALSE(TestDeviceAttribute(GetMainDevice(), gdDevType));
-    RGBColor bk{0xFFFF, 0xFFFF, 0xFFFF}, fg{0, 0, 0};
+    RGBColor bk { 0xFFFF, 0xFFFF, 0xFFFF }, fg { 0, 0, 0 };
     EXPECT_FALSE(GetGray(GetMainDevice(), &bk, &fg));
     qb::qd::SetReportedDepthForTesting(0);
     EXPECT_TRUE(GetGray(GetMainDevice(), &bk, &fg));
     EXPECT_EQ(fg.red, 0x7FFF);
-    qb::qd::SetScreens({{R(0, 0, 1280, 1024), Rect{}}}, 0);
+    qb::qd::SetScreens({ { R(0, 0, 1280, 1024), Rect {} } }, 0);
     EXPECT_EQ(GetNextDevice(GetMainDevice()), nullptr);
 }
 
@@ -368,7 +371,12 @@ TEST(Devices, DeviceLoopCallsOncePerDepth)
     GrafPort port;
     qb::qd::OpenPortOverBuffer(&port, pixels, 16, 4, 4);
     DeviceLoop(
-        port.visRgn, [](short depth, short, GDHandle, long) { ++calls; depthSeen = depth; }, 0, 0);
+        port.visRgn,
+        [](short depth, short, GDHandle, long) {
+            ++calls;
+            depthSeen = depth;
+        },
+        0, 0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(depthSeen, 32);
     ClosePort(&port);
@@ -392,7 +400,7 @@ TEST(Colors, TablesAndIndexConversion)
     EXPECT_EQ((*g)->ctTable[1].rgb.red, 0xAAAA);
     DisposeCTable(g);
     EXPECT_EQ(GetCTable(99), nullptr);
-    RGBColor c{0x1200, 0x3400, 0x5600}, back;
+    RGBColor c { 0x1200, 0x3400, 0x5600 }, back;
     long idx = Color2Index(&c);
     EXPECT_EQ(idx, 0x123456);
     Index2Color(idx, &back);
@@ -410,11 +418,11 @@ TEST(Colors, ForeColorConstantsAndCPixel)
     GetCPixel(0, 0, &got);
     EXPECT_EQ(got.red, 0xFFFF);
     EXPECT_EQ(got.green, 0);
-    RGBColor blue{0, 0, 0xFFFF};
+    RGBColor blue { 0, 0, 0xFFFF };
     SetCPixel(1, 0, &blue);
     EXPECT_EQ(w.At(1, 0), 0x0000FFu);
     EXPECT_TRUE(GetPixel(1, 0));
-    GetCPixel(50, 50, &got);   // outside: white
+    GetCPixel(50, 50, &got); // outside: white
     EXPECT_EQ(got.blue, 0xFFFF);
 }
 
@@ -424,12 +432,12 @@ TEST(Rects, RectanglesIntersectUniteAndInset)
     EXPECT_TRUE(SectRect(&a, &b, &d));
     EXPECT_EQ(d, R(5, 5, 10, 10));
     EXPECT_FALSE(SectRect(&a, &far, &d));
-    EXPECT_EQ(d, Rect{});
+    EXPECT_EQ(d, Rect {});
     UnionRect(&a, &far, &d);
     EXPECT_EQ(d, R(0, 0, 40, 40));
     Rect i = a;
     InsetRect(&i, 6, 1);
-    EXPECT_EQ(i, Rect{});   // past empty: the empty rectangle
+    EXPECT_EQ(i, Rect {}); // past empty: the empty rectangle
     i = a;
     InsetRect(&i, -2, 3);
     EXPECT_EQ(i, R(-2, 3, 12, 7));
@@ -452,9 +460,13 @@ TEST(Rects, AnglesAreRelativeToTheRectangle)
         Point p;
         short angle;
     } cases[] = {
-        {R(0, 0, 100, 100), P(50, 0), 0},   {R(0, 0, 100, 100), P(100, 50), 90}, {R(0, 0, 100, 100), P(50, 100), 180},
-        {R(0, 0, 100, 100), P(0, 50), 270}, {R(0, 0, 100, 100), P(100, 0), 45},  {R(0, 0, 200, 100), P(200, 0), 45},
-        {R(0, 0, 200, 100), P(0, 100), 225},
+        { R(0, 0, 100, 100), P(50, 0), 0 },
+        { R(0, 0, 100, 100), P(100, 50), 90 },
+        { R(0, 0, 100, 100), P(50, 100), 180 },
+        { R(0, 0, 100, 100), P(0, 50), 270 },
+        { R(0, 0, 100, 100), P(100, 0), 45 },
+        { R(0, 0, 200, 100), P(200, 0), 45 },
+        { R(0, 0, 200, 100), P(0, 100), 225 },
     };
     for (auto& c : cases) {
         short a = -1;
@@ -475,7 +487,7 @@ TEST(Rects, MappingAndScaling)
     EXPECT_EQ(r, to);
     Point size = P(1, 1);
     Rect big = R(0, 0, 100, 100);
-    ScalePt(&size, &big, &from);   // shrinks, but never below one
+    ScalePt(&size, &big, &from); // shrinks, but never below one
     EXPECT_EQ(size.h, 1);
     EXPECT_EQ(size.v, 1);
 }
@@ -499,7 +511,9 @@ TEST(Globals, PatternsRandomAndStuffHex)
         EXPECT_LE(r, 32767);
     }
     Pattern p;
-    StuffHex(p.pat, reinterpret_cast<ConstStr255Param>("\x10" "0102A0B0C0D0E0F0"));
+    StuffHex(p.pat,
+        reinterpret_cast<ConstStr255Param>("\x10"
+                                           "0102A0B0C0D0E0F0"));
     EXPECT_EQ(p.pat[0], 0x01);
     EXPECT_EQ(p.pat[2], 0xA0);
     EXPECT_EQ(p.pat[7], 0xF0);

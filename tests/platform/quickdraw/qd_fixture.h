@@ -21,7 +21,7 @@ namespace qdtest {
 class World : public qb::test::OffscreenWorld {
 public:
     explicit World(short width = 16, short height = 16, short depth = 32)
-        : OffscreenWorld(Rect{0, 0, height, width}, depth)
+        : OffscreenWorld(Rect { 0, 0, height, width }, depth)
     {
     }
 
@@ -52,7 +52,7 @@ public:
     int BlackCount(Rect* bounds = nullptr) const
     {
         int n = 0;
-        Rect b{32767, 32767, -32768, -32768};
+        Rect b { 32767, 32767, -32768, -32768 };
         Rect r = port()->portRect;
         for (int v = r.top; v < r.bottom; ++v)
             for (int h = r.left; h < r.right; ++h)
@@ -64,7 +64,7 @@ public:
                     b.right = std::max<short>(b.right, short(h + 1));
                 }
         if (bounds)
-            *bounds = n ? b : Rect{};
+            *bounds = n ? b : Rect {};
         return n;
     }
     void Clear() const
@@ -74,16 +74,18 @@ public:
     }
 };
 
-inline Rect R(short l, short t, short r, short b) { return Rect{t, l, b, r}; }
-inline Point P(short h, short v) { return Point{v, h}; }
+inline Rect R(short l, short t, short r, short b) { return Rect { t, l, b, r }; }
+inline Point P(short h, short v) { return Point { v, h }; }
 
 inline std::vector<Rect> Boxes(RgnHandle rgn)
 {
     std::vector<Rect> out;
     int n = 0;
-    auto* boxes = pixman_region32_rectangles(reinterpret_cast<pixman_region32_t*>(qb::qd::RegionShape(rgn)), &n);
+    auto* boxes
+        = pixman_region32_rectangles(reinterpret_cast<pixman_region32_t*>(qb::qd::RegionShape(rgn)), &n);
     for (int i = 0; i < n; ++i)
-        out.push_back(Rect{short(boxes[i].y1), short(boxes[i].x1), short(boxes[i].y2), short(boxes[i].x2)});
+        out.push_back(
+            Rect { short(boxes[i].y1), short(boxes[i].x1), short(boxes[i].y2), short(boxes[i].x2) });
     return out;
 }
 

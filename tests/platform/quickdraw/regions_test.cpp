@@ -31,13 +31,13 @@ struct AlgebraCase {
 };
 
 const AlgebraCase kAlgebra[] = {
-    {"union", UnionRgn, 175, R(0, 0, 15, 15)},
-    {"sect", SectRgn, 25, R(5, 5, 10, 10)},
-    {"diff", DiffRgn, 75, R(0, 0, 10, 10)},
-    {"xor", XorRgn, 150, R(0, 0, 15, 15)},
+    { "union", UnionRgn, 175, R(0, 0, 15, 15) },
+    { "sect", SectRgn, 25, R(5, 5, 10, 10) },
+    { "diff", DiffRgn, 75, R(0, 0, 10, 10) },
+    { "xor", XorRgn, 150, R(0, 0, 15, 15) },
 };
 
-class RegionAlgebra : public ::testing::TestWithParam<AlgebraCase> {};
+class RegionAlgebra : public ::testing::TestWithParam<AlgebraCase> { };
 
 TEST_P(RegionAlgebra, OverlappingSquares)
 {
@@ -58,7 +58,7 @@ TEST(Regions, DisjointSectIsEmptyWithEmptyBounds)
     Rgn a(R(0, 0, 5, 5)), b(R(10, 10, 20, 20)), d;
     SectRgn(a, b, d);
     EXPECT_TRUE(EmptyRgn(d));
-    EXPECT_EQ(d.Bounds(), Rect{});
+    EXPECT_EQ(d.Bounds(), Rect {});
     EXPECT_EQ((*d.h)->rgnSize, 10);
 }
 
@@ -69,8 +69,8 @@ TEST(Regions, PointAndRectangleTests)
     struct {
         Point p;
         bool in;
-    } pts[] = {{P(0, 0), true}, {P(9, 9), true}, {P(10, 5), false}, {P(5, 10), false}, {P(15, 5), false},
-               {P(20, 0), true}, {P(-1, 0), false}};
+    } pts[] = { { P(0, 0), true }, { P(9, 9), true }, { P(10, 5), false }, { P(5, 10), false },
+        { P(15, 5), false }, { P(20, 0), true }, { P(-1, 0), false } };
     for (auto& t : pts)
         EXPECT_EQ(PtInRgn(t.p, u), t.in) << t.p.h << "," << t.p.v;
     Rect touching = R(10, 0, 20, 10), overlapping = R(9, 0, 20, 10), gap = R(11, 2, 19, 8);
@@ -84,7 +84,7 @@ TEST(Regions, PointAndRectangleTests)
 TEST(Regions, SetRectRgnAndEmptyInputs)
 {
     Rgn r;
-    SetRectRgn(r, 5, 5, 2, 9);   // right < left
+    SetRectRgn(r, 5, 5, 2, 9); // right < left
     EXPECT_TRUE(EmptyRgn(r));
     SetRectRgn(r, 1, 2, 3, 4);
     EXPECT_EQ(r.Bounds(), R(1, 2, 3, 4));
@@ -115,9 +115,9 @@ struct InsetCase {
 };
 
 const InsetCase kInsetRect[] = {
-    {"inset", 2, 3, 6 * 4, R(2, 3, 8, 7)},
-    {"outset", -1, -1, 12 * 12, R(-1, -1, 11, 11)},
-    {"inset past empty", 5, 1, 0, Rect{}},
+    { "inset", 2, 3, 6 * 4, R(2, 3, 8, 7) },
+    { "outset", -1, -1, 12 * 12, R(-1, -1, 11, 11) },
+    { "inset past empty", 5, 1, 0, Rect {} },
 };
 
 TEST(Regions, InsetRectangular)
@@ -143,14 +143,14 @@ TEST(Regions, InsetAndOutsetAnLShape)
     InsetRgn(in, 1, 1);
     EXPECT_EQ(in.Bounds(), R(1, 1, 9, 9));
     EXPECT_TRUE(PtInRgn(P(3, 7), in));
-    EXPECT_FALSE(PtInRgn(P(5, 5), in));    // the inner corner is eroded
+    EXPECT_FALSE(PtInRgn(P(5, 5), in)); // the inner corner is eroded
     EXPECT_TRUE(PtInRgn(P(8, 3), in));
     EXPECT_FALSE(PtInRgn(P(8, 4), in));
     Rgn out;
     CopyRgn(l, out);
     InsetRgn(out, -2, -2);
     EXPECT_EQ(out.Bounds(), R(-2, -2, 12, 12));
-    EXPECT_TRUE(PtInRgn(P(6, 6), out));    // the inner corner fills in
+    EXPECT_TRUE(PtInRgn(P(6, 6), out)); // the inner corner fills in
     EXPECT_FALSE(PtInRgn(P(8, 8), out));
     // An outline as the region minus itself inset.
     Rgn ring;
@@ -169,11 +169,11 @@ TEST(Regions, RecordingFramedRectanglesIsParity)
     Rect a = R(0, 0, 10, 10), b = R(5, 5, 15, 15);
     FrameRect(&a);
     FrameRect(&b);
-    PaintRect(&a);   // only frames and lines count
+    PaintRect(&a); // only frames and lines count
     Rgn r;
     CloseRgn(r);
     EXPECT_FALSE(IsPortRegionBeingDefined(w.port()));
-    EXPECT_EQ(w.BlackCount(), 0);   // nothing drawn while recording
+    EXPECT_EQ(w.BlackCount(), 0); // nothing drawn while recording
     Rgn ra(a), rb(b), x;
     XorRgn(ra, rb, x);
     EXPECT_TRUE(EqualRgn(r, x));
@@ -198,7 +198,7 @@ TEST(Regions, RecordingLinesEnclosesTheirInside)
     EXPECT_TRUE(PtInRgn(P(1, 1), tri));
     EXPECT_TRUE(PtInRgn(P(4, 4), tri));
     EXPECT_FALSE(PtInRgn(P(6, 6), tri));
-    EXPECT_EQ(tri.Bounds(), R(0, 0, 9, 9));   // pixels whose centres are inside
+    EXPECT_EQ(tri.Bounds(), R(0, 0, 9, 9)); // pixels whose centres are inside
     EXPECT_EQ(GetPortPenVisibility(w.port()), 0);
 }
 
@@ -231,7 +231,7 @@ TEST(Regions, BitMapToRegionFromAOneBitIcon)
     for (int v = 1; v < 5; ++v)
         bits[v * 2] = 0x3C;
     bits[31] = 0x01;
-    BitMap bm{reinterpret_cast<Ptr>(bits), 2, R(0, 0, 16, 16)};
+    BitMap bm { reinterpret_cast<Ptr>(bits), 2, R(0, 0, 16, 16) };
     Rgn r;
     EXPECT_EQ(BitMapToRegion(r, &bm), noErr);
     EXPECT_EQ(r.Area(), 17);
@@ -262,12 +262,42 @@ TEST(Regions, ClassicBytesOfAnLShape)
     Rgn top(R(0, 0, 10, 5)), left(R(0, 5, 5, 10)), l;
     UnionRgn(top, left, l);
     const std::vector<uint8_t> want = {
-        0x00, 0x24,                                     // rgnSize 36
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x0A, // bbox
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x7F, 0xFF, // v 0: 0, 10
-        0x00, 0x05, 0x00, 0x05, 0x00, 0x0A, 0x7F, 0xFF, // v 5: 5, 10
-        0x00, 0x0A, 0x00, 0x00, 0x00, 0x05, 0x7F, 0xFF, // v 10: 0, 5
-        0x7F, 0xFF,
+        0x00,
+        0x24, // rgnSize 36
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x0A,
+        0x00,
+        0x0A, // bbox
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x00,
+        0x0A,
+        0x7F,
+        0xFF, // v 0: 0, 10
+        0x00,
+        0x05,
+        0x00,
+        0x05,
+        0x00,
+        0x0A,
+        0x7F,
+        0xFF, // v 5: 5, 10
+        0x00,
+        0x0A,
+        0x00,
+        0x00,
+        0x00,
+        0x05,
+        0x7F,
+        0xFF, // v 10: 0, 5
+        0x7F,
+        0xFF,
     };
     EXPECT_EQ((*l.h)->rgnSize, 36);
     EXPECT_EQ(qb::qd::RegionToClassicBytes(l), want);
@@ -296,8 +326,8 @@ TEST(Regions, ClassicBytesRoundTripAComplexRegion)
 
 TEST(Regions, BadClassicBytesAreRefused)
 {
-    std::vector<uint8_t> good = {0x00, 0x1C, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, 10,
-                                 0x7F, 0xFF, 0, 10, 0, 0, 0, 10, 0x7F, 0xFF, 0x7F, 0xFF};
+    std::vector<uint8_t> good = { 0x00, 0x1C, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, 10, 0x7F, 0xFF, 0, 10,
+        0, 0, 0, 10, 0x7F, 0xFF, 0x7F, 0xFF };
     Rgn r;
     ASSERT_EQ(qb::qd::RegionFromClassicBytes(good.data(), good.size(), r), noErr);
     EXPECT_EQ(r.Area(), 100);
@@ -305,15 +335,18 @@ TEST(Regions, BadClassicBytesAreRefused)
         const char* name;
         std::vector<uint8_t> data;
     } bad[] = {
-        {"shorter than a header", {0x00, 0x0A, 0, 0}},
-        {"size past the data", {0x01, 0x00, 0, 0, 0, 0, 0, 10, 0, 10}},
-        {"size under a header", {0x00, 0x04, 0, 0, 0, 0, 0, 10, 0, 10}},
-        {"unterminated", {0x00, 0x12, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, 10, 0, 10}},
-        {"odd inversion count", {0x00, 0x18, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0x7F, 0xFF,
-                                 0, 10, 0, 0, 0x7F, 0xFF, 0x7F, 0xFF}},
-        {"rows out of order", {0x00, 0x1C, 0, 0, 0, 0, 0, 10, 0, 10, 0, 10, 0, 0, 0, 10,
-                               0x7F, 0xFF, 0, 0, 0, 0, 0, 10, 0x7F, 0xFF, 0x7F, 0xFF}},
-        {"never closed", {0x00, 0x14, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, 10, 0x7F, 0xFF, 0x7F, 0xFF}},
+        { "shorter than a header", { 0x00, 0x0A, 0, 0 } },
+        { "size past the data", { 0x01, 0x00, 0, 0, 0, 0, 0, 10, 0, 10 } },
+        { "size under a header", { 0x00, 0x04, 0, 0, 0, 0, 0, 10, 0, 10 } },
+        { "unterminated", { 0x00, 0x12, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, 10, 0, 10 } },
+        { "odd inversion count",
+            { 0x00, 0x18, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0x7F, 0xFF, 0, 10, 0, 0, 0x7F, 0xFF, 0x7F,
+                0xFF } },
+        { "rows out of order",
+            { 0x00, 0x1C, 0, 0, 0, 0, 0, 10, 0, 10, 0, 10, 0, 0, 0, 10, 0x7F, 0xFF, 0, 0, 0, 0, 0, 10, 0x7F,
+                0xFF, 0x7F, 0xFF } },
+        { "never closed",
+            { 0x00, 0x14, 0, 0, 0, 0, 0, 10, 0, 10, 0, 0, 0, 0, 0, 10, 0x7F, 0xFF, 0x7F, 0xFF } },
     };
     for (auto& b : bad) {
         SetRectRgn(r, 0, 0, 5, 5);

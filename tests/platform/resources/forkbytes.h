@@ -58,20 +58,20 @@ inline std::vector<uint8_t> ClassicFork()
     // Header (patched below) and the reserved area.
     f.zeros(256);
     // Data: each resource is a u32 length and its bytes.
-    f.u32(3).pstr("Hi");            // rel 0
-    f.u32(4).pstr("abc");           // rel 7
-    f.u32(4).raw({0xDE, 0xAD, 0xBE, 0xEF});   // rel 15
-    const uint32_t dataLen = uint32_t(f.size() - 256);   // 23
+    f.u32(3).pstr("Hi"); // rel 0
+    f.u32(4).pstr("abc"); // rel 7
+    f.u32(4).raw({ 0xDE, 0xAD, 0xBE, 0xEF }); // rel 15
+    const uint32_t dataLen = uint32_t(f.size() - 256); // 23
     const uint32_t mapOff = uint32_t(f.size());
     // Map header: header copy (16), next map (4), file ref (2), attributes (2), offsets.
-    f.u32(256).u32(mapOff).u32(dataLen).u32(0);   // map length patched below
+    f.u32(256).u32(mapOff).u32(dataLen).u32(0); // map length patched below
     f.u32(0).u16(0).u16(0);
-    f.u16(28);        // type list offset
-    f.u16(0);         // name list offset, patched below
+    f.u16(28); // type list offset
+    f.u16(0); // name list offset, patched below
     // Type list: 2 types.
     f.u16(1);
-    f.str("STR ").u16(1).u16(2 + 2 * 8);            // 2 resources, refs at 18
-    f.str("ICN#").u16(0).u16(2 + 2 * 8 + 2 * 12);   // 1 resource, refs at 42
+    f.str("STR ").u16(1).u16(2 + 2 * 8); // 2 resources, refs at 18
+    f.str("ICN#").u16(0).u16(2 + 2 * 8 + 2 * 12); // 1 resource, refs at 42
     // Reference lists: ID, name offset, attributes + 24-bit data offset, handle.
     f.u16(128).u16(0).u8(0x20).u24(0).u32(0);
     f.u16(uint16_t(-400)).u16(0xFFFF).u8(0x14).u24(7).u32(0);
@@ -90,8 +90,8 @@ inline std::vector<uint8_t> ClassicFork()
 
 // Wraps a resource fork (and optional data) in an AppleSingle (magic 0x00051600) or AppleDouble
 // (0x00051607) container: version 2, 16 filler bytes, entries {id, offset, length}.
-inline std::vector<uint8_t> Container(uint32_t magic, const std::vector<uint8_t>& fork,
-                                      const std::vector<uint8_t>& data)
+inline std::vector<uint8_t> Container(
+    uint32_t magic, const std::vector<uint8_t>& fork, const std::vector<uint8_t>& data)
 {
     Bytes c;
     const bool hasData = !data.empty();

@@ -39,7 +39,7 @@ protected:
         EXPECT_EQ(id, 128);
         EXPECT_EQ(type, FourCC("STR "));
         EXPECT_EQ(FromP(name), "Hello");
-        Handle icon = Get1NamedResource(FourCC("ICN#"), P("ICON"));   // names ignore case
+        Handle icon = Get1NamedResource(FourCC("ICN#"), P("ICON")); // names ignore case
         ASSERT_NE(icon, nullptr);
         EXPECT_EQ(TextOf(icon), "\xDE\xAD\xBE\xEF");
         Handle neg = Get1Resource(FourCC("STR "), -400);
@@ -66,11 +66,11 @@ TEST_F(ResFiles, WrittenFilesReadBackIdentically)
         std::string data;
     };
     const Item items[] = {
-        {"ZTXT", 500, "Page one", 0, "first page"},
-        {"Tabs", -400, "", resPurgeable, std::string("\0\1\0\36", 4)},
-        {"ZTXT", 0, "", 0, ""},
-        {"STR#", 128, "\xA5 binary \x01 name", resProtected, std::string("\0\1\3abc", 6)},
-        {"ZTXT", 32767, "last", resPurgeable | resLocked, std::string(70000, 'x')},
+        { "ZTXT", 500, "Page one", 0, "first page" },
+        { "Tabs", -400, "", resPurgeable, std::string("\0\1\0\36", 4) },
+        { "ZTXT", 0, "", 0, "" },
+        { "STR#", 128, "\xA5 binary \x01 name", resProtected, std::string("\0\1\3abc", 6) },
+        { "ZTXT", 32767, "last", resPurgeable | resLocked, std::string(70000, 'x') },
     };
     for (const Item& it : items) {
         Handle h = HandleOf(it.data);
@@ -89,7 +89,7 @@ TEST_F(ResFiles, WrittenFilesReadBackIdentically)
     EXPECT_EQ(Count1Types(), 3);
     ResType t = 0;
     Get1IndType(&t, 1);
-    EXPECT_EQ(t, FourCC("ZTXT"));   // types in order of first addition
+    EXPECT_EQ(t, FourCC("ZTXT")); // types in order of first addition
     EXPECT_EQ(Count1Resources(FourCC("ZTXT")), 3);
     for (const Item& it : items) {
         const ResType type = qb::test::Code(it.type);
@@ -108,16 +108,16 @@ TEST_F(ResFiles, WrittenFilesReadBackIdentically)
     GetResInfo(second, &id, nullptr, nullptr);
     EXPECT_EQ(id, 0);
     CloseResFile(ref);
-    EXPECT_EQ(ReadBytes(path), written);   // reading changes nothing
+    EXPECT_EQ(ReadBytes(path), written); // reading changes nothing
 }
 
 TEST_F(ResFiles, ReadsForksMadeByteByByteInEveryContainer)
 {
     // A bare resource file, an AppleDouble sidecar beside a data file, an AppleSingle file.
     qb::test::ResTest::WriteBytes(Path("bare.rsrc"), ClassicFork());
-    WriteBytes(Path("doc.txt"), {'t', 'e', 'x', 't'});
+    WriteBytes(Path("doc.txt"), { 't', 'e', 'x', 't' });
     WriteBytes(Path("._doc.txt"), Container(kAppleDouble, ClassicFork(), {}));
-    WriteBytes(Path("single"), Container(kAppleSingle, ClassicFork(), {'d', 'a', 't', 'a'}));
+    WriteBytes(Path("single"), Container(kAppleSingle, ClassicFork(), { 'd', 'a', 't', 'a' }));
 
     ExpectClassicResources(qb::res::OpenBareResFileAtPath(Path("bare.rsrc"), fsRdPerm));
     ExpectClassicResources(qb::res::OpenResFileAtPath(Path("doc.txt"), fsRdPerm));
@@ -127,14 +127,14 @@ TEST_F(ResFiles, ReadsForksMadeByteByByteInEveryContainer)
 TEST_F(ResFiles, UpdatingASidecarKeepsTheDataFork)
 {
     const std::string path = Path("doc.txt");
-    WriteBytes(path, {'t', 'e', 'x', 't'});
+    WriteBytes(path, { 't', 'e', 'x', 't' });
     WriteBytes(Path("._doc.txt"), Container(kAppleDouble, ClassicFork(), {}));
     ResFileRefNum ref = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
     ASSERT_GT(ref, 0);
     AddResource(HandleOf("new"), FourCC("NEW "), 1, P(""));
     CloseResFile(ref);
     ASSERT_EQ(ResError(), noErr);
-    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'t', 'e', 'x', 't'}));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t> { 't', 'e', 'x', 't' }));
 
     ref = qb::res::OpenResFileAtPath(path, fsRdPerm);
     ExpectClassicResources(ref, 3);
@@ -146,29 +146,30 @@ TEST_F(ResFiles, MissingEmptyAndDamagedForksGiveErrorsAndChangeNothing)
     EXPECT_EQ(qb::res::OpenResFileAtPath(Path("missing"), fsRdPerm), -1);
     EXPECT_EQ(ResError(), fnfErr);
 
-    WriteBytes(Path("plain"), {'a', 'b'});
+    WriteBytes(Path("plain"), { 'a', 'b' });
     EXPECT_EQ(qb::res::OpenResFileAtPath(Path("plain"), fsRdWrPerm), -1);
     EXPECT_EQ(ResError(), eofErr);
 
     std::vector<uint8_t> truncated = ClassicFork();
     truncated.resize(truncated.size() - 7);
     std::vector<uint8_t> pastEnd = ClassicFork();
-    pastEnd[4] = 0x7F;   // map offset far past the end
+    pastEnd[4] = 0x7F; // map offset far past the end
     std::vector<uint8_t> badRef = ClassicFork();
-    badRef[256 + 23 + 28 + 18 + 6] = 0x40;   // first resource's data offset past the data
+    badRef[256 + 23 + 28 + 18 + 6] = 0x40; // first resource's data offset past the data
 
     struct Case {
         const char* name;
         std::vector<uint8_t> fork;
     };
-    for (const Case& c : {Case{"truncated", truncated}, Case{"past-end", pastEnd}, Case{"bad-ref", badRef}}) {
+    for (const Case& c :
+        { Case { "truncated", truncated }, Case { "past-end", pastEnd }, Case { "bad-ref", badRef } }) {
         // Bare, and in an AppleSingle container, opened for writing.
         const std::string bare = Path(std::string(c.name) + ".rsrc");
         const std::string single = Path(c.name);
         WriteBytes(bare, c.fork);
         WriteBytes(single, Container(kAppleSingle, c.fork, {}));
         const std::vector<std::string> before = Listing();
-        struct stat st1 {};
+        struct stat st1 { };
         stat(single.c_str(), &st1);
 
         EXPECT_EQ(qb::res::OpenBareResFileAtPath(bare, fsRdWrPerm), -1) << c.name;
@@ -178,7 +179,7 @@ TEST_F(ResFiles, MissingEmptyAndDamagedForksGiveErrorsAndChangeNothing)
 
         EXPECT_EQ(ReadBytes(bare), c.fork) << c.name;
         EXPECT_EQ(ReadBytes(single), Container(kAppleSingle, c.fork, {})) << c.name;
-        struct stat st2 {};
+        struct stat st2 { };
         stat(single.c_str(), &st2);
         EXPECT_EQ(st1.st_ino, st2.st_ino) << c.name;
         EXPECT_EQ(Listing(), before) << c.name;
@@ -204,14 +205,17 @@ TEST_F(ResFiles, AFailingUpdateLeavesThePreviousFileWhole)
     AddResource(h, FourCC("ZTXT"), 1, P("big"));
     Handle hello = Get1Resource(FourCC("STR "), 128);
     SetHandleSize(hello, 4);
-    std::memcpy(*hello, "\x03" "Bye", 4);
+    std::memcpy(*hello,
+        "\x03"
+        "Bye",
+        4);
     ChangedResource(hello);
 
     qb::forks::FailNextWrites(1);
     UpdateResFile(ref);
     EXPECT_NE(ResError(), noErr);
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(Listing(), listing);   // no temporary file left behind
+    EXPECT_EQ(Listing(), listing); // no temporary file left behind
     EXPECT_TRUE(GetResFileAttrs(ref) & mapChanged);
 
     // The changes are still pending and the next update writes them.
@@ -219,7 +223,9 @@ TEST_F(ResFiles, AFailingUpdateLeavesThePreviousFileWhole)
     ASSERT_EQ(ResError(), noErr);
     CloseResFile(ref);
     ref = qb::res::OpenResFileAtPath(path, fsRdPerm);
-    EXPECT_EQ(TextOf(Get1Resource(FourCC("STR "), 128)), "\x03" "Bye");
+    EXPECT_EQ(TextOf(Get1Resource(FourCC("STR "), 128)),
+        "\x03"
+        "Bye");
     EXPECT_EQ(GetHandleSize(Get1Resource(FourCC("ZTXT"), 1)), 100000);
     CloseResFile(ref);
 
@@ -243,7 +249,7 @@ TEST_F(ResFiles, BareFilesAreRewrittenAtomicallyToo)
     Handle removed = Get1Resource(FourCC("ICN#"), 1);
     RemoveResource(removed);
     ASSERT_EQ(ResError(), noErr);
-    DisposeHandle(removed);  // no longer a resource: the caller's to dispose of
+    DisposeHandle(removed); // no longer a resource: the caller's to dispose of
     qb::forks::FailNextWrites(1);
     UpdateResFile(ref);
     EXPECT_NE(ResError(), noErr);
@@ -292,7 +298,7 @@ TEST_F(ResFiles, PermissionsAndWriters)
     Handle refused = HandleOf("x");
     AddResource(refused, FourCC("NEW "), 1, P(""));
     EXPECT_EQ(ResError(), wrPermErr);
-    DisposeHandle(refused);  // not added: still the caller's
+    DisposeHandle(refused); // not added: still the caller's
     CloseResFile(ref);
     qb::forks::Unlock(fd);
 
@@ -321,11 +327,11 @@ TEST_F(ResFiles, CreateGivesAnEmptyMapOnce)
     EXPECT_EQ(ResError(), dupFNErr);
 
     // A file with data gets its empty map in a sidecar.
-    WriteBytes(Path("data.txt"), {'h', 'i'});
+    WriteBytes(Path("data.txt"), { 'h', 'i' });
     qb::res::CreateResFileAtPath(Path("data.txt"));
     ASSERT_EQ(ResError(), noErr);
     EXPECT_EQ(qb::forks::Find(Path("data.txt")), qb::forks::Container::AppleDouble);
-    EXPECT_EQ(ReadBytes(Path("data.txt")), (std::vector<uint8_t>{'h', 'i'}));
+    EXPECT_EQ(ReadBytes(Path("data.txt")), (std::vector<uint8_t> { 'h', 'i' }));
 }
 
 TEST_F(ResFiles, FileManagerReferences)
@@ -351,8 +357,9 @@ TEST_F(ResFiles, FileManagerReferences)
     // Resources in the data fork, through the newer calls.
     FSRef folder, made;
     ASSERT_EQ(qb::files::MakeFSRef(dir_, folder), noErr);
-    const UniChar name[] = {'d', 'f'};
-    ASSERT_EQ(FSCreateResourceFile(&folder, 2, name, kFSCatInfoNone, nullptr, 0, nullptr, &made, nullptr), noErr);
+    const UniChar name[] = { 'd', 'f' };
+    ASSERT_EQ(
+        FSCreateResourceFile(&folder, 2, name, kFSCatInfoNone, nullptr, 0, nullptr, &made, nullptr), noErr);
     EXPECT_EQ(ReadBytes(Path("df")), qb::res::EmptyFork());
     ASSERT_EQ(FSOpenResourceFile(&made, 0, nullptr, fsRdWrPerm, &ref), noErr);
     AddResource(HandleOf("w"), FourCC("WEcf"), 128, P(""));
@@ -363,7 +370,7 @@ TEST_F(ResFiles, FileManagerReferences)
     EXPECT_EQ(map.entries.size(), 1u);
 
     // An empty resource fork added to an existing file, then opened by its fork name.
-    WriteBytes(Path("plain.txt"), {'x'});
+    WriteBytes(Path("plain.txt"), { 'x' });
     FSRef plain;
     ASSERT_EQ(qb::files::MakeFSRef(Path("plain.txt"), plain), noErr);
     HFSUniStr255 forkName;
@@ -372,7 +379,7 @@ TEST_F(ResFiles, FileManagerReferences)
     EXPECT_EQ(FSCreateResourceFork(&plain, forkName.length, forkName.unicode, 0), dupFNErr);
     ASSERT_EQ(FSOpenResourceFile(&plain, forkName.length, forkName.unicode, fsRdPerm, &ref), noErr);
     EXPECT_EQ(Count1Types(), 0);
-    const UniChar bad[] = {'x'};
+    const UniChar bad[] = { 'x' };
     EXPECT_EQ(FSOpenResourceFile(&plain, 1, bad, fsRdPerm, &ref), paramErr);
     EXPECT_EQ(ref, -1);
 }

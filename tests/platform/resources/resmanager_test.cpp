@@ -28,8 +28,8 @@ protected:
     {
         std::vector<qb::res::ForkEntry> entries;
         for (const Res& r : items)
-            entries.push_back({Code(r.type), r.id, r.attrs, !r.name.empty(), r.name,
-                               {reinterpret_cast<const uint8_t*>(r.data.data()), r.data.size()}});
+            entries.push_back({ Code(r.type), r.id, r.attrs, !r.name.empty(), r.name,
+                { reinterpret_cast<const uint8_t*>(r.data.data()), r.data.size() } });
         std::vector<uint8_t> bytes;
         EXPECT_EQ(qb::res::WriteFork(0, entries, bytes), noErr);
         WriteBytes(Path(name), bytes);
@@ -43,17 +43,17 @@ protected:
 
 TEST_F(ResManager, TheChainSearchesDownFromTheCurrentFile)
 {
-    ResFileRefNum a = Open("a", {{"TEXT", 1, "", 0, "A1"}, {"ONLY", 5, "", 0, "A5"}});
-    ResFileRefNum b = Open("b", {{"TEXT", 1, "", 0, "B1"}, {"TEXT", 2, "", 0, "B2"}});
+    ResFileRefNum a = Open("a", { { "TEXT", 1, "", 0, "A1" }, { "ONLY", 5, "", 0, "A5" } });
+    ResFileRefNum b = Open("b", { { "TEXT", 1, "", 0, "B1" }, { "TEXT", 2, "", 0, "B2" } });
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     ASSERT_NE(a, b);
     EXPECT_EQ(CurResFile(), b);
 
-    EXPECT_EQ(TextOf(GetResource(Code("TEXT"), 1)), "B1");           // the current file first
-    EXPECT_EQ(TextOf(GetResource(Code("ONLY"), 5)), "A5");           // then the files below
+    EXPECT_EQ(TextOf(GetResource(Code("TEXT"), 1)), "B1"); // the current file first
+    EXPECT_EQ(TextOf(GetResource(Code("ONLY"), 5)), "A5"); // then the files below
     EXPECT_EQ(HomeResFile(GetResource(Code("ONLY"), 5)), a);
-    EXPECT_EQ(Get1Resource(Code("ONLY"), 5), nullptr);               // Get1: current only
+    EXPECT_EQ(Get1Resource(Code("ONLY"), 5), nullptr); // Get1: current only
     EXPECT_EQ(ResError(), resNotFound);
     EXPECT_EQ(CountResources(Code("TEXT")), 3);
     EXPECT_EQ(Count1Resources(Code("TEXT")), 2);
@@ -68,7 +68,7 @@ TEST_F(ResManager, TheChainSearchesDownFromTheCurrentFile)
 
     UseResFile(a);
     EXPECT_EQ(TextOf(GetResource(Code("TEXT"), 1)), "A1");
-    EXPECT_EQ(GetResource(Code("TEXT"), 2), nullptr);                // files above are not seen
+    EXPECT_EQ(GetResource(Code("TEXT"), 2), nullptr); // files above are not seen
     UseResFile(1234);
     EXPECT_EQ(ResError(), resFNotFound);
     EXPECT_EQ(CurResFile(), a);
@@ -83,13 +83,17 @@ TEST_F(ResManager, TheChainSearchesDownFromTheCurrentFile)
 
 TEST_F(ResManager, TheApplicationFileIsNumberTwoAtTheBottom)
 {
-    MakeFile("Quillbox.rsrc", {{"STR ", 301, "", 0, "\x05" "Oops!"}, {"TEXT", 1, "", 0, "app"}});
+    MakeFile("Quillbox.rsrc",
+        { { "STR ", 301, "", 0,
+              "\x05"
+              "Oops!" },
+            { "TEXT", 1, "", 0, "app" } });
     const char* old = std::getenv("QUILLBOX_SHARE_DIR");
     const std::string saved = old ? old : "";
     setenv("QUILLBOX_SHARE_DIR", dir_.c_str(), 1);
     EXPECT_EQ(qb::res::ApplicationResFilePath(), Path("Quillbox.rsrc"));
 
-    ResFileRefNum doc = Open("doc", {{"TEXT", 1, "", 0, "doc"}});
+    ResFileRefNum doc = Open("doc", { { "TEXT", 1, "", 0, "doc" } });
     ResFileRefNum app = -1;
     ASSERT_EQ(qb::res::OpenApplicationResFile(&app), noErr);
     EXPECT_EQ(app, 2);
@@ -102,14 +106,16 @@ TEST_F(ResManager, TheApplicationFileIsNumberTwoAtTheBottom)
     EXPECT_EQ(TextOf(GetResource(Code("TEXT"), 1)), "doc");
     Handle s = GetResource(Code("STR "), 301);
     EXPECT_EQ(HomeResFile(s), 2);
-    EXPECT_EQ(TextOf(reinterpret_cast<Handle>(GetString(301))), "\x05" "Oops!");
+    EXPECT_EQ(TextOf(reinterpret_cast<Handle>(GetString(301))),
+        "\x05"
+        "Oops!");
 
     // Opened read-only: nothing can be added to it.
     UseResFile(app);
     Handle refused = HandleOf("x");
     AddResource(refused, Code("TEXT"), 9, P(""));
     EXPECT_EQ(ResError(), wrPermErr);
-    DisposeHandle(refused);  // not added: still the caller's
+    DisposeHandle(refused); // not added: still the caller's
     if (old)
         setenv("QUILLBOX_SHARE_DIR", saved.c_str(), 1);
     else
@@ -118,17 +124,18 @@ TEST_F(ResManager, TheApplicationFileIsNumberTwoAtTheBottom)
 
 TEST_F(ResManager, LoadedHandlesAreSharedAndWrittenOnlyWhenChanged)
 {
-    const std::string path = MakeFile("f", {{"WIND", 128, "", 0, "visible"}, {"DLOG", 1, "", 0, "rect"}});
+    const std::string path
+        = MakeFile("f", { { "WIND", 128, "", 0, "visible" }, { "DLOG", 1, "", 0, "rect" } });
     ResFileRefNum ref = qb::res::OpenBareResFileAtPath(path, fsRdWrPerm);
     Handle w = GetResource(Code("WIND"), 128);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(HGetState(w) & kHandleIsResourceMask);
-    EXPECT_EQ(GetResource(Code("WIND"), 128), w);   // the same handle while loaded
-    (*w)[0] = 'V';                                  // seen by later callers...
+    EXPECT_EQ(GetResource(Code("WIND"), 128), w); // the same handle while loaded
+    (*w)[0] = 'V'; // seen by later callers...
     EXPECT_EQ(TextOf(GetResource(Code("WIND"), 128)), "Visible");
     Handle d = GetResource(Code("DLOG"), 1);
     (*d)[0] = 'R';
-    ChangedResource(d);                             // ...but written only when marked changed
+    ChangedResource(d); // ...but written only when marked changed
     EXPECT_TRUE(GetResAttrs(d) & resChanged);
     EXPECT_TRUE(GetResFileAttrs(ref) & mapChanged);
     UpdateResFile(ref);
@@ -143,14 +150,14 @@ TEST_F(ResManager, LoadedHandlesAreSharedAndWrittenOnlyWhenChanged)
 
 TEST_F(ResManager, ReleaseDetachAndLoad)
 {
-    ResFileRefNum ref = Open("f", {{"PICT", 1, "", 0, "picture"}});
+    ResFileRefNum ref = Open("f", { { "PICT", 1, "", 0, "picture" } });
     ASSERT_GT(ref, 0);
     Handle h = GetResource(Code("PICT"), 1);
     (*h)[0] = 'P';
     ReleaseResource(h);
     EXPECT_EQ(ResError(), noErr);
     Handle again = GetResource(Code("PICT"), 1);
-    EXPECT_EQ(TextOf(again), "picture");   // released: loaded afresh
+    EXPECT_EQ(TextOf(again), "picture"); // released: loaded afresh
 
     DetachResource(again);
     EXPECT_EQ(ResError(), noErr);
@@ -159,7 +166,7 @@ TEST_F(ResManager, ReleaseDetachAndLoad)
     EXPECT_FALSE(HGetState(again) & kHandleIsResourceMask);
     Handle fresh = GetResource(Code("PICT"), 1);
     EXPECT_NE(fresh, again);
-    DisposeHandle(again);   // the caller's now
+    DisposeHandle(again); // the caller's now
 
     ReleaseResource(again);
     EXPECT_EQ(ResError(), resNotFound);
@@ -182,7 +189,7 @@ TEST_F(ResManager, ReleaseDetachAndLoad)
 
 TEST_F(ResManager, SetResLoadFalseTestsPresenceWithoutLoading)
 {
-    ResFileRefNum ref = Open("f", {{"ppat", 500, "", 0, "pattern data"}});
+    ResFileRefNum ref = Open("f", { { "ppat", 500, "", 0, "pattern data" } });
     SetResLoad(false);
     Handle h = GetResource(Code("ppat"), 500);
     EXPECT_EQ(GetResource(Code("ppat"), 501), nullptr);
@@ -200,12 +207,13 @@ TEST_F(ResManager, SetResLoadFalseTestsPresenceWithoutLoading)
 
 TEST_F(ResManager, AttributesGiveHandleStates)
 {
-    ResFileRefNum ref = Open("f", {
-        {"PURG", 1, "", resPurgeable, "purgeable"},
-        {"LOCK", 1, "", resLocked, "locked"},
-        {"PRE ", 1, "", resPreload, "preloaded"},
-        {"PROT", 1, "", resProtected, "protected"},
-    });
+    ResFileRefNum ref = Open("f",
+        {
+            { "PURG", 1, "", resPurgeable, "purgeable" },
+            { "LOCK", 1, "", resLocked, "locked" },
+            { "PRE ", 1, "", resPreload, "preloaded" },
+            { "PROT", 1, "", resProtected, "protected" },
+        });
     ASSERT_GT(ref, 0);
 
     // Preloaded at open: present even when loading is off.
@@ -248,11 +256,11 @@ TEST_F(ResManager, AttributesGiveHandleStates)
 
 TEST_F(ResManager, InformationAndUniqueIDs)
 {
-    const std::string path = MakeFile("f", {{"ZTRE", 500, "tree", 0, "t"}, {"ZTRE", 128, "", 0, "u"}});
+    const std::string path = MakeFile("f", { { "ZTRE", 500, "tree", 0, "t" }, { "ZTRE", 128, "", 0, "u" } });
     ResFileRefNum ref = qb::res::OpenBareResFileAtPath(path, fsRdWrPerm);
     Handle h = GetNamedResource(Code("ZTRE"), P("TREE"));
     ASSERT_NE(h, nullptr);
-    SetResInfo(h, 600, nullptr);   // the name stays
+    SetResInfo(h, 600, nullptr); // the name stays
     SetResInfo(Get1Resource(Code("ZTRE"), 600), 601, P("rotated"));
     EXPECT_EQ(Get1Resource(Code("ZTRE"), 500), nullptr);
     EXPECT_EQ(Unique1ID(Code("ZTRE")), 129);
@@ -280,20 +288,20 @@ TEST_F(ResManager, InformationAndUniqueIDs)
 
 TEST_F(ResManager, AddRemoveAndReplace)
 {
-    const std::string path = MakeFile("f", {{"alis", 0, "old", 0, "old alias"}});
+    const std::string path = MakeFile("f", { { "alis", 0, "old", 0, "old alias" } });
     ResFileRefNum ref = qb::res::OpenBareResFileAtPath(path, fsRdWrPerm);
 
     Handle a = HandleOf("a");
     AddResource(a, Code("DBLO"), 400, P("x"));
     EXPECT_EQ(ResError(), noErr);
-    AddResource(a, Code("DBLO"), 401, P(""));   // already a resource
+    AddResource(a, Code("DBLO"), 401, P("")); // already a resource
     EXPECT_EQ(ResError(), addResFailed);
     AddResource(nullptr, Code("DBLO"), 401, P(""));
     EXPECT_EQ(ResError(), addResFailed);
     RemoveResource(a);
     EXPECT_EQ(ResError(), noErr);
     EXPECT_EQ(HomeResFile(a), -1);
-    EXPECT_EQ(TextOf(a), "a");   // the handle is the caller's again
+    EXPECT_EQ(TextOf(a), "a"); // the handle is the caller's again
     DisposeHandle(a);
 
     // Replace: the old one goes, the new one is written, and the caller keeps its handle.
@@ -301,7 +309,7 @@ TEST_F(ResManager, AddRemoveAndReplace)
     EXPECT_EQ(qb::res::ReplaceResource(mine, Code("alis"), 0, P("new")), noErr);
     EXPECT_EQ(HomeResFile(mine), -1);
     EXPECT_EQ(Count1Resources(Code("alis")), 1);
-    std::memcpy(*mine, "NEW", 3);   // later changes to the caller's handle are not written
+    std::memcpy(*mine, "NEW", 3); // later changes to the caller's handle are not written
     CloseResFile(ref);
     DisposeHandle(mine);
 
@@ -316,7 +324,7 @@ TEST_F(ResManager, AddRemoveAndReplace)
 
 TEST_F(ResManager, PartialReadsAndWritesReachUnloadedData)
 {
-    const std::string path = MakeFile("f", {{"SOUP", 128, "", 0, "0123456789"}});
+    const std::string path = MakeFile("f", { { "SOUP", 128, "", 0, "0123456789" } });
     ResFileRefNum ref = qb::res::OpenBareResFileAtPath(path, fsRdWrPerm);
     SetResLoad(false);
     Handle h = Get1Resource(Code("SOUP"), 128);
@@ -334,7 +342,7 @@ TEST_F(ResManager, PartialReadsAndWritesReachUnloadedData)
     EXPECT_EQ(ResError(), noErr);
     WritePartialResource(h, 10, "AB", 2);
     EXPECT_EQ(ResError(), noErr);
-    WritePartialResource(h, 12, "CD", 2);   // past the end: written, and said so
+    WritePartialResource(h, 12, "CD", 2); // past the end: written, and said so
     EXPECT_EQ(ResError(), writingPastEnd);
     EXPECT_EQ(GetResourceSizeOnDisk(h), 14);
 
@@ -354,8 +362,8 @@ TEST_F(ResManager, PartialReadsAndWritesReachUnloadedData)
 TEST_F(ResManager, StringsThroughTheChain)
 {
     const std::string list = std::string("\0\3", 2) + "\5Hello" + std::string("\0", 1) + "\5World";
-    Open("app", {{"STR#", 128, "", 0, list}, {"STR#", 129, "", 0, std::string("\0\2\5Hel", 6)}});
-    Open("doc", {{"TEXT", 1, "", 0, "x"}});
+    Open("app", { { "STR#", 128, "", 0, list }, { "STR#", 129, "", 0, std::string("\0\2\5Hel", 6) } });
+    Open("doc", { { "TEXT", 1, "", 0, "x" } });
     Str255 s;
     GetIndString(s, 128, 1);
     EXPECT_EQ(FromP(s), "Hello");
@@ -363,12 +371,12 @@ TEST_F(ResManager, StringsThroughTheChain)
     EXPECT_EQ(FromP(s), "");
     GetIndString(s, 128, 3);
     EXPECT_EQ(FromP(s), "World");
-    for (SInt16 bad : {0, 4, -1}) {
+    for (SInt16 bad : { 0, 4, -1 }) {
         s[0] = 9;
         GetIndString(s, 128, bad);
         EXPECT_EQ(s[0], 0) << bad;
     }
-    GetIndString(s, 129, 1);   // a list cut short
+    GetIndString(s, 129, 1); // a list cut short
     EXPECT_EQ(s[0], 0);
     GetIndString(s, 999, 1);
     EXPECT_EQ(s[0], 0);

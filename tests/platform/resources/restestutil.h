@@ -94,6 +94,9 @@ struct P {
     unsigned char buf[256] = {};
 };
 
-inline std::string FromP(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+inline std::string FromP(const unsigned char* p)
+{
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+}
 
 } // namespace qb::test

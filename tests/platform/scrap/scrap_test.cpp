@@ -72,7 +72,7 @@ protected:
 
 std::vector<uint8_t> SmallPicture()
 {
-    const uint32_t px[2] = {0xFF102030, 0xFFA0B0C0};
+    const uint32_t px[2] = { 0xFF102030, 0xFFA0B0C0 };
     return qb::pict::PictureFromPixels(px, 2, 1, 2);
 }
 
@@ -85,8 +85,9 @@ TEST_F(Scrap, OurFlavorsReachAnotherProgramConverted)
     auto pict = SmallPicture();
     ASSERT_EQ(PutScrapFlavor(s, FourCC("PICT"), 0, Size(pict.size()), pict.data()), noErr);
 
-    EXPECT_EQ(hl::OfferedTargets(), (std::vector<std::string>{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
-                                        PrivateTarget(FourCC("styl")), "text/rtf", "application/rtf", "image/png"}));
+    EXPECT_EQ(hl::OfferedTargets(),
+        (std::vector<std::string> { "text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
+            PrivateTarget(FourCC("styl")), "text/rtf", "application/rtf", "image/png" }));
     EXPECT_EQ(Offered("UTF8_STRING"), "one\ntwo \xC3\xA9");
     EXPECT_EQ(Offered(PrivateTarget(FourCC("styl"))), std::string("\x00\x01", 2));
     EXPECT_EQ(Offered("application/rtf"), "{\\rtf1 one}");
@@ -111,16 +112,17 @@ TEST_F(Scrap, AnotherProgramsDataBecomesFlavors)
         ASSERT_TRUE(qb::flavors::PictureToPng(pict.data(), pict.size(), png));
     }
     ScrapRef before = Current();
-    hl::SetForeignContents({{"TARGETS", {}}, {"text/plain;charset=utf-8", Bytes("caf\xC3\xA9\nbar")},
-        {PrivateTarget(FourCC("WEcf")), Bytes("12345678")}, {"image/png", png}, {"text/rtf", Bytes("{\\rtf1}")}});
+    hl::SetForeignContents({ { "TARGETS", {} }, { "text/plain;charset=utf-8", Bytes("caf\xC3\xA9\nbar") },
+        { PrivateTarget(FourCC("WEcf")), Bytes("12345678") }, { "image/png", png },
+        { "text/rtf", Bytes("{\\rtf1}") } });
     ScrapRef s = Current();
     EXPECT_NE(s, before);
 
     auto info = Flavors(s);
     ASSERT_EQ(info.size(), 5u);
-    const OSType order[] = {FourCC("WEcf"), FourCC("TEXT"), FourCC("utxt"), FourCC("RTF "), FourCC("PICT")};
-    const ScrapFlavorFlags flags[] = {0, kScrapFlavorMaskTranslated, kScrapFlavorMaskTranslated, 0,
-        kScrapFlavorMaskTranslated};
+    const OSType order[] = { FourCC("WEcf"), FourCC("TEXT"), FourCC("utxt"), FourCC("RTF "), FourCC("PICT") };
+    const ScrapFlavorFlags flags[]
+        = { 0, kScrapFlavorMaskTranslated, kScrapFlavorMaskTranslated, 0, kScrapFlavorMaskTranslated };
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(info[i].flavorType, order[i]) << i;
         EXPECT_EQ(info[i].flavorFlags, flags[i]) << i;
@@ -144,7 +146,7 @@ TEST_F(Scrap, AnotherProgramsDataBecomesFlavors)
 
 TEST_F(Scrap, ForeignDataThatDoesNotConvertIsAbsent)
 {
-    hl::SetForeignContents({{"image/png", Bytes("not an image")}});
+    hl::SetForeignContents({ { "image/png", Bytes("not an image") } });
     ScrapRef s = Current();
     ScrapFlavorFlags f = 0;
     EXPECT_EQ(GetScrapFlavorFlags(s, FourCC("PICT"), &f), noErr);
@@ -161,18 +163,18 @@ TEST_F(Scrap, IdentityChangesOnClearAndOnAnotherOwner)
     ScrapRef b = Cleared();
     EXPECT_NE(b, a);
     Put(b, FourCC("TEXT"), "x");
-    EXPECT_EQ(Current(), b);  // putting does not change it
+    EXPECT_EQ(Current(), b); // putting does not change it
 
     ScrapFlavorFlags f;
     EXPECT_EQ(GetScrapFlavorFlags(a, FourCC("TEXT"), &f), badScrapRefErr);
     EXPECT_EQ(PutScrapFlavor(a, FourCC("styl"), 0, 1, "s"), badScrapRefErr);
 
-    hl::SetForeignContents({{"UTF8_STRING", Bytes("y")}});
+    hl::SetForeignContents({ { "UTF8_STRING", Bytes("y") } });
     ScrapRef c = Current();
     EXPECT_NE(c, b);
     EXPECT_EQ(GetScrapFlavorFlags(b, FourCC("TEXT"), &f), badScrapRefErr);
-    hl::SetForeignContents({{"UTF8_STRING", Bytes("z")}});
-    EXPECT_NE(Current(), c);  // one foreign owner after another
+    hl::SetForeignContents({ { "UTF8_STRING", Bytes("z") } });
+    EXPECT_NE(Current(), c); // one foreign owner after another
     EXPECT_EQ(Get(Current(), FourCC("TEXT")), "z");
 }
 
@@ -181,7 +183,7 @@ TEST_F(Scrap, SenderOnlyFlavorsStayInsideAndEndWithOwnership)
     ScrapRef s = Cleared();
     Put(s, FourCC("KVSO"), "objects", kScrapFlavorMaskSenderOnly);
     Put(s, FourCC("TEXT"), "t");
-    EXPECT_EQ(hl::OfferedTargets().size(), 3u);  // the text targets only
+    EXPECT_EQ(hl::OfferedTargets().size(), 3u); // the text targets only
     EXPECT_EQ(Offered(PrivateTarget(FourCC("KVSO"))), "<none>");
     EXPECT_EQ(Get(s, FourCC("KVSO")), "objects");
     ScrapFlavorFlags f = 0;
@@ -302,20 +304,22 @@ TEST_F(Scrap, PutRefusesDuplicateMismatchedAndIllegalFlavors)
         const char* data;
         OSStatus expected;
     } cases[] = {
-        {FourCC("TEXT"), 0, 1, "y", duplicateScrapFlavorErr},
-        {FourCC("TEXT"), 0, kScrapFlavorSizeUnknown, nullptr, duplicateScrapFlavorErr},
-        {FourCC("RTF "), kScrapFlavorMaskSenderOnly, kScrapFlavorSizeUnknown, nullptr, duplicateScrapFlavorErr},
-        {FourCC("RTF "), 0, 4, "abcd", scrapFlavorFlagsMismatchErr},
-        {FourCC("RTF "), kScrapFlavorMaskSenderOnly, 3, "abc", scrapFlavorSizeMismatchErr},
-        {FourCC("styl"), 4, 1, "s", illegalScrapFlavorFlagsErr},
-        {FourCC("styl"), 0, -2, nullptr, illegalScrapFlavorSizeErr},
-        {FourCC("styl"), 0, kScrapFlavorSizeUnknown, "s", illegalScrapFlavorSizeErr},
-        {0, 0, 1, "s", illegalScrapFlavorTypeErr},
-        {FourCC("RTF "), kScrapFlavorMaskSenderOnly, 4, "abcd", noErr},
-        {FourCC("RTF "), kScrapFlavorMaskSenderOnly, 4, "abcd", duplicateScrapFlavorErr},
+        { FourCC("TEXT"), 0, 1, "y", duplicateScrapFlavorErr },
+        { FourCC("TEXT"), 0, kScrapFlavorSizeUnknown, nullptr, duplicateScrapFlavorErr },
+        { FourCC("RTF "), kScrapFlavorMaskSenderOnly, kScrapFlavorSizeUnknown, nullptr,
+            duplicateScrapFlavorErr },
+        { FourCC("RTF "), 0, 4, "abcd", scrapFlavorFlagsMismatchErr },
+        { FourCC("RTF "), kScrapFlavorMaskSenderOnly, 3, "abc", scrapFlavorSizeMismatchErr },
+        { FourCC("styl"), 4, 1, "s", illegalScrapFlavorFlagsErr },
+        { FourCC("styl"), 0, -2, nullptr, illegalScrapFlavorSizeErr },
+        { FourCC("styl"), 0, kScrapFlavorSizeUnknown, "s", illegalScrapFlavorSizeErr },
+        { 0, 0, 1, "s", illegalScrapFlavorTypeErr },
+        { FourCC("RTF "), kScrapFlavorMaskSenderOnly, 4, "abcd", noErr },
+        { FourCC("RTF "), kScrapFlavorMaskSenderOnly, 4, "abcd", duplicateScrapFlavorErr },
     };
     for (auto& c : cases)
-        EXPECT_EQ(PutScrapFlavor(s, c.type, c.flags, c.size, c.data), c.expected) << std::hex << c.type << " " << c.flags;
+        EXPECT_EQ(PutScrapFlavor(s, c.type, c.flags, c.size, c.data), c.expected)
+            << std::hex << c.type << " " << c.flags;
     EXPECT_EQ(Get(s, FourCC("RTF ")), "abcd");
     EXPECT_EQ(Flavors(s).size(), 2u);
 }
@@ -350,7 +354,7 @@ TEST_F(Scrap, ReadsCopyAtMostTheRoomGiven)
 
 TEST_F(Scrap, PuttingIntoAnotherProgramsScrapKeepsItsFlavors)
 {
-    hl::SetForeignContents({{"UTF8_STRING", Bytes("theirs")}});
+    hl::SetForeignContents({ { "UTF8_STRING", Bytes("theirs") } });
     ScrapRef s = Current();
     Put(s, FourCC("styl"), "ours");
     EXPECT_EQ(Current(), s);
@@ -366,7 +370,7 @@ TEST_F(Scrap, PlainTextHelpers)
     Handle h = NewHandle(0);
     ASSERT_TRUE(qb::scrap::GetPlainText(h));
     EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "line\rline");
-    hl::SetForeignContents({{"TARGETS", {}}});
+    hl::SetForeignContents({ { "TARGETS", {} } });
     EXPECT_FALSE(qb::scrap::GetPlainText(h));
     DisposeHandle(h);
 }

@@ -38,7 +38,8 @@ OSErr Record(const AppleEvent* event, AppleEvent*, SRefCon)
         for (long i = 1; i <= n; ++i) {
             AEDesc item;
             std::string path;
-            if (AEGetNthDesc(&list, i, typeFSS, nullptr, &item) == noErr && qb::aliases::PathOfFileDesc(item, path) == noErr)
+            if (AEGetNthDesc(&list, i, typeFSS, nullptr, &item) == noErr
+                && qb::aliases::PathOfFileDesc(item, path) == noErr)
                 line += " " + path;
             AEDisposeDesc(&item);
         }
@@ -56,7 +57,7 @@ protected:
         qb::events::ResetForTesting();
         qb::aliases::InstallFileDescriptorCoercions();
         qb::session::InstallHighLevelEventSource();
-        for (AEEventID id : {kAEOpenDocuments, kAEPrintDocuments, kAEQuitApplication})
+        for (AEEventID id : { kAEOpenDocuments, kAEPrintDocuments, kAEQuitApplication })
             AEInstallEventHandler(kCoreEventClass, id, Record, 0, false);
         gSeen.clear();
     }
@@ -67,7 +68,7 @@ TEST_F(OutsideEvents, PostedEventsAreAnnouncedInOrderAndHandledOnce)
 {
     std::string file = std::string(std::getenv("HOME")) + "/a file.txt";
     std::ofstream(file) << "x";
-    ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEOpenDocuments, {file}), noErr);
+    ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEOpenDocuments, { file }), noErr);
     ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEQuitApplication, {}), noErr);
 
     EventRecord ev;
@@ -81,7 +82,7 @@ TEST_F(OutsideEvents, PostedEventsAreAnnouncedInOrderAndHandledOnce)
     EXPECT_EQ((UInt32(UInt16(ev.where.v)) << 16) | UInt16(ev.where.h), kAEQuitApplication);
     EXPECT_EQ(AEProcessAppleEvent(&ev), noErr);
     EXPECT_FALSE(WaitNextEvent(highLevelEventMask, &ev, 0, nullptr));
-    EXPECT_EQ(gSeen, (std::vector<std::string>{"odoc " + file, "quit"}));
+    EXPECT_EQ(gSeen, (std::vector<std::string> { "odoc " + file, "quit" }));
     std::filesystem::remove(file);
 }
 
@@ -91,8 +92,8 @@ TEST_F(OutsideEvents, ARecordTakenWithoutProcessingIsNotAnnouncedAgain)
     EventRecord ev;
     ASSERT_TRUE(GetNextEvent(highLevelEventMask, &ev));
     EXPECT_FALSE(GetNextEvent(highLevelEventMask, &ev));
-    EXPECT_EQ(AEProcessAppleEvent(&ev), noErr);  // the event itself still waited
-    EXPECT_EQ(gSeen, std::vector<std::string>{"quit"});
+    EXPECT_EQ(AEProcessAppleEvent(&ev), noErr); // the event itself still waited
+    EXPECT_EQ(gSeen, std::vector<std::string> { "quit" });
 }
 
 // ---- two processes on a private session bus ----
@@ -110,8 +111,9 @@ public:
             envp.push_back(const_cast<gchar*>(e.c_str()));
         envp.push_back(nullptr);
         GError* err = nullptr;
-        ok_ = g_spawn_async_with_pipes(nullptr, argv.data(), envp.data(), GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr,
-            &pid_, nullptr, &out_, nullptr, &err);
+        ok_ = g_spawn_async_with_pipes(nullptr, argv.data(), envp.data(),
+            GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH), nullptr, nullptr, &pid_, nullptr,
+            &out_, nullptr, &err);
         if (err)
             ADD_FAILURE() << err->message;
         g_clear_error(&err);
@@ -151,7 +153,7 @@ public:
             gint64 left = (end - g_get_monotonic_time()) / 1000;
             if (left <= 0)
                 return {};
-            pollfd p{out_, POLLIN, 0};
+            pollfd p { out_, POLLIN, 0 };
             if (::poll(&p, 1, int(left)) <= 0)
                 continue;
             char chunk[512];
@@ -190,7 +192,8 @@ protected:
     void SetUp() override
     {
         bus_ = std::make_unique<Child>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"}, Environment(""));
+            std::vector<std::string> { "dbus-daemon", "--session", "--nofork", "--print-address=1" },
+            Environment(""));
         ASSERT_TRUE(bus_->ok());
         address_ = bus_->Line();
         ASSERT_FALSE(address_.empty()) << "no private session bus";
@@ -211,7 +214,8 @@ protected:
         std::vector<std::string> env;
         gchar** all = g_get_environ();
         for (gchar** p = all; *p; ++p)
-            if (std::strncmp(*p, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0 && std::strncmp(*p, "QUILLBOX_BACKEND=", 17) != 0)
+            if (std::strncmp(*p, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0
+                && std::strncmp(*p, "QUILLBOX_BACKEND=", 17) != 0)
                 env.push_back(*p);
         g_strfreev(all);
         env.push_back("QUILLBOX_BACKEND=headless");
@@ -235,15 +239,17 @@ protected:
     {
         GError* err = nullptr;
         GDBusConnection* c = g_dbus_connection_new_for_address_sync(address_.c_str(),
-            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, &err);
         if (!c) {
             ADD_FAILURE() << (err ? err->message : "no connection");
             g_clear_error(&err);
             return false;
         }
-        GVariant* r = g_dbus_connection_call_sync(c, "org.quillbox.SessionProbe", "/org/quillbox/SessionProbe", interface,
-            method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &err);
+        GVariant* r
+            = g_dbus_connection_call_sync(c, "org.quillbox.SessionProbe", "/org/quillbox/SessionProbe",
+                interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &err);
         bool ok = r != nullptr;
         if (r)
             g_variant_unref(r);
@@ -266,12 +272,12 @@ TEST_F(TwoInstances, SecondStartHandsItsFilesToTheFirstAsOpenDocuments)
     EXPECT_EQ(first->Line(), "event aevt/oapp");
 
     std::string a = File("one.txt"), b = File("two words.txt");
-    auto second = Probe({a, b});
+    auto second = Probe({ a, b });
     EXPECT_EQ(second->Line(), "handed-over");
     EXPECT_EQ(second->Wait(), 0);
     EXPECT_EQ(first->Line(), "event aevt/odoc " + a + " " + b);
 
-    auto third = Probe({"--print", a});
+    auto third = Probe({ "--print", a });
     EXPECT_EQ(third->Wait(), 0);
     EXPECT_EQ(first->Line(), "event aevt/pdoc " + a);
 
@@ -282,9 +288,9 @@ TEST_F(TwoInstances, SecondStartHandsItsFilesToTheFirstAsOpenDocuments)
     // Nothing else gets in: unknown actions, non-local files and command lines are refused or dropped.
     GVariantBuilder none;
     g_variant_builder_init(&none, G_VARIANT_TYPE("a{sv}"));
-    EXPECT_FALSE(Call("org.freedesktop.Application", "ActivateAction",
-        g_variant_new("(sava{sv})", "run", nullptr, &none)));
-    const gchar* web[] = {"https://example.com/x.txt", nullptr};
+    EXPECT_FALSE(Call(
+        "org.freedesktop.Application", "ActivateAction", g_variant_new("(sava{sv})", "run", nullptr, &none)));
+    const gchar* web[] = { "https://example.com/x.txt", nullptr };
     g_variant_builder_init(&none, G_VARIANT_TYPE("a{sv}"));
     Call("org.freedesktop.Application", "Open", g_variant_new("(^asa{sv})", web, &none));
     g_variant_builder_init(&none, G_VARIANT_TYPE("a{sv}"));
@@ -296,7 +302,8 @@ TEST_F(TwoInstances, SecondStartHandsItsFilesToTheFirstAsOpenDocuments)
 
     // The quit action ends the first; the refused requests left no events before it.
     g_variant_builder_init(&none, G_VARIANT_TYPE("a{sv}"));
-    EXPECT_TRUE(Call("org.freedesktop.Application", "ActivateAction", g_variant_new("(sava{sv})", "quit", nullptr, &none)));
+    EXPECT_TRUE(Call("org.freedesktop.Application", "ActivateAction",
+        g_variant_new("(sava{sv})", "quit", nullptr, &none)));
     EXPECT_EQ(first->Line(), "event aevt/quit");
     EXPECT_EQ(first->Wait(), 0);
 }
@@ -304,9 +311,9 @@ TEST_F(TwoInstances, SecondStartHandsItsFilesToTheFirstAsOpenDocuments)
 TEST_F(TwoInstances, TerminationBecomesAQuitEvent)
 {
     std::string a = File("start.txt");
-    auto first = Probe({a});
+    auto first = Probe({ a });
     ASSERT_EQ(first->Line(), "primary");
-    EXPECT_EQ(first->Line(), "event aevt/odoc " + a);  // command-line files at the first start
+    EXPECT_EQ(first->Line(), "event aevt/odoc " + a); // command-line files at the first start
     first->Signal(SIGTERM);
     EXPECT_EQ(first->Line(), "event aevt/quit");
     EXPECT_EQ(first->Wait(), 0);

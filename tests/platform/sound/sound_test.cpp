@@ -21,7 +21,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void U16(Bytes& b, uint16_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); }
+void U16(Bytes& b, uint16_t v) { b.insert(b.end(), { uint8_t(v >> 8), uint8_t(v) }); }
 void U32(Bytes& b, uint32_t v)
 {
     U16(b, uint16_t(v >> 16));
@@ -41,14 +41,14 @@ Bytes StandardSound()
     U16(b, 0);
     U32(b, 20);
     EXPECT_EQ(b.size(), 20u);
-    U32(b, 0);           // samples follow
-    U32(b, 4);           // length
-    U32(b, 0x56EE8BA3);  // 22254.54 Hz
+    U32(b, 0); // samples follow
+    U32(b, 4); // length
+    U32(b, 0x56EE8BA3); // 22254.54 Hz
     U32(b, 0);
     U32(b, 0);
-    b.push_back(0x00);   // standard
+    b.push_back(0x00); // standard
     b.push_back(60);
-    b.insert(b.end(), {0x80, 0xFF, 0x00, 0x40});
+    b.insert(b.end(), { 0x80, 0xFF, 0x00, 0x40 });
     return b;
 }
 
@@ -63,24 +63,24 @@ Bytes ExtendedSound(uint8_t encoding = 0xFF)
     U16(b, 0);
     U32(b, 14);
     U32(b, 0);
-    U32(b, 2);           // channels
+    U32(b, 2); // channels
     U32(b, 44100u << 16);
     U32(b, 0);
     U32(b, 0);
     b.push_back(encoding);
     b.push_back(60);
-    U32(b, 2);           // frames
-    b.insert(b.end(), 10, 0);  // AIFF rate
+    U32(b, 2); // frames
+    b.insert(b.end(), 10, 0); // AIFF rate
     U32(b, 0);
     U32(b, 0);
     U32(b, 0);
-    U16(b, 16);          // sample size
+    U16(b, 16); // sample size
     U16(b, 0);
     U32(b, 0);
     U32(b, 0);
     U32(b, 0);
     EXPECT_EQ(b.size(), 14u + 64u);
-    b.insert(b.end(), {0x00, 0x01, 0xFF, 0xFF, 0x7F, 0xFF, 0x80, 0x00});
+    b.insert(b.end(), { 0x00, 0x01, 0xFF, 0xFF, 0x7F, 0xFF, 0x80, 0x00 });
     return b;
 }
 
@@ -91,14 +91,14 @@ TEST(SndFormat, StandardAndExtendedHeaders)
     ASSERT_EQ(qb::sound::DecodeSnd(s.data(), s.size(), d), noErr);
     EXPECT_EQ(d.rate, 22255);
     EXPECT_EQ(d.channels, 1);
-    EXPECT_EQ(d.samples, (std::vector<int16_t>{0, 32512, -32768, -16384}));
+    EXPECT_EQ(d.samples, (std::vector<int16_t> { 0, 32512, -32768, -16384 }));
 
     Bytes e = ExtendedSound();
     ASSERT_EQ(qb::sound::DecodeSnd(e.data(), e.size(), d), noErr);
     EXPECT_EQ(d.rate, 44100);
     EXPECT_EQ(d.channels, 2);
     EXPECT_EQ(d.Frames(), 2u);
-    EXPECT_EQ(d.samples, (std::vector<int16_t>{1, -1, 32767, -32768}));
+    EXPECT_EQ(d.samples, (std::vector<int16_t> { 1, -1, 32767, -32768 }));
 
     Bytes c = ExtendedSound(0xFE);
     ASSERT_EQ(qb::sound::DecodeSnd(c.data(), c.size(), d), noErr);
@@ -124,19 +124,19 @@ TEST(SndFormat, DamagedSoundsAreBadFormat)
         const char* what;
         Bytes bytes;
     } cases[] = {
-        {"format 3", set(s, {{1, 3}})},
-        {"too many synths", set(s, {{3, 200}})},
-        {"no sound command", set(s, {{12, 0}, {13, 0}})},
-        {"a pointer, not an offset", set(s, {{12, 0}})},
-        {"header past the end", set(s, {{18, 0xFF}})},
-        {"samples not in the resource", set(s, {{23, 1}})},
-        {"more samples than bytes", set(s, {{27, 9}})},
-        {"zero rate", set(s, {{28, 0}, {29, 0}, {30, 0}, {31, 0}})},
-        {"unknown encoding", set(s, {{40, 1}})},
-        {"no channels", set(e, {{21, 0}})},
-        {"nine channels", set(e, {{21, 9}})},
-        {"12-bit samples", set(e, {{14 + 49, 12}})},
-        {"more frames than bytes", set(e, {{14 + 25, 3}})},
+        { "format 3", set(s, { { 1, 3 } }) },
+        { "too many synths", set(s, { { 3, 200 } }) },
+        { "no sound command", set(s, { { 12, 0 }, { 13, 0 } }) },
+        { "a pointer, not an offset", set(s, { { 12, 0 } }) },
+        { "header past the end", set(s, { { 18, 0xFF } }) },
+        { "samples not in the resource", set(s, { { 23, 1 } }) },
+        { "more samples than bytes", set(s, { { 27, 9 } }) },
+        { "zero rate", set(s, { { 28, 0 }, { 29, 0 }, { 30, 0 }, { 31, 0 } }) },
+        { "unknown encoding", set(s, { { 40, 1 } }) },
+        { "no channels", set(e, { { 21, 0 } }) },
+        { "nine channels", set(e, { { 21, 9 } }) },
+        { "12-bit samples", set(e, { { 14 + 49, 12 } }) },
+        { "more frames than bytes", set(e, { { 14 + 25, 3 } }) },
     };
     for (const Case& c : cases)
         EXPECT_EQ(qb::sound::DecodeSnd(c.bytes.data(), c.bytes.size(), d), badFormat) << c.what;
@@ -176,11 +176,11 @@ TEST(Sound, ChannelPlaysAndStops)
     EXPECT_FALSE(Busy(chan));
 
     SndListHandle c = HandleOf(ExtendedSound(0xFE));
-    EXPECT_EQ(SndPlay(chan, c, true), noErr);  // silent
+    EXPECT_EQ(SndPlay(chan, c, true), noErr); // silent
     EXPECT_FALSE(Busy(chan));
-    SndListHandle bad = HandleOf(Bytes{0, 9});
+    SndListHandle bad = HandleOf(Bytes { 0, 9 });
     EXPECT_EQ(SndPlay(chan, bad, true), badFormat);
-    EXPECT_EQ(SndPlay(nullptr, e, false), noErr);  // synchronous, on a channel of its own
+    EXPECT_EQ(SndPlay(nullptr, e, false), noErr); // synchronous, on a channel of its own
 
     auto played = qb::headless::PlayedSounds();
     ASSERT_EQ(played.size(), 4u);
@@ -189,7 +189,7 @@ TEST(Sound, ChannelPlaysAndStops)
     EXPECT_EQ(played[0].frames, 2u);
     EXPECT_TRUE(played[2].compressed);
     EXPECT_EQ(SndDisposeChannel(chan, true), noErr);
-    for (SndListHandle h : {e, c, bad})
+    for (SndListHandle h : { e, c, bad })
         DisposeHandle(reinterpret_cast<Handle>(h));
 }
 
@@ -220,11 +220,13 @@ protected:
 TEST_F(Probes, PicturesMoviesAndNeither)
 {
     // A WAV file: RIFF header, fmt chunk (PCM, mono, 8000 Hz, 16-bit), a second of silence.
-    Bytes wav{'R', 'I', 'F', 'F'};
-    auto le32 = [&](uint32_t v) { wav.insert(wav.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
-    auto le16 = [&](uint16_t v) { wav.insert(wav.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    Bytes wav { 'R', 'I', 'F', 'F' };
+    auto le32 = [&](uint32_t v) {
+        wav.insert(wav.end(), { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) });
+    };
+    auto le16 = [&](uint16_t v) { wav.insert(wav.end(), { uint8_t(v), uint8_t(v >> 8) }); };
     le32(36 + 16000);
-    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    wav.insert(wav.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
     le32(16);
     le16(1);
     le16(1);
@@ -232,11 +234,12 @@ TEST_F(Probes, PicturesMoviesAndNeither)
     le32(16000);
     le16(2);
     le16(16);
-    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    wav.insert(wav.end(), { 'd', 'a', 't', 'a' });
     le32(16000);
     wav.insert(wav.end(), 16000, 0);
     std::string sound = dir + "/tone.wav";
-    std::ofstream(sound, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+    std::ofstream(sound, std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
 
     std::string picture = dir + "/dot.png";
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 3, 2);
@@ -255,7 +258,7 @@ TEST_F(Probes, PicturesMoviesAndNeither)
     EXPECT_TRUE(qb::media::IsPictureFile(picture));
     EXPECT_FALSE(qb::media::ProbeMovie(picture));
 
-    for (const std::string& p : {text, dir + "/missing", dir}) {
+    for (const std::string& p : { text, dir + "/missing", dir }) {
         EXPECT_FALSE(qb::media::IsPictureFile(p)) << p;
         EXPECT_FALSE(qb::media::ProbeMovie(p)) << p;
     }

@@ -22,8 +22,8 @@ std::string Bytes(CFURLRef url)
 
 CFURLRef FromBytes(const char* s)
 {
-    return CFURLCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s), CFIndex(std::strlen(s)),
-                                kCFStringEncodingUTF8, nullptr);
+    return CFURLCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s),
+        CFIndex(std::strlen(s)), kCFStringEncodingUTF8, nullptr);
 }
 
 std::string Utf8(CFStringRef s)
@@ -35,12 +35,12 @@ std::string Utf8(CFStringRef s)
 
 TEST(CFString, CharactersAndCounts)
 {
-    const UniChar chars[] = {'a', 0x00E9, 'b'};
+    const UniChar chars[] = { 'a', 0x00E9, 'b' };
     CFStringRef s = CFStringCreateWithCharacters(kCFAllocatorDefault, chars, 3);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(CFStringGetLength(s), 3);
     UniChar out[3] = {};
-    CFStringGetCharacters(s, CFRangeMake(1, 5), out);   // the range is cut to the string
+    CFStringGetCharacters(s, CFRangeMake(1, 5), out); // the range is cut to the string
     EXPECT_EQ(out[0], 0x00E9);
     EXPECT_EQ(out[1], 'b');
     EXPECT_EQ(CFStringGetCharacterAtIndex(s, 7), 0);
@@ -51,7 +51,7 @@ TEST(CFString, CharactersAndCounts)
     CFRelease(s);
 
     CFMutableStringRef m = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, s);
-    CFStringAppend(m, m);   // appending itself doubles it
+    CFStringAppend(m, m); // appending itself doubles it
     EXPECT_EQ(CFStringGetLength(m), 6);
     CFStringDelete(m, CFRangeMake(1, 4));
     EXPECT_EQ(qb::cf::StringToUTF8(m), "ab");
@@ -72,7 +72,7 @@ TEST(CFString, CStringsAndConstants)
     char buf[8];
     ASSERT_TRUE(CFStringGetCString(roman, buf, sizeof buf, kCFStringEncodingUTF8));
     EXPECT_STREQ(buf, "caf\xC3\xA9");
-    EXPECT_FALSE(CFStringGetCString(roman, buf, 5, kCFStringEncodingUTF8));   // no room for the zero
+    EXPECT_FALSE(CFStringGetCString(roman, buf, 5, kCFStringEncodingUTF8)); // no room for the zero
     EXPECT_FALSE(CFStringGetCString(roman, buf, sizeof buf, kCFStringEncodingASCII));
     CFRelease(roman);
 
@@ -82,7 +82,7 @@ TEST(CFString, CStringsAndConstants)
     CFRelease(cjk);
 
     EXPECT_EQ(CFSTR("Symbol"), CFSTR("Symbol"));
-    CFRelease(CFSTR("Symbol"));   // constants ignore releases
+    CFRelease(CFSTR("Symbol")); // constants ignore releases
     EXPECT_EQ(CFStringGetLength(CFSTR("Symbol")), 6);
     CFStringRef copy = qb::cf::StringFromUTF8("Symbol");
     EXPECT_TRUE(CFEqual(copy, CFSTR("Symbol")));
@@ -117,8 +117,8 @@ TEST(CFURL, FilePathsAndComponents)
     CFURLRef slash = CFURLCreateCopyAppendingPathComponent(nullptr, folder, CFSTR("a/b"), false);
     EXPECT_EQ(Utf8(CFURLCopyFileSystemPath(slash, kCFURLPOSIXPathStyle)), "/tmp/my notes/a:b");
 
-    for (CFTypeRef r : {CFTypeRef(folder), CFTypeRef(file), CFTypeRef(up), CFTypeRef(root), CFTypeRef(stillRoot),
-                        CFTypeRef(slash)})
+    for (CFTypeRef r : { CFTypeRef(folder), CFTypeRef(file), CFTypeRef(up), CFTypeRef(root),
+             CFTypeRef(stillRoot), CFTypeRef(slash) })
         CFRelease(r);
     EXPECT_EQ(qb::cf::URLCreateFromPath("relative/path", false), nullptr);
 }
@@ -138,12 +138,12 @@ TEST(CFURL, EscapedFileURLsReadBackAndMalformedOnesAreRefused)
     EXPECT_EQ(Bytes(a), "file:///tmp/abc");
     CFRelease(a);
 
-    const char* bad[] = {"file:///tmp/x y", "no scheme", "", "file:///tmp/\x01", "http://[bad"};
+    const char* bad[] = { "file:///tmp/x y", "no scheme", "", "file:///tmp/\x01", "http://[bad" };
     for (const char* b : bad)
         EXPECT_EQ(FromBytes(b), nullptr) << b;
 
     // URLs that are not local files have no path.
-    const char* others[] = {"http://example.com/a/b", "file://elsewhere/tmp/a", "file:///tmp/a%2Fb"};
+    const char* others[] = { "http://example.com/a/b", "file://elsewhere/tmp/a", "file:///tmp/a%2Fb" };
     for (const char* o : others) {
         CFURLRef r = FromBytes(o);
         ASSERT_NE(r, nullptr) << o;
@@ -156,8 +156,8 @@ TEST(CFURL, EscapedFileURLsReadBackAndMalformedOnesAreRefused)
     EXPECT_EQ(Utf8(CFURLCopyLastPathComponent(web)), "page 1.html");
     CFURLRef webUp = CFURLCreateCopyDeletingLastPathComponent(nullptr, web);
     EXPECT_EQ(Bytes(webUp), "http://example.com/docs/?x=1");
-    CFURLRef rel = CFURLCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>("other.html"), 10,
-                                        kCFStringEncodingUTF8, web);
+    CFURLRef rel = CFURLCreateWithBytes(
+        nullptr, reinterpret_cast<const UInt8*>("other.html"), 10, kCFStringEncodingUTF8, web);
     EXPECT_EQ(Bytes(rel), "http://example.com/docs/other.html");
     UInt8 small[4];
     EXPECT_EQ(CFURLGetBytes(web, small, sizeof small), -1);

@@ -23,23 +23,27 @@ struct EqualCase {
 };
 
 const EqualCase kEqualCases[] = {
-    {"abc", "abc", true, true, true},
-    {"abc", "ABC", true, true, false},
-    {"abc", "ABC", false, true, true},
-    {"\x8E", "e", false, true, false},
-    {"\x8E", "e", false, false, true},
-    {"\x83", "e", false, false, true},
-    {"\x83", "e", true, false, false},
-    {"\x83", "E", true, false, true},
-    {"\x83lan", "ELAN", false, false, true},
-    {"\xA7", "ss", false, false, false},   // one character never equals two
-    {"stra\xA7" "e", "STRA\xA7" "E", false, true, true},
-    {"\xAF", "o", false, false, true},
-    {"\xBF", "\xAF", false, true, true},
-    {"\xD8", "\xD9", false, true, true},
-    {"abc", "abcd", false, false, false},
-    {"", "", true, true, true},
-    {"a\x01", "a", false, false, false},
+    { "abc", "abc", true, true, true },
+    { "abc", "ABC", true, true, false },
+    { "abc", "ABC", false, true, true },
+    { "\x8E", "e", false, true, false },
+    { "\x8E", "e", false, false, true },
+    { "\x83", "e", false, false, true },
+    { "\x83", "e", true, false, false },
+    { "\x83", "E", true, false, true },
+    { "\x83lan", "ELAN", false, false, true },
+    { "\xA7", "ss", false, false, false }, // one character never equals two
+    { "stra\xA7"
+      "e",
+        "STRA\xA7"
+        "E",
+        false, true, true },
+    { "\xAF", "o", false, false, true },
+    { "\xBF", "\xAF", false, true, true },
+    { "\xD8", "\xD9", false, true, true },
+    { "abc", "abcd", false, false, false },
+    { "", "", true, true, true },
+    { "a\x01", "a", false, false, false },
 };
 
 TEST(Compare, EqualStringTable)
@@ -61,14 +65,14 @@ TEST(Compare, OrderIsByLettersNotBytes)
     struct Case {
         const char* a;
         const char* b;
-        int rel;   // both sensitive
+        int rel; // both sensitive
     };
     const Case cases[] = {
-        {"a", "b", -1},
-        {"\x8E", "f", -1},          // e-acute sorts with e, before f (its byte is larger)
-        {"Zebra", "apple", 1},      // case does not put upper case first
-        {"apple", "apples", -1},
-        {"abc", "abc", 0},
+        { "a", "b", -1 },
+        { "\x8E", "f", -1 }, // e-acute sorts with e, before f (its byte is larger)
+        { "Zebra", "apple", 1 }, // case does not put upper case first
+        { "apple", "apples", -1 },
+        { "abc", "abc", 0 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RelString(PStr(c.a), PStr(c.b), true, true), c.rel) << c.a << " / " << c.b;
@@ -85,9 +89,9 @@ TEST(Compare, CompareTextIsZeroOnlyForIdenticalBytes)
     EXPECT_EQ(CompareText("abc", "ABC", 3, 3, nullptr), -CompareText("ABC", "abc", 3, 3, nullptr));
     // The collator ignores control characters; the byte tie-break does not.
     EXPECT_NE(CompareText("a\x01", "a", 2, 1, nullptr), 0);
-    EXPECT_EQ(CompareText("abcdef", "abc", 3, 3, nullptr), 0);   // only the given lengths count
+    EXPECT_EQ(CompareText("abcdef", "abc", 3, 3, nullptr), 0); // only the given lengths count
     EXPECT_EQ(CompareText(nullptr, "", 0, 0, nullptr), 0);
-    EXPECT_EQ(CompareText("a", "b", -5, 0, nullptr), 0);   // negative lengths count as empty
+    EXPECT_EQ(CompareText("a", "b", -5, 0, nullptr), 0); // negative lengths count as empty
 }
 
 TEST(Compare, IdenticalString)
@@ -114,7 +118,7 @@ TEST(Case, UpperAndLowerInPlace)
     EXPECT_EQ(part, "ABcd");
 
     // Greek text in the Greek script.
-    std::string greek = "\xE1\xE2";   // alpha, beta
+    std::string greek = "\xE1\xE2"; // alpha, beta
     UppercaseText(greek.data(), 2, 6);
     EXPECT_EQ(greek, "\xB0\xB5");
     // A script with no encoding here leaves the text alone.
@@ -125,13 +129,17 @@ TEST(Case, UpperAndLowerInPlace)
 
 TEST(Case, UpperStringAndStripping)
 {
-    PStr s("\x8E" "cole");
+    PStr s("\x8E"
+           "cole");
     UpperString(s, true);
-    EXPECT_EQ(s.str(), "\x83" "COLE");
-    PStr t("\x8E" "cole");
+    EXPECT_EQ(s.str(),
+        "\x83"
+        "COLE");
+    PStr t("\x8E"
+           "cole");
     UpperString(t, false);
     EXPECT_EQ(t.str(), "ECOLE");
-    std::string u = "\x8A\x8D\xBF";   // a-diaeresis, c-cedilla, o-slash
+    std::string u = "\x8A\x8D\xBF"; // a-diaeresis, c-cedilla, o-slash
     StripDiacritics(u.data(), short(u.size()), 0);
     EXPECT_EQ(u, "aco");
 }
@@ -143,22 +151,22 @@ TEST(CharClass, CharacterTypeTable)
         short type;
     };
     const Case cases[] = {
-        {'a', smCharAscii},
-        {'Z', short(smCharAscii | smCharUpper)},
-        {'\x8E', smCharEuro},
-        {'\x83', short(smCharEuro | smCharUpper)},
-        {'5', short(smCharPunct | smPunctNumber)},
-        {' ', short(smCharPunct | smPunctBlank)},
-        {'\t', short(smCharPunct | smPunctBlank)},
-        {'\r', short(smCharPunct | smPunctBlank)},
-        {'\n', short(smCharPunct | smPunctBlank)},
-        {'\xCA', short(smCharPunct | smPunctBlank)},   // no-break space
-        {'.', short(smCharPunct | smPunctNormal)},
-        {'$', short(smCharPunct | smPunctSymbol)},
-        {'\x01', short(smCharPunct | smPunctNormal)},
+        { 'a', smCharAscii },
+        { 'Z', short(smCharAscii | smCharUpper) },
+        { '\x8E', smCharEuro },
+        { '\x83', short(smCharEuro | smCharUpper) },
+        { '5', short(smCharPunct | smPunctNumber) },
+        { ' ', short(smCharPunct | smPunctBlank) },
+        { '\t', short(smCharPunct | smPunctBlank) },
+        { '\r', short(smCharPunct | smPunctBlank) },
+        { '\n', short(smCharPunct | smPunctBlank) },
+        { '\xCA', short(smCharPunct | smPunctBlank) }, // no-break space
+        { '.', short(smCharPunct | smPunctNormal) },
+        { '$', short(smCharPunct | smPunctSymbol) },
+        { '\x01', short(smCharPunct | smPunctNormal) },
     };
     for (const Case& c : cases) {
-        char buf[3] = {'x', c.byte, 'x'};
+        char buf[3] = { 'x', c.byte, 'x' };
         EXPECT_EQ(CharacterType(buf, 1, 0), c.type) << int(uint8_t(c.byte));
         EXPECT_EQ(CharacterByteType(buf, 1, 0), smSingleByte);
     }
@@ -177,15 +185,12 @@ TEST(CharClass, WordBoundsAroundAnOffsetByEdge)
         size_t end;
     };
     const Case cases[] = {
-        {"hello world", 2, true, 0, 5},
-        {"hello world", 5, true, 5, 6},     // the space after the word
-        {"hello world", 5, false, 0, 5},    // the character before the offset
-        {"hello world", 11, true, 6, 11},   // past the end: the last word
-        {"hello world", 0, false, 0, 5},
-        {"don't stop", 1, true, 0, 5},
-        {"a\rb", 1, true, 1, 2},
-        {"x  y", 2, true, 1, 3},            // a run of blanks is one word
-        {"caf\x8E ok", 2, true, 0, 4},      // e-acute is a letter
+        { "hello world", 2, true, 0, 5 }, { "hello world", 5, true, 5, 6 }, // the space after the word
+        { "hello world", 5, false, 0, 5 }, // the character before the offset
+        { "hello world", 11, true, 6, 11 }, // past the end: the last word
+        { "hello world", 0, false, 0, 5 }, { "don't stop", 1, true, 0, 5 }, { "a\rb", 1, true, 1, 2 },
+        { "x  y", 2, true, 1, 3 }, // a run of blanks is one word
+        { "caf\x8E ok", 2, true, 0, 4 }, // e-acute is a letter
     };
     for (const Case& c : cases) {
         size_t s = 99, e = 99;

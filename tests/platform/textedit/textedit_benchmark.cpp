@@ -12,7 +12,7 @@ namespace {
 struct World {
     World()
     {
-        Rect r{0, 0, 400, 600};
+        Rect r { 0, 0, 400, 600 };
         GetGWorld(&savedPort, &savedDevice);
         NewGWorld(&gw, 32, &r, nullptr, nullptr, 0);
         SetGWorld(gw, nullptr);
@@ -43,7 +43,7 @@ void BM_LayoutFullRecord(benchmark::State& state)
 {
     World w;
     std::string text = FullText();
-    Rect r{0, 0, 400, 560};
+    Rect r { 0, 0, 400, 560 };
     TEHandle te = TENew(&r, &r);
     for (auto _ : state) {
         TESetText(text.data(), long(text.size()), te);
@@ -57,7 +57,7 @@ void BM_TypeAtStartOfLongText(benchmark::State& state)
 {
     World w;
     std::string text = FullText().substr(0, 8000);
-    Rect r{0, 0, 400, 560};
+    Rect r { 0, 0, 400, 560 };
     TEHandle te = TENew(&r, &r);
     TESetText(text.data(), long(text.size()), te);
     for (auto _ : state) {

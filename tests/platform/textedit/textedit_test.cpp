@@ -22,7 +22,7 @@ class TextEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Rect bounds{0, 0, 120, 400};
+        Rect bounds { 0, 0, 120, 400 };
         offscreen_.emplace(bounds);
         world_ = offscreen_->port();
         ASSERT_NE(world_, nullptr);
@@ -37,21 +37,18 @@ protected:
     {
         for (TEHandle te : made_)
             TEDispose(te);
-        qb::textedit::SetScrapHooks({qb::scrap::PutPlainText, qb::scrap::GetPlainText});
+        qb::textedit::SetScrapHooks({ qb::scrap::PutPlainText, qb::scrap::GetPlainText });
         offscreen_.reset();
     }
     TEHandle Make(short width, const std::string& text = "", bool styled = false)
     {
-        Rect r{10, 10, 110, short(10 + width)};
+        Rect r { 10, 10, 110, short(10 + width) };
         TEHandle te = styled ? TEStyleNew(&r, &r) : TENew(&r, &r);
         made_.push_back(te);
         TESetText(text.data(), long(text.size()), te);
         return te;
     }
-    static std::string Text(TEHandle te)
-    {
-        return std::string(*TEGetText(te), size_t((**te).teLength));
-    }
+    static std::string Text(TEHandle te) { return std::string(*TEGetText(te), size_t((**te).teLength)); }
     static std::vector<int> Starts(TEHandle te)
     {
         std::vector<int> v;
@@ -91,16 +88,16 @@ TEST_F(TextEditTest, LinesWrapAtSpacesBreakLongWordsAndEndAtReturns)
 {
     struct Case {
         std::string text;
-        std::string fits;  // the widest first line the width allows
+        std::string fits; // the widest first line the width allows
         std::vector<int> starts;
     };
     const std::vector<Case> cases = {
-        {"alpha beta gamma", "alpha beta ", {0, 11, 16}},
-        {"alpha beta gamma", "alpha be", {0, 6, 11, 16}},      // breaks after the last space that fits
-        {"alpha   beta", "alpha", {0, 8, 12}},                 // spaces at the break hang
-        {"mmmmmmmmmm", "mmmm", {0, 4, 8, 10}},                  // a word wider than the line
-        {"one\rtwo\r", "one two three", {0, 4, 8}},             // no empty line after a final return
-        {"", "x", {0}},
+        { "alpha beta gamma", "alpha beta ", { 0, 11, 16 } },
+        { "alpha beta gamma", "alpha be", { 0, 6, 11, 16 } }, // breaks after the last space that fits
+        { "alpha   beta", "alpha", { 0, 8, 12 } }, // spaces at the break hang
+        { "mmmmmmmmmm", "mmmm", { 0, 4, 8, 10 } }, // a word wider than the line
+        { "one\rtwo\r", "one two three", { 0, 4, 8 } }, // no empty line after a final return
+        { "", "x", { 0 } },
     };
     for (const Case& c : cases) {
         TEHandle te = Make(short(W(c.fits) + 1), c.text);
@@ -110,7 +107,7 @@ TEST_F(TextEditTest, LinesWrapAtSpacesBreakLongWordsAndEndAtReturns)
     TEHandle crOnly = Make(W("alpha") + 1, "alpha beta gamma\rx");
     (**crOnly).crOnly = -1;
     TECalText(crOnly);
-    EXPECT_EQ(Starts(crOnly), (std::vector<int>{0, 17, 18}));
+    EXPECT_EQ(Starts(crOnly), (std::vector<int> { 0, 17, 18 }));
 }
 
 TEST_F(TextEditTest, KeysTypeDeleteAndMoveTheCaret)
@@ -120,30 +117,30 @@ TEST_F(TextEditTest, KeysTypeDeleteAndMoveTheCaret)
     for (char c : std::string("held"))
         TEKey(c, te);
     EXPECT_EQ(Text(te), "held");
-    TEKey(28, te);  // left
+    TEKey(28, te); // left
     TEKey(28, te);
     TEKey('l', te);
     EXPECT_EQ(Text(te), "helld");
-    TEKey(8, te);  // backspace
-    TEKey(0x7F, te);  // forward delete
+    TEKey(8, te); // backspace
+    TEKey(0x7F, te); // forward delete
     EXPECT_EQ(Text(te), "hed");
     EXPECT_EQ((**te).selStart, 2);
     TESetSelect(0, 3, te);
-    TEKey('x', te);  // typing replaces the selection
+    TEKey('x', te); // typing replaces the selection
     EXPECT_EQ(Text(te), "x");
-    TEKey(27, te);  // escape is not text
-    TEKey(1, te);   // nor home
+    TEKey(27, te); // escape is not text
+    TEKey(1, te); // nor home
     EXPECT_EQ(Text(te), "x");
     TEKey(8, te);
-    TEKey(8, te);  // backspace at the start does nothing
+    TEKey(8, te); // backspace at the start does nothing
     EXPECT_EQ(Text(te), "");
 
     TESetText("ab\rcd", 5, te);
     TESetSelect(4, 4, te);
-    TEKey(30, te);  // up: same column on the line above
+    TEKey(30, te); // up: same column on the line above
     EXPECT_EQ((**te).selStart, 1);
     TEKey(31, te);
-    TEKey(31, te);  // down past the last line goes to the end
+    TEKey(31, te); // down past the last line goes to the end
     EXPECT_EQ((**te).selStart, 5);
 }
 
@@ -159,10 +156,10 @@ TEST_F(TextEditTest, InsertKeepsTheSelectionAfterTheTextAndLengthIsCapped)
     EXPECT_EQ(Text(te), "hello ");
 
     std::string big(qb::textedit::kMaxLength, 'a');
-    TESetText(big.data(), long(big.size()) + 100, te);  // more than fits: cut to the limit
+    TESetText(big.data(), long(big.size()) + 100, te); // more than fits: cut to the limit
     EXPECT_EQ((**te).teLength, qb::textedit::kMaxLength);
     UInt32 changes = qb::textedit::ChangeCount(te);
-    TEKey('b', te);  // a full record refuses more
+    TEKey('b', te); // a full record refuses more
     EXPECT_EQ((**te).teLength, qb::textedit::kMaxLength);
     EXPECT_EQ(qb::textedit::ChangeCount(te), changes);
 }
@@ -211,7 +208,7 @@ TEST_F(TextEditTest, CutCopyPasteGoThroughTheScrapAndItsHooks)
 
 TEST_F(TextEditTest, ByDefaultTheClipboardHoldsPlainText)
 {
-    qb::textedit::SetScrapHooks({qb::scrap::PutPlainText, qb::scrap::GetPlainText});
+    qb::textedit::SetScrapHooks({ qb::scrap::PutPlainText, qb::scrap::GetPlainText });
     qb::scrap::ResetForTesting();
     TEHandle te = Make(300, "line one\rline two");
     TESetSelect(5, 13, te);
@@ -230,7 +227,7 @@ TEST_F(TextEditTest, ByDefaultTheClipboardHoldsPlainText)
 
 TEST_F(TextEditTest, PasswordRecordDrawsOneBulletPerCharacter)
 {
-    Rect box{10, 10, 40, 300};
+    Rect box { 10, 10, 40, 300 };
     TEHandle pw = Make(290, "wxyz");
     qb::textedit::SetEchoChar(pw, 0xA5);
     TEUpdate(&box, pw);
@@ -261,12 +258,12 @@ TEST_F(TextEditTest, ClicksPlaceTheCaretAndDoubleClicksSelectAWord)
     TEClick(p, false, te);
     EXPECT_EQ((**te).selStart, 5);
     EXPECT_EQ((**te).selEnd, 5);
-    TEClick(p, false, te);  // again at once: a double click
+    TEClick(p, false, te); // again at once: a double click
     EXPECT_EQ((**te).selStart, 4);
     EXPECT_EQ((**te).selEnd, 7);
     qb::headless::AdvanceTicks(GetDblTime() + 1);
     Point q = TEGetPoint(11, te);
-    TEClick(q, true, te);  // shift-click extends from the far end
+    TEClick(q, true, te); // shift-click extends from the far end
     EXPECT_EQ((**te).selStart, 4);
     EXPECT_EQ((**te).selEnd, 11);
 
@@ -291,16 +288,16 @@ TEST_F(TextEditTest, ClicksPlaceTheCaretAndDoubleClicksSelectAWord)
 TEST_F(TextEditTest, OffsetsAndPointsAgree)
 {
     TEHandle te = Make(W("alpha beta") + 1, "alpha beta gamma\rdelta");
-    for (int o : {0, 3, 6, 11, 16, 17, 22}) {
+    for (int o : { 0, 3, 6, 11, 16, 17, 22 }) {
         Point p = TEGetPoint(short(o), te);
-        p.v -= 1;  // inside the line, above the baseline
+        p.v -= 1; // inside the line, above the baseline
         EXPECT_EQ(TEGetOffset(p, te), o) << o;
     }
-    Point below{110, 20};
+    Point below { 110, 20 };
     EXPECT_EQ(TEGetOffset(below, te), 22);
     EXPECT_EQ(TEGetHeight(3, 1, te), 3 * (**te).lineHeight);
     EXPECT_EQ(TEGetHeight(1, 3, te), 3 * (**te).lineHeight);
-    EXPECT_EQ(TEGetHeight(99, 2, te), 2 * (**te).lineHeight);  // stops at the last line
+    EXPECT_EQ(TEGetHeight(99, 2, te), 2 * (**te).lineHeight); // stops at the last line
 }
 
 TEST_F(TextEditTest, StyledRecordGivesAOneRunStyleScrap)
@@ -309,17 +306,17 @@ TEST_F(TextEditTest, StyledRecordGivesAOneRunStyleScrap)
     EXPECT_EQ(GetStylScrap(plain), nullptr);
     TextStyle ts;
     ts.tsSize = 18;
-    TESetStyle(doSize, &ts, false, plain);  // a plain record takes no style
+    TESetStyle(doSize, &ts, false, plain); // a plain record takes no style
     EXPECT_EQ((**plain).txSize, 12);
 
     TEHandle te = Make(200, "abc", true);
     ts.tsFont = kFontHelvetica;
     ts.tsFace = bold;
     ts.tsSize = 18;
-    ts.tsColor = RGBColor{0x1234, 0x5678, 0x9ABC};
+    ts.tsColor = RGBColor { 0x1234, 0x5678, 0x9ABC };
     TESetStyle(doAll, &ts, false, te);
     ts.tsFace = bold | italic;
-    TESetStyle(doFace | doToggle, &ts, false, te);  // not all set: both get set
+    TESetStyle(doFace | doToggle, &ts, false, te); // not all set: both get set
     EXPECT_EQ((**te).txFace, bold | italic);
     TESetSelect(0, 3, te);
     StScrpHandle scrap = GetStylScrap(te);
@@ -327,9 +324,9 @@ TEST_F(TextEditTest, StyledRecordGivesAOneRunStyleScrap)
     ASSERT_EQ(GetHandleSize(scrap), 22);
     const uint8_t* b = reinterpret_cast<const uint8_t*>(*scrap);
     short h = (**te).lineHeight, a = (**te).fontAscent;
-    const std::vector<uint8_t> expected = {0, 1, 0, 0, 0, 0, uint8_t(h >> 8), uint8_t(h), uint8_t(a >> 8), uint8_t(a),
-        uint8_t(kFontHelvetica >> 8), uint8_t(kFontHelvetica), bold | italic, 0, 0, 18, 0x12, 0x34, 0x56, 0x78, 0x9A,
-        0xBC};
+    const std::vector<uint8_t> expected = { 0, 1, 0, 0, 0, 0, uint8_t(h >> 8), uint8_t(h), uint8_t(a >> 8),
+        uint8_t(a), uint8_t(kFontHelvetica >> 8), uint8_t(kFontHelvetica), bold | italic, 0, 0, 18, 0x12,
+        0x34, 0x56, 0x78, 0x9A, 0xBC };
     EXPECT_EQ(std::vector<uint8_t>(b, b + 22), expected);
 
     // Applying it to another record copies the style; a short scrap changes nothing.
@@ -347,20 +344,21 @@ TEST_F(TextEditTest, StyledRecordGivesAOneRunStyleScrap)
 TEST_F(TextEditTest, TextBoxJustifiesWithinTheBox)
 {
     const std::string text = "mid";
-    Rect box{20, 50, 40, 250};
+    Rect box { 20, 50, 40, 250 };
     int w = W(text);
     struct Case {
         short just;
         int left;
     };
-    for (Case c : {Case{teFlushLeft, 50}, Case{teCenter, 50 + (200 - w) / 2}, Case{teFlushRight, 250 - w}}) {
+    for (Case c :
+        { Case { teFlushLeft, 50 }, Case { teCenter, 50 + (200 - w) / 2 }, Case { teFlushRight, 250 - w } }) {
         Rect all = world_->portRect;
         EraseRect(&all);
         TETextBox(text.data(), long(text.size()), &box, c.just);
         int ink = LeftmostInk(all);
         EXPECT_GE(ink, c.left) << c.just;
         EXPECT_LE(ink, c.left + 3) << c.just;
-        Rect outside{0, 0, 20, 400};
+        Rect outside { 0, 0, 20, 400 };
         EXPECT_EQ(Ink(outside), 0);
     }
 }
@@ -372,7 +370,7 @@ TEST_F(TextEditTest, FeatureFlagsAnswerTheirPreviousState)
     EXPECT_EQ(TEFeatureFlag(teFOutlineHilite, teBitSet, te), teBitClear);
     EXPECT_EQ(TEFeatureFlag(teFOutlineHilite, teBitTest, te), teBitSet);
     EXPECT_EQ(TEFeatureFlag(teFOutlineHilite, teBitClear, te), teBitSet);
-    EXPECT_EQ(TEFeatureFlag(99, teBitSet, te), teBitClear);  // unknown features are ignored
+    EXPECT_EQ(TEFeatureFlag(99, teBitSet, te), teBitClear); // unknown features are ignored
 }
 
 TEST_F(TextEditTest, InactiveRecordWithOutlineHiliteFramesTheSelection)
@@ -387,7 +385,7 @@ TEST_F(TextEditTest, InactiveRecordWithOutlineHiliteFramesTheSelection)
     EXPECT_GT(Ink(view), plain);
     TEActivate(te);
     int active = Ink(view);
-    EXPECT_GT(active, plain);  // the selection is highlighted
+    EXPECT_GT(active, plain); // the selection is highlighted
 }
 
 } // namespace

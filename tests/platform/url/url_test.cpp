@@ -27,18 +27,18 @@ TEST(FindURL, SpansAroundTheSelection)
         const char* url;
         long wantStart, wantEnd;
     } cases[] = {
-        {"see http://example.com/a.", 10, 10, "", "http://example.com/a", 4, 24},
-        {"mail someone@example.org now", 8, 8, "", "mailto:someone@example.org", 5, 24},
-        {"go to www.example.com, now", 6, 21, "", "http://www.example.com", 6, 21},
-        {"<URL:http://x.org/>", 8, 8, "", "http://x.org/", 5, 18},
-        {"(see http://en.wikipedia.org/wiki/Foo_(bar))", 10, 10, "", "http://en.wikipedia.org/wiki/Foo_(bar)", 5, 43},
-        {"someone@example.com", 0, 19, "mailto", "mailto:someone@example.com", 0, 19},
-        {"example", 0, 7, "http", "http://example", 0, 7},
-        {"ftp://files.example.net/pub", 0, 0, "", "ftp://files.example.net/pub", 0, 27},
-        {"nothing here", 3, 3, "", "", 0, 0},
-        {"javascript:alert(1)", 0, 19, "", "", 0, 0},
-        {"   ", 1, 1, "", "", 0, 0},
-        {"http://ok.example", -5, 400, "", "http://ok.example", 0, 17},  // out-of-range selection
+        { "see http://example.com/a.", 10, 10, "", "http://example.com/a", 4, 24 },
+        { "mail someone@example.org now", 8, 8, "", "mailto:someone@example.org", 5, 24 },
+        { "go to www.example.com, now", 6, 21, "", "http://www.example.com", 6, 21 },
+        { "<URL:http://x.org/>", 8, 8, "", "http://x.org/", 5, 18 },
+        { "(see http://en.wikipedia.org/wiki/Foo_(bar))", 10, 10, "",
+            "http://en.wikipedia.org/wiki/Foo_(bar)", 5, 43 },
+        { "someone@example.com", 0, 19, "mailto", "mailto:someone@example.com", 0, 19 },
+        { "example", 0, 7, "http", "http://example", 0, 7 },
+        { "ftp://files.example.net/pub", 0, 0, "", "ftp://files.example.net/pub", 0, 27 },
+        { "nothing here", 3, 3, "", "", 0, 0 }, { "javascript:alert(1)", 0, 19, "", "", 0, 0 },
+        { "   ", 1, 1, "", "", 0, 0 },
+        { "http://ok.example", -5, 400, "", "http://ok.example", 0, 17 }, // out-of-range selection
     };
     for (const Case& c : cases) {
         long s = c.start, e = c.end;
@@ -70,7 +70,8 @@ protected:
     OSStatus Launch(const std::string& text, const char* hint = "\x04http")
     {
         long s = 0, e = long(text.size());
-        return ICLaunchURL(ic, reinterpret_cast<ConstStr255Param>(hint), text.data(), long(text.size()), &s, &e);
+        return ICLaunchURL(
+            ic, reinterpret_cast<ConstStr255Param>(hint), text.data(), long(text.size()), &s, &e);
     }
     std::string Put(const std::string& name, const std::string& contents, bool executable = false)
     {
@@ -93,7 +94,7 @@ TEST_F(Launching, OnlyAllowedSchemesAreLaunched)
     EXPECT_EQ(Launch("ssh://host.example.com"), icPermErr);
     EXPECT_EQ(Launch("   "), icNoURLErr);
     EXPECT_EQ(qb::headless::LaunchedURLs(),
-        (std::vector<std::string>{"https://example.com/page", "mailto:someone@example.com"}));
+        (std::vector<std::string> { "https://example.com/page", "mailto:someone@example.com" }));
 }
 
 TEST_F(Launching, ParseGivesTheURLAndItsSpan)
@@ -101,7 +102,9 @@ TEST_F(Launching, ParseGivesTheURLAndItsSpan)
     std::string text = "Visit www.example.org/news today";
     long s = 12, e = 12;
     Handle url = NewHandle(0);
-    ASSERT_EQ(ICParseURL(ic, reinterpret_cast<ConstStr255Param>("\0"), text.data(), long(text.size()), &s, &e, url), noErr);
+    ASSERT_EQ(
+        ICParseURL(ic, reinterpret_cast<ConstStr255Param>("\0"), text.data(), long(text.size()), &s, &e, url),
+        noErr);
     EXPECT_EQ(std::string(*url, size_t(GetHandleSize(url))), "http://www.example.org/news");
     EXPECT_EQ(s, 6);
     EXPECT_EQ(e, 26);
@@ -115,15 +118,15 @@ TEST_F(Launching, DocumentsOpenButNothingThatRunsCode)
         std::string path;
         OSStatus result;
     } cases[] = {
-        {Put("notes.txt", "plain words\n"), noErr},
-        {Put("picture.png", "\x89PNG\r\n\x1a\n"), noErr},
-        {dir + "/folder", noErr},
-        {Put("run.sh", "#!/bin/sh\necho hi\n", true), permErr},
-        {Put("tool", "#!/bin/sh\necho hi\n", true), permErr},
-        {Put("script.py", "print('hi')\n"), permErr},
-        {Put("app.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c true\n"), permErr},
-        {Put("setup.exe", "MZ\x90\0"), permErr},
-        {dir + "/missing.txt", fnfErr},
+        { Put("notes.txt", "plain words\n"), noErr },
+        { Put("picture.png", "\x89PNG\r\n\x1a\n"), noErr },
+        { dir + "/folder", noErr },
+        { Put("run.sh", "#!/bin/sh\necho hi\n", true), permErr },
+        { Put("tool", "#!/bin/sh\necho hi\n", true), permErr },
+        { Put("script.py", "print('hi')\n"), permErr },
+        { Put("app.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c true\n"), permErr },
+        { Put("setup.exe", "MZ\x90\0"), permErr },
+        { dir + "/missing.txt", fnfErr },
     };
     std::vector<std::string> opened;
     for (const Case& c : cases) {
@@ -144,7 +147,8 @@ TEST_F(Launching, FileManagerEvents)
     qb::url::InstallFileManagerTarget();
     std::string doc = Put("page.html", "<p>hi</p>");
     auto send = [&](OSType signature, AEEventClass cls, AEEventID id) {
-        uint8_t sig[4] = {uint8_t(signature >> 24), uint8_t(signature >> 16), uint8_t(signature >> 8), uint8_t(signature)};
+        uint8_t sig[4] = { uint8_t(signature >> 24), uint8_t(signature >> 16), uint8_t(signature >> 8),
+            uint8_t(signature) };
         AEAddressDesc target;
         AECreateDesc(typeApplSignature, sig, 4, &target);
         AppleEvent event, reply;
@@ -156,7 +160,8 @@ TEST_F(Launching, FileManagerEvents)
         AEPutDesc(&list, 0, &alias);
         AEPutParamDesc(&event, keyDirectObject, &list);
         AEInitializeDesc(&reply);
-        OSErr err = AESend(&event, &reply, kAENoReply | kAENeverInteract, kAENormalPriority, kAEDefaultTimeout, nullptr, nullptr);
+        OSErr err = AESend(&event, &reply, kAENoReply | kAENeverInteract, kAENormalPriority,
+            kAEDefaultTimeout, nullptr, nullptr);
         AEDisposeDesc(&alias);
         AEDisposeDesc(&list);
         AEDisposeDesc(&event);
@@ -168,8 +173,8 @@ TEST_F(Launching, FileManagerEvents)
     EXPECT_EQ(send(FourCC("MACS"), kAEMiscStandards, FourCC("mvis")), noErr);
     EXPECT_EQ(send(FourCC("ttxt"), kCoreEventClass, kAEOpenDocuments), procNotFound);
     EXPECT_EQ(send(FourCC("MACS"), kCoreEventClass, kAEQuitApplication), procNotFound);
-    EXPECT_EQ(qb::headless::OpenedDocuments(), std::vector<std::string>{doc});
-    EXPECT_EQ(qb::headless::RevealedItems(), std::vector<std::string>{doc});
+    EXPECT_EQ(qb::headless::OpenedDocuments(), std::vector<std::string> { doc });
+    EXPECT_EQ(qb::headless::RevealedItems(), std::vector<std::string> { doc });
     qb::ae::ResetAppleEventState();
 }
 

@@ -16,7 +16,7 @@ bool Same(const Rect& a, const Rect& b) { return EqualRect(&a, &b); }
 
 Rect Content(WindowPtr w)
 {
-    Rect r{};
+    Rect r {};
     GetWindowBounds(w, kWindowContentRgn, &r);
     return r;
 }
@@ -30,7 +30,7 @@ OSStatus LogBounds(EventHandlerCallRef, EventRef e, void* d)
 {
     auto* log = static_cast<BoundsLog*>(d);
     UInt32 attrs = 0;
-    Rect prev{}, cur{};
+    Rect prev {}, cur {};
     GetEventParameter(e, kEventParamAttributes, typeUInt32, nullptr, sizeof attrs, nullptr, &attrs);
     GetEventParameter(e, kEventParamPreviousBounds, typeQDRectangle, nullptr, sizeof prev, nullptr, &prev);
     GetEventParameter(e, kEventParamCurrentBounds, typeQDRectangle, nullptr, sizeof cur, nullptr, &cur);
@@ -52,10 +52,16 @@ TEST_F(WindowsTest, FindWindowNamesTheParts)
         WindowPtr window;
     };
     const Row rows[] = {
-        {P(200, 200), inContent, w},      {P(392, 292), inGrow, w},     {P(384, 284), inContent, w},
-        {P(200, 85), inDrag, w},          {P(113, 89), inGoAway, w},    {P(385, 89), inZoomOut, w},
-        {P(99, 200), inDrag, w},          {P(50, 50), inDesk, nullptr}, {P(695, 195), inContent, noGrow},
-        {P(613, 89), inDrag, noGrow},
+        { P(200, 200), inContent, w },
+        { P(392, 292), inGrow, w },
+        { P(384, 284), inContent, w },
+        { P(200, 85), inDrag, w },
+        { P(113, 89), inGoAway, w },
+        { P(385, 89), inZoomOut, w },
+        { P(99, 200), inDrag, w },
+        { P(50, 50), inDesk, nullptr },
+        { P(695, 195), inContent, noGrow },
+        { P(613, 89), inDrag, noGrow },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.where.h << "," << r.where.v);
@@ -74,7 +80,7 @@ TEST_F(WindowsTest, MovingAndSizingChangeTheRegionsAndTellTheWindow)
     BeginUpdate(w);
     EndUpdate(w);
     BoundsLog log;
-    Install(GetWindowEventTarget(w), LogBounds, {{kEventClassWindow, kEventWindowBoundsChanged}}, &log);
+    Install(GetWindowEventTarget(w), LogBounds, { { kEventClassWindow, kEventWindowBoundsChanged } }, &log);
     SetPort(w);
     ForeColor(blackColor);
     Rect dot = R(0, 0, 1, 1);
@@ -83,14 +89,14 @@ TEST_F(WindowsTest, MovingAndSizingChangeTheRegionsAndTellTheWindow)
     MoveWindow(w, 150, 120, false);
     EXPECT_TRUE(Same(Content(w), R(150, 120, 350, 270)));
     EXPECT_TRUE(Same(headless::WindowClientBounds(w), R(150, 120, 350, 270)));
-    Point p{0, 0};
+    Point p { 0, 0 };
     LocalToGlobal(&p);
     EXPECT_EQ(p.h, 150);
     EXPECT_EQ(p.v, 120);
-    MoveWindow(w, 150, 120, false);  // no change, no event
+    MoveWindow(w, 150, 120, false); // no change, no event
 
     SizeWindow(w, 250, 200, true);
-    SizeWindow(w, 0, 100, true);  // ignored
+    SizeWindow(w, 0, 100, true); // ignored
     ASSERT_EQ(log.attributes.size(), 2u);
     EXPECT_EQ(log.attributes[0], UInt32(kWindowBoundsChangeOriginChanged));
     EXPECT_EQ(log.attributes[1], UInt32(kWindowBoundsChangeSizeChanged));
@@ -127,7 +133,8 @@ TEST_F(WindowsTest, DraggingMovesByThePointerPinnedInsideTheLimits)
     WindowPtr front = Doc(R(400, 100, 600, 250));
     (void)front;
     BoundsLog log;
-    Install(GetWindowEventTarget(back), LogBounds, {{kEventClassWindow, kEventWindowBoundsChanged}}, &log);
+    Install(
+        GetWindowEventTarget(back), LogBounds, { { kEventClassWindow, kEventWindowBoundsChanged } }, &log);
     Rect limits = R(4, 4, 1276, 1020);
 
     Press(P(150, 90));
@@ -135,7 +142,7 @@ TEST_F(WindowsTest, DraggingMovesByThePointerPinnedInsideTheLimits)
     headless::MouseUp(P(170, 120), 0, 1, 2);
     DragWindow(back, P(150, 90), &limits);
     EXPECT_TRUE(Same(Content(back), R(120, 130, 320, 280)));
-    EXPECT_EQ(FrontNonFloatingWindow(), back);  // selected
+    EXPECT_EQ(FrontNonFloatingWindow(), back); // selected
     ASSERT_EQ(log.attributes.size(), 1u);
     EXPECT_EQ(log.attributes[0], UInt32(kWindowBoundsChangeUserDrag | kWindowBoundsChangeOriginChanged));
 
@@ -153,25 +160,25 @@ TEST_F(WindowsTest, DraggingMovesByThePointerPinnedInsideTheLimits)
 TEST_F(WindowsTest, GrowingGivesTheNewSizeWithinTheLimits)
 {
     WindowPtr w = Doc(R(100, 100, 300, 250));
-    Rect limits = R(100, 80, 400, 300);  // min width 100, min height 80, max 400 x 300
+    Rect limits = R(100, 80, 400, 300); // min width 100, min height 80, max 400 x 300
     struct Case {
         Point release;
         long expected;
     };
     const Case cases[] = {
-        {P(330, 290), (long(190) << 16) | 230},
-        {P(700, 700), (long(300) << 16) | 400},  // up to the maximum
-        {P(0, 0), (long(80) << 16) | 100},       // down to the minimum
-        {P(300, 250), 0},                        // unchanged
+        { P(330, 290), (long(190) << 16) | 230 },
+        { P(700, 700), (long(300) << 16) | 400 }, // up to the maximum
+        { P(0, 0), (long(80) << 16) | 100 }, // down to the minimum
+        { P(300, 250), 0 }, // unchanged
     };
     for (const Case& c : cases) {
         Press(P(300, 250));
         headless::MouseUp(c.release);
         EXPECT_EQ(GrowWindow(w, P(300, 250), &limits), c.expected);
     }
-    EXPECT_TRUE(Same(Content(w), R(100, 100, 300, 250)));  // GrowWindow only measures
+    EXPECT_TRUE(Same(Content(w), R(100, 100, 300, 250))); // GrowWindow only measures
 
-    HISize min{120, 90}, max{250, 200};
+    HISize min { 120, 90 }, max { 250, 200 };
     SetWindowResizeLimits(w, &min, &max);
     Press(P(300, 250));
     headless::MouseUp(P(500, 260));
@@ -184,10 +191,10 @@ TEST_F(WindowsTest, ZoomingGoesBetweenTheUserAndTheStandardState)
 {
     WindowPtr w = Doc(R(100, 100, 300, 250));
     BoundsLog log;
-    Install(GetWindowEventTarget(w), LogBounds, {{kEventClassWindow, kEventWindowBoundsChanged}}, &log);
+    Install(GetWindowEventTarget(w), LogBounds, { { kEventClassWindow, kEventWindowBoundsChanged } }, &log);
     EXPECT_FALSE(IsWindowInStandardState(w, nullptr, nullptr));
 
-    Point ideal{32767, 32767};
+    Point ideal { 32767, 32767 };
     ASSERT_EQ(ZoomWindowIdeal(w, inZoomOut, &ideal), noErr);
     // The whole screen (1280 x 1024) less the frame.
     EXPECT_TRUE(Same(Content(w), R(1, 22, 1279, 1023)));
@@ -201,7 +208,7 @@ TEST_F(WindowsTest, ZoomingGoesBetweenTheUserAndTheStandardState)
     EXPECT_TRUE(log.attributes[0] & kWindowBoundsChangeZoom);
 
     // A smaller ideal size stays where it fits.
-    Point small{150, 400};  // v = height, h = width
+    Point small { 150, 400 }; // v = height, h = width
     ZoomWindowIdeal(w, inZoomOut, &small);
     EXPECT_TRUE(Same(Content(w), R(100, 100, 500, 250)));
     EXPECT_EQ(ZoomWindowIdeal(w, inContent, &small), paramErr);
@@ -214,8 +221,8 @@ TEST_F(WindowsTest, BoundsChangesFromTheWindowManager)
     BeginUpdate(w);
     EndUpdate(w);
     BoundsLog log;
-    Install(GetWindowEventTarget(w), LogBounds, {{kEventClassWindow, kEventWindowBoundsChanged}}, &log);
-    headless::UserSetBounds(w, R(50, 60, 250, 230));  // the client area: strip + content
+    Install(GetWindowEventTarget(w), LogBounds, { { kEventClassWindow, kEventWindowBoundsChanged } }, &log);
+    headless::UserSetBounds(w, R(50, 60, 250, 230)); // the client area: strip + content
     headless::UserSetBounds(w, R(50, 60, 350, 330));
     Drain();
     ASSERT_EQ(log.attributes.size(), 2u);
@@ -225,7 +232,7 @@ TEST_F(WindowsTest, BoundsChangesFromTheWindowManager)
     EXPECT_EQ(headless::WindowPixels(w).height, 270);
     Rect upd;
     GetWindowBounds(w, kWindowUpdateRgn, &upd);
-    EXPECT_TRUE(Same(upd, R(50, 80, 350, 330)));  // the new area: right and bottom
+    EXPECT_TRUE(Same(upd, R(50, 80, 350, 330))); // the new area: right and bottom
     EXPECT_FALSE(PtInRgn(P(100, 100), w->updateRgn));
 }
 
@@ -239,7 +246,7 @@ TEST_F(WindowsTest, WindowsFromResources)
     auto wind = [](bool visible, const char* title, size_t cut) {
         std::vector<uint8_t> bytes;
         qb::ByteWriter out(bytes);
-        for (int16_t v : {40, 30, 240, 330})
+        for (int16_t v : { 40, 30, 240, 330 })
             out.s16(v);
         out.s16(zoomDocProc);
         out.u16(visible ? 1 : 0);
@@ -254,7 +261,7 @@ TEST_F(WindowsTest, WindowsFromResources)
     };
     AddResource(wind(true, "Journal", 0), FourCC("WIND"), 600, nullptr);
     AddResource(wind(false, "Hidden", 0), FourCC("WIND"), 601, nullptr);
-    AddResource(wind(true, "Damaged", 3), FourCC("WIND"), 602, nullptr);  // title runs past the end
+    AddResource(wind(true, "Damaged", 3), FourCC("WIND"), 602, nullptr); // title runs past the end
 
     WindowPtr w = GetNewCWindow(600, nullptr, kFirstWindowOfClass);
     ASSERT_NE(w, nullptr);
@@ -279,9 +286,13 @@ TEST_F(WindowsTest, WindowsFromResources)
 TEST_F(WindowsTest, TitlesAndIdentity)
 {
     WindowPtr w = Doc(R(100, 100, 300, 250));
-    const unsigned char title[] = "\x06" "Caf\x8E" "es";
+    const unsigned char title[] = "\x06"
+                                  "Caf\x8E"
+                                  "es";
     SetWTitle(w, title);
-    EXPECT_EQ(headless::WindowTitle(w), "Caf\xC3\xA9" "es");  // UTF-8 at the boundary
+    EXPECT_EQ(headless::WindowTitle(w),
+        "Caf\xC3\xA9"
+        "es"); // UTF-8 at the boundary
     SetWRefCon(w, uintptr_t(&title));
     EXPECT_EQ(GetWRefCon(w), uintptr_t(&title));
     SetWindowKind(w, 1001);
@@ -296,7 +307,7 @@ TEST_F(WindowsTest, TitlesAndIdentity)
     EXPECT_FALSE(w->goAwayFlag);
     DisposeWindow(w);
     EXPECT_FALSE(IsValidWindowPtr(w));
-    EXPECT_EQ(GetWRefCon(w), 0u);  // a stale reference is refused, not read
+    EXPECT_EQ(GetWRefCon(w), 0u); // a stale reference is refused, not read
 }
 
 } // namespace
@@ -306,16 +317,16 @@ namespace {
 TEST_F(WindowsTest, ScreensFollowTheBackend)
 {
     // A panel takes the top 30 pixels of a second layout.
-    headless::SetScreens({R(0, 0, 1600, 900)}, {R(0, 30, 1600, 900)});
+    headless::SetScreens({ R(0, 0, 1600, 900) }, { R(0, 30, 1600, 900) });
     headless::DeliverAll();
     Rect avail;
     ASSERT_EQ(GetAvailableWindowPositioningBounds(GetMainDevice(), &avail), noErr);
     EXPECT_TRUE(Same(avail, R(0, 30, 1600, 900)));
     WindowPtr w = Doc(R(100, 100, 300, 250));
-    Point ideal{32767, 32767};
+    Point ideal { 32767, 32767 };
     ZoomWindowIdeal(w, inZoomOut, &ideal);
     EXPECT_TRUE(Same(Content(w), R(1, 30 + 22, 1599, 899)));
-    headless::SetScreens({R(0, 0, 1280, 1024)}, {R(0, 0, 1280, 1024)});
+    headless::SetScreens({ R(0, 0, 1280, 1024) }, { R(0, 0, 1280, 1024) });
     headless::DeliverAll();
     GetAvailableWindowPositioningBounds(GetMainDevice(), &avail);
     EXPECT_TRUE(Same(avail, R(0, 0, 1280, 1024)));

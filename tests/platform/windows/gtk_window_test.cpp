@@ -5,8 +5,8 @@
 #include "platform/events/events.h"
 #include "platform/icons/cursors.h"
 #include "platform/windows/windows.h"
-#include "support/png_dump.h"
 #include "support/gtk/event_pump.h"
+#include "support/png_dump.h"
 #include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ protected:
         if (!display || !*display)
             GTEST_SKIP() << "no X display";
         setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus in the test session
+        setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus in the test session
         if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
             GTEST_SKIP() << "the gtk backend did not start";
         qb::windows::Init();
@@ -40,8 +40,8 @@ protected:
     }
 
     // Runs the event loop (drawing updates with `draw`) until `done` or `millis` pass.
-    bool Pump(int millis, const std::function<bool()>& done, const std::function<void(WindowPtr)>& draw = nullptr,
-        std::vector<EventRecord>* seen = nullptr)
+    bool Pump(int millis, const std::function<bool()>& done,
+        const std::function<void(WindowPtr)>& draw = nullptr, std::vector<EventRecord>* seen = nullptr)
     {
         return qb::test::PumpEvents(millis, done, draw, [seen](const EventRecord& ev) {
             if (seen)
@@ -75,10 +75,11 @@ void DrawStripes(WindowPtr w)
     SetPort(w);
     const Rect& r = w->portRect;
     EraseRect(&r);
-    const RGBColor colors[] = {{0xFFFF, 0, 0}, {0, 0x8000, 0}, {0, 0, 0xFFFF}};
+    const RGBColor colors[] = { { 0xFFFF, 0, 0 }, { 0, 0x8000, 0 }, { 0, 0, 0xFFFF } };
     short band = short((r.right - r.left) / 3);
     for (int i = 0; i < 3; ++i) {
-        Rect stripe{short(r.top + 20), short(r.left + i * band), short(r.bottom - 20), short(r.left + (i + 1) * band)};
+        Rect stripe { short(r.top + 20), short(r.left + i * band), short(r.bottom - 20),
+            short(r.left + (i + 1) * band) };
         RGBForeColor(&colors[i]);
         PaintRect(&stripe);
     }
@@ -91,26 +92,30 @@ void DrawStripes(WindowPtr w)
 
 TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
 {
-    const Rect bounds{120, 100, 360, 420};  // 320 x 240 at (100, 120)
+    const Rect bounds { 120, 100, 360, 420 }; // 320 x 240 at (100, 120)
     const unsigned char title[] = "\x0CQuillbox GTK";
-    WindowPtr w = NewCWindow(nullptr, &bounds, title, true, zoomDocProc, reinterpret_cast<WindowPtr>(-1), true, 0);
+    WindowPtr w
+        = NewCWindow(nullptr, &bounds, title, true, zoomDocProc, reinterpret_cast<WindowPtr>(-1), true, 0);
     ASSERT_NE(w, nullptr);
     GtkWindow* native = nullptr;
     bool drawn = false;
-    ASSERT_TRUE(Pump(5000, [&] {
-        native = Native("Quillbox GTK");
-        return Viewable(native) && drawn;
-    }, [&](WindowPtr win) {
-        DrawStripes(win);
-        drawn = true;
-    }));
+    ASSERT_TRUE(Pump(
+        5000,
+        [&] {
+            native = Native("Quillbox GTK");
+            return Viewable(native) && drawn;
+        },
+        [&](WindowPtr win) {
+            DrawStripes(win);
+            drawn = true;
+        }));
 
     // Read the screen back where the content is, once the window shows the buffer there.
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* shot = nullptr;
     auto pixel = [&](int x, int y) {
-        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
-                          x * gdk_pixbuf_get_n_channels(shot);
+        const guchar* p = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot)
+            + x * gdk_pixbuf_get_n_channels(shot);
         return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
     };
     ASSERT_TRUE(Pump(10000, [&] {
@@ -123,7 +128,7 @@ TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
     EXPECT_EQ(pixel(160, 120), 0x008000u);
     EXPECT_EQ(pixel(270, 120), 0x0000FFu);
     EXPECT_EQ(pixel(50, 10), 0xFFFFFFu);
-    EXPECT_EQ(pixel(4, 120), 0x000000u);  // the frame
+    EXPECT_EQ(pixel(4, 120), 0x000000u); // the frame
     std::string path = qb::test::ScreenshotPath("gtk-document-window");
     if (!path.empty()) {
         EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
@@ -136,24 +141,28 @@ TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
 // rectangle painted and flushed repaints that rectangle of the window, not all of it.
 TEST_F(GtkWindows, AFlushShowsOnlyWhatChanged)
 {
-    const Rect bounds{120, 100, 360, 420};
+    const Rect bounds { 120, 100, 360, 420 };
     const unsigned char title[] = "\x0FQuillbox damage";
-    WindowPtr w = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
+    WindowPtr w
+        = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
     ASSERT_NE(w, nullptr);
     GtkWindow* native = nullptr;
     bool drawn = false;
-    ASSERT_TRUE(Pump(5000, [&] {
-        native = Native("Quillbox damage");
-        return Viewable(native) && drawn;
-    }, [&](WindowPtr win) {
-        DrawStripes(win);
-        drawn = true;
-    }));
+    ASSERT_TRUE(Pump(
+        5000,
+        [&] {
+            native = Native("Quillbox damage");
+            return Viewable(native) && drawn;
+        },
+        [&](WindowPtr win) {
+            DrawStripes(win);
+            drawn = true;
+        }));
     Pump(300, [] { return false; });
 
     struct Painted {
         int draws = 0;
-        GdkRectangle area{0, 0, 0, 0};
+        GdkRectangle area { 0, 0, 0, 0 };
     } painted;
     // The window's own handler runs before it draws its content (whose handler ends the signal).
     GtkWidget* area = GTK_WIDGET(native);
@@ -171,7 +180,7 @@ TEST_F(GtkWindows, AFlushShowsOnlyWhatChanged)
     gulong handler = g_signal_connect(area, "draw", G_CALLBACK(onDraw), &painted);
 
     SetPort(w);
-    Rect spot{50, 60, 60, 70};
+    Rect spot { 50, 60, 60, 70 };
     ForeColor(redColor);
     PaintRect(&spot);
     ForeColor(blackColor);
@@ -189,9 +198,10 @@ TEST_F(GtkWindows, AFlushShowsOnlyWhatChanged)
 
 TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
 {
-    const Rect bounds{200, 300, 400, 600};
+    const Rect bounds { 200, 300, 400, 600 };
     const unsigned char title[] = "\x0BQuillbox In";
-    WindowPtr w = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
+    WindowPtr w
+        = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
     GtkWindow* native = nullptr;
     ASSERT_TRUE(Pump(5000, [&] {
         native = Native("Quillbox In");
@@ -202,7 +212,8 @@ TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
     ASSERT_TRUE(Pump(10000, [&] {
         int x = 0, y = 0;
         gdk_window_get_origin(gw, &x, &y);
-        return x <= 330 && y <= 240 && x + gdk_window_get_width(gw) > 330 && y + gdk_window_get_height(gw) > 240;
+        return x <= 330 && y <= 240 && x + gdk_window_get_width(gw) > 330
+            && y + gdk_window_get_height(gw) > 240;
     }));
 
 #if QB_HAVE_XTEST
@@ -216,10 +227,11 @@ TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
                 return true;
         return false;
     };
-    ASSERT_TRUE(Pump(3000, [&] { return has(mouseDown) && has(mouseUp) && has(keyDown); }, nullptr, &seen));
+    ASSERT_TRUE(Pump(
+        3000, [&] { return has(mouseDown) && has(mouseUp) && has(keyDown); }, nullptr, &seen));
     for (auto& e : seen) {
         if (e.what == mouseDown) {
-            EXPECT_EQ(e.where.h, 330);  // global
+            EXPECT_EQ(e.where.h, 330); // global
             EXPECT_EQ(e.where.v, 240);
             WindowPtr hit = nullptr;
             EXPECT_EQ(FindWindow(e.where, &hit), inContent);

@@ -15,45 +15,45 @@ TEST_F(WindowsTest, FloatersStayInFrontAndNewWindowsGoWhereAsked)
     WindowPtr palette = NewCWindow(nullptr, &paletteBounds, nullptr, true, floatProc, nullptr, true, 0);
     WindowPtr hidden = Doc(R(0, 40, 100, 140), false);
 
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{palette, hidden, b, a, back}));
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { palette, hidden, b, a, back }));
     EXPECT_EQ(FrontWindow(), palette);
     EXPECT_EQ(FrontNonFloatingWindow(), b);
     EXPECT_EQ(GetFrontWindowOfClass(kFloatingWindowClass, true), palette);
     EXPECT_EQ(GetFrontWindowOfClass(kDocumentWindowClass, true), b);
     EXPECT_TRUE(IsWindowHilited(b));
     EXPECT_FALSE(IsWindowHilited(a));
-    EXPECT_TRUE(IsWindowHilited(palette));  // floaters are hilited while shown
+    EXPECT_TRUE(IsWindowHilited(palette)); // floaters are hilited while shown
 
     SelectWindow(back);
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{palette, back, hidden, b, a}));
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { palette, back, hidden, b, a }));
     EXPECT_EQ(FrontNonFloatingWindow(), back);
     // The backend gets the order of what is on screen.
-    EXPECT_EQ(headless::NativeStackingOrder(), (std::vector<const void*>{palette, back, b, a}));
+    EXPECT_EQ(headless::NativeStackingOrder(), (std::vector<const void*> { palette, back, b, a }));
     EXPECT_TRUE(headless::WindowFocused(back));
 
     SendBehind(back, a);
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{palette, hidden, b, a, back}));
-    SendBehind(palette, nullptr);  // stays in its layer
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { palette, hidden, b, a, back }));
+    SendBehind(palette, nullptr); // stays in its layer
     EXPECT_EQ(Order().front(), palette);
     EXPECT_EQ(FrontNonFloatingWindow(), b);
 
     // Changing a window's class moves it between the layers.
     ASSERT_EQ(HIWindowChangeClass(a, kUtilityWindowClass), noErr);
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{a, palette, hidden, b, back}));
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { a, palette, hidden, b, back }));
     EXPECT_EQ(FrontNonFloatingWindow(), b);
 }
 
 TEST_F(WindowsTest, ActivateEventsFollowTheFrontWindow)
 {
     WindowPtr a = Doc(R(10, 40, 210, 240));
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{a, true}}));
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { a, true } }));
 
     WindowPtr b = Doc(R(30, 60, 230, 260));
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{a, false}, {b, true}}));
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { a, false }, { b, true } }));
     HideWindow(b);
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{b, false}, {a, true}}));
-    ShowWindow(b);  // shown in front again
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{a, false}, {b, true}}));
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { b, false }, { a, true } }));
+    ShowWindow(b); // shown in front again
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { a, false }, { b, true } }));
 
     // Back and forth before anyone looks: the events cancel.
     SelectWindow(a);
@@ -69,10 +69,10 @@ TEST_F(WindowsTest, ActivateEventsFollowTheFrontWindow)
 
     // A window that goes takes its pending events with it.
     DisposeWindow(b);
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{a, true}}));
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { a, true } }));
     WindowPtr c = Doc(R(0, 40, 100, 140));
     DisposeWindow(c);
-    EXPECT_EQ(Activations(), (std::vector<Activation>{}));
+    EXPECT_EQ(Activations(), (std::vector<Activation> {}));
     EXPECT_TRUE(IsWindowHilited(a));
 }
 
@@ -85,7 +85,7 @@ TEST_F(WindowsTest, ModalWindowsKeepTheFrontAndTheActivation)
     Drain();
 
     SelectWindow(d1);
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{m, d1, d2}));
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { m, d1, d2 }));
     EXPECT_EQ(FrontNonFloatingWindow(), m);
     EXPECT_TRUE(Activations().empty());
 
@@ -93,8 +93,8 @@ TEST_F(WindowsTest, ModalWindowsKeepTheFrontAndTheActivation)
     WindowPtr m2 = NewCWindow(nullptr, &box, nullptr, true, dBoxProc, nullptr, false, 0);
     SelectWindow(m2);
     SelectWindow(d2);
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{m2, m, d2, d1}));
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{m, false}, {m2, true}}));
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { m2, m, d2, d1 }));
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { m, false }, { m2, true } }));
 
     // A hidden modal window blocks nothing; a window made modal does.
     HideWindow(m2);
@@ -120,25 +120,25 @@ TEST_F(WindowsTest, SheetsSitInFrontOfTheirParent)
     Drain();
 
     ASSERT_EQ(ShowSheetWindow(sheet, parent), noErr);
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{sheet, parent, other}));
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{parent, false}, {sheet, true}}));
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { sheet, parent, other }));
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { parent, false }, { sheet, true } }));
     Rect c;
     GetWindowBounds(sheet, kWindowContentRgn, &c);
-    EXPECT_EQ(c.top, 100);   // right under the parent's strip (none here)
-    EXPECT_EQ(c.left, 200);  // centred
+    EXPECT_EQ(c.top, 100); // right under the parent's strip (none here)
+    EXPECT_EQ(c.left, 200); // centred
     WindowRef p = nullptr;
     GetSheetWindowParent(sheet, &p);
     EXPECT_EQ(p, parent);
 
     SelectWindow(other);
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{other, sheet, parent}));
-    SelectWindow(parent);  // the sheet comes along, in front
-    EXPECT_EQ(Order(), (std::vector<WindowRef>{sheet, parent, other}));
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { other, sheet, parent }));
+    SelectWindow(parent); // the sheet comes along, in front
+    EXPECT_EQ(Order(), (std::vector<WindowRef> { sheet, parent, other }));
     EXPECT_EQ(FrontNonFloatingWindow(), sheet);
 
     Drain();
     ASSERT_EQ(HideSheetWindow(sheet), noErr);
-    EXPECT_EQ(Activations(), (std::vector<Activation>{{sheet, false}, {parent, true}}));
+    EXPECT_EQ(Activations(), (std::vector<Activation> { { sheet, false }, { parent, true } }));
     EXPECT_EQ(FrontNonFloatingWindow(), parent);
 }
 
@@ -155,7 +155,7 @@ TEST_F(WindowsTest, FloatersThatHideOnSuspendComeBackOnResume)
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(evs[0].what, osEvt);
     EXPECT_FALSE(headless::WindowShown(palette));
-    EXPECT_TRUE(IsWindowVisible(palette));  // still visible to the application
+    EXPECT_TRUE(IsWindowVisible(palette)); // still visible to the application
     EXPECT_EQ(FrontWindow(), doc);
 
     // Activation changes while suspended make no activate events.
@@ -187,7 +187,8 @@ TEST_F(WindowsTest, AClickOnAnInactiveWindowAsksHowItActivates)
         ++log->activations;
         if (log->answer == kActivateAndHandleClick)
             return eventNotHandledErr;
-        SetEventParameter(e, kEventParamClickActivation, typeClickActivationResult, sizeof log->answer, &log->answer);
+        SetEventParameter(
+            e, kEventParamClickActivation, typeClickActivationResult, sizeof log->answer, &log->answer);
         return noErr;
     };
     auto onContent = [](EventHandlerCallRef, EventRef, void* d) -> OSStatus {
@@ -199,9 +200,11 @@ TEST_F(WindowsTest, AClickOnAnInactiveWindowAsksHowItActivates)
         }
         return eventNotHandledErr;
     };
-    for (WindowPtr w : {back, front}) {
-        Install(GetWindowEventTarget(w), onActivation, {{kEventClassWindow, kEventWindowGetClickActivation}}, &log);
-        Install(GetWindowEventTarget(w), onContent, {{kEventClassWindow, kEventWindowClickContentRgn}}, &log);
+    for (WindowPtr w : { back, front }) {
+        Install(GetWindowEventTarget(w), onActivation,
+            { { kEventClassWindow, kEventWindowGetClickActivation } }, &log);
+        Install(
+            GetWindowEventTarget(w), onContent, { { kEventClassWindow, kEventWindowClickContentRgn } }, &log);
     }
 
     // Passed on: the press becomes a mouse-down record; the application selects the window.
@@ -242,14 +245,14 @@ TEST_F(WindowsTest, MouseEventsGoToTheWindowUnderThePointerFirst)
         seen.push_back(d);
         return eventNotHandledErr;
     };
-    Install(GetWindowEventTarget(left), onDown, {{kEventClassMouse, kEventMouseDown}}, left);
-    Install(GetWindowEventTarget(right), onDown, {{kEventClassMouse, kEventMouseDown}}, right);
-    Install(GetApplicationEventTarget(), onDown, {{kEventClassMouse, kEventMouseDown}}, nullptr);
+    Install(GetWindowEventTarget(left), onDown, { { kEventClassMouse, kEventMouseDown } }, left);
+    Install(GetWindowEventTarget(right), onDown, { { kEventClassMouse, kEventMouseDown } }, right);
+    Install(GetApplicationEventTarget(), onDown, { { kEventClassMouse, kEventMouseDown } }, nullptr);
     headless::Click(P(400, 100));
     headless::Click(P(100, 100));
-    headless::Click(P(700, 700));  // the desktop
+    headless::Click(P(700, 700)); // the desktop
     Drain();
-    EXPECT_EQ(seen, (std::vector<void*>{right, nullptr, left, nullptr, nullptr}));
+    EXPECT_EQ(seen, (std::vector<void*> { right, nullptr, left, nullptr, nullptr }));
 }
 
 TEST_F(WindowsTest, WindowManagerButtonsArriveAsClicksInTheirBoxes)
@@ -260,7 +263,7 @@ TEST_F(WindowsTest, WindowManagerButtonsArriveAsClicksInTheirBoxes)
     Drain();
 
     headless::UserClose(w);
-    headless::UserClose(noClose);  // has no close box: nothing
+    headless::UserClose(noClose); // has no close box: nothing
     auto evs = Drain();
     ASSERT_EQ(evs.size(), 1u);
     ASSERT_EQ(evs[0].what, mouseDown);
@@ -274,7 +277,7 @@ TEST_F(WindowsTest, WindowManagerButtonsArriveAsClicksInTheirBoxes)
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(FindWindow(evs[0].where, &found), inZoomOut);
     EXPECT_TRUE(TrackBox(w, evs[0].where, inZoomOut));
-    Point ideal{32767, 32767};
+    Point ideal { 32767, 32767 };
     ZoomWindowIdeal(w, inZoomOut, &ideal);
     headless::UserZoom(w);
     evs = Drain();
@@ -300,7 +303,7 @@ TEST_F(WindowsTest, TheBackendShowsTheCursorState)
     ShowCursor();
     ObscureCursor();
     EXPECT_FALSE(headless::CursorShown());
-    headless::MouseMove(P(3, 4));  // moving brings it back
+    headless::MouseMove(P(3, 4)); // moving brings it back
     headless::DeliverAll();
     EXPECT_TRUE(headless::CursorShown());
     InitCursor();

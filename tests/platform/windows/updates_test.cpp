@@ -8,7 +8,7 @@ namespace {
 
 Rect UpdateBounds(WindowPtr w)
 {
-    Rect r{};
+    Rect r {};
     GetWindowBounds(w, kWindowUpdateRgn, &r);
     return r;
 }
@@ -46,7 +46,7 @@ TEST_F(WindowsTest, BeginUpdateLimitsDrawingToTheUpdateRegion)
     WindowPtr w = Doc(R(100, 100, 300, 250));
     BeginUpdate(w);
     EndUpdate(w);
-    Rect part = R(10, 20, 50, 60);  // local
+    Rect part = R(10, 20, 50, 60); // local
     InvalWindowRect(w, &part);
     EXPECT_TRUE(Same(UpdateBounds(w), R(110, 120, 150, 160)));
 
@@ -80,7 +80,7 @@ TEST_F(WindowsTest, InvalidatingFollowsTheOriginAndStaysInTheContent)
     EndUpdate(w);
     SetPort(w);
     SetOrigin(1000, -50);
-    Rect local = R(1000, -50, 1010, -40);  // the port's top-left corner
+    Rect local = R(1000, -50, 1010, -40); // the port's top-left corner
     InvalWindowRect(w, &local);
     EXPECT_TRUE(Same(UpdateBounds(w), R(100, 100, 110, 110)));
     Rect part = R(1002, -48, 1004, -46);
@@ -114,7 +114,7 @@ TEST_F(WindowsTest, AnUpdateHandlerReplacesTheUpdateEvent)
         EndUpdate(win);
         return noErr;
     };
-    Install(GetWindowEventTarget(w), draw, {{kEventClassWindow, kEventWindowUpdate}}, nullptr);
+    Install(GetWindowEventTarget(w), draw, { { kEventClassWindow, kEventWindowUpdate } }, nullptr);
     EventRecord ev;
     EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 0, nullptr));
     EXPECT_EQ(calls, 1);
@@ -124,7 +124,7 @@ TEST_F(WindowsTest, AnUpdateHandlerReplacesTheUpdateEvent)
         ++calls;
         return noErr;
     };
-    Install(GetWindowEventTarget(w), lazy, {{kEventClassWindow, kEventWindowUpdate}}, nullptr);
+    Install(GetWindowEventTarget(w), lazy, { { kEventClassWindow, kEventWindowUpdate } }, nullptr);
     InvalWindowRect(w, &w->portRect);
     calls = 0;
     EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 20, nullptr));
@@ -145,14 +145,14 @@ TEST_F(WindowsTest, ContentSitsBelowTheStripInTheWindowBuffer)
     EXPECT_EQ(found, w);
 
     SetPort(w);
-    RGBColor red{0xFFFF, 0, 0};
+    RGBColor red { 0xFFFF, 0, 0 };
     RGBForeColor(&red);
     Rect dot = R(0, 0, 1, 1);
     PaintRect(&dot);
     auto px = headless::WindowPixels(w);
     ASSERT_EQ(px.height, 170);
     EXPECT_EQ(px.pixels[20 * (px.rowBytes / 4)] & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(px.pixels[0] & 0xFFFFFF, 0xFFFFFFu);  // the strip is the menu code's
+    EXPECT_EQ(px.pixels[0] & 0xFFFFFF, 0xFFFFFFu); // the strip is the menu code's
     auto strip = qb::windows::StripPixels(w);
     EXPECT_EQ(strip.height, 20);
     EXPECT_EQ(strip.pixels, px.pixels);
@@ -172,7 +172,7 @@ TEST_F(WindowsTest, PaintOneErasesAndInvalidatesTheClobberedPart)
     PaintRect(&w->portRect);
     EndUpdate(w);
     RgnHandle clobbered = NewRgn();
-    SetRectRgn(clobbered, 50, 50, 110, 110);  // global, overlaps the corner
+    SetRectRgn(clobbered, 50, 50, 110, 110); // global, overlaps the corner
     PaintOne(w, clobbered);
     EXPECT_TRUE(Same(UpdateBounds(w), R(100, 100, 110, 110)));
     auto px = headless::WindowPixels(w);

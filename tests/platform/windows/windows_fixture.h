@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-inline Rect R(short left, short top, short right, short bottom) { return Rect{top, left, bottom, right}; }
-inline Point P(short h, short v) { return Point{v, h}; }
+inline Rect R(short left, short top, short right, short bottom) { return Rect { top, left, bottom, right }; }
+inline Point P(short h, short v) { return Point { v, h }; }
 
 class WindowsTest : public ::testing::Test {
 protected:
@@ -34,7 +34,8 @@ protected:
         qb::events::ResetForTesting();
     }
 
-    WindowPtr Doc(Rect content, bool visible = true, short procID = zoomDocProc, WindowPtr behind = kFirstWindowOfClass)
+    WindowPtr Doc(
+        Rect content, bool visible = true, short procID = zoomDocProc, WindowPtr behind = kFirstWindowOfClass)
     {
         static const unsigned char title[] = "\x05Notes";
         WindowPtr w = NewCWindow(nullptr, &content, title, visible, procID, behind, true, 0);
@@ -62,10 +63,12 @@ protected:
         return out;
     }
 
-    EventHandlerRef Install(EventTargetRef target, EventHandlerUPP proc, std::vector<EventTypeSpec> types, void* data)
+    EventHandlerRef Install(
+        EventTargetRef target, EventHandlerUPP proc, std::vector<EventTypeSpec> types, void* data)
     {
         EventHandlerRef ref = nullptr;
-        EXPECT_EQ(InstallEventHandler(target, proc, ItemCount(types.size()), types.data(), data, &ref), noErr);
+        EXPECT_EQ(
+            InstallEventHandler(target, proc, ItemCount(types.size()), types.data(), data, &ref), noErr);
         handlers_.push_back(ref);
         return ref;
     }

@@ -7,16 +7,14 @@ using namespace ste_test;
 
 namespace {
 
-template <class T>
-OSErr Set(SteInstance* inst, SInt32 start, SInt32 end, const char (&tag)[5], const T& v)
+template <class T> OSErr Set(SteInstance* inst, SInt32 start, SInt32 end, const char (&tag)[5], const T& v)
 {
     return SteSetAttribute(start, end, FourCC(tag), &v, sizeof v, inst);
 }
 
-template <class T>
-T Get(SteInstance* inst, SInt32 offset, const char (&tag)[5], OSErr* status = nullptr)
+template <class T> T Get(SteInstance* inst, SInt32 offset, const char (&tag)[5], OSErr* status = nullptr)
 {
-    T v{};
+    T v {};
     OSErr err = SteGetAttribute(offset, FourCC(tag), &v, sizeof v, inst);
     if (status)
         *status = err;
@@ -40,11 +38,10 @@ OSErr SetMany(SteInstance* inst, SInt32 start, SInt32 end, const std::vector<std
     return SteSetAttributes(start, end, SInt32(tags.size()), tags.data(), values.data(), sizes.data(), inst);
 }
 
-template <class T>
-std::pair<OSType, Bytes> A(const char (&tag)[5], const T& v)
+template <class T> std::pair<OSType, Bytes> A(const char (&tag)[5], const T& v)
 {
     const UInt8* p = reinterpret_cast<const UInt8*>(&v);
-    return {FourCC(tag), Bytes(p, p + sizeof v)};
+    return { FourCC(tag), Bytes(p, p + sizeof v) };
 }
 
 } // namespace
@@ -55,12 +52,12 @@ TEST(Attributes, ValuesSetOnARangeReadBack)
     e.set("zero one two\rthree");
     SteInstance* inst = e.get();
     SInt16 courier = Family("Courier");
-    RGBColor red{0xFFFF, 0, 0}, grey{0x8000, 0x8000, 0x8000};
-    SteTabsValue tabs{};
+    RGBColor red { 0xFFFF, 0, 0 }, grey { 0x8000, 0x8000, 0x8000 };
+    SteTabsValue tabs {};
     tabs.count = 2;
-    tabs.stops[0] = {Fx(36), FourCC("cent"), FourCC("DOTS")};
-    tabs.stops[1] = {Fx(90), FourCC("decm"), FourCC("NONE")};
-    SteLeadingValue leading{FourCC("abso"), Fx(18)};
+    tabs.stops[0] = { Fx(36), FourCC("cent"), FourCC("DOTS") };
+    tabs.stops[1] = { Fx(90), FourCC("decm"), FourCC("NONE") };
+    SteLeadingValue leading { FourCC("abso"), Fx(18) };
     Boolean yes = true;
 
     ASSERT_EQ(Set(inst, 5, 8, "font", courier), noErr);
@@ -150,7 +147,7 @@ TEST(Attributes, RelativeChangesAndShifts)
 
     ASSERT_EQ(Set(inst, 0, 1, "lein", Fx(20)), noErr);
     ASSERT_EQ(Set(inst, 0, 1, "+lei", Fx(-30)), noErr);
-    EXPECT_EQ(e.rulerAt(0).leftIndent, 0);   // raised to 0
+    EXPECT_EQ(e.rulerAt(0).leftIndent, 0); // raised to 0
 
     // Reading a set-only tag leaves the buffer as it was.
     Fixed untouched = 0x12345678;
@@ -169,48 +166,48 @@ TEST(Attributes, LeadingInFourOrEightBytes)
     SteLeadingValue v = Get<SteLeadingValue>(inst, 0, "ledg");
     EXPECT_EQ(v.mode, FourCC("rele"));
     EXPECT_EQ(v.value, Fx(1) / 2);
-    ASSERT_EQ(Set(inst, 0, 4, "ledg", SteLeadingValue{FourCC("atle"), Fx(20)}), noErr);
-    EXPECT_EQ(Get<Fixed>(inst, 0, "ledg"), 0);   // four bytes show only relative leading
+    ASSERT_EQ(Set(inst, 0, 4, "ledg", SteLeadingValue { FourCC("atle"), Fx(20) }), noErr);
+    EXPECT_EQ(Get<Fixed>(inst, 0, "ledg"), 0); // four bytes show only relative leading
     UInt16 wrong = 0;
     EXPECT_EQ(SteGetAttribute(0, FourCC("ledg"), &wrong, 2, inst), kSteBadSizeErr);
-    EXPECT_EQ(Set(inst, 0, 4, "ledg", SteLeadingValue{FourCC("huge"), Fx(20)}), kSteBadValueErr);
+    EXPECT_EQ(Set(inst, 0, 4, "ledg", SteLeadingValue { FourCC("huge"), Fx(20) }), kSteBadValueErr);
 }
 
 TEST(Attributes, RefusedRequestsChangeNothing)
 {
     Boolean yes = true, no = false;
-    SteTabsValue repeated{};
+    SteTabsValue repeated {};
     repeated.count = 2;
-    repeated.stops[0] = {Fx(72), FourCC("left"), FourCC("NONE")};
-    repeated.stops[1] = {Fx(72), FourCC("left"), FourCC("NONE")};
-    SteTabsValue tooMany{};
+    repeated.stops[0] = { Fx(72), FourCC("left"), FourCC("NONE") };
+    repeated.stops[1] = { Fx(72), FourCC("left"), FourCC("NONE") };
+    SteTabsValue tooMany {};
     tooMany.count = 21;
-    SteTabsValue badLeader{};
+    SteTabsValue badLeader {};
     badLeader.count = 1;
-    badLeader.stops[0] = {Fx(72), FourCC("left"), FourCC("STAR")};
+    badLeader.stops[0] = { Fx(72), FourCC("left"), FourCC("STAR") };
     struct Case {
         const char* what;
         std::vector<std::pair<OSType, Bytes>> attrs;
         OSErr status;
     };
     const Case cases[] = {
-        {"unknown tag", {A("bold", yes), A("zzzz", yes)}, paramErr},
-        {"wrong size", {A("bold", yes), A("ptsz", SInt16(12))}, kSteBadSizeErr},
-        {"get only", {A("bold", yes), A("qdst", UInt8(1))}, kSteCannotSetErr},
-        {"bad underline name", {A("bold", yes), A("unds", FourCC("zigz"))}, kSteBadValueErr},
-        {"bad justification", {A("bold", yes), A("pjst", FourCC("wide"))}, kSteBadValueErr},
-        {"plan after bold", {A("bold", yes), A("plan", no)}, kSteDuplicateErr},
-        {"bold after a true plan", {A("plan", yes), A("bold", yes)}, kSteDuplicateErr},
-        {"two plans", {A("plan", no), A("plan", no)}, kSteDuplicateErr},
-        {"bold twice", {A("bold", yes), A("bold", no)}, kSteDuplicateErr},
-        {"font and ffnt", {A("font", SInt16(3)), A("ffnt", SInt16(4))}, kSteDuplicateErr},
-        {"ptsz and +siz", {A("ptsz", Fx(9)), A("+siz", Fx(1))}, kSteDuplicateErr},
-        {"xshf and spsc", {A("xshf", Fx(1)), A("spsc", yes)}, kSteDuplicateErr},
-        {"lein and +lei", {A("lein", Fx(9)), A("+lei", Fx(1))}, kSteDuplicateErr},
-        {"keep twice", {A("keep", yes), A("keep", yes)}, kSteDuplicateErr},
-        {"repeated tab positions", {A("bold", yes), A("tabs", repeated)}, kSteTabOrderErr},
-        {"21 tabs", {A("bold", yes), A("tabs", tooMany)}, kSteTooManyTabsErr},
-        {"unknown leader", {A("bold", yes), A("tabs", badLeader)}, kSteBadValueErr},
+        { "unknown tag", { A("bold", yes), A("zzzz", yes) }, paramErr },
+        { "wrong size", { A("bold", yes), A("ptsz", SInt16(12)) }, kSteBadSizeErr },
+        { "get only", { A("bold", yes), A("qdst", UInt8(1)) }, kSteCannotSetErr },
+        { "bad underline name", { A("bold", yes), A("unds", FourCC("zigz")) }, kSteBadValueErr },
+        { "bad justification", { A("bold", yes), A("pjst", FourCC("wide")) }, kSteBadValueErr },
+        { "plan after bold", { A("bold", yes), A("plan", no) }, kSteDuplicateErr },
+        { "bold after a true plan", { A("plan", yes), A("bold", yes) }, kSteDuplicateErr },
+        { "two plans", { A("plan", no), A("plan", no) }, kSteDuplicateErr },
+        { "bold twice", { A("bold", yes), A("bold", no) }, kSteDuplicateErr },
+        { "font and ffnt", { A("font", SInt16(3)), A("ffnt", SInt16(4)) }, kSteDuplicateErr },
+        { "ptsz and +siz", { A("ptsz", Fx(9)), A("+siz", Fx(1)) }, kSteDuplicateErr },
+        { "xshf and spsc", { A("xshf", Fx(1)), A("spsc", yes) }, kSteDuplicateErr },
+        { "lein and +lei", { A("lein", Fx(9)), A("+lei", Fx(1)) }, kSteDuplicateErr },
+        { "keep twice", { A("keep", yes), A("keep", yes) }, kSteDuplicateErr },
+        { "repeated tab positions", { A("bold", yes), A("tabs", repeated) }, kSteTabOrderErr },
+        { "21 tabs", { A("bold", yes), A("tabs", tooMany) }, kSteTooManyTabsErr },
+        { "unknown leader", { A("bold", yes), A("tabs", badLeader) }, kSteBadValueErr },
     };
     for (const Case& c : cases) {
         Engine e(SteFeatureMask(kSteFeatureUndo));
@@ -224,9 +221,9 @@ TEST(Attributes, RefusedRequestsChangeNothing)
     // Accepted: bold after a false plan.
     Engine e;
     e.set("some text");
-    EXPECT_EQ(SetMany(e.get(), 0, 4, {A("plan", no), A("bold", yes)}), noErr);
+    EXPECT_EQ(SetMany(e.get(), 0, 4, { A("plan", no), A("bold", yes) }), noErr);
     EXPECT_EQ(e.styleAt(0).face, bold);
-    EXPECT_EQ(SetMany(e.get(), 0, 4, {A("plan", yes)}), noErr);
+    EXPECT_EQ(SetMany(e.get(), 0, 4, { A("plan", yes) }), noErr);
     EXPECT_EQ(e.styleAt(0).face, 0);
 }
 
@@ -240,12 +237,12 @@ TEST(Attributes, EmptySelectionChangesTheTypingStyle)
     ASSERT_EQ(Set(inst, -1, -1, "ital", Boolean(true)), noErr);
     EXPECT_EQ(inst->typingStyle.style.face, italic);
     EXPECT_EQ(e.styleAt(3).face, 0);
-    EXPECT_EQ(SteGetUndoInfo(nullptr, inst), 0);   // nothing recorded
+    EXPECT_EQ(SteGetUndoInfo(nullptr, inst), 0); // nothing recorded
     EXPECT_TRUE(Get<Boolean>(inst, -2, "ital"));
     EXPECT_FALSE(Get<Boolean>(inst, -1, "ital"));
 
     // With a paragraph attribute in the same call, the paragraph's ruler change is recorded.
-    ASSERT_EQ(SetMany(inst, -1, -1, {A("bold", Boolean(true)), A("lein", Fx(30))}), noErr);
+    ASSERT_EQ(SetMany(inst, -1, -1, { A("bold", Boolean(true)), A("lein", Fx(30)) }), noErr);
     EXPECT_EQ(e.rulerAt(0).leftIndent, Fx(30));
     EXPECT_EQ(SteGetUndoInfo(nullptr, inst), kSteActionRuler);
     ASSERT_EQ(SteUndo(inst), noErr);
@@ -259,7 +256,8 @@ TEST(Attributes, OneUndoableStepAndOverlongLanguage)
     SteInstance* inst = e.get();
     std::string longLang(40, 'a');
     Bytes lang(longLang.begin(), longLang.end());
-    ASSERT_EQ(SetMany(inst, 0, 4, {A("bold", Boolean(true)), {FourCC("lang"), lang}, A("ptsz", Fx(30))}), noErr);
+    ASSERT_EQ(SetMany(inst, 0, 4, { A("bold", Boolean(true)), { FourCC("lang"), lang }, A("ptsz", Fx(30)) }),
+        noErr);
     EXPECT_EQ(e.styleAt(0).face, bold);
     EXPECT_EQ(e.styleAt(0).size, 30);
     EXPECT_EQ(e.styleAt(0).locale, nullptr);
@@ -277,29 +275,33 @@ TEST(Attributes, ValuesPresentInARange)
     ASSERT_EQ(Set(inst, 6, 10, "bold", Boolean(true)), noErr);
     ASSERT_EQ(Set(inst, 12, 13, "pjst", FourCC("cent")), noErr);
 
-    Boolean values[2] = {true, false};
-    Boolean present[2] = {true, true};
+    Boolean values[2] = { true, false };
+    Boolean present[2] = { true, true };
     Boolean continuous = true;
-    ASSERT_EQ(SteGetAttributeValuesInRange(0, 10, FourCC("bold"), 1, 2, values, present, &continuous, inst), noErr);
+    ASSERT_EQ(
+        SteGetAttributeValuesInRange(0, 10, FourCC("bold"), 1, 2, values, present, &continuous, inst), noErr);
     EXPECT_TRUE(present[0]);
     EXPECT_TRUE(present[1]);
     EXPECT_FALSE(continuous);
-    ASSERT_EQ(SteGetAttributeValuesInRange(6, 10, FourCC("bold"), 1, 2, values, present, &continuous, inst), noErr);
+    ASSERT_EQ(
+        SteGetAttributeValuesInRange(6, 10, FourCC("bold"), 1, 2, values, present, &continuous, inst), noErr);
     EXPECT_TRUE(present[0]);
     EXPECT_FALSE(present[1]);
     EXPECT_TRUE(continuous);
 
-    OSType names[3] = {FourCC("left"), FourCC("deft"), FourCC("cent")};
+    OSType names[3] = { FourCC("left"), FourCC("deft"), FourCC("cent") };
     Boolean found[3] = {};
-    ASSERT_EQ(SteGetAttributeValuesInRange(0, 18, FourCC("pjst"), 4, 3, names, found, &continuous, inst), noErr);
+    ASSERT_EQ(
+        SteGetAttributeValuesInRange(0, 18, FourCC("pjst"), 4, 3, names, found, &continuous, inst), noErr);
     EXPECT_FALSE(found[0]);
     EXPECT_TRUE(found[1]);
     EXPECT_TRUE(found[2]);
     EXPECT_FALSE(continuous);
 
-    EXPECT_EQ(SteGetAttributeValuesInRange(5, 2, FourCC("bold"), 1, 2, values, present, &continuous, inst), paramErr);
+    EXPECT_EQ(SteGetAttributeValuesInRange(5, 2, FourCC("bold"), 1, 2, values, present, &continuous, inst),
+        paramErr);
     EXPECT_EQ(SteGetAttributeValuesInRange(0, 2, FourCC("bold"), 2, 2, values, present, &continuous, inst),
-              kSteBadSizeErr);
+        kSteBadSizeErr);
     EXPECT_EQ(SteGetTagSize(FourCC("tabs")), 244);
     EXPECT_EQ(SteGetTagSize(FourCC("ledg")), 0);
     EXPECT_EQ(SteGetTagSize(FourCC("zzzz")), 0);

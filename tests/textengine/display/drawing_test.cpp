@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        Rect all{0, 0, 400, 600};
+        Rect all { 0, 0, 400, 600 };
         EraseRect(&all);
     }
 
@@ -46,7 +46,7 @@ TEST_F(DrawingTest, TheSelectionIsPaintedBeneathTheTextByViewMode)
 {
     Make(200);
     Set("          ");
-    Select(2, 8);   // pixels 24..66 of the line 10..25
+    Select(2, 8); // pixels 24..66 of the line 10..25
     SteActivate(inst);
     SteUpdate(nullptr, inst);
     EXPECT_TRUE(Same(Pixel(40, 15), Hilite(false)));
@@ -60,10 +60,10 @@ TEST_F(DrawingTest, TheSelectionIsPaintedBeneathTheTextByViewMode)
         bool inactiveColor;
         bool none;
     } const cases[] = {
-        {"automatic on this system: the lighter colour", 0, false, true, false},
-        {"hilite", 1, false, true, false},
-        {"outline", 2, true, false, false},
-        {"none", 3, false, false, true},
+        { "automatic on this system: the lighter colour", 0, false, true, false },
+        { "hilite", 1, false, true, false },
+        { "outline", 2, true, false, false },
+        { "none", 3, false, false, true },
     };
     SteDeactivate(inst);
     for (const Case& c : cases) {
@@ -72,9 +72,9 @@ TEST_F(DrawingTest, TheSelectionIsPaintedBeneathTheTextByViewMode)
         if (c.none) {
             EXPECT_TRUE(IsWhite(Pixel(40, 15))) << c.what;
         } else if (c.ring) {
-            EXPECT_TRUE(Same(Pixel(24, 15), Hilite(false))) << c.what;   // the ring's left side
-            EXPECT_TRUE(Same(Pixel(40, 10), Hilite(false))) << c.what;   // its top
-            EXPECT_TRUE(IsWhite(Pixel(40, 15))) << c.what;               // inside it
+            EXPECT_TRUE(Same(Pixel(24, 15), Hilite(false))) << c.what; // the ring's left side
+            EXPECT_TRUE(Same(Pixel(40, 10), Hilite(false))) << c.what; // its top
+            EXPECT_TRUE(IsWhite(Pixel(40, 15))) << c.what; // inside it
         } else {
             EXPECT_TRUE(Same(Pixel(40, 15), Hilite(c.inactiveColor))) << c.what;
         }
@@ -86,10 +86,10 @@ TEST_F(DrawingTest, TheCaretIsInvertedOnceAlsoAfterAnUpdate)
     Make(200);
     Set("          ");
     SteActivate(inst);
-    Select(3, 3);   // the caret at 10 + 21 - 1
+    Select(3, 3); // the caret at 10 + 21 - 1
     ASSERT_TRUE(inst->state & kSteStateCaretShown);
     EXPECT_TRUE(IsDark(Pixel(30, 15)));
-    SteUpdate(nullptr, inst);   // the window was covered and is drawn again
+    SteUpdate(nullptr, inst); // the window was covered and is drawn again
     EXPECT_TRUE(IsDark(Pixel(30, 15)));
     EXPECT_TRUE(inst->state & kSteStateCaretShown);
     SteToggleCaret(inst);
@@ -124,7 +124,7 @@ TEST_F(DrawingTest, ADottedBottomBorderLiesTwoPixelsAboveTheLastLinesBottom)
 
 int StrikeRows(SteInstance* inst, SInt16 size)
 {
-    Rect all{0, 0, 400, 600};
+    Rect all { 0, 0, 400, 600 };
     EraseRect(&all);
     SteStyle s;
     s.size = size;
@@ -152,8 +152,8 @@ TEST_F(DrawingTest, StyleColoursAndBackgroundsUnlessFeature31)
     Make(300);
     Set("MMMM    ");
     SteStyle red;
-    red.color = {0xFFFF, 0, 0};
-    red.background = {0, 0, 0xFFFF};
+    red.color = { 0xFFFF, 0, 0 };
+    red.background = { 0, 0, 0xFFFF };
     ASSERT_EQ(SteSetStyleRange(0, 8, kSteModeColor | kSteModeBackground, &red, inst), noErr);
     SteUpdate(nullptr, inst);
     auto countRed = [] {
@@ -166,10 +166,10 @@ TEST_F(DrawingTest, StyleColoursAndBackgroundsUnlessFeature31)
         return n;
     };
     EXPECT_GT(countRed(), 10);
-    EXPECT_TRUE(Same(Pixel(50, 12), RGBColor{0, 0, 0xFFFF}));   // the background behind the spaces
-    EXPECT_TRUE(IsWhite(Pixel(80, 12)));                        // and only up to the run's end
+    EXPECT_TRUE(Same(Pixel(50, 12), RGBColor { 0, 0, 0xFFFF })); // the background behind the spaces
+    EXPECT_TRUE(IsWhite(Pixel(80, 12))); // and only up to the run's end
     SteFeatureFlag(kSteFeatureNoColors, 1, inst);
-    Rect all{0, 0, 400, 600};
+    Rect all { 0, 0, 400, 600 };
     EraseRect(&all);
     SteUpdate(nullptr, inst);
     EXPECT_EQ(countRed(), 0);
@@ -180,7 +180,7 @@ int gDraws = 0;
 void CountingDraw(Ptr text, SInt16 length, Fixed slop, JustStyleCode pos, SteInstance*)
 {
     ++gDraws;
-    DrawJustified(text, length, slop, pos, Point{1, 1}, Point{1, 1});
+    DrawJustified(text, length, slop, pos, Point { 1, 1 }, Point { 1, 1 });
 }
 
 TEST_F(DrawingTest, Feature12LaysOutWithoutDrawingAndFeature9DoesNeither)
@@ -220,7 +220,7 @@ TEST_F(DrawingTest, PatternsAlignToAPoint)
             EXPECT_EQ(p.pat[i], 0) << i;
         }
     }
-    SteAlignPattern(&p, 13, -2);   // modulo 8 both ways: 5 right (wrapping), 6 down
+    SteAlignPattern(&p, 13, -2); // modulo 8 both ways: 5 right (wrapping), 6 down
     EXPECT_EQ(p.pat[0], 0x80);
 }
 

@@ -7,7 +7,7 @@
 namespace ste_test {
 namespace {
 
-Point32 P(SInt32 h, SInt32 v) { return Point32{v, h}; }
+Point32 P(SInt32 h, SInt32 v) { return Point32 { v, h }; }
 
 TEST_F(EngineTest, PointsAboveAndBelowTheTextAreItsEnds)
 {
@@ -30,15 +30,15 @@ struct Hit {
 TEST_F(EngineTest, PointsBeyondALineEndLandBeforeItsBreakByte)
 {
     Make(70);
-    Set("ab\rcccc dddd eeee");   // "ab\r" / "cccc dddd " / "eeee"
-    ASSERT_EQ(LineStarts(), (std::vector<SInt32>{0, 3, 13}));
+    Set("ab\rcccc dddd eeee"); // "ab\r" / "cccc dddd " / "eeee"
+    ASSERT_EQ(LineStarts(), (std::vector<SInt32> { 0, 3, 13 }));
     const Hit cases[] = {
-        {"right of a line ending in a CR", 60, 12, 2, kSteEdgeTrailing},
-        {"right of a soft-wrapped line", 79, 27, 12, kSteEdgeTrailing},
-        {"right of the last line", 70, 42, 17, kSteEdgeTrailing},
-        {"left half of a character", 12, 27, 3, kSteEdgeLeading},
-        {"right half of a character", 16, 27, 4, kSteEdgeTrailing},
-        {"left of the line", 2, 27, 3, kSteEdgeLeading},
+        { "right of a line ending in a CR", 60, 12, 2, kSteEdgeTrailing },
+        { "right of a soft-wrapped line", 79, 27, 12, kSteEdgeTrailing },
+        { "right of the last line", 70, 42, 17, kSteEdgeTrailing },
+        { "left half of a character", 12, 27, 3, kSteEdgeLeading },
+        { "right half of a character", 16, 27, 4, kSteEdgeTrailing },
+        { "left of the line", 2, 27, 3, kSteEdgeLeading },
     };
     for (const Hit& c : cases) {
         UInt8 edge = 7;
@@ -57,7 +57,7 @@ TEST_F(EngineTest, OffsetsAndPointsRoundTripOverMixedRuns)
     ASSERT_EQ(SteRecalc(inst), noErr);
     for (SInt32 offset = 0; offset <= inst->textLength; ++offset) {
         if (offset == 15)
-            continue;   // the CR's own position is the end of its line
+            continue; // the CR's own position is the end of its line
         Point32 p;
         SInt16 height = 0;
         SteOffsetToPoint(offset, 0, &p, &height, inst);
@@ -76,12 +76,12 @@ TEST_F(EngineTest, ObjectsAreHitByQuarters)
     Make(200);
     Set("ab");
     Select(1, 1);
-    ASSERT_EQ(SteInsertObject(FourCC("thng"), NewHandle(0), Point{10, 40}, inst), noErr);   // 17..57
+    ASSERT_EQ(SteInsertObject(FourCC("thng"), NewHandle(0), Point { 10, 40 }, inst), noErr); // 17..57
     const Hit cases[] = {
-        {"left quarter", 20, 15, 1, kSteEdgeLeading},
-        {"middle half", 37, 15, 1, kSteEdgeObjectMiddle},
-        {"right quarter", 55, 15, 2, kSteEdgeTrailing},
-        {"after it", 60, 15, 2, kSteEdgeLeading},
+        { "left quarter", 20, 15, 1, kSteEdgeLeading },
+        { "middle half", 37, 15, 1, kSteEdgeObjectMiddle },
+        { "right quarter", 55, 15, 2, kSteEdgeTrailing },
+        { "after it", 60, 15, 2, kSteEdgeLeading },
     };
     for (const Hit& c : cases) {
         UInt8 edge = 7;
@@ -138,17 +138,17 @@ TEST_F(EngineTest, TheEndAfterAFinalCRIsOnTheEmptyLineAtItsAlignment)
 TEST_F(EngineTest, LinesAndParagraphsAroundAnOffset)
 {
     Make(70);
-    Set("zz\raaaa bbbb cccc dddd eeee\ryy");   // paragraph 3..28 over three lines
-    ASSERT_EQ(LineStarts(), (std::vector<SInt32>{0, 3, 13, 23, 28}));
+    Set("zz\raaaa bbbb cccc dddd eeee\ryy"); // paragraph 3..28 over three lines
+    ASSERT_EQ(LineStarts(), (std::vector<SInt32> { 0, 3, 13, 23, 28 }));
     SInt32 s = 0, e = 0;
     SteFindLine(13, kSteEdgeTrailing, &s, &e, inst);
-    EXPECT_EQ(s, 3);   // the trailing edge of a line's start belongs to the line before
+    EXPECT_EQ(s, 3); // the trailing edge of a line's start belongs to the line before
     SteFindLine(13, kSteEdgeLeading, &s, &e, inst);
     EXPECT_EQ(s, 13);
     EXPECT_EQ(e, 23);
     SteFindParagraph(15, kSteEdgeLeading, &s, &e, inst);
     EXPECT_EQ(s, 3);
-    EXPECT_EQ(e, 28);   // the CR included
+    EXPECT_EQ(e, 28); // the CR included
     SteFindWord(15, kSteEdgeLeading, &s, &e, inst);
     EXPECT_EQ(s, 13);
     EXPECT_EQ(e, 17);
@@ -157,15 +157,16 @@ TEST_F(EngineTest, LinesAndParagraphsAroundAnOffset)
         UInt8 edge;
         SInt32 start, end;
         bool in;
-    } const ranges[] = {{5, 0, 5, 8, false}, {5, 0xFF, 5, 8, true}, {8, 0, 5, 8, true}, {8, 0xFF, 5, 8, false}};
+    } const ranges[]
+        = { { 5, 0, 5, 8, false }, { 5, 0xFF, 5, 8, true }, { 8, 0, 5, 8, true }, { 8, 0xFF, 5, 8, false } };
     for (const Case& c : ranges)
         EXPECT_EQ(SteOffsetInRange(c.offset, c.edge, c.start, c.end), c.in) << c.offset << " " << int(c.edge);
 }
 
 SInt16 gWordLength = 0;
 SInt16 gWordOffset = 0;
-void RecordingWordBreak(Ptr text, SInt16 length, SInt16 offset, Boolean leading, OffsetTable table, ScriptCode script,
-                        SteInstance* inst)
+void RecordingWordBreak(Ptr text, SInt16 length, SInt16 offset, Boolean leading, OffsetTable table,
+    ScriptCode script, SteInstance* inst)
 {
     gWordLength = length;
     gWordOffset = offset;
@@ -192,7 +193,7 @@ TEST_F(EngineTest, WordsAreLookedForWithinReachOfTheOffset)
 TEST_F(EngineTest, OutlineRegionsOfRanges)
 {
     Make(70);
-    Set("aaaa bbbb cccc dddd");   // lines at 0 and 10
+    Set("aaaa bbbb cccc dddd"); // lines at 0 and 10
     RgnHandle empty = SteGetHiliteRegion(3, 3, inst);
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(EmptyRgn(empty));
@@ -210,10 +211,10 @@ TEST_F(EngineTest, OutlineRegionsOfRanges)
     GetRegionBounds(two, &b);
     EXPECT_EQ(b.left, 10);
     EXPECT_EQ(b.right, 80);
-    EXPECT_TRUE(PtInRgn(Point{15, 70}, two));
-    EXPECT_FALSE(PtInRgn(Point{15, 12}, two));
-    EXPECT_TRUE(PtInRgn(Point{30, 12}, two));
-    EXPECT_FALSE(PtInRgn(Point{30, 30}, two));
+    EXPECT_TRUE(PtInRgn(Point { 15, 70 }, two));
+    EXPECT_FALSE(PtInRgn(Point { 15, 12 }, two));
+    EXPECT_TRUE(PtInRgn(Point { 30, 12 }, two));
+    EXPECT_FALSE(PtInRgn(Point { 30, 30 }, two));
     DisposeRgn(two);
 }
 

@@ -31,7 +31,7 @@ int gDraws = 0;
 void CountingDraw(Ptr text, SInt16 length, Fixed slop, JustStyleCode pos, SteInstance*)
 {
     ++gDraws;
-    DrawJustified(text, length, slop, pos, Point{1, 1}, Point{1, 1});
+    DrawJustified(text, length, slop, pos, Point { 1, 1 }, Point { 1, 1 });
 }
 
 TEST_F(EngineTest, ScrollingByNothingDrawsNothing)
@@ -44,15 +44,15 @@ TEST_F(EngineTest, ScrollingByNothingDrawsNothing)
     SteScrollBy(0, 0, inst);
     EXPECT_EQ(gDraws, 0);
     SteScrollBy(0, -15, inst);
-    EXPECT_EQ(gDraws, 1);   // only the line that came into view
+    EXPECT_EQ(gDraws, 1); // only the line that came into view
     EXPECT_EQ(Dest(inst).top, 10 - 15);
-    SteScrollByPinned(0, 100, inst);   // the text's top stops at the view's top
+    SteScrollByPinned(0, 100, inst); // the text's top stops at the view's top
     EXPECT_EQ(Dest(inst).top, 10);
 }
 
 TEST_F(EngineTest, TypingPastTheBottomScrollsOnlyWithAutoScroll)
 {
-    for (UInt32 features : {UInt32(0), kAuto}) {
+    for (UInt32 features : { UInt32(0), kAuto }) {
         Make(100, features, 60);
         Set(Lines(3));
         uintptr_t hook = reinterpret_cast<uintptr_t>(&CountingScroll);
@@ -72,7 +72,7 @@ TEST_F(EngineTest, TypingPastTheBottomScrollsOnlyWithAutoScroll)
         } else {
             EXPECT_EQ(d.top, 10);
         }
-        EXPECT_GT(gScrolls, 0);   // the text's height changed: the owner hears of it either way
+        EXPECT_GT(gScrolls, 0); // the text's height changed: the owner hears of it either way
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(EngineTest, AVisibleOffsetDoesNotScrollButADueHookIsCalled)
     Set(Lines(10));
     uintptr_t hook = reinterpret_cast<uintptr_t>(&CountingScroll);
     ASSERT_EQ(SteSetInfo(FourCC("scrl"), &hook, inst), noErr);
-    SteScrollToOffset(0, inst);   // delivers what the layout made due
+    SteScrollToOffset(0, inst); // delivers what the layout made due
     gScrolls = 0;
     EXPECT_FALSE(SteScrollToOffset(0, inst));
     EXPECT_EQ(gScrolls, 0);
@@ -96,30 +96,30 @@ TEST_F(EngineTest, AVisibleOffsetDoesNotScrollButADueHookIsCalled)
 TEST_F(EngineTest, ACaretLeftOfTheViewComesToItsCentreButNotPastTheMargin)
 {
     Make(100, kAuto, 60);
-    Rect32 wide{10, 10, 70, 510};   // the text is 500 wide, the view 100
+    Rect32 wide { 10, 10, 70, 510 }; // the text is 500 wide, the view 100
     SteSetDestRect(&wide, inst);
     Set(std::string(60, 'w'));
     ASSERT_EQ(SteCountLines(inst), 1);
     Select(60, 60);
-    EXPECT_LT(Dest(inst).left, 10);   // brought into view
+    EXPECT_LT(Dest(inst).left, 10); // brought into view
     Point32 p;
     SteOffsetToPoint(60, 1, &p, nullptr, inst);
     EXPECT_GE(p.h, 10);
     EXPECT_LT(p.h, 110);
     Select(0, 0);
-    EXPECT_EQ(Dest(inst).left, 10);   // the text's left edge no further right than its margin
+    EXPECT_EQ(Dest(inst).left, 10); // the text's left edge no further right than its margin
 }
 
 TEST_F(EngineTest, ScrollKeysMoveByPagesAndToTheEnds)
 {
-    Make(100, 0, 60);   // four lines of 15 a page
+    Make(100, 0, 60); // four lines of 15 a page
     Set(Lines(20));
     SteScrollKey(kSteKeyPageDown, inst);
-    EXPECT_EQ(Dest(inst).top, 10 - 45);   // the last whole line becomes the first
+    EXPECT_EQ(Dest(inst).top, 10 - 45); // the last whole line becomes the first
     SteScrollKey(kSteKeyPageDown, inst);
     EXPECT_EQ(Dest(inst).top, 10 - 90);
     SteScrollKey(kSteKeyPageUp, inst);
-    EXPECT_EQ(Dest(inst).top, 10 - 60);   // back until the old first line is the second last
+    EXPECT_EQ(Dest(inst).top, 10 - 60); // back until the old first line is the second last
     SteScrollKey(kSteKeyEnd, inst);
     EXPECT_EQ(Dest(inst).bottom, 70);
     SteScrollKey(kSteKeyPageDown, inst);
@@ -140,29 +140,29 @@ TEST_F(EngineTest, ScrollKeysMoveByPagesAndToTheEnds)
 TEST_F(EngineTest, TheCursorIsAnIBeamOverTextAndTheArrowInTheMargin)
 {
     Make(100, SteFeatureMask(kSteFeatureMarginSelect), 60);
-    Rect32 view{10, 10, 70, 110};
-    Rect32 dest{10, 30, 70, 110};   // a 20-pixel margin left of the text
+    Rect32 view { 10, 10, 70, 110 };
+    Rect32 dest { 10, 30, 70, 110 }; // a 20-pixel margin left of the text
     SteSetViewRect(&view, inst);
     SteSetDestRect(&dest, inst);
     Set("text");
     RgnHandle rgn = NewRgn();
     SetRectRgn(rgn, -1000, -1000, 1000, 1000);
-    EXPECT_TRUE(SteAdjustCursor(Point{20, 50}, rgn, inst));
+    EXPECT_TRUE(SteAdjustCursor(Point { 20, 50 }, rgn, inst));
     EXPECT_EQ(qb::textengine::LastCursor(), kSteCursorIBeam);
     Rect b;
     GetRegionBounds(rgn, &b);
-    EXPECT_EQ(b.left, 30);   // the mouse region is the text area now
+    EXPECT_EQ(b.left, 30); // the mouse region is the text area now
     SetRectRgn(rgn, -1000, -1000, 1000, 1000);
-    EXPECT_TRUE(SteAdjustCursor(Point{20, 15}, rgn, inst));
+    EXPECT_TRUE(SteAdjustCursor(Point { 20, 15 }, rgn, inst));
     EXPECT_EQ(qb::textengine::LastCursor(), kSteCursorMargin);
     // The margin cursor is the engine's own arrow pointing right, hot spot at its tip.
-    const Bits16 image = {0x0000, 0x0002, 0x0006, 0x000E, 0x001E, 0x003E, 0x007E, 0x00FE,
-                          0x01FE, 0x003E, 0x0036, 0x0062, 0x0060, 0x00C0, 0x00C0, 0x0000};
-    const Bits16 mask = {0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF, 0x01FF,
-                         0x03FF, 0x07FF, 0x007F, 0x00F7, 0x00F3, 0x01E1, 0x01E0, 0x01C0};
+    const Bits16 image = { 0x0000, 0x0002, 0x0006, 0x000E, 0x001E, 0x003E, 0x007E, 0x00FE, 0x01FE, 0x003E,
+        0x0036, 0x0062, 0x0060, 0x00C0, 0x00C0, 0x0000 };
+    const Bits16 mask = { 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF, 0x01FF, 0x03FF, 0x07FF,
+        0x007F, 0x00F7, 0x00F3, 0x01E1, 0x01E0, 0x01C0 };
     qb::icons::CursorImage want;
     ASSERT_TRUE(qb::icons::DecodeCursorBits(reinterpret_cast<const uint16_t*>(image),
-                                            reinterpret_cast<const uint16_t*>(mask), Point{1, 14}, want));
+        reinterpret_cast<const uint16_t*>(mask), Point { 1, 14 }, want));
     const qb::cursors::Shown& shown = qb::cursors::Current();
     EXPECT_EQ(shown.themeName, "");
     EXPECT_EQ(shown.image.hotSpot.v, 1);
@@ -171,12 +171,12 @@ TEST_F(EngineTest, TheCursorIsAnIBeamOverTextAndTheArrowInTheMargin)
     GetRegionBounds(rgn, &b);
     EXPECT_EQ(b.right, 30);
     SetRectRgn(rgn, -1000, -1000, 1000, 1000);
-    EXPECT_FALSE(SteAdjustCursor(Point{200, 50}, rgn, inst));   // below the view
-    EXPECT_FALSE(PtInRgn(Point{20, 50}, rgn));
-    EXPECT_TRUE(PtInRgn(Point{200, 50}, rgn));
+    EXPECT_FALSE(SteAdjustCursor(Point { 200, 50 }, rgn, inst)); // below the view
+    EXPECT_FALSE(PtInRgn(Point { 20, 50 }, rgn));
+    EXPECT_TRUE(PtInRgn(Point { 200, 50 }, rgn));
     DisposeRgn(rgn);
     SteKey('x', 0, inst);
-    EXPECT_TRUE(qb::textengine::CursorObscured());   // hidden while typing
+    EXPECT_TRUE(qb::textengine::CursorObscured()); // hidden while typing
 }
 
 } // namespace

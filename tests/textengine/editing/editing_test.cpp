@@ -57,8 +57,8 @@ std::vector<uint8_t> Utf16BE(const std::u16string& s)
 
 OSErr InsertUnicode(SteInstance* inst, const std::vector<uint8_t>& bytes, UInt32 flags = 0)
 {
-    return SteInsertFlavors(-1, -1, bytes.data(), SInt32(bytes.size()), kSteEncodingUnicode, flags, 0, nullptr,
-                            nullptr, inst);
+    return SteInsertFlavors(
+        -1, -1, bytes.data(), SInt32(bytes.size()), kSteEncodingUnicode, flags, 0, nullptr, nullptr, inst);
 }
 
 TEST_F(EngineTest, PlainTextTakesTheTypingStyle)
@@ -67,7 +67,7 @@ TEST_F(EngineTest, PlainTextTakesTheTypingStyle)
     Set("ab");
     Select(1, 1);
     SteStyle italic = Face(::italic);
-    ASSERT_EQ(SteSetStyle(kSteModeFace, &italic, inst), noErr);   // the typing style only
+    ASSERT_EQ(SteSetStyle(kSteModeFace, &italic, inst), noErr); // the typing style only
     EXPECT_EQ(SteCountRuns(inst), 1);
     ASSERT_EQ(Insert("xyz"), noErr);
     EXPECT_EQ(Text(), "axyzb");
@@ -81,17 +81,18 @@ TEST_F(EngineTest, AStylScrapStylesTheInsertedTextAndWEcfAloneIsIgnored)
 {
     Make(200);
     Set("");
-    Handle styl = Styl({{0, kMono, ::bold, 12}, {3, kMono, ::italic, 18}});
-    Handle weCf = BytesHandle({0, 0, 0, 0, 0, 0, 0, 0});
-    const OSType types[] = {FourCC("WEcf"), FourCC("styl"), FourCC("FISH")};
-    const Handle handles[] = {weCf, styl, nullptr};   // a null handle counts as absent
-    ASSERT_EQ(SteInsertFlavors(-1, -1, "bolditalic", 10, kSteEncodingMultiRun, 0, 3, types, handles, inst), noErr);
+    Handle styl = Styl({ { 0, kMono, ::bold, 12 }, { 3, kMono, ::italic, 18 } });
+    Handle weCf = BytesHandle({ 0, 0, 0, 0, 0, 0, 0, 0 });
+    const OSType types[] = { FourCC("WEcf"), FourCC("styl"), FourCC("FISH") };
+    const Handle handles[] = { weCf, styl, nullptr }; // a null handle counts as absent
+    ASSERT_EQ(
+        SteInsertFlavors(-1, -1, "bolditalic", 10, kSteEncodingMultiRun, 0, 3, types, handles, inst), noErr);
     EXPECT_EQ(FaceAt(0), ::bold);
     EXPECT_EQ(FaceAt(3), ::italic);
     EXPECT_EQ(SteStyleEntryAt(9, inst).m.style.size, 18);
     CheckInvariants();
     // A "styl" whose count does not match its length is refused before styling.
-    Handle bad = Styl({{0, kMono, ::bold, 12}}, 2);
+    Handle bad = Styl({ { 0, kMono, ::bold, 12 } }, 2);
     Select(0, 10);
     EXPECT_EQ(SteApplyStyleScrap(bad, inst), errAECorruptData);
     EXPECT_EQ(FaceAt(0), ::bold);
@@ -105,10 +106,12 @@ TEST_F(EngineTest, UnicodeTextIsConvertedWithItsMarkAndParagraphEnds)
     Make(200);
     Set("");
     // The other byte order's mark: skipped, the rest swapped in a copy.
-    std::vector<uint8_t> swapped = {0xFF, 0xFE, 'A', 0, 0xE9, 0, 'b', 0};
+    std::vector<uint8_t> swapped = { 0xFF, 0xFE, 'A', 0, 0xE9, 0, 'b', 0 };
     std::vector<uint8_t> original = swapped;
     ASSERT_EQ(InsertUnicode(inst, swapped, kSteInsertByteOrderMark), noErr);
-    EXPECT_EQ(Text(), "A\x8E" "b");   // é in the engine's 8-bit text
+    EXPECT_EQ(Text(),
+        "A\x8E"
+        "b"); // é in the engine's 8-bit text
     EXPECT_EQ(swapped, original);
     // Without the flag a mark is text (U+FEFF has no Roman byte: a fallback).
     Set("");
@@ -122,7 +125,7 @@ TEST_F(EngineTest, UnicodeTextIsConvertedWithItsMarkAndParagraphEnds)
     EXPECT_EQ(SteGetCRCount(inst), 5);
     CheckInvariants();
     // Checked before anything changes.
-    std::vector<uint8_t> odd = {0, 'a', 0};
+    std::vector<uint8_t> odd = { 0, 'a', 0 };
     EXPECT_EQ(InsertUnicode(inst, odd), kSteOddUnicodeErr);
     EXPECT_EQ(SteInsertFlavors(-1, -1, "a", 1, 7, 0, 0, nullptr, nullptr, inst), kSteEncodingErr);
     EXPECT_EQ(SteInsertFlavors(5, 2, "a", 1, kSteEncodingMultiRun, 0, 0, nullptr, nullptr, inst), paramErr);
@@ -137,10 +140,10 @@ TEST_F(EngineTest, TheSelectionFollowsAnInsertionElsewhere)
         SInt32 selStart, selEnd, start, end;
         SInt32 wantStart, wantEnd;
     } const cases[] = {
-        {"wholly before the selection", 6, 8, 1, 3, 7, 9},      // "xyz" replaces 2: shifts by 1
-        {"after the selection", 1, 3, 5, 6, 1, 3},
-        {"over the selection", 2, 6, 4, 8, 7, 7},              // a caret after the new text
-        {"at an empty selection", 4, 4, 4, 4, 7, 7},
+        { "wholly before the selection", 6, 8, 1, 3, 7, 9 }, // "xyz" replaces 2: shifts by 1
+        { "after the selection", 1, 3, 5, 6, 1, 3 },
+        { "over the selection", 2, 6, 4, 8, 7, 7 }, // a caret after the new text
+        { "at an empty selection", 4, 4, 4, 4, 7, 7 },
     };
     for (const Case& c : cases) {
         Set("0123456789");
@@ -165,17 +168,18 @@ TEST_F(EngineTest, SmartSpacesGoWhereAPastedWordWouldTouchAnother)
         const char* pasted;
         const char* result;
     } const cases[] = {
-        {"at the end after a letter", "one", 3, "two", "one two"},
-        {"at the start before a letter", "one", 0, "two", "two one"},
-        {"between two letters", "onetwo", 3, "X", "oneXtwo"},
-        {"text that begins with a space", "one", 3, " two", "one two"},
-        {"text that ends with punctuation", "one", 0, "two,", "two,one"},
+        { "at the end after a letter", "one", 3, "two", "one two" },
+        { "at the start before a letter", "one", 0, "two", "two one" },
+        { "between two letters", "onetwo", 3, "X", "oneXtwo" },
+        { "text that begins with a space", "one", 3, " two", "one two" },
+        { "text that ends with punctuation", "one", 0, "two,", "two,one" },
     };
     for (const Case& c : cases) {
         Set(c.text);
         Select(c.at, c.at);
-        ASSERT_EQ(SteInsertWithFormats(c.pasted, SInt32(std::strlen(c.pasted)), nullptr, nullptr, nullptr, nullptr, inst),
-                  noErr);
+        ASSERT_EQ(SteInsertWithFormats(
+                      c.pasted, SInt32(std::strlen(c.pasted)), nullptr, nullptr, nullptr, nullptr, inst),
+            noErr);
         EXPECT_EQ(Text(), c.result) << c.what;
         CheckInvariants();
     }
@@ -201,7 +205,7 @@ TEST_F(EngineTest, SmartCutTakesTheSpaceWithTheWord)
     EXPECT_EQ(SteGetUndoInfo(nullptr, inst), kSteActionCut);
     ASSERT_EQ(SteUndo(inst), noErr);
     EXPECT_EQ(Text(), "first last\rword next");
-    EXPECT_EQ(SteClear(inst), noErr);   // an empty selection deletes nothing
+    EXPECT_EQ(SteClear(inst), noErr); // an empty selection deletes nothing
     CheckInvariants();
 }
 
@@ -238,21 +242,21 @@ TEST_F(EngineTest, SetRulerTakesOnlyTheLayoutFieldsAndRelativeLeading)
 {
     Make(200, SteFeatureMask(kSteFeatureUndo));
     Set("one\rtwo\rthree");
-    Select(5, 9);   // "wo\rt": the second and third paragraphs
+    Select(5, 9); // "wo\rt": the second and third paragraphs
     SteRuler r;
     r.leading = 0x8000;
     r.flags = kSteLeadingAtLeast | 0x4;
     r.leftIndent = 7 << 16;
     r.userValue = 99;
     r.tabCount = 1;
-    r.tabs[0] = SteTab{30 << 16, -2, 0};
+    r.tabs[0] = SteTab { 30 << 16, -2, 0 };
     ASSERT_EQ(SteSetRuler(0xFFFFFF, &r, inst), noErr);
     EXPECT_EQ(SteRulerAt(0, inst).leftIndent, 0);
-    for (SInt32 at : {5, 9}) {
+    for (SInt32 at : { 5, 9 }) {
         const SteRuler& got = SteRulerAt(at, inst);
         EXPECT_EQ(got.leftIndent, 7 << 16);
         EXPECT_EQ(got.leading, 0x8000);
-        EXPECT_EQ(got.flags, 0);   // relative leading, no flags
+        EXPECT_EQ(got.flags, 0); // relative leading, no flags
         EXPECT_EQ(got.userValue, 0);
         EXPECT_EQ(got.tabCount, 0);
     }
@@ -269,9 +273,10 @@ TEST_F(EngineTest, TypingWithTheTypingFlagGrowsOneAction)
     Make(200, SteFeatureMask(kSteFeatureUndo) | SteFeatureMask(kSteFeatureMultiUndo));
     Set("ab");
     Select(2, 2);
-    for (const char* s : {"c", "d"})
-        ASSERT_EQ(SteInsertFlavors(-1, -1, s, 1, kSteEncodingMultiRun, kSteInsertTyping, 0, nullptr, nullptr, inst),
-                  noErr);
+    for (const char* s : { "c", "d" })
+        ASSERT_EQ(
+            SteInsertFlavors(-1, -1, s, 1, kSteEncodingMultiRun, kSteInsertTyping, 0, nullptr, nullptr, inst),
+            noErr);
     EXPECT_EQ(Text(), "abcd");
     EXPECT_EQ(SteGetUndoKindAt(1, inst), kSteActionTyping);
     EXPECT_EQ(SteGetUndoKindAt(2, inst), 0);
@@ -298,8 +303,10 @@ TEST_F(EngineTest, AnObjectWithoutHandlersIsThirtyTwoPixelsSquare)
     Make(200);
     Set("ab");
     Select(1, 1);
-    ASSERT_EQ(SteInsertObject(FourCC("none"), NewHandle(0), Point{0, 0}, inst), noErr);
-    EXPECT_EQ(Text(), "a\x01" "b");
+    ASSERT_EQ(SteInsertObject(FourCC("none"), NewHandle(0), Point { 0, 0 }, inst), noErr);
+    EXPECT_EQ(Text(),
+        "a\x01"
+        "b");
     EXPECT_EQ(Selection(), std::make_pair(2, 2));
     SteObject* object = nullptr;
     ASSERT_EQ(SteFindObjectAt(1, &object, inst), noErr);
@@ -315,12 +322,14 @@ TEST_F(EngineTest, DeletedObjectsComeBackWithUndoFromTheirSoup)
     Select(1, 1);
     Handle data = NewHandle(3);
     std::memcpy(*data, "pic", 3);
-    ASSERT_EQ(SteInsertObject(FourCC("PICT"), data, Point{12, 24}, inst), noErr);
+    ASSERT_EQ(SteInsertObject(FourCC("PICT"), data, Point { 12, 24 }, inst), noErr);
     Select(0, 3);
     ASSERT_EQ(SteClear(inst), noErr);
     EXPECT_EQ(inst->firstObject, inst->lastObject);
     ASSERT_EQ(SteUndo(inst), noErr);
-    EXPECT_EQ(Text(), "a\x01" "b");
+    EXPECT_EQ(Text(),
+        "a\x01"
+        "b");
     SteObject* back = nullptr;
     ASSERT_EQ(SteFindObjectAt(1, &back, inst), noErr);
     EXPECT_EQ(back->kind, FourCC("PICT"));
@@ -334,17 +343,18 @@ TEST_F(EngineTest, DeletedObjectsComeBackWithUndoFromTheirSoup)
 TEST_F(EngineTest, ASoupRecordOutsideItsFlavorOrPlaceholderIsRefused)
 {
     Make(200);
-    Set("a\x01" "b");
+    Set("a\x01"
+        "b");
     struct Case {
         const char* what;
         SInt32 offset;
         SInt32 length;
         size_t dataBytes;
     } const cases[] = {
-        {"data past the end", 1, 10, 4},
-        {"negative length", 1, -1, 0},
-        {"not a placeholder", 0, 0, 0},
-        {"past the text", 9, 0, 0},
+        { "data past the end", 1, 10, 4 },
+        { "negative length", 1, -1, 0 },
+        { "not a placeholder", 0, 0, 0 },
+        { "past the text", 9, 0, 0 },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> b;
@@ -363,7 +373,7 @@ TEST_F(EngineTest, ASoupRecordOutsideItsFlavorOrPlaceholderIsRefused)
         DisposeHandle(soup);
     }
     // A truncated header is refused too.
-    Handle shortSoup = BytesHandle({0, 0, 0, 1, 'b', 'l'});
+    Handle shortSoup = BytesHandle({ 0, 0, 0, 1, 'b', 'l' });
     EXPECT_EQ(SteApplySoupAt(0, shortSoup, inst), errAECorruptData);
     DisposeHandle(shortSoup);
     EXPECT_EQ(inst->firstObject, inst->lastObject);

@@ -25,17 +25,17 @@ void UseRecordingErase(SteInstance* inst)
 TEST_F(EngineTest, SelectionChangesRedrawOnlyWhatChanged)
 {
     Make(70);
-    Set("line0\rline1\rline2\rline3\rline4\rline5\r");   // lines of 6 bytes: 10..25 on lines 1 to 4
+    Set("line0\rline1\rline2\rline3\rline4\rline5\r"); // lines of 6 bytes: 10..25 on lines 1 to 4
     SteActivate(inst);
     Select(10, 20);
     UseRecordingErase(inst);
     Select(10, 20);
-    EXPECT_TRUE(gErasedTops.empty());   // the same selection draws nothing
+    EXPECT_TRUE(gErasedTops.empty()); // the same selection draws nothing
     Select(10, 25);
     // Only the lines of 20..25 (lines 3 and 4, tops 55 and 70) are drawn again.
-    EXPECT_EQ(gErasedTops, (std::vector<SInt16>{55, 70}));
+    EXPECT_EQ(gErasedTops, (std::vector<SInt16> { 55, 70 }));
     gErasedTops.clear();
-    SteSetSelection(25, 4, inst);   // a new anchor: both ends move
+    SteSetSelection(25, 4, inst); // a new anchor: both ends move
     EXPECT_FALSE(gErasedTops.empty());
     EXPECT_EQ(SteGetSelectionAnchor(inst), 25);
 }
@@ -53,27 +53,27 @@ TEST_F(EngineTest, ArrowKeysMoveAndExtendTheSelection)
     Make(70);
     // "one  ..two " / "3rd word " / "xyyyy\r" / "zz"
     Set("one  ..two 3rd word xyyyy\rzz");
-    ASSERT_EQ(LineStarts(), (std::vector<SInt32>{0, 11, 20, 26}));
+    ASSERT_EQ(LineStarts(), (std::vector<SInt32> { 0, 11, 20, 26 }));
     const Move cases[] = {
-        {"left at the start", 0, 0, kSteKeyLeft, 0, 0, 0},
-        {"right at the end", 28, 28, kSteKeyRight, 0, 28, 28},
-        {"left", 5, 5, kSteKeyLeft, 0, 4, 4},
-        {"left collapses to the start", 3, 8, kSteKeyLeft, 0, 3, 3},
-        {"right collapses to the end", 3, 8, kSteKeyRight, kSteOptionKey, 8, 8},
-        {"word left skips blanks and punctuation", 7, 7, kSteKeyLeft, kSteOptionKey, 0, 0},
-        {"word left stops at a digit", 13, 13, kSteKeyLeft, kSteOptionKey, 11, 11},
-        {"word right", 0, 0, kSteKeyRight, kSteOptionKey, 3, 3},
-        {"word right skips to the next word's end", 3, 3, kSteKeyRight, kSteOptionKey, 10, 10},
-        {"line end stops before the trailing blank", 2, 2, kSteKeyRight, kSteCmdKey, 10, 10},
-        {"line start", 15, 15, kSteKeyLeft, kSteCmdKey, 11, 11},
-        {"line end of the last line", 27, 27, kSteKeyRight, kSteCmdKey, 28, 28},
-        {"line end before a CR", 21, 21, kSteKeyRight, kSteCmdKey, 25, 25},
-        {"text start", 15, 15, kSteKeyUp, kSteCmdKey, 0, 0},
-        {"text end", 15, 15, kSteKeyDown, kSteCmdKey, 28, 28},
-        {"down keeps the column", 2, 2, kSteKeyDown, 0, 13, 13},
-        {"up from the first line", 2, 2, kSteKeyUp, 0, 0, 0},
-        {"shift extends from the anchor", 5, 5, kSteKeyRight, kSteShiftKey, 5, 6},
-        {"option and command together move nothing", 5, 5, kSteKeyLeft, kSteOptionKey | kSteCmdKey, 5, 5},
+        { "left at the start", 0, 0, kSteKeyLeft, 0, 0, 0 },
+        { "right at the end", 28, 28, kSteKeyRight, 0, 28, 28 },
+        { "left", 5, 5, kSteKeyLeft, 0, 4, 4 },
+        { "left collapses to the start", 3, 8, kSteKeyLeft, 0, 3, 3 },
+        { "right collapses to the end", 3, 8, kSteKeyRight, kSteOptionKey, 8, 8 },
+        { "word left skips blanks and punctuation", 7, 7, kSteKeyLeft, kSteOptionKey, 0, 0 },
+        { "word left stops at a digit", 13, 13, kSteKeyLeft, kSteOptionKey, 11, 11 },
+        { "word right", 0, 0, kSteKeyRight, kSteOptionKey, 3, 3 },
+        { "word right skips to the next word's end", 3, 3, kSteKeyRight, kSteOptionKey, 10, 10 },
+        { "line end stops before the trailing blank", 2, 2, kSteKeyRight, kSteCmdKey, 10, 10 },
+        { "line start", 15, 15, kSteKeyLeft, kSteCmdKey, 11, 11 },
+        { "line end of the last line", 27, 27, kSteKeyRight, kSteCmdKey, 28, 28 },
+        { "line end before a CR", 21, 21, kSteKeyRight, kSteCmdKey, 25, 25 },
+        { "text start", 15, 15, kSteKeyUp, kSteCmdKey, 0, 0 },
+        { "text end", 15, 15, kSteKeyDown, kSteCmdKey, 28, 28 },
+        { "down keeps the column", 2, 2, kSteKeyDown, 0, 13, 13 },
+        { "up from the first line", 2, 2, kSteKeyUp, 0, 0, 0 },
+        { "shift extends from the anchor", 5, 5, kSteKeyRight, kSteShiftKey, 5, 6 },
+        { "option and command together move nothing", 5, 5, kSteKeyLeft, kSteOptionKey | kSteCmdKey, 5, 5 },
     };
     for (const Move& c : cases) {
         Select(c.start, c.end);
@@ -94,18 +94,18 @@ TEST_F(EngineTest, ArrowKeysMoveAndExtendTheSelection)
 
 TEST_F(EngineTest, OptionUpAndDownGoToTheViewsEdgesThenAPageFurther)
 {
-    Make(100, 0, 60);   // four lines of 15 in view
+    Make(100, 0, 60); // four lines of 15 in view
     std::string text;
     for (int i = 0; i < 20; ++i)
-        text += "line " + std::to_string(i % 10) + "\r";   // 7 bytes a line
+        text += "line " + std::to_string(i % 10) + "\r"; // 7 bytes a line
     Set(text);
     Select(7, 7);
     SteKey(kSteKeyDown, kSteOptionKey, inst);
-    EXPECT_EQ(Selection(), std::make_pair(21, 21));   // the view's last line
+    EXPECT_EQ(Selection(), std::make_pair(21, 21)); // the view's last line
     SteKey(kSteKeyDown, kSteOptionKey, inst);
-    EXPECT_EQ(Selection(), std::make_pair(42, 42));   // already there: a page lower
+    EXPECT_EQ(Selection(), std::make_pair(42, 42)); // already there: a page lower
     SteKey(kSteKeyUp, kSteOptionKey, inst);
-    EXPECT_EQ(Selection(), std::make_pair(0, 0));     // the view's first line
+    EXPECT_EQ(Selection(), std::make_pair(0, 0)); // the view's first line
     SteKey(kSteKeyUp, kSteOptionKey, inst);
     EXPECT_EQ(Selection(), std::make_pair(0, 0));
 }
@@ -222,7 +222,7 @@ TEST_F(EngineTest, AReadOnlyInstanceMovesTheCaretButDoesNotEdit)
 
 TEST_F(EngineTest, TheCaretBlinksFromIdleCallsOrTheTimer)
 {
-    qb::headless::SetSettings(400, 1000);   // 30 ticks a phase
+    qb::headless::SetSettings(400, 1000); // 30 ticks a phase
     Make(70);
     Set("abc");
     SteActivate(inst);

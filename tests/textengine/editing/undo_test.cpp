@@ -17,7 +17,7 @@ TEST_F(EngineTest, WithoutUndoTheCountStillRisesAndUndoHasNothing)
     ASSERT_EQ(Insert("d"), noErr);
     SteKey('e', 0, inst);
     SteKey('f', 0, inst);
-    EXPECT_EQ(SteGetModCount(inst), 3);   // every keystroke is a change of its own
+    EXPECT_EQ(SteGetModCount(inst), 3); // every keystroke is a change of its own
     EXPECT_EQ(SteUndo(inst), kSteNothingToUndoErr);
     EXPECT_EQ(SteRedo(inst), kSteNothingToUndoErr);
     EXPECT_EQ(Text(), "abcdef");
@@ -29,11 +29,11 @@ TEST_F(EngineTest, SingleLevelUndoAlternatesAndANewChangeDropsTheRedo)
     Set("abc");
     Select(3, 3);
     ASSERT_EQ(Insert("XY"), noErr);
-    ASSERT_EQ(Insert("Z"), noErr);   // the first action is gone
+    ASSERT_EQ(Insert("Z"), noErr); // the first action is gone
     EXPECT_EQ(SteGetUndoKindAt(2, inst), 0);
     ASSERT_EQ(SteUndo(inst), noErr);
     EXPECT_EQ(Text(), "abcXY");
-    ASSERT_EQ(SteUndo(inst), noErr);   // undo again redoes
+    ASSERT_EQ(SteUndo(inst), noErr); // undo again redoes
     EXPECT_EQ(Text(), "abcXYZ");
     ASSERT_EQ(SteUndo(inst), noErr);
     EXPECT_EQ(Text(), "abcXY");
@@ -89,7 +89,7 @@ TEST_F(EngineTest, MultiLevelUndoGoesNewestFirstAndRedoesInOrder)
 
 TEST_F(EngineTest, BackspaceAfterTypingIsAnActionOfItsOwn)
 {
-    for (UInt32 features : {kMulti, kUndo}) {
+    for (UInt32 features : { kMulti, kUndo }) {
         SCOPED_TRACE(features == kMulti ? "multi-level" : "single-level");
         Make(200, features);
         Set("");
@@ -139,7 +139,7 @@ struct HookCall {
 std::vector<HookCall> gHookCalls;
 OSErr RecordingUndoHook(SInt16 event, SteAction* action, SteAction* previous, SteInstance* inst)
 {
-    gHookCalls.push_back({event, action, previous, inst});
+    gHookCalls.push_back({ event, action, previous, inst });
     return noErr;
 }
 
@@ -156,7 +156,9 @@ TEST_F(EngineTest, AGroupUndoesAsOneAndItsHookSeesTheGroup)
     SteStyle bold = Face(::bold);
     ASSERT_EQ(SteSetStyle(kSteModeFace, &bold, inst), noErr);
     Select(11, 11);
-    ASSERT_EQ(SteInsertFlavors(-1, -1, "!", 1, kSteEncodingMultiRun, kSteInsertPaste, 0, nullptr, nullptr, inst), noErr);
+    ASSERT_EQ(
+        SteInsertFlavors(-1, -1, "!", 1, kSteEncodingMultiRun, kSteInsertPaste, 0, nullptr, nullptr, inst),
+        noErr);
     EXPECT_EQ(SteUndo(inst), kSteGroupOpenErr);
     EXPECT_EQ(SteEndActionGroup(0, inst), paramErr);
     ASSERT_EQ(SteEndActionGroup(20, inst), noErr);
@@ -219,13 +221,13 @@ TEST_F(EngineTest, AnActionThatCannotBeRecordedClearsBothStacksButTheEditHappens
     Set(std::string(3000000, 'x'));
     Select(0, 0);
     ASSERT_EQ(Insert("ab"), noErr);
-    ASSERT_EQ(SteUndo(inst), noErr);   // something on the redo stack
-    ASSERT_EQ(Insert("cd"), noErr);     // and on the undo stack
+    ASSERT_EQ(SteUndo(inst), noErr); // something on the redo stack
+    ASSERT_EQ(Insert("cd"), noErr); // and on the undo stack
     ASSERT_EQ(SteGetUndoKindAt(1, inst), kSteActionInsert);
     size_t budget = qb::memory::Budget();
     qb::memory::SetBudget(qb::memory::BytesInUse() + 100000);
     Select(0, inst->textLength);
-    OSErr err = SteClear(inst);   // saving 3 MB for undo cannot succeed
+    OSErr err = SteClear(inst); // saving 3 MB for undo cannot succeed
     qb::memory::SetBudget(budget);
     EXPECT_EQ(err, noErr);
     EXPECT_EQ(Text(), "");
@@ -241,7 +243,7 @@ TEST_F(EngineTest, AnObjectInsertThatRunsOutOfMemoryLeavesAnHonestUndo)
 {
     size_t budget = qb::memory::Budget();
     int undoneAfterFailure = 0;
-    for (SInt32 selEnd : {2, 7}) {
+    for (SInt32 selEnd : { 2, 7 }) {
         const std::string deleted = selEnd == 2 ? "hello world" : "heorld";
         for (size_t slack = 0; slack < 20000; ++slack) {
             Make(200, kMulti);
@@ -249,13 +251,13 @@ TEST_F(EngineTest, AnObjectInsertThatRunsOutOfMemoryLeavesAnHonestUndo)
             Select(2, selEnd);
             Handle data = NewHandle(4);
             qb::memory::SetBudget(qb::memory::BytesInUse() + slack);
-            OSErr err = SteInsertObject(FourCC("blob"), data, Point{0, 0}, inst);
+            OSErr err = SteInsertObject(FourCC("blob"), data, Point { 0, 0 }, inst);
             qb::memory::SetBudget(budget);
             if (err == noErr && SteGetUndoKindAt(1, inst) != 0)
-                break;   // enough for the action and the object
+                break; // enough for the action and the object
             if (err == noErr)
-                continue;   // the action could not be recorded, the object went in
-            DisposeHandle(data);   // refused: the data is still ours
+                continue; // the action could not be recorded, the object went in
+            DisposeHandle(data); // refused: the data is still ours
             CheckInvariants();
             std::string after = Text();
             EXPECT_TRUE(after == "hello world" || after == deleted) << after;
@@ -296,9 +298,10 @@ TEST_F(EngineTest, OnlyATypingActionAtTheCaretTakesFurtherKeys)
     Make(200, kMulti);
     Set("abc");
     Select(3, 3);
-    ASSERT_EQ(SteInsertFlavors(-1, -1, "XY", 2, kSteEncodingMultiRun, kSteInsertPaste, 0, nullptr, nullptr, inst),
-              noErr);
-    EXPECT_EQ(SteGetTypingActionKind(inst), 0);   // a paste is no typing action
+    ASSERT_EQ(
+        SteInsertFlavors(-1, -1, "XY", 2, kSteEncodingMultiRun, kSteInsertPaste, 0, nullptr, nullptr, inst),
+        noErr);
+    EXPECT_EQ(SteGetTypingActionKind(inst), 0); // a paste is no typing action
     ASSERT_EQ(SteKey(kSteKeyBackspace, 0, inst), noErr);
     ASSERT_EQ(SteKey('z', 0, inst), noErr);
     EXPECT_EQ(Text(), "abcXz");
@@ -309,7 +312,7 @@ TEST_F(EngineTest, OnlyATypingActionAtTheCaretTakesFurtherKeys)
     EXPECT_EQ(SteGetUndoKindAt(2, inst), kSteActionTyping);
     EXPECT_EQ(SteGetUndoKindAt(3, inst), kSteActionBackspace);
     EXPECT_EQ(SteGetUndoKindAt(4, inst), kSteActionPaste);
-    for (const char* expected : {"abcXz", "abcX", "abcXY", "abc"}) {
+    for (const char* expected : { "abcXz", "abcX", "abcXY", "abc" }) {
         ASSERT_EQ(SteUndo(inst), noErr);
         EXPECT_EQ(Text(), expected);
     }

@@ -1,8 +1,8 @@
 // Copy, cut and paste through the clipboard in every flavor, the paste table's choices, and a
 // copy that fails leaving the clipboard as it was.
+#include "textengine/engine_fixture.h"
 #include "textengine/flavors/clipboard.h"
 #include "textengine/objects/objects.h"
-#include "textengine/engine_fixture.h"
 
 #include "platform/pictures/pictures.h"
 
@@ -34,7 +34,7 @@ protected:
         GetCurrentScrap(&scrap);
         Handle h = nullptr;
         EXPECT_EQ(SteReadScrapFlavor(scrap, type, 0, &h), noErr) << qb::FourCCString(type);
-        Bytes b = h ? FromHandle(h) : Bytes{};
+        Bytes b = h ? FromHandle(h) : Bytes {};
         if (h)
             DisposeHandle(h);
         return b;
@@ -62,10 +62,13 @@ void StyleSome(Engine& e)
     e.ruler(16, 17, kSteRulerJustification, r);
 }
 
-OSErr FailingStream(UInt32, OSType*, Handle, SteObject*, const SteObjectHandlerEntry*, OSErr) { return -4321; }
+OSErr FailingStream(UInt32, OSType*, Handle, SteObject*, const SteObjectHandlerEntry*, OSErr)
+{
+    return -4321;
+}
 
-const std::vector<OSType> kAllFlavors = {FourCC("TEXT"), FourCC("styl"), FourCC("FISH"), FourCC("WEpf"),
-                                         FourCC("WEru"), FourCC("WEcf"), FourCC("WEst"), FourCC("SOUP")};
+const std::vector<OSType> kAllFlavors = { FourCC("TEXT"), FourCC("styl"), FourCC("FISH"), FourCC("WEpf"),
+    FourCC("WEru"), FourCC("WEcf"), FourCC("WEst"), FourCC("SOUP") };
 
 } // namespace
 
@@ -76,14 +79,15 @@ TEST_F(Clipboard, CopyPutsEveryFlavorInOrderAndPasteRestoresThem)
     SteSetSelection(0, source->textLength, source.get());
     ASSERT_EQ(SteCopy(source.get()), noErr);
     EXPECT_EQ(Flavors(), kAllFlavors);
-    EXPECT_TRUE(Read(FourCC("SOUP")).empty());   // no objects, still offered
+    EXPECT_TRUE(Read(FourCC("SOUP")).empty()); // no objects, still offered
     EXPECT_EQ(Read(FourCC("TEXT")), source.stream(kSteFlavorText));
 
     Engine target;
     EXPECT_TRUE(SteCanPaste(target.get()));
     ASSERT_EQ(StePaste(target.get()), noErr);
     EXPECT_EQ(target.text(), source.text());
-    for (OSType f : {kSteFlavorStyleRuns, kSteFlavorStyles, kSteFlavorParaRuns, kSteFlavorRulers, kSteFlavorStyl})
+    for (OSType f :
+        { kSteFlavorStyleRuns, kSteFlavorStyles, kSteFlavorParaRuns, kSteFlavorRulers, kSteFlavorStyl })
         EXPECT_EQ(target.stream(f), source.stream(f)) << qb::FourCCString(f);
     EXPECT_EQ(target->selStart, target->textLength);
     ExpectStorageInvariants(target.get());
@@ -95,7 +99,7 @@ TEST_F(Clipboard, MonostyledCopiesAndPastesPlainText)
     mono.set("plain");
     SteSetSelection(0, 5, mono.get());
     ASSERT_EQ(SteCopy(mono.get()), noErr);
-    EXPECT_EQ(Flavors(), (std::vector<OSType>{FourCC("TEXT")}));
+    EXPECT_EQ(Flavors(), (std::vector<OSType> { FourCC("TEXT") }));
 
     Engine styled;
     StyleSome(styled);
@@ -112,19 +116,29 @@ TEST_F(Clipboard, PasteTableChoosesTheRichestFlavors)
 {
     SInt16 courier = Family("Courier");
     Bytes styl = Be().s16(1).s32(0).s16(12).s16(10).s16(4711).u8(italic).u8(0).s16(11).u16(0).u16(0).u16(0).b;
-    Bytes fish = Be().tag("FISH").u32(0x01018000).s32(1).s32(0).s16(4711).s16(4711).u32(0).s32(0).s32(32)
-                     .u8(7).str("Courier").b;
+    Bytes fish = Be().tag("FISH")
+                     .u32(0x01018000)
+                     .s32(1)
+                     .s32(0)
+                     .s16(4711)
+                     .s16(4711)
+                     .u32(0)
+                     .s32(0)
+                     .s32(32)
+                     .u8(7)
+                     .str("Courier")
+                     .b;
     Bytes weCf = Be().s32(0).s32(0).b;
 
     // "styl" with "FISH", no "WEcf": the "styl" styles, its font mapped by name.
-    Put({{FourCC("TEXT"), Bytes{'a', 'b'}}, {FourCC("styl"), styl}, {FourCC("FISH"), fish}});
+    Put({ { FourCC("TEXT"), Bytes { 'a', 'b' } }, { FourCC("styl"), styl }, { FourCC("FISH"), fish } });
     Engine one;
     ASSERT_EQ(StePaste(one.get()), noErr);
     EXPECT_EQ(one.styleAt(0).font, courier);
     EXPECT_EQ(one.styleAt(0).face, italic);
 
     // "WEcf" and "styl" without "WEst": "styl" still styles the text.
-    Put({{FourCC("TEXT"), Bytes{'a', 'b'}}, {FourCC("WEcf"), weCf}, {FourCC("styl"), styl}});
+    Put({ { FourCC("TEXT"), Bytes { 'a', 'b' } }, { FourCC("WEcf"), weCf }, { FourCC("styl"), styl } });
     Engine two;
     ASSERT_EQ(StePaste(two.get()), noErr);
     EXPECT_EQ(two.styleAt(0).face, italic);
@@ -133,7 +147,7 @@ TEST_F(Clipboard, PasteTableChoosesTheRichestFlavors)
 
 TEST_F(Clipboard, UnicodeOnlyPasteDropsTheByteOrderMark)
 {
-    Put({{FourCC("utxt"), Be().u16(0xFEFF).u16('h').u16('i').b}});
+    Put({ { FourCC("utxt"), Be().u16(0xFEFF).u16('h').u16('i').b } });
     Engine e;
     ASSERT_EQ(StePaste(e.get()), noErr);
     EXPECT_EQ(e.text(), "hi");
@@ -141,13 +155,13 @@ TEST_F(Clipboard, UnicodeOnlyPasteDropsTheByteOrderMark)
 
 TEST_F(Clipboard, PictureOnlyPastesOnePictureObject)
 {
-    Engine e;   // its port is current
-    Rect frame{0, 0, 12, 24};
+    Engine e; // its port is current
+    Rect frame { 0, 0, 12, 24 };
     PicHandle pic = OpenPicture(&frame);
     ASSERT_NE(pic, nullptr);
     PaintRect(&frame);
     ClosePicture();
-    Put({{FourCC("PICT"), FromHandle(reinterpret_cast<Handle>(pic))}});
+    Put({ { FourCC("PICT"), FromHandle(reinterpret_cast<Handle>(pic)) } });
     KillPicture(pic);
     EXPECT_FALSE(SteCanPaste(e.get()));
     EXPECT_EQ(StePaste(e.get()), noTypeErr);
@@ -163,27 +177,28 @@ TEST_F(Clipboard, PictureOnlyPastesOnePictureObject)
     // Exactly one selected object copies as that object only.
     SteSetSelection(0, 1, e.get());
     ASSERT_EQ(SteCopy(e.get()), noErr);
-    EXPECT_EQ(Flavors(), (std::vector<OSType>{kStePictureKind}));
+    EXPECT_EQ(Flavors(), (std::vector<OSType> { kStePictureKind }));
 }
 
 TEST_F(Clipboard, FailedCopyLeavesTheClipboardAndTheText)
 {
-    Put({{FourCC("TEXT"), Bytes{'o', 'l', 'd'}}});
+    Put({ { FourCC("TEXT"), Bytes { 'o', 'l', 'd' } } });
     Engine e;
     e.set("ab");
-    ASSERT_EQ(SteInstallObjectHandler(FourCC("blob"), kSteObjStreamSelector, SteHandlerValue(FailingStream), e.get()),
-              noErr);
+    ASSERT_EQ(SteInstallObjectHandler(
+                  FourCC("blob"), kSteObjStreamSelector, SteHandlerValue(FailingStream), e.get()),
+        noErr);
     SteSetSelection(1, 1, e.get());
-    ASSERT_EQ(SteInsertObject(FourCC("blob"), ToHandle({1}), Point{0, 0}, e.get()), noErr);
+    ASSERT_EQ(SteInsertObject(FourCC("blob"), ToHandle({ 1 }), Point { 0, 0 }, e.get()), noErr);
     SteSetSelection(0, 3, e.get());
     EXPECT_EQ(SteCut(e.get()), -4321);
     EXPECT_EQ(e->textLength, 3);
-    EXPECT_EQ(Flavors(), (std::vector<OSType>{FourCC("TEXT")}));
-    EXPECT_EQ(Read(FourCC("TEXT")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Flavors(), (std::vector<OSType> { FourCC("TEXT") }));
+    EXPECT_EQ(Read(FourCC("TEXT")), (Bytes { 'o', 'l', 'd' }));
 
     SteSetSelection(2, 2, e.get());
     EXPECT_EQ(SteCopy(e.get()), errAENoUserSelection);
-    EXPECT_EQ(Read(FourCC("TEXT")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(Read(FourCC("TEXT")), (Bytes { 'o', 'l', 'd' }));
 }
 
 TEST_F(Clipboard, CutIsUndoableAndReadOnlyRefusesPaste)
@@ -193,7 +208,7 @@ TEST_F(Clipboard, CutIsUndoableAndReadOnlyRefusesPaste)
     SteSetSelection(4, 7, e.get());
     ASSERT_EQ(SteCut(e.get()), noErr);
     EXPECT_EQ(e.text(), "cut out");
-    EXPECT_EQ(Read(FourCC("TEXT")), (Bytes{'m', 'e', ' '}));
+    EXPECT_EQ(Read(FourCC("TEXT")), (Bytes { 'm', 'e', ' ' }));
     EXPECT_EQ(SteGetUndoInfo(nullptr, e.get()), kSteActionCut);
     ASSERT_EQ(SteUndo(e.get()), noErr);
     EXPECT_EQ(e.text(), "cut me out");

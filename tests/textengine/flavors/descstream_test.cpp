@@ -39,9 +39,20 @@ TEST(DescStream, RecordWithOddItemIsPaddedAndCounted)
         SteDescCloseRecord(w);
         SteDescCloseContainer(w);
     });
-    Bytes want = Be().zeros(12).tag("list").s32(1).s32(0)
-                     .tag("reco").s32(8 + 12 + 2).s32(1).s32(0)
-                     .tag("bold").tag("bool").s32(1).u8(1).u8(0).b;
+    Bytes want = Be().zeros(12)
+                     .tag("list")
+                     .s32(1)
+                     .s32(0)
+                     .tag("reco")
+                     .s32(8 + 12 + 2)
+                     .s32(1)
+                     .s32(0)
+                     .tag("bold")
+                     .tag("bool")
+                     .s32(1)
+                     .u8(1)
+                     .u8(0)
+                     .b;
     EXPECT_EQ(b, want);
 }
 
@@ -53,7 +64,7 @@ TEST(DescStream, KeyedListLengthAndEnclosingRecord)
         EXPECT_EQ(SteDescOpenKeyedList(w, FourCC("tabs")), noErr);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(SteDescOpenRecord(w, kReco), noErr);
-            UInt8 pos[4] = {0, UInt8(36 * (i + 1)), 0, 0};
+            UInt8 pos[4] = { 0, UInt8(36 * (i + 1)), 0, 0 };
             SteDescWriteItem(w, FourCC("indt"), FourCC("fixd"), pos, 4);
             SteDescCloseRecord(w);
         }
@@ -65,10 +76,22 @@ TEST(DescStream, KeyedListLengthAndEnclosingRecord)
     tab0.tag("reco").s32(8 + 16).s32(1).s32(0).tag("indt").tag("fixd").s32(4).u8(0).u8(36).u16(0);
     tab1.tag("reco").s32(8 + 16).s32(1).s32(0).tag("indt").tag("fixd").s32(4).u8(0).u8(72).u16(0);
     SInt32 listLength = 8 + SInt32(tab0.b.size() + tab1.b.size());
-    Bytes want = Be().zeros(12).tag("list").s32(1).s32(0)
-                     .tag("reco").s32(8 + listLength + 12).s32(1).s32(0)
-                     .tag("tabs").tag("list").s32(listLength).s32(2).s32(0)
-                     .raw(tab0.b).raw(tab1.b).b;
+    Bytes want = Be().zeros(12)
+                     .tag("list")
+                     .s32(1)
+                     .s32(0)
+                     .tag("reco")
+                     .s32(8 + listLength + 12)
+                     .s32(1)
+                     .s32(0)
+                     .tag("tabs")
+                     .tag("list")
+                     .s32(listLength)
+                     .s32(2)
+                     .s32(0)
+                     .raw(tab0.b)
+                     .raw(tab1.b)
+                     .b;
     EXPECT_EQ(b, want);
 
     // And the reader finds the stops again.
@@ -99,13 +122,13 @@ TEST(DescStream, WriterRefusesItemsOutsideContainersAndAFifthLevel)
     EXPECT_EQ(SteDescCloseContainer(&w), kSteDescNestingErr);
     ASSERT_EQ(SteDescOpenList(&w), noErr);
     EXPECT_EQ(SteDescOpenList(&w), kSteDescNestingErr);
-    EXPECT_EQ(SteDescOpenKeyedList(&w, FourCC("tabs")), kSteDescNestingErr);   // not in a record
+    EXPECT_EQ(SteDescOpenKeyedList(&w, FourCC("tabs")), kSteDescNestingErr); // not in a record
     EXPECT_EQ(SteDescCloseRecord(&w), kSteDescNestingErr);
     ASSERT_EQ(SteDescOpenRecord(&w, kReco), noErr);
-    EXPECT_EQ(SteDescOpenRecord(&w, kReco), kSteDescNestingErr);               // record in a record
+    EXPECT_EQ(SteDescOpenRecord(&w, kReco), kSteDescNestingErr); // record in a record
     ASSERT_EQ(SteDescOpenKeyedList(&w, FourCC("tabs")), noErr);
     ASSERT_EQ(SteDescOpenRecord(&w, kReco), noErr);
-    EXPECT_EQ(SteDescOpenKeyedList(&w, FourCC("more")), kSteDescNestingErr);  // a fifth level
+    EXPECT_EQ(SteDescOpenKeyedList(&w, FourCC("more")), kSteDescNestingErr); // a fifth level
     EXPECT_EQ(SteDescOpenRecord(&w, kReco), kSteDescNestingErr);
     EXPECT_EQ(SteDescClose(&w), noErr);
     EXPECT_EQ(SteDescOpen(nullptr, &w), nilHandleErr);
@@ -114,10 +137,24 @@ TEST(DescStream, WriterRefusesItemsOutsideContainersAndAFifthLevel)
 
 TEST(DescStream, ReaderFindsItemsByIndexAndKeyAndRefusesWrongTypes)
 {
-    Bytes b = Be().zeros(12).tag("list").s32(1).s32(0)
-                  .tag("reco").s32(8 + 18 + 12).s32(2).s32(0)
-                  .tag("colr").tag("cRGB").s32(6).u16(1).u16(2).u16(3)
-                  .tag("bold").tag("bool").s32(0).b;
+    Bytes b = Be().zeros(12)
+                  .tag("list")
+                  .s32(1)
+                  .s32(0)
+                  .tag("reco")
+                  .s32(8 + 18 + 12)
+                  .s32(2)
+                  .s32(0)
+                  .tag("colr")
+                  .tag("cRGB")
+                  .s32(6)
+                  .u16(1)
+                  .u16(2)
+                  .u16(3)
+                  .tag("bold")
+                  .tag("bool")
+                  .s32(0)
+                  .b;
     H h(b);
     SteDescItem top = SteDescTopList(h), record, item;
     SInt32 n = -1;
@@ -133,7 +170,7 @@ TEST(DescStream, ReaderFindsItemsByIndexAndKeyAndRefusesWrongTypes)
     SInt32 full = 0;
     SteDescCopyData(item, &full, four, 4);
     EXPECT_EQ(full, 6);
-    EXPECT_EQ(Bytes(four, four + 4), (Bytes{0, 1, 0, 2}));
+    EXPECT_EQ(Bytes(four, four + 4), (Bytes { 0, 1, 0, 2 }));
     EXPECT_EQ(SteDescCount(item, &n), errAEWrongDataType);
 
     // Index 0 of an empty list.
@@ -152,33 +189,96 @@ TEST(DescStream, DamagedStreamsAreRefused)
         Bytes bytes;
     };
     const Case cases[] = {
-        {"too short for a list", Be().zeros(12).tag("list").b},
-        {"not a list", Be().zeros(12).tag("reco").s32(0).s32(0).b},
-        {"count past the end", Be().zeros(12).tag("list").s32(3).s32(0).tag("reco").s32(8).s32(0).s32(0).b},
-        {"negative count", Be().zeros(12).tag("list").s32(-1).s32(0).b},
-        {"huge count", Be().zeros(12).tag("list").s32(0x7FFFFFFF).s32(0).b},
-        {"record length past the end", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(400).s32(0).s32(0).b},
-        {"record length below 8", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(4).s32(0).s32(0).b},
-        {"item length past the record",
-         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
-             .tag("font").tag("TEXT").s32(100).b},
-        {"negative item length",
-         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
-             .tag("font").tag("TEXT").s32(-8).b},
+        { "too short for a list", Be().zeros(12).tag("list").b },
+        { "not a list", Be().zeros(12).tag("reco").s32(0).s32(0).b },
+        { "count past the end", Be().zeros(12).tag("list").s32(3).s32(0).tag("reco").s32(8).s32(0).s32(0).b },
+        { "negative count", Be().zeros(12).tag("list").s32(-1).s32(0).b },
+        { "huge count", Be().zeros(12).tag("list").s32(0x7FFFFFFF).s32(0).b },
+        { "record length past the end",
+            Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(400).s32(0).s32(0).b },
+        { "record length below 8",
+            Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(4).s32(0).s32(0).b },
+        { "item length past the record",
+            Be().zeros(12)
+                .tag("list")
+                .s32(1)
+                .s32(0)
+                .tag("reco")
+                .s32(8 + 12)
+                .s32(1)
+                .s32(0)
+                .tag("font")
+                .tag("TEXT")
+                .s32(100)
+                .b },
+        { "negative item length",
+            Be().zeros(12)
+                .tag("list")
+                .s32(1)
+                .s32(0)
+                .tag("reco")
+                .s32(8 + 12)
+                .s32(1)
+                .s32(0)
+                .tag("font")
+                .tag("TEXT")
+                .s32(-8)
+                .b },
         // Lengths near 2^31 must not wrap the bounds checks around.
-        {"item length near 2^31",
-         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
-             .tag("font").tag("TEXT").s32(0x7FFFFFF0).b},
-        {"largest item length",
-         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(1).s32(0)
-             .tag("font").tag("TEXT").s32(0x7FFFFFFF).b},
-        {"record length near 2^31",
-         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(0x7FFFFFF5).s32(1).s32(0)
-             .tag("font").tag("TEXT").s32(0).b},
-        {"negative record length", Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(-16).s32(0).s32(0).b},
-        {"huge record count",
-         Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8 + 12).s32(0x7FFFFFFF).s32(0)
-             .tag("font").tag("TEXT").s32(0).b},
+        { "item length near 2^31",
+            Be().zeros(12)
+                .tag("list")
+                .s32(1)
+                .s32(0)
+                .tag("reco")
+                .s32(8 + 12)
+                .s32(1)
+                .s32(0)
+                .tag("font")
+                .tag("TEXT")
+                .s32(0x7FFFFFF0)
+                .b },
+        { "largest item length",
+            Be().zeros(12)
+                .tag("list")
+                .s32(1)
+                .s32(0)
+                .tag("reco")
+                .s32(8 + 12)
+                .s32(1)
+                .s32(0)
+                .tag("font")
+                .tag("TEXT")
+                .s32(0x7FFFFFFF)
+                .b },
+        { "record length near 2^31",
+            Be().zeros(12)
+                .tag("list")
+                .s32(1)
+                .s32(0)
+                .tag("reco")
+                .s32(0x7FFFFFF5)
+                .s32(1)
+                .s32(0)
+                .tag("font")
+                .tag("TEXT")
+                .s32(0)
+                .b },
+        { "negative record length",
+            Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(-16).s32(0).s32(0).b },
+        { "huge record count",
+            Be().zeros(12)
+                .tag("list")
+                .s32(1)
+                .s32(0)
+                .tag("reco")
+                .s32(8 + 12)
+                .s32(0x7FFFFFFF)
+                .s32(0)
+                .tag("font")
+                .tag("TEXT")
+                .s32(0)
+                .b },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -38,7 +38,10 @@ Bytes Styl(const std::vector<SInt16>& fonts)
     return b.b;
 }
 
-SInt16 StylFont(const Bytes& styl, size_t run) { return SInt16((styl[2 + 20 * run + 8] << 8) | styl[2 + 20 * run + 9]); }
+SInt16 StylFont(const Bytes& styl, size_t run)
+{
+    return SInt16((styl[2 + 20 * run + 8] << 8) | styl[2 + 20 * run + 9]);
+}
 
 } // namespace
 
@@ -52,23 +55,32 @@ TEST(FontTable, OneFontOneEntryWithPaddedName)
     s.size = 12;
     e.style(0, 6, kSteModeFont | kSteModeSize, s);
     s.size = 18;
-    e.style(3, 6, kSteModeSize, s);   // two runs, one font
+    e.style(3, 6, kSteModeSize, s); // two runs, one font
 
     Bytes fish = e.stream(kSteFlavorFontTable);
     Bytes name = FontName(s.font);
     size_t padded = (name.size() + 4) / 4 * 4;
     Be want;
-    want.tag("FISH").u32(0x01018000).s32(1).s32(0)
-        .s16(s.font).s16(s.font).u32(e.styleAt(0).encoding).s32(0).s32(32)
-        .u8(uint8_t(name.size())).raw(name).zeros(padded - 1 - name.size());
+    want.tag("FISH")
+        .u32(0x01018000)
+        .s32(1)
+        .s32(0)
+        .s16(s.font)
+        .s16(s.font)
+        .u32(e.styleAt(0).encoding)
+        .s32(0)
+        .s32(32)
+        .u8(uint8_t(name.size()))
+        .raw(name)
+        .zeros(padded - 1 - name.size());
     EXPECT_EQ(fish, want.b);
 }
 
 TEST(FontTable, NamesArePaddedToAMultipleOfFour)
 {
     // 3 letters take 4 bytes, 4 letters 8.
-    for (auto [name, taken] : {std::pair<std::string, size_t>{"Abc", 4}, {"Abcd", 8}}) {
-        Bytes t = Table({{20, name}});
+    for (auto [name, taken] : { std::pair<std::string, size_t> { "Abc", 4 }, { "Abcd", 8 } }) {
+        Bytes t = Table({ { 20, name } });
         EXPECT_EQ(t.size(), 32 + taken) << name;
     }
 }
@@ -80,18 +92,18 @@ TEST(FontTable, ReaderRefusesNewerVersionsAndMalformedTables)
         Bytes bytes;
         OSErr status;
     };
-    Bytes good = Table({{20, "Times"}});
+    Bytes good = Table({ { 20, "Times" } });
     Bytes shortCount = good;
-    shortCount[11] = 3;   // three entries claimed, one present
+    shortCount[11] = 3; // three entries claimed, one present
     Bytes negative = good;
     negative[8] = 0x80;
     const Case cases[] = {
-        {"version 1.0", Table({{20, "Times"}}, 0x01000000), noErr},
-        {"newer major version", Table({{20, "Times"}}, 0x02000000), errAENewerVersion},
-        {"too short", Be().tag("FISH").u32(0x01018000).b, errAECorruptData},
-        {"wrong tag", Be().tag("FOSH").u32(0x01018000).s32(0).s32(0).b, errAECorruptData},
-        {"count beyond the length", shortCount, errAECorruptData},
-        {"negative count", negative, errAECorruptData},
+        { "version 1.0", Table({ { 20, "Times" } }, 0x01000000), noErr },
+        { "newer major version", Table({ { 20, "Times" } }, 0x02000000), errAENewerVersion },
+        { "too short", Be().tag("FISH").u32(0x01018000).b, errAECorruptData },
+        { "wrong tag", Be().tag("FOSH").u32(0x01018000).s32(0).s32(0).b, errAECorruptData },
+        { "count beyond the length", shortCount, errAECorruptData },
+        { "negative count", negative, errAECorruptData },
     };
     for (const Case& c : cases) {
         H h(c.bytes);
@@ -102,12 +114,12 @@ TEST(FontTable, ReaderRefusesNewerVersionsAndMalformedTables)
 
 TEST(FontTable, NameOutsideTheFlavorLeavesTheEntryUnmapped)
 {
-    for (SInt32 offset : {-4, 31, 32, 1000}) {
-        Bytes t = Table({{3, "Some Font Not Here"}});
+    for (SInt32 offset : { -4, 31, 32, 1000 }) {
+        Bytes t = Table({ { 3, "Some Font Not Here" } });
         t[28] = uint8_t(offset >> 24), t[29] = uint8_t(offset >> 16), t[30] = uint8_t(offset >> 8),
         t[31] = uint8_t(offset);
         if (offset == 31 || offset == 32)
-            t.resize(33), t[32] = 200;   // a length byte reaching past the end
+            t.resize(33), t[32] = 200; // a length byte reaching past the end
         H h(t);
         Boolean changed = true;
         EXPECT_EQ(SteReadFontTable(h, nullptr, &changed), noErr) << offset;
@@ -118,12 +130,12 @@ TEST(FontTable, NameOutsideTheFlavorLeavesTheEntryUnmapped)
 TEST(FontTable, MissingFontBecomesTheApplicationFontAndExistingOnesStay)
 {
     SInt16 times = Family("Times");
-    H same(Table({{times, "Times"}}));
+    H same(Table({ { times, "Times" } }));
     Boolean changed = true;
     ASSERT_EQ(SteReadFontTable(same, nullptr, &changed), noErr);
     EXPECT_FALSE(changed);
 
-    H missing(Table({{times, "No Such Family Anywhere"}}));
+    H missing(Table({ { times, "No Such Family Anywhere" } }));
     ASSERT_EQ(SteReadFontTable(missing, nullptr, &changed), noErr);
     EXPECT_TRUE(changed);
     Bytes b = missing.bytes();
@@ -134,11 +146,11 @@ TEST(FontTable, MissingFontBecomesTheApplicationFontAndExistingOnesStay)
 TEST(FontTable, RemappingSendsEachRunFromItsOriginalFontOnce)
 {
     // Entries 3 -> 5 and 5 -> 7: font 3 goes to 5, font 5 to 7, font 9 stays.
-    Bytes t = Table({{3, "x"}, {5, "y"}});
+    Bytes t = Table({ { 3, "x" }, { 5, "y" } });
     t[18] = 0, t[19] = 5;
     t[34] = 0, t[35] = 7;
     H fish(t);
-    H styl(Styl({3, 5, 9, 3}));
+    H styl(Styl({ 3, 5, 9, 3 }));
     ASSERT_EQ(SteRemapStyleScrapFonts(styl, fish), noErr);
     Bytes out = styl.bytes();
     EXPECT_EQ(StylFont(out, 0), 5);
@@ -146,6 +158,6 @@ TEST(FontTable, RemappingSendsEachRunFromItsOriginalFontOnce)
     EXPECT_EQ(StylFont(out, 2), 9);
     EXPECT_EQ(StylFont(out, 3), 5);
 
-    H badStyl(Bytes{0, 1, 0});
+    H badStyl(Bytes { 0, 1, 0 });
     EXPECT_EQ(SteRemapStyleScrapFonts(badStyl, fish), errAECorruptData);
 }

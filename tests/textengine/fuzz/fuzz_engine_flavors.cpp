@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr OSType kRoles[] = {FourCC("WEcf"), FourCC("WEst"), FourCC("WEpf"), FourCC("WEru"),
-                             FourCC("styl"), FourCC("FISH"), FourCC("SOUP")};
+constexpr OSType kRoles[] = { FourCC("WEcf"), FourCC("WEst"), FourCC("WEpf"), FourCC("WEru"), FourCC("styl"),
+    FourCC("FISH"), FourCC("SOUP") };
 
 Handle Bytes(const uint8_t* p, size_t n)
 {
@@ -81,7 +81,7 @@ GWorldPtr World()
 {
     static GWorldPtr world = [] {
         GWorldPtr w = nullptr;
-        Rect bounds{0, 0, 200, 300};
+        Rect bounds { 0, 0, 200, 300 };
         NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0);
         return w;
     }();
@@ -94,14 +94,15 @@ GWorldPtr World()
 // own allocations are still checked.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\nleak:libfreetype\nleak:libglib\nleak:libcairo\n";
+    return "leak:libfontconfig\nleak:libpango\nleak:libharfbuzz\nleak:libfreetype\nleak:libglib\nleak:"
+           "libcairo\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Load the fonts once, before the first input.
     SetGWorld(World(), nullptr);
-    Rect32 dest{0, 0, 200, 300};
+    Rect32 dest { 0, 0, 200, 300 };
     SteInstance* inst = nullptr;
     if (SteCreate(&dest, &dest, 0, &inst) == noErr) {
         const char text[] = "warm up";
@@ -154,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SteReadFontTable(h, nullptr, &changed);
     }
 
-    Rect32 dest{0, 0, 200, 300};
+    Rect32 dest { 0, 0, 200, 300 };
     SteInstance* inst = nullptr;
     if (SteCreate(&dest, &dest, 0, &inst) == noErr) {
         if (mode & 2)
@@ -163,12 +164,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SteInsertFlavors(0, 0, seed, SInt32(sizeof seed - 1), 4095, 0, 0, nullptr, nullptr, inst);
         SInt32 at = (mode >> 2) % (inst->textLength + 1);
         TextEncoding encoding = (mode & 1) ? 256 : 4095;
-        SteInsertFlavors(at, at, text, SInt32(textLength), encoding, 0x200, SInt32(types.size()), types.data(),
-                         handles.data(), inst);
+        SteInsertFlavors(at, at, text, SInt32(textLength), encoding, 0x200, SInt32(types.size()),
+            types.data(), handles.data(), inst);
         CheckConsistent(inst);
         Handle out = NewHandle(0);
-        for (OSType f : {FourCC("TEXT"), FourCC("styl"), FourCC("STXT"), FourCC("SOUP"), FourCC("WEcf"),
-                         FourCC("WEst"), FourCC("WEpf"), FourCC("WEru"), FourCC("FISH"), FourCC("utxt")})
+        for (OSType f : { FourCC("TEXT"), FourCC("styl"), FourCC("STXT"), FourCC("SOUP"), FourCC("WEcf"),
+                 FourCC("WEst"), FourCC("WEpf"), FourCC("WEru"), FourCC("FISH"), FourCC("utxt") })
             SteStreamRange(0, inst->textLength, f, 0x100, out, inst);
         DisposeHandle(out);
         SteDispose(inst);

@@ -18,15 +18,15 @@ SteInstance* Instance()
 {
     static SteInstance* inst = [] {
         static GWorldPtr world = nullptr;
-        Rect bounds{0, 0, 200, 200};
+        Rect bounds { 0, 0, 200, 200 };
         NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
         SetGWorld(world, nullptr);
-        Rect32 r{0, 0, 200, 120};
+        Rect32 r { 0, 0, 200, 120 };
         SteInstance* i = nullptr;
         SteCreate(&r, &r,
-                  SteFeatureMask(kSteFeatureUndo) | SteFeatureMask(kSteFeatureMultiUndo) |
-                      SteFeatureMask(kSteFeatureAutoScroll),
-                  &i);
+            SteFeatureMask(kSteFeatureUndo) | SteFeatureMask(kSteFeatureMultiUndo)
+                | SteFeatureMask(kSteFeatureAutoScroll),
+            &i);
         return i;
     }();
     return inst;
@@ -64,8 +64,8 @@ void CheckStorage(const SteInstance* inst)
     for (SInt32 i = 1; i < inst->lineCount; ++i)
         Check(lines[i - 1].start < lines[i].start);
     for (SteObject* o = inst->firstObject; o != inst->lastObject; o = o->next)
-        Check(o->offset < len && SteTextOf(inst)[o->offset] == kSteObjectChar &&
-              SteStyleEntryAt(o->offset, inst).m.style.object == o);
+        Check(o->offset < len && SteTextOf(inst)[o->offset] == kSteObjectChar
+            && SteStyleEntryAt(o->offset, inst).m.style.object == o);
     Check(inst->lastObject->offset == len + 1);
     Check(inst->selStart <= inst->selEnd && inst->selEnd <= len);
 }
@@ -77,7 +77,8 @@ void CheckLayoutAgainstRecalc(SteInstance* inst)
     SteRecalc(inst);
     Check(SInt32(before.size()) == inst->lineCount + 1);
     for (SInt32 i = 0; i <= inst->lineCount; ++i)
-        Check(before[size_t(i)].start == SteLinesOf(inst)[i].start && before[size_t(i)].origin == SteLinesOf(inst)[i].origin);
+        Check(before[size_t(i)].start == SteLinesOf(inst)[i].start
+            && before[size_t(i)].origin == SteLinesOf(inst)[i].origin);
 }
 
 // Each line ends at its first paragraph end, drawing leaves the storage as it was, and a point
@@ -100,7 +101,7 @@ void CheckLinesDrawingAndHits(SteInstance* inst)
         SInt32 height = lines[i + 1].origin - lines[i].origin;
         if (height <= 0)
             continue;
-        Point32 inside{dest.top + lines[i].origin + height / 2, dest.left + 1};
+        Point32 inside { dest.top + lines[i].origin + height / 2, dest.left + 1 };
         SInt32 at = StePointToOffset(inside, &edge, inst);
         Check(at >= lines[i].start && at <= lines[i + 1].start);
         Point32 p;
@@ -108,7 +109,8 @@ void CheckLinesDrawingAndHits(SteInstance* inst)
         SteOffsetToPoint(lines[i].start, 1, &p, &lineHeight, inst);
         Check(lineHeight >= 0);
     }
-    for (Point32 far : {Point32{-100000, -100000}, Point32{100000, 100000}, Point32{dest.top, 100000}}) {
+    for (Point32 far :
+        { Point32 { -100000, -100000 }, Point32 { 100000, 100000 }, Point32 { dest.top, 100000 } }) {
         SInt32 at = StePointToOffset(far, &edge, inst);
         Check(at >= 0 && at <= inst->textLength);
     }
@@ -130,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SteInstance* inst = Instance();
     // Scripts also run in destinations past what a 16.16 width holds.
-    static const SInt32 kWidths[] = {200, 200, 33000, 70000};
-    Rect32 dest{0, 0, 120, kWidths[(data[0] >> 4) & 3]};
+    static const SInt32 kWidths[] = { 200, 200, 33000, 70000 };
+    Rect32 dest { 0, 0, 120, kWidths[(data[0] >> 4) & 3] };
     SteSetDestRect(&dest, inst);
     static const char kText[] = "one \x01 two\rthree \x01\rfour five six seven";
     Handle text = Bytes(reinterpret_cast<const uint8_t*>(kText), sizeof kText - 1);
@@ -154,17 +156,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 2:
         SteInsertFlavors(-1, -1, body, SInt32(n), kSteEncodingUnicode,
-                         (data[0] & 0x80) ? UInt32(kSteInsertByteOrderMark) : 0u, 0, nullptr, nullptr, inst);
+            (data[0] & 0x80) ? UInt32(kSteInsertByteOrderMark) : 0u, 0, nullptr, nullptr, inst);
         break;
     default:
         // Pairs of bytes: an action and its argument.
         for (size_t i = 0; i + 1 < n; i += 2) {
             SInt32 arg = body[i + 1];
             switch (body[i] % 8) {
-            case 0: SteKey(SInt16(arg), UInt16((body[i] & 0xF0) << 4), inst); break;
-            case 1: SteSetSelection(arg % (inst->textLength + 1), (arg * 7) % (inst->textLength + 1), inst); break;
-            case 2: SteUndo(inst); break;
-            case 3: SteRedo(inst); break;
+            case 0:
+                SteKey(SInt16(arg), UInt16((body[i] & 0xF0) << 4), inst);
+                break;
+            case 1:
+                SteSetSelection(arg % (inst->textLength + 1), (arg * 7) % (inst->textLength + 1), inst);
+                break;
+            case 2:
+                SteUndo(inst);
+                break;
+            case 3:
+                SteRedo(inst);
+                break;
             case 4: {
                 SteStyle s;
                 s.face = Style(arg);
@@ -180,8 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 SteSetRuler(kSteRulerLeftIndent | kSteRulerLeading, &r, inst);
                 break;
             }
-            case 6: SteClear(inst); break;
-            default: SteInsertObject(FourCC("fuzz"), NewHandle(arg), Point{SInt16(arg % 40), SInt16(arg % 90)}, inst); break;
+            case 6:
+                SteClear(inst);
+                break;
+            default:
+                SteInsertObject(
+                    FourCC("fuzz"), NewHandle(arg), Point { SInt16(arg % 40), SInt16(arg % 90) }, inst);
+                break;
             }
         }
         break;

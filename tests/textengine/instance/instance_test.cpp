@@ -63,12 +63,13 @@ TEST_F(EngineTest, FeatureFlagSetsClearsTogglesAndReportsThePreviousState)
         SInt16 action;
         SInt16 previous;
         bool after;
-    } const cases[] = {{1, 0, true}, {1, 1, true}, {-2, 1, false}, {-2, 0, true}, {7, 1, true}, {0, 1, false}};
+    } const cases[] = { { 1, 0, true }, { 1, 1, true }, { -2, 1, false }, { -2, 0, true }, { 7, 1, true },
+        { 0, 1, false } };
     for (const Case& c : cases) {
         EXPECT_EQ(SteFeatureFlag(kSteFeatureReadOnly, c.action, inst), c.previous) << "action " << c.action;
         EXPECT_EQ(SteHasFeature(inst, kSteFeatureReadOnly), c.after) << "action " << c.action;
     }
-    EXPECT_EQ(SteFeatureFlag(40, 1, inst), 0);   // no such bit
+    EXPECT_EQ(SteFeatureFlag(40, 1, inst), 0); // no such bit
 }
 
 TEST_F(EngineTest, UseTextTakesTheHandleAndForgetsHistory)
@@ -90,7 +91,7 @@ TEST_F(EngineTest, UseTextTakesTheHandleAndForgetsHistory)
     EXPECT_EQ(SteGetUndoInfo(nullptr, inst), 0);
     EXPECT_EQ(SteUndo(inst), kSteNothingToUndoErr);
     ASSERT_EQ(SteRecalc(inst), noErr);
-    EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0, 5, 9}));
+    EXPECT_EQ(LineStarts(), (std::vector<SInt32> { 0, 5, 9 }));
     CheckInvariants();
 }
 
@@ -98,10 +99,10 @@ TEST_F(EngineTest, DisposingTheCurrentViewMakesAnotherCurrent)
 {
     Make();
     SteView* first = SteGetCurrentView(inst);
-    Rect32 r{0, 0, 100, 100};
+    Rect32 r { 0, 0, 100, 100 };
     SteView* second = nullptr;
     ASSERT_EQ(SteNewView(nullptr, &r, &r, inst, &second), noErr);
-    EXPECT_EQ(SteGetCurrentView(inst), first);   // a new view is not made current
+    EXPECT_EQ(SteGetCurrentView(inst), first); // a new view is not made current
     SteSetCurrentView(second);
     EXPECT_EQ(SteGetCurrentView(inst), second);
     SteDisposeView(second);
@@ -165,7 +166,7 @@ TEST_F(EngineTest, TheTextHandleIsReplacedOnlyByOneOfTheSameLength)
     Handle old = SteGetTextHandle(inst);
     ASSERT_EQ(SteSetInfo(FourCC("text"), &value, inst), noErr);
     EXPECT_EQ(Text(), "ABCDEF");
-    DisposeHandle(old);   // the caller keeps the old handle
+    DisposeHandle(old); // the caller keeps the old handle
     DisposeHandle(shorter);
     CheckInvariants();
 }
@@ -183,20 +184,21 @@ TEST_F(EngineTest, SimpleLineBreakerBreaksAtBlanksCRsAndInsideLongWords)
 {
     Make();
     const BreakCase cases[] = {
-        {"", 0, 0, 100, smBreakOverflow, 0},
-        {"abc", 0, 3, 100, smBreakOverflow, 3},           // fits: the run ended first
-        {"ab\rcd", 0, 5, 100, smBreakWord, 3},           // a CR inside the run ends the line after it
-        {"abc def", 0, 7, 35, smBreakWord, 4},           // breaks after the blank
-        {"abc   def", 0, 9, 35, smBreakWord, 6},         // keeps all trailing blanks on the line
-        {"abcdefghij", 0, 10, 35, smBreakChar, 5},       // an over-long word breaks inside
-        {"ab cdefghij", 3, 11, 14, smBreakWord, 3},      // the blank may lie before the run
+        { "", 0, 0, 100, smBreakOverflow, 0 },
+        { "abc", 0, 3, 100, smBreakOverflow, 3 }, // fits: the run ended first
+        { "ab\rcd", 0, 5, 100, smBreakWord, 3 }, // a CR inside the run ends the line after it
+        { "abc def", 0, 7, 35, smBreakWord, 4 }, // breaks after the blank
+        { "abc   def", 0, 9, 35, smBreakWord, 6 }, // keeps all trailing blanks on the line
+        { "abcdefghij", 0, 10, 35, smBreakChar, 5 }, // an over-long word breaks inside
+        { "ab cdefghij", 3, 11, 14, smBreakWord, 3 }, // the blank may lie before the run
     };
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.text);
         std::string t = c.text;
         Fixed width = c.width << 16;
         SInt32 offset = 1;
-        StyledLineBreakCode r = SteSimpleLineBreak(t.data(), SInt32(t.size()), c.runStart, c.runEnd, &width, &offset, inst);
+        StyledLineBreakCode r
+            = SteSimpleLineBreak(t.data(), SInt32(t.size()), c.runStart, c.runEnd, &width, &offset, inst);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(offset, c.offset);
     }
@@ -214,7 +216,7 @@ TEST_F(EngineTest, AutoScrollMovesAtMost30PixelsAndNeverPastTheText)
     ASSERT_GT(dest.bottom - dest.top, 200);
 
     // The mouse far below the view: 30 pixels a call, and the time-out set so scrolling goes on.
-    qb::headless::MouseMove(Point{500, 40});
+    qb::headless::MouseMove(Point { 500, 40 });
     qb::headless::DeliverAll();
     inst->trackingTimeout = 0;
     EXPECT_TRUE(SteDefaultClickLoop(inst));
@@ -224,10 +226,10 @@ TEST_F(EngineTest, AutoScrollMovesAtMost30PixelsAndNeverPastTheText)
     for (int i = 0; i < 20; ++i)
         SteDefaultClickLoop(inst);
     SteGetDestRect(&dest, inst);
-    EXPECT_EQ(dest.bottom, 70);   // the text's end stops at the view's bottom
+    EXPECT_EQ(dest.bottom, 70); // the text's end stops at the view's bottom
 
     // Inside the view nothing scrolls and the time-out stays.
-    qb::headless::MouseMove(Point{40, 40});
+    qb::headless::MouseMove(Point { 40, 40 });
     qb::headless::DeliverAll();
     inst->trackingTimeout = 0;
     Rect32 before = dest;
@@ -237,7 +239,7 @@ TEST_F(EngineTest, AutoScrollMovesAtMost30PixelsAndNeverPastTheText)
     EXPECT_EQ(inst->trackingTimeout, 0);
 
     // Above: back up by at most 30, never past the text's top.
-    qb::headless::MouseMove(Point{-200, 40});
+    qb::headless::MouseMove(Point { -200, 40 });
     qb::headless::DeliverAll();
     SteDefaultClickLoop(inst);
     SteGetDestRect(&dest, inst);

@@ -1,6 +1,6 @@
 // Instance properties and user values.
-#include "textengine/instance/properties.h"
 #include "textengine/engine_fixture.h"
+#include "textengine/instance/properties.h"
 
 using namespace ste_test;
 

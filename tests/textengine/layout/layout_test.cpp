@@ -21,15 +21,15 @@ struct BreakCase {
 TEST_F(EngineTest, LinesBreakAtWidthsAndIndents)
 {
     const BreakCase cases[] = {
-        {"fits exactly", "aaaa bbbb cccc", 70, 0, 0, 0, {0, 10}},
-        {"after the blank", "aaaa bbbbbb cc", 70, 0, 0, 0, {0, 5}},
-        {"blanks stay on the line", "ab        cd", 35, 0, 0, 0, {0, 10}},
-        {"an over-long word breaks inside", "abcdefghijklmno", 35, 0, 0, 0, {0, 5, 10}},
-        {"a CR ends the line", "ab\rcd\r\rx", 70, 0, 0, 0, {0, 3, 6, 7}},
-        {"left and right indents", "aaa bbb ccc ddd", 70, 7 << 16, 7 << 16, 0, {0, 8}},
-        {"first-line indent", "aaa bbb ccc ddd eee", 70, 0, 0, 28 << 16, {0, 4, 12}},
-        {"a blank that overflows stays", "aaa bbb ccc", 49, 0, 0, 0, {0, 8}},
-        {"hanging indent", "aaaaa bbb ccc ddd eee", 70, 14 << 16, 0, -14 << 16, {0, 10, 18}},
+        { "fits exactly", "aaaa bbbb cccc", 70, 0, 0, 0, { 0, 10 } },
+        { "after the blank", "aaaa bbbbbb cc", 70, 0, 0, 0, { 0, 5 } },
+        { "blanks stay on the line", "ab        cd", 35, 0, 0, 0, { 0, 10 } },
+        { "an over-long word breaks inside", "abcdefghijklmno", 35, 0, 0, 0, { 0, 5, 10 } },
+        { "a CR ends the line", "ab\rcd\r\rx", 70, 0, 0, 0, { 0, 3, 6, 7 } },
+        { "left and right indents", "aaa bbb ccc ddd", 70, 7 << 16, 7 << 16, 0, { 0, 8 } },
+        { "first-line indent", "aaa bbb ccc ddd eee", 70, 0, 0, 28 << 16, { 0, 4, 12 } },
+        { "a blank that overflows stays", "aaa bbb ccc", 49, 0, 0, 0, { 0, 8 } },
+        { "hanging indent", "aaaaa bbb ccc ddd eee", 70, 14 << 16, 0, -14 << 16, { 0, 10, 18 } },
     };
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -39,9 +39,9 @@ TEST_F(EngineTest, LinesBreakAtWidthsAndIndents)
         r.leftIndent = c.leftIndent;
         r.rightIndent = c.rightIndent;
         r.firstIndent = c.firstIndent;
-        ASSERT_EQ(SteSetRulerRange(0, inst->textLength, kSteRulerLeftIndent | kSteRulerRightIndent | kSteRulerFirstIndent,
-                                   &r, inst),
-                  noErr);
+        ASSERT_EQ(SteSetRulerRange(0, inst->textLength,
+                      kSteRulerLeftIndent | kSteRulerRightIndent | kSteRulerFirstIndent, &r, inst),
+            noErr);
         ASSERT_EQ(SteRecalc(inst), noErr);
         EXPECT_EQ(LineStarts(), c.starts);
         CheckInvariants();
@@ -80,12 +80,12 @@ TEST_F(EngineTest, LeadingModesChangeLineHeights)
         SInt32 height;
         SInt16 ascent;
     } const cases[] = {
-        {"absolute smaller", 10 << 16, kSteLeadingAbsolute, 10, 7},
-        {"absolute larger", 21 << 16, kSteLeadingAbsolute, 21, 17},
-        {"at least smaller", 10 << 16, kSteLeadingAtLeast, 15, 12},
-        {"at least larger", 20 << 16, kSteLeadingAtLeast, 20, 16},
-        {"relative half", 0x8000, 0, 23, 18},   // 8 more: 2 below and 6 above the baseline
-        {"none", 0, 0, 15, 12},
+        { "absolute smaller", 10 << 16, kSteLeadingAbsolute, 10, 7 },
+        { "absolute larger", 21 << 16, kSteLeadingAbsolute, 21, 17 },
+        { "at least smaller", 10 << 16, kSteLeadingAtLeast, 15, 12 },
+        { "at least larger", 20 << 16, kSteLeadingAtLeast, 20, 16 },
+        { "relative half", 0x8000, 0, 23, 18 }, // 8 more: 2 below and 6 above the baseline
+        { "none", 0, 0, 15, 12 },
     };
     for (const Case& c : cases) {
         SteRuler r;
@@ -102,13 +102,13 @@ TEST_F(EngineTest, LeadingModesChangeLineHeights)
 // arithmetic: the line is as wide as the text, leading applies to the line's real height.
 TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
 {
-    for (SInt32 width : {32768, 40000, 70000}) {
+    for (SInt32 width : { 32768, 40000, 70000 }) {
         Make(width);
         Set("hello world and more");
-        EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0})) << width;
+        EXPECT_EQ(LineStarts(), (std::vector<SInt32> { 0 })) << width;
         UInt8 edge = 0;
-        EXPECT_EQ(StePointToOffset(Point32{15, 10 + 7 * 3 + 1}, &edge, inst), 3) << width;
-        EXPECT_EQ(StePointToOffset(Point32{15, 10 + 40000}, &edge, inst), 20) << width;   // far right
+        EXPECT_EQ(StePointToOffset(Point32 { 15, 10 + 7 * 3 + 1 }, &edge, inst), 3) << width;
+        EXPECT_EQ(StePointToOffset(Point32 { 15, 10 + 40000 }, &edge, inst), 20) << width; // far right
         CheckInvariants();
     }
     // Behind the largest left indent the text passes 32767 pixels: carets and hits still agree.
@@ -122,24 +122,24 @@ TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
     SteOffsetToPoint(3, 0, &caret, nullptr, inst);
     EXPECT_EQ(caret.h, 10 + 32767 + 7 * 3);
     UInt8 edge = 0;
-    EXPECT_EQ(StePointToOffset(Point32{15, 10 + 32767 + 7 * 3 + 1}, &edge, inst), 3);
+    EXPECT_EQ(StePointToOffset(Point32 { 15, 10 + 32767 + 7 * 3 + 1 }, &edge, inst), 3);
 
     Make(200);
     Set("a");
     Select(0, 0);
-    ASSERT_EQ(SteInsertObject(FourCC("tall"), NewHandle(0), Point{32767, 10}, inst), noErr);
+    ASSERT_EQ(SteInsertObject(FourCC("tall"), NewHandle(0), Point { 32767, 10 }, inst), noErr);
     SteObject* tall = nullptr;
     ASSERT_EQ(SteFindObjectAt(0, &tall, inst), noErr);
-    ASSERT_EQ(SteObjSetBaseline(tall, 100), noErr);   // 32867 above the baseline
+    ASSERT_EQ(SteObjSetBaseline(tall, 100), noErr); // 32867 above the baseline
     struct Case {
         const char* what;
         Fixed leading;
         UInt16 mode;
         SInt32 height;
     } const cases[] = {
-        {"absolute", 20 << 16, kSteLeadingAbsolute, 20},
-        {"relative, one line more", 0x10000, 0, 0x7FFF},   // as high as a line can be
-        {"at least", 20 << 16, kSteLeadingAtLeast, 0x7FFF},
+        { "absolute", 20 << 16, kSteLeadingAbsolute, 20 },
+        { "relative, one line more", 0x10000, 0, 0x7FFF }, // as high as a line can be
+        { "at least", 20 << 16, kSteLeadingAtLeast, 0x7FFF },
     };
     for (const Case& c : cases) {
         SteRuler r;
@@ -158,7 +158,7 @@ TEST_F(EngineTest, WideDestinationsAndTallLinesKeepTheirLayout)
 TEST_F(EngineTest, ManyTallLinesKeepTheirOriginsInRange)
 {
     Make(200);
-    const SInt32 n = 17000;   // enough to pass the limit
+    const SInt32 n = 17000; // enough to pass the limit
     Handle text = NewHandle(n);
     std::memset(*text, kSteCR, size_t(n));
     ASSERT_EQ(SteUseText(text, inst), noErr);
@@ -178,14 +178,14 @@ TEST_F(EngineTest, ManyTallLinesKeepTheirOriginsInRange)
     };
     check("laid out");
     Select(0, 1);
-    ASSERT_EQ(SteClear(inst), noErr);   // one line fewer above all the others
+    ASSERT_EQ(SteClear(inst), noErr); // one line fewer above all the others
     check("after an edit");
 }
 
 TEST_F(EngineTest, ParagraphSpacingGoesAboveTheFirstAndBelowTheLastLine)
 {
     Make();
-    Set("aaaa bbbb cccc dddd eeee ffff\rx");   // three lines, then one
+    Set("aaaa bbbb cccc dddd eeee ffff\rx"); // three lines, then one
     SteRuler r;
     r.spaceBefore = 4 << 16;
     r.spaceAfter = 6 << 16;
@@ -202,13 +202,13 @@ TEST_F(EngineTest, ParagraphSpacingGoesAboveTheFirstAndBelowTheLastLine)
 TEST_F(EngineTest, JustificationPlacesLinesAndStretchesAllButTheLast)
 {
     Make(70);
-    Set("aa bb cc dd ee ff gg");   // "aa bb cc " / "dd ee ff " / "gg"
-    ASSERT_EQ(LineStarts(), (std::vector<SInt32>{0, 9, 18}));
+    Set("aa bb cc dd ee ff gg"); // "aa bb cc " / "dd ee ff " / "gg"
+    ASSERT_EQ(LineStarts(), (std::vector<SInt32> { 0, 9, 18 }));
     struct Case {
         SInt8 justification;
-        SInt32 start0;   // where line 0 starts (its slop is 70 - 8 * 7 = 14)
-        SInt32 end0;     // where its last character ends
-    } const cases[] = {{-2, 0, 56}, {-1, 14, 70}, {1, 7, 63}, {0, 0, 56}, {2, 0, 70}};
+        SInt32 start0; // where line 0 starts (its slop is 70 - 8 * 7 = 14)
+        SInt32 end0; // where its last character ends
+    } const cases[] = { { -2, 0, 56 }, { -1, 14, 70 }, { 1, 7, 63 }, { 0, 0, 56 }, { 2, 0, 70 } };
     for (const Case& c : cases) {
         SteRuler r;
         r.justification = c.justification;
@@ -218,7 +218,7 @@ TEST_F(EngineTest, JustificationPlacesLinesAndStretchesAllButTheLast)
         EXPECT_EQ(lines[0].slop, 14);
         EXPECT_EQ(SteRunStartPixel(lines[0], SteRulerAt(0, inst), inst->currentView), c.start0)
             << int(c.justification);
-        EXPECT_EQ(lines[2].stretch, 0);   // the paragraph's last line is never stretched
+        EXPECT_EQ(lines[2].stretch, 0); // the paragraph's last line is never stretched
         // A fully justified line reaches the right edge with its last character.
         Point32 p;
         SteOffsetToPoint(8, 0, &p, nullptr, inst);
@@ -232,8 +232,8 @@ TEST_F(EngineTest, AnObjectWiderThanTheLineStandsAlone)
     Make(70);
     Set("abc def");
     Select(4, 4);
-    ASSERT_EQ(SteInsertObject(FourCC("wide"), NewHandle(0), Point{20, 100}, inst), noErr);
-    EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0, 4, 5}));
+    ASSERT_EQ(SteInsertObject(FourCC("wide"), NewHandle(0), Point { 20, 100 }, inst), noErr);
+    EXPECT_EQ(LineStarts(), (std::vector<SInt32> { 0, 4, 5 }));
     // Its height raises its own line only.
     EXPECT_EQ(SteGetHeight(1, 2, inst), 20);
     EXPECT_EQ(SteGetHeight(0, 1, inst), 15);
@@ -249,10 +249,10 @@ TEST_F(EngineTest, HiddenTextTakesNoWidthUnlessShown)
     hidden.extMask = kSteExtHidden;
     ASSERT_EQ(SteSetStyleRange(5, 12, kSteModeExtendedMask, &hidden, inst), noErr);
     ASSERT_EQ(SteRecalc(inst), noErr);
-    EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0}));
+    EXPECT_EQ(LineStarts(), (std::vector<SInt32> { 0 }));
     SteFeatureFlag(kSteFeatureShowHidden, 1, inst);
     ASSERT_EQ(SteRecalc(inst), noErr);
-    EXPECT_EQ(LineStarts(), (std::vector<SInt32>{0, 5, 12}));
+    EXPECT_EQ(LineStarts(), (std::vector<SInt32> { 0, 5, 12 }));
 }
 
 TEST_F(EngineTest, ContinuousStyleKeepsWhatTheRunsShare)
@@ -295,7 +295,7 @@ TEST_F(EngineTest, ContinuousRulerClearsFieldsThatDiffer)
     EXPECT_FALSE(SteContinuousRuler(&mask, &out, inst));
     EXPECT_EQ(mask, SInt32(kSteRulerJustification));
     EXPECT_EQ(out.justification, 1);
-    Select(0, 4);   // ends just after the first paragraph's CR
+    Select(0, 4); // ends just after the first paragraph's CR
     mask = kSteRulerJustification | kSteRulerLeftIndent;
     EXPECT_TRUE(SteContinuousRuler(&mask, &out, inst));
 }
@@ -305,8 +305,8 @@ TEST_F(EngineTest, NextTabStopUsesTheRulerThenTheDefaultWidth)
     Make();
     SteRuler r;
     r.tabCount = 2;
-    r.tabs[0] = SteTab{50 << 16, -2, 0};
-    r.tabs[1] = SteTab{100 << 16, 1, '.'};
+    r.tabs[0] = SteTab { 50 << 16, -2, 0 };
+    r.tabs[1] = SteTab { 100 << 16, 1, '.' };
     SteTab tab;
     struct Case {
         const char* what;
@@ -315,11 +315,11 @@ TEST_F(EngineTest, NextTabStopUsesTheRulerThenTheDefaultWidth)
         Fixed expected;
         SInt8 kind;
     } const cases[] = {
-        {"first stop", 0, 0, 10 << 16, 50 << 16, -2},
-        {"skips stops at the position", 0, 0, 50 << 16, 100 << 16, 1},
-        {"past the stops: default width", 0, 0, 100 << 16, 108 << 16, -2},
-        {"hanging indent stop", 20 << 16, -20 << 16, 5 << 16, 20 << 16, -2},
-        {"hanging indent stop after a ruler stop", 70 << 16, -20 << 16, 60 << 16, 70 << 16, -2},
+        { "first stop", 0, 0, 10 << 16, 50 << 16, -2 },
+        { "skips stops at the position", 0, 0, 50 << 16, 100 << 16, 1 },
+        { "past the stops: default width", 0, 0, 100 << 16, 108 << 16, -2 },
+        { "hanging indent stop", 20 << 16, -20 << 16, 5 << 16, 20 << 16, -2 },
+        { "hanging indent stop after a ruler stop", 70 << 16, -20 << 16, 60 << 16, 70 << 16, -2 },
     };
     for (const Case& c : cases) {
         r.leftIndent = c.leftIndent;
@@ -341,8 +341,8 @@ TEST_F(EngineTest, NextTabStopUsesTheRulerThenTheDefaultWidth)
 }
 
 int gBreaks = 0;
-StyledLineBreakCode CountingBreak(Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width,
-                                  SInt32* offset, SteInstance* inst)
+StyledLineBreakCode CountingBreak(
+    Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width, SInt32* offset, SteInstance* inst)
 {
     ++gBreaks;
     return SteSimpleLineBreak(text, length, runStart, runEnd, width, offset, inst);
@@ -353,7 +353,7 @@ TEST_F(EngineTest, TypingReBreaksOnlyTheLinesAroundTheChange)
     Make(70);
     std::string text;
     for (int i = 0; i < 200; ++i)
-        text += "aaa bbb ccc ddd\r";   // two lines a paragraph
+        text += "aaa bbb ccc ddd\r"; // two lines a paragraph
     Set(text);
     SInt32 lines = SteCountLines(inst);
     ASSERT_EQ(lines, 400);

@@ -17,7 +17,7 @@ constexpr OSType kBlob = FourCC("blob");
 
 int gNewCalls = 0, gFreeCalls = 0, gDrawCalls = 0, gClicks = 0;
 UInt16 gClickModifiers = 0;
-Rect gDrawRect{};
+Rect gDrawRect {};
 
 OSErr RefuseNew(SteObjectSize*, SteObject*) { return -4242; }
 OSErr WideNew(SteObjectSize* size, SteObject*)
@@ -57,10 +57,10 @@ OSErr StreamAsText(UInt32, OSType* type, Handle h, SteObject*, const SteObjectHa
 
 void ResetCounters() { gNewCalls = gFreeCalls = gDrawCalls = gClicks = gClickModifiers = 0; }
 
-SteObject* InsertBlob(Engine& e, SInt32 at, Bytes data = {1, 2, 3})
+SteObject* InsertBlob(Engine& e, SInt32 at, Bytes data = { 1, 2, 3 })
 {
     SteSetSelection(at, at, e.get());
-    EXPECT_EQ(SteInsertObject(kBlob, ToHandle(data), Point{0, 0}, e.get()), noErr);
+    EXPECT_EQ(SteInsertObject(kBlob, ToHandle(data), Point { 0, 0 }, e.get()), noErr);
     SteObject* o = nullptr;
     SteFindObjectAt(at, &o, e.get());
     return o;
@@ -69,7 +69,7 @@ SteObject* InsertBlob(Engine& e, SInt32 at, Bytes data = {1, 2, 3})
 // A picture of a 20 x 30 frame with a baseline comment of kind 100 saying 5.
 PicHandle PictureWithBaseline()
 {
-    Rect frame{0, 0, 20, 30};
+    Rect frame { 0, 0, 20, 30 };
     PicHandle pic = OpenPicture(&frame);
     FrameRect(&frame);
     Handle comment = ToHandle(Be().u32(0xB7787072).u16(0).s16(5).b);
@@ -93,7 +93,16 @@ Bytes SoundResource(int format, UInt8 encode, SInt32 frames, SInt32 dataBytes, U
     if (encode == 0x00) {
         b.s32(frames).u32(22050u << 16).u32(0).u32(0).u8(0).u8(60);
     } else {
-        b.s32(1).u32(22050u << 16).u32(0).u32(0).u8(encode).u8(60).s32(frames).zeros(10 + 12).u16(bits).zeros(14);
+        b.s32(1)
+            .u32(22050u << 16)
+            .u32(0)
+            .u32(0)
+            .u8(encode)
+            .u8(60)
+            .s32(frames)
+            .zeros(10 + 12)
+            .u16(bits)
+            .zeros(14);
     }
     b.zeros(size_t(dataBytes));
     return b.b;
@@ -109,7 +118,9 @@ TEST(Objects, KindWithoutHandlersIsAFramedSquareCopiedAsRawData)
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->height, 32);
     EXPECT_EQ(o->width, 32);
-    EXPECT_EQ(e.text(), "a\x01" "b");
+    EXPECT_EQ(e.text(),
+        "a\x01"
+        "b");
     EXPECT_EQ(e->selStart, 2);
     ExpectStorageInvariants(e.get());
 
@@ -122,11 +133,11 @@ TEST(Objects, KindWithoutHandlersIsAFramedSquareCopiedAsRawData)
     OSType type = 0;
     ASSERT_EQ(SteStreamObject(0, &type, h, o), noErr);
     EXPECT_EQ(type, kBlob);
-    EXPECT_EQ(FromHandle(h), (Bytes{1, 2, 3}));
+    EXPECT_EQ(FromHandle(h), (Bytes { 1, 2, 3 }));
     DisposeHandle(h);
 
     EXPECT_EQ(SteNextObject(0, nullptr, e.get()), 1);
-    EXPECT_EQ(SteNextObject(1, nullptr, e.get()), -1);   // never the sentinel
+    EXPECT_EQ(SteNextObject(1, nullptr, e.get()), -1); // never the sentinel
     EXPECT_EQ(StePreviousObject(-1, nullptr, e.get()), 1);
     EXPECT_EQ(StePreviousObject(1, nullptr, e.get()), -1);
 }
@@ -137,9 +148,12 @@ TEST(Objects, HandlersMeasureDrawClickAndStream)
     Engine e;
     e.set("xy");
     ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjNewSelector, SteHandlerValue(WideNew), e.get()), noErr);
-    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjDrawSelector, SteHandlerValue(RecordDraw), e.get()), noErr);
-    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjClickSelector, SteHandlerValue(TakeClick), e.get()), noErr);
-    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjStreamSelector, SteHandlerValue(StreamAsText), e.get()), noErr);
+    ASSERT_EQ(
+        SteInstallObjectHandler(kBlob, kSteObjDrawSelector, SteHandlerValue(RecordDraw), e.get()), noErr);
+    ASSERT_EQ(
+        SteInstallObjectHandler(kBlob, kSteObjClickSelector, SteHandlerValue(TakeClick), e.get()), noErr);
+    ASSERT_EQ(
+        SteInstallObjectHandler(kBlob, kSteObjStreamSelector, SteHandlerValue(StreamAsText), e.get()), noErr);
     ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjRefConSelector, 99, e.get()), noErr);
     EXPECT_EQ(SteInstallObjectHandler(kBlob, FourCC("zzzz"), 1, e.get()), paramErr);
 
@@ -160,7 +174,7 @@ TEST(Objects, HandlersMeasureDrawClickAndStream)
     EXPECT_EQ(gDrawRect.left, frame.left);
     EXPECT_EQ(gDrawRect.bottom, frame.bottom);
 
-    EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
+    EXPECT_TRUE(SteClickObject(Point { 0, 0 }, 1, 0, o));
     EXPECT_EQ(gClicks, 1);
 
     // The stream handler decides the flavor, in "SOUP" as on its own.
@@ -173,9 +187,10 @@ TEST(Objects, HandlersMeasureDrawClickAndStream)
     EXPECT_EQ(SteGetObjectHandler(kBlob, kSteObjHoverSelector, &proc, e.get()), errAEHandlerNotFound);
     EXPECT_EQ(SteGetObjectHandler(FourCC("none"), kSteObjDrawSelector, &proc, e.get()), kSteNoHandlerErr);
     EXPECT_EQ(SteRemoveObjectHandler(kBlob, kSteObjDrawSelector, SteHandlerValue(WideNew), e.get()),
-              errAEHandlerNotFound);
-    EXPECT_EQ(SteGetObjectHandler(kBlob, kSteObjDrawSelector, &proc, e.get()), noErr);   // left in place
-    EXPECT_EQ(SteRemoveObjectHandler(kBlob, kSteObjDrawSelector, SteHandlerValue(RecordDraw), e.get()), noErr);
+        errAEHandlerNotFound);
+    EXPECT_EQ(SteGetObjectHandler(kBlob, kSteObjDrawSelector, &proc, e.get()), noErr); // left in place
+    EXPECT_EQ(
+        SteRemoveObjectHandler(kBlob, kSteObjDrawSelector, SteHandlerValue(RecordDraw), e.get()), noErr);
     EXPECT_EQ(SteRemoveObjectHandler(FourCC("none"), kSteObjDrawSelector, 0, e.get()), kSteNoHandlerErr);
 
     OSType kind = 0;
@@ -193,7 +208,7 @@ OSErr TrackHover(SInt16 event, Point, RgnHandle frame, SteObject*, const SteObje
     gHoverEvents.push_back(event);
     if (event >= 0 && event < 3)
         gHoverHadRegion[event] = frame != nullptr;
-    return noErr;   // the handler set its own cursor
+    return noErr; // the handler set its own cursor
 }
 
 int gAlignCalls = 0;
@@ -206,7 +221,7 @@ void GrowOnAlign(SteObject* o, const SteObjectHandlerEntry*)
 
 Point GlobalOf(SInt32 h, SInt32 v)
 {
-    Point p{SInt16(v), SInt16(h)};
+    Point p { SInt16(v), SInt16(h) };
     LocalToGlobal(&p);
     return p;
 }
@@ -219,10 +234,11 @@ TEST(Objects, HoverHandlerFollowsTheMouseOverItsObject)
     gHoverEvents.clear();
     Engine e;
     e.set("ab");
-    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjHoverSelector, SteHandlerValue(TrackHover), e.get()), noErr);
+    ASSERT_EQ(
+        SteInstallObjectHandler(kBlob, kSteObjHoverSelector, SteHandlerValue(TrackHover), e.get()), noErr);
     SteObject* o = InsertBlob(e, 1);
     ASSERT_NE(o, nullptr);
-    ASSERT_EQ(SteObjSetSize(o, Point{20, 30}), noErr);
+    ASSERT_EQ(SteObjSetSize(o, Point { 20, 30 }), noErr);
     Rect32 frame;
     ASSERT_EQ(SteObjGetFrame(o, &frame), noErr);
     Point inside = GlobalOf((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
@@ -235,7 +251,7 @@ TEST(Objects, HoverHandlerFollowsTheMouseOverItsObject)
     EXPECT_TRUE(SteAdjustCursor(text, nullptr, e.get()));
     EXPECT_EQ(qb::textengine::LastCursor(), kSteCursorIBeam);
     EXPECT_EQ(e->hoveredObject, nullptr);
-    EXPECT_EQ(gHoverEvents, (std::vector<SInt16>{0, 1, 2}));
+    EXPECT_EQ(gHoverEvents, (std::vector<SInt16> { 0, 1, 2 }));
     EXPECT_TRUE(gHoverHadRegion[0]);
     EXPECT_TRUE(gHoverHadRegion[1]);
     EXPECT_FALSE(gHoverHadRegion[2]);
@@ -247,7 +263,8 @@ TEST(Objects, AlignHandlerSizesItsObjectDuringLayout)
     gAlignCalls = 0;
     Engine e(SteFeatureMask(kSteFeatureUndo));
     e.set("ab");
-    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjAlignSelector, SteHandlerValue(GrowOnAlign), e.get()), noErr);
+    ASSERT_EQ(
+        SteInstallObjectHandler(kBlob, kSteObjAlignSelector, SteHandlerValue(GrowOnAlign), e.get()), noErr);
     SteObject* o = InsertBlob(e, 0);
     ASSERT_NE(o, nullptr);
     SInt32 mods = SteGetModCount(e.get());
@@ -256,7 +273,7 @@ TEST(Objects, AlignHandlerSizesItsObjectDuringLayout)
     EXPECT_GT(gAlignCalls, 0);
     EXPECT_EQ(o->height, 40);
     EXPECT_EQ(o->baseline, 2);
-    EXPECT_GE(SteGetLineAscent(0, e.get()), 42);   // height and baseline above the line's baseline
+    EXPECT_GE(SteGetLineAscent(0, e.get()), 42); // height and baseline above the line's baseline
     EXPECT_EQ(SteGetModCount(e.get()), mods);
     EXPECT_EQ(SteGetUndoKindAt(1, e.get()), kind);
     EXPECT_EQ(SteGetUndoKindAt(2, e.get()), 0);
@@ -270,7 +287,7 @@ TEST(Objects, AnObjectWithoutHandlersDrawsItsFrame)
     Engine e;
     e.set("a b");
     SteSetSelection(1, 2, e.get());
-    ASSERT_EQ(SteInsertObject(FourCC("none"), ToHandle({1}), Point{20, 30}, e.get()), noErr);
+    ASSERT_EQ(SteInsertObject(FourCC("none"), ToHandle({ 1 }), Point { 20, 30 }, e.get()), noErr);
     SteObject* o = nullptr;
     ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
     Rect32 frame;
@@ -301,14 +318,14 @@ TEST(Objects, RefusedInsertLeavesNothingBehind)
     ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjNewSelector, SteHandlerValue(RefuseNew), e.get()), noErr);
     SteSetSelection(5, 9, e.get());
     SInt32 mods = SteGetModCount(e.get());
-    Handle data = ToHandle({7});
-    EXPECT_EQ(SteInsertObject(kBlob, data, Point{0, 0}, e.get()), -4242);
+    Handle data = ToHandle({ 7 });
+    EXPECT_EQ(SteInsertObject(kBlob, data, Point { 0, 0 }, e.get()), -4242);
     EXPECT_EQ(e.text(), "keep this");
     EXPECT_EQ(e->selStart, 5);
     EXPECT_EQ(e->selEnd, 9);
     EXPECT_EQ(SteGetUndoInfo(nullptr, e.get()), 0);
     EXPECT_EQ(SteGetModCount(e.get()), mods);
-    EXPECT_EQ(GetHandleSize(data), 1);   // still the caller's
+    EXPECT_EQ(GetHandleSize(data), 1); // still the caller's
     DisposeHandle(data);
     ExpectStorageInvariants(e.get());
 }
@@ -318,8 +335,9 @@ TEST(Objects, DeletingCallsFreeOnceAndUndoMakesItAgain)
     ResetCounters();
     Engine e(SteFeatureMask(kSteFeatureUndo));
     e.set("ab");
-    ASSERT_EQ(SteInstallObjectHandler(kBlob, kSteObjFreeSelector, SteHandlerValue(CountFree), e.get()), noErr);
-    InsertBlob(e, 1, {4, 5});
+    ASSERT_EQ(
+        SteInstallObjectHandler(kBlob, kSteObjFreeSelector, SteHandlerValue(CountFree), e.get()), noErr);
+    InsertBlob(e, 1, { 4, 5 });
     SteSetSelection(1, 2, e.get());
     ASSERT_EQ(SteClear(e.get()), noErr);
     EXPECT_EQ(gFreeCalls, 1);
@@ -327,7 +345,7 @@ TEST(Objects, DeletingCallsFreeOnceAndUndoMakesItAgain)
     ASSERT_EQ(SteUndo(e.get()), noErr);
     SteObject* o = nullptr;
     ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
-    EXPECT_EQ(FromHandle(o->data), (Bytes{4, 5}));
+    EXPECT_EQ(FromHandle(o->data), (Bytes { 4, 5 }));
     EXPECT_EQ(gFreeCalls, 1);
     ExpectStorageInvariants(e.get());
 }
@@ -339,15 +357,15 @@ TEST(Objects, SizeChangesAreUndoableAndNoChangeRecordsNothing)
     SteObject* o = InsertBlob(e, 1);
     SteClearUndo(e.get());
     SInt32 mods = SteGetModCount(e.get());
-    EXPECT_EQ(SteObjSetSize(o, Point{32, 32}), noErr);
+    EXPECT_EQ(SteObjSetSize(o, Point { 32, 32 }), noErr);
     EXPECT_EQ(SteGetModCount(e.get()), mods);
     EXPECT_EQ(SteGetUndoInfo(nullptr, e.get()), 0);
 
-    SteSizeAndBaseline value{Point{50, 70}, 4};
+    SteSizeAndBaseline value { Point { 50, 70 }, 4 };
     ASSERT_EQ(SteObjSetSizeAndBaseline(o, &value), noErr);
     EXPECT_EQ(o->width, 70);
     EXPECT_EQ(SteGetUndoInfo(nullptr, e.get()), kSteActionObjectResize);
-    EXPECT_EQ(SteGetLineAscent(0, e.get()), 54);   // height + baseline
+    EXPECT_EQ(SteGetLineAscent(0, e.get()), 54); // height + baseline
     ASSERT_EQ(SteUndo(e.get()), noErr);
     EXPECT_EQ(o->width, 32);
     EXPECT_EQ(o->baseline, 0);
@@ -363,7 +381,8 @@ TEST(Objects, PropertiesAreReplacedReadAndRemoved)
     SteObject* o = InsertBlob(e, 0);
     SInt32 size = 4;
     char buffer[8] = {};
-    EXPECT_EQ(SteObjGetProperty(o, FourCC("OEDE"), FourCC("pnam"), &size, buffer), kCollectionItemNotFoundErr);
+    EXPECT_EQ(
+        SteObjGetProperty(o, FourCC("OEDE"), FourCC("pnam"), &size, buffer), kCollectionItemNotFoundErr);
     ASSERT_EQ(SteObjSetProperty(o, FourCC("OEDE"), FourCC("pnam"), 5, "first"), noErr);
     ASSERT_EQ(SteObjSetProperty(o, FourCC("OEDE"), FourCC("pnam"), 3, "two"), noErr);
     size = sizeof buffer;
@@ -381,7 +400,8 @@ TEST(Objects, BuiltInPictureTakesItsFrameAndBaselineComment)
     PicHandle pic = PictureWithBaseline();
     ASSERT_NE(pic, nullptr);
     SteSetSelection(1, 1, e.get());
-    ASSERT_EQ(SteInsertObject(kStePictureKind, reinterpret_cast<Handle>(pic), Point{0, 0}, e.get()), noErr);
+    ASSERT_EQ(
+        SteInsertObject(kStePictureKind, reinterpret_cast<Handle>(pic), Point { 0, 0 }, e.get()), noErr);
     SteObject* o = nullptr;
     ASSERT_EQ(SteFindObjectAt(1, &o, e.get()), noErr);
     EXPECT_EQ(o->height, 20);
@@ -389,8 +409,8 @@ TEST(Objects, BuiltInPictureTakesItsFrameAndBaselineComment)
     EXPECT_EQ(o->baseline, -5);
 
     // Data too short to hold a picture is refused.
-    Handle junk = ToHandle({0, 1, 2});
-    EXPECT_EQ(SteInsertObject(kStePictureKind, junk, Point{0, 0}, e.get()), errAECorruptData);
+    Handle junk = ToHandle({ 0, 1, 2 });
+    EXPECT_EQ(SteInsertObject(kStePictureKind, junk, Point { 0, 0 }, e.get()), errAECorruptData);
     DisposeHandle(junk);
     EXPECT_EQ(SteRemoveDefaultObjectHandlers(kStePictureKind, e.get()), noErr);
     EXPECT_EQ(SteRemoveDefaultObjectHandlers(kSteSoundKind, e.get()), kSteGroupOpenErr);
@@ -403,22 +423,24 @@ TEST(Objects, SoundPlaysOnADoubleClickInAnActiveInstance)
     e.set("s");
     ASSERT_EQ(SteInstallDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
     SteSetSelection(0, 0, e.get());
-    ASSERT_EQ(SteInsertObject(kSteSoundKind, ToHandle(SoundResource(1, 0, 100, 100)), Point{0, 0}, e.get()), noErr);
+    ASSERT_EQ(
+        SteInsertObject(kSteSoundKind, ToHandle(SoundResource(1, 0, 100, 100)), Point { 0, 0 }, e.get()),
+        noErr);
     SteObject* o = nullptr;
     ASSERT_EQ(SteFindObjectAt(0, &o, e.get()), noErr);
     EXPECT_EQ(o->width, 16);
 
     SteDeactivate(e.get());
-    EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));   // consumed,
-    EXPECT_EQ(StePlayingSound(), nullptr);                // but not played
-    EXPECT_FALSE(SteClickObject(Point{0, 0}, 0, 0, o));
+    EXPECT_TRUE(SteClickObject(Point { 0, 0 }, 1, 0, o)); // consumed,
+    EXPECT_EQ(StePlayingSound(), nullptr); // but not played
+    EXPECT_FALSE(SteClickObject(Point { 0, 0 }, 0, 0, o));
     SteActivate(e.get());
-    EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
+    EXPECT_TRUE(SteClickObject(Point { 0, 0 }, 1, 0, o));
     EXPECT_EQ(StePlayingSound(), o);
-    SteDeactivate(e.get());   // deactivating stops it
+    SteDeactivate(e.get()); // deactivating stops it
     EXPECT_EQ(StePlayingSound(), nullptr);
     SteActivate(e.get());
-    EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
+    EXPECT_TRUE(SteClickObject(Point { 0, 0 }, 1, 0, o));
     EXPECT_EQ(StePlayingSound(), o);
     // Disposing the object stops its sound.
     SteSetSelection(0, 1, e.get());
@@ -438,11 +460,13 @@ TEST(Objects, ThePlayingSoundBelongsToItsObjectAndInstance)
     other.set("t");
     ASSERT_EQ(SteInstallDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
     SteSetSelection(0, 0, e.get());
-    ASSERT_EQ(SteInsertObject(kSteSoundKind, ToHandle(SoundResource(1, 0, 100, 100)), Point{0, 0}, e.get()), noErr);
+    ASSERT_EQ(
+        SteInsertObject(kSteSoundKind, ToHandle(SoundResource(1, 0, 100, 100)), Point { 0, 0 }, e.get()),
+        noErr);
     SteObject* o = nullptr;
     ASSERT_EQ(SteFindObjectAt(0, &o, e.get()), noErr);
     SteActivate(e.get());
-    ASSERT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o));
+    ASSERT_TRUE(SteClickObject(Point { 0, 0 }, 1, 0, o));
     ASSERT_EQ(StePlayingSound(), o);
 
     SteActivate(other.get());
@@ -463,20 +487,20 @@ TEST(Objects, OnlyReadableSoundsPlay)
     Bytes cutCommands = SoundResource(1, 0, 10, 10);
     cutCommands.resize(12);
     Bytes farHeader = SoundResource(2, 0, 10, 10);
-    farHeader[11] = 0x7F;   // header offset far outside
+    farHeader[11] = 0x7F; // header offset far outside
     struct Case {
         const char* what;
         Bytes bytes;
         bool plays;
     };
     const Case cases[] = {
-        {"format 1, standard header", SoundResource(1, 0, 64, 64), true},
-        {"format 2, extended 16-bit", SoundResource(2, 0xFF, 32, 64, 16), true},
-        {"samples past the end", SoundResource(1, 0, 1000, 10), false},
-        {"commands cut short", cutCommands, false},
-        {"header outside", farHeader, false},
-        {"unknown format", Be().s16(3).zeros(40).b, false},
-        {"empty", {}, false},
+        { "format 1, standard header", SoundResource(1, 0, 64, 64), true },
+        { "format 2, extended 16-bit", SoundResource(2, 0xFF, 32, 64, 16), true },
+        { "samples past the end", SoundResource(1, 0, 1000, 10), false },
+        { "commands cut short", cutCommands, false },
+        { "header outside", farHeader, false },
+        { "unknown format", Be().s16(3).zeros(40).b, false },
+        { "empty", {}, false },
     };
     Engine e;
     e.set("s");
@@ -484,10 +508,11 @@ TEST(Objects, OnlyReadableSoundsPlay)
     ASSERT_EQ(SteInstallDefaultObjectHandlers(kSteSoundKind, e.get()), noErr);
     for (const Case& c : cases) {
         SteSetSelection(0, e->textLength, e.get());
-        ASSERT_EQ(SteInsertObject(kSteSoundKind, ToHandle(c.bytes), Point{0, 0}, e.get()), noErr) << c.what;
+        ASSERT_EQ(SteInsertObject(kSteSoundKind, ToHandle(c.bytes), Point { 0, 0 }, e.get()), noErr)
+            << c.what;
         SteObject* o = nullptr;
         ASSERT_EQ(SteFindObjectAt(0, &o, e.get()), noErr);
-        EXPECT_TRUE(SteClickObject(Point{0, 0}, 1, 0, o)) << c.what;
+        EXPECT_TRUE(SteClickObject(Point { 0, 0 }, 1, 0, o)) << c.what;
         EXPECT_EQ(StePlayingSound() == o, c.plays) << c.what;
         SteStopSound(nullptr);
     }

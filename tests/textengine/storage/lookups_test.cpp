@@ -7,18 +7,19 @@ namespace {
 TEST_F(EngineTest, LineLookupsClampAndFindLineStarts)
 {
     Make();
-    Set("aaaa bbbb cccc dddd eeee");   // 10 characters a line: 0, 10, 20
-    ASSERT_EQ(LineStarts(), (std::vector<SInt32>{0, 10, 20}));
+    Set("aaaa bbbb cccc dddd eeee"); // 10 characters a line: 0, 10, 20
+    ASSERT_EQ(LineStarts(), (std::vector<SInt32> { 0, 10, 20 }));
     struct Case {
         SInt32 offset, line;
-    } const cases[] = {{-5, 0}, {0, 0}, {9, 0}, {10, 1}, {19, 1}, {20, 2}, {24, 2}, {999, 2}};
+    } const cases[]
+        = { { -5, 0 }, { 0, 0 }, { 9, 0 }, { 10, 1 }, { 19, 1 }, { 20, 2 }, { 24, 2 }, { 999, 2 } };
     for (const Case& c : cases)
         EXPECT_EQ(SteOffsetToLine(c.offset, inst), c.line) << c.offset;
     EXPECT_EQ(StePixelToLine(-1, inst), 0);
     EXPECT_EQ(StePixelToLine(15, inst), 1);
     EXPECT_EQ(StePixelToLine(10000, inst), 2);
     EXPECT_EQ(SteGetHeight(2, 0, inst), SteGetHeight(0, 2, inst));
-    EXPECT_EQ(SteGetHeight(0, 99, inst), 45);   // clamped to the sentinel: the whole text
+    EXPECT_EQ(SteGetHeight(0, 99, inst), 45); // clamped to the sentinel: the whole text
     EXPECT_EQ(SteGetLineAscent(1, inst), 12);
     SInt32 start = 0, end = 0;
     SteGetLineRange(7, &start, &end, inst);
@@ -37,10 +38,10 @@ TEST_F(EngineTest, RunLookupsReportEndsAndCheckIndexes)
     SInt32 start = 0, end = 0;
     SteGetRunRange(1, &start, &end, inst);
     EXPECT_EQ(start, 6);
-    EXPECT_EQ(end, 10);   // the range stops at the text's end
+    EXPECT_EQ(end, 10); // the range stops at the text's end
     SteRunInfo info;
     ASSERT_EQ(SteGetRunInfoByIndex(1, &info, inst), noErr);
-    EXPECT_EQ(info.end, 11);   // the record reports the sentinel's start
+    EXPECT_EQ(info.end, 11); // the record reports the sentinel's start
     EXPECT_EQ(info.style.face, ::bold);
     // Outside the runs the record is refused and left alone.
     info.start = -77;
@@ -48,11 +49,11 @@ TEST_F(EngineTest, RunLookupsReportEndsAndCheckIndexes)
     EXPECT_EQ(SteGetRunInfoByIndex(-1, &info, inst), paramErr);
     EXPECT_EQ(info.start, -77);
     SteShortRunInfo s;
-    SteGetIndexedRunInfo(99, &s, inst);   // clamped to the last run
+    SteGetIndexedRunInfo(99, &s, inst); // clamped to the last run
     EXPECT_EQ(s.start, 6);
-    SteGetRunInfo(-1, &s, inst);          // the selection start
+    SteGetRunInfo(-1, &s, inst); // the selection start
     EXPECT_EQ(s.face, ::bold);
-    EXPECT_EQ(SteGetDirectionAt(10, inst), 0);   // at the text's end: the system direction
+    EXPECT_EQ(SteGetDirectionAt(10, inst), 0); // at the text's end: the system direction
     EXPECT_EQ(SteGetChar(10, inst), 0);
     EXPECT_EQ(SteGetChar(6, inst), 'b');
 }
@@ -87,7 +88,8 @@ TEST_F(EngineTest, DefaultTabWidthHasAFloorOfOnePoint)
     Make();
     struct Case {
         Fixed given, kept;
-    } const cases[] = {{0, 36 << 16}, {0x8000, 0x10000}, {-5 << 16, 0x10000}, {0x10000, 0x10000}, {50 << 16, 50 << 16}};
+    } const cases[] = { { 0, 36 << 16 }, { 0x8000, 0x10000 }, { -5 << 16, 0x10000 }, { 0x10000, 0x10000 },
+        { 50 << 16, 50 << 16 } };
     for (const Case& c : cases) {
         SteSetDefaultTabWidth(c.given, inst);
         EXPECT_EQ(SteGetDefaultTabWidth(inst), c.kept) << c.given;

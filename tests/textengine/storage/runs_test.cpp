@@ -65,9 +65,9 @@ TEST_F(EngineTest, RawInsertionJoinsThePrecedingRunOrTakesTheTypingStyle)
     SteStyle bold = Face(::bold);
     ASSERT_EQ(SteSetStyleRange(0, 3, kSteModeFace, &bold, inst), noErr);
     inst->state &= ~kSteStateTypingValid;
-    ASSERT_EQ(SteInsertRaw(0, "xy", 2, inst), noErr);   // at 0: the first run's style
+    ASSERT_EQ(SteInsertRaw(0, "xy", 2, inst), noErr); // at 0: the first run's style
     EXPECT_EQ(FaceAt(0), ::bold);
-    ASSERT_EQ(SteInsertRaw(5, "z", 1, inst), noErr);    // after "xyabc": joins the bold run
+    ASSERT_EQ(SteInsertRaw(5, "z", 1, inst), noErr); // after "xyabc": joins the bold run
     EXPECT_EQ(FaceAt(5), ::bold);
     EXPECT_EQ(Text(), "xyabczdef");
     inst->typingStyle = SteStyleTableOf(inst)[0].m;
@@ -104,12 +104,12 @@ TEST_F(EngineTest, DeletingTheCRBetweenParagraphsKeepsTheFirstOnesRuler)
     indented.leftIndent = 4 << 16;
     ASSERT_EQ(SteSetRulerRange(4, 5, kSteRulerLeftIndent, &indented, inst), noErr);
     ASSERT_EQ(SteCountParaRuns(inst), 3);
-    ASSERT_EQ(SteDeleteRaw(3, 4, inst), noErr);   // "onetwo\rthree"
+    ASSERT_EQ(SteDeleteRaw(3, 4, inst), noErr); // "onetwo\rthree"
     EXPECT_EQ(SteRulerAt(4, inst).leftIndent, 0);
     EXPECT_EQ(SteCountParaRuns(inst), 1);
     CheckInvariants();
-    ASSERT_EQ(SteSetRulerRange(8, 8, kSteRulerLeftIndent, &indented, inst), noErr);   // "three"
-    ASSERT_EQ(SteDeleteRaw(2, 9, inst), noErr);   // "on" + "ree": joins into the first paragraph
+    ASSERT_EQ(SteSetRulerRange(8, 8, kSteRulerLeftIndent, &indented, inst), noErr); // "three"
+    ASSERT_EQ(SteDeleteRaw(2, 9, inst), noErr); // "on" + "ree": joins into the first paragraph
     EXPECT_EQ(Text(), "onree");
     EXPECT_EQ(SteCountParaRuns(inst), 1);
     CheckInvariants();
@@ -118,13 +118,13 @@ TEST_F(EngineTest, DeletingTheCRBetweenParagraphsKeepsTheFirstOnesRuler)
 TEST_F(EngineTest, JoiningParagraphsLaysTheJoinedOneOutAgain)
 {
     Make(60, SteFeatureMask(kSteFeatureUndo));
-    Set("aaaa\rbbbb cccc dddd eeee ffff");   // the second paragraph over several lines
+    Set("aaaa\rbbbb cccc dddd eeee ffff"); // the second paragraph over several lines
     SteRuler spaced;
-    spaced.leading = 1 << 16;   // double height
+    spaced.leading = 1 << 16; // double height
     ASSERT_EQ(SteSetRulerRange(5, 6, kSteRulerLeading, &spaced, inst), noErr);
     ASSERT_EQ(SteRedrawRange(5, 6, true, nullptr, inst), noErr);
     Select(4, 5);
-    ASSERT_EQ(SteClear(inst), noErr);   // the joined paragraph takes the first one's ruler
+    ASSERT_EQ(SteClear(inst), noErr); // the joined paragraph takes the first one's ruler
     std::vector<SInt32> origins;
     for (SInt32 i = 0; i <= inst->lineCount; ++i)
         origins.push_back(SteLinesOf(inst)[i].origin);
@@ -174,8 +174,10 @@ TEST_F(EngineTest, ObjectsMoveWithTheTextAndGoWithTheirPlaceholder)
     gFreed = 0;
     Set("abcdef");
     Select(3, 3);
-    ASSERT_EQ(SteInsertObject(FourCC("test"), NewHandle(4), Point{10, 20}, inst), noErr);
-    EXPECT_EQ(Text(), "abc\x01" "def");
+    ASSERT_EQ(SteInsertObject(FourCC("test"), NewHandle(4), Point { 10, 20 }, inst), noErr);
+    EXPECT_EQ(Text(),
+        "abc\x01"
+        "def");
     SteObject* object = nullptr;
     ASSERT_EQ(SteFindObjectAt(3, &object, inst), noErr);
     EXPECT_EQ(object->width, 20);
@@ -183,7 +185,7 @@ TEST_F(EngineTest, ObjectsMoveWithTheTextAndGoWithTheirPlaceholder)
     ASSERT_EQ(SteDeleteRaw(0, 2, inst), noErr);
     EXPECT_EQ(object->offset, 1);
     EXPECT_EQ(SteNextObject(0, nullptr, inst), 1);
-    EXPECT_EQ(SteNextObject(1, nullptr, inst), -1);   // never the sentinel
+    EXPECT_EQ(SteNextObject(1, nullptr, inst), -1); // never the sentinel
     EXPECT_EQ(StePreviousObject(-1, nullptr, inst), 1);
     CheckInvariants();
     ASSERT_EQ(SteDeleteRaw(0, 3, inst), noErr);
@@ -192,7 +194,7 @@ TEST_F(EngineTest, ObjectsMoveWithTheTextAndGoWithTheirPlaceholder)
     CheckInvariants();
     // An object at the very end of the text goes too.
     Select(inst->textLength, inst->textLength);
-    ASSERT_EQ(SteInsertObject(FourCC("test"), NewHandle(4), Point{0, 0}, inst), noErr);
+    ASSERT_EQ(SteInsertObject(FourCC("test"), NewHandle(4), Point { 0, 0 }, inst), noErr);
     ASSERT_EQ(SteDeleteRaw(inst->textLength - 1, inst->textLength, inst), noErr);
     EXPECT_EQ(gFreed, 2);
     CheckInvariants();
@@ -202,7 +204,7 @@ TEST_F(EngineTest, TypingJustBeforeAnObjectLeavesTheObjectItsRun)
 {
     Make(200);
     Set("");
-    ASSERT_EQ(SteInsertObject(FourCC("thng"), NewHandle(0), Point{0, 0}, inst), noErr);
+    ASSERT_EQ(SteInsertObject(FourCC("thng"), NewHandle(0), Point { 0, 0 }, inst), noErr);
     Select(0, 0);
     ASSERT_EQ(SteKey('a', 0, inst), noErr);
     EXPECT_EQ(Text(), "a\x01");
@@ -220,12 +222,12 @@ TEST_F(EngineTest, ParagraphBoundsTakeWholeParagraphs)
     struct Case {
         SInt32 start, end, wantStart, wantEnd;
     } const cases[] = {
-        {5, 5, 4, 8},     // inside a paragraph
-        {4, 4, 4, 8},     // an empty range at a paragraph start takes that paragraph
-        {8, 8, 8, 9},     // an empty paragraph is its CR
-        {2, 6, 0, 8},     // over two paragraphs
-        {0, 4, 0, 4},     // ending just after a CR
-        {13, 13, 9, 13},  // at the end
+        { 5, 5, 4, 8 }, // inside a paragraph
+        { 4, 4, 4, 8 }, // an empty range at a paragraph start takes that paragraph
+        { 8, 8, 8, 9 }, // an empty paragraph is its CR
+        { 2, 6, 0, 8 }, // over two paragraphs
+        { 0, 4, 0, 4 }, // ending just after a CR
+        { 13, 13, 9, 13 }, // at the end
     };
     for (const Case& c : cases) {
         SInt32 s = c.start, e = c.end;
@@ -242,11 +244,11 @@ TEST_F(EngineTest, SmartCutTakesInOneSpaceAroundWholeWords)
     struct Case {
         SInt32 start, end, wantStart, wantEnd;
     } const cases[] = {
-        {6, 10, 5, 10},    // a middle word: the space before it
-        {0, 5, 0, 6},      // the first word: the space after it
-        {11, 16, 10, 16},  // a word before a comma: the space before it
-        {7, 9, 7, 9},      // not whole words
-        {5, 6, 5, 6},      // a separator
+        { 6, 10, 5, 10 }, // a middle word: the space before it
+        { 0, 5, 0, 6 }, // the first word: the space after it
+        { 11, 16, 10, 16 }, // a word before a comma: the space before it
+        { 7, 9, 7, 9 }, // not whole words
+        { 5, 6, 5, 6 }, // a separator
     };
     for (const Case& c : cases) {
         SInt32 s = c.start, e = c.end;
@@ -264,11 +266,11 @@ TEST_F(EngineTest, SmartPasteSaysWhereASpaceBelongs)
         SInt32 start, end;
         SInt16 side;
     } const cases[] = {
-        {"endword", 3, 7, -1},    // pasted at the end after a letter
-        {"wordstart", 0, 4, 1},   // pasted at the start before a letter
-        {"abXYcd", 2, 4, 0},      // between two letters
-        {"ab, cd", 2, 4, 0},      // begins with punctuation
-        {"a word b", 2, 6, 0},    // spaces on both sides already
+        { "endword", 3, 7, -1 }, // pasted at the end after a letter
+        { "wordstart", 0, 4, 1 }, // pasted at the start before a letter
+        { "abXYcd", 2, 4, 0 }, // between two letters
+        { "ab, cd", 2, 4, 0 }, // begins with punctuation
+        { "a word b", 2, 6, 0 }, // spaces on both sides already
     };
     for (const Case& c : cases) {
         Set(c.text);
@@ -305,7 +307,7 @@ TEST_F(EngineTest, RandomEditsKeepTheStorageConsistent)
             ASSERT_EQ(SteRedrawRange(a, a, true, nullptr, inst), noErr);
             break;
         case 3: {
-            SteStyle s = Face(Style(rng() % 2));   // few styles: runs often meet their equals
+            SteStyle s = Face(Style(rng() % 2)); // few styles: runs often meet their equals
             s.size = SInt16(10 + rng() % 2);
             UInt32 mode = (rng() % 2) ? kSteModeFace | kSteModeSize : kSteModeFace | kSteModeToggleFace;
             ASSERT_EQ(SteSetStyleRange(a, b, mode, &s, inst), noErr);

@@ -20,7 +20,7 @@ TEST_F(EngineTest, EqualStylesShareAnEntryWhateverTheirFlagsAndEncoding)
     s.extBits = kSteExtStrike;
     ASSERT_EQ(SteFindOrAddStyle(&s, &index, inst), noErr);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(SteStyleTableOf(inst)[1].refCount, 0);   // the caller counts
+    EXPECT_EQ(SteStyleTableOf(inst)[1].refCount, 0); // the caller counts
     // Metrics and encoding come from the entry with the same font.
     EXPECT_EQ(SteStyleTableOf(inst)[1].m.lineHeight, SteStyleTableOf(inst)[0].m.lineHeight);
     EXPECT_EQ(SteStyleTableOf(inst)[1].m.style.encoding, SteStyleTableOf(inst)[0].m.style.encoding);
@@ -53,15 +53,18 @@ struct FaceMerge {
 TEST(StyleMerge, FacesMergeByTheirMode)
 {
     const FaceMerge cases[] = {
-        {"or", ::bold, ::italic, 0, kSteModeFace, 0, Style(::bold | ::italic)},
-        {"plain replaces", Style(::bold | ::italic), 0, 0, kSteModeFace, 0, 0},
-        {"replace", ::bold, ::italic, 0, kSteModeFace | kSteModeReplaceFace, 0, ::italic},
-        {"toggle off", Style(::bold | ::underline), ::bold, ::bold, kSteModeFace | kSteModeToggleFace, 0, ::underline},
-        {"toggle on", ::underline, ::bold, 0, kSteModeFace | kSteModeToggleFace, 0, Style(::bold | ::underline)},
-        {"by mask", Style(::bold | ::italic), ::underline, 0, kSteModeFaceMask, Style(::bold | ::underline),
-         Style(::italic | ::underline)},
-        {"condensed drops extended", ::extend, ::condense, 0, kSteModeFace, 0, ::condense},
-        {"extended drops condensed", Style(::condense | ::bold), ::extend, 0, kSteModeFace, 0, Style(::extend | ::bold)},
+        { "or", ::bold, ::italic, 0, kSteModeFace, 0, Style(::bold | ::italic) },
+        { "plain replaces", Style(::bold | ::italic), 0, 0, kSteModeFace, 0, 0 },
+        { "replace", ::bold, ::italic, 0, kSteModeFace | kSteModeReplaceFace, 0, ::italic },
+        { "toggle off", Style(::bold | ::underline), ::bold, ::bold, kSteModeFace | kSteModeToggleFace, 0,
+            ::underline },
+        { "toggle on", ::underline, ::bold, 0, kSteModeFace | kSteModeToggleFace, 0,
+            Style(::bold | ::underline) },
+        { "by mask", Style(::bold | ::italic), ::underline, 0, kSteModeFaceMask, Style(::bold | ::underline),
+            Style(::italic | ::underline) },
+        { "condensed drops extended", ::extend, ::condense, 0, kSteModeFace, 0, ::condense },
+        { "extended drops condensed", Style(::condense | ::bold), ::extend, 0, kSteModeFace, 0,
+            Style(::extend | ::bold) },
     };
     for (const FaceMerge& c : cases) {
         SteStyle target, given;
@@ -80,11 +83,11 @@ TEST(StyleMerge, SizesShiftsExtendedBitsAndMarksFollowTheirBits)
         UInt32 mode;
         SInt16 targetSize, givenSize, expectedSize;
     } const sizes[] = {
-        {"0 is 12", kSteModeSize, 20, 0, 12},
-        {"add 0 adds 12", kSteModeAddSize | kSteModeSize, 20, 0, 32},
-        {"add", kSteModeAddSize, 20, -4, 16},
-        {"at least 1", kSteModeAddSize, 3, -40, 1},
-        {"untouched", kSteModeColor, 20, 9, 20},
+        { "0 is 12", kSteModeSize, 20, 0, 12 },
+        { "add 0 adds 12", kSteModeAddSize | kSteModeSize, 20, 0, 32 },
+        { "add", kSteModeAddSize, 20, -4, 16 },
+        { "at least 1", kSteModeAddSize, 3, -40, 1 },
+        { "untouched", kSteModeColor, 20, 9, 20 },
     };
     for (const auto& c : sizes) {
         SteStyle t, g;
@@ -106,7 +109,7 @@ TEST(StyleMerge, SizesShiftsExtendedBitsAndMarksFollowTheirBits)
     EXPECT_EQ(t.extBits, kSteExtStrike | kSteExtAllCaps);
     t.markKind = 5;
     SteMergeStyle(&g, &t, 0, kSteModeColor);
-    EXPECT_EQ(t.markKind, 0);   // every merge clears the mark unless it sets one
+    EXPECT_EQ(t.markKind, 0); // every merge clears the mark unless it sets one
     g.markKind = 4;
     SteMergeStyle(&g, &t, 0, kSteModeMarkKind);
     EXPECT_EQ(t.markKind, 4);
@@ -126,7 +129,7 @@ TEST(RulerMerge, MeasuresReplaceOrAddAndIndentsStayPositive)
     given.rightIndent = 7 << 16;
     SteMergeRuler(&given, &target, kSteRulerAddRightIndent | kSteRulerRightIndent);
     EXPECT_EQ(target.rightIndent, 12 << 16);
-    given.firstIndent = -9 << 16;   // a hanging indent may be negative
+    given.firstIndent = -9 << 16; // a hanging indent may be negative
     SteMergeRuler(&given, &target, kSteRulerFirstIndent);
     EXPECT_EQ(target.firstIndent, -9 << 16);
 
@@ -150,7 +153,7 @@ TEST(RulerMerge, MeasuresReplaceOrAddAndIndentsStayPositive)
     // Tabs: at most 20 are taken.
     given.tabCount = 25;
     for (SInt32 i = 0; i < kSteMaxTabs; ++i)
-        given.tabs[i] = SteTab{Fixed((i + 1) << 16), -2, 0};
+        given.tabs[i] = SteTab { Fixed((i + 1) << 16), -2, 0 };
     SteMergeRuler(&given, &target, kSteRulerTabs);
     EXPECT_EQ(target.tabCount, 20);
     EXPECT_EQ(target.tabs[19].position, 20 << 16);
@@ -161,8 +164,8 @@ TEST_F(EngineTest, CollectingStylesGivesEachUsedEntryOnceInTableOrder)
     Make();
     Set("aaabbbccc");
     SteStyle bold = Face(::bold), italic = Face(::italic);
-    ASSERT_EQ(SteSetStyleRange(0, 3, kSteModeFace, &bold, inst), noErr);     // entry 1
-    ASSERT_EQ(SteSetStyleRange(3, 6, kSteModeFace, &italic, inst), noErr);   // entry 2
+    ASSERT_EQ(SteSetStyleRange(0, 3, kSteModeFace, &bold, inst), noErr); // entry 1
+    ASSERT_EQ(SteSetStyleRange(3, 6, kSteModeFace, &italic, inst), noErr); // entry 2
     ASSERT_EQ(SteSetStyleRange(6, 9, kSteModeFace, &bold, inst), noErr);
     std::vector<SInt32> before;
     for (SInt32 i = 0; i < inst->styleCount; ++i)

@@ -22,12 +22,12 @@ TEST_F(EngineTest, RangesStreamAsUtf16WithParagraphAndObjectCharactersOrAsUtf8)
     Make(200);
     Set("a\r\x8E");
     Select(3, 3);
-    ASSERT_EQ(SteInsertObject(FourCC("thng"), NewHandle(0), Point{0, 0}, inst), noErr);
+    ASSERT_EQ(SteInsertObject(FourCC("thng"), NewHandle(0), Point { 0, 0 }, inst), noErr);
     Handle h = NewHandle(0);
-    ASSERT_EQ(SteRangeToUnicode(0, -1, h, kSteUnicodeUTF16, inst), noErr);   // -1: the selection end
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0, 'a', 0x20, 0x29, 0, 0xE9, 0xFF, 0xFC}));
+    ASSERT_EQ(SteRangeToUnicode(0, -1, h, kSteUnicodeUTF16, inst), noErr); // -1: the selection end
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t> { 0, 'a', 0x20, 0x29, 0, 0xE9, 0xFF, 0xFC }));
     ASSERT_EQ(SteRangeToUnicode(0, 4, h, kSteUnicodeUTF8, inst), noErr);
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{'a', 0x0D, 0xC3, 0xA9, 0x01}));
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t> { 'a', 0x0D, 0xC3, 0xA9, 0x01 }));
     ASSERT_EQ(SteRangeToUnicode(2, 2, h, kSteUnicodeUTF16, inst), noErr);
     EXPECT_TRUE(Bytes(h).empty());
     EXPECT_EQ(SteRangeToUnicode(3, 1, h, kSteUnicodeUTF16, inst), paramErr);
@@ -45,7 +45,7 @@ TEST_F(EngineTest, ARunInTheSymbolFontStreamsThroughItsEncoding)
     EXPECT_EQ(SteStyleEntryAt(1, inst).m.style.encoding, kTextEncodingMacSymbol);
     Handle h = NewHandle(0);
     ASSERT_EQ(SteRangeToUnicode(0, 2, h, kSteUnicodeUTF16, inst), noErr);
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0, 'a', 0x03, 0xB2}));   // 'b' in Symbol is beta
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t> { 0, 'a', 0x03, 0xB2 })); // 'b' in Symbol is beta
     DisposeHandle(h);
     TextEncoding enc = 0xFFFF;
     ASSERT_EQ(SteFontToEncoding(kFontSymbol, &enc), noErr);
@@ -60,10 +60,11 @@ TEST_F(EngineTest, UnicodeInsertedInTwoEncodingsGetsAFontForTheOtherOne)
 {
     Make(200);
     Set("");
-    std::vector<uint8_t> text = {0, 'x', 0x03, 0xB1, 0, 'y'};   // x alpha y: Roman and Greek
-    ASSERT_EQ(SteInsertFlavors(-1, -1, text.data(), 6, kSteEncodingUnicode, 0, 0, nullptr, nullptr, inst), noErr);
+    std::vector<uint8_t> text = { 0, 'x', 0x03, 0xB1, 0, 'y' }; // x alpha y: Roman and Greek
+    ASSERT_EQ(
+        SteInsertFlavors(-1, -1, text.data(), 6, kSteEncodingUnicode, 0, 0, nullptr, nullptr, inst), noErr);
     ASSERT_EQ(SteGetTextLength(inst), 3);
-    EXPECT_EQ(SteStyleEntryAt(0, inst).m.style.font, kMono);   // the insertion point's own encoding
+    EXPECT_EQ(SteStyleEntryAt(0, inst).m.style.font, kMono); // the insertion point's own encoding
     EXPECT_EQ(SteStyleEntryAt(2, inst).m.style.font, kMono);
     EXPECT_NE(SteStyleEntryAt(1, inst).m.style.font, kMono);
     CheckInvariants();
@@ -78,9 +79,9 @@ TEST_F(EngineTest, UnicodeLettersOfOtherScriptsAreNeverShownAsOtherLetters)
         std::vector<UniChar> text;
     };
     const Case cases[] = {
-        {"Greek", {'a', 0x03B1, 0x03B2, 0x03B3, 'b'}},
-        {"Cyrillic", {'a', 0x0416, 0x0431, 'b'}},
-        {"Central European", {'a', 0x010C, 0x0141, 0x0151, 'b'}},
+        { "Greek", { 'a', 0x03B1, 0x03B2, 0x03B3, 'b' } },
+        { "Cyrillic", { 'a', 0x0416, 0x0431, 'b' } },
+        { "Central European", { 'a', 0x010C, 0x0141, 0x0151, 'b' } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,9 +92,9 @@ TEST_F(EngineTest, UnicodeLettersOfOtherScriptsAreNeverShownAsOtherLetters)
             be.push_back(uint8_t(u >> 8));
             be.push_back(uint8_t(u));
         }
-        ASSERT_EQ(SteInsertFlavors(-1, -1, be.data(), SInt32(be.size()), kSteEncodingUnicode, 0, 0, nullptr, nullptr,
-                                   inst),
-                  noErr);
+        ASSERT_EQ(SteInsertFlavors(-1, -1, be.data(), SInt32(be.size()), kSteEncodingUnicode, 0, 0, nullptr,
+                      nullptr, inst),
+            noErr);
         ASSERT_EQ(SteGetTextLength(inst), SInt32(c.text.size()));
         Handle h = NewHandle(0);
         ASSERT_EQ(SteRangeToUnicode(0, SteGetTextLength(inst), h, kSteUnicodeUTF16, inst), noErr);
@@ -102,7 +103,8 @@ TEST_F(EngineTest, UnicodeLettersOfOtherScriptsAreNeverShownAsOtherLetters)
         ASSERT_EQ(back.size(), be.size());
         for (size_t i = 0; i < c.text.size(); ++i) {
             UniChar u = UniChar((back[2 * i] << 8) | back[2 * i + 1]);
-            EXPECT_TRUE(u == c.text[i] || u == '?') << "character " << i << " became U+" << std::hex << int(u);
+            EXPECT_TRUE(u == c.text[i] || u == '?')
+                << "character " << i << " became U+" << std::hex << int(u);
         }
         CheckInvariants();
     }
@@ -131,21 +133,21 @@ TEST_F(EngineTest, FontNamesResolveLocallyAndMissingOnesTakeTheScriptsFont)
 
 TEST(EngineHelpers, LongCoordinatesClampToTheDrawingLayersRange)
 {
-    Rect32 big{-40000, 10, 40000, 20};
+    Rect32 big { -40000, 10, 40000, 20 };
     Rect r;
     SteLongRectToRect(&big, &r);
     EXPECT_EQ(r.top, -32767);
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.bottom, 32767);
     EXPECT_EQ(r.right, 20);
-    Point32 lp{70000, -70000};
+    Point32 lp { 70000, -70000 };
     Point p;
     SteLongPointToPoint(&lp, &p);
     EXPECT_EQ(p.v, 32767);
     EXPECT_EQ(p.h, -32767);
     Rect32 box;
     SteSetLongRect(&box, 0, 0, 10, 10);
-    Point32 inside{9, 9}, edge{10, 0};
+    Point32 inside { 9, 9 }, edge { 10, 0 };
     EXPECT_TRUE(StePtInLongRect(&inside, &box));
     EXPECT_FALSE(StePtInLongRect(&edge, &box));
 }
@@ -181,7 +183,7 @@ TEST(EngineHelpers, SplicingHandlesInsertsAndRemovesAtEitherEnd)
     EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "aXYbc!");
     DisposeHandle(h);
     Handle none = nullptr;
-    SteDisposeHandle(&none);   // null is fine
+    SteDisposeHandle(&none); // null is fine
     Handle some = NewHandle(1);
     SteDisposeHandle(&some);
     EXPECT_EQ(some, nullptr);

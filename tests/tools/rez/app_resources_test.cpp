@@ -32,8 +32,8 @@ TEST_F(AppResources, StringsTheFrameworkReads)
         SInt16 list, index;
     };
     // Error texts, the low-memory warning, the assertion alert, Undo and Redo, task names.
-    const Entry entries[] = {{131, 7}, {131, 8}, {129, 1}, {604, 6}, {604, 7}, {605, 3}, {605, 4}, {605, 5},
-                             {128, 3}, {128, 4}};
+    const Entry entries[] = { { 131, 7 }, { 131, 8 }, { 129, 1 }, { 604, 6 }, { 604, 7 }, { 605, 3 },
+        { 605, 4 }, { 605, 5 }, { 128, 3 }, { 128, 4 } };
     Str255 s;
     for (const Entry& e : entries) {
         GetIndString(s, e.list, e.index);
@@ -56,12 +56,12 @@ TEST_F(AppResources, StringsTheFrameworkReads)
 
 TEST_F(AppResources, AlertsAndTheirItemLists)
 {
-    for (ResID id : {128, 251, 252}) {
+    for (ResID id : { 128, 251, 252 }) {
         Handle alrt = GetResource(FourCC("ALRT"), id);
         ASSERT_NE(alrt, nullptr) << id;
         qb::ByteReader r(*alrt, size_t(GetHandleSize(alrt)));
         r.skip(8);
-        EXPECT_EQ(r.s16(), id);   // the alert's own item list
+        EXPECT_EQ(r.s16(), id); // the alert's own item list
         Handle ditl = GetResource(FourCC("DITL"), id);
         ASSERT_NE(ditl, nullptr) << id;
         qb::ByteReader d(*ditl, size_t(GetHandleSize(ditl)));
@@ -85,14 +85,14 @@ TEST_F(AppResources, MenuBarAndCursors)
     qb::ByteReader r(*mbar, size_t(GetHandleSize(mbar)));
     const int n = r.s16();
     ASSERT_GE(n, 1);
-    EXPECT_EQ(r.s16(), 1);   // menu 1 first
+    EXPECT_EQ(r.s16(), 1); // menu 1 first
     for (int i = 1; i < n; ++i)
         EXPECT_NE(GetResource(FourCC("MENU"), r.s16()), nullptr);
     Handle menu1 = GetResource(FourCC("MENU"), 1);
     ASSERT_NE(menu1, nullptr);
     EXPECT_NE(std::string(*menu1, size_t(GetHandleSize(menu1))).find("#1"), std::string::npos);
 
-    for (ResID id : {1, 4}) {
+    for (ResID id : { 1, 4 }) {
         Handle c = GetResource(FourCC("CURS"), id);
         ASSERT_NE(c, nullptr) << id;
         EXPECT_EQ(GetHandleSize(c), 68);

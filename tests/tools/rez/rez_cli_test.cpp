@@ -66,21 +66,23 @@ protected:
 
 TEST_F(RezCli, CompileListExtractRoundTrip)
 {
-    Write("in.r", "'STR ' 301 \"Default \xE2\x80\xA2 text\" purgeable { \"Oops\" }\n"
-                  "STR# 131 { [2] \"two\"; }\n"
-                  "'PNG ' 5 { hex \"89504E47\"; }\n");
-    ASSERT_EQ(Rez({"compile", "-o", Path("out.rsrc"), Path("in.r")}).status, 0);
+    Write("in.r",
+        "'STR ' 301 \"Default \xE2\x80\xA2 text\" purgeable { \"Oops\" }\n"
+        "STR# 131 { [2] \"two\"; }\n"
+        "'PNG ' 5 { hex \"89504E47\"; }\n");
+    ASSERT_EQ(Rez({ "compile", "-o", Path("out.rsrc"), Path("in.r") }).status, 0);
 
-    Outcome list = Rez({"list", Path("out.rsrc")});
+    Outcome list = Rez({ "list", Path("out.rsrc") });
     ASSERT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, "STR \t301\tDefault \xE2\x80\xA2 text\t32\t5\n"
-                        "STR#\t131\t\t0\t7\n"
-                        "PNG \t5\t\t0\t4\n");
+    EXPECT_EQ(list.out,
+        "STR \t301\tDefault \xE2\x80\xA2 text\t32\t5\n"
+        "STR#\t131\t\t0\t7\n"
+        "PNG \t5\t\t0\t4\n");
 
-    EXPECT_EQ(Rez({"extract", Path("out.rsrc"), "STR ", "301"}).out, "\x04Oops");
-    EXPECT_EQ(Rez({"extract", Path("out.rsrc"), "STR", "301"}).out, "\x04Oops");   // padded
-    EXPECT_EQ(Rez({"extract", Path("out.rsrc"), "STR#", "131"}).out, std::string("\0\2\0\3two", 7));
-    EXPECT_EQ(Rez({"extract", Path("out.rsrc"), "PNG ", "5"}).out, "\x89PNG");
+    EXPECT_EQ(Rez({ "extract", Path("out.rsrc"), "STR ", "301" }).out, "\x04Oops");
+    EXPECT_EQ(Rez({ "extract", Path("out.rsrc"), "STR", "301" }).out, "\x04Oops"); // padded
+    EXPECT_EQ(Rez({ "extract", Path("out.rsrc"), "STR#", "131" }).out, std::string("\0\2\0\3two", 7));
+    EXPECT_EQ(Rez({ "extract", Path("out.rsrc"), "PNG ", "5" }).out, "\x89PNG");
 }
 
 TEST_F(RezCli, ReadsSidecarsAppleSingleAndBareForks)
@@ -89,16 +91,19 @@ TEST_F(RezCli, ReadsSidecarsAppleSingleAndBareForks)
     Write("bare", fork);
     Write("doc.txt", "data");
     Write("._doc.txt", qb::test::Container(0x00051607, fork, {}));
-    Write("single", qb::test::Container(0x00051600, fork, {'d', 'a', 't', 'a'}));
+    Write("single", qb::test::Container(0x00051600, fork, { 'd', 'a', 't', 'a' }));
     const std::string expected = "STR \t128\tHello\t32\t3\n"
                                  "STR \t-400\t\t20\t4\n"
                                  "ICN#\t1\ticon\t0\t4\n";
-    for (const char* name : {"bare", "doc.txt", "single"}) {
-        Outcome r = Rez({"list", Path(name)});
+    for (const char* name : { "bare", "doc.txt", "single" }) {
+        Outcome r = Rez({ "list", Path(name) });
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out, expected) << name;
-        EXPECT_EQ(Rez({"extract", Path(name), "ICN#", "1"}).out, "\xDE\xAD\xBE\xEF") << name;
-        EXPECT_EQ(Rez({"extract", Path(name), "STR ", "-400"}).out, "\x03" "abc") << name;
+        EXPECT_EQ(Rez({ "extract", Path(name), "ICN#", "1" }).out, "\xDE\xAD\xBE\xEF") << name;
+        EXPECT_EQ(Rez({ "extract", Path(name), "STR ", "-400" }).out,
+            "\x03"
+            "abc")
+            << name;
     }
 }
 
@@ -114,21 +119,21 @@ TEST_F(RezCli, FailuresExitWithAnError)
         int status;
     };
     const Case cases[] = {
-        {{"list", Path("missing")}, 1},
-        {{"list", Path("damaged")}, 1},
-        {{"extract", Path("ok"), "TEXT", "1"}, 1},
-        {{"extract", Path("ok"), "TOOLONG", "1"}, 1},
-        {{"extract", Path("ok"), "ICN#", "70000"}, 1},
-        {{"compile", "-o", Path("x.rsrc"), Path("bad.r")}, 1},
-        {{"compile", Path("bad.r")}, 2},
-        {{"frobnicate"}, 2},
+        { { "list", Path("missing") }, 1 },
+        { { "list", Path("damaged") }, 1 },
+        { { "extract", Path("ok"), "TEXT", "1" }, 1 },
+        { { "extract", Path("ok"), "TOOLONG", "1" }, 1 },
+        { { "extract", Path("ok"), "ICN#", "70000" }, 1 },
+        { { "compile", "-o", Path("x.rsrc"), Path("bad.r") }, 1 },
+        { { "compile", Path("bad.r") }, 2 },
+        { { "frobnicate" }, 2 },
     };
     for (const Case& c : cases) {
         Outcome r = Rez(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
         EXPECT_TRUE(r.out.empty());
     }
-    EXPECT_FALSE(std::filesystem::exists(Path("x.rsrc")));   // a failed compile writes nothing
+    EXPECT_FALSE(std::filesystem::exists(Path("x.rsrc"))); // a failed compile writes nothing
 }
 
 } // namespace

@@ -65,39 +65,105 @@ TEST_F(RezCompile, TemplatesWriteTheClassicLayouts)
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"'STR ' 1 { \"Hi\" }", Bytes().pstr("Hi").b},
-        {"STR# 2 { \"a\"; [3] \"c\"; }", Bytes().u16(3).pstr("a").pstr("").pstr("c").b},
-        {"ALRT 3 { rect (1, 2, 3, 4); items 5; }", Bytes().u16(1).u16(2).u16(3).u16(4).u16(5).u16(0x5555).b},
-        {"ALRT 4 { items 5; stages 0; rect (1, 2, 3, 4); position alertPositionMainScreen; }",
-         Bytes().u16(1).u16(2).u16(3).u16(4).u16(5).u16(0).u16(0x300A).b},
-        {"DLOG 5 { rect (0, 0, 10, 20); proc 1; items 6; title \"Ti\"; position 0x280A; }",
-         Bytes().u16(0).u16(0).u16(10).u16(20).u16(1).raw({1, 0, 0, 0}).u32(0).u16(6).pstr("Ti").u8(0).u16(0x280A).b},
-        {"WIND 6 { rect (1, 1, 2, 2); visible false; title \"W\"; refcon -1; }",
-         Bytes().u16(1).u16(1).u16(2).u16(2).u16(0).raw({0, 0, 1, 0}).u32(0xFFFFFFFF).pstr("W").b},
-        {"CNTL 7 { rect (0, 0, 16, 100); value 1; max 10; min -1; proc 16; refcon 0x01020304; title \"Go\"; }",
-         Bytes().u16(0).u16(0).u16(16).u16(100).u16(1).raw({1, 0}).u16(10).u16(0xFFFF).u16(16).u32(0x01020304)
-             .pstr("Go").b},
-        {"DITL 8 { button (1, 2, 3, 4) \"OK\"; text (5, 6, 7, 8) disabled \"^0x\";\n"
-         "  icon (0, 0, 32, 32) 128; user (1, 1, 2, 2); }",
-         Bytes().u16(3)
-             .u32(0).u16(1).u16(2).u16(3).u16(4).u8(4).pstr("OK")
-             .u32(0).u16(5).u16(6).u16(7).u16(8).u8(0x88).pstr("^0x").u8(0)
-             .u32(0).u16(0).u16(0).u16(32).u16(32).u8(32).u8(2).u16(128)
-             .u32(0).u16(1).u16(1).u16(2).u16(2).u8(0).u8(0).b},
-        {"MENU 9 { title \"Edit\"; item \"Undo#16\" key \"Z\"; separator; item \"Big\" style bold italic;\n"
-         "  item \"Sub\" submenu 10 disabled; item \"\xE2\x80\xA2\" mark 0x12 icon 3; }",
-         Bytes().u16(9).u16(0).u16(0).u16(0).u16(0).u32(0xFFFFFFEB).pstr("Edit")
-             .pstr("Undo#16").raw({0, 'Z', 0, 0})
-             .pstr("-").raw({0, 0, 0, 0})
-             .pstr("Big").raw({0, 0, 0, 3})
-             .pstr("Sub").raw({0, 0x1B, 10, 0})
-             .pstr("\xA5").raw({3, 0, 0x12, 0})
-             .u8(0).b},
-        {"MENU 10 { id 77; title \"T\" disabled; proc 5; }",
-         Bytes().u16(77).u16(0).u16(0).u16(5).u16(0).u32(0xFFFFFFFE).pstr("T").u8(0).b},
-        {"MBAR 11 { 1, 3, -2 }", Bytes().u16(3).u16(1).u16(3).u16(0xFFFE).b},
+        { "'STR ' 1 { \"Hi\" }", Bytes().pstr("Hi").b },
+        { "STR# 2 { \"a\"; [3] \"c\"; }", Bytes().u16(3).pstr("a").pstr("").pstr("c").b },
+        { "ALRT 3 { rect (1, 2, 3, 4); items 5; }",
+            Bytes().u16(1).u16(2).u16(3).u16(4).u16(5).u16(0x5555).b },
+        { "ALRT 4 { items 5; stages 0; rect (1, 2, 3, 4); position alertPositionMainScreen; }",
+            Bytes().u16(1).u16(2).u16(3).u16(4).u16(5).u16(0).u16(0x300A).b },
+        { "DLOG 5 { rect (0, 0, 10, 20); proc 1; items 6; title \"Ti\"; position 0x280A; }",
+            Bytes()
+                .u16(0)
+                .u16(0)
+                .u16(10)
+                .u16(20)
+                .u16(1)
+                .raw({ 1, 0, 0, 0 })
+                .u32(0)
+                .u16(6)
+                .pstr("Ti")
+                .u8(0)
+                .u16(0x280A)
+                .b },
+        { "WIND 6 { rect (1, 1, 2, 2); visible false; title \"W\"; refcon -1; }",
+            Bytes().u16(1).u16(1).u16(2).u16(2).u16(0).raw({ 0, 0, 1, 0 }).u32(0xFFFFFFFF).pstr("W").b },
+        { "CNTL 7 { rect (0, 0, 16, 100); value 1; max 10; min -1; proc 16; refcon 0x01020304; title \"Go\"; "
+          "}",
+            Bytes()
+                .u16(0)
+                .u16(0)
+                .u16(16)
+                .u16(100)
+                .u16(1)
+                .raw({ 1, 0 })
+                .u16(10)
+                .u16(0xFFFF)
+                .u16(16)
+                .u32(0x01020304)
+                .pstr("Go")
+                .b },
+        { "DITL 8 { button (1, 2, 3, 4) \"OK\"; text (5, 6, 7, 8) disabled \"^0x\";\n"
+          "  icon (0, 0, 32, 32) 128; user (1, 1, 2, 2); }",
+            Bytes()
+                .u16(3)
+                .u32(0)
+                .u16(1)
+                .u16(2)
+                .u16(3)
+                .u16(4)
+                .u8(4)
+                .pstr("OK")
+                .u32(0)
+                .u16(5)
+                .u16(6)
+                .u16(7)
+                .u16(8)
+                .u8(0x88)
+                .pstr("^0x")
+                .u8(0)
+                .u32(0)
+                .u16(0)
+                .u16(0)
+                .u16(32)
+                .u16(32)
+                .u8(32)
+                .u8(2)
+                .u16(128)
+                .u32(0)
+                .u16(1)
+                .u16(1)
+                .u16(2)
+                .u16(2)
+                .u8(0)
+                .u8(0)
+                .b },
+        { "MENU 9 { title \"Edit\"; item \"Undo#16\" key \"Z\"; separator; item \"Big\" style bold italic;\n"
+          "  item \"Sub\" submenu 10 disabled; item \"\xE2\x80\xA2\" mark 0x12 icon 3; }",
+            Bytes()
+                .u16(9)
+                .u16(0)
+                .u16(0)
+                .u16(0)
+                .u16(0)
+                .u32(0xFFFFFFEB)
+                .pstr("Edit")
+                .pstr("Undo#16")
+                .raw({ 0, 'Z', 0, 0 })
+                .pstr("-")
+                .raw({ 0, 0, 0, 0 })
+                .pstr("Big")
+                .raw({ 0, 0, 0, 3 })
+                .pstr("Sub")
+                .raw({ 0, 0x1B, 10, 0 })
+                .pstr("\xA5")
+                .raw({ 3, 0, 0x12, 0 })
+                .u8(0)
+                .b },
+        { "MENU 10 { id 77; title \"T\" disabled; proc 5; }",
+            Bytes().u16(77).u16(0).u16(0).u16(5).u16(0).u32(0xFFFFFFFE).pstr("T").u8(0).b },
+        { "MBAR 11 { 1, 3, -2 }", Bytes().u16(3).u16(1).u16(3).u16(0xFFFE).b },
         // A known type can be written with typed fields.
-        {"MBAR 12 raw { int16 0; }", Bytes().u16(0).b},
+        { "MBAR 12 raw { int16 0; }", Bytes().u16(0).b },
     };
     for (const Case& c : cases) {
         auto res = Compile(c.source);
@@ -127,11 +193,11 @@ TEST_F(RezCompile, TypedFieldsHeadersAndText)
     raw.u8(0xFF).u8(255).u16(0xFFFE).u16(0xFFFF).str("zMK7").str("TEXT");
     raw.pstr("ab").u8(0).str("c").u8(0).str("de");
     raw.u16(1).u16(2).u16(3).u16(4).u16(5).u16(6);
-    raw.u32(0x00018000).raw({0x0A, 0x0B, 0x0C}).str("XY").u8(0);   // 43 bytes, aligned to 44
+    raw.u32(0x00018000).raw({ 0x0A, 0x0B, 0x0C }).str("XY").u8(0); // 43 bytes, aligned to 44
     EXPECT_EQ(res[0].data, raw.b);
     EXPECT_EQ(res[1].id, -12);
     EXPECT_TRUE(res[1].hasName);
-    EXPECT_EQ(res[1].name, "Caf\x8E");   // names and texts in the Roman encoding
+    EXPECT_EQ(res[1].name, "Caf\x8E"); // names and texts in the Roman encoding
     EXPECT_EQ(res[1].attrs, 0x24);
     EXPECT_EQ(res[1].data, Bytes().str("a\x80\x0D\xC9\"\\").b);
     EXPECT_EQ(res[2].attrs, 0x10 | 0x08 | 0x40);
@@ -152,7 +218,7 @@ TEST_F(RezCompile, IncludesFindFilesBesideThemThenInIncludeFolders)
     ASSERT_TRUE(qb::rez::CompileFile(dir_ + "/main.r", options, out, error)) << error;
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].id, 1);
-    EXPECT_EQ(out[1].id, 3);   // in source order, includes in place
+    EXPECT_EQ(out[1].id, 3); // in source order, includes in place
     EXPECT_EQ(out[2].id, 2);
 
     Write("loop.r", "include \"loop.r\";\n");
@@ -167,26 +233,26 @@ TEST_F(RezCompile, ErrorsNameTheirPlace)
         const char* message;
     };
     const Case cases[] = {
-        {"\n\nFOOD 1 { bogus 1; }", "test.r:3: unknown field bogus"},
-        {"'STR ' 1 { \"a\" }\n'STR ' 1 { \"b\" }", "test.r:2: 'STR ' 1 is already defined at test.r:1"},
-        {"ALRT 1 { items 2; }", "missing field rect"},
-        {"ALRT 1 { rect (0, 0, 1, 1); rect (0, 0, 1, 1); items 1; }", "rect given twice"},
-        {"MBAR 1 { 70000 }", "out of range"},
-        {"'STR ' 1 { \"\xE6\xBC\xA2\" }", "U+6F22 has no Roman form"},
-        {"'STR ' 1 { \"abc }", "unterminated text"},
-        {"ABC 1 { }", "exactly four characters"},
-        {"TEXT 1 { file \"nope.bin\"; }", "cannot find nope.bin"},
-        {"TEXT 1 { hex \"ABC\"; }", "even number"},
-        {"TEXT 1 { pstring[3] \"abc\"; }", "longer than 2 bytes"},
-        {"TEXT 1 { int16 1 }", "expected ';'"},
-        {"TEXT 1 { int8 128, -129; }", "out of range"},
-        {"TEXT 1 weird { }", "unknown attribute weird"},
-        {"TEXT 1 {", "missing '}'"},
-        {"DITL 1 { }", "at least one item"},
-        {"DITL 1 { knob (0, 0, 1, 1) \"x\"; }", "unknown item kind knob"},
-        {"MENU 1 { item \"x\"; }", "missing field title"},
-        {"CURS 1 { png \"none.png\"; hotspot (0, 0); }", "cannot find none.png"},
-        {"'STR ' 1 { \"\\q\" }", "unknown escape"},
+        { "\n\nFOOD 1 { bogus 1; }", "test.r:3: unknown field bogus" },
+        { "'STR ' 1 { \"a\" }\n'STR ' 1 { \"b\" }", "test.r:2: 'STR ' 1 is already defined at test.r:1" },
+        { "ALRT 1 { items 2; }", "missing field rect" },
+        { "ALRT 1 { rect (0, 0, 1, 1); rect (0, 0, 1, 1); items 1; }", "rect given twice" },
+        { "MBAR 1 { 70000 }", "out of range" },
+        { "'STR ' 1 { \"\xE6\xBC\xA2\" }", "U+6F22 has no Roman form" },
+        { "'STR ' 1 { \"abc }", "unterminated text" },
+        { "ABC 1 { }", "exactly four characters" },
+        { "TEXT 1 { file \"nope.bin\"; }", "cannot find nope.bin" },
+        { "TEXT 1 { hex \"ABC\"; }", "even number" },
+        { "TEXT 1 { pstring[3] \"abc\"; }", "longer than 2 bytes" },
+        { "TEXT 1 { int16 1 }", "expected ';'" },
+        { "TEXT 1 { int8 128, -129; }", "out of range" },
+        { "TEXT 1 weird { }", "unknown attribute weird" },
+        { "TEXT 1 {", "missing '}'" },
+        { "DITL 1 { }", "at least one item" },
+        { "DITL 1 { knob (0, 0, 1, 1) \"x\"; }", "unknown item kind knob" },
+        { "MENU 1 { item \"x\"; }", "missing field title" },
+        { "CURS 1 { png \"none.png\"; hotspot (0, 0); }", "cannot find none.png" },
+        { "'STR ' 1 { \"\\q\" }", "unknown escape" },
     };
     for (const Case& c : cases) {
         const std::string error = Error(c.source);
@@ -205,15 +271,15 @@ TEST_F(RezCompile, CursorsAndIconsFromPng)
     auto res = Compile("CURS 1 { png \"c.png\"; hotspot (3, 4); }");
     ASSERT_EQ(res.size(), 1u);
     Bytes expected;
-    expected.u16(0x8000).zeros(28).u16(0x0001);   // data: black and dark pixels
-    expected.u16(0xC000).zeros(28).u16(0x0001);   // mask: every opaque pixel
+    expected.u16(0x8000).zeros(28).u16(0x0001); // data: black and dark pixels
+    expected.u16(0xC000).zeros(28).u16(0x0001); // mask: every opaque pixel
     expected.u16(3).u16(4);
     EXPECT_EQ(res[0].data, expected.b);
 
     EXPECT_NE(Error("ICN# 1 { png \"c.png\"; }").find("must be 32 x 32"), std::string::npos);
 
     // A colour icon of 3 x 2: red, green, transparent / green, green, red: two colours, one bit.
-    WritePng("i.png", 3, 2, {0xFF0000FF, 0x00FF00FF, 0x00000000, 0x00FF00FF, 0x00FF00FF, 0xFF0000FF});
+    WritePng("i.png", 3, 2, { 0xFF0000FF, 0x00FF00FF, 0x00000000, 0x00FF00FF, 0x00FF00FF, 0xFF0000FF });
     res = Compile("cicn 2 { png \"i.png\"; }");
     ASSERT_EQ(res.size(), 1u);
     Bytes icon;
@@ -221,15 +287,15 @@ TEST_F(RezCompile, CursorsAndIconsFromPng)
     // pixel type, size, components, component size, plane bytes, table, reserved.
     icon.u32(0).u16(0x8002).u16(0).u16(0).u16(2).u16(3).u16(0).u16(0).u32(0).u32(0x00480000).u32(0x00480000);
     icon.u16(0).u16(1).u16(1).u16(1).u32(0).u32(0).u32(0);
-    icon.u32(0).u16(2).u16(0).u16(0).u16(2).u16(3);   // mask record
-    icon.u32(0).u16(2).u16(0).u16(0).u16(2).u16(3);   // bitmap record
-    icon.u32(0);                                      // data placeholder
-    icon.u16(0xC000).u16(0xE000);                     // mask
-    icon.u16(0x8000).u16(0x2000);                     // one-bit image: red is dark
-    icon.u32(0).u16(0).u16(1);                        // colour table: 2 entries
+    icon.u32(0).u16(2).u16(0).u16(0).u16(2).u16(3); // mask record
+    icon.u32(0).u16(2).u16(0).u16(0).u16(2).u16(3); // bitmap record
+    icon.u32(0); // data placeholder
+    icon.u16(0xC000).u16(0xE000); // mask
+    icon.u16(0x8000).u16(0x2000); // one-bit image: red is dark
+    icon.u32(0).u16(0).u16(1); // colour table: 2 entries
     icon.u16(0).u16(0xFFFF).u16(0).u16(0);
     icon.u16(1).u16(0).u16(0xFFFF).u16(0);
-    icon.u16(0x4000).u16(0xC000);                     // pixels: 0 1 0 / 1 1 0
+    icon.u16(0x4000).u16(0xC000); // pixels: 0 1 0 / 1 1 0
     EXPECT_EQ(res[0].data, icon.b);
 }
 

@@ -13,9 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (qb::aliases::EncodeAlias(d, bytes) != noErr)
         return 0;
     qb::aliases::AliasData again;
-    if (qb::aliases::DecodeAlias(bytes.data(), bytes.size(), again) != noErr || again.absolutePath != d.absolutePath
-        || again.relativePath != d.relativePath || again.leaf != d.leaf || again.dev != d.dev || again.ino != d.ino
-        || again.birthTime != d.birthTime || again.size != d.size || again.changeTime != d.changeTime)
+    if (qb::aliases::DecodeAlias(bytes.data(), bytes.size(), again) != noErr
+        || again.absolutePath != d.absolutePath || again.relativePath != d.relativePath
+        || again.leaf != d.leaf || again.dev != d.dev || again.ino != d.ino || again.birthTime != d.birthTime
+        || again.size != d.size || again.changeTime != d.changeTime)
         std::abort();
     return 0;
 }

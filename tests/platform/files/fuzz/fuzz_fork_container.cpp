@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::vector<uint8_t> bytes = qb::forks::Build(image);
     qb::forks::Image again;
-    if (qb::forks::Parse(bytes.data(), bytes.size(), again) != noErr || again.entries.size() != image.entries.size())
+    if (qb::forks::Parse(bytes.data(), bytes.size(), again) != noErr
+        || again.entries.size() != image.entries.size())
         std::abort();
     for (size_t i = 0; i < image.entries.size(); ++i)
         if (again.entries[i].id != image.entries[i].id || again.entries[i].bytes != image.entries[i].bytes)

@@ -9,14 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static GWorldPtr world = [] {
         GWorldPtr w = nullptr;
-        Rect bounds{0, 0, 48, 64};
+        Rect bounds { 0, 0, 48, 64 };
         NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0);
         return w;
     }();
     if (!world)
         return 0;
     SetGWorld(world, nullptr);
-    Rect bounds{0, 0, 48, 64};
+    Rect bounds { 0, 0, 48, 64 };
     ClipRect(&bounds);
     EraseRect(&bounds);
     qb::pictures::PlayPicture(data, size, bounds);

@@ -7,7 +7,7 @@ namespace {
 
 struct Window {
     GWorldPtr gw = nullptr;
-    Rect r{0, 0, 800, 1200};
+    Rect r { 0, 0, 800, 1200 };
     Window()
     {
         NewGWorld(&gw, 32, &r, nullptr, nullptr, 0);
@@ -52,7 +52,8 @@ void BM_CopyBits(benchmark::State& state)
 {
     Window a, b;
     for (auto _ : state)
-        CopyBits(GetPortBitMapForCopyBits(a.gw), GetPortBitMapForCopyBits(b.gw), &a.r, &b.r, srcCopy, nullptr);
+        CopyBits(
+            GetPortBitMapForCopyBits(a.gw), GetPortBitMapForCopyBits(b.gw), &a.r, &b.r, srcCopy, nullptr);
 }
 BENCHMARK(BM_CopyBits);
 

@@ -19,7 +19,7 @@ std::vector<Key> Keys(std::span<const uint8_t> fork, const qb::res::ForkMap& map
     for (const auto& e : map.entries) {
         auto data = fork.subspan(e.dataOffset, e.dataSize);
         keys.emplace_back(e.type, e.id, uint8_t(e.attrs & ~0x02), e.hasName, e.name,
-                          std::vector<uint8_t>(data.begin(), data.end()));
+            std::vector<uint8_t>(data.begin(), data.end()));
     }
     std::sort(keys.begin(), keys.end());
     return keys;
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& e : map.entries) {
         if (uint64_t(e.dataOffset) + e.dataSize > size || e.name.size() > 255)
             std::abort();
-        entries.push_back({e.type, e.id, e.attrs, e.hasName, e.name, fork.subspan(e.dataOffset, e.dataSize)});
+        entries.push_back(
+            { e.type, e.id, e.attrs, e.hasName, e.name, fork.subspan(e.dataOffset, e.dataSize) });
     }
     std::vector<uint8_t> out;
     if (qb::res::WriteFork(map.attrs, entries, out) != noErr)

@@ -10,14 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string targets[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "text/rtf",
-        "image/png", "image/jpeg", "image/gif", qb::flavors::PrivateTarget(FourCC("styl"))};
+    static const std::string targets[] = { "text/plain;charset=utf-8", "UTF8_STRING", "text/plain",
+        "text/rtf", "image/png", "image/jpeg", "image/gif", qb::flavors::PrivateTarget(FourCC("styl")) };
     if (size < 1)
         return 0;
     const std::string& target = targets[data[0] % (sizeof targets / sizeof targets[0])];
     const uint8_t* bytes = data + 1;
     size_t n = size - 1;
-    for (auto& imp : qb::flavors::FlavorsForTargets({target})) {
+    for (auto& imp : qb::flavors::FlavorsForTargets({ target })) {
         std::vector<uint8_t> flavor, back;
         if (!qb::flavors::ImportFlavor(imp.flavor, target, bytes, n, flavor))
             continue;

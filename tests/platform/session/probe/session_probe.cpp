@@ -19,7 +19,7 @@ bool gQuit = false;
 
 std::string Code(OSType t)
 {
-    char c[5] = {char(t >> 24), char(t >> 16), char(t >> 8), char(t), 0};
+    char c[5] = { char(t >> 24), char(t >> 16), char(t >> 8), char(t), 0 };
     return c;
 }
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         else
             options.files.push_back(argv[i]);
     }
-    for (AEEventID id : {kAEOpenApplication, kAEOpenDocuments, kAEPrintDocuments, kAEQuitApplication})
+    for (AEEventID id : { kAEOpenApplication, kAEOpenDocuments, kAEPrintDocuments, kAEQuitApplication })
         AEInstallEventHandler(kCoreEventClass, id, Handler, 0, false);
     AEInstallEventHandler(kAEMiscStandards, kAEActivate, Handler, 0, false);
 

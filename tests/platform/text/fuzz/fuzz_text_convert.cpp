@@ -1,8 +1,8 @@
 // Arbitrary bytes through the conversions that read outside data: text (any supported
 // encoding, UTF-8 included) to Unicode and back, UTF-16 to runs, URL bytes, word breaks.
+#include "platform/text/cfurl.h"
 #include "platform/text/charclass.h"
 #include "platform/text/compare.h"
-#include "platform/text/cfurl.h"
 #include "platform/text/encodings.h"
 
 #include <cstdint>
@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr TextEncodingBase kBases[] = {0, 6, 7, 29, 33, 34, 35, 36, 37, 38, 0x8C, 0x98, 0x400, 0x410, 0x500};
+constexpr TextEncodingBase kBases[]
+    = { 0, 6, 7, 29, 33, 34, 35, 36, 37, 38, 0x8C, 0x98, 0x400, 0x410, 0x500 };
 
 } // namespace
 
@@ -36,21 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ByteCount read = 0, len = 0;
     TextToUnicodeInfo toU = nullptr;
     if (CreateTextToUnicodeInfoByEncoding(enc, &toU) == noErr) {
-        ConvertFromTextToUnicode(toU, ByteCount(n), text, flags, ItemCount(offsets.size()), offsets.data(), &nOut,
-                                 outOffsets.data(), ByteCount(unicode.size() * 2), &read, &len, unicode.data());
+        ConvertFromTextToUnicode(toU, ByteCount(n), text, flags, ItemCount(offsets.size()), offsets.data(),
+            &nOut, outOffsets.data(), ByteCount(unicode.size() * 2), &read, &len, unicode.data());
         DisposeTextToUnicodeInfo(&toU);
     }
 
     // The same bytes as UTF-16, back to text and to runs, with a small output buffer.
     std::vector<UniChar> u16(n / 2);
-    if (!u16.empty())  // an empty vector's data() may be null, which memcpy must not get
+    if (!u16.empty()) // an empty vector's data() may be null, which memcpy must not get
         std::memcpy(u16.data(), text, u16.size() * 2);
     std::vector<uint8_t> out(n + 8);
     UnicodeToTextInfo fromU = nullptr;
-    if (CreateUnicodeToTextInfoByEncoding(kBases[data[1] % (sizeof kBases / sizeof kBases[0])], &fromU) == noErr) {
-        ConvertFromUnicodeToText(fromU, ByteCount(u16.size() * 2), u16.data(), flags, ItemCount(offsets.size()),
-                                 offsets.data(), &nOut, outOffsets.data(), ByteCount(out.size()), &read, &len,
-                                 out.data());
+    if (CreateUnicodeToTextInfoByEncoding(kBases[data[1] % (sizeof kBases / sizeof kBases[0])], &fromU)
+        == noErr) {
+        ConvertFromUnicodeToText(fromU, ByteCount(u16.size() * 2), u16.data(), flags,
+            ItemCount(offsets.size()), offsets.data(), &nOut, outOffsets.data(), ByteCount(out.size()), &read,
+            &len, out.data());
         Str255 p;
         ConvertFromUnicodeToPString(fromU, ByteCount(u16.size() * 2), u16.data(), p);
         DisposeUnicodeToTextInfo(&fromU);
@@ -59,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CreateUnicodeToTextRunInfoByScriptCode(0, nullptr, &runs) == noErr) {
         TextEncodingRun r[4];
         ItemCount nRuns = 0;
-        ConvertFromUnicodeToTextRun(runs, ByteCount(u16.size() * 2), u16.data(), flags, 0, nullptr, nullptr, nullptr,
-                                    ByteCount(out.size()), &read, &len, out.data(), 4, &nRuns, r);
+        ConvertFromUnicodeToTextRun(runs, ByteCount(u16.size() * 2), u16.data(), flags, 0, nullptr, nullptr,
+            nullptr, ByteCount(out.size()), &read, &len, out.data(), 4, &nRuns, r);
         DisposeUnicodeToTextRunInfo(&runs);
     }
 
