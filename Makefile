@@ -18,9 +18,10 @@ build: deps
 run: build
 	bash scripts/run-app.sh $(BUILD)
 
-# Unit and integration tests, then the sanitizer build of the unit tests (leaks checked) and a
+# The formatting check, unit and integration tests, then the sanitizer build of the unit tests (leaks checked) and a
 # short fuzz run; a finding of the fuzz run fails the target.
 test: build
+	bash scripts/check-format.sh
 	bash scripts/run-tests.sh $(BUILD)
 	$(MAKE) --no-print-directory test-sanitize
 	$(MAKE) --no-print-directory fuzz
