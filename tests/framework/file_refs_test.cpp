@@ -57,7 +57,7 @@ TEST_F(FileRefs, AnItemNamedBeforeItExistsIsCreatedRenamedMovedCopiedAndDeleted)
     EXPECT_EQ(desc.descriptorType, typeFileURL);
     AEDisposeDesc(&desc);
 
-    // A reference made from the spec of the missing file names it the same way.
+    // A reference made from the FSSpec of the missing file names it the same way.
     CFileRef fromSpec(spec);
     EXPECT_FALSE(fromSpec.Exists());
     EXPECT_TRUE(fromSpec.IsSameFile(ref));
