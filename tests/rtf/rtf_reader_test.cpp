@@ -7,6 +7,7 @@
 #include "platform/images/imagecodec.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -282,7 +283,8 @@ class RTFDTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char dir[] = "/tmp/rtfdXXXXXX";
+        std::string dirTemplate = (std::filesystem::temp_directory_path() / "rtfdXXXXXX").string();
+        char* dir = dirTemplate.data();
         ASSERT_TRUE(mkdtemp(dir));
         dir_ = dir;
         ASSERT_EQ(mkdir((dir_ + "/pkg.rtfd").c_str(), 0755), 0);

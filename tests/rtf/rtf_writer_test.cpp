@@ -6,6 +6,7 @@
 #include "platform/fonts/fonts.h"
 
 #include <dirent.h>
+#include <filesystem>
 
 using rtf_test::Instance;
 
@@ -167,7 +168,8 @@ TEST(RTFWriter, PictureAtHalfSize)
 
 TEST(RTFWriter, FileReplacedOnlyWhenComplete)
 {
-    char dir[] = "/tmp/rtfwriteXXXXXX";
+    std::string dirTemplate = (std::filesystem::temp_directory_path() / "rtfwriteXXXXXX").string();
+    char* dir = dirTemplate.data();
     ASSERT_TRUE(mkdtemp(dir));
     std::string path = std::string(dir) + "/out.rtf";
     {
