@@ -2,6 +2,7 @@
 // procedures, mapping the picture's source rectangle onto the destination rectangle.
 #include "platform/pictures/pictinternal.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictfonts.h"
@@ -20,8 +21,6 @@ namespace {
 using pict::PictImage;
 using pict::PictPixPat;
 using pict::RegionShape;
-
-int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 Pattern ToPattern(const pict::Pattern8& p)
 {
@@ -320,7 +319,7 @@ public:
     }
     void polygon(pict::Verb v, const pict::PolygonShape& p) override
     {
-        constexpr size_t kMaxPoints = (0x7FFF - 10) / 4;
+        constexpr size_t kMaxPoints = (kMaxSInt16 - 10) / 4;
         size_t n = std::min(p.points.size(), kMaxPoints);
         Size bytes = Size(std::max(sizeof(MacPolygon), offsetof(MacPolygon, polyPoints) + n * sizeof(Point)));
         PolyHandle poly = reinterpret_cast<PolyHandle>(NewHandleClear(bytes));
@@ -475,7 +474,7 @@ private:
                 a /= g;
                 b /= g;
             }
-            while (a > INT16_MAX || b > INT16_MAX) {
+            while (a > kMaxSInt16 || b > kMaxSInt16) {
                 a = std::max<int64_t>(1, a / 2);
                 b = std::max<int64_t>(1, b / 2);
             }

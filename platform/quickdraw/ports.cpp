@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
@@ -47,7 +48,7 @@ using namespace qb::qd::detail;
 
 namespace {
 
-constexpr Rect kWideOpen { -32768, -32768, 32767, 32767 };
+constexpr Rect kWideOpen { kMinSInt16, kMinSInt16, kMaxSInt16, kMaxSInt16 };
 
 void SyncPortBits(GrafPtr port)
 {
@@ -87,7 +88,7 @@ long Random()
     seed = (seed * 16807) % 0x7FFFFFFF;
     ::qd.randSeed = long(seed);
     int16_t r = int16_t(seed & 0xFFFF);
-    return r == -32768 ? 0 : r;
+    return r == kMinSInt16 ? 0 : r;
 }
 
 void OpenCPort(CGrafPtr port)
@@ -606,7 +607,7 @@ void SpaceExtra(Fixed extra)
 void CharExtra(Fixed extra)
 {
     if (GrafPtr p = ThePort())
-        p->chExtra = int16_t(std::clamp<int32_t>(extra >> 4, -32768, 32767)); // kept as 4.12
+        p->chExtra = Clamp16(extra >> 4); // kept as 4.12
 }
 
 // ---- Pen
