@@ -1,5 +1,6 @@
 #include "platform/images/graphics.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
@@ -525,8 +526,8 @@ ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect*
     OSErr err = Decode(ci);
     if (err != noErr)
         return err;
-    *naturalBounds = Rect { 0, 0, int16_t(std::min(ci->raster.height, 0x7FFF)),
-        int16_t(std::min(ci->raster.width, 0x7FFF)) };
+    *naturalBounds = Rect { 0, 0, int16_t(std::min<int>(ci->raster.height, kMaxSInt16)),
+        int16_t(std::min<int>(ci->raster.width, kMaxSInt16)) };
     return noErr;
 }
 

@@ -1,6 +1,7 @@
 // The system text object over the simple text record, with its history of undoable actions.
 #include "platform/textedit/txn.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
@@ -474,8 +475,8 @@ void TXNResizeFrame(TXNObject o, UInt32 width, UInt32 height, TXNFrameID)
     if (!o)
         return;
     Rect& d = (**o->te).destRect;
-    d.right = short(d.left + short(std::min<UInt32>(width, 32767)));
-    d.bottom = short(d.top + short(std::min<UInt32>(height, 32767)));
+    d.right = short(d.left + short(std::min<UInt32>(width, kMaxSInt16)));
+    d.bottom = short(d.top + short(std::min<UInt32>(height, kMaxSInt16)));
     TECalText(o->te);
 }
 
@@ -548,7 +549,7 @@ UInt32 TXNGetSleepTicks(TXNObject o)
 {
     if (o && o->focused && (**o->te).selStart == (**o->te).selEnd)
         return GetCaretTime();
-    return 0x7FFFFFFF;
+    return kMaxSInt32;
 }
 
 void TXNFocus(TXNObject o, Boolean focused)
