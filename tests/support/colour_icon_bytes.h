@@ -4,6 +4,7 @@
 
 #include "platform/base/byteio.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -17,6 +18,17 @@ inline std::vector<uint8_t> RepeatRows(int rows, std::initializer_list<uint8_t> 
     for (int y = 0; y < rows; ++y)
         out.insert(out.end(), row);
     return out;
+}
+
+// A colour table (seed 0, flags 0) of entries {value, red, green, blue}.
+inline void PutColourTable(qb::ByteWriter& w, std::initializer_list<std::array<uint16_t, 4>> entries)
+{
+    w.u32(0);
+    w.u16(0);
+    w.u16(uint16_t(entries.size() - 1));
+    for (const auto& e : entries)
+        for (uint16_t v : e)
+            w.u16(v);
 }
 
 // A width x height "cicn" of 2-bit pixels (width a multiple of 4, at most 16) whose colour table
@@ -59,15 +71,7 @@ inline std::vector<uint8_t> ColourIconBytes(int16_t width, int16_t height, const
     w.u32(0);
     w.bytes(mask.data(), mask.size());
     w.bytes(bits.data(), bits.size());
-    // Colour table.
-    w.u32(0);
-    w.u16(0);
-    w.u16(2);
-    const uint16_t entries[3][4]
-        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0xFFFF, 0, 0 }, { 2, 0, 0, 0xFFFF } };
-    for (const auto& e : entries)
-        for (uint16_t v : e)
-            w.u16(v);
+    PutColourTable(w, { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0xFFFF, 0, 0 }, { 2, 0, 0, 0xFFFF } });
     w.bytes(pixels.data(), pixels.size());
     return b;
 }

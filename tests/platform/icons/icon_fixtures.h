@@ -54,15 +54,7 @@ inline std::vector<uint8_t> SampleCrsr()
     // Pixels at 146: 16 rows of 4 bytes.
     w.u8(0x60); // 01 10 00 00
     w.zeros(63);
-    // Colour table.
-    w.u32(0);
-    w.u16(0);
-    w.u16(2);
-    const uint16_t entries[3][4]
-        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0, 0xFFFF, 0 }, { 2, 0, 0, 0xFFFF } };
-    for (const auto& e : entries)
-        for (uint16_t v : e)
-            w.u16(v);
+    qb::test::PutColourTable(w, { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0, 0xFFFF, 0 }, { 2, 0, 0, 0xFFFF } });
     return b;
 }
 
