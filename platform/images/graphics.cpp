@@ -334,7 +334,7 @@ OSErr DrawRaster(const Raster& image, const Rect& dst)
         PixMap pm;
         int32_t rb = pw * 4;
         pm.baseAddr = reinterpret_cast<Ptr>(pixels.data());
-        pm.rowBytes = int16_t(0x8000 | std::min<int32_t>(rb, 0x3FFF));
+        pm.rowBytes = PixMapRowBytesField(rb);
         pm.longRowBytes = rb > 0x3FFF ? rb : 0;
         pm.bounds = part;
         pm.pixelType = RGBDirect;

@@ -377,7 +377,7 @@ public:
         } else {
             int32_t stride = img.width * 4;
             pm.baseAddr = reinterpret_cast<Ptr>(const_cast<uint32_t*>(img.argb.data()));
-            pm.rowBytes = int16_t(0x8000 | std::min<int32_t>(stride, 0x3FFF));
+            pm.rowBytes = PixMapRowBytesField(stride);
             pm.longRowBytes = stride > 0x3FFF ? stride : 0;
             pm.bounds = img.bounds;
             pm.pixelType = RGBDirect;
@@ -512,7 +512,7 @@ private:
         std::memcpy(*(*pp)->patData, img.argb.data(), size_t(bytes));
         PixMap& pm = **(*pp)->patMap;
         pm.baseAddr = nullptr;
-        pm.rowBytes = int16_t(0x8000 | (img.width * 4));
+        pm.rowBytes = int16_t(kPixMapFlag | (img.width * 4));
         pm.longRowBytes = 0;
         pm.bounds = { 0, 0, int16_t(img.height), int16_t(img.width) };
         pm.pixelType = RGBDirect;

@@ -67,7 +67,7 @@ QDErr AllocatePixels(PixMapHandle pm, int depth, const Rect& bounds, CTabHandle 
     PixMap& q = **pm;
     q.pmTable = table;
     q.baseAddr = *pixels;
-    q.rowBytes = int16_t(0x8000 | std::min<int64_t>(rowBytes, 0x3FFF));
+    q.rowBytes = PixMapRowBytesField(rowBytes);
     q.longRowBytes = int32_t(rowBytes);
     q.bounds = bounds;
     q.pixelSize = int16_t(depth);

@@ -244,7 +244,7 @@ void SetPortBits(const BitMap* bm)
     PixMap& pm = **port->portPixMap;
     CTabHandle keep = pm.pmTable;
     pm.baseAddr = src->baseAddr;
-    pm.rowBytes = int16_t((src->rowBytes & 0x3FFF) | 0x8000);
+    pm.rowBytes = int16_t((src->rowBytes & 0x3FFF) | kPixMapFlag);
     pm.longRowBytes = src->longRowBytes;
     pm.bounds = src->bounds;
     pm.pixelSize = src->pixelSize;
@@ -767,7 +767,7 @@ void SetPortBuffer(CGrafPtr port, void* pixels, int32_t rowBytes, short width, s
         return;
     PixMap& pm = **port->portPixMap;
     pm.baseAddr = static_cast<Ptr>(pixels);
-    pm.rowBytes = int16_t(0x8000 | (rowBytes <= 0x3FFF ? rowBytes : 0x3FFF));
+    pm.rowBytes = PixMapRowBytesField(rowBytes);
     pm.longRowBytes = rowBytes;
     pm.pixelSize = 32;
     pm.pixelType = RGBDirect;
