@@ -46,6 +46,17 @@ TEST(RTFLanguages, TableVectors)
         { "fr_RE", 8204 },
         { "bg", 1026 },
         { "pap", 1145 },
+        { "ar_QA", 16385 },
+        { "es_US", 21514 },
+        { "se_FI", 3131 },
+        { "gd_IE", 2108 },
+        { "bn_BD", 2117 },
+        { "mn_CN", 2128 },
+        { "tzm_DZ", 2143 },
+        { "ks_IN", 2144 },
+        { "ne_IN", 2145 },
+        { "quz_PE", 3179 },
+        { "ti_ER", 2163 },
         { "x", 0 },
         { "", 0 },
         { "qq_QQ", 0 },
@@ -65,6 +76,34 @@ TEST(RTFLanguages, TableVectors)
         LocaleFromRTFLang(b.lang, locale);
         EXPECT_STREQ(locale, b.locale) << b.lang;
     }
+}
+
+// Every locale the table gives reads back as a number of its own language that gives the same
+// locale again (codes are unique and plain, each suffix leads back to its first position); a
+// bare code reads as sub-language 1.
+TEST(RTFLanguages, EveryLocaleReadsBack)
+{
+    int withSuffix = 0;
+    for (SInt32 primary = 1; primary <= kRTFLanguageCount; ++primary) {
+        char bare[kRTFLocaleSize];
+        LocaleFromRTFLang(primary, bare);
+        ASSERT_GE(std::strlen(bare), 2u) << primary;
+        for (SInt32 sub = 0; sub < 64; ++sub) {
+            char locale[kRTFLocaleSize];
+            LocaleFromRTFLang(primary + sub * 1024, locale);
+            SInt32 lang = RTFLangFromLocale(locale);
+            if (std::strcmp(locale, bare) == 0) {
+                EXPECT_EQ(lang, primary + 1024) << locale;
+                continue;
+            }
+            ++withSuffix;
+            EXPECT_EQ(lang & 0x3FF, primary) << locale;
+            char again[kRTFLocaleSize];
+            LocaleFromRTFLang(lang, again);
+            EXPECT_STREQ(again, locale) << primary << " " << sub;
+        }
+    }
+    EXPECT_EQ(withSuffix, 150);
 }
 
 TEST(RTFWriter, FontClasses)
