@@ -117,6 +117,20 @@ TEST(RTFWriter, FontClasses)
     EXPECT_EQ(RTFFontFamilyClass("Unknown"), 0);
 }
 
+// The font table of a document in the one font the engine starts with, by the writer's class
+// table.
+std::string OneFontTable(SInt16 font)
+{
+    static const char* kWords[] = { "fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech" };
+    return "{\\fonttbl\n{\\f0\\" + std::string(kWords[RTFFontFamilyClass(FontName(font).c_str())]) + " "
+        + FontName(font) + ";}}\n";
+}
+
+std::string DefaultTab(SteInstance* inst)
+{
+    return "\\deftab" + std::to_string((SteGetDefaultTabWidth(inst) * 5 + 8192) >> 14) + "\n";
+}
+
 // One paragraph in one style: no run group, \cf0 for the first colour met, \'8e, \tab, and
 // \par though the text has no final CR.
 TEST(RTFWriter, OneParagraphGolden)
@@ -125,13 +139,41 @@ TEST(RTFWriter, OneParagraphGolden)
     e.set(std::string("a\x8e\tb{}\\"));
     SInt16 font = e.get<SInt16>(0, "font");
     Fixed size = e.get<Fixed>(0, "ptsz");
-    // The class word from the writer's table for whatever font the engine starts with.
-    static const char* kWords[] = { "fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech" };
-    std::string expected = "{\\rtf1\\mac\n{\\fonttbl\n{\\f0\\"
-        + std::string(kWords[RTFFontFamilyClass(FontName(font).c_str())]) + " " + FontName(font)
-        + ";}}\n{\\colortbl\n\\red0\\green0\\blue0;}\n{\\info}\n\\deftab"
-        + std::to_string((SteGetDefaultTabWidth(e.get()) * 5 + 8192) >> 14) + "\n{\\pard\\plain\\f0\\fs"
+    std::string expected = "{\\rtf1\\mac\n" + OneFontTable(font)
+        + "{\\colortbl\n\\red0\\green0\\blue0;}\n{\\info}\n" + DefaultTab(e.get()) + "{\\pard\\plain\\f0\\fs"
         + std::to_string(size >> 15) + "\\cf0\\ql\\qnatural a\\'8e\\tab b\\{\\}\\\\\\par}}";
+    EXPECT_EQ(e.rtf(), expected);
+}
+
+// A whole document byte for byte: information, page settings, the paragraph's language 1033, a
+// run in 2057 with its own colour, and a picture shown at half its frame after the last CR.
+TEST(RTFWriter, WholeDocumentGolden)
+{
+    Instance e;
+    e.set("one two\r");
+    e.lang(0, 8, "en_US");
+    e.lang(4, 7, "en_GB");
+    e.attr(4, 7, "colr", RGBColor { 0xFFFF, 0, 0 });
+    e.attr(4, 7, "bold", Boolean(1));
+    SteSetSelection(8, 8, e.get());
+    ASSERT_EQ(SteInsertObject(FourCC("PICT"), MakePict(40, 60), Point { 20, 30 }, e.get()), noErr);
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Titl")), 3, "T{}", e.get()), noErr);
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Cmpy")), 2, "Co", e.get()), noErr);
+    UInt8 page[32] = {};
+    const SInt32 values[8] = { 612 << 16, 792 << 16, 50 << 16, 55 << 16, 60 << 16, 65 << 16, 0, 1 };
+    for (int i = 0; i < 8; ++i)
+        for (int b = 0; b < 4; ++b)
+            page[i * 4 + b] = UInt8(UInt32(values[i]) >> (24 - 8 * b));
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Page")), 32, page, e.get()), noErr);
+
+    std::string expected = "{\\rtf1\\mac\n" + OneFontTable(e.get<SInt16>(0, "font"))
+        + "{\\colortbl\n\\red0\\green0\\blue0;\n\\red255\\green0\\blue0;}\n"
+          "{\\info{\\title T\\{\\}}\n{\\*\\company Co}\n}\n"
+          "\\paperw12240\\paperh15840\\margl1000\\margr1200\\margt1100\\margb1300"
+        + DefaultTab(e.get()) + "{\\pard\\plain\\lang1033\\f0\\fs"
+        + std::to_string(e.get<Fixed>(0, "ptsz") >> 15)
+        + "\\cf0\\ql\\qnatural one {\\lang2057\\cf1\\b two}\\par\n"
+          "{\\pict\\macpict\\picw60\\pich40\\picscalex50\\picscaley50 000e000000000028003c1101ffab}\\par}}";
     EXPECT_EQ(e.rtf(), expected);
 }
 
