@@ -686,7 +686,7 @@ void RTFReader::BeginDestination(int action, SInt32 param)
     case 2:
         FlushText();
         destination_ = kFontTable;
-        text8_.clear();
+        name_.clear();
         break;
     case 3:
         destination_ = kColorTable;
@@ -712,7 +712,7 @@ void RTFReader::BeginDestination(int action, SInt32 param)
     case 7:
         FlushText();
         destination_ = kAttachment;
-        text8_.clear();
+        name_.clear();
         break;
     default:
         destination_ = kSkip;
@@ -730,7 +730,7 @@ void RTFReader::EndDestination()
         // An unterminated last entry still counts.
         if (fontBeingDefined_ >= 0)
             ResolveFont();
-        text8_.clear();
+        name_.clear();
         defaultFont_ = MappedFont(defaultFont_);
         break;
     case kInfoItem:
@@ -803,8 +803,8 @@ void RTFReader::EndPicture()
 
 void RTFReader::EndAttachment()
 {
-    std::string name = text8_;
-    text8_.clear();
+    std::string name = name_;
+    name_.clear();
     if (!folder_ || name.size() <= 6)
         return;
     name.pop_back();
@@ -846,10 +846,10 @@ void RTFReader::PutChar(UInt8 c)
     case kFontTable:
         if (c == ';') {
             ResolveFont();
-            text8_.clear();
+            name_.clear();
             fallbackFamily_ = 1;
-        } else if (text8_.size() < 255)
-            text8_ += char(c);
+        } else if (name_.size() < 255)
+            name_ += char(c);
         break;
     case kColorTable:
         if (c == ';') {
@@ -858,8 +858,8 @@ void RTFReader::PutChar(UInt8 c)
         }
         break;
     case kAttachment:
-        if (text8_.size() < 255)
-            text8_ += char(c);
+        if (name_.size() < 255)
+            name_ += char(c);
         break;
     default:
         break;
@@ -915,9 +915,6 @@ void RTFReader::InsertUnicode(UInt16 unit)
 
 void RTFReader::FlushText()
 {
-    // Only text destinations hold pending text; a font or attachment name is not text.
-    if (destination_ == kFontTable || destination_ == kAttachment)
-        return;
     SInt32 start = 0, end = 0;
     if (!text8_.empty()) {
         std::string t;
@@ -1290,7 +1287,7 @@ void RTFReader::DoPictureProperty(int action, SInt32 param)
 
 void RTFReader::ResolveFont()
 {
-    std::string name = text8_;
+    std::string name = name_;
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     Str255 p = {};
