@@ -5,8 +5,10 @@
 #include "rtf/rtf_streams.h"
 #include "rtf/rtf_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,10 +44,16 @@ OSStatus SteWriteRTFToFile(SInt32 start, SInt32 end, const FSRef* file, SteInsta
     std::string path;
     if (OSStatus err = qb::files::PathOf(*file, path); err != noErr)
         return err;
+    // The target is opened for writing first, as writing in place would be, so that a file that
+    // may not be written is refused rather than replaced by the rename.
+    int target = open(path.c_str(), O_RDWR);
+    if (target < 0)
+        return qb::files::ErrnoToOSErr(errno, true);
+    close(target);
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0)
-        return ioErr;
+        return qb::files::ErrnoToOSErr(errno, true);
     // The new file keeps the old one's permissions (a new target gets the usual 0644).
     struct stat old { };
     fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);

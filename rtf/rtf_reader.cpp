@@ -46,6 +46,7 @@ const Keyword kKeywords[] = {
     { "line", 0, 13, 0, false },
     { "tab", 0, 9, 0, false },
     { "bullet", 0, 165, 0, false },
+    // Mac OS Roman 0xD1 is the em dash and 0xD0 the en dash.
     { "emdash", 0, 209, 0, false },
     { "endash", 0, 208, 0, false },
     { "ldblquote", 0, 210, 0, false },

@@ -6,7 +6,10 @@
 #include "platform/fonts/fonts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using rtf_test::Instance;
 
@@ -287,6 +290,24 @@ TEST(RTFWriter, FileReplacedOnlyWhenComplete)
         closedir(d);
     }
     EXPECT_EQ(entries, 1);
+
+    // A file that may not be written is refused and kept, as writing in place would refuse it.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    int probe = open(path.c_str(), O_RDWR);
+    bool writable = probe >= 0; // the owner of every file may write it when run as the superuser
+    if (probe >= 0)
+        close(probe);
+    OSStatus locked = SteWriteRTFToFile(0, 2, &ref, e.get());
+    f = std::fopen(path.c_str(), "rb");
+    std::string kept(10000, 0);
+    kept.resize(std::fread(kept.data(), 1, kept.size(), f));
+    std::fclose(f);
+    if (writable)
+        EXPECT_EQ(locked, noErr);
+    else {
+        EXPECT_EQ(locked, wrPermErr);
+        EXPECT_EQ(kept, got);
+    }
     std::remove(path.c_str());
     rmdir(dir);
 }
