@@ -220,6 +220,12 @@ TEST(RTFReader, DeepNesting)
     for (int i = 0; i < 100000; ++i)
         bad += "{";
     EXPECT_EQ(Read(bad, -93700), "");
+    // Exactly 1,000 open groups are read; one more fails, keeping the text before it.
+    auto nested = [](int depth) {
+        return "{\\rtf1 a" + std::string(size_t(depth - 1), '{') + "b" + std::string(size_t(depth), '}');
+    };
+    EXPECT_EQ(Read(nested(1000)), "ab");
+    EXPECT_EQ(Read(nested(1001), -93700), "a");
 }
 
 TEST(RTFReader, TruncatedAtEveryByte)
