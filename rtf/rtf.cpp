@@ -1,6 +1,7 @@
 #include "rtf/rtf.h"
 
 #include "rtf/rtf_error.h"
+#include "rtf/rtf_guards.h"
 #include "rtf/rtf_reader.h"
 #include "rtf/rtf_streams.h"
 #include "rtf/rtf_writer.h"
@@ -92,34 +93,38 @@ OSStatus SteReadRTFFromHandle(
         end = selEnd;
     SteSetSelection(start, end, inst);
     SteGetSelection(&start, &end, inst);
-    SInt16 noRecalc = SteFeatureFlag(kSteFeatureNoRecalc, 1, inst);
-    OSStatus status = Guarded([&]() -> OSStatus {
-        RTFReader reader(inst);
-        if (attachmentFolder) {
-            std::string folder;
-            ThrowRTFError(qb::files::PathOf(*attachmentFolder, folder));
-            reader.SetAttachmentFolder(folder);
-        }
-        RTFHandleInputStream in(h);
-        ThrowRTFError(
-            SteInsertFlavors(start, end, "", 0, kSteEncodingMultiRun, 2, 0, nullptr, nullptr, inst));
-        try {
-            reader.Parse(in);
-        } catch (...) {
-            // What was read before the failure is kept; the first failure is the one reported.
-            try {
-                reader.Finish();
-            } catch (...) {
+    bool noRecalc = false;
+    OSStatus status = noErr;
+    {
+        FeatureFlagRestorer quiet(inst, kSteFeatureNoRecalc, 1);
+        noRecalc = quiet.saved();
+        status = Guarded([&]() -> OSStatus {
+            RTFReader reader(inst);
+            if (attachmentFolder) {
+                std::string folder;
+                ThrowRTFError(qb::files::PathOf(*attachmentFolder, folder));
+                reader.SetAttachmentFolder(folder);
             }
-            throw;
-        }
-        reader.Finish();
-        return noErr;
-    });
-    SInt32 newStart = 0, newEnd = 0;
-    SteGetSelection(&newStart, &newEnd, inst);
-    SteSetSelection(start, newEnd, inst);
-    SteFeatureFlag(kSteFeatureNoRecalc, noRecalc, inst);
+            RTFHandleInputStream in(h);
+            ThrowRTFError(
+                SteInsertFlavors(start, end, "", 0, kSteEncodingMultiRun, 2, 0, nullptr, nullptr, inst));
+            try {
+                reader.Parse(in);
+            } catch (...) {
+                // What was read before the failure is kept; the first failure is the one reported.
+                try {
+                    reader.Finish();
+                } catch (...) {
+                }
+                throw;
+            }
+            reader.Finish();
+            return noErr;
+        });
+        SInt32 newStart = 0, newEnd = 0;
+        SteGetSelection(&newStart, &newEnd, inst);
+        SteSetSelection(start, newEnd, inst);
+    }
     if (!noRecalc) {
         OSErr err = SteRecalc(inst);
         if (status == noErr)

@@ -1,6 +1,7 @@
 #include "rtf/rtf_reader.h"
 
 #include "rtf/rtf_error.h"
+#include "rtf/rtf_guards.h"
 #include "rtf/rtf_units.h"
 
 #include "platform/fonts/fonts.h"
@@ -573,10 +574,9 @@ void RTFReader::DispatchKeyword(const std::string& word, SInt32 param, bool hasP
     }
     switch (k->cls) {
     case 0: {
-        TextEncoding saved = charset_;
+        SavedValueRestorer keepCharset(charset_);
         charset_ = 0;
         PutChar(UInt8(k->action));
-        charset_ = saved;
         break;
     }
     case 1:
@@ -874,10 +874,9 @@ void RTFReader::PutUnicode(UInt16 unit)
         return;
     }
     // Other destinations hold 8-bit bytes: the character as Mac OS Roman.
-    TextEncoding saved = charset_;
+    SavedValueRestorer keepCharset(charset_);
     charset_ = 0;
     PutChar(UnitToRoman(unit));
-    charset_ = saved;
 }
 
 void RTFReader::InsertChar(UInt8 c)
@@ -1004,7 +1003,7 @@ void RTFReader::ApplyProperties()
         sizes[n] = i.size;
         ++n;
     }
-    SInt16 undo = SteFeatureFlag(kSteFeatureUndo, 0, inst_);
+    FeatureFlagRestorer noUndo(inst_, kSteFeatureUndo, 0);
     SInt32 start = 0, end = 0;
     SteGetSelection(&start, &end, inst_);
     OSErr err = SteSetAttributes(start, end, n, tags, values, sizes, inst_);
@@ -1014,7 +1013,6 @@ void RTFReader::ApplyProperties()
         none.locale = nullptr;
         err = SteSetTypingStyle(kSteModeLocale, &none, inst_);
     }
-    SteFeatureFlag(kSteFeatureUndo, undo ? 1 : 0, inst_);
     ThrowRTFError(err);
 }
 

@@ -206,6 +206,30 @@ TEST(RTFReader, NamesStayOutOfTheBody)
     }
 }
 
+// Reading leaves the engine's no-recalculation and undo features as they were, after a failure
+// too, and writing leaves a picture's data unlocked.
+TEST(RTFReader, StateRestoredOnEveryExit)
+{
+    Instance e;
+    for (SInt16 undo : { 0, 1 })
+        for (const char* rtf : { "{\\rtf1 {\\b x}y}", "{\\rtf1 {\\b x}y" }) {
+            SteFeatureFlag(kSteFeatureUndo, undo, e.get());
+            e.read(rtf);
+            EXPECT_EQ(SteFeatureFlag(kSteFeatureNoRecalc, -1, e.get()), 0) << rtf;
+            EXPECT_EQ(SteFeatureFlag(kSteFeatureUndo, -1, e.get()), undo) << rtf;
+        }
+    SteFeatureFlag(kSteFeatureNoRecalc, 1, e.get());
+    EXPECT_EQ(e.read("{\\rtf1 z}"), noErr);
+    EXPECT_EQ(SteFeatureFlag(kSteFeatureNoRecalc, -1, e.get()), 1);
+
+    ASSERT_EQ(e.read("{\\rtf1 {\\pict\\macpict 000e000000000028003c1101ffab}}"), noErr);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(SteGetTextLength(e.get()) - 1, &o, e.get()), noErr);
+    SInt8 state = HGetState(SteObjGetData(o));
+    EXPECT_NE(e.rtf().find("\\pict"), std::string::npos);
+    EXPECT_EQ(HGetState(SteObjGetData(o)), state);
+}
+
 TEST(RTFReader, DeepNesting)
 {
     std::string ok = "{\\rtf1 ";
