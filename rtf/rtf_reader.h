@@ -128,7 +128,6 @@ private:
     std::optional<std::string> folder_;
     bool star_ = false;
     bool propertiesChanged_ = false;
-    bool inFontTable_ = false;
     int hexDigits_ = 0;
     UInt8 hexValue_ = 0;
 };
