@@ -66,6 +66,7 @@ TEST(RTFReader, EdgeCases)
         { "{\\rtf1\\ansi \\'80\\'a6\\'d7}", "\xdb|*" },
         { "{\\rtf1\\next \\'85\\'e1}", "\x80\xae" },
         { "{\\rtf1\\pc \\'e9}", "\xe9" },
+        { "{\\rtf1\\ansi\\f23 \\'e9\\f0 \\'e9}", "\xe9\x8e" }, // the Symbol family keeps its bytes
         { "{\\rtf1 a\\tab b\\par c\\line d\\~e\\{\\}\\\\}",
             "a\tb\rc\rd\xca"
             "e{}\\" },
