@@ -308,6 +308,21 @@ TEST(RTFWriter, FileReplacedOnlyWhenComplete)
         EXPECT_EQ(locked, wrPermErr);
         EXPECT_EQ(kept, got);
     }
+
+    // A document larger than the file buffer is written whole.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    std::string large;
+    for (int i = 0; i < 20000; ++i)
+        large += "word\x8e\t";
+    e.set(large);
+    ASSERT_EQ(SteWriteRTFToFile(0, SteGetTextLength(e.get()), &ref, e.get()), noErr);
+    std::string expected = e.rtf(0);
+    ASSERT_GT(expected.size(), 65536u * 2);
+    f = std::fopen(path.c_str(), "rb");
+    std::string whole(expected.size() + 10, 0);
+    whole.resize(std::fread(whole.data(), 1, whole.size(), f));
+    std::fclose(f);
+    EXPECT_TRUE(whole == expected) << whole.size() << " bytes, expected " << expected.size();
     std::remove(path.c_str());
     rmdir(dir);
 }
