@@ -47,7 +47,7 @@ OSStatus SteWriteRTFToFile(SInt32 start, SInt32 end, const FSRef* file, SteInsta
         return err;
     // The target is opened for writing first, as writing in place would be, so that a file that
     // may not be written is refused rather than replaced by the rename.
-    int target = open(path.c_str(), O_RDWR);
+    int target = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (target < 0)
         return qb::files::ErrnoToOSErr(errno, true);
     close(target);
