@@ -6,17 +6,13 @@
 namespace vtest {
 namespace {
 
-// An "ICN#" family: the icon and a mask without its four corner pixels' 4 by 4 squares.
-std::vector<uint8_t> IconFamily()
+// A 32 x 32 colour icon whose mask leaves out the 4 by 4 squares at its corners.
+std::vector<uint8_t> CornerlessIcon()
 {
-    std::vector<uint8_t> bytes(256, 0xFF);
-    for (int row = 0; row < 4; ++row) {
-        bytes[128 + row * 4] = 0x0F;
-        bytes[128 + row * 4 + 3] = 0xF0;
-        bytes[128 + (31 - row) * 4] = 0x0F;
-        bytes[128 + (31 - row) * 4 + 3] = 0xF0;
-    }
-    return bytes;
+    return MakeColourIcon(32, 1, [](int row, int col) {
+        bool cornerRow = row < 4 || row >= 28, cornerCol = col < 4 || col >= 28;
+        return !(cornerRow && cornerCol);
+    });
 }
 
 class Recorder : public CCollaborator {
@@ -35,7 +31,7 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        res.Add(FourCC("ICN#"), 700, IconFamily());
+        res.Add(FourCC("cicn"), 700, CornerlessIcon());
         director = NewDirector();
         window = director->OpenWindow(R(50, 50, 350, 250));
         target = new TestPane(window, 50, 50, 200, 100);
@@ -165,6 +161,20 @@ TEST_F(IconButtons, DropsAreRefusedUnlessAMoveOntoSelfIsAccepted)
     EXPECT_EQ(button->BeginDrop(nullptr), kDropRefused);
     button->acceptsMoveOntoSelf = true;
     EXPECT_EQ(button->BeginDrop(nullptr), kDropMoveOntoSource);
+}
+
+TEST_F(IconButtons, ButtonsShareTheCachedIconAndGiveItBack)
+{
+    auto* other = new CIButton;
+    other->InitWithIcon(window, window, 100, 20, sizFIXEDLEFT, sizFIXEDTOP, 700, true);
+    ASSERT_NE(button->GetIcon(), nullptr);
+    EXPECT_EQ(other->GetIcon(), button->GetIcon());
+    EXPECT_EQ(button->GetIcon()->GetRefCount(), 2);
+    delete other;
+    EXPECT_EQ(button->GetIcon()->GetRefCount(), 1);
+    // A missing icon leaves the button without one.
+    button->SetIcon(701, 701);
+    EXPECT_EQ(button->GetIcon(), nullptr);
 }
 
 } // namespace
