@@ -161,6 +161,24 @@ TEST_F(TXNTest, TypingRunIsUndoneInOneStepAndCountsChanges)
     EXPECT_EQ(Text(), "hello");
 }
 
+TEST_F(TXNTest, TheHistoryKeepsTheLatestSixtyFourSteps)
+{
+    for (int i = 0; i < 70; ++i) {
+        TXNSetSelection(obj_, 0, 0); // each character typed at the start: a step of its own
+        Type(std::string(1, char('a' + i % 26)));
+    }
+    int undone = 0;
+    while (TXNCanUndo(obj_, nullptr) && undone < 100) {
+        TXNUndo(obj_);
+        ++undone;
+    }
+    EXPECT_EQ(undone, 64);
+    EXPECT_EQ(Text(), "fedcba");
+    ASSERT_TRUE(TXNCanRedo(obj_, nullptr));
+    TXNRedo(obj_);
+    EXPECT_EQ(Text(), "gfedcba");
+}
+
 TEST_F(TXNTest, CutCopyPasteUseThePlainClipboardAndAreUndoable)
 {
     TXNSetData(obj_, kTXNTextData, "alpha beta", 10, kTXNStartOffset, kTXNEndOffset);
