@@ -1,8 +1,9 @@
-// The system text object: the text of the system text pane, of dialog text fields and of the
-// file dialogs' fields, kept by the styled text engine (one editor in the program). The object
-// owns one engine instance with one view in its window's port (or in a port of its own when
-// it has no window), and draws through that port. Offsets are in characters of the engine's
-// text (Mac Roman, CR between paragraphs).
+// The system text object: the text of the system text pane and of the dialog text fields (and
+// the scratch object the file dialogs' default style is set on), kept by the styled text
+// engine, so that the program has one editor. The object owns one engine instance with one
+// view in its window's port (or in a port of its own when it has no window), and draws
+// through that port. Offsets are in characters of the engine's text (Mac Roman, CR between
+// paragraphs).
 //
 // Changes are undoable on the engine's history; typing runs merge into one step. The change
 // count goes up with each change (every typed character counts) and with redo, and down by a
