@@ -18,7 +18,16 @@ enum : uint8_t {
 
 } // namespace
 
-CIButton::~CIButton() { CEIcon::ReleaseCachedIcon(itsIcon); }
+CIButton::~CIButton() { ReleaseIcons(); }
+
+void CIButton::ReleaseIcons()
+{
+    CEIcon::ReleaseCachedIcon(itsIcon);
+    itsIcon = nullptr;
+    if (itsIconRef)
+        ReleaseIconRef(itsIconRef);
+    itsIconRef = nullptr;
+}
 
 void CIButton::InitDefaults()
 {
@@ -68,6 +77,23 @@ void CIButton::InitWithIcon(CView* enclosure, CBureaucrat* supervisor, short h, 
     SetUpPane(
         enclosure, supervisor, short(iconWidth + 2), short(iconHeight + 2), h - 1, v - 1, hSizing, vSizing);
     iconOffsetH = iconOffsetV = 1;
+    InitAsButton(makeActive);
+}
+
+void CIButton::InitWithIconRef(CView* enclosure, CBureaucrat* supervisor, short h, short v, uint8_t hSizing,
+    uint8_t vSizing, IconRef iconRef, bool makeActive)
+{
+    RaiseOnOSErr(AcquireIconRef(iconRef));
+    itsIconRef = iconRef;
+    short w = width > 0 ? short(width) : iconWidth, ht = height > 0 ? short(height) : iconHeight;
+    SetUpPane(enclosure, supervisor, w, ht, h, v, hSizing, vSizing);
+    iconOffsetH = iconOffsetV = 0;
+    InitAsButton(makeActive);
+}
+
+// The defaults both ways of making a button share.
+void CIButton::InitAsButton(bool makeActive)
+{
     clickMode = kIButtonTrack;
     hitByRegion = true;
     hasShadow = true;
@@ -81,8 +107,7 @@ void CIButton::InitWithIcon(CView* enclosure, CBureaucrat* supervisor, short h, 
 
 void CIButton::SetIcon(short iconID, short selectedIconID)
 {
-    CEIcon::ReleaseCachedIcon(itsIcon);
-    itsIcon = nullptr;
+    ReleaseIcons();
     try {
         itsIcon = CEIcon::AcquireCachedIcon(iconID, selectedIconID);
     } catch (const CException&) {
@@ -91,8 +116,18 @@ void CIButton::SetIcon(short iconID, short selectedIconID)
     CentreIcon();
 }
 
+void CIButton::SetIconRef(IconRef iconRef)
+{
+    ReleaseIcons();
+    iconOffsetH = iconOffsetV = 0;
+    if (iconRef && AcquireIconRef(iconRef) == noErr)
+        itsIconRef = iconRef;
+}
+
 void CIButton::CentreIcon()
 {
+    if (itsIconRef)
+        return; // plotted in the frame
     if (itsIcon) {
         const Rect& r = itsIcon->GetIconRect();
         iconWidth = short(r.right - r.left);
@@ -139,6 +174,11 @@ void CIButton::SendCommand(long cmd)
 
 Rect CIButton::IconPortRect()
 {
+    if (itsIconRef) { // plotted in the frame
+        Rect port;
+        FrameToPortRect(frame, port);
+        return port;
+    }
     Rect32 r { frame.top + iconOffsetV, frame.left + iconOffsetH, frame.top + iconOffsetV + iconHeight,
         frame.left + iconOffsetH + iconWidth };
     Rect port;
@@ -151,6 +191,8 @@ bool CIButton::HitsIcon(Point portPoint)
     Rect r = IconPortRect();
     if (!PtInRect(portPoint, &r))
         return false;
+    if (itsIconRef)
+        return PtInIconRef(&portPoint, &r, kAlignNone, kIconServicesNormalUsageFlag, itsIconRef);
     if (hitByRegion && itsIcon) {
         RgnHandle mask = NewRgn();
         itsIcon->GetRegion(mask);
@@ -231,6 +273,17 @@ void CIButton::DrawState(uint8_t state)
         return;
     SetPreparedView();
     drawnState = state;
+    if (itsIconRef) {
+        IconTransformType transform = IconTransformType(iconLabel << 8);
+        if (state == kStateSelected)
+            transform = IconTransformType(transform | kTransformSelected);
+        else if (state == kStateInactive)
+            transform = IconTransformType(transform | kTransformDisabled);
+        Rect r = IconPortRect();
+        EraseRect(&r);
+        PlotIconRef(&r, kAlignNone, transform, kIconServicesNormalUsageFlag, itsIconRef);
+        return;
+    }
     if (!itsIcon)
         return;
     // The button's states are the icon's: normal, selected, ghosted, with the disabled bit.
@@ -342,7 +395,9 @@ void CIButton::HandleClickEvent(MouseInfo* info)
 void CIButton::MakeDragOutline(RgnHandle region)
 {
     Rect r = IconPortRect();
-    if (hitByRegion && itsIcon) {
+    if (itsIconRef) {
+        IconRefToRgn(region, &r, kAlignNone, kIconServicesNormalUsageFlag, itsIconRef);
+    } else if (hitByRegion && itsIcon) {
         itsIcon->GetRegion(region);
         OffsetRgn(region, r.left, r.top);
     } else {
@@ -353,7 +408,9 @@ void CIButton::MakeDragOutline(RgnHandle region)
         GDHandle device = nullptr;
         GetGWorld(&port, &device);
         SetGWorld(world, nullptr);
-        if (itsIcon)
+        if (itsIconRef)
+            PlotIconRef(&r, kAlignNone, kTransformSelected, kIconServicesNormalUsageFlag, itsIconRef);
+        else if (itsIcon)
             itsIcon->Draw(r.left, r.top, kIconSelected, iconLabel);
         SetGWorld(port, device);
     }

@@ -6,10 +6,12 @@
 // to its dependents.
 //
 // The icon is a colour icon shared through the icon cache by resource ID (drawn with its
-// selected, ghosted and disabled looks, its label colour and its shadow); its mask decides hits
-// when the button hits by region.
+// selected, ghosted and disabled looks, its label colour and its shadow; its mask decides hits
+// when the button hits by region), or a registered icon reference plotted in the frame (its
+// shape decides hits).
 #pragma once
 
+#include "platform/icons/iconrefs.h"
 #include "views/ColourIcon.h"
 #include "views/Pane.h"
 
@@ -42,13 +44,20 @@ public:
     // A button 2 pixels wider and higher than its icon, at (h - 1, v - 1).
     void InitWithIcon(CView* enclosure, CBureaucrat* supervisor, short h, short v, uint8_t hSizing,
         uint8_t vSizing, short iconID, bool makeActive);
+    // A button of its present size (32 by 32 when it has none) at (h, v) showing the icon
+    // reference (acquired; a failure raises).
+    void InitWithIconRef(CView* enclosure, CBureaucrat* supervisor, short h, short v, uint8_t hSizing,
+        uint8_t vSizing, IconRef iconRef, bool makeActive);
 
     // Releases the icon to the cache and takes the cached one for the IDs, centred.
     void SetIcon(short iconID, short selectedIconID);
+    // Releases the icon and the icon reference and takes the reference (acquired).
+    void SetIconRef(IconRef iconRef);
     void SetToggleState(bool on);
     // Stretches the icon (which must exist) to the rectangle, centred again.
     void ScaleIcon(const Rect& r);
     CEIcon* GetIcon() const { return itsIcon; }
+    IconRef GetIconRef() const { return itsIconRef; }
 
     // ---- Overrides
     bool ContainsWindowPoint(Point where) override;
@@ -99,9 +108,12 @@ protected:
     Rect IconPortRect();
     bool HitsIcon(Point portPoint);
     void InitDefaults();
+    void InitAsButton(bool makeActive);
     void CentreIcon();
+    void ReleaseIcons();
 
     CEIcon* itsIcon = nullptr;
+    IconRef itsIconRef = nullptr;
     uint8_t drawnState = 255;
     short iconOffsetV = 0;
     short iconOffsetH = 0;

@@ -3,6 +3,10 @@
 #include "views/IconButton.h"
 #include "views_fixture.h"
 
+#include "platform/memory/memory.h"
+
+#include <cstring>
+
 namespace vtest {
 namespace {
 
@@ -13,6 +17,24 @@ std::vector<uint8_t> CornerlessIcon()
         bool cornerRow = row < 4 || row >= 28, cornerCol = col < 4 || col >= 28;
         return !(cornerRow && cornerCol);
     });
+}
+
+// An icon suite of one "ICN#" family whose mask leaves out the 4 by 4 corner squares.
+IconSuiteRef CornerlessSuite()
+{
+    std::vector<uint8_t> bytes(256, 0xFF);
+    for (int row = 0; row < 4; ++row) {
+        bytes[128 + row * 4] = 0x0F;
+        bytes[128 + row * 4 + 3] = 0xF0;
+        bytes[128 + (31 - row) * 4] = 0x0F;
+        bytes[128 + (31 - row) * 4 + 3] = 0xF0;
+    }
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    IconSuiteRef suite = nullptr;
+    NewIconSuite(&suite);
+    AddIconToSuite(h, suite, FourCC("ICN#"));
+    return suite;
 }
 
 class Recorder : public CCollaborator {
@@ -175,6 +197,30 @@ TEST_F(IconButtons, ButtonsShareTheCachedIconAndGiveItBack)
     // A missing icon leaves the button without one.
     button->SetIcon(701, 701);
     EXPECT_EQ(button->GetIcon(), nullptr);
+}
+
+TEST_F(IconButtons, AnIconReferenceButtonHitsByTheIconsShapeAndHoldsItsReference)
+{
+    IconRef ref = nullptr;
+    ASSERT_EQ(RegisterIconRefFromIconSuite(FourCC("zTst"), FourCC("APPL"), CornerlessSuite(), &ref), noErr);
+    delete button;
+    button = new CIButton;
+    button->InitWithIconRef(window, window, 19, 19, sizFIXEDLEFT, sizFIXEDTOP, ref, true);
+    button->command = 10;
+    UInt16 owners = 0;
+    GetIconRefOwners(ref, &owners);
+    EXPECT_EQ(owners, 3); // the registration, ours and the button's
+    button->DrawCurrentState(); // plotted through the reference
+    EXPECT_EQ(button->GetDrawnState(), 0);
+    Hold(1, 0, 20, 20); // a transparent corner
+    EXPECT_TRUE(target->commands.empty());
+    Hold(1);
+    EXPECT_EQ(target->commands, std::vector<long> { 10 });
+    button->SetIcon(700, 700); // the reference goes back
+    GetIconRefOwners(ref, &owners);
+    EXPECT_EQ(owners, 2);
+    UnregisterIconRef(FourCC("zTst"), FourCC("APPL"));
+    ReleaseIconRef(ref);
 }
 
 } // namespace
