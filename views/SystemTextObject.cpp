@@ -529,6 +529,7 @@ void TXNDeleteObject(TXNObject o)
     if (!o)
         return;
     WipeSecrets(o);
+    o->inst->hooks.postUpdate = nullptr; // what is confirmed as the object goes is no one's edit
     {
         Focus focus(*o);
         SteDispose(o->inst);
