@@ -31,9 +31,12 @@ inline void PutColourTable(qb::ByteWriter& w, std::initializer_list<std::array<u
             w.u16(v);
 }
 
-// A width x height "cicn" of 2-bit pixels (width a multiple of 4, at most 16) whose colour table
-// maps 0 white, 1 red, 2 blue (3 missing). `mask` and `bits` hold `height` one-bit rows of
-// 2 bytes each, `pixels` `height` rows of width / 4 bytes.
+// The bytes a row of a one-bit image `width` pixels wide takes (whole 16-bit words).
+constexpr int BitRowBytes(int width) { return (width + 15) / 16 * 2; }
+
+// A width x height "cicn" of 2-bit pixels (width a multiple of 4) whose colour table maps
+// 0 white, 1 red, 2 blue (3 missing). `mask` and `bits` hold `height` one-bit rows of
+// BitRowBytes(width) bytes, `pixels` `height` rows of width / 4 bytes.
 inline std::vector<uint8_t> ColourIconBytes(int16_t width, int16_t height, const std::vector<uint8_t>& mask,
     const std::vector<uint8_t>& bits, const std::vector<uint8_t>& pixels)
 {
@@ -63,10 +66,10 @@ inline std::vector<uint8_t> ColourIconBytes(int16_t width, int16_t height, const
     w.u32(0);
     // Mask and one-bit image headers, the data handle, then their rows.
     w.u32(0);
-    w.u16(2);
+    w.u16(uint16_t(BitRowBytes(width)));
     bounds();
     w.u32(0);
-    w.u16(2);
+    w.u16(uint16_t(BitRowBytes(width)));
     bounds();
     w.u32(0);
     w.bytes(mask.data(), mask.size());

@@ -1,8 +1,8 @@
 // Colour icons: sharing by reference count, masks with an empty border, the drawn states
 // (normal, selected with and without a selected image, disabled in one bit through an
 // offscreen), linked icons, shadows and scaling.
+#include "platform/base/byteio.h"
 #include "platform/quickdraw/qdhooks.h"
-#include "support/colour_icon_bytes.h"
 #include "views/ColourIcon.h"
 #include "views/OffScreen.h"
 #include "views_fixture.h"
@@ -10,19 +10,11 @@
 namespace vtest {
 namespace {
 
-// A 16 x 16 "cicn" with 2-bit pixels all of one table entry (1 red, 2 blue); its mask leaves a
-// one-pixel empty border; its one-bit image is all set.
+// A 16 x 16 "cicn" of one table entry (1 red, 2 blue); its mask leaves a one-pixel empty border.
 std::vector<uint8_t> MakeCIcon(uint8_t entry)
 {
-    std::vector<uint8_t> mask;
-    for (int y = 0; y < 16; ++y) { // columns and rows 1-14
-        bool inside = y >= 1 && y <= 14;
-        mask.push_back(inside ? 0x7F : 0);
-        mask.push_back(inside ? 0xFE : 0);
-    }
-    uint8_t byte = uint8_t(entry << 6 | entry << 4 | entry << 2 | entry);
-    return qb::test::ColourIconBytes(16, 16, mask, qb::test::RepeatRows(16, { 0xFF, 0xFF }),
-        qb::test::RepeatRows(16, { byte, byte, byte, byte }));
+    return MakeColourIcon(
+        16, entry, [](int row, int col) { return row >= 1 && row <= 14 && col >= 1 && col <= 14; });
 }
 
 constexpr short kRedIcon = 900, kBlueIcon = 901, kOtherIcon = 902;

@@ -5,6 +5,7 @@
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/resources/resources.h"
+#include "support/colour_icon_bytes.h"
 #include "views/ViewLayer.h"
 
 #include <algorithm>
@@ -141,6 +142,19 @@ uint32_t ViewsTest::PixelAt(CWindow* w, short h, short v)
 }
 
 TestDirector* ViewsTest::NewDirector(const std::string& name) { return new TestDirector(app, name); }
+
+std::vector<uint8_t> MakeColourIcon(int size, uint8_t entry, const std::function<bool(int, int)>& inMask)
+{
+    const int bitRowBytes = qb::test::BitRowBytes(size);
+    std::vector<uint8_t> mask(size_t(bitRowBytes * size), 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (inMask(y, x))
+                mask[size_t(y * bitRowBytes + x / 8)] |= uint8_t(0x80 >> (x % 8));
+    uint8_t byte = uint8_t(entry << 6 | entry << 4 | entry << 2 | entry);
+    return qb::test::ColourIconBytes(int16_t(size), int16_t(size), mask,
+        std::vector<uint8_t>(mask.size(), 0xFF), std::vector<uint8_t>(size_t(size / 4 * size), byte));
+}
 
 TestResources::TestResources()
 {
