@@ -50,7 +50,11 @@ CClipboard::CClipboard(bool withWindow)
     SetUpClipboard(0, withWindow);
 }
 
-CClipboard::~CClipboard() = default;
+CClipboard::~CClipboard()
+{
+    if (gScrapDirector == this)
+        gScrapDirector = nullptr; // nobody may reach a clipboard that is gone
+}
 
 void CClipboard::InitClipboard(long ignored, bool withWindow) { SetUpClipboard(ignored, withWindow); }
 
@@ -190,11 +194,13 @@ void CClipboard::ShowContents()
     if (!shown)
         return;
     if (itsContentPane) {
-        itsContentPane->InvalidateFrame();
-        delete itsContentPane;
+        // The scroll pane lets go of the old pane before it is deleted.
+        CPanorama* old = itsContentPane;
         itsContentPane = nullptr;
+        old->InvalidateFrame();
         if (itsScrollPane)
             itsScrollPane->AttachPanorama(nullptr);
+        delete old;
     }
     Handle data = nullptr;
     ResType type = FourCC("PICT");

@@ -1,12 +1,14 @@
 // The clipboard director: flavors, the scrap state across suspend and resume (changes by
 // another application seen whatever the number of flavors), the clipboard window showing a
-// picture and text, and scripts getting and setting the clipboard.
+// picture and text, scripts getting and setting the clipboard, and the director the view layer
+// makes at start-up, reached by the Show Clipboard command and as the application's "pcli".
 #include "framework/AppleEvent.h"
 #include "platform/appleevents/aedesc.h"
 #include "platform/appleevents/aeevents.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
 #include "platform/scrap/headless_clipboard.h"
+#include "support/script_events.h"
 #include "views/Clipboard.h"
 #include "views/Picture.h"
 #include "views/ScrollPane.h"
@@ -313,6 +315,123 @@ TEST_F(Clipboard, ScriptsSetTheClipboardOnlyWhenEveryItemFits)
     AEDisposeDesc(&odd);
     EXPECT_EQ(Script(kAESetData, &list, keyAEData, &result), errAECoercionFail);
     EXPECT_EQ(Text(), "new text");
+}
+
+// The clipboard director of the application's start-up.
+class ClipboardAtStartUp : public ViewsTest {
+protected:
+    ClipboardAtStartUp() { keepClipboard = true; }
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        qb::scrap::ResetForTesting();
+    }
+    void TearDown() override
+    {
+        qb::scrap::ResetForTesting();
+        ViewsTest::TearDown();
+    }
+    static std::string Text()
+    {
+        Handle h = nullptr;
+        if (!gScrapDirector->GetDataHandle(FourCC("TEXT"), &h))
+            return "<none>";
+        std::string s(*h, *h + GetHandleSize(h));
+        DisposeHandle(h);
+        return s;
+    }
+    // "get the clipboard", with the requested type when it is not 0.
+    static qbtest::ScriptReply GetClipboard(DescType requested = 0)
+    {
+        AEDesc target = qbtest::PropertySpecifier(FourCC("pcli"), qbtest::NullDesc());
+        AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAEGetData, &target);
+        if (requested)
+            qbtest::PutParam(&e, keyAERequestedType, qbtest::CodeDesc(typeType, requested));
+        return qbtest::SendScript(&e);
+    }
+    static OSErr SetClipboard(AEDesc value)
+    {
+        AEDesc target = qbtest::PropertySpecifier(FourCC("pcli"), qbtest::NullDesc());
+        AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAESetData, &target);
+        qbtest::PutParam(&e, keyAEData, value);
+        qbtest::ScriptReply r = qbtest::SendScript(&e);
+        AEDisposeDesc(&r.result);
+        return r.error;
+    }
+};
+
+TEST_F(ClipboardAtStartUp, TheShowCommandShowsItsWindowAndClosingOnlyHidesIt)
+{
+    CClipboard* clip = gScrapDirector;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetSupervisor(), app);
+    CWindow* w = clip->GetWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(clip->IsShown());
+    EXPECT_FALSE(IsWindowVisible(w->GetMacWindow()));
+    Str255 title;
+    w->GetTitle(title);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Clipboard");
+    ASSERT_NE(clip->GetScrollPane(), nullptr);
+    Rect32 windowFrame, scrollFrame;
+    w->GetFrameRect(windowFrame);
+    clip->GetScrollPane()->GetFrameRect(scrollFrame);
+    EXPECT_EQ(scrollFrame.right - scrollFrame.left, windowFrame.right - windowFrame.left);
+    EXPECT_EQ(scrollFrame.bottom - scrollFrame.top, windowFrame.bottom - windowFrame.top);
+
+    app->HandleCommand(cmdShowClipboard);
+    EXPECT_TRUE(clip->IsShown());
+    EXPECT_TRUE(IsWindowVisible(w->GetMacWindow()));
+    Rect shownAt = Content(w);
+    w->Close(); // its close box
+    EXPECT_FALSE(clip->IsShown());
+    EXPECT_FALSE(IsWindowVisible(w->GetMacWindow()));
+    EXPECT_EQ(gScrapDirector, clip);
+    app->HandleCommand(cmdShowClipboard);
+    EXPECT_TRUE(IsWindowVisible(w->GetMacWindow()));
+    Rect again = Content(w);
+    EXPECT_EQ(again.left, shownAt.left);
+    EXPECT_EQ(again.top, shownAt.top);
+}
+
+TEST_F(ClipboardAtStartUp, ScriptsGetAndSetTheClipboardAsTheApplicationsProperty)
+{
+    AEDesc list;
+    AECreateList(nullptr, 0, false, &list);
+    AEDesc text = qbtest::TextDesc("from a script");
+    AEPutDesc(&list, 0, &text);
+    AEDisposeDesc(&text);
+    ASSERT_EQ(SetClipboard(list), noErr);
+    EXPECT_EQ(Text(), "from a script");
+    // A single value is a list of one.
+    ASSERT_EQ(SetClipboard(qbtest::TextDesc("single")), noErr);
+    EXPECT_EQ(Text(), "single");
+
+    qbtest::ScriptReply r = GetClipboard();
+    ASSERT_EQ(r.error, noErr);
+    ASSERT_EQ(r.result.descriptorType, typeAEList);
+    long count = 0;
+    AECountItems(&r.result, &count);
+    ASSERT_EQ(count, 1);
+    AEDesc item;
+    AEKeyword key;
+    AEGetNthDesc(&r.result, 1, typeWildCard, &key, &item);
+    EXPECT_EQ(item.descriptorType, FourCC("TEXT"));
+    EXPECT_EQ(qbtest::DescText(&item), "single");
+    AEDisposeDesc(&item);
+    AEDisposeDesc(&r.result);
+
+    r = GetClipboard(FourCC("PICT"));
+    EXPECT_EQ(r.error, errAECantSupplyType);
+    AEDisposeDesc(&r.result);
+    // The clipboard has no elements.
+    AEDesc element
+        = qbtest::Specifier(FourCC("cobj"), qbtest::PropertySpecifier(FourCC("pcli"), qbtest::NullDesc()),
+            formAbsolutePosition, qbtest::LongDesc(1));
+    AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAEGetData, &element);
+    r = qbtest::SendScript(&e);
+    EXPECT_EQ(r.error, errAENotAnElement);
+    AEDisposeDesc(&r.result);
 }
 
 } // namespace
