@@ -262,13 +262,16 @@ void CClipboard::SuspendDirectors()
 
 void CClipboard::ResumeDirectors()
 {
+    // The window comes back first: contents shown while it is still parked would not be
+    // drawn (a hidden window invalidates nothing), and it would come back with the old ones.
+    if (shown && itsWindow)
+        itsWindow->RestoreHiddenPosition();
     if (CompareScrapState() == kScrapChangedOutside && shown) {
         ImportScrap();
         NoteScrapState();
         ShowContents();
     }
     if (shown && itsWindow) {
-        itsWindow->RestoreHiddenPosition();
         if (itsActive) {
             itsWindow->MakeActive();
             BecomeTarget(true);

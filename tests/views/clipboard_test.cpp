@@ -28,7 +28,13 @@ public:
     {
         DisposeHandle(data);
     }
+    void DrawIfVisible(const Rect* area) override
+    {
+        Point middle { 50, 50 };
+        drawnInside = drawnInside || PtInRect(middle, area);
+    }
     std::string text;
+    bool drawnInside = false;
 };
 
 class TestClipboard : public CClipboard {
@@ -209,6 +215,8 @@ TEST_F(Clipboard, SuspendExportsOnceAndResumeImportsWhileShown)
     auto* shown = dynamic_cast<TextShown*>(clip->GetContentPane());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text, "theirs");
+    RunSteps(3);
+    EXPECT_TRUE(shown->drawnInside); // the window back in place shows the new contents
     // Not shown: resuming imports nothing.
     clip->CloseWindow(clip->GetWindow());
     clip->SuspendDirectors();
