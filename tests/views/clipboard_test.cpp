@@ -402,6 +402,19 @@ TEST_F(ClipboardAtStartUp, TheShowCommandShowsItsWindowAndClosingOnlyHidesIt)
     EXPECT_EQ(again.top, shownAt.top);
 }
 
+TEST_F(ClipboardAtStartUp, QuittingHidesTheClipboardAndClosesTheWindowsBehindIt)
+{
+    TestDirector* document = NewDirector("document");
+    document->OpenWindow(R(100, 100, 400, 300));
+    RunSteps(2);
+    app->HandleCommand(cmdShowClipboard);
+    RunSteps(2);
+    ASSERT_EQ(gDesktop->GetTopWindow(), gScrapDirector->GetWindow());
+    EXPECT_TRUE(app->RequestQuit());
+    EXPECT_EQ(gDeletedDirectors, std::vector<std::string> { "document" });
+    EXPECT_FALSE(gScrapDirector->IsShown());
+}
+
 TEST_F(ClipboardAtStartUp, ScriptsGetAndSetTheClipboardAsTheApplicationsProperty)
 {
     AEDesc list;
