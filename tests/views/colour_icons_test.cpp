@@ -184,9 +184,14 @@ TEST_F(ColourIcons, SelectedStatesUseTheImageOrATint)
     uint32_t d = PixelAt(window, 147, 27);
     EXPECT_EQ(d >> 16, 0xFFu);
     EXPECT_GT(d & 0xFF, 0u);
+    // Ghosted: blended part of the way toward the background pattern's light base colour.
+    tinted.Draw(180, 20, kIconGhosted, 0);
+    uint32_t g = PixelAt(window, 187, 27);
+    EXPECT_GT((g >> 8) & 0xFF, 0x20u);
+    EXPECT_LT((g >> 8) & 0xFF, 0xC0u);
 }
 
-TEST_F(ColourIcons, DisabledInOneBitIsGrayedThroughAnOffscreen)
+TEST_F(ColourIcons, InOneBitDisabledIsGrayedAndSelectedInvertedThroughAnOffscreen)
 {
     UseWorld();
     qb::qd::SetReportedDepthForTesting(1);
@@ -201,6 +206,10 @@ TEST_F(ColourIcons, DisabledInOneBitIsGrayedThroughAnOffscreen)
     // The mask's own edge is not grayed.
     EXPECT_EQ(WorldPixel(10, 15), 0x000000u);
     EXPECT_EQ(WorldPixel(9, 15), 0xFFFFFFu);
+    // Selected without a selected image: the inset mask is inverted, the edge stays.
+    icon.Draw(40, 10, kIconSelected, 0);
+    EXPECT_EQ(WorldPixel(45, 15), 0xFFFFFFu);
+    EXPECT_EQ(WorldPixel(40, 15), 0x000000u);
     EXPECT_EQ(qd.thePort, world);
 }
 
