@@ -391,15 +391,21 @@ TEST_F(ClipboardAtStartUp, TheShowCommandShowsItsWindowAndClosingOnlyHidesIt)
     EXPECT_TRUE(clip->IsShown());
     EXPECT_TRUE(IsWindowVisible(w->GetMacWindow()));
     Rect shownAt = Content(w);
-    w->Close(); // its close box
-    EXPECT_FALSE(clip->IsShown());
-    EXPECT_FALSE(IsWindowVisible(w->GetMacWindow()));
-    EXPECT_EQ(gScrapDirector, clip);
-    app->HandleCommand(cmdShowClipboard);
-    EXPECT_TRUE(IsWindowVisible(w->GetMacWindow()));
-    Rect again = Content(w);
-    EXPECT_EQ(again.left, shownAt.left);
-    EXPECT_EQ(again.top, shownAt.top);
+    // The Close command and the close box only hide it; it comes back at the same place.
+    for (bool closeBox : { false, true }) {
+        if (closeBox)
+            w->Close();
+        else
+            clip->HandleCommand(cmdClose);
+        EXPECT_FALSE(clip->IsShown()) << closeBox;
+        EXPECT_FALSE(IsWindowVisible(w->GetMacWindow())) << closeBox;
+        EXPECT_EQ(gScrapDirector, clip);
+        app->HandleCommand(cmdShowClipboard);
+        EXPECT_TRUE(IsWindowVisible(w->GetMacWindow())) << closeBox;
+        Rect again = Content(w);
+        EXPECT_EQ(again.left, shownAt.left) << closeBox;
+        EXPECT_EQ(again.top, shownAt.top) << closeBox;
+    }
 }
 
 TEST_F(ClipboardAtStartUp, QuittingHidesTheClipboardAndClosesTheWindowsBehindIt)
