@@ -245,6 +245,13 @@ TEST_F(ColourIcons, LinkedIconsDrawAndJoinTheRegion)
     icon.Draw(20, 100, kIconSelected, 0);
     EXPECT_LT(PixelAt(window, 27, 107) >> 16, 0xFFu); // tinted
     EXPECT_EQ(PixelAt(window, 47, 107), 0x0000FFu); // the linked one drawn normal
+    // Through an offscreen, which must hold the linked icon too.
+    UseWorld();
+    icon.Draw(10, 10, kIconNormal, 0);
+    EXPECT_EQ(WorldPixel(12, 12), 0xFF0000u);
+    EXPECT_EQ(WorldPixel(32, 12), 0x0000FFu);
+    EXPECT_EQ(WorldPixel(28, 12), 0xFFFFFFu); // between the two
+    EXPECT_EQ(qd.thePort, world);
 }
 
 TEST_F(ColourIcons, ShadowRingAndScaling)
