@@ -225,6 +225,25 @@ TEST_F(Clipboard, SuspendExportsOnceAndResumeImportsWhileShown)
     EXPECT_EQ(clip->imports, 1);
 }
 
+TEST_F(Clipboard, AnActiveClipboardIsActiveAgainAfterResuming)
+{
+    clip->ShowClipboard();
+    RunSteps(3);
+    ASSERT_TRUE(clip->itsActive);
+    CWindow* w = clip->GetWindow();
+    Rect before = Content(w);
+    clip->SuspendDirectors();
+    EXPECT_FALSE(w->IsReallyActive());
+    EXPECT_TRUE(clip->itsActive); // kept, so that resuming knows
+    gTarget = app;
+    clip->ResumeDirectors();
+    EXPECT_TRUE(w->IsReallyActive());
+    EXPECT_EQ(gTarget, clip);
+    Rect after = Content(w);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+}
+
 TEST_F(Clipboard, WindowShowsAPictureOrTextAndClosingOnlyHidesIt)
 {
     PicHandle pic = RedPicture();
