@@ -219,6 +219,10 @@ TEST_F(ColourIcons, OffTheVisibleRegionNothingIsDrawnNorAnyOffscreenTaken)
     CEIcon icon(kRedIcon, kRedIcon);
     icon.Draw(-500, -500, kIconNormal, 0);
     icon.Draw(400, 10, kIconSelected, 0);
+    HidePen(); // a hidden pen draws nothing either
+    icon.Draw(10, 10, kIconNormal, 0);
+    ShowPen();
+    EXPECT_EQ(WorldPixel(12, 12), 0xFFFFFFu);
     EXPECT_EQ(COffScr::CachedCount(), 0);
     icon.Draw(10, 10, kIconNormal, 0);
     EXPECT_EQ(COffScr::CachedCount(), 1);
