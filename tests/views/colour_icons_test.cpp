@@ -1,7 +1,6 @@
 // Colour icons: sharing by reference count, masks with an empty border, the drawn states
 // (normal, selected with and without a selected image, disabled in one bit through an
 // offscreen), linked icons, shadows and scaling.
-#include "platform/base/byteio.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "views/ColourIcon.h"
 #include "views/OffScreen.h"
