@@ -9,6 +9,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
 #include "views/Desktop.h"
+#include "views/DialogLibrary.h"
 #include "views/Pane.h"
 #include "views/Window.h"
 
@@ -217,6 +218,12 @@ void InstallViewLayer()
     v.update = Update;
     v.activate = Activate;
     v.deactivate = Deactivate;
+    v.classicAlert = ClassicAlert;
+    v.standardAlert = [](short kind, short message, short explanation, short defaultTitle, short cancelTitle,
+                          short otherTitle, short defaultButton, short cancelButton) {
+        return StandardAlert(kind, nullptr, message, explanation, defaultTitle, cancelTitle, otherTitle,
+            defaultButton, cancelButton);
+    };
     SetViewServices(v);
     InstallDocumentServices();
 
