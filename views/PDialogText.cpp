@@ -10,6 +10,7 @@
 #include "platform/process/bundles.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
+#include "platform/scrap/scrap.h"
 #include "platform/sound/sound.h"
 #include "platform/text/case.h"
 #include "platform/text/numbers.h"
@@ -74,6 +75,30 @@ std::string Trimmed(const std::string& s)
         return {};
     size_t e = s.find_last_not_of(" \t\r");
     return s.substr(b, e - b + 1);
+}
+
+// The clipboard's "TEXT": through the clipboard director when there is one, else the scrap.
+std::string ClipboardText()
+{
+    std::string text;
+    if (gScrapDirector) {
+        Handle h = nullptr;
+        if (gScrapDirector->GetDataHandle(FourCC("TEXT"), &h) && h) {
+            text.assign(*h, size_t(GetHandleSize(h)));
+            DisposeHandle(h);
+        }
+        return text;
+    }
+    ScrapRef scrap = nullptr;
+    Size size = 0;
+    if (GetCurrentScrap(&scrap) != noErr || GetScrapFlavorSize(scrap, FourCC("TEXT"), &size) != noErr
+        || size <= 0)
+        return text;
+    text.resize(size_t(size));
+    if (GetScrapFlavorData(scrap, FourCC("TEXT"), &size, text.data()) != noErr)
+        return {};
+    text.resize(size_t(size));
+    return text;
 }
 
 } // namespace
@@ -365,14 +390,10 @@ void CPCmdKeyText::DoClipboardCommand(long command)
         CPDialogText::DoClipboardCommand(command);
         return;
     }
-    Handle text = nullptr;
-    if (!gScrapDirector || !gScrapDirector->GetDataHandle(FourCC("TEXT"), &text) || !text)
-        return;
+    std::string text = ClipboardText();
     // One character or more: the first one, when it may be a command key.
-    char c = GetHandleSize(text) >= 1 ? **text : 0;
-    bool accepted = GetHandleSize(text) >= 1 && AcceptKeyChar(c, 0);
-    DisposeHandle(text);
-    if (accepted)
+    char c = text.empty() ? 0 : text[0];
+    if (!text.empty() && AcceptKeyChar(c, 0))
         SetCharacter(c);
 }
 
@@ -427,8 +448,10 @@ void CPURLText::HandleClickEvent(MouseInfo* info)
     static const RGBColor normal { 0x0000, 0x0000, 0xCCCC }, pressed { 0xAAAA, 0x2222, 0xAAAA };
     if (CWindow* window = GetWindow())
         window->SetPreparedView();
-    SetDefaultCursor(info->where, nullptr);
-    bool inside = ContainsWindowPoint(info->where);
+    Point where;
+    FrameToWindowPoint16(Point32 { info->where.v, info->where.h }, where);
+    SetDefaultCursor(where, nullptr);
+    bool inside = ContainsWindowPoint(where);
     auto show = [this](const RGBColor& colour) {
         SetSelection(0, GetTextLength(), false);
         SetTextColor(colour);
@@ -437,7 +460,6 @@ void CPURLText::HandleClickEvent(MouseInfo* info)
     };
     if (inside)
         show(pressed);
-    Point where = info->where;
     while (TrackMouseOnce(where, 3600)) {
         if (CWindow* window = GetWindow())
             window->SetPreparedView();
@@ -458,6 +480,11 @@ void CPURLText::HandleClickEvent(MouseInfo* info)
     }
     Str255 hint;
     SetPString(hint, "mailto");
+    ICInstance config = nullptr;
+    if (ICStart(&config, gApplicationSignature) != noErr || !config)
+        return; // no Internet Config: nothing opens
     long start = 0, end = long(address.size());
-    RaiseOnOSErr(OSErr(ICLaunchURL(nullptr, hint, address.data(), end, &start, &end)));
+    OSStatus error = ICLaunchURL(config, hint, address.data(), end, &start, &end);
+    ICStop(config);
+    RaiseOnOSErr(OSErr(error));
 }
