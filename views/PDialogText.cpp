@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "framework/Utilities.h"
 #include "platform/backend/keycodes.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/fonts/script.h"
@@ -21,6 +22,7 @@
 #include "views/DrawingHelpers.h"
 #include "views/DrawingUtilities.h"
 #include "views/MouseTracking.h"
+#include "views/TextUtilities.h"
 #include "views/Window.h"
 
 #include <cctype>
@@ -315,6 +317,19 @@ bool CPDialogText::CheckEntry()
     ParamText(p0, name, low, high);
     ShowValidationAlert(number ? kEntryOutOfRange : kEntryNotANumber);
     return false;
+}
+
+void CPDialogText::ShowValidationAlert(short index)
+{
+    SelectAll(true);
+    Str255 message, expanded, p0, p1, p2, p3;
+    GetIndString(message, kValidationStrings, index);
+    ExpandParamText(message, expanded);
+    GetParamText(p0, p1, p2, p3);
+    ParamText(expanded, p1, p2, p3);
+    CentreResourceRect(FourCC("ALRT"), kValidationAlertID);
+    InitCursor();
+    Alert(kValidationAlertID, nullptr);
 }
 
 // ---- CPCmdKeyText ----

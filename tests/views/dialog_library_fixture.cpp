@@ -2,6 +2,9 @@
 
 #include "platform/base/byteio.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace vtest {
 
 namespace {
@@ -31,14 +34,18 @@ void DialogLibraryTest::SetUp()
             step();
             return;
         }
-        ++unscriptedWaits;
+        // A loop that does not end by Escape would hang the test: it stops the run instead.
+        if (++unscriptedWaits > 50) {
+            std::fprintf(stderr, "a modal loop waited without an answer\n");
+            std::abort();
+        }
         PressEscape();
     };
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind) {
         Str255 p0, p1, p2, p3;
         GetParamText(p0, p1, p2, p3);
         alerts.push_back(qb::dialogs::DialogText(dialog));
-        return DialogItemIndex(1);
+        return answer;
     });
 }
 

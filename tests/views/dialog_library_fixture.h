@@ -87,6 +87,7 @@ protected:
     void Then(std::function<void()> step) { steps.push_back(std::move(step)); }
     // The message texts (first parameter and the alert's own text) of the alerts shown.
     std::vector<std::string> alerts;
+    DialogItemIndex answer = 1; // what modal alerts and dialogs are answered with
 
     std::deque<std::function<void()>> steps;
     std::unique_ptr<TestResources> resources;
