@@ -23,6 +23,21 @@ void PutPString(std::vector<uint8_t>& out, const std::string& s)
 
 } // namespace
 
+std::vector<uint8_t> DLOGBytes(const Rect& bounds, short procID, short itemsID, const std::string& title)
+{
+    std::vector<uint8_t> dlog;
+    for (int v : { bounds.top, bounds.left, bounds.bottom, bounds.right })
+        PutS16(dlog, v);
+    PutS16(dlog, procID);
+    dlog.insert(dlog.end(), { 0, 0, 1, 0 }); // invisible, close box
+    dlog.insert(dlog.end(), { 0, 0, 0, 0 }); // reference constant
+    PutS16(dlog, itemsID);
+    PutPString(dlog, title);
+    if (dlog.size() & 1)
+        dlog.push_back(0);
+    return dlog;
+}
+
 void DialogLibraryTest::SetUp()
 {
     ViewsTest::SetUp();
@@ -60,17 +75,7 @@ void DialogLibraryTest::TearDown()
 void DialogLibraryTest::AddDialog(short id, const Rect& bounds, short procID,
     const std::vector<qb::dialogs::DITLItem>& items, const std::string& title)
 {
-    std::vector<uint8_t> dlog;
-    for (int v : { bounds.top, bounds.left, bounds.bottom, bounds.right })
-        PutS16(dlog, v);
-    PutS16(dlog, procID);
-    dlog.insert(dlog.end(), { 0, 0, 1, 0 }); // invisible, close box
-    dlog.insert(dlog.end(), { 0, 0, 0, 0 }); // reference constant
-    PutS16(dlog, id);
-    PutPString(dlog, title);
-    if (dlog.size() & 1)
-        dlog.push_back(0);
-    resources->Add(FourCC("DLOG"), id, dlog);
+    resources->Add(FourCC("DLOG"), id, DLOGBytes(bounds, procID, id, title));
     AddItems(id, items);
 }
 

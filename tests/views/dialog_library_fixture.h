@@ -34,6 +34,9 @@ inline qb::dialogs::DITLItem Button(const Rect& r, const std::string& title)
     return Item(kButtonDialogItem, r, title);
 }
 
+// The bytes of a "DLOG" (invisible, with a close box) naming the item list `itemsID`.
+std::vector<uint8_t> DLOGBytes(const Rect& bounds, short procID, short itemsID, const std::string& title);
+
 inline std::string TextOf(CGeneralText* t)
 {
     Handle h = t->CopyTextRange(0, t->GetTextLength());
