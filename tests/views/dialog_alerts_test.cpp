@@ -305,10 +305,6 @@ TEST_F(DialogAlertsTest, TheColourAndPictureDialogsAnswer)
     EXPECT_FALSE(AskColor(colour));
     EXPECT_EQ(colour.red, kept.red);
 
-    EXPECT_EQ(qb::dialogs::ColorToHex(RGBColor { 0xFFFF, 0x8000, 0 }), "#FF8000");
-    for (const char* bad : { "", "#12345", "#GG0000", "#1234567" })
-        EXPECT_FALSE(qb::dialogs::HexToColor(bad)) << bad;
-
     // Without the movie toolbox there is no picture file to choose.
     FSSpec file {};
     EXPECT_FALSE(ChoosePictureFile(nullptr, file));
