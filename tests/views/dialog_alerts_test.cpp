@@ -87,6 +87,39 @@ TEST_F(DialogAlertsTest, StandardAndClassicAlertsShowTheirTextsAndAnswer)
     EXPECT_EQ(alerts.size(), 3u);
 }
 
+TEST_F(DialogAlertsTest, TheClassicAlertFilterLetsTheWindowsBehindRedraw)
+{
+    CWindow* other = NewDirector("other")->OpenWindow(R(650, 100, 900, 300));
+    auto* pane = new TestPane(other, 100, 100, 0, 0);
+    RunSteps(3);
+    std::vector<uint8_t> bytes = qb::dialogs::WriteDITL({ Button(R(120, 60, 190, 80), "OK") });
+    Handle items = NewHandle(Size(bytes.size()));
+    std::memcpy(*items, bytes.data(), bytes.size());
+    Rect bounds = R(100, 100, 300, 200);
+    DialogRef alert
+        = NewDialog(nullptr, &bounds, PStr("").s, true, dBoxProc, kFirstWindowOfClass, false, 0, items);
+    ASSERT_NE(alert, nullptr);
+
+    size_t before = pane->draws.size();
+    pane->InvalidateFrame();
+    EventRecord update {};
+    update.what = updateEvt;
+    update.message = reinterpret_cast<uintptr_t>(other->GetMacWindow());
+    DialogItemIndex item = 0;
+    EXPECT_FALSE(AlertModalFilter(alert, &update, &item));
+    EXPECT_GT(pane->draws.size(), before);
+
+    // Keys go to the standard filter only: Return presses the default item.
+    size_t drawn = pane->draws.size();
+    EventRecord key {};
+    key.what = keyDown;
+    key.message = (uintptr_t(kVK_Return) << 8) | 13;
+    EXPECT_TRUE(AlertModalFilter(alert, &key, &item));
+    EXPECT_EQ(item, 1);
+    EXPECT_EQ(pane->draws.size(), drawn);
+    DisposeDialog(alert);
+}
+
 TEST_F(DialogAlertsTest, ASheetAlertAnswersWithItsButtonsWhileOtherWindowsUpdate)
 {
     TestDirector* owner = NewDirector("parent");
