@@ -243,7 +243,14 @@ TEST_F(DialogLibraryTest, PagesAreNumberedAfterTheBaseListAndShownOneAtATime)
     dialog->SetPage(0);
     EXPECT_TRUE(dialog->GetPageRoot(0)->IsVisible());
     EXPECT_FALSE(dialog->GetPageRoot(1)->IsVisible());
+    // A field of the page that goes away hands the focus to the dialog.
+    dialog->Select();
+    RunSteps(3);
+    auto* field = Find<CPDialogText>(director, 5);
+    ASSERT_TRUE(field->BecomeTarget(true));
+    ASSERT_EQ(gTarget, field);
     dialog->SetPage(-1);
+    EXPECT_EQ(gTarget, dialog);
     EXPECT_FALSE(dialog->GetPageRoot(0)->IsVisible());
     EXPECT_FALSE(dialog->GetPageRoot(1)->IsVisible());
     dialog->ShowPage(2);
