@@ -534,8 +534,8 @@ bool ClusterPlaced(int w, int h)
 // ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
 // own first. The mask would be w x h with its top left on local point `at`; drawing keeps
-// within `within`. `drawn` gets the boxes drawn (mask coordinates).
-void DrawClusters(const qd::DirectCoverage& dc, int w, int h, Point at, const Rect& within, InkBox* drawn)
+// within the clip. `drawn` gets the boxes drawn (mask coordinates).
+void DrawClusters(const qd::DirectCoverage& dc, int w, int h, Point at, InkBox* drawn)
 {
     Scratch& scratch = TheScratch();
     const std::vector<Placed>& placed = scratch.placed;
@@ -547,7 +547,7 @@ void DrawClusters(const qd::DirectCoverage& dc, int w, int h, Point at, const Re
             const Placed& p = placed[c.begin];
             const GlyphImage& g = *p.image;
             qd::BlendDirectCoverage(dc, g.pixels, g.pitch, g.width, g.height,
-                Point { SInt16(at.v + p.y), SInt16(at.h + p.x) }, within, true);
+                Point { SInt16(at.v + p.y), SInt16(at.h + p.x) }, true);
             continue;
         }
         // (Laid out as a glyph image: zero around its rows, which are 16-byte aligned.)
@@ -583,7 +583,7 @@ void DrawClusters(const qd::DirectCoverage& dc, int w, int h, Point at, const Re
             i = stop;
         }
         qd::BlendDirectCoverage(
-            dc, local, pitch, bw, bh, Point { SInt16(at.v + b.y0), SInt16(at.h + b.x0) }, within, true);
+            dc, local, pitch, bw, bh, Point { SInt16(at.v + b.y0), SInt16(at.h + b.x0) }, true);
     }
 }
 
@@ -676,11 +676,13 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                 within.top = SInt16(std::max(top, pen.v - ascent));
                 within.bottom = SInt16(std::min(bottom, pen.v + descent));
             }
-            if (within.right > within.left && within.bottom > within.top) {
+            // Nothing is drawn outside the mask's area (the copy mode's: the cells).
+            SectRect(&within, &dc.clip, &dc.clip);
+            if (!EmptyRect(&dc.clip)) {
                 if (dc.copy)
-                    qd::FillDirect(dc, within, dc.background);
+                    qd::FillDirect(dc, dc.clip, dc.background);
                 InkBox drawn { 0, -1, 0, -1 };
-                DrawClusters(dc, w, h, Point { SInt16(top), SInt16(left) }, within, &drawn);
+                DrawClusters(dc, w, h, Point { SInt16(top), SInt16(left) }, &drawn);
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;
                     InkBox line { 0, -1, 0, -1 };
@@ -690,7 +692,6 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                     if (!line.Empty()) {
                         Rect r { SInt16(top + line.y0), SInt16(left + line.x0), SInt16(top + line.y1 + 1),
                             SInt16(left + line.x1 + 1) };
-                        SectRect(&r, &within, &r);
                         qd::FillDirect(dc, r, dc.target);
                         drawn.Add(line, w, h);
                     }

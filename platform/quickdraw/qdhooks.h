@@ -70,7 +70,7 @@ struct DirectCoverage {
     uint8_t* base = nullptr; // the pixels: row v of local coordinates at base + (v - bounds.top) * rowBytes
     int32_t rowBytes = 0;
     Rect bounds {};
-    Rect clip {}; // the drawing clip (local coordinates)
+    Rect clip {}; // the drawing clip (local coordinates); nothing is drawn outside it
     uint32_t target = 0; // what full coverage gives (opaque ARGB)
     uint32_t background = 0; // what srcCopy paints where there is no coverage
     bool copy = false;
@@ -80,11 +80,11 @@ struct DirectCoverage {
 bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out);
 
 // Blends width x height coverage bytes (rows rowBytes apart), whose pixel (0, 0) lands on local
-// point `at`, towards the target within `within` and the clip. The pixels with coverage are
-// blended; the copy mode's background is FillDirect's to paint. Damage is not reported. With
-// `padded`, each row may be read up to eight bytes past its width (they are read as zero).
+// point `at`, towards the target within the clip (which a caller may narrow). The pixels with
+// coverage are blended; the copy mode's background is FillDirect's to paint. Damage is not
+// reported. With `padded`, each row may be read up to eight bytes past its width.
 void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t rowBytes, int width,
-    int height, Point at, const Rect& within, bool padded = false);
+    int height, Point at, bool padded);
 
 // Paints `r` (local coordinates) within the clip with an opaque ARGB colour.
 void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb);

@@ -114,8 +114,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BlendWide(__m256i 
     __m256i v = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(all, c)), _mm256_mullo_epi16(tLo, c)),
         _mm256_set1_epi16(127));
-    return _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_add_epi16(v, _mm256_set1_epi16(1)), _mm256_srli_epi16(v, 8)), 8);
+    // v / 255 as v * 0x8081 >> 23: the same as BlendRGB32's shifts for every v up to 65534.
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(short(0x8081))), 7);
 }
 
 // Eight pixels blended by eight coverage bytes towards the target t8.
@@ -823,13 +823,13 @@ bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out)
 
 namespace {
 
-// r within the clip and `within`; false when nothing is left.
-inline bool CutTo(const DirectCoverage& dc, const Rect& within, int& x0, int& y0, int& x1, int& y1)
+// A box cut to the clip; false when nothing is left.
+inline bool CutTo(const DirectCoverage& dc, int& x0, int& y0, int& x1, int& y1)
 {
-    x0 = std::max({ x0, int(within.left), int(dc.clip.left) });
-    y0 = std::max({ y0, int(within.top), int(dc.clip.top) });
-    x1 = std::min({ x1, int(within.right), int(dc.clip.right) });
-    y1 = std::min({ y1, int(within.bottom), int(dc.clip.bottom) });
+    x0 = std::max(x0, int(dc.clip.left));
+    y0 = std::max(y0, int(dc.clip.top));
+    x1 = std::min(x1, int(dc.clip.right));
+    y1 = std::min(y1, int(dc.clip.bottom));
     return x1 > x0 && y1 > y0;
 }
 
@@ -842,10 +842,10 @@ uint32_t* DirectRow(const DirectCoverage& dc, int y)
 } // namespace
 
 void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t rowBytes, int width,
-    int height, Point at, const Rect& within, bool padded)
+    int height, Point at, bool padded)
 {
     int x0 = at.h, y0 = at.v, x1 = at.h + width, y1 = at.v + height;
-    if (!cover || !CutTo(dc, within, x0, y0, x1, y1))
+    if (!cover || !CutTo(dc, x0, y0, x1, y1))
         return;
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
     if (HasWideBlend()) {
@@ -866,7 +866,7 @@ void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t
 void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb)
 {
     int x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
-    if (!CutTo(dc, r, x0, y0, x1, y1))
+    if (!CutTo(dc, x0, y0, x1, y1))
         return;
     for (int y = y0; y < y1; ++y)
         std::fill_n(DirectRow(dc, y) + x0, x1 - x0, 0xFF000000u | argb);
