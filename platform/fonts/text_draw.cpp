@@ -3,7 +3,10 @@
 // render them there (runs with glyphs too large for images, or with glyphs no font has, are
 // rendered by cairo itself); the synthesised faces (outline, shadow, underline) are applied to
 // the mask, and the drawing layer applies the port's text mode through it within clip and
-// visible region.
+// visible region. In the common case (srcOr, srcBic, transparent or srcCopy into 32-bit pixels
+// within a rectangular clip, no outline or shadow) no mask of the run is made: each glyph's
+// image is blended straight into the pixels, and only glyphs that share pixel columns are
+// composed together first, so the pixels are the same.
 #include "platform/fonts/text_draw.h"
 
 #include "platform/fonts/glyph_cache.h"
@@ -599,10 +602,16 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         && (numer.h != denom.h || numer.v != denom.v);
     Fixed width = 0;
     {
-        RunAdvances adv(s, style, text, size_t(count), slop);
         int64_t sum = 0;
-        for (int i = 0; i < count; ++i)
-            sum += adv.Next(size_t(i));
+        if (style.spExtra == 0 && style.chExtra == 0 && slop == 0) {
+            // No extras: the cached advances alone.
+            for (int i = 0; i < count; ++i)
+                sum += s.advance[text[i]];
+        } else {
+            RunAdvances adv(s, style, text, size_t(count), slop);
+            for (int i = 0; i < count; ++i)
+                sum += adv.Next(size_t(i));
+        }
         // At most the coordinate range, so the width rounds without overflow.
         width = Fixed(std::clamp<int64_t>(sum, 0, 0x7FFF0000));
         if (scaled)
