@@ -28,11 +28,6 @@
 namespace qb::fonts {
 namespace {
 
-struct Placed {
-    const GlyphImage* image;
-    int x, y; // the image's top left in the mask
-};
-
 // A box of mask pixels, inclusive; empty while x1 < x0.
 struct InkBox {
     int x0, x1, y0, y1;
@@ -47,6 +42,18 @@ struct InkBox {
         b.y1 = std::min(b.y1, h - 1);
         if (b.Empty())
             return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
+    // Adds a box already within the mask and not empty.
+    void Join(const InkBox& b)
+    {
         if (Empty()) {
             *this = b;
             return;
@@ -83,6 +90,13 @@ struct InkBox {
         if (Empty())
             *this = InkBox { 0, -1, 0, -1 };
     }
+};
+
+struct Placed {
+    const GlyphImage* image;
+    int x, y; // the image's top left in the mask
+    int right = 0; // the image's right column in the mask
+    InkBox box { 0, -1, 0, -1 }; // the image cut to the mask
 };
 
 // Reused between runs so drawing allocates nothing once warm.
@@ -384,12 +398,11 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         const GlyphImage& g = info.image;
         if (!g.width)
             return;
-        Placed p { &g, px + g.left, py + g.top };
-        InkBox inMask { 0, -1, 0, -1 };
-        inMask.Add(InkBox { p.x, p.x + g.width - 1, p.y, p.y + g.height - 1 }, w, h);
-        if (inMask.Empty())
+        Placed p { &g, px + g.left, py + g.top, px + g.left + g.width - 1 };
+        p.box.Add(InkBox { p.x, p.right, p.y, p.y + g.height - 1 }, w, h);
+        if (p.box.Empty())
             return;
-        group.box.Add(inMask, w, h);
+        group.box.Join(p.box);
         placed.push_back(p);
     };
     auto end = [&] {
@@ -511,7 +524,7 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 // stretch before it when its image starts at or left of the rightmost column drawn so far, so
 // no two stretches share a pixel column. False when a glyph lands left of the stretch it would
 // join (the stretches would not be apart).
-bool ClusterPlaced(int w, int h)
+bool ClusterPlaced()
 {
     Scratch& scratch = TheScratch();
     const std::vector<Placed>& placed = scratch.placed;
@@ -520,15 +533,15 @@ bool ClusterPlaced(int w, int h)
     int rightmost = INT32_MIN;
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& p = placed[i];
-        InkBox r { p.x, p.x + p.image->width - 1, p.y, p.y + p.image->height - 1 };
-        if (r.x0 > rightmost)
-            clusters.push_back(Scratch::Cluster { i, i + 1, r.x0, InkBox { 0, -1, 0, -1 } });
-        else if (r.x0 >= clusters.back().x0)
+        if (p.x > rightmost) {
+            clusters.push_back(Scratch::Cluster { i, i + 1, p.x, p.box });
+        } else if (p.x >= clusters.back().x0) {
             clusters.back().end = i + 1;
-        else
+            clusters.back().box.Join(p.box);
+        } else {
             return false;
-        clusters.back().box.Add(r, w, h);
-        rightmost = std::max(rightmost, r.x1);
+        }
+        rightmost = std::max(rightmost, p.right);
     }
     return true;
 }
@@ -536,16 +549,16 @@ bool ClusterPlaced(int w, int h)
 // Draws the stretches straight into the port's pixels, as DrawCoverageMask would draw the mask
 // ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
-// own first. The mask would be w x h with its top left on local point `at`; drawing keeps
+// own first. The mask would have its top left on local point `at`; drawing keeps
 // within the clip. `drawn` gets the boxes drawn (mask coordinates).
-void DrawClusters(const qd::DirectCoverage& dc, int w, int h, Point at, InkBox* drawn)
+void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
 {
     Scratch& scratch = TheScratch();
     const std::vector<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
     size_t gi = 0;
     for (const Scratch::Cluster& c : scratch.clusters) {
-        drawn->Add(c.box, w, h);
+        drawn->Join(c.box);
         if (c.end == c.begin + 1) {
             const Placed& p = placed[c.begin];
             const GlyphImage& g = *p.image;
@@ -676,7 +689,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         qd::DirectCoverage dc;
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
-            && qd::PrepareDirectCoverage(port, drawMode, &dc) && ClusterPlaced(w, h)) {
+            && qd::PrepareDirectCoverage(port, drawMode, &dc) && ClusterPlaced()) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
@@ -691,7 +704,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                 if (dc.copy)
                     qd::FillDirect(dc, dc.clip, dc.background);
                 InkBox drawn { 0, -1, 0, -1 };
-                DrawClusters(dc, w, h, Point { SInt16(top), SInt16(left) }, &drawn);
+                DrawClusters(dc, Point { SInt16(top), SInt16(left) }, &drawn);
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;
                     InkBox line { 0, -1, 0, -1 };
