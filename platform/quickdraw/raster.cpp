@@ -100,12 +100,9 @@ inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
     return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
-// Blends n pixels of a 32-bit row towards `target` by the coverage bytes (BlendRGB32 of each):
-// from the pixel itself, or from *from for every pixel (the copy modes, which paint all of
-// them). With `padded`, coverage may be read up to eight bytes past n. Groups of pixels without coverage are
-// passed over and fully covered ones take the target as it is (what the blend gives there); the rest are
-// blended eight at a time where AVX2 is there, four at a time with SSE2, each with the same integer steps as
-// BlendRGB32.
+// The blends below with AVX2: eight pixels at a time, groups without coverage passed over and
+// fully covered ones given the target as it is (what the blend gives there), each blended pixel
+// with the same integer steps as BlendRGB32.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 // Four pixels' channels blended by their coverages (16-bit lanes) towards tLo's.
 __attribute__((target("avx2"), always_inline)) inline __m256i BlendWide(__m256i d, __m256i c, __m256i tLo)
@@ -200,6 +197,10 @@ bool HasWideBlend()
 }
 #endif
 
+// Blends n pixels of a 32-bit row towards `target` by the coverage bytes (BlendRGB32 of each):
+// from the pixel itself, or from *from for every pixel (the copy modes, which paint all of
+// them). Eight pixels at a time where AVX2 is there, else four at a time where SSE2 is; runs
+// without coverage are passed over. With `padded`, coverage may be read up to eight bytes past n.
 void BlendRow32(
     uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from, bool padded = false)
 {
@@ -224,23 +225,32 @@ void BlendRow32(
             _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(all, c)), _mm_mullo_epi16(tLo, c)), half);
         return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
     };
+    auto blend4 = [&](int at, __m128i c) { // four pixels by four coverage bytes (low 32 bits of c)
+        __m128i d = from ? f4 : _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+        c = _mm_unpacklo_epi8(c, c);
+        c = _mm_unpacklo_epi16(c, c); // each coverage byte four times
+        __m128i lo = blend2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(c, zero));
+        __m128i hi = blend2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(row + at), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    };
+    // Sixteen pixels at a time: passed over without coverage, else blended four by four (a
+    // blend at coverage 0 leaves the pixel, at 255 gives the target).
+    for (; x + 16 <= n; x += 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cover + x));
+        if (!from && _mm_movemask_epi8(_mm_cmpeq_epi8(c, zero)) == 0xFFFF)
+            continue;
+        blend4(x, c);
+        blend4(x + 4, _mm_srli_si128(c, 4));
+        blend4(x + 8, _mm_srli_si128(c, 8));
+        blend4(x + 12, _mm_srli_si128(c, 12));
+    }
     for (; x + 4 <= n; x += 4) {
         uint32_t c4;
         std::memcpy(&c4, cover + x, 4);
-        __m128i* at = reinterpret_cast<__m128i*>(row + x);
-        if (c4 == ~uint32_t(0)) {
-            _mm_storeu_si128(at, t4);
-            continue;
-        }
         if (!from && c4 == 0)
             continue;
-        __m128i c = _mm_cvtsi32_si128(int(c4));
-        c = _mm_unpacklo_epi8(c, c);
-        c = _mm_unpacklo_epi16(c, c); // each coverage byte four times
-        __m128i d = from ? f4 : _mm_loadu_si128(at);
-        __m128i lo = blend2(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(c, zero));
-        __m128i hi = blend2(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(c, zero));
-        _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+        blend4(x, _mm_cvtsi32_si128(int(c4)));
     }
 #endif
     for (; x < n; ++x) {
