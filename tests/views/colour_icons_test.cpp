@@ -10,61 +10,11 @@
 namespace vtest {
 namespace {
 
-// A 16 x 16 "cicn" with 2-bit pixels all of one table entry (1 red, 2 blue); its mask leaves a
-// one-pixel empty border; its one-bit image is all set.
+// A 16 x 16 "cicn" of one table entry (1 red, 2 blue); its mask leaves a one-pixel empty border.
 std::vector<uint8_t> MakeCIcon(uint8_t entry)
 {
-    std::vector<uint8_t> b;
-    qb::ByteWriter w(b);
-    auto rect = [&](int16_t t, int16_t l, int16_t bo, int16_t r) {
-        w.s16(t);
-        w.s16(l);
-        w.s16(bo);
-        w.s16(r);
-    };
-    w.u32(0);
-    w.u16(0x8000 | 4); // 16 pixels of 2 bits
-    rect(0, 0, 16, 16);
-    w.u16(0);
-    w.u16(0);
-    w.u32(0);
-    w.u32(0x00480000);
-    w.u32(0x00480000);
-    w.u16(0);
-    w.u16(2);
-    w.u16(1);
-    w.u16(2);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.u16(2);
-    rect(0, 0, 16, 16);
-    w.u32(0);
-    w.u16(2);
-    rect(0, 0, 16, 16);
-    w.u32(0);
-    for (int y = 0; y < 16; ++y) { // mask: columns and rows 1-14
-        bool inside = y >= 1 && y <= 14;
-        w.u8(inside ? 0x7F : 0);
-        w.u8(inside ? 0xFE : 0);
-    }
-    for (int y = 0; y < 16; ++y) {
-        w.u8(0xFF);
-        w.u8(0xFF);
-    }
-    w.u32(0);
-    w.u16(0);
-    w.u16(2);
-    const uint16_t entries[3][4]
-        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0xFFFF, 0, 0 }, { 2, 0, 0, 0xFFFF } };
-    for (const auto& e : entries)
-        for (uint16_t v : e)
-            w.u16(v);
-    uint8_t byte = uint8_t(entry << 6 | entry << 4 | entry << 2 | entry);
-    for (int i = 0; i < 16 * 4; ++i)
-        w.u8(byte);
-    return b;
+    return MakeColourIcon(
+        16, entry, [](int row, int col) { return row >= 1 && row <= 14 && col >= 1 && col <= 14; });
 }
 
 constexpr short kRedIcon = 900, kBlueIcon = 901, kOtherIcon = 902;
