@@ -6,6 +6,7 @@
 #include "platform/menus/menus.h"
 #include "platform/resources/resources.h"
 #include "support/colour_icon_bytes.h"
+#include "views/Clipboard.h"
 #include "views/ViewLayer.h"
 
 #include <algorithm>
@@ -45,6 +46,9 @@ void ViewsTest::SetUp()
     app = new TestApp;
     app->SetUpApplication(7, 75000, 40000, 20000);
     ASSERT_NE(gDesktop, nullptr);
+    ASSERT_NE(gScrapDirector, nullptr);
+    if (!keepClipboard)
+        delete gScrapDirector;
     gInBackground = false;
     beepsAtStart = qb::headless::BeepCount();
     // Whatever the set-up queued (activations of the menu bar's window, updates) is taken now.
