@@ -15,6 +15,13 @@ public:
     // The root is its own database: a new, expanded root named `name`.
     void InitDataBase(CNoteFileRecords* noteFile, ConstStr255Param name);
 
+    // The page last made current here, while it is not deleted and still in this database.
+    CDBPage* GetCurrentEntry() const;
+    // Stores the page and sends 'DABJ' with the old and the new page; nothing for none or the
+    // same page, nor when both the stored and the new request are quiet.
+    void SetCurrentEntry(CDBPage* page, bool quiet);
+    using CDBTopic::SetCurrentEntry; // the root topic's own, by index
+
     void PropagateChange(uint32_t code, DBChangeInfo* info) override;
     void DeferChanges(bool open) override;
     void RequireKey() override;
@@ -23,6 +30,7 @@ public:
     bool IsUnlimited() const { return unlimited; }
     virtual bool IsTrash() const { return false; }
     virtual bool IsSearchResults() const { return false; }
+    virtual bool IsHelpDataBase() const { return false; }
     virtual CDataBase* GetTrashDataBase() const { return trash; }
     void SetTrashDataBase(CDataBase* t) { trash = t; }
     void SetEncryptedRoot(bool on) { encrypted = on; }
@@ -30,14 +38,21 @@ public:
     CDBTopic* GetCurrentTopic() const { return currentTopic ? currentTopic : const_cast<CDataBase*>(this); }
     void SetCurrentTopic(CDBTopic* topic);
 
+    // The outline browser's scroll position, kept in the index record.
+    uint32_t GetBrowserScroll() const { return browserScroll; }
+    void SetBrowserScroll(uint32_t scroll) { browserScroll = scroll; }
+
     int16_t DeferDepth() const { return deferDepth; }
     bool HoldsNotice() const { return deferredCount != 0; }
 
 private:
+    CDBPage* currentEntry = nullptr;
+    bool currentEntryQuiet = false;
     int16_t deferDepth = 0;
     int16_t deferredCount = 0;
     uint32_t deferredCode = 0;
     DBChangeInfo deferredInfo;
+    uint32_t browserScroll = 0;
     bool unlimited = false;
     bool encrypted = false;
     CDBTopic* currentTopic = nullptr;
