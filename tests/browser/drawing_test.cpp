@@ -2,8 +2,6 @@
 // path while scrolled, tree lines at any depth, and trees taller than 16-bit coordinates.
 #include "browser_fixture.h"
 
-#include "support/png_dump.h"
-
 using namespace btest;
 
 namespace {
@@ -57,9 +55,6 @@ TEST_F(BrowserDrawing, TheShownPathLeadInIsDottedOnlyWhileScrolled)
             if (!c.dotted && y < f.top + 1)
                 continue; // the topic row's own top
             EXPECT_EQ(FramePixel(-1, y), expected) << "y " << y - f.top;
-        }
-        if (c.scroll == 40) {
-            EXPECT_TRUE(qb::test::SaveScreenshot(window->GetMacPort(), "browser-scrolled-headless"));
         }
     }
 }
