@@ -69,7 +69,7 @@ TEST_F(BrowserNotices, EachNoticeDrawsOnlyItsRowsAndMatchesAFullRedraw)
         { "shown path", [&] { t2->GetEntry(2)->MakeCurrent(); }, 6 },
         { "shown path elsewhere", [&] { t3->GetEntry(1)->MakeCurrent(); }, 8 },
         { "current entry", [&] { db->SetCurrentEntry(static_cast<CDBPage*>(t3->GetEntry(2)), false); }, 0 },
-        { "lock", [&] { static_cast<CDBPage*>(t1->GetEntry(1))->SetLocked(true); }, 1 },
+        { "lock", [&] { t3->GetEntry(1)->SetLocked(true); }, 1 },
         { "rename a topic", [&] { t3->SetName(*Name("Third", s)); }, 1 },
     };
     for (const Step& step : steps) {
@@ -115,6 +115,41 @@ TEST_F(BrowserNotices, ScrolledNoticesStillMatchAFullRedraw)
         RunSteps(2);
         EXPECT_TRUE(SameAsFullRedraw());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserNotices, ShowingAPageBelowThePaneScrollsItIntoView)
+{
+    CDBEntry* last = db->GetEntry(db->GetNumEntries());
+    last->MakeCurrent();
+    RunSteps(2);
+    const Point32 origin = browser->GetEntryOrigin(last);
+    Rect32 visible;
+    browser->GetVisibleRect(visible);
+    EXPECT_GE(origin.v, visible.top);
+    EXPECT_LE(origin.v + browser->GetPageRowHeight(), visible.bottom);
+    EXPECT_EQ(origin.v + browser->GetPageRowHeight(), visible.bottom); // its row at the bottom
+    EXPECT_TRUE(SameAsFullRedraw());
+}
+
+TEST_F(BrowserNotices, NoticesWhileHiddenLeaveTheFirstDrawingRight)
+{
+    Str255 s;
+    scrollPane->Hide();
+    const long start = browser->GetRowsDrawn();
+    t1->NewPage(0, nullptr, nullptr, *Name("While hidden", s), 0);
+    Expand(t3);
+    db->SetCurrentTopic(t1);
+    EXPECT_EQ(browser->GetRowsDrawn(), start);
+    Rect32 bounds;
+    browser->GetBounds(bounds);
+    EXPECT_EQ(bounds.bottom, browser->GetEntryHeight(t1) + 1);
+    scrollPane->Show();
+    window->ProcessUpdate();
+    EXPECT_TRUE(SameAsFullRedraw());
 }
 
 } // namespace
