@@ -94,7 +94,7 @@ TEST(Compare, CompareTextIsZeroOnlyForIdenticalBytes)
     EXPECT_EQ(CompareText("a", "b", -5, 0, nullptr), 0); // negative lengths count as empty
 }
 
-TEST(Compare, IdenticalString)
+TEST(Compare, IdenticalStringTellsCaseAndMarksApart)
 {
     EXPECT_EQ(IdenticalString(PStr("Name"), PStr("Name"), nullptr), 0);
     EXPECT_EQ(IdenticalString(PStr("Name"), PStr("name"), nullptr), 1);
