@@ -9,6 +9,10 @@
 #include "platform/drag/headless_drag.h"
 #include "platform/memory/memory.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glib.h>
 #include <stdexcept>
 
 namespace vtest {
@@ -335,6 +339,47 @@ TEST_F(DragDropTest, DropsOntoReadOnlyFieldsAreRefused)
         { { "text/plain;charset=utf-8", { 'y' } } }, { Global(w, 30, 30), Global(w, 40, 40) });
     EXPECT_EQ(err, noErr);
     EXPECT_EQ(TextOf(target), "y");
+}
+
+TEST_F(DragDropTest, ATextFileDroppedOnAFieldInsertsItsTextAndUndoes)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "qb-dragfile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "a.txt", "one\ntwo", "one\rtwo" }, // UTF-8 with LF
+        { "b.txt",
+            "\xEF\xBB\xBF"
+            "caf\xC3\xA9",
+            "caf\x8E" }, // a byte-order mark, Roman e-acute
+        { "c.txt", std::string("\xFE\xFF\x00h\x00i", 6), "hi" }, // UTF-16 with its mark
+    };
+    StatusWindow* w = OpenStatusWindow(R(50, 50, 450, 300));
+    auto* target = new TargetText(w, 10, 10);
+    handlerA = new CDragDropHandler;
+    handlerA->SetWindow(w);
+    RunSteps(2);
+    for (const Case& c : cases) {
+        std::string path = dir + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        std::string list = std::string(uri) + "\r\n";
+        g_free(uri);
+        target->SetTextBytes("", 0, false);
+        OSErr err = qb::drag::headless::DragFromOutside(
+            { { "text/uri-list", std::vector<uint8_t>(list.begin(), list.end()) } },
+            { Global(w, 30, 30), Global(w, 40, 40) });
+        EXPECT_EQ(err, noErr) << c.name;
+        EXPECT_EQ(TextOf(target), c.text) << c.name;
+        target->HandleCommand(cmdUndo);
+        EXPECT_EQ(TextOf(target), "") << c.name;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace
