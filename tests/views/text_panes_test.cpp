@@ -256,6 +256,9 @@ TEST_F(TextPaneTest, ControlKeysMoveByParagraphAndDelete)
     pane->HandleKeyDown(5, 14, &ev); // control-E at the end stays
     pane->GetSelectionRange(s, e);
     EXPECT_EQ(s, 17);
+    pane->SetSelection(0, 0, false);
+    pane->HandleKeyDown(4, 2, &ev); // control-D deletes the character after the caret
+    EXPECT_EQ(TextOf(pane), "irst\rsecond line");
 }
 
 TEST_F(TextPaneTest, ClicksFocusFirstAndCountNearClicks)
