@@ -67,6 +67,35 @@ public:
     int finished = 0;
 };
 
+// A source whose text is promised: a keeper supplies it when the receiver asks, or, without
+// one, nobody does.
+class PromisingSource : public SourcePane {
+public:
+    using SourcePane::SourcePane;
+    struct Keeper : CDragPromiseKeeper {
+        using CDragPromiseKeeper::CDragPromiseKeeper;
+        bool KeepPromise() override
+        {
+            ++*kept;
+            itsDragDrop->SetFlavorData(itemRef, flavorType, "promised", 8, 0);
+            return true;
+        }
+        int* kept = nullptr;
+    };
+    void AddDragFlavors() override
+    {
+        if (!withKeeper) {
+            AddFlavor(1, FourCC("TEXT"), nullptr, 0, flavorDataPromised);
+            return;
+        }
+        auto* keeper = new Keeper(this, 1, FourCC("TEXT"));
+        keeper->kept = &kept;
+        AddPromisedFlavor(keeper, 0);
+    }
+    bool withKeeper = true;
+    int kept = 0;
+};
+
 // A text pane that records what the drop site tells it.
 class TargetText : public CMLText {
 public:
@@ -339,6 +368,25 @@ TEST_F(DragDropTest, DropsOntoReadOnlyFieldsAreRefused)
         { { "text/plain;charset=utf-8", { 'y' } } }, { Global(w, 30, 30), Global(w, 40, 40) });
     EXPECT_EQ(err, noErr);
     EXPECT_EQ(TextOf(target), "y");
+}
+
+TEST_F(DragDropTest, PromisedTextIsSuppliedByItsKeeperOrTheDropFails)
+{
+    StatusWindow* w = OpenStatusWindow(R(50, 50, 500, 300));
+    auto* source = new PromisingSource(w, 80, 40, 10, 10);
+    auto* target = new TargetText(w, 150, 10);
+    handlerA = new CDragDropHandler;
+    handlerA->SetWindow(w);
+    RunSteps(2);
+    Press(Global(w, 30, 30), { Global(w, 60, 30), Global(w, 160, 20), Global(w, 161, 21) });
+    EXPECT_EQ(source->kept, 1);
+    EXPECT_EQ(TextOf(target), "promised");
+
+    source->withKeeper = false; // nobody keeps the promise: the field gets nothing
+    Press(Global(w, 30, 30), { Global(w, 60, 30), Global(w, 160, 20), Global(w, 161, 21) });
+    EXPECT_TRUE(source->started);
+    EXPECT_EQ(TextOf(target), "promised");
+    EXPECT_EQ(source->sourceAfter, nullptr);
 }
 
 TEST_F(DragDropTest, ATextFileDroppedOnAFieldInsertsItsTextAndUndoes)
