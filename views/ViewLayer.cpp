@@ -4,11 +4,14 @@
 #include "framework/Exceptions.h"
 #include "framework/Switchboard.h"
 #include "framework/ViewLink.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/event_hooks.h"
 #include "platform/process/processes.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "views/Clipboard.h"
 #include "views/Desktop.h"
+#include "views/DialogLibrary.h"
 #include "views/Pane.h"
 #include "views/Window.h"
 
@@ -21,7 +24,7 @@ CWindow* TopWindow() { return gDesktop ? gDesktop->GetTopWindow() : nullptr; }
 void PrepareForEvent(Point mouse, RgnHandle region)
 {
     if (!gDesktop) {
-        SetRectRgn(region, -32767, -32767, 32767, 32767);
+        SetRectRgn(region, -kMaxSInt16, -kMaxSInt16, kMaxSInt16, kMaxSInt16);
         return;
     }
     gDesktop->SetPreparedView();
@@ -182,6 +185,7 @@ void InstallViewLayer()
 {
     ViewServices v;
     v.makeDesktop = []() -> CDesktop* { return new CDesktop; };
+    v.makeClipboard = []() -> CClipboard* { return new CClipboard(true); };
     v.makeWindowPlacer = []() -> CDecorator* { return new CDecorator; };
     v.topRegularWindow = []() -> CWindow* { return TopWindow(); };
     v.deskAccessoryInFront = []() {
@@ -211,12 +215,23 @@ void InstallViewLayer()
     v.redrawDesktop = RedrawDesktop;
     v.redrawWindow = RedrawWindow;
     v.cursorViewHasContextMenu = []() { return gCursorView && gCursorView->HasContextMenu(); };
+    v.showClipboard = []() {
+        if (gScrapDirector)
+            gScrapDirector->ShowClipboard();
+    };
+    v.clipboardObject = []() -> CAppleEventObject* { return gScrapDirector; };
     v.prepareForEvent = PrepareForEvent;
     v.mouseDown = MouseDown;
     v.mouseUp = MouseUp;
     v.update = Update;
     v.activate = Activate;
     v.deactivate = Deactivate;
+    v.classicAlert = ClassicAlert;
+    v.standardAlert = [](short kind, short message, short explanation, short defaultTitle, short cancelTitle,
+                          short otherTitle, short defaultButton, short cancelButton) {
+        return StandardAlert(kind, nullptr, message, explanation, defaultTitle, cancelTitle, otherTitle,
+            defaultButton, cancelButton);
+    };
     SetViewServices(v);
     InstallDocumentServices();
 

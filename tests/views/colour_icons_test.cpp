@@ -1,7 +1,6 @@
 // Colour icons: sharing by reference count, masks with an empty border, the drawn states
 // (normal, selected with and without a selected image, disabled in one bit through an
 // offscreen), linked icons, shadows and scaling.
-#include "platform/base/byteio.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "views/ColourIcon.h"
 #include "views/OffScreen.h"
@@ -134,9 +133,14 @@ TEST_F(ColourIcons, SelectedStatesUseTheImageOrATint)
     uint32_t d = PixelAt(window, 147, 27);
     EXPECT_EQ(d >> 16, 0xFFu);
     EXPECT_GT(d & 0xFF, 0u);
+    // Ghosted: blended part of the way toward the background pattern's light base colour.
+    tinted.Draw(180, 20, kIconGhosted, 0);
+    uint32_t g = PixelAt(window, 187, 27);
+    EXPECT_GT((g >> 8) & 0xFF, 0x20u);
+    EXPECT_LT((g >> 8) & 0xFF, 0xC0u);
 }
 
-TEST_F(ColourIcons, DisabledInOneBitIsGrayedThroughAnOffscreen)
+TEST_F(ColourIcons, InOneBitDisabledIsGrayedAndSelectedInvertedThroughAnOffscreen)
 {
     UseWorld();
     qb::qd::SetReportedDepthForTesting(1);
@@ -151,6 +155,10 @@ TEST_F(ColourIcons, DisabledInOneBitIsGrayedThroughAnOffscreen)
     // The mask's own edge is not grayed.
     EXPECT_EQ(WorldPixel(10, 15), 0x000000u);
     EXPECT_EQ(WorldPixel(9, 15), 0xFFFFFFu);
+    // Selected without a selected image: the inset mask is inverted, the edge stays.
+    icon.Draw(40, 10, kIconSelected, 0);
+    EXPECT_EQ(WorldPixel(45, 15), 0xFFFFFFu);
+    EXPECT_EQ(WorldPixel(40, 15), 0x000000u);
     EXPECT_EQ(qd.thePort, world);
 }
 
@@ -160,6 +168,10 @@ TEST_F(ColourIcons, OffTheVisibleRegionNothingIsDrawnNorAnyOffscreenTaken)
     CEIcon icon(kRedIcon, kRedIcon);
     icon.Draw(-500, -500, kIconNormal, 0);
     icon.Draw(400, 10, kIconSelected, 0);
+    HidePen(); // a hidden pen draws nothing either
+    icon.Draw(10, 10, kIconNormal, 0);
+    ShowPen();
+    EXPECT_EQ(WorldPixel(12, 12), 0xFFFFFFu);
     EXPECT_EQ(COffScr::CachedCount(), 0);
     icon.Draw(10, 10, kIconNormal, 0);
     EXPECT_EQ(COffScr::CachedCount(), 1);
@@ -186,6 +198,13 @@ TEST_F(ColourIcons, LinkedIconsDrawAndJoinTheRegion)
     icon.Draw(20, 100, kIconSelected, 0);
     EXPECT_LT(PixelAt(window, 27, 107) >> 16, 0xFFu); // tinted
     EXPECT_EQ(PixelAt(window, 47, 107), 0x0000FFu); // the linked one drawn normal
+    // Through an offscreen, which must hold the linked icon too.
+    UseWorld();
+    icon.Draw(10, 10, kIconNormal, 0);
+    EXPECT_EQ(WorldPixel(12, 12), 0xFF0000u);
+    EXPECT_EQ(WorldPixel(32, 12), 0x0000FFu);
+    EXPECT_EQ(WorldPixel(28, 12), 0xFFFFFFu); // between the two
+    EXPECT_EQ(qd.thePort, world);
 }
 
 TEST_F(ColourIcons, ShadowRingAndScaling)

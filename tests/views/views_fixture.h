@@ -178,6 +178,9 @@ protected:
     static uint32_t PixelAt(CWindow* w, short h, short v);
     TestDirector* NewDirector(const std::string& name = "");
 
+    // The application makes its clipboard director, with a hidden window, at start-up; the
+    // tests of windows and the desktop count windows without it, so it goes unless kept.
+    bool keepClipboard = false;
     TestApp* app = nullptr;
     ResFileRefNum appResFile = -1;
     AssertionHandler previousHandler = nullptr;
