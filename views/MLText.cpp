@@ -10,6 +10,7 @@
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "platform/sound/sound.h"
+#include "views/Clipboard.h"
 #include "views/DragDropHandler.h"
 #include "views/ScrollPane.h"
 #include "views/Window.h"
@@ -710,7 +711,10 @@ void CMLText::DoClipboardCommand(long command)
     case cmdPlainCopy:
         if (password)
             break; // a password never reaches the clipboard
-        ClearCurrentScrap();
+        if (gScrapDirector)
+            gScrapDirector->ClearClipboard();
+        else
+            ClearCurrentScrap();
         Check(command == cmdCut || command == cmdPlainCut ? TXNCut(itsTextObject) : TXNCopy(itsTextObject));
         Check(TXNConvertToPublicScrap());
         if (command == cmdPlainCut || command == cmdPlainCopy) {
@@ -719,8 +723,8 @@ void CMLText::DoClipboardCommand(long command)
             if (!text.empty())
                 PutFlavors(text);
         }
-        if (gApplication)
-            gApplication->RefreshScreen();
+        if (gScrapDirector) // the clipboard window shows what was cut or copied
+            gScrapDirector->ShowContents();
         break;
     case cmdPaste:
         Check(TXNConvertFromPublicScrap());

@@ -1,5 +1,6 @@
 // The abstract text pane's commands, menus and printing strips, and the system text pane:
 // editing, undo by change counts, the clipboard, password fields and drops.
+#include "views/Clipboard.h"
 #include "views/DialogText.h"
 #include "views/MLText.h"
 #include "views_fixture.h"
@@ -110,6 +111,38 @@ TEST_F(TextPaneTest, CutBeepsOnAReadOnlyFieldAndCopyWorks)
     EXPECT_EQ(TextOf(pane), "abc");
     pane->HandleCommand(cmdCopy);
     EXPECT_EQ(ScrapFlavor(FourCC("TEXT")), "abc");
+}
+
+// A clipboard whose window records the text it was last made to show.
+class ShownClipboard : public CClipboard {
+public:
+    ShownClipboard()
+        : CClipboard(true)
+    {
+    }
+    CPanorama* MakeContentPane(ResType, Handle data) override
+    {
+        shown.assign(*data, size_t(GetHandleSize(data)));
+        DisposeHandle(data);
+        return nullptr;
+    }
+    std::string shown;
+};
+
+TEST_F(TextPaneTest, CutAndCopyShowTheirTextInTheClipboardWindow)
+{
+    auto* clip = new ShownClipboard;
+    gScrapDirector = clip;
+    clip->ShowClipboard();
+    CMLText* pane = MakePane(false);
+    pane->SetTextBytes("one two", 7, false);
+    pane->SetSelection(0, 3, false);
+    pane->HandleCommand(cmdCopy);
+    EXPECT_EQ(clip->shown, "one");
+    pane->SetSelection(3, 7, false);
+    pane->HandleCommand(cmdCut);
+    EXPECT_EQ(clip->shown, " two");
+    delete clip;
 }
 
 TEST_F(TextPaneTest, UnstyledCopyLeavesPlainTextOnlyAndCutUndoes)
