@@ -370,6 +370,11 @@ void CMLText::PostUndoTask(long before)
     }
     NotifyTaskDone(task);
     task->Apply();
+    // A password the user emptied leaves no copy of itself behind.
+    if (password && itsTextCopy && GetTextLength() == 0) {
+        std::memset(*itsTextCopy, 0, size_t(GetHandleSize(itsTextCopy)));
+        SetHandleSize(itsTextCopy, 0);
+    }
 }
 
 void CMLText::PostPendingUndoTask() { PostUndoTask(itsChangeCount); }

@@ -265,6 +265,20 @@ TEST_F(TextPaneTest, APasswordNeverReachesTheClipboard)
     EXPECT_FALSE(IsMenuItemEnabled(menu, item));
 }
 
+TEST_F(TextPaneTest, APasswordTheUserEmptiesLeavesNoCopyBehind)
+{
+    CMLText* pane = MakePane(false);
+    pane->SetPasswordMode(true);
+    Type("secret");
+    RunSteps(8);
+    Handle copy = pane->GetTextHandle(); // the pane's own copy
+    ASSERT_EQ(GetHandleSize(copy), 6);
+    pane->SelectAll(false);
+    pane->HandleCommand(cmdClear);
+    EXPECT_EQ(pane->GetTextLength(), 0);
+    EXPECT_EQ(GetHandleSize(copy), 0);
+}
+
 TEST_F(TextPaneTest, ControlKeysMoveByParagraphAndDelete)
 {
     CMLText* pane = MakePane(false);
