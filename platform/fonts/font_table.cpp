@@ -395,11 +395,11 @@ std::vector<FontTable::Entry> FontTable::Installed()
     return result;
 }
 
-void FontTable::SetSystemFamily(const std::string& family)
+void FontTable::ReplaceFamily(bool fromFile, std::string& current, const std::string& family)
 {
-    if (systemFromFile_ || family.empty() || family == systemFamily_)
+    if (fromFile || family.empty() || family == current)
         return;
-    systemFamily_ = family;
+    current = family;
     std::vector<Entry> kept(entries_.begin(), entries_.end());
     AddFixedEntries();
     for (const Entry& e : kept)
@@ -410,19 +410,14 @@ void FontTable::SetSystemFamily(const std::string& family)
     ++generation_;
 }
 
+void FontTable::SetSystemFamily(const std::string& family)
+{
+    ReplaceFamily(systemFromFile_, systemFamily_, family);
+}
+
 void FontTable::SetApplicationFamily(const std::string& family)
 {
-    if (appFromFile_ || family.empty() || family == appFamily_)
-        return;
-    appFamily_ = family;
-    std::vector<Entry> kept(entries_.begin(), entries_.end());
-    AddFixedEntries();
-    for (const Entry& e : kept)
-        if (e.number >= kFirstAssigned) {
-            entries_.push_back(e);
-            byName_[FoldName(e.name)] = e.number;
-        }
-    ++generation_;
+    ReplaceFamily(appFromFile_, appFamily_, family);
 }
 
 void FontTable::Reload()
