@@ -2,6 +2,7 @@
 
 #include "platform/base/intlimits.h"
 #include "platform/pictures/packbits.h"
+#include "platform/quickdraw/qdtypes.h"
 
 #include <algorithm>
 

@@ -23,7 +23,7 @@ CTabHandle MakeTable(const std::vector<RGBColor>& colors, bool device)
     if (!h)
         return nullptr;
     (*h)->ctSeed = int32_t(colors.size());
-    (*h)->ctFlags = device ? kDeviceColorTable : int16_t(0);
+    (*h)->ctFlags = device ? int16_t(kDeviceColorTable) : int16_t(0);
     (*h)->ctSize = int16_t(colors.size() - 1);
     for (size_t i = 0; i < colors.size(); ++i) {
         (*h)->ctTable[i].value = int16_t(i);
