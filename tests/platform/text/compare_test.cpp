@@ -46,7 +46,7 @@ const EqualCase kEqualCases[] = {
     { "a\x01", "a", false, false, false },
 };
 
-TEST(Compare, EqualStringTable)
+TEST(Compare, EqualStringAndRelStringAgreeUnderEachSensitivity)
 {
     for (const EqualCase& c : kEqualCases) {
         EXPECT_EQ(EqualString(PStr(c.a), PStr(c.b), c.caseSens, c.diacSens), c.equal)
@@ -144,7 +144,7 @@ TEST(Case, UpperStringAndStripping)
     EXPECT_EQ(u, "aco");
 }
 
-TEST(CharClass, CharacterTypeTable)
+TEST(CharClass, CharacterTypeGivesClassAndCaseOfRomanBytes)
 {
     struct Case {
         char byte;
