@@ -195,55 +195,11 @@ TEST(DrawingHelpers, ShadesFollowTheBaseColour)
     }
 }
 
-// A solid "ppat" of one colour: a 2 x 2 pixel map of 8 bits with a one-entry colour table.
-std::vector<uint8_t> SolidPattern(uint16_t grey)
-{
-    std::vector<uint8_t> out;
-    qb::ByteWriter w(out);
-    w.u16(1);
-    w.u32(28);
-    w.u32(78);
-    w.u32(0);
-    w.u16(0xFFFF);
-    w.u32(0);
-    w.bytes("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
-    w.u32(0);
-    w.u16(0x8002);
-    w.s16(0);
-    w.s16(0);
-    w.s16(2);
-    w.s16(2);
-    w.u16(0);
-    w.u16(0);
-    w.u32(0);
-    w.u32(72 << 16);
-    w.u32(72 << 16);
-    w.u16(0);
-    w.u16(8);
-    w.u16(1);
-    w.u16(8);
-    w.u32(0);
-    w.u32(82);
-    w.u32(0);
-    w.u32(0); // four pixels of index 0
-    w.u32(0);
-    w.u16(0);
-    w.u16(0); // one entry
-    w.u16(0);
-    w.u16(grey);
-    w.u16(grey);
-    w.u16(grey);
-    return out;
-}
-
 class BackgroundPattern : public ViewsTest {
 protected:
     void TearDown() override
     {
-        DisposePixPat(gBackgroundPixPat);
-        DisposePixPat(gBackgroundFillPat);
-        gBackgroundPixPat = gBackgroundFillPat = nullptr;
-        ComputeShades(RGBColor { 0xDDDD, 0xDDDD, 0xDDDD });
+        ResetBackgroundPattern();
         ViewsTest::TearDown();
     }
 };
