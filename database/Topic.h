@@ -109,6 +109,7 @@ public:
     const CPtrArray<CDBEntry>& UnsortedList() const { return unsortedList; }
 
 protected:
+    friend class IndexRecordAccess;
     bool ExportToNewFolder(const std::string& path, uint8_t& answer);
     void SendFlagNotice(uint32_t code, uint8_t state);
     void SendCurrentPageNotice(bool lockChange);

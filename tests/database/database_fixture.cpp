@@ -103,6 +103,87 @@ Handle MemoryNoteFile::ReadTabs(short id, bool)
     return it == tabs.end() ? nullptr : MakeHandle(it->second);
 }
 
+short MemoryNoteFile::NewTextKey()
+{
+    while (usedKeys.count(nextKey) || texts.count(nextKey))
+        ++nextKey;
+    usedKeys.insert(nextKey);
+    return nextKey++;
+}
+
+short MemoryNoteFile::UseTextKey(short key, bool copyWhenUsed)
+{
+    if (!usedKeys.count(key)) {
+        usedKeys.insert(key);
+        return key;
+    }
+    if (!copyWhenUsed)
+        return key;
+    short copy = NewTextKey();
+    if (texts.count(key))
+        texts[copy] = texts[key];
+    if (ext.count(key))
+        ext[copy] = ext[key];
+    return copy;
+}
+
+bool MemoryNoteFile::ReadPageInfo(short key, PageViewState& out)
+{
+    auto it = pageInfo.find(key);
+    if (it == pageInfo.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+CDBPage* MemoryNoteFile::FindPageByID(uint32_t id) const
+{
+    auto it = ids.find(id);
+    return it == ids.end() ? nullptr : it->second;
+}
+
+// ---- MemoryObjectStore -----------------------------------------------------------------------
+
+void MemoryObjectStore::PurgeUnused()
+{
+    ++purges;
+    for (auto it = objects.begin(); it != objects.end();)
+        it = it->second.retains <= 0 ? objects.erase(it) : std::next(it);
+}
+
+bool MemoryObjectStore::GetObjectFilePath(uint32_t id, std::string& path)
+{
+    auto it = objects.find(id);
+    if (it == objects.end() || it->second.path.empty())
+        return false;
+    path = it->second.path;
+    return true;
+}
+
+bool MemoryObjectStore::HasFile(uint32_t id)
+{
+    auto it = objects.find(id);
+    return it != objects.end() && !it->second.path.empty();
+}
+
+Handle MemoryObjectStore::GetPicture(uint32_t id)
+{
+    auto it = objects.find(id);
+    return it == objects.end() || !it->second.path.empty() ? nullptr : MakeHandle(it->second.picture);
+}
+
+uint32_t MemoryObjectStore::AddFile(const std::string& path)
+{
+    objects[nextID] = { path, {}, 0 };
+    return nextID++;
+}
+
+uint32_t MemoryObjectStore::AddPicture(Handle picture, OSType, uint32_t, ConstStr255Param)
+{
+    objects[nextID] = { {}, Bytes(picture), 0 };
+    return nextID++;
+}
+
 uint32_t MemoryNoteFile::NewUniqueID(CDBPage* page)
 {
     while (ids.count(nextID))
