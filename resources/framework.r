@@ -74,14 +74,23 @@ STR# 129 purgeable {
 STR# 604 purgeable {
     [6] "An internal check failed: ^0";
     [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
+    [14] "The file \"^0\" was changed since this page read it. Write the page into it anyway?";
+    [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
+    [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
 }
 
 STR# 605 purgeable {
-    [3] "Abandon";
-    [4] "Continue";
-    [5] "Quit";
-    [17] "Export All";
+    [2] "Cancel";
+    "Abandon";
+    "Continue";
+    "Quit";
+    "Write Anyway";
+    "Don't Write";
+    [14] "Add Resource Fork";
+    "Without Styles";
+    "Leave Unwritten";
+    "Export All";
     [18] "Export";
     [19] "Skip";
 }
