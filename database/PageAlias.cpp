@@ -61,6 +61,7 @@ void CDBPageAlias::Init(CNoteFileRecords* file, CDBTopic* parent, CDBPage* targe
 
 CDBPage* CDBPageAlias::ResolveTarget(bool required)
 {
+    bool dropped = false;
     if (!target && targetID != kNoPageID) {
         CNoteFileRecords* where = noteFile;
         if (flags & kAliasInGlobalScrap) {
@@ -71,27 +72,31 @@ CDBPage* CDBPageAlias::ResolveTarget(bool required)
         }
         CDBPage* found = where ? where->FindPageByID(targetID) : nullptr;
         if (found && found != this) {
-            target = found;
-            FollowTarget(found);
+            if (IsDroppedTarget(found)) {
+                dropped = true;
+            } else {
+                target = found;
+                FollowTarget();
+            }
         }
     }
     if (target && IsDroppedTarget(target)) {
         CancelDependency(target);
         target = nullptr;
-        if (required)
-            RaiseException(1014, MakeMessageCode(kProgramErrorsList, 15));
+        dropped = true;
     }
-    if (!target && required)
+    if (!target && required) {
+        if (dropped)
+            RaiseException(1014, MakeMessageCode(kProgramErrorsList, 15));
         RaiseException(1013, MakeMessageCode(kProgramErrorsList, 14));
+    }
     return target;
 }
 
-void CDBPageAlias::FollowTarget(CDBPage* page)
+void CDBPageAlias::FollowTarget()
 {
-    if (IsDroppedTarget(page))
-        return;
     TakeEncryptedBit(true);
-    DependUpon(page);
+    DependUpon(target);
 }
 
 void CDBPageAlias::TakeEncryptedBit(bool notify)

@@ -54,7 +54,7 @@ public:
 private:
     friend class IndexRecordAccess;
     CDBPage* Target() const; // resolved, required
-    void FollowTarget(CDBPage* page);
+    void FollowTarget();
     void TakeEncryptedBit(bool notify);
 
     uint32_t targetID = kNoPageID;

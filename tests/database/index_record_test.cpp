@@ -510,8 +510,8 @@ TEST_F(IndexRecordTest, TheHelpTreeStateIsWrittenBackInPlace)
     r.S32(0x400000);
     std::vector<uint8_t> record = r.Build(519, 32, 50, 1, 0);
     CDataBase* d = NewDataBase();
-    ASSERT_TRUE(dbindex::ReadIndex(
-        record.data(), record.size(), dbindex::IndexKind::kSearchResults, d, nullptr));
+    ASSERT_TRUE(
+        dbindex::ReadIndex(record.data(), record.size(), dbindex::IndexKind::kSearchResults, d, nullptr));
     auto* topic = static_cast<CDBTopic*>(d->GetEntry(1));
     auto* page = static_cast<CDBPage*>(topic->GetEntry(1));
     topic->SetFlags(topic->GetFlags() | kTopicExpanded);
