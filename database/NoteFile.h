@@ -86,6 +86,10 @@ public:
     PageLayout& GetPageLayout() { return pageLayout; }
 
     // ---- Trees
+    // Asked when the tree record is missing: go on from the backup (or an empty tree when
+    // there is none)? Without a question installed the file goes on.
+    using RecoveryQuestion = bool (*)(ConstStr255Param fileName, bool backupExists);
+    static void SetRecoveryQuestion(RecoveryQuestion question);
     // The tree of the given kind (a detached handle the caller owns) or null.
     Handle ReadTree(short kind);
     void WriteTree(Handle tree, short kind);
@@ -155,6 +159,8 @@ public:
     short GetRefNum() const { return refNum; }
 
 private:
+    friend class CObjectDB; // keeps its index in the file's records
+
     struct IDSlot {
         uint32_t id;
         CDBPage* page;

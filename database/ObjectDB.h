@@ -33,6 +33,8 @@ public:
     void Read();
     // Stores the index as 'ZOBJ' 500 in the note file; the folder's copy follows the save.
     void Write();
+    // Removes temporary files of interrupted writes from the folder (a writable open).
+    void RemoveStaleTemporaries();
     // After the note file was saved: the folder's index file, then the files of purged objects.
     void CommitSaved();
 
@@ -69,7 +71,12 @@ public:
 
 private:
     int32_t NewObjectID() const;
-    std::string UniqueName(const std::string& name) const;
+    int IndexOfName(const std::string& name) const; // names compared ignoring case
+    bool NameIsFreeInIndex(const std::string& roman) const;
+    bool NameIsFree(const std::string& roman) const; // also no item of the folder has it
+    std::string UniqueName(const std::string& utf8) const;
+    int32_t StoreBytes(
+        const std::string& name, const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork);
     bool SameBytes(int32_t id, const std::vector<uint8_t>& bytes) const;
     int32_t FindSameBytes(int32_t checksum, const std::vector<uint8_t>& bytes) const;
     bool HasFolder() const;
@@ -79,5 +86,6 @@ private:
     bool loaded = false;
     uint8_t timeStamp[8] = { 0 };
     std::vector<std::string> pendingRemovals; // names of purged objects' files
+    std::vector<uint8_t> savedIndex; // the index as last written into the note file
     bool indexFileStale = false;
 };

@@ -27,6 +27,7 @@ STR# 1025 purgeable {
     "The original of this alias or the file of this page cannot be found.";
     "The original of this alias was deleted or lies in a trash.";
     "This needs a newer movie toolbox.";
+    "The note file is full: it cannot hold more pages, names or data. Nothing was saved; remove or shorten some pages and save again.";
 }
 
 // The default page layout ("Prefs 2.1"): fonts 1 at 12 points, no default formats, margins
