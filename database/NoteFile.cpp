@@ -10,6 +10,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -157,13 +158,18 @@ std::string Leaf(const std::string& path)
 
 // A file can be saved when it and its folder are writable (a save renames a new file over it)
 // and the volume is not mounted read-only.
-bool CanWrite(const std::string& file)
+// An item is writable when we may write it, it has write bits (a file without them is locked,
+// also for the superuser) and its volume is not mounted read-only.
+bool IsWritable(const std::string& path)
 {
     struct statvfs vfs { };
-    if (::statvfs(file.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
+    if (::statvfs(path.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY))
         return false;
-    return ::access(file.c_str(), W_OK) == 0 && ::access(Parent(file).c_str(), W_OK) == 0;
+    struct stat st { };
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) && ::access(path.c_str(), W_OK) == 0;
 }
+
+bool CanWrite(const std::string& file) { return IsWritable(file) && IsWritable(Parent(file)); }
 
 UTCDateTime ModificationDateOf(const std::string& path)
 {
@@ -341,6 +347,14 @@ std::string CNoteFile::DatabasePath() const
 
 bool CNoteFile::IsOpen() { return refNum != 0; }
 
+void CNoteFile::SpecifyFileRef(const CFileRef& ref)
+{
+    auto* copy = new CFileRef(ref);
+    delete itsFileRef;
+    itsFileRef = copy;
+    isPackage = false;
+}
+
 void CNoteFile::Open(SInt8 permission)
 {
     if (!FW_CHECK(IsOpen() == false, "CNoteFile"))
@@ -349,6 +363,7 @@ void CNoteFile::Open(SInt8 permission)
     if (n == -1)
         RaiseError(ResError() ? ResError() : OSErr(ioErr));
     refNum = n;
+    nameBytes = -1;
 }
 
 void CNoteFile::UseFile()
@@ -445,12 +460,16 @@ void CNoteFile::OpenNoteFile(bool allowIncompatible)
             SpecifyFileRef(CFileRef(parent, withExt));
         }
         isPackage = false;
-        FSSpec spec;
-        OSErr err = qb::files::MakeFSSpec(DatabasePath(), spec);
-        if (err && err != fnfErr)
-            RaiseError(err);
-        FSpCreateResFile(&spec, kApplicationCreator, kNoteFileType, 0);
+        // One file holding the records and the Finder information, no sidecar.
+        const std::string path = DatabasePath();
+        qb::res::CreateResFileAtPath(path);
         RaiseOnResError();
+        std::array<uint8_t, 32> info {};
+        for (int i = 0; i < 4; ++i) {
+            info[size_t(i)] = uint8_t(kNoteFileType >> (24 - 8 * i));
+            info[size_t(4 + i)] = uint8_t(kApplicationCreator >> (24 - 8 * i));
+        }
+        RaiseOnOSErr(qb::forks::WriteFinderInfo(path, info));
         Open(fsRdWrPerm);
         CreateEmptyTree();
     }
@@ -634,8 +653,26 @@ void CNoteFile::PutRecord(ResType type, short id, Handle data, ConstStr255Param 
         RaiseError(wrPermErr);
     UseFile();
     Str255 none = { 0 };
+    const size_t oldName = nameBytes >= 0 ? NameBytesOf(type, id) : 0;
     RaiseOnOSErr(qb::res::ReplaceResource(data, type, id, name ? name : none));
     dirty = true;
+    if (nameBytes >= 0)
+        nameBytes += long(name && name[0] ? name[0] + 1 : 0) - long(oldName);
+}
+
+size_t CNoteFile::NameBytesOf(ResType type, short id)
+{
+    SetResLoad(false);
+    Handle h = Get1Resource(type, id);
+    SetResLoad(true);
+    if (!h)
+        return 0;
+    ResID got;
+    ResType kind;
+    Str255 name;
+    GetResInfo(h, &got, &kind, name);
+    ReleaseResource(h);
+    return name[0] ? size_t(name[0]) + 1 : 0;
 }
 
 void CNoteFile::RemoveRecord(ResType type, short id)
@@ -648,6 +685,13 @@ void CNoteFile::RemoveRecord(ResType type, short id)
     SetResLoad(true);
     if (!h)
         return;
+    if (nameBytes >= 0) {
+        ResID got;
+        ResType kind;
+        Str255 name;
+        GetResInfo(h, &got, &kind, name);
+        nameBytes -= long(name[0] ? name[0] + 1 : 0);
+    }
     RemoveResource(h);
     OSErr err = ResError();
     DisposeHandle(h);
@@ -658,6 +702,8 @@ void CNoteFile::RemoveRecord(ResType type, short id)
 size_t CNoteFile::NameBytesInFile()
 {
     UseFile();
+    if (nameBytes >= 0)
+        return size_t(nameBytes);
     size_t total = 0;
     SetResLoad(false);
     for (ResourceIndex t = 1; t <= Count1Types(); ++t) {
@@ -677,6 +723,7 @@ size_t CNoteFile::NameBytesInFile()
         }
     }
     SetResLoad(true);
+    nameBytes = long(total);
     return total;
 }
 
@@ -1326,7 +1373,8 @@ bool PackageOfDatabaseFile(const std::string& file, std::string& package)
     std::vector<uint8_t> info;
     if (!ReadSmallFile(contents + "/PkgInfo", info, 8) || info.size() < 8)
         return false;
-    if ((OSType(info[4]) << 24 | OSType(info[5]) << 16 | OSType(info[6]) << 8 | info[7]) != kApplicationCreator)
+    if ((OSType(info[4]) << 24 | OSType(info[5]) << 16 | OSType(info[6]) << 8 | info[7])
+        != kApplicationCreator)
         return false;
     package = Parent(contents);
     return true;
@@ -1336,7 +1384,7 @@ bool PackageOfDatabaseFile(const std::string& file, std::string& package)
 bool CanRepair(const std::string& package)
 {
     const std::string contents = package + "/Contents";
-    return CanWrite(package) && ::access(contents.c_str(), W_OK) == 0 && CanWrite(contents + "/Database");
+    return IsWritable(package) && CanWrite(contents + "/Database");
 }
 
 } // namespace
@@ -1365,7 +1413,8 @@ void CNoteFile::RepairPackage()
         bool good = false;
         if (n > 0) {
             target[n] = 0;
-            struct stat a { }, d { };
+            struct stat a {
+            }, d {};
             good = target[0] != '/' && ::stat(alias.c_str(), &a) == 0 && ::stat(database.c_str(), &d) == 0
                 && a.st_dev == d.st_dev && a.st_ino == d.st_ino;
         }

@@ -50,6 +50,8 @@ public:
     // Opens the existing file, repairing a package first, or creates a new flat file.
     // `allowIncompatible` only for files opened read-only.
     void OpenNoteFile(bool allowIncompatible);
+    // Takes any item: a folder may be a package that opening repairs.
+    void SpecifyFileRef(const CFileRef& ref) override;
     // Opens the resource container (of "Contents/Database" for a package).
     void Open(SInt8 permission) override;
     bool IsOpen() override;
@@ -172,7 +174,8 @@ private:
     void PutRecord(ResType type, short id, const void* data, size_t size, ConstStr255Param name);
     void PutRecord(ResType type, short id, Handle data, ConstStr255Param name);
     void RemoveRecord(ResType type, short id);
-    size_t NameBytesInFile();
+    size_t NameBytesInFile(); // bytes of the container's record names
+    size_t NameBytesOf(ResType type, short id);
     void RemoveStaleTemporaries();
     void ReencipherExtText(short key, bool enciphered);
     void FinishOpen(bool existed, bool allowIncompatible);
@@ -194,4 +197,5 @@ private:
 
     short refNum = 0;
     bool isPackage = false;
+    long nameBytes = -1; // NameBytesInFile, once counted
 };

@@ -302,7 +302,8 @@ bool CObjectDB::NameIsFree(const std::string& roman) const
     if (IndexOfName(roman) >= 0)
         return false;
     for (const std::string& pending : pendingRemovals)
-        if (pending.size() == roman.size() && ::strncasecmp(pending.c_str(), roman.c_str(), roman.size()) == 0)
+        if (pending.size() == roman.size()
+            && ::strncasecmp(pending.c_str(), roman.c_str(), roman.size()) == 0)
             return false;
     std::string disk = DiskName(roman);
     return !disk.empty() && !IsTemporaryName(disk) && !ExistsNoFollow(FolderPath() + "/" + disk);
@@ -389,8 +390,7 @@ int32_t CObjectDB::Release(int32_t id)
         return 0;
     int32_t& count = entries[size_t(i)].retainCount;
     const int32_t previous = count;
-    if (FW_CHECK((count & ~objindex::kMarkBit) > 0,
-            "((*objectsHandle)[i].retainCount & ~0x40000000) > 0"))
+    if (FW_CHECK((count & ~objindex::kMarkBit) > 0, "((*objectsHandle)[i].retainCount & ~0x40000000) > 0"))
         --count;
     return previous;
 }
@@ -450,7 +450,8 @@ bool CObjectDB::NameIsFreeInIndex(const std::string& roman) const
     if (IndexOfName(roman) >= 0)
         return false;
     for (const std::string& pending : pendingRemovals)
-        if (pending.size() == roman.size() && ::strncasecmp(pending.c_str(), roman.c_str(), roman.size()) == 0)
+        if (pending.size() == roman.size()
+            && ::strncasecmp(pending.c_str(), roman.c_str(), roman.size()) == 0)
             return false;
     return true;
 }
@@ -542,8 +543,8 @@ int32_t CObjectDB::FindSameBytes(int32_t checksum, const std::vector<uint8_t>& b
     return -1;
 }
 
-int32_t CObjectDB::StoreBytes(const std::string& name, const std::vector<uint8_t>& data,
-    const std::vector<uint8_t>& resourceFork)
+int32_t CObjectDB::StoreBytes(
+    const std::string& name, const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork)
 {
     int32_t id = AddObject(name, std::string());
     if (id == -1)
