@@ -55,6 +55,12 @@ std::string Text(Handle h)
     return std::string(*h, size_t(GetHandleSize(h)));
 }
 
+Owned::~Owned()
+{
+    if (h)
+        DisposeHandle(h);
+}
+
 Rec At(const OnDisk& d, ResType type, int16_t id)
 {
     auto it = d.find({ type, id });

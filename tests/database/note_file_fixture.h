@@ -23,6 +23,19 @@ Bytes Cat(std::initializer_list<Bytes> parts);
 Bytes Str(const std::string& s);
 std::string Text(Handle h); // the handle's bytes (empty for null)
 
+// A handle disposed of at the end of the scope.
+struct Owned {
+    Handle h;
+    explicit Owned(Handle h)
+        : h(h)
+    {
+    }
+    ~Owned();
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    std::string text() const { return Text(h); }
+};
+
 struct Rec {
     ResType type;
     int16_t id;

@@ -27,20 +27,6 @@ Handle H(const std::string& bytes)
     return h;
 }
 
-struct Owned {
-    Handle h;
-    explicit Owned(Handle h)
-        : h(h)
-    {
-    }
-    ~Owned()
-    {
-        if (h)
-            DisposeHandle(h);
-    }
-    std::string text() const { return Text(h); }
-};
-
 const unsigned char* P(const char* s)
 {
     static unsigned char buf[256];
