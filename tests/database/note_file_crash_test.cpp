@@ -105,8 +105,9 @@ TEST_F(NoteFileTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         uint8_t message[2] = { 0, 0 };
         for (int step = 1; step <= moment; ++step) {
             ASSERT_EQ(read(report[0], message, 2), 2) << "run " << run;
-            if (step < moment)
+            if (step < moment) {
                 ASSERT_EQ(write(control[1], "g", 1), 1);
+            }
         }
         kill(pid, SIGKILL);
         int status = 0;
@@ -123,8 +124,9 @@ TEST_F(NoteFileTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
             << "save " << save << " step " << step;
         EXPECT_EQ(Owned(f.ReadTree(kNoteTree)).text(), "tree " + std::to_string(expected));
         // The open removed what the killed write left.
-        for (const std::string& item : Items(folder))
+        for (const std::string& item : Items(folder)) {
             EXPECT_EQ(item.find(".tmp-"), std::string::npos) << item;
+        }
         f.Close(true);
     }
 }
