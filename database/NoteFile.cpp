@@ -1391,6 +1391,7 @@ bool CanRepair(const std::string& package)
 
 void CNoteFile::RepairPackage()
 {
+    isPackage = false;
     std::string path = Ref().GetPath();
     std::string package;
     if (IsDir(path)) {

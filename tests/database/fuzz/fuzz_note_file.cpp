@@ -19,16 +19,18 @@ namespace {
 
 void Ignore(const char*, const char*, int) { }
 
+// The run's own temporary folder, removed at exit (kept alive until then).
 const std::string& Folder()
 {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-fuzz-XXXXXX").string();
         if (!mkdtemp(tmpl.data()))
             std::abort();
+        auto* made = new std::string(tmpl);
         std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return tmpl;
+        return made;
     }();
-    return folder;
+    return *folder;
 }
 
 void Dispose(Handle h)
