@@ -6,9 +6,11 @@
 #include "database/ObjectDB.h"
 #include "database/PasswordPrompt.h"
 #include "framework/Exceptions.h"
+#include "platform/files/files.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +311,40 @@ TEST_F(NoteFileTest, IncompatibleOrMissingVersionsRefuseToOpen)
         OSErr error = 0;
         EXPECT_FALSE(OpenNote(f, Path(name), false, &error));
         EXPECT_EQ(error, expected) << name;
+    }
+}
+
+TEST_F(NoteFileTest, OldFormatsAndConversions)
+{
+    struct Case {
+        const char* name;
+        std::vector<Rec> records;
+        OSType creator;
+        bool readOnly, old, convert;
+    };
+    const Rec v518 { FourCC("ZVER"), 500, "", { 2, 6, 0, 16, 0, 0 } };
+    const Rec v520 { FourCC("ZVER"), 500, "", { 2, 8, 0, 16, 0, 0 } };
+    const Rec tree { FourCC("ZTRE"), 500, "", Str("t") };
+    for (const Case& c : {
+             Case { "NoVersion", { tree }, FourCC("zMK7"), false, true, true },
+             Case { "OldCreator", { v520 }, FourCC("zMKT"), false, true, true },
+             Case { "Version518", { v518 }, FourCC("zMK7"), false, false, true },
+             Case { "Version518ReadOnly", { v518 }, FourCC("zMK7"), true, false, false },
+             Case { "Version520", { v520 }, FourCC("zMK7"), false, false, false },
+         }) {
+        WriteFixture(Path(c.name), c.records);
+        if (c.creator != FourCC("zMK7")) {
+            std::array<uint8_t, 32> info {};
+            std::memcpy(info.data(), "zNDBzMKT", 8);
+            ASSERT_EQ(qb::forks::WriteFinderInfo(Path(c.name), info), noErr);
+        }
+        CNoteFile f;
+        f.Init(c.readOnly, false);
+        FSRef ref;
+        ASSERT_EQ(qb::files::MakeFSRef(Path(c.name), ref), noErr);
+        f.SpecifyFileRef(CFileRef(ref));
+        EXPECT_EQ(f.IsOldFormat(), c.old) << c.name;
+        EXPECT_EQ(f.NeedsConversion(), c.convert) << c.name;
     }
 }
 

@@ -63,7 +63,9 @@ TEST_F(NotePackageTest, APackageIsRepairedAndKept)
     ASSERT_TRUE(f.GetObjectDB()->EnsureObjectsFolder());
     EXPECT_EQ(f.GetObjectDB()->FolderPath(), package + "/Contents/Database data");
     EXPECT_EQ(Owned(f.ReadTree(kNoteTree)).text(), "tree");
+    f.SetEncrypted(true); // a protected file's type stands in its "PkgInfo"
     f.Close(true);
+    EXPECT_EQ(Read(package + "/Contents/PkgInfo"), "zNDXzMK7");
 
     // Still a package: nothing was made beside it.
     EXPECT_EQ(Items(folder), (std::vector<std::string> { "Kept", "elsewhere" }));

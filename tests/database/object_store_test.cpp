@@ -19,7 +19,10 @@ std::string Read(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Write(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // An index record of version 258 with the given names and stamp.
 Bytes Index(const std::vector<std::string>& names, uint32_t stamp, int32_t firstID = 0x00200000)
@@ -125,7 +128,8 @@ TEST_F(NoteFileTest, HostileObjectNamesTouchNothingElse)
     fs::create_directories(Path("outside"));
     Write(Path("victim"), "keep me");
     Write(Path("outside/file"), "keep me too");
-    const std::vector<std::string> hostile = { "../victim", "/tmp", ".KVT_Object_Index", "..", "a/../../victim" };
+    const std::vector<std::string> hostile
+        = { "../victim", "/tmp", ".KVT_Object_Index", "..", "a/../../victim" };
     std::vector<std::string> names = hostile;
     names.push_back("linked");
     names.push_back("own.png");
@@ -165,7 +169,8 @@ TEST_F(NoteFileTest, HostileObjectNamesTouchNothingElse)
     EXPECT_EQ(Read(Path("outside/file")), "keep me too");
     EXPECT_EQ(Items(Path("outside")), std::vector<std::string> { "file" });
     EXPECT_EQ(Items(folder),
-        (std::vector<std::string> { "Hostile", "Hostile data", "Linked", "Linked data", "added.png", "outside", "victim" }));
+        (std::vector<std::string> {
+            "Hostile", "Hostile data", "Linked", "Linked data", "added.png", "outside", "victim" }));
     // Its own folder lost the unreferenced objects (the link itself, not what it leads to); the
     // scan passed over the other link.
     EXPECT_EQ(Items(Path("Hostile data")),

@@ -19,19 +19,17 @@ namespace {
 
 void Ignore(const char*, const char*, int) { }
 
-// The run's own temporary folder, removed at exit (kept alive until then).
-const std::string& Folder()
-{
-    static const std::string* folder = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-fuzz-XXXXXX").string();
-        if (!mkdtemp(tmpl.data()))
+// A temporary folder of one input, removed when the input is done.
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        path = (std::filesystem::temp_directory_path() / "quillbox-fuzz-XXXXXX").string();
+        if (!mkdtemp(path.data()))
             std::abort();
-        auto* made = new std::string(tmpl);
-        std::atexit([] { std::filesystem::remove_all(Folder()); });
-        return made;
-    }();
-    return *folder;
-}
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
 
 void Dispose(Handle h)
 {
@@ -44,7 +42,8 @@ void Dispose(Handle h)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetAssertionHandler(Ignore);
-    const std::string path = Folder() + "/Fuzz.quillbox";
+    Folder folder;
+    const std::string path = folder.path + "/Fuzz.quillbox";
     qb::forks::Image image;
     image.magic = qb::forks::kAppleSingleMagic;
     image.set(qb::forks::kEntryResource, std::vector<uint8_t>(data, data + size));
