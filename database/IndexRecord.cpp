@@ -25,6 +25,7 @@ constexpr uint16_t kAliasRecordFlags = 0x000F;
 constexpr uint16_t kExternalRecordFlags = 0x0003; // selected, locked
 constexpr uint16_t kHelpTopicFlags = 0x000B; // expanded, selected, sorted
 constexpr size_t kEncryptedNameMinimum = 16;
+constexpr int32_t kLastReservedKey = 400; // page text keys lie above
 
 int16_t S16(const uint8_t* p) { return int16_t((p[0] << 8) | p[1]); }
 uint16_t U16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
@@ -72,10 +73,11 @@ void PutViewState(uint8_t* p, const PageViewState& vs)
 // The checking reader: every read is bounded by the entry area or the names area.
 class Parser {
 public:
-    Parser(const uint8_t* data, size_t size, std::string* why)
+    Parser(const uint8_t* data, size_t size, std::string* why, bool noteKeys)
         : d(data)
         , size(size)
         , why(why)
+        , noteKeys(noteKeys)
     {
     }
 
@@ -241,7 +243,10 @@ private:
         e.offset = pos;
         if (!Name(r, e))
             return false;
-        e.key = int16_t(S32(r + 4));
+        int32_t key = S32(r + 4);
+        if (noteKeys && (key <= kLastReservedKey || key > INT16_MAX))
+            return Fail("text key");
+        e.key = int16_t(key);
         e.flags = uint16_t(U16(r + 8) & kNotePageRecordFlags);
         if (pageSize >= 18) {
             e.creationDate = U32(r + 10);
@@ -325,7 +330,7 @@ private:
         e.flags = uint16_t(U16(r + 4) & kExternalRecordFlags);
         e.label = int16_t(S16(r + 6) & 7);
         e.hasLabel = true;
-        e.objectID = U32(r + 8);
+        e.objectID = S32(r + 8);
         e.fileKind = uint8_t(S32(r + 12));
         pos += size_t(mediaSize);
         return true;
@@ -334,6 +339,7 @@ private:
     const uint8_t* d;
     size_t size;
     std::string* why;
+    bool noteKeys;
     int16_t version = 0;
     int16_t topicSize = 0, pageSize = 0, kindTagSize = 0, aliasSize = 0, fileSize = 0, mediaSize = 0;
     size_t headerEnd = 0, entriesEnd = 0, names = 0, pos = 0;
@@ -341,10 +347,11 @@ private:
 
 } // namespace
 
-bool ParseIndex(const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out, std::string* why)
+bool ParseIndex(
+    const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out, std::string* why, bool noteKeys)
 {
     out = ParsedIndex {};
-    Parser p(data, size, why);
+    Parser p(data, size, why, noteKeys);
     if (!data || !p.Header(out))
         return false;
     if (!p.Entries(out.rootCount, true, 0, out.entries))
@@ -449,7 +456,7 @@ public:
             if (e.hasViewState)
                 page->viewState = e.viewState;
             else
-                noteFile->ReadPageInfo(page->key, page->viewState);
+                noteFile->ReadPageInfo(page->key, page->viewState, false);
             page->textEnciphered = page->IsEncrypted() ? 1 : 0;
             if (page->key != e.key)
                 page->MarkChanged(kStructureChanged);
@@ -509,7 +516,7 @@ public:
         for (CDBEntry* e : built)
             if (!e->IsTopic()) {
                 uint32_t id = static_cast<CDBPage*>(e)->GetPageID();
-                if (id != kNoPageID && noteFile->FindPageByID(id) == e)
+                if (id != kNoPageID && noteFile->GetIDEntry(id) == e)
                     noteFile->RemoveID(id);
             }
         for (CDBTopic* t : { root, trashRoot }) {
@@ -663,7 +670,7 @@ public:
             auto* media = static_cast<CDBMediaPage*>(page);
             dbindex::PutU16(r + 4, uint16_t(media->flags & dbindex::kExternalRecordFlags));
             dbindex::PutU16(r + 6, uint16_t(media->label));
-            dbindex::PutU32(r + 8, media->objectID);
+            dbindex::PutU32(r + 8, uint32_t(media->objectID));
             dbindex::PutU32(r + 12, media->fileKind);
             break;
         }
@@ -803,7 +810,7 @@ Handle WriteIndexHandle(CDataBase* root, CDBTopic* trashRoot)
 bool WriteHelpState(std::vector<uint8_t>& record, CDataBase* helpRoot)
 {
     ParsedIndex parsed;
-    if (!ParseIndex(record.data(), record.size(), false, parsed) || record.size() < 20)
+    if (!ParseIndex(record.data(), record.size(), false, parsed, nullptr, false))
         return false;
     std::vector<uint8_t> updated = record;
     dbindex::PutU16(updated.data() + 14, uint16_t(helpRoot->GetCurrentIndex()));

@@ -66,7 +66,7 @@ struct ParsedEntry {
     uint32_t targetID = kNoPageID; // page aliases
     std::vector<uint8_t> aliasData; // file pages
     uint8_t fileKind = 0; // file and media pages
-    uint32_t objectID = 0; // media pages
+    int32_t objectID = 0; // media pages
 };
 
 struct ParsedIndex {
@@ -85,8 +85,9 @@ struct ParsedIndex {
 
 // Checks and parses a record; `withTrash`: the trash tree may follow the root's entries.
 // False (with a reason in `why` when given) for a damaged record.
-bool ParseIndex(
-    const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out, std::string* why = nullptr);
+// `noteKeys`: note page keys must be keys of page texts (above 400); help trees keep theirs.
+bool ParseIndex(const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out,
+    std::string* why = nullptr, bool noteKeys = true);
 
 enum class IndexKind { kNote, kSearchResults };
 

@@ -25,7 +25,7 @@ std::string LeafName(const std::string& path)
 
 } // namespace
 
-void CDBMediaPage::Init(CNoteFileRecords* file, CDBTopic* parent, uint32_t object)
+void CDBMediaPage::Init(CNoteFileRecords* file, CDBTopic* parent, int32_t object)
 {
     CDBPageExternal::Init(file, parent);
     objectStore = file ? file->GetObjectStore() : nullptr;
@@ -51,21 +51,12 @@ void CDBMediaPage::InitCopy(CDBPageExternal* source)
         CFileRef ref;
         source->GetFileRef(ref, true);
         objectID = objectStore->AddFile(ref.GetPath());
+        if (objectID == kNoObjectID)
+            RaiseOnOSErr(ioErr);
     } else {
-        if (!FW_CHECK(source->StoredFileKind() == kFileKindPicture, "CDBPage"))
-            return;
-        Handle picture = source->GetPicture();
-        if (!picture)
-            RaiseOnOSErr(resNotFound);
-        Str255 sourceName;
-        source->GetName(sourceName);
-        try {
-            objectID = objectStore->AddPicture(picture, source->GetFileType(), 0, sourceName);
-        } catch (...) {
-            DisposeHandle(picture);
-            throw;
-        }
-        DisposeHandle(picture);
+        // A page without file would bring a stored picture, which this store does not keep.
+        FW_CHECK(source->StoredFileKind() == kFileKindPicture, "CDBPage");
+        RaiseOnOSErr(resNotFound);
     }
     fileKind = source->StoredFileKind();
     objectStore->Retain(objectID, false);
@@ -87,11 +78,6 @@ void CDBMediaPage::GetFileRef(CFileRef& ref, bool)
 bool CDBMediaPage::HasFile()
 {
     return objectStore && objectID != kNoObjectID && objectStore->HasFile(objectID);
-}
-
-Handle CDBMediaPage::GetPicture()
-{
-    return objectStore && objectID != kNoObjectID ? objectStore->GetPicture(objectID) : nullptr;
 }
 
 void CDBMediaPage::DeleteData()

@@ -32,8 +32,9 @@ public:
     // The key a page read from an index record keeps: `key` itself, or, when another page of
     // the file uses it already and `copyWhenUsed`, a new key under which its texts were copied.
     virtual short UseTextKey(short key, bool copyWhenUsed) = 0;
-    // The view state in the page's old page-information record ('ZPIF'); false when none.
-    virtual bool ReadPageInfo(short key, PageViewState& out) = 0;
+    // The view state in the page's old page-information record ('ZPIF'); the default view
+    // state when there is none.
+    virtual void ReadPageInfo(short key, PageViewState& viewState, bool useChain) = 0;
 
     // Page identifiers unique in the file.
     virtual uint32_t NewUniqueID(CDBPage* page) = 0;
@@ -41,7 +42,7 @@ public:
     virtual void RegisterID(uint32_t id, CDBPage* page) = 0;
     virtual void RemoveID(uint32_t id) = 0;
     // The page registered under an identifier, null when none.
-    virtual CDBPage* FindPageByID(uint32_t id) const = 0;
+    virtual CDBPage* GetIDEntry(uint32_t id) const = 0;
 
     // The file's store of embedded objects (see ObjectStoreRecords.h); null when it has none.
     virtual CObjectStoreRecords* GetObjectStore() = 0;

@@ -1,29 +1,24 @@
 // What media pages ask of their note file's store of embedded objects: objects addressed by
-// 32-bit identifiers with retain counts, each a file in the store's folder or a stored picture.
-// The object store implements it; tests use a stand-in kept in memory.
+// 32-bit identifiers with retain counts, each a file in the store's folder. The object store
+// implements it; tests use a stand-in kept in memory.
 #pragma once
-
-#include "platform/base/types.h"
 
 #include <cstdint>
 #include <string>
 
-constexpr uint32_t kNoObjectID = 0xFFFFFFFF;
+constexpr int32_t kNoObjectID = -1;
 
 class CObjectStoreRecords {
 public:
     virtual ~CObjectStoreRecords() = default;
 
-    virtual void Retain(uint32_t objectID, bool quiet) = 0;
-    virtual void Release(uint32_t objectID) = 0;
-    // Removes the objects that nothing retains any more.
+    virtual void Retain(int32_t id, bool mark) = 0;
+    virtual int32_t Release(int32_t id) = 0;
+    // Drops the objects that nothing retains any more.
     virtual void PurgeUnused() = 0;
     // The path of the object's file; false when it has none.
-    virtual bool GetObjectFilePath(uint32_t objectID, std::string& path) = 0;
-    virtual bool HasFile(uint32_t objectID) = 0;
-    // The object's stored picture, the caller's copy; null when there is none.
-    virtual Handle GetPicture(uint32_t objectID) = 0;
-    // New objects (not yet retained); failures raise.
-    virtual uint32_t AddFile(const std::string& path) = 0;
-    virtual uint32_t AddPicture(Handle picture, OSType type, uint32_t flags, ConstStr255Param name) = 0;
+    virtual bool GetObjectFilePath(int32_t id, std::string& path) const = 0;
+    virtual bool HasFile(int32_t id) const = 0;
+    // A new object holding a copy of a file (not yet retained); -1 when none could be made.
+    virtual int32_t AddFile(const std::string& path) = 0;
 };

@@ -70,7 +70,7 @@ CDBPage* CDBPageAlias::ResolveTarget(bool required)
             CDataBase* scrap = GetGlobalScrapDataBase();
             where = scrap ? scrap->GetNoteFile() : nullptr;
         }
-        CDBPage* found = where ? where->FindPageByID(targetID) : nullptr;
+        CDBPage* found = where ? where->GetIDEntry(targetID) : nullptr;
         if (found && found != this) {
             if (IsDroppedTarget(found)) {
                 dropped = true;

@@ -127,16 +127,13 @@ short MemoryNoteFile::UseTextKey(short key, bool copyWhenUsed)
     return copy;
 }
 
-bool MemoryNoteFile::ReadPageInfo(short key, PageViewState& out)
+void MemoryNoteFile::ReadPageInfo(short key, PageViewState& out, bool)
 {
     auto it = pageInfo.find(key);
-    if (it == pageInfo.end())
-        return false;
-    out = it->second;
-    return true;
+    out = it == pageInfo.end() ? PageViewState {} : it->second;
 }
 
-CDBPage* MemoryNoteFile::FindPageByID(uint32_t id) const
+CDBPage* MemoryNoteFile::GetIDEntry(uint32_t id) const
 {
     auto it = ids.find(id);
     return it == ids.end() ? nullptr : it->second;
@@ -151,36 +148,18 @@ void MemoryObjectStore::PurgeUnused()
         it = it->second.retains <= 0 ? objects.erase(it) : std::next(it);
 }
 
-bool MemoryObjectStore::GetObjectFilePath(uint32_t id, std::string& path)
+bool MemoryObjectStore::GetObjectFilePath(int32_t id, std::string& path) const
 {
     auto it = objects.find(id);
-    if (it == objects.end() || it->second.path.empty())
+    if (it == objects.end())
         return false;
     path = it->second.path;
     return true;
 }
 
-bool MemoryObjectStore::HasFile(uint32_t id)
+int32_t MemoryObjectStore::AddFile(const std::string& path)
 {
-    auto it = objects.find(id);
-    return it != objects.end() && !it->second.path.empty();
-}
-
-Handle MemoryObjectStore::GetPicture(uint32_t id)
-{
-    auto it = objects.find(id);
-    return it == objects.end() || !it->second.path.empty() ? nullptr : MakeHandle(it->second.picture);
-}
-
-uint32_t MemoryObjectStore::AddFile(const std::string& path)
-{
-    objects[nextID] = { path, {}, 0 };
-    return nextID++;
-}
-
-uint32_t MemoryObjectStore::AddPicture(Handle picture, OSType, uint32_t, ConstStr255Param)
-{
-    objects[nextID] = { {}, Bytes(picture), 0 };
+    objects[nextID] = { path, 0 };
     return nextID++;
 }
 

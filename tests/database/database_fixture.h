@@ -26,26 +26,23 @@ std::string Bytes(Handle h);
 Handle MakeHandle(const std::string& bytes);
 std::string Name(CDBEntry* entry);
 
-// An object store in memory: objects are files given by path or stored pictures.
+// An object store in memory: objects are files given by path.
 class MemoryObjectStore : public CObjectStoreRecords {
 public:
     struct Object {
-        std::string path; // empty: a stored picture
-        std::string picture;
+        std::string path;
         int retains = 0;
     };
-    std::map<uint32_t, Object> objects;
-    uint32_t nextID = 0x200000;
+    std::map<int32_t, Object> objects;
+    int32_t nextID = 0x200000;
     int purges = 0;
 
-    void Retain(uint32_t id, bool) override { ++objects[id].retains; }
-    void Release(uint32_t id) override { --objects[id].retains; }
+    void Retain(int32_t id, bool) override { ++objects[id].retains; }
+    int32_t Release(int32_t id) override { return --objects[id].retains; }
     void PurgeUnused() override;
-    bool GetObjectFilePath(uint32_t id, std::string& path) override;
-    bool HasFile(uint32_t id) override;
-    Handle GetPicture(uint32_t id) override;
-    uint32_t AddFile(const std::string& path) override;
-    uint32_t AddPicture(Handle picture, OSType, uint32_t, ConstStr255Param) override;
+    bool GetObjectFilePath(int32_t id, std::string& path) const override;
+    bool HasFile(int32_t id) const override { return objects.count(id) != 0; }
+    int32_t AddFile(const std::string& path) override;
 };
 
 // A note file in memory. Its cipher XORs the data with the key byte and writes the block
@@ -84,8 +81,8 @@ public:
     long GetTextSize(short key, bool) override;
     Handle ReadTabs(short id, bool) override;
     short UseTextKey(short key, bool copyWhenUsed) override;
-    bool ReadPageInfo(short key, PageViewState& out) override;
-    CDBPage* FindPageByID(uint32_t id) const override;
+    void ReadPageInfo(short key, PageViewState& out, bool) override;
+    CDBPage* GetIDEntry(uint32_t id) const override;
     CObjectStoreRecords* GetObjectStore() override { return &objects; }
     uint32_t NewUniqueID(CDBPage* page) override;
     bool KnowsID(uint32_t id) const override { return ids.count(id) != 0; }

@@ -233,7 +233,7 @@ TEST_F(IndexRecordTest, EveryVersionReadsWhatItCarries)
             EXPECT_NE(a->GetPageID(), 0x123456u); // new identifiers
             EXPECT_EQ(vs.topOffset, 99); // from the old page-information record
         }
-        EXPECT_EQ(f.FindPageByID(a->GetPageID()), a);
+        EXPECT_EQ(f.GetIDEntry(a->GetPageID()), a);
         EXPECT_EQ(d->IsSorted(), c.version >= 519);
         EXPECT_EQ(d->GetSortKey(), c.version >= 519 ? kSortByCreated : kSortByName);
         EXPECT_EQ(d->GetCurrentIndex(), 1);
@@ -261,7 +261,7 @@ TEST_F(IndexRecordTest, AllKindsTravelThroughWritingAndReading)
     auto* filePage = new CDBPageFileAlias;
     filePage->Init(&file, db, spec);
     db->AddEntry(db->GetNumEntries(), filePage, false);
-    uint32_t object = file.objects.AddFile(path);
+    int32_t object = file.objects.AddFile(path);
     auto* media = new CDBMediaPage;
     media->Init(&file, db, object);
     db->AddEntry(db->GetNumEntries(), media, false);
@@ -435,6 +435,7 @@ TEST_F(IndexRecordTest, DamagedRecordsReadAsNoTree)
         { "negative name offset", [&](std::vector<uint8_t>& b) { setS32(b, 54, -1); } },
         { "name longer than the record", [&](std::vector<uint8_t>& b) { b[b.size() - 2] = 200; } },
         { "unknown kind tag", [&](std::vector<uint8_t>& b) { setS16(b, 52, 9); } },
+        { "a text key of no page text", [&](std::vector<uint8_t>& b) { setS32(b, 54 + 4, 400); } },
         { "alias record too small",
             [&](std::vector<uint8_t>& b) {
                 setS16(b, 52, kKindPageAlias);
@@ -501,7 +502,7 @@ TEST_F(IndexRecordTest, TheHelpTreeStateIsWrittenBackInPlace)
     r.S16(kKindTopic);
     r.Topic("Help", 2, 0, kTopicLocked);
     r.S16(kKindNotePage);
-    r.NotePage("Intro", 128, 0, 10, 0x400000);
+    r.NotePage("Intro", 401, 0, 10, 0x400000);
     r.S16(kKindPageAlias);
     r.S32(r.Name("Intro alias"));
     r.S16(0);

@@ -417,7 +417,7 @@ TEST_F(PageKindsTest, MediaPagesShareOrCopyTheirObject)
 {
     std::string path = TempFolder() + "/photo.png";
     WriteFile(path, "png bytes");
-    uint32_t object = file.objects.AddFile(path);
+    int32_t object = file.objects.AddFile(path);
     auto* media = new CDBMediaPage;
     media->Init(&file, db, object);
     db->AddEntry(0, media, false);
@@ -434,18 +434,20 @@ TEST_F(PageKindsTest, MediaPagesShareOrCopyTheirObject)
     EXPECT_EQ(copy->GetObjectID(), object);
     EXPECT_EQ(file.objects.objects[object].retains, 2);
 
-    // A stored picture copied into another note file becomes an object there.
-    uint32_t pictureObject = file.objects.AddPicture(nullptr, FourCC("PICT"), 0, nullptr);
-    file.objects.objects[pictureObject].picture = "picture bytes";
-    auto* picture = new CDBMediaPage;
-    picture->Init(&file, db, pictureObject);
-    db->AddEntry(2, picture, false);
+    // A copy into another note file's store takes a copy of the file there.
     MemoryNoteFile other;
     CDBMediaPage elsewhere;
     elsewhere.Init(&other, nullptr, kNoObjectID);
+    elsewhere.InitCopy(media);
+    EXPECT_NE(elsewhere.GetObjectID(), kNoObjectID);
+    EXPECT_EQ(other.objects.objects[elsewhere.GetObjectID()].path, path);
+    EXPECT_EQ(other.objects.objects[elsewhere.GetObjectID()].retains, 1);
+    EXPECT_EQ(file.objects.objects[object].retains, 2);
+    CDBMediaPage empty;
+    empty.Init(&other, nullptr, kNoObjectID);
     EXPECT_EQ(ErrorOf([&] {
         CFileRef ref;
-        elsewhere.GetFileRef(ref, true);
+        empty.GetFileRef(ref, true);
     }),
         fnfErr);
 
@@ -453,19 +455,4 @@ TEST_F(PageKindsTest, MediaPagesShareOrCopyTheirObject)
     copy->DeleteData();
     EXPECT_EQ(file.objects.objects[object].retains, 1);
     EXPECT_GE(file.objects.purges, 1);
-}
-
-TEST_F(PageKindsTest, AMediaPageWithOnlyAPictureExportsThePicture)
-{
-    uint32_t id = file.objects.AddPicture(nullptr, FourCC("PICT"), 0, nullptr);
-    file.objects.objects[id].picture = std::string(10, '\0') + "picture";
-    auto* media = new CDBMediaPage;
-    media->Init(&file, db, id);
-    db->AddEntry(0, media, false);
-    std::string out = TempFolder() + "/exported.pict";
-    CExportFile exportFile(out);
-    uint8_t answer = kExportAsk;
-    EXPECT_TRUE(media->ExportToFile(exportFile, answer, kAppendNone, false));
-    EXPECT_EQ(ReadFile(out), std::string(10, '\0') + "picture");
-    EXPECT_EQ(exportFile.fileCreator, FourCC("ttxt"));
 }

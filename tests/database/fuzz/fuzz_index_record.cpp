@@ -23,7 +23,7 @@ public:
     long GetTextSize(short, bool) override { return -1; }
     Handle ReadTabs(short, bool) override { return nullptr; }
     short UseTextKey(short key, bool) override { return keys.insert(key).second ? key : next++; }
-    bool ReadPageInfo(short, PageViewState&) override { return false; }
+    void ReadPageInfo(short, PageViewState&, bool) override { }
     uint32_t NewUniqueID(CDBPage* page) override
     {
         while (ids.count(nextID))
@@ -34,7 +34,7 @@ public:
     bool KnowsID(uint32_t id) const override { return ids.count(id) != 0; }
     void RegisterID(uint32_t id, CDBPage* page) override { ids[id] = page; }
     void RemoveID(uint32_t id) override { ids.erase(id); }
-    CDBPage* FindPageByID(uint32_t id) const override
+    CDBPage* GetIDEntry(uint32_t id) const override
     {
         auto it = ids.find(id);
         return it == ids.end() ? nullptr : it->second;

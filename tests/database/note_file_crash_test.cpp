@@ -1,0 +1,132 @@
+// A save killed at any moment leaves the previous or the new file: a child process saves in a
+// loop and stops at every step of its writes until the parent lets it go on; the parent kills
+// it with SIGKILL at seeded moments and opens what is left.
+#include "note_file_fixture.h"
+
+#include "platform/files/forks.h"
+#include "platform/memory/memory.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace nftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr short kKey = 1000;
+constexpr int kRenamed = 4; // the step after which the new file stands
+
+int gReport = -1;
+int gControl = -1;
+int gSave = 0;
+
+void StopAtStep(int step)
+{
+    uint8_t message[2] = { uint8_t(gSave), uint8_t(step) };
+    if (write(gReport, message, 2) != 2)
+        _exit(3);
+    uint8_t go = 0;
+    if (read(gControl, &go, 1) != 1)
+        _exit(3);
+}
+
+Handle HandleOf(const std::string& s)
+{
+    Handle h = NewHandle(Size(s.size()));
+    std::memcpy(*h, s.data(), s.size());
+    return h;
+}
+
+void Save(CNoteFile& f, int version)
+{
+    Owned text(HandleOf("version " + std::to_string(version)));
+    Owned tree(HandleOf("tree " + std::to_string(version)));
+    f.WriteText(kKey, text.h, nullptr);
+    f.WriteTree(tree.h, kNoteTree);
+    f.Flush();
+}
+
+[[noreturn]] void SaveInALoop(CNoteFile& f, int report, int control)
+{
+    gReport = report;
+    gControl = control;
+    qb::forks::SetWriteStepHook(StopAtStep);
+    try {
+        f.OpenNoteFile(false);
+        for (gSave = 1; gSave < 250; ++gSave)
+            Save(f, gSave);
+    } catch (...) {
+        _exit(2);
+    }
+    _exit(0);
+}
+
+} // namespace
+
+TEST_F(NoteFileTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    const std::string base = Path("Base.quillbox");
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, base));
+        Save(f, 0);
+        f.Close(true);
+    }
+    std::mt19937 seeded(20261219);
+    std::uniform_int_distribution<int> moments(1, 4 * 12);
+    for (int run = 0; run < 50; ++run) {
+        const int moment = moments(seeded);
+        const std::string path = Path("Run.quillbox");
+        fs::remove(path);
+        fs::copy_file(base, path);
+
+        CNoteFile child;
+        child.Init(false, false);
+        FSRef ref;
+        ASSERT_EQ(qb::files::MakeFSRef(path, ref), noErr);
+        child.SpecifyFileRef(CFileRef(ref));
+        int report[2], control[2];
+        ASSERT_EQ(pipe(report), 0);
+        ASSERT_EQ(pipe(control), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(report[0]);
+            close(control[1]);
+            SaveInALoop(child, report[1], control[0]);
+        }
+        close(report[1]);
+        close(control[0]);
+        uint8_t message[2] = { 0, 0 };
+        for (int step = 1; step <= moment; ++step) {
+            ASSERT_EQ(read(report[0], message, 2), 2) << "run " << run;
+            if (step < moment) {
+                ASSERT_EQ(write(control[1], "g", 1), 1);
+            }
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(report[0]);
+        close(control[1]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        const int save = message[0], step = message[1];
+        const int expected = step >= kRenamed ? save : (save > 0 ? save - 1 : 0);
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, path)) << "run " << run << " save " << save << " step " << step;
+        EXPECT_EQ(Owned(f.ReadText(kKey, false)).text(), "version " + std::to_string(expected))
+            << "save " << save << " step " << step;
+        EXPECT_EQ(Owned(f.ReadTree(kNoteTree)).text(), "tree " + std::to_string(expected));
+        // The open removed what the killed write left.
+        for (const std::string& item : Items(folder)) {
+            EXPECT_EQ(item.find(".tmp-"), std::string::npos) << item;
+        }
+        f.Close(true);
+    }
+}
