@@ -456,3 +456,39 @@ TEST_F(PageKindsTest, MediaPagesShareOrCopyTheirObject)
     EXPECT_EQ(file.objects.objects[object].retains, 1);
     EXPECT_GE(file.objects.purges, 1);
 }
+
+// ---- Topics make every kind -----------------------------------------------------------------------
+
+TEST_F(PageKindsTest, TopicsCopyEachKindAsItsOwnKind)
+{
+    std::string path = TempFolder() + "/copied.txt";
+    WriteFile(path, "text");
+    CDBNotePage* page = AddPage(db, "page");
+    CDBPage* alias
+        = db->NewPage(db->GetNumEntries(), page, nullptr, nullptr, kCreateAlias | kAliasNameSuffix);
+    ASSERT_NE(dynamic_cast<CDBPageAlias*>(alias), nullptr);
+    EXPECT_EQ(Name(alias), "page alias");
+    CDBPageFileAlias* filePage = AddFilePage(path);
+    int32_t object = file.objects.AddFile(path);
+    CDBPage* media = db->NewMediaPage(db->GetNumEntries(), object, nullptr, false);
+    ASSERT_NE(media, nullptr);
+
+    CDBTopic* copies = AddTopic(db, "copies");
+    auto* aliasCopy = dynamic_cast<CDBPageAlias*>(copies->InsertCopyOf(0, alias, false));
+    ASSERT_NE(aliasCopy, nullptr);
+    EXPECT_EQ(aliasCopy->ResolveTarget(true), page);
+    auto* fileCopy = dynamic_cast<CDBPageFileAlias*>(copies->InsertCopyOf(1, filePage, false));
+    ASSERT_NE(fileCopy, nullptr);
+    CFileRef ref;
+    fileCopy->GetFileRef(ref, true);
+    EXPECT_EQ(ref.GetPath(), path);
+    auto* mediaCopy = dynamic_cast<CDBMediaPage*>(copies->InsertCopyOf(2, media, false));
+    ASSERT_NE(mediaCopy, nullptr);
+    EXPECT_EQ(mediaCopy->GetObjectID(), object);
+    EXPECT_EQ(file.objects.objects[object].retains, 2);
+
+    // Only the media page counts against the page limit: aliases and file pages bring none.
+    long pages = 0;
+    copies->CountEntries(&pages);
+    EXPECT_EQ(pages, 1);
+}
