@@ -411,14 +411,36 @@ public:
 
     void ReadEntries(CDBTopic* topic, const std::vector<ParsedEntry>& entries)
     {
-        for (const ParsedEntry& e : entries) {
-            CDBEntry* entry = MakeEntry(topic, e);
-            int16_t position
-                = topic->IsSorted() ? topic->SortedPlaceFor(entry) : int16_t(topic->GetNumEntries() + 1);
-            topic->entryList.InsertItemAt(entry, position);
-            if (topic->IsSorted())
-                topic->unsortedList.AppendItem(entry);
+        std::vector<CDBEntry*> made;
+        made.reserve(entries.size());
+        try {
+            for (const ParsedEntry& e : entries)
+                made.push_back(MakeEntry(topic, e));
+        } catch (...) {
+            // Whatever was made goes with the tree when the reading is taken back.
+            for (CDBEntry* entry : made)
+                topic->entryList.AppendItem(entry);
+            throw;
         }
+        if (topic->IsSorted()) {
+            // Each entry stands before the first one it compares less than, as inserting them
+            // one by one in the written order would place them.
+            for (CDBEntry* entry : made)
+                topic->unsortedList.AppendItem(entry);
+            // A binary search stays within the list whatever the comparisons answer (dates of
+            // files may change while the tree is read).
+            uint8_t key = topic->sortKey;
+            std::vector<CDBEntry*> sorted;
+            sorted.reserve(made.size());
+            for (CDBEntry* entry : made) {
+                auto place = std::upper_bound(sorted.begin(), sorted.end(), entry,
+                    [key](CDBEntry* a, CDBEntry* b) { return a->Compare(b, key) < 0; });
+                sorted.insert(place, entry);
+            }
+            made.swap(sorted);
+        }
+        for (CDBEntry* entry : made)
+            topic->entryList.AppendItem(entry);
     }
 
     uint32_t TakePageID(const ParsedEntry& e, CDBPage* page)
