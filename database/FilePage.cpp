@@ -230,7 +230,11 @@ bool CDBPageFileAlias::SetContentFromFlavors(CFlavoredText* source)
     if (kind != kFileKindRTF)
         return CDBPage::SetContentFromFlavors(source);
 
-    // RTF: the whole file is written anew through a temporary file, under our lock.
+    // RTF: the whole file is written anew through a temporary file, under our lock. Without
+    // an RTF writer nothing is written (never an empty file in place of the old one).
+    CPageServices* services = GetPageServices();
+    if (!services)
+        return false;
     std::string path = ref.GetPath();
     OSErr err = noErr;
     int lock = qb::forks::LockForWriting(path, err, qb::forks::Fork::Data);
@@ -244,8 +248,7 @@ bool CDBPageFileAlias::SetContentFromFlavors(CFlavoredText* source)
         CExportFile file(path);
         file.Open(false);
         try {
-            if (CPageServices* services = GetPageServices())
-                services->WriteRTFToFile(*source, file);
+            services->WriteRTFToFile(*source, file);
             file.Commit();
         } catch (...) {
             file.Abandon();
