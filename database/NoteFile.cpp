@@ -849,15 +849,7 @@ Handle CNoteFile::ReadTree(short kind)
     if (kind == kNoteTree) {
         if (Handle tree = GetRecord(kTreeType, kMainID, false))
             return tree;
-        if (readOnly)
-            RaiseException(kNoVersionOrTreeErr, MakeMessageCode(kNoteFileErrorsList, 1));
-        Holder backup(GetRecord(kTreeType, kTreeBackupID, false));
-        Str255 fileName;
-        GetName(fileName);
-        if (gRecoveryQuestion && !gRecoveryQuestion(fileName, backup.h != nullptr))
-            RaiseError(kSilentErr);
-        needsRecovery = true;
-        return backup.release();
+        return ReadTreeBackup();
     }
     if (kind == kHelpTree) {
         Handle own = GetRecord(kTreeType, kHelpTreeID, false);
@@ -883,6 +875,19 @@ Handle CNoteFile::ReadTree(short kind)
         return copy;
     }
     return GetRecord(kTreeType, kSearchTreeID, true);
+}
+
+Handle CNoteFile::ReadTreeBackup()
+{
+    if (readOnly)
+        RaiseException(kNoVersionOrTreeErr, MakeMessageCode(kNoteFileErrorsList, 1));
+    Holder backup(GetRecord(kTreeType, kTreeBackupID, false));
+    Str255 fileName;
+    GetName(fileName);
+    if (gRecoveryQuestion && !gRecoveryQuestion(fileName, backup.h != nullptr))
+        RaiseError(kSilentErr);
+    needsRecovery = true;
+    return backup.release();
 }
 
 void CNoteFile::WriteTree(Handle tree, short kind)

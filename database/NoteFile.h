@@ -94,6 +94,9 @@ public:
     static void SetRecoveryQuestion(RecoveryQuestion question);
     // The tree of the given kind (a detached handle the caller owns) or null.
     Handle ReadTree(short kind);
+    // The main tree record could not be read: as for a missing one, the question is asked and
+    // the backup returned (null when there is none); declining raises the silent cancel.
+    Handle ReadTreeBackup();
     void WriteTree(Handle tree, short kind);
     void CreateEmptyTree();
 
