@@ -77,11 +77,13 @@ STR# 604 purgeable {
     [14] "The file \"^0\" was changed since this page read it. Write the page into it anyway?";
     [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
+    [22] "Font sizes run from ^1 to ^2 points.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
 }
 
 STR# 605 purgeable {
-    [2] "Cancel";
+    "OK";
+    "Cancel";
     "Abandon";
     "Continue";
     "Quit";

@@ -8,7 +8,9 @@
 #include "platform/process/processes.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "views/Clipboard.h"
 #include "views/Desktop.h"
+#include "views/DialogLibrary.h"
 #include "views/Pane.h"
 #include "views/Window.h"
 
@@ -182,6 +184,7 @@ void InstallViewLayer()
 {
     ViewServices v;
     v.makeDesktop = []() -> CDesktop* { return new CDesktop; };
+    v.makeClipboard = []() -> CClipboard* { return new CClipboard(true); };
     v.makeWindowPlacer = []() -> CDecorator* { return new CDecorator; };
     v.topRegularWindow = []() -> CWindow* { return TopWindow(); };
     v.deskAccessoryInFront = []() {
@@ -211,12 +214,23 @@ void InstallViewLayer()
     v.redrawDesktop = RedrawDesktop;
     v.redrawWindow = RedrawWindow;
     v.cursorViewHasContextMenu = []() { return gCursorView && gCursorView->HasContextMenu(); };
+    v.showClipboard = []() {
+        if (gScrapDirector)
+            gScrapDirector->ShowClipboard();
+    };
+    v.clipboardObject = []() -> CAppleEventObject* { return gScrapDirector; };
     v.prepareForEvent = PrepareForEvent;
     v.mouseDown = MouseDown;
     v.mouseUp = MouseUp;
     v.update = Update;
     v.activate = Activate;
     v.deactivate = Deactivate;
+    v.classicAlert = ClassicAlert;
+    v.standardAlert = [](short kind, short message, short explanation, short defaultTitle, short cancelTitle,
+                          short otherTitle, short defaultButton, short cancelButton) {
+        return StandardAlert(kind, nullptr, message, explanation, defaultTitle, cancelTitle, otherTitle,
+            defaultButton, cancelButton);
+    };
     SetViewServices(v);
     InstallDocumentServices();
 
