@@ -84,6 +84,15 @@ TEST_F(NoteFileTest, ObjectsAreSharedOnlyForEqualBytesAndLeaveAfterTheSave)
     ASSERT_TRUE(store.GetObjectFilePath(b, bPath));
     EXPECT_EQ(Read(bPath), "other bytes");
 
+    // The scan takes files the index lacks, never temporary files of an interrupted write.
+    Write(store.FolderPath() + "/found.txt", "found");
+    Write(store.FolderPath() + "/found.txt.tmp-a1b2c3", "partial");
+    store.ScanFolder();
+    ASSERT_EQ(store.Entries().size(), 3u);
+    EXPECT_EQ(store.Entries()[2].name, "found.txt");
+    fs::remove(store.FolderPath() + "/found.txt.tmp-a1b2c3");
+    store.Retain(store.Entries()[2].id, false);
+
     // Purged objects stay on disk until the save that drops them; a marked one stays.
     store.Retain(a, true);
     Deletions deletions;
@@ -94,7 +103,8 @@ TEST_F(NoteFileTest, ObjectsAreSharedOnlyForEqualBytesAndLeaveAfterTheSave)
     store.Write();
     f.Flush();
     EXPECT_FALSE(fs::exists(bPath));
-    EXPECT_EQ(Items(store.FolderPath()), (std::vector<std::string> { ".KVT_Object_Index", "picture.png" }));
+    EXPECT_EQ(Items(store.FolderPath()),
+        (std::vector<std::string> { ".KVT_Object_Index", "found.txt", "picture.png" }));
     deletions.CancelDependency(&store);
     f.Close(true);
 }
