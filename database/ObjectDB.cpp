@@ -2,6 +2,7 @@
 
 #include "database/NoteFile.h"
 #include "framework/Exceptions.h"
+#include "platform/aliases/aliases.h"
 #include "platform/files/dates.h"
 #include "platform/files/files.h"
 #include "platform/files/forks.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr ResType kObjectsType = FourCC("ZOBJ");
+constexpr ResType kFolderAliasType = FourCC("ZOBF");
 constexpr short kObjectsID = 500;
 constexpr const char* kIndexFileName = ".KVT_Object_Index";
 constexpr size_t kFolderStemLength = 26;
@@ -229,6 +231,23 @@ void CObjectDB::Write()
     theNoteFile->PutRecord(kObjectsType, kObjectsID, bytes.data(), bytes.size(), name);
     savedIndex = std::move(bytes);
     indexFileStale = true;
+
+    // The folder's alias, for readers that look there; this store never follows it.
+    FSRef folder, database;
+    if (HasFolder() && qb::files::MakeFSRef(FolderPath(), folder) == noErr
+        && qb::files::MakeFSRef(theNoteFile->DatabasePath(), database) == noErr) {
+        AliasHandle alias = nullptr;
+        if (FSNewAlias(&database, &folder, &alias) == noErr && alias) {
+            Str255 aliasName = { 14, 'O', 'b', 'j', 'e', 'c', 't', 's', ' ', 'f', 'o', 'l', 'd', 'e', 'r' };
+            try {
+                theNoteFile->PutRecord(kFolderAliasType, kObjectsID, reinterpret_cast<Handle>(alias), aliasName);
+            } catch (const CException&) {
+                DisposeHandle(reinterpret_cast<Handle>(alias));
+                throw;
+            }
+            DisposeHandle(reinterpret_cast<Handle>(alias));
+        }
+    }
 }
 
 void CObjectDB::CommitSaved()

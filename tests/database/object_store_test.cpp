@@ -107,6 +107,7 @@ TEST_F(NoteFileTest, ObjectsAreSharedOnlyForEqualBytesAndLeaveAfterTheSave)
         (std::vector<std::string> { ".KVT_Object_Index", "found.txt", "picture.png" }));
     deletions.CancelDependency(&store);
     f.Close(true);
+    EXPECT_EQ(HasN(ReadDisk(Path("A note file name of 28 chars.quillbox")), FourCC("ZOBF"), 500), 1u);
 }
 
 TEST_F(NoteFileTest, TheLaterCopyOfTheIndexWins)
