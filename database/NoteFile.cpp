@@ -448,8 +448,6 @@ void CNoteFile::OpenNoteFile(bool allowIncompatible)
         if (readOnly)
             RaiseError(fnfErr);
         // New note files are flat single files named with the program's extension.
-        CString name;
-        ref.GetName(name);
         std::string leaf = Leaf(ref.GetPath());
         const std::string ext = kNoteFileExtension;
         if (leaf.size() < ext.size() || leaf.compare(leaf.size() - ext.size(), ext.size(), ext) != 0) {

@@ -1,6 +1,7 @@
-// A save killed at any moment leaves the previous or the new file: a child process saves in a
-// loop and stops at every step of its writes until the parent lets it go on; the parent kills
-// it with SIGKILL at seeded moments and opens what is left.
+// A save killed at any moment leaves the previous or the new file, and the objects that file
+// refers to: a child process saves in a loop (each save replacing an embedded object) and stops
+// at every step of its atomic writes until the parent lets it go on; the parent kills it with
+// SIGKILL at seeded moments and opens what is left.
 #include "note_file_fixture.h"
 
 #include "database/ObjectDB.h"
