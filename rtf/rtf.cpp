@@ -1,12 +1,15 @@
 #include "rtf/rtf.h"
 
 #include "rtf/rtf_error.h"
+#include "rtf/rtf_guards.h"
 #include "rtf/rtf_reader.h"
 #include "rtf/rtf_streams.h"
 #include "rtf/rtf_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,10 +45,16 @@ OSStatus SteWriteRTFToFile(SInt32 start, SInt32 end, const FSRef* file, SteInsta
     std::string path;
     if (OSStatus err = qb::files::PathOf(*file, path); err != noErr)
         return err;
+    // The target is opened for writing first, as writing in place would be, so that a file that
+    // may not be written is refused rather than replaced by the rename.
+    int target = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (target < 0)
+        return qb::files::ErrnoToOSErr(errno, true);
+    close(target);
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0)
-        return ioErr;
+        return qb::files::ErrnoToOSErr(errno, true);
     // The new file keeps the old one's permissions (a new target gets the usual 0644).
     struct stat old { };
     fchmod(fd, stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
@@ -84,34 +93,38 @@ OSStatus SteReadRTFFromHandle(
         end = selEnd;
     SteSetSelection(start, end, inst);
     SteGetSelection(&start, &end, inst);
-    SInt16 noRecalc = SteFeatureFlag(kSteFeatureNoRecalc, 1, inst);
-    OSStatus status = Guarded([&]() -> OSStatus {
-        RTFReader reader(inst);
-        if (attachmentFolder) {
-            std::string folder;
-            ThrowRTFError(qb::files::PathOf(*attachmentFolder, folder));
-            reader.SetAttachmentFolder(folder);
-        }
-        RTFHandleInputStream in(h);
-        ThrowRTFError(
-            SteInsertFlavors(start, end, "", 0, kSteEncodingMultiRun, 2, 0, nullptr, nullptr, inst));
-        try {
-            reader.Parse(in);
-        } catch (...) {
-            // What was read before the failure is kept; the first failure is the one reported.
-            try {
-                reader.Finish();
-            } catch (...) {
+    bool noRecalc = false;
+    OSStatus status = noErr;
+    {
+        FeatureFlagRestorer quiet(inst, kSteFeatureNoRecalc, 1);
+        noRecalc = quiet.saved();
+        status = Guarded([&]() -> OSStatus {
+            RTFReader reader(inst);
+            if (attachmentFolder) {
+                std::string folder;
+                ThrowRTFError(qb::files::PathOf(*attachmentFolder, folder));
+                reader.SetAttachmentFolder(folder);
             }
-            throw;
-        }
-        reader.Finish();
-        return noErr;
-    });
-    SInt32 newStart = 0, newEnd = 0;
-    SteGetSelection(&newStart, &newEnd, inst);
-    SteSetSelection(start, newEnd, inst);
-    SteFeatureFlag(kSteFeatureNoRecalc, noRecalc, inst);
+            RTFHandleInputStream in(h);
+            ThrowRTFError(
+                SteInsertFlavors(start, end, "", 0, kSteEncodingMultiRun, 2, 0, nullptr, nullptr, inst));
+            try {
+                reader.Parse(in);
+            } catch (...) {
+                // What was read before the failure is kept; the first failure is the one reported.
+                try {
+                    reader.Finish();
+                } catch (...) {
+                }
+                throw;
+            }
+            reader.Finish();
+            return noErr;
+        });
+        SInt32 newStart = 0, newEnd = 0;
+        SteGetSelection(&newStart, &newEnd, inst);
+        SteSetSelection(start, newEnd, inst);
+    }
     if (!noRecalc) {
         OSErr err = SteRecalc(inst);
         if (status == noErr)

@@ -32,15 +32,35 @@ const char* const kRu[] = { "_RU", "_MD", nullptr };
 const char* const kKo[] = { "_KR", nullptr };
 const char* const kMs[] = { "_MY", "_BN", nullptr };
 const char* const kUr[] = { "_PK", "_IN", nullptr };
-const char* const kLt[] = { "_LT", nullptr };
+const char* const kLt[] = { "_LT", "_LT", nullptr }; // Lithuanian, classic
 const char* const kAz[] = { ".La_AZ", ".Cy_AZ", nullptr };
 const char* const kUz[] = { ".La_UZ", ".Cy_UZ", nullptr };
+const char* const kCa[] = { "_ES", "_ES", nullptr }; // Catalan, Valencian
+const char* const kWen[] = { "_DE", "_DE", nullptr }; // Upper, Lower Sorbian
+const char* const kTn[] = { "_ZA", "_BW", nullptr };
+// Northern, Lule, Southern, Skolt and Inari Sami, by region.
+const char* const kSe[] = { "_NO", "_SE", "_FI", "_NO", "_SE", "_NO", "_SE", "_FI", "_FI", nullptr };
+const char* const kGd[] = { "_GB", "_IE", nullptr }; // Scottish, Irish
+const char* const kBn[] = { "_IN", "_BD", nullptr };
+const char* const kPa[] = { "_IN", "_PK", nullptr };
+const char* const kTa[] = { "_IN", "_LK", nullptr };
+const char* const kMn[] = { "_MN", "_CN", nullptr };
+const char* const kBo[] = { "_CN", "_BT", nullptr };
+const char* const kSd[] = { "_IN", "_PK", nullptr };
+const char* const kIu[] = { "_CA", "_CA", nullptr }; // syllabics, Latin
+const char* const kTzm[] = { "_MA", "_DZ", "", "_MA", nullptr };
+const char* const kKs[] = { "", "_IN", nullptr };
+const char* const kNe[] = { "_NP", "_IN", nullptr };
+const char* const kFf[] = { "_NG", "_SN", nullptr };
+const char* const kQuz[] = { "_BO", "_EC", "_PE", nullptr };
+const char* const kTi[] = { "_ET", "_ER", nullptr };
 
-// Entry n (1-based) is the primary language n of the RTF \lang numbering.
+// Entry n (1-based) is the primary language n of the RTF \lang numbering. A language with
+// one sub-language has no list: its locale is the bare code.
 const Language kLanguages[kRTFLanguageCount] = {
     { "ar", kAr },
     { "bg", nullptr },
-    { "ca", nullptr },
+    { "ca", kCa },
     { "zh", kZh },
     { "cs", nullptr },
     { "da", nullptr },
@@ -83,11 +103,11 @@ const Language kLanguages[kRTFLanguageCount] = {
     { "hy", nullptr },
     { "az", kAz },
     { "eu", nullptr },
-    { "wen", nullptr },
+    { "wen", kWen },
     { "mk", nullptr },
     { "st", nullptr },
     { "ts", nullptr },
-    { "tn", nullptr },
+    { "tn", kTn },
     { "ven", nullptr },
     { "xh", nullptr },
     { "zu", nullptr },
@@ -96,8 +116,8 @@ const Language kLanguages[kRTFLanguageCount] = {
     { "fo", nullptr },
     { "hi", nullptr },
     { "mt", nullptr },
-    { "se", nullptr },
-    { "gd", nullptr },
+    { "se", kSe },
+    { "gd", kGd },
     { "yi", nullptr },
     { "ms", kMs },
     { "kk", nullptr },
@@ -106,19 +126,19 @@ const Language kLanguages[kRTFLanguageCount] = {
     { "tk", nullptr },
     { "uz", kUz },
     { "tt", nullptr },
-    { "bn", nullptr },
-    { "pa", nullptr },
+    { "bn", kBn },
+    { "pa", kPa },
     { "gu", nullptr },
     { "or", nullptr },
-    { "ta", nullptr },
+    { "ta", kTa },
     { "te", nullptr },
     { "kn", nullptr },
     { "ml", nullptr },
     { "as", nullptr },
     { "mr", nullptr },
     { "sa", nullptr },
-    { "mn", nullptr },
-    { "bo", nullptr },
+    { "mn", kMn },
+    { "bo", kBo },
     { "cy", nullptr },
     { "km", nullptr },
     { "lo", nullptr },
@@ -126,25 +146,25 @@ const Language kLanguages[kRTFLanguageCount] = {
     { "gl", nullptr },
     { "kok", nullptr },
     { "mni", nullptr },
-    { "sd", nullptr },
+    { "sd", kSd },
     { "syr", nullptr },
     { "si", nullptr },
     { "chr", nullptr },
-    { "iu", nullptr },
+    { "iu", kIu },
     { "am", nullptr },
-    { "tzm", nullptr },
-    { "ks", nullptr },
-    { "ne", nullptr },
+    { "tzm", kTzm },
+    { "ks", kKs },
+    { "ne", kNe },
     { "fy", nullptr },
     { "ps", nullptr },
     { "fil", nullptr },
     { "dv", nullptr },
     { "bin", nullptr },
-    { "ff", nullptr },
+    { "ff", kFf },
     { "ha", nullptr },
     { "ibb", nullptr },
     { "yo", nullptr },
-    { "quz", nullptr },
+    { "quz", kQuz },
     { "nso", nullptr },
     { "ba", nullptr },
     { "lb", nullptr },
@@ -152,7 +172,7 @@ const Language kLanguages[kRTFLanguageCount] = {
     { "ig", nullptr },
     { "kr", nullptr },
     { "om", nullptr },
-    { "ti", nullptr },
+    { "ti", kTi },
     { "gn", nullptr },
     { "haw", nullptr },
     { "la", nullptr },

@@ -1,6 +1,7 @@
 #include "rtf/rtf_reader.h"
 
 #include "rtf/rtf_error.h"
+#include "rtf/rtf_guards.h"
 #include "rtf/rtf_units.h"
 
 #include "platform/fonts/fonts.h"
@@ -46,6 +47,7 @@ const Keyword kKeywords[] = {
     { "line", 0, 13, 0, false },
     { "tab", 0, 9, 0, false },
     { "bullet", 0, 165, 0, false },
+    // Mac OS Roman 0xD1 is the em dash and 0xD0 the en dash.
     { "emdash", 0, 209, 0, false },
     { "endash", 0, 208, 0, false },
     { "ldblquote", 0, 210, 0, false },
@@ -572,10 +574,9 @@ void RTFReader::DispatchKeyword(const std::string& word, SInt32 param, bool hasP
     }
     switch (k->cls) {
     case 0: {
-        TextEncoding saved = charset_;
+        SavedValueRestorer keepCharset(charset_);
         charset_ = 0;
         PutChar(UInt8(k->action));
-        charset_ = saved;
         break;
     }
     case 1:
@@ -686,7 +687,7 @@ void RTFReader::BeginDestination(int action, SInt32 param)
     case 2:
         FlushText();
         destination_ = kFontTable;
-        text8_.clear();
+        name_.clear();
         break;
     case 3:
         destination_ = kColorTable;
@@ -712,7 +713,7 @@ void RTFReader::BeginDestination(int action, SInt32 param)
     case 7:
         FlushText();
         destination_ = kAttachment;
-        text8_.clear();
+        name_.clear();
         break;
     default:
         destination_ = kSkip;
@@ -730,7 +731,7 @@ void RTFReader::EndDestination()
         // An unterminated last entry still counts.
         if (fontBeingDefined_ >= 0)
             ResolveFont();
-        text8_.clear();
+        name_.clear();
         defaultFont_ = MappedFont(defaultFont_);
         break;
     case kInfoItem:
@@ -803,8 +804,8 @@ void RTFReader::EndPicture()
 
 void RTFReader::EndAttachment()
 {
-    std::string name = text8_;
-    text8_.clear();
+    std::string name = name_;
+    name_.clear();
     if (!folder_ || name.size() <= 6)
         return;
     name.pop_back();
@@ -846,10 +847,10 @@ void RTFReader::PutChar(UInt8 c)
     case kFontTable:
         if (c == ';') {
             ResolveFont();
-            text8_.clear();
+            name_.clear();
             fallbackFamily_ = 1;
-        } else if (text8_.size() < 255)
-            text8_ += char(c);
+        } else if (name_.size() < 255)
+            name_ += char(c);
         break;
     case kColorTable:
         if (c == ';') {
@@ -858,8 +859,8 @@ void RTFReader::PutChar(UInt8 c)
         }
         break;
     case kAttachment:
-        if (text8_.size() < 255)
-            text8_ += char(c);
+        if (name_.size() < 255)
+            name_ += char(c);
         break;
     default:
         break;
@@ -873,10 +874,9 @@ void RTFReader::PutUnicode(UInt16 unit)
         return;
     }
     // Other destinations hold 8-bit bytes: the character as Mac OS Roman.
-    TextEncoding saved = charset_;
+    SavedValueRestorer keepCharset(charset_);
     charset_ = 0;
     PutChar(UnitToRoman(unit));
-    charset_ = saved;
 }
 
 void RTFReader::InsertChar(UInt8 c)
@@ -915,9 +915,6 @@ void RTFReader::InsertUnicode(UInt16 unit)
 
 void RTFReader::FlushText()
 {
-    // Only text destinations hold pending text; a font or attachment name is not text.
-    if (destination_ == kFontTable || destination_ == kAttachment)
-        return;
     SInt32 start = 0, end = 0;
     if (!text8_.empty()) {
         std::string t;
@@ -1006,7 +1003,7 @@ void RTFReader::ApplyProperties()
         sizes[n] = i.size;
         ++n;
     }
-    SInt16 undo = SteFeatureFlag(kSteFeatureUndo, 0, inst_);
+    FeatureFlagRestorer noUndo(inst_, kSteFeatureUndo, 0);
     SInt32 start = 0, end = 0;
     SteGetSelection(&start, &end, inst_);
     OSErr err = SteSetAttributes(start, end, n, tags, values, sizes, inst_);
@@ -1016,7 +1013,6 @@ void RTFReader::ApplyProperties()
         none.locale = nullptr;
         err = SteSetTypingStyle(kSteModeLocale, &none, inst_);
     }
-    SteFeatureFlag(kSteFeatureUndo, undo ? 1 : 0, inst_);
     ThrowRTFError(err);
 }
 
@@ -1290,7 +1286,7 @@ void RTFReader::DoPictureProperty(int action, SInt32 param)
 
 void RTFReader::ResolveFont()
 {
-    std::string name = text8_;
+    std::string name = name_;
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     Str255 p = {};

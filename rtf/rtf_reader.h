@@ -114,7 +114,10 @@ private:
     SInt32 defaultLang_ = 0;
     SInt16 fallbackFamily_ = 1;
     SInt32 red_ = 0, green_ = 0, blue_ = 0;
-    std::string text8_; // pending 8-bit text, or the name of a font or attachment
+    std::string text8_; // pending 8-bit text
+    // The name of the font table entry or attachment being read, kept apart from the pending
+    // text so that no name reaches the body, whatever group it is in when the data ends.
+    std::string name_;
     std::u16string text16_; // pending UTF-16 text
     SInt32 uSkip_ = 0;
     std::vector<UInt8> data_; // destination data
@@ -125,7 +128,6 @@ private:
     std::optional<std::string> folder_;
     bool star_ = false;
     bool propertiesChanged_ = false;
-    bool inFontTable_ = false;
     int hexDigits_ = 0;
     UInt8 hexValue_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "rtf/rtf_streams.h"
 
 #include "rtf/rtf_error.h"
+#include "rtf/rtf_guards.h"
 
 #include "platform/memory/memory.h"
 
@@ -24,29 +25,23 @@ void RTFOutputStream::PutHexByte(UInt8 b)
 
 void RTFOutputStream::PutHandleHex(Handle h)
 {
-    SInt8 state = HGetState(h);
+    HandleStateRestorer keepState(h);
     HLock(h);
     Size n = GetHandleSize(h);
     const UInt8* p = reinterpret_cast<const UInt8*>(*h);
     char chunk[512];
     Size used = 0;
     static const char kDigits[] = "0123456789abcdef";
-    try {
-        for (Size i = 0; i < n; ++i) {
-            chunk[used++] = kDigits[p[i] >> 4];
-            chunk[used++] = kDigits[p[i] & 15];
-            if (used == sizeof chunk) {
-                Write(chunk, SInt32(used));
-                used = 0;
-            }
-        }
-        if (used)
+    for (Size i = 0; i < n; ++i) {
+        chunk[used++] = kDigits[p[i] >> 4];
+        chunk[used++] = kDigits[p[i] & 15];
+        if (used == sizeof chunk) {
             Write(chunk, SInt32(used));
-    } catch (...) {
-        HSetState(h, state);
-        throw;
+            used = 0;
+        }
     }
-    HSetState(h, state);
+    if (used)
+        Write(chunk, SInt32(used));
 }
 
 void RTFOutputStream::PutNumber(SInt32 n)

@@ -1,6 +1,7 @@
 #include "rtf/rtf_writer.h"
 
 #include "rtf/rtf_error.h"
+#include "rtf/rtf_guards.h"
 #include "rtf/rtf_languages.h"
 #include "rtf/rtf_units.h"
 
@@ -507,10 +508,9 @@ void RTFWriter::WriteRun(RTFOutputStream& out, SInt32 start, SInt32 end)
             WriteObject(out, offset);
         else {
             ThrowRTFError(SteStreamRange(offset, runEnd, FourCC("TEXT"), 0, scratch_, inst_));
-            SInt8 state = HGetState(scratch_);
+            HandleStateRestorer keepState(scratch_);
             HLock(scratch_);
             WriteEscapedText(out, reinterpret_cast<const UInt8*>(*scratch_), SInt32(GetHandleSize(scratch_)));
-            HSetState(scratch_, state);
         }
         if (open)
             out.PutChar('}');

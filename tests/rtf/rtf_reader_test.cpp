@@ -66,6 +66,7 @@ TEST(RTFReader, EdgeCases)
         { "{\\rtf1\\ansi \\'80\\'a6\\'d7}", "\xdb|*" },
         { "{\\rtf1\\next \\'85\\'e1}", "\x80\xae" },
         { "{\\rtf1\\pc \\'e9}", "\xe9" },
+        { "{\\rtf1\\ansi\\f23 \\'e9\\f0 \\'e9}", "\xe9\x8e" }, // the Symbol family keeps its bytes
         { "{\\rtf1 a\\tab b\\par c\\line d\\~e\\{\\}\\\\}",
             "a\tb\rc\rd\xca"
             "e{}\\" },
@@ -85,6 +86,69 @@ TEST(RTFReader, EdgeCases)
         // Unicode insertions come back as Roman where Roman has the character.
         EXPECT_EQ(text, c.text) << c.rtf;
     }
+}
+
+// Documents laid out as common word processors write them: code page and generator words,
+// style sheets, themes and revision tables in starred groups, \uN with its \'XX fallback, a
+// field whose result is the text, and a picture given twice (\shppict and \nonshppict).
+TEST(RTFReader, WordProcessorDocuments)
+{
+    const auto png = Image(qb::images::Kind::PNG, 2, 2);
+    const std::string wordLike
+        = "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\deflang1033\\deflangfe1033\r\n"
+          "{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New "
+          "Roman;}\r\n"
+          "{\\f1\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604020202020204}Arial{\\*\\falt "
+          "Helv};}}\r\n"
+          "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}"
+          "{\\*\\defchp \\fs22}{\\stylesheet{\\ql \\li0\\ri0\\widctlpar\\f0\\fs24 \\snext0 Normal;}"
+          "{\\*\\cs10 \\additive Default Paragraph Font;}}"
+          "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext \\'01\\u-3913 ?;}}}}"
+          "{\\*\\rsidtbl \\rsid123\\rsid456}{\\*\\generator Some Writer 1.0;}"
+          "{\\info{\\title Report}{\\author A. Person}{\\creatim\\yr2024\\mo1\\dy2}{\\*\\company Firm}}"
+          "\\paperw11906\\paperh16838\\margl1440\\margr1440\\margt1440\\margb1440\\gutter0\\ltrsect\r\n"
+          "\\widowctrl\\ftnbj{\\*\\xmlnstbl {\\xmlns1 http://example.com/ns}}\\pard\\plain \\ltrpar"
+          "\\s0\\qj \\li0\\ri0\\sa160\\sl259\\slmult1\\widctlpar\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 "
+          "\\f1\\fs22\\lang2057\\insrsid123 Caf\\'e9 {\\b\\cf2 costs \\u8364\\'80 5}"
+          "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}}\\par\r\n"
+          "{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}}"
+          "\\picscalex100\\picscaley100\\piccropl0\\picw53\\pich53\\picwgoal600\\pichgoal300\\pngblip"
+          "\\bliptag-1{\\*\\blipuid 0123456789abcdef0123456789abcdef}"
+        + Hex(png)
+        + "}}{\\nonshppict{\\pict\\picw53\\pich53\\wmetafile8\\bliptag-1 0100090000}}\\par\r\n"
+          "{\\*\\themedata 504b0304}{\\*\\datastore 0105}}";
+    Instance e;
+    ASSERT_EQ(e.read(wordLike), noErr);
+    ASSERT_EQ(e.text(), "Caf\x8e costs \xdb 5link\r\x01\r");
+    EXPECT_EQ(e.langAt(0), "en_GB");
+    EXPECT_EQ(e.get<OSType>(0, "pjst"), FourCC("full"));
+    EXPECT_EQ(e.get<Fixed>(0, "spaf"), 8 << 16);
+    EXPECT_TRUE(e.get<Boolean>(6, "bold"));
+    EXPECT_EQ(e.get<RGBColor>(6, "colr").red, 0xFFFF);
+    EXPECT_FALSE(e.get<Boolean>(15, "bold"));
+    EXPECT_EQ(e.get<Fixed>(0, "ptsz"), 11 << 16);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(19, &o, e.get()), noErr);
+    EXPECT_EQ(SteObjGetSize(o).h, 30);
+    EXPECT_EQ(SteObjGetSize(o).v, 15);
+    char title[16] = {};
+    SInt32 size = 0;
+    ASSERT_EQ(SteGetProperty(FourCC("Info"), SInt32(FourCC("Titl")), 16, &size, title, e.get()), noErr);
+    EXPECT_EQ(std::string(title, size_t(size)), "Report");
+
+    // A rich edit control's output: no trailing group, the default font by \deff.
+    const std::string editLike
+        = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 "
+          "Calibri;}}\r\n{\\*\\generator Edit 10.0;}\\viewkind4\\uc1 \r\n"
+          "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 One\\par\r\nTwo \\i it\\i0\\par\r\n}\r\n";
+    Instance r;
+    ASSERT_EQ(r.read(editLike), noErr);
+    EXPECT_EQ(r.text(), "One\rTwo it\r");
+    EXPECT_TRUE(r.get<Boolean>(8, "ital"));
+    EXPECT_EQ(r.langAt(0), "en");
+    SteLeadingValue l = r.get<SteLeadingValue>(0, "ledg");
+    EXPECT_EQ(l.mode, FourCC("rele"));
+    EXPECT_NEAR(l.value / 65536.0, 0.15, 0.001);
 }
 
 TEST(RTFReader, ErrorCodes)
@@ -123,6 +187,50 @@ TEST(RTFReader, UnicodeStaysInItsDestination)
     EXPECT_EQ(std::string(title, size_t(size)), "T\xdb");
 }
 
+// A font or attachment name is never text, also when a nested group starts a picture or the
+// data ends inside one of its groups.
+TEST(RTFReader, NamesStayOutOfTheBody)
+{
+    const struct {
+        const char* rtf;
+        OSStatus code;
+    } cases[] = {
+        { "{\\rtf1 x{\\fonttbl{\\f0 Ari{\\*\\panose 02", -93700 },
+        { "{\\rtf1 x{\\fonttbl{\\f0 Ari{\\info{\\pict\\wmetafile8 00}}al;}}y}", noErr },
+        { "{\\rtf1 x{\\fonttbl{\\f0 Ari{\\pict{\\pict\\wmetafile8 00}}al;}}y}", noErr },
+        { "{\\rtf1 x{{\\NeXTGraphic pic{\\*\\x", -93700 },
+    };
+    for (const auto& c : cases) {
+        Instance e;
+        EXPECT_EQ(e.read(c.rtf), c.code) << c.rtf;
+        EXPECT_EQ(e.text(), c.code == noErr ? "xy" : "x") << c.rtf;
+    }
+}
+
+// Reading leaves the engine's no-recalculation and undo features as they were, after a failure
+// too, and writing leaves a picture's data unlocked.
+TEST(RTFReader, StateRestoredOnEveryExit)
+{
+    Instance e;
+    for (SInt16 undo : { 0, 1 })
+        for (const char* rtf : { "{\\rtf1 {\\b x}y}", "{\\rtf1 {\\b x}y" }) {
+            SteFeatureFlag(kSteFeatureUndo, undo, e.get());
+            e.read(rtf);
+            EXPECT_EQ(SteFeatureFlag(kSteFeatureNoRecalc, -1, e.get()), 0) << rtf;
+            EXPECT_EQ(SteFeatureFlag(kSteFeatureUndo, -1, e.get()), undo) << rtf;
+        }
+    SteFeatureFlag(kSteFeatureNoRecalc, 1, e.get());
+    EXPECT_EQ(e.read("{\\rtf1 z}"), noErr);
+    EXPECT_EQ(SteFeatureFlag(kSteFeatureNoRecalc, -1, e.get()), 1);
+
+    ASSERT_EQ(e.read("{\\rtf1 {\\pict\\macpict 000e000000000028003c1101ffab}}"), noErr);
+    SteObject* o = nullptr;
+    ASSERT_EQ(SteFindObjectAt(SteGetTextLength(e.get()) - 1, &o, e.get()), noErr);
+    SInt8 state = HGetState(SteObjGetData(o));
+    EXPECT_NE(e.rtf().find("\\pict"), std::string::npos);
+    EXPECT_EQ(HGetState(SteObjGetData(o)), state);
+}
+
 TEST(RTFReader, DeepNesting)
 {
     std::string ok = "{\\rtf1 ";
@@ -137,6 +245,12 @@ TEST(RTFReader, DeepNesting)
     for (int i = 0; i < 100000; ++i)
         bad += "{";
     EXPECT_EQ(Read(bad, -93700), "");
+    // Exactly 1,000 open groups are read; one more fails, keeping the text before it.
+    auto nested = [](int depth) {
+        return "{\\rtf1 a" + std::string(size_t(depth - 1), '{') + "b" + std::string(size_t(depth), '}');
+    };
+    EXPECT_EQ(Read(nested(1000)), "ab");
+    EXPECT_EQ(Read(nested(1001), -93700), "a");
 }
 
 TEST(RTFReader, TruncatedAtEveryByte)

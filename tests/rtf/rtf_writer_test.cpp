@@ -6,7 +6,10 @@
 #include "platform/fonts/fonts.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using rtf_test::Instance;
 
@@ -46,6 +49,17 @@ TEST(RTFLanguages, TableVectors)
         { "fr_RE", 8204 },
         { "bg", 1026 },
         { "pap", 1145 },
+        { "ar_QA", 16385 },
+        { "es_US", 21514 },
+        { "se_FI", 3131 },
+        { "gd_IE", 2108 },
+        { "bn_BD", 2117 },
+        { "mn_CN", 2128 },
+        { "tzm_DZ", 2143 },
+        { "ks_IN", 2144 },
+        { "ne_IN", 2145 },
+        { "quz_PE", 3179 },
+        { "ti_ER", 2163 },
         { "x", 0 },
         { "", 0 },
         { "qq_QQ", 0 },
@@ -67,6 +81,34 @@ TEST(RTFLanguages, TableVectors)
     }
 }
 
+// Every locale the table gives reads back as a number of its own language that gives the same
+// locale again (codes are unique and plain, each suffix leads back to its first position); a
+// bare code reads as sub-language 1.
+TEST(RTFLanguages, EveryLocaleReadsBack)
+{
+    int withSuffix = 0;
+    for (SInt32 primary = 1; primary <= kRTFLanguageCount; ++primary) {
+        char bare[kRTFLocaleSize];
+        LocaleFromRTFLang(primary, bare);
+        ASSERT_GE(std::strlen(bare), 2u) << primary;
+        for (SInt32 sub = 0; sub < 64; ++sub) {
+            char locale[kRTFLocaleSize];
+            LocaleFromRTFLang(primary + sub * 1024, locale);
+            SInt32 lang = RTFLangFromLocale(locale);
+            if (std::strcmp(locale, bare) == 0) {
+                EXPECT_EQ(lang, primary + 1024) << locale;
+                continue;
+            }
+            ++withSuffix;
+            EXPECT_EQ(lang & 0x3FF, primary) << locale;
+            char again[kRTFLocaleSize];
+            LocaleFromRTFLang(lang, again);
+            EXPECT_STREQ(again, locale) << primary << " " << sub;
+        }
+    }
+    EXPECT_EQ(withSuffix, 150);
+}
+
 TEST(RTFWriter, FontClasses)
 {
     EXPECT_EQ(RTFFontFamilyClass("Times New Roman"), 1);
@@ -78,6 +120,20 @@ TEST(RTFWriter, FontClasses)
     EXPECT_EQ(RTFFontFamilyClass("Unknown"), 0);
 }
 
+// The font table of a document in the one font the engine starts with, by the writer's class
+// table.
+std::string OneFontTable(SInt16 font)
+{
+    static const char* kWords[] = { "fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech" };
+    return "{\\fonttbl\n{\\f0\\" + std::string(kWords[RTFFontFamilyClass(FontName(font).c_str())]) + " "
+        + FontName(font) + ";}}\n";
+}
+
+std::string DefaultTab(SteInstance* inst)
+{
+    return "\\deftab" + std::to_string((SteGetDefaultTabWidth(inst) * 5 + 8192) >> 14) + "\n";
+}
+
 // One paragraph in one style: no run group, \cf0 for the first colour met, \'8e, \tab, and
 // \par though the text has no final CR.
 TEST(RTFWriter, OneParagraphGolden)
@@ -86,13 +142,41 @@ TEST(RTFWriter, OneParagraphGolden)
     e.set(std::string("a\x8e\tb{}\\"));
     SInt16 font = e.get<SInt16>(0, "font");
     Fixed size = e.get<Fixed>(0, "ptsz");
-    // The class word from the writer's table for whatever font the engine starts with.
-    static const char* kWords[] = { "fnil", "froman", "fswiss", "fmodern", "fscript", "fdecor", "ftech" };
-    std::string expected = "{\\rtf1\\mac\n{\\fonttbl\n{\\f0\\"
-        + std::string(kWords[RTFFontFamilyClass(FontName(font).c_str())]) + " " + FontName(font)
-        + ";}}\n{\\colortbl\n\\red0\\green0\\blue0;}\n{\\info}\n\\deftab"
-        + std::to_string((SteGetDefaultTabWidth(e.get()) * 5 + 8192) >> 14) + "\n{\\pard\\plain\\f0\\fs"
+    std::string expected = "{\\rtf1\\mac\n" + OneFontTable(font)
+        + "{\\colortbl\n\\red0\\green0\\blue0;}\n{\\info}\n" + DefaultTab(e.get()) + "{\\pard\\plain\\f0\\fs"
         + std::to_string(size >> 15) + "\\cf0\\ql\\qnatural a\\'8e\\tab b\\{\\}\\\\\\par}}";
+    EXPECT_EQ(e.rtf(), expected);
+}
+
+// A whole document byte for byte: information, page settings, the paragraph's language 1033, a
+// run in 2057 with its own colour, and a picture shown at half its frame after the last CR.
+TEST(RTFWriter, WholeDocumentGolden)
+{
+    Instance e;
+    e.set("one two\r");
+    e.lang(0, 8, "en_US");
+    e.lang(4, 7, "en_GB");
+    e.attr(4, 7, "colr", RGBColor { 0xFFFF, 0, 0 });
+    e.attr(4, 7, "bold", Boolean(1));
+    SteSetSelection(8, 8, e.get());
+    ASSERT_EQ(SteInsertObject(FourCC("PICT"), MakePict(40, 60), Point { 20, 30 }, e.get()), noErr);
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Titl")), 3, "T{}", e.get()), noErr);
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Cmpy")), 2, "Co", e.get()), noErr);
+    UInt8 page[32] = {};
+    const SInt32 values[8] = { 612 << 16, 792 << 16, 50 << 16, 55 << 16, 60 << 16, 65 << 16, 0, 1 };
+    for (int i = 0; i < 8; ++i)
+        for (int b = 0; b < 4; ++b)
+            page[i * 4 + b] = UInt8(UInt32(values[i]) >> (24 - 8 * b));
+    ASSERT_EQ(SteSetProperty(FourCC("Info"), SInt32(FourCC("Page")), 32, page, e.get()), noErr);
+
+    std::string expected = "{\\rtf1\\mac\n" + OneFontTable(e.get<SInt16>(0, "font"))
+        + "{\\colortbl\n\\red0\\green0\\blue0;\n\\red255\\green0\\blue0;}\n"
+          "{\\info{\\title T\\{\\}}\n{\\*\\company Co}\n}\n"
+          "\\paperw12240\\paperh15840\\margl1000\\margr1200\\margt1100\\margb1300"
+        + DefaultTab(e.get()) + "{\\pard\\plain\\lang1033\\f0\\fs"
+        + std::to_string(e.get<Fixed>(0, "ptsz") >> 15)
+        + "\\cf0\\ql\\qnatural one {\\lang2057\\cf1\\b two}\\par\n"
+          "{\\pict\\macpict\\picw60\\pich40\\picscalex50\\picscaley50 000e000000000028003c1101ffab}\\par}}";
     EXPECT_EQ(e.rtf(), expected);
 }
 
@@ -206,6 +290,39 @@ TEST(RTFWriter, FileReplacedOnlyWhenComplete)
         closedir(d);
     }
     EXPECT_EQ(entries, 1);
+
+    // A file that may not be written is refused and kept, as writing in place would refuse it.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    int probe = open(path.c_str(), O_RDWR);
+    bool writable = probe >= 0; // the owner of every file may write it when run as the superuser
+    if (probe >= 0)
+        close(probe);
+    OSStatus locked = SteWriteRTFToFile(0, 2, &ref, e.get());
+    f = std::fopen(path.c_str(), "rb");
+    std::string kept(10000, 0);
+    kept.resize(std::fread(kept.data(), 1, kept.size(), f));
+    std::fclose(f);
+    if (writable)
+        EXPECT_EQ(locked, noErr);
+    else {
+        EXPECT_EQ(locked, wrPermErr);
+        EXPECT_EQ(kept, got);
+    }
+
+    // A document larger than the file buffer is written whole.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    std::string large;
+    for (int i = 0; i < 20000; ++i)
+        large += "word\x8e\t";
+    e.set(large);
+    ASSERT_EQ(SteWriteRTFToFile(0, SteGetTextLength(e.get()), &ref, e.get()), noErr);
+    std::string expected = e.rtf(0);
+    ASSERT_GT(expected.size(), 65536u * 2);
+    f = std::fopen(path.c_str(), "rb");
+    std::string whole(expected.size() + 10, 0);
+    whole.resize(std::fread(whole.data(), 1, whole.size(), f));
+    std::fclose(f);
+    EXPECT_TRUE(whole == expected) << whole.size() << " bytes, expected " << expected.size();
     std::remove(path.c_str());
     rmdir(dir);
 }
