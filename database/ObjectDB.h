@@ -11,6 +11,7 @@
 
 #include "database/ObjectIndexRecord.h"
 #include "framework/Collaborator.h"
+#include "platform/quickdraw/qdtypes.h"
 
 #include <cstdint>
 #include <string>
@@ -60,6 +61,10 @@ public:
 
     // Stores a copy of the file's bytes; an object holding the same bytes is shared.
     int32_t AddFile(const std::string& path);
+    // Stores a picture (data of the given file type, such as 'PICT' or 'PNGf') as a PICT file;
+    // an object holding the same picture file is shared. `bounds`, when given, receives the
+    // picture's frame at the origin. -1 when the picture cannot be read or stored.
+    int32_t AddPicture(Handle data, OSType type, Rect* bounds, const std::string& name);
     // The same object in this store (shared when the same bytes are stored), or -1.
     int32_t CopyObjectFrom(const CObjectDB& other, int32_t id);
 
@@ -75,8 +80,8 @@ private:
     bool NameIsFreeInIndex(const std::string& roman) const;
     bool NameIsFree(const std::string& roman) const; // also no item of the folder has it
     std::string UniqueName(const std::string& utf8) const;
-    int32_t StoreBytes(
-        const std::string& name, const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork);
+    int32_t StoreBytes(const std::string& name, const std::string& extension,
+        const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork);
     bool SameBytes(int32_t id, const std::vector<uint8_t>& bytes) const;
     int32_t FindSameBytes(int32_t checksum, const std::vector<uint8_t>& bytes) const;
     bool HasFolder() const;

@@ -1,10 +1,14 @@
-// The object store's files: its own folder only, shared objects only for equal bytes, files
-// removed only once the save that dropped them is on disk, hostile names touching nothing.
+// The object store: files and pictures stored once (shared only for equal bytes), its own folder
+// only, files removed once the save that dropped them is on disk, hostile names touching nothing.
 #include "note_file_fixture.h"
 
 #include "database/ObjectDB.h"
+#include "platform/images/graphics.h"
+#include "platform/images/imagecodec.h"
+#include "platform/memory/memory.h"
 #include "platform/process/checksum.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -108,6 +112,53 @@ TEST_F(NoteFileTest, ObjectsAreSharedOnlyForEqualBytesAndLeaveAfterTheSave)
     deletions.CancelDependency(&store);
     f.Close(true);
     EXPECT_EQ(HasN(ReadDisk(Path("A note file name of 28 chars.quillbox")), FourCC("ZOBF"), 500), 1u);
+}
+
+TEST_F(NoteFileTest, PicturesAreStoredOnceAsPictureFiles)
+{
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Pictures")));
+    CObjectDB& store = *f.GetObjectDB();
+    auto picture = [](uint32_t colour, qb::images::Kind kind) {
+        qb::images::Raster raster;
+        raster.width = 4;
+        raster.height = 3;
+        raster.argb.assign(12, colour);
+        std::vector<uint8_t> bytes;
+        if (kind == qb::images::Kind::PICT)
+            bytes = qb::images::RasterToPicture(raster);
+        else
+            EXPECT_EQ(qb::images::EncodeImage(raster, kind, bytes), noErr);
+        Handle h = NewHandle(Size(bytes.size()));
+        std::memcpy(*h, bytes.data(), bytes.size());
+        return h;
+    };
+    Owned red(picture(0xFFFF0000, qb::images::Kind::PICT));
+    Owned blue(picture(0xFF0000FF, qb::images::Kind::PICT));
+    Owned png(picture(0xFF00FF00, qb::images::Kind::PNG));
+
+    Rect bounds = { 9, 9, 9, 9 };
+    int32_t a = store.AddPicture(red.h, FourCC("PICT"), &bounds, "red");
+    ASSERT_NE(a, -1);
+    EXPECT_EQ(bounds.bottom, 3);
+    EXPECT_EQ(bounds.right, 4);
+    EXPECT_EQ(store.AddPicture(red.h, FourCC("PICT"), nullptr, "again"), a);
+    // A checksum shared by another picture's data is not enough to share the object.
+    store.SetKey(a, 2, int32_t(qb::Adler32(qb::kAdler32Start, *blue.h, size_t(GetHandleSize(blue.h)))));
+    int32_t b = store.AddPicture(blue.h, FourCC("PICT"), nullptr, "");
+    EXPECT_NE(b, a);
+    bounds = { 9, 9, 9, 9 };
+    int32_t c = store.AddPicture(png.h, FourCC("PNGf"), &bounds, "green.png");
+    EXPECT_EQ(bounds.bottom, 3);
+    std::string path;
+    ASSERT_TRUE(store.GetObjectFilePath(c, path));
+    std::string bytes = Read(path);
+    ASSERT_GT(bytes.size(), 512u);
+    EXPECT_EQ(qb::images::SniffKind(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        qb::images::Kind::PICT);
+    EXPECT_EQ(Items(store.FolderPath()),
+        (std::vector<std::string> { std::to_string(b) + ".pict", "green.png.pict", "red.pict" }));
+    f.Close(true);
 }
 
 TEST_F(NoteFileTest, TheLaterCopyOfTheIndexWins)
