@@ -154,7 +154,11 @@ std::string CObjectDB::FolderPath() const
     return Parent(database) + "/" + CutUTF8(stem, kFolderStemLength) + " data";
 }
 
-bool CObjectDB::HasFolder() const { return theNoteFile && IsRealDir(FolderPath()); }
+bool CObjectDB::HasFolder() const
+{
+    const std::string folder = FolderPath();
+    return !folder.empty() && IsRealDir(folder);
+}
 
 bool CObjectDB::EnsureObjectsFolder()
 {
@@ -464,7 +468,7 @@ void CObjectDB::ScanFolder()
         entries.push_back(entry);
         added = true;
     }
-    if (added && !theNoteFile->IsReadOnly())
+    if (added && theNoteFile && !theNoteFile->IsReadOnly())
         Write();
 }
 

@@ -29,11 +29,11 @@ public:
 
     // Registers a new object and a unique file name for it; -1 when no name can be made.
     // The caller then writes the file.
-    int32_t AddObject(const std::string& name, const std::string& extension);
+    virtual int32_t AddObject(const std::string& name, const std::string& extension);
     // Loads the index: 'ZOBJ' 500, replaced by the folder's index file when that one is later.
-    void Read();
+    virtual void Read();
     // Stores the index as 'ZOBJ' 500 in the note file; the folder's copy follows the save.
-    void Write();
+    virtual void Write();
     // Removes temporary files of interrupted writes from the folder (a writable open).
     void RemoveStaleTemporaries();
     // After the note file was saved: the folder's index file, then the files of purged objects.
@@ -46,33 +46,37 @@ public:
     void Retain(int32_t id, bool mark);
     int32_t Release(int32_t id);
     void ClearMarks();
-    void ResetRetainCounts();
+    virtual void ResetRetainCounts();
     // Registers regular files of the folder that the index lacks.
-    void ScanFolder();
+    virtual void ScanFolder();
     // Objects without retains whose files exist; entries whose files are gone leave the index.
-    std::vector<int32_t> GetOrphans();
+    virtual std::vector<int32_t> GetOrphans();
     // Drops objects without retains (a marked one stays); their files go after the next save.
-    void PurgeUnused();
+    virtual void PurgeUnused();
 
-    void SetKey(int32_t id, int index, int32_t value);
+    virtual void SetKey(int32_t id, int index, int32_t value);
     bool GetKeys(int32_t id, int32_t keys[3]) const;
-    int32_t FindByKey(int32_t value) const;
+    virtual int32_t FindByKey(int32_t value) const;
     int IndexOf(int32_t id) const;
 
     // Stores a copy of the file's bytes; an object holding the same bytes is shared.
-    int32_t AddFile(const std::string& path);
+    virtual int32_t AddFile(const std::string& path);
     // Stores a picture (data of the given file type, such as 'PICT' or 'PNGf') as a PICT file;
     // an object holding the same picture file is shared. `bounds`, when given, receives the
     // picture's frame at the origin. -1 when the picture cannot be read or stored.
-    int32_t AddPicture(Handle data, OSType type, Rect* bounds, const std::string& name);
+    virtual int32_t AddPicture(Handle data, OSType type, Rect* bounds, const std::string& name);
     // The same object in this store (shared when the same bytes are stored), or -1.
-    int32_t CopyObjectFrom(const CObjectDB& other, int32_t id);
+    virtual int32_t CopyObjectFrom(const CObjectDB& other, int32_t id);
 
     // The objects folder (created when missing); false when it cannot be made.
     bool EnsureObjectsFolder();
     // The folder's path (it need not exist).
-    std::string FolderPath() const;
+    virtual std::string FolderPath() const;
     const std::vector<objindex::Entry>& Entries() const { return entries; }
+
+protected:
+    std::vector<objindex::Entry> entries;
+    bool loaded = false;
 
 private:
     int32_t NewObjectID() const;
@@ -87,8 +91,6 @@ private:
     bool HasFolder() const;
 
     CNoteFile* theNoteFile; // not owned
-    std::vector<objindex::Entry> entries;
-    bool loaded = false;
     uint8_t timeStamp[8] = { 0 };
     std::vector<std::string> pendingRemovals; // names of purged objects' files
     std::vector<uint8_t> savedIndex; // the index as last written into the note file

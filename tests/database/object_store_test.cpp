@@ -2,12 +2,16 @@
 // only, files removed once the save that dropped them is on disk, hostile names touching nothing.
 #include "note_file_fixture.h"
 
+#include "database/HelpObjectDB.h"
 #include "database/ObjectDB.h"
 #include "platform/images/graphics.h"
 #include "platform/images/imagecodec.h"
 #include "platform/memory/memory.h"
 #include "platform/process/checksum.h"
+#include "platform/resources/resfork.h"
+#include "platform/resources/resources.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -237,4 +241,64 @@ TEST_F(NoteFileTest, HostileObjectNamesTouchNothingElse)
     // scan passed over the other link.
     EXPECT_EQ(Items(Path("Hostile data")),
         (std::vector<std::string> { ".KVT_Object_Index", "added.png", "scanned" }));
+}
+
+// The help pages' objects come from the application's index and folder, and copy into a note
+// file's own store.
+TEST_F(NoteFileTest, HelpObjectsAreReadOnlyAndCopyIntoNoteFiles)
+{
+    const std::string share = Path("share");
+    fs::create_directories(share + "/HelpMedia");
+    Write(share + "/HelpMedia/help.png", "help bytes");
+    Bytes index = Index({ "help.png", "../victim" }, 100);
+    std::vector<uint8_t> fork;
+    ASSERT_EQ(qb::res::WriteFork(0, { { FourCC("ZOBJ"), 501, 0, false, "", index } }, fork), noErr);
+    Write(share + "/Quillbox.rsrc", std::string(fork.begin(), fork.end()));
+    // The application's resources are those of `share` until the end of the test.
+    struct UseShare {
+        std::string previous;
+        bool had;
+        explicit UseShare(const std::string& share)
+        {
+            const char* shared = getenv("QUILLBOX_SHARE_DIR");
+            had = shared != nullptr;
+            previous = had ? shared : "";
+            qb::res::CloseAllResFiles();
+            setenv("QUILLBOX_SHARE_DIR", share.c_str(), 1);
+            qb::res::OpenApplicationResFile(nullptr);
+        }
+        ~UseShare()
+        {
+            qb::res::CloseAllResFiles();
+            if (had)
+                setenv("QUILLBOX_SHARE_DIR", previous.c_str(), 1);
+            else
+                unsetenv("QUILLBOX_SHARE_DIR");
+            qb::res::OpenApplicationResFile(nullptr);
+        }
+    } useShare(share);
+    {
+        CHelpObjectDB help;
+        ASSERT_EQ(help.Entries().size(), 1u);
+        const int32_t id = help.Entries()[0].id;
+        std::string path;
+        ASSERT_TRUE(help.GetObjectFilePath(id, path));
+        EXPECT_EQ(path, share + "/HelpMedia/help.png");
+        EXPECT_EQ(help.AddFile(path), -1);
+        help.PurgeUnused();
+        EXPECT_EQ(failedChecks.size(), 2u);
+        failedChecks.clear();
+        EXPECT_TRUE(fs::exists(path));
+
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Copies")));
+        int32_t copy = f.GetObjectDB()->CopyObjectFrom(help, id);
+        ASSERT_NE(copy, -1);
+        std::string copied;
+        ASSERT_TRUE(f.GetObjectDB()->GetObjectFilePath(copy, copied));
+        EXPECT_EQ(Read(copied), "help bytes");
+        EXPECT_EQ(fs::path(copied).filename(), "help.png");
+        EXPECT_EQ(f.GetObjectDB()->CopyObjectFrom(help, id), copy);
+        f.Close(true);
+    }
 }
