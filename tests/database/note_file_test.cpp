@@ -393,6 +393,7 @@ TEST_F(NoteFileTest, AMissingTreeAsksBeforeGoingOnFromTheBackup)
             { Z("ZTRE"), 600, "", Str("backup") } });
     static std::vector<bool> asked;
     static bool answer;
+    asked.clear();
     CNoteFile::SetRecoveryQuestion([](ConstStr255Param, bool backupExists) {
         asked.push_back(backupExists);
         return answer;
