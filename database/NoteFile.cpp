@@ -545,7 +545,7 @@ void CNoteFile::Flush()
     if (err == writErr)
         RaiseException(kNoteFileFullErr, MakeMessageCode(kNoteFileErrorsList, kNoteFileFullErr - 999));
     RaiseOnOSErr(err);
-    SetModificationDate(DatabasePath(), contentModDate);
+    SetModificationDates();
     dirty = false;
     if (objectDB)
         objectDB->CommitSaved();
@@ -579,7 +579,15 @@ void CNoteFile::Close(bool reportErrors)
     refNum = 0;
     CloseResFile(n);
     if (!readOnly)
-        SetModificationDate(DatabasePath(), contentModDate);
+        SetModificationDates();
+}
+
+// The file (and, in a package, its database file) carries the time of the last change.
+void CNoteFile::SetModificationDates()
+{
+    SetModificationDate(DatabasePath(), contentModDate);
+    if (isPackage)
+        SetModificationDate(Ref().GetPath(), contentModDate);
 }
 
 void CNoteFile::TouchDates()

@@ -179,6 +179,7 @@ private:
     size_t NameBytesInFile(); // bytes of the container's record names
     size_t NameBytesOf(ResType type, short id);
     void RemoveStaleTemporaries();
+    void SetModificationDates();
     void ReencipherExtText(short key, bool enciphered);
     void FinishOpen(bool existed, bool allowIncompatible);
 
