@@ -256,13 +256,15 @@ std::vector<Flavor> ParseContainer(const char* bytes, size_t size)
     return out;
 }
 
-std::vector<uint8_t> BuildContainer(const std::vector<Flavor>& flavors)
+// A container of the flavours, with room for at least `slots` entries before the data.
+std::vector<uint8_t> BuildContainer(const std::vector<Flavor>& flavors, size_t slots = 0)
 {
     std::vector<uint8_t> out;
     qb::ByteWriter w(out);
     w.s16(int16_t(flavors.size()));
     w.zeros(2);
-    size_t offset = kFlavorHeader + kFlavorEntry * flavors.size();
+    const size_t entries = flavors.size() > slots ? flavors.size() : slots;
+    size_t offset = kFlavorHeader + kFlavorEntry * entries;
     for (const Flavor& f : flavors) {
         w.u32(f.type);
         w.u32(uint32_t(offset));
@@ -271,6 +273,7 @@ std::vector<uint8_t> BuildContainer(const std::vector<Flavor>& flavors)
         w.u16(f.flags);
         offset += (f.data.size() + 3) & ~size_t(3);
     }
+    w.zeros(kFlavorEntry * (entries - flavors.size()));
     for (const Flavor& f : flavors) {
         w.bytes(f.data.data(), f.data.size());
         w.padTo(4);
@@ -1183,22 +1186,8 @@ Handle CNoteFile::ReadExtText(short k, bool useChain)
     if (styles.h)
         old.push_back({ kStylesFlavor, kFlavorOld,
             std::vector<uint8_t>(styles.data(), styles.data() + styles.size()) });
-    std::vector<uint8_t> bytes = BuildContainer(old);
     // Room for two entries in the header whatever the count.
-    if (old.size() == 1) {
-        std::vector<uint8_t> padded;
-        qb::ByteWriter w(padded);
-        w.bytes(bytes.data(), kFlavorHeader);
-        w.u32(kTabsFlavor);
-        w.u32(uint32_t(kFlavorHeader + 2 * kFlavorEntry));
-        w.u32(uint32_t(old[0].data.size()));
-        w.s16(kFlavorVersion);
-        w.u16(kFlavorOld);
-        w.zeros(kFlavorEntry);
-        w.bytes(old[0].data.data(), old[0].data.size());
-        w.padTo(4);
-        bytes = std::move(padded);
-    }
+    std::vector<uint8_t> bytes = BuildContainer(old, 2);
     return HandleOf(bytes);
 }
 
