@@ -8,6 +8,7 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
 
 #include <array>
@@ -376,33 +377,40 @@ void CNoteFile::UseFile()
     ::UseResFile(refNum);
 }
 
+namespace {
+
+// The version record of a closed file, read from its container without opening it (so that
+// no open file of this process is touched). False when the file has none.
+bool ReadClosedVersion(const std::string& path, std::vector<uint8_t>& record)
+{
+    std::vector<uint8_t> fork;
+    qb::res::ForkMap map;
+    if (qb::forks::ReadResourceFork(path, fork) != noErr || qb::res::ReadForkMap(fork, map) != noErr)
+        return false;
+    for (const qb::res::MapEntry& e : map.entries)
+        if (e.type == kVersionType && e.id == kMainID) {
+            record.assign(fork.begin() + long(e.dataOffset), fork.begin() + long(e.dataOffset + e.dataSize));
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
 bool CNoteFile::IsOldFormat()
 {
     if (IsOpen())
         return false;
-    std::string path;
     try {
-        if (Ref().IsFolder())
-            isPackage = true;
-        path = DatabasePath();
+        isPackage = Ref().IsFolder();
         UInt8 info[16];
         CFileRef(*itsFileRef).GetFinderInfo(info);
         if ((OSType(info[4]) << 24 | OSType(info[5]) << 16 | OSType(info[6]) << 8 | info[7]) == kOldCreator)
             return true;
     } catch (const CException&) {
     }
-    short saved = CurResFile();
-    ResFileRefNum n = qb::res::OpenResFileAtPath(path, fsRdPerm);
-    if (n == -1)
-        return true;
-    SetResLoad(false);
-    Handle h = Get1Resource(kVersionType, kMainID);
-    SetResLoad(true);
-    if (h)
-        ReleaseResource(h);
-    CloseResFile(n);
-    ::UseResFile(saved);
-    return h == nullptr;
+    std::vector<uint8_t> record;
+    return !ReadClosedVersion(DatabasePath(), record);
 }
 
 bool CNoteFile::NeedsConversion()
@@ -411,18 +419,10 @@ bool CNoteFile::NeedsConversion()
         return true;
     if (readOnly)
         return false;
-    short saved = CurResFile();
-    ResFileRefNum n = qb::res::OpenResFileAtPath(DatabasePath(), fsRdPerm);
-    if (n == -1)
-        return true;
-    Holder v(Get1Resource(kVersionType, kMainID));
+    std::vector<uint8_t> record;
     noterec::DBVersion ver;
-    bool ok = v.h && noterec::ReadDBVersion(v.data(), v.size(), ver);
-    if (v.h)
-        DetachResource(v.h);
-    CloseResFile(n);
-    ::UseResFile(saved);
-    return !ok || ver.version < 519;
+    return !ReadClosedVersion(DatabasePath(), record)
+        || !noterec::ReadDBVersion(record.data(), record.size(), ver) || ver.version < 519;
 }
 
 void CNoteFile::OpenNoteFile(bool allowIncompatible)
