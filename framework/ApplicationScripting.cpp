@@ -218,6 +218,13 @@ void CApplication::GetElementToken(DescType desiredClass, const AEDesc* containe
         OSType property = GetTypeCode(keyData);
         DescType valueType = 0;
         switch (property) {
+        case FourCC("pcli"): {
+            // The clipboard director answers for itself: getting and setting the clipboard.
+            const ViewServices& views = GetViewServices();
+            if (CAppleEventObject* clipboard = views.clipboardObject ? views.clipboardObject() : nullptr)
+                return clipboard->MakeTokenDesc(token);
+            break;
+        }
         case FourCC("pins"):
         case FourCC("pusl"):
             return GetSelectionToken(

@@ -58,8 +58,10 @@ struct ViewServices {
     // The view that last computed the cursor region wants the contextual-menu cursor.
     bool (*cursorViewHasContextMenu)() = nullptr;
 
-    // The clipboard director's ShowClipboard.
+    // The clipboard director's ShowClipboard, and the director as the application's "pcli"
+    // property (null when there is none).
     void (*showClipboard)() = nullptr;
+    CAppleEventObject* (*clipboardObject)() = nullptr;
 
     // One turn of the switchboard: the desktop prepares itself and computes the cursor and
     // the mouse region for the global point; the top regular window is prepared.

@@ -29,3 +29,5 @@ STR# 133 {
     "This field holds at most ^1 characters.";
 }
 
+// The clipboard window: hidden until the Show Clipboard command (22); closing it only hides it.
+WIND 200 { rect (60, 40, 260, 440); proc 8; visible false; goaway true; refcon 0; title "Clipboard"; }

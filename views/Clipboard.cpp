@@ -50,7 +50,11 @@ CClipboard::CClipboard(bool withWindow)
     SetUpClipboard(0, withWindow);
 }
 
-CClipboard::~CClipboard() = default;
+CClipboard::~CClipboard()
+{
+    if (gScrapDirector == this)
+        gScrapDirector = nullptr; // nobody may reach a clipboard that is gone
+}
 
 void CClipboard::InitClipboard(long ignored, bool withWindow) { SetUpClipboard(ignored, withWindow); }
 
@@ -190,11 +194,13 @@ void CClipboard::ShowContents()
     if (!shown)
         return;
     if (itsContentPane) {
-        itsContentPane->InvalidateFrame();
-        delete itsContentPane;
+        // The scroll pane lets go of the old pane before it is deleted.
+        CPanorama* old = itsContentPane;
         itsContentPane = nullptr;
+        old->InvalidateFrame();
         if (itsScrollPane)
             itsScrollPane->AttachPanorama(nullptr);
+        delete old;
     }
     Handle data = nullptr;
     ResType type = FourCC("PICT");
@@ -256,13 +262,16 @@ void CClipboard::SuspendDirectors()
 
 void CClipboard::ResumeDirectors()
 {
+    // The window comes back first: contents shown while it is still parked would not be
+    // drawn (a hidden window invalidates nothing), and it would come back with the old ones.
+    if (shown && itsWindow)
+        itsWindow->RestoreHiddenPosition();
     if (CompareScrapState() == kScrapChangedOutside && shown) {
         ImportScrap();
         NoteScrapState();
         ShowContents();
     }
     if (shown && itsWindow) {
-        itsWindow->RestoreHiddenPosition();
         if (itsActive) {
             itsWindow->MakeActive();
             BecomeTarget(true);

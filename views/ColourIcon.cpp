@@ -208,6 +208,19 @@ void CEIcon::ScaleTo(const Rect& newRect)
 
 // ---- Drawing
 
+Rect CEIcon::DrawnBounds(short h, short v) const
+{
+    Rect bounds = iconRect;
+    if (hasEmptyBorder)
+        InsetRect(&bounds, -1, -1);
+    OffsetRect(&bounds, h, v);
+    if (linkedIcon) {
+        Rect linked = linkedIcon->DrawnBounds(short(h + linkedHOffset), short(v + linkedVOffset));
+        UnionRect(&bounds, &linked, &bounds);
+    }
+    return bounds;
+}
+
 void CEIcon::Draw(short h, short v, short state, short label)
 {
     CGrafPtr port = qd.thePort;
@@ -225,10 +238,12 @@ void CEIcon::Draw(short h, short v, short state, short label)
     if (hasEmptyBorder)
         InsetRect(&target, -1, -1);
     OffsetRect(&target, h, v);
+    // The offscreen holds the linked icons as well: they are drawn into it and copied with it.
+    const Rect area = DrawnBounds(h, v);
     {
         ScopedRgn vis;
         GetPortVisibleRegion(port, vis);
-        if (!RectInRgn(&target, vis))
+        if (!RectInRgn(&area, vis))
             return;
     }
 
@@ -236,9 +251,9 @@ void CEIcon::Draw(short h, short v, short state, short label)
     BackColor(whiteColor);
     COffScr* offscreen = nullptr;
     if (!drawDirect && !QDIsPortBuffered(port)) {
-        offscreen = COffScr::Obtain(target);
+        offscreen = COffScr::Obtain(area);
         if (offscreen)
-            offscreen->Lock(Point { target.top, target.left });
+            offscreen->Lock(Point { area.top, area.left });
     }
     const short depth = offscreen ? offscreen->GetDepth() : GetMaxDepthForRect(target);
     const bool deep = depth > 2;

@@ -52,6 +52,9 @@ public:
     short linkedHOffset = 0;
 
 private:
+    // What drawing at (h, v) covers: the icon's rectangle (with its empty border) and those of
+    // the linked icons at their places.
+    Rect DrawnBounds(short h, short v) const;
     void DisposeAll();
     void MakeShadowRegions();
     CIconHandle ReadIcon(short id);

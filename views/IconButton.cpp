@@ -9,14 +9,24 @@
 
 namespace {
 
-enum : uint8_t { kStateNormal = 0, kStateSelected = 1, kStateInactive = 2, kStateDisabledBit = 8 };
+enum : uint8_t {
+    kStateNormal = kIconNormal,
+    kStateSelected = kIconSelected,
+    kStateInactive = kIconGhosted,
+    kStateDisabledBit = kIconDisabled
+};
 
 } // namespace
 
-CIButton::~CIButton()
+CIButton::~CIButton() { ReleaseIcons(); }
+
+void CIButton::ReleaseIcons()
 {
-    if (itsIcon)
-        DisposeIconSuite(itsIcon, true);
+    CEIcon::ReleaseCachedIcon(itsIcon);
+    itsIcon = nullptr;
+    if (itsIconRef)
+        ReleaseIconRef(itsIconRef);
+    itsIconRef = nullptr;
 }
 
 void CIButton::InitDefaults()
@@ -44,23 +54,46 @@ void CIButton::InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::B
     command = data.s32();
     doubleClickCommand = data.s32();
     hasShadow = data.s16() != 0;
+    bool shadowFromImage = data.s16() != 0;
+    bool paintShadowWithIcon = data.s16() != 0;
+    bool patternedDisable = data.s16() != 0;
     if (!data.ok())
         RaiseException(eofErr, 0);
     optionCommand = command;
     InitDefaults();
     SetIcon(iconID, iconID);
-    FW_CHECK(itsIcon, "CIButton");
+    if (FW_CHECK(itsIcon, "CIButton"))
+        itsIcon->SetOptions(shadowFromImage, paintShadowWithIcon, patternedDisable, true);
 }
 
 void CIButton::InitWithIcon(CView* enclosure, CBureaucrat* supervisor, short h, short v, uint8_t hSizing,
     uint8_t vSizing, short iconID, bool makeActive)
 {
-    IconSuiteRef suite = nullptr;
-    RaiseOnOSErr(GetIconSuite(&suite, iconID, kSelectorAllAvailableData));
-    itsIcon = suite;
+    itsIcon = CEIcon::AcquireCachedIcon(iconID, iconID);
+    const Rect& r = itsIcon->GetIconRect();
+    iconWidth = short(r.right - r.left);
+    iconHeight = short(r.bottom - r.top);
+    itsIcon->SetOptions(false, false, true, true);
     SetUpPane(
         enclosure, supervisor, short(iconWidth + 2), short(iconHeight + 2), h - 1, v - 1, hSizing, vSizing);
     iconOffsetH = iconOffsetV = 1;
+    InitAsButton(makeActive);
+}
+
+void CIButton::InitWithIconRef(CView* enclosure, CBureaucrat* supervisor, short h, short v, uint8_t hSizing,
+    uint8_t vSizing, IconRef iconRef, bool makeActive)
+{
+    RaiseOnOSErr(AcquireIconRef(iconRef));
+    itsIconRef = iconRef;
+    short w = width > 0 ? short(width) : iconWidth, ht = height > 0 ? short(height) : iconHeight;
+    SetUpPane(enclosure, supervisor, w, ht, h, v, hSizing, vSizing);
+    iconOffsetH = iconOffsetV = 0;
+    InitAsButton(makeActive);
+}
+
+// The defaults both ways of making a button share.
+void CIButton::InitAsButton(bool makeActive)
+{
     clickMode = kIButtonTrack;
     hitByRegion = true;
     hasShadow = true;
@@ -72,17 +105,44 @@ void CIButton::InitWithIcon(CView* enclosure, CBureaucrat* supervisor, short h, 
     }
 }
 
-void CIButton::SetIcon(short iconID, short)
+void CIButton::SetIcon(short iconID, short selectedIconID)
 {
-    if (itsIcon)
-        DisposeIconSuite(itsIcon, true);
-    itsIcon = nullptr;
-    IconSuiteRef suite = nullptr;
-    if (GetIconSuite(&suite, iconID, kSelectorAllAvailableData) == noErr)
-        itsIcon = suite;
-    // Centred in the frame.
+    ReleaseIcons();
+    try {
+        itsIcon = CEIcon::AcquireCachedIcon(iconID, selectedIconID);
+    } catch (const CException&) {
+        itsIcon = nullptr; // no such icon: the button shows nothing
+    }
+    CentreIcon();
+}
+
+void CIButton::SetIconRef(IconRef iconRef)
+{
+    ReleaseIcons();
+    iconOffsetH = iconOffsetV = 0;
+    if (iconRef && AcquireIconRef(iconRef) == noErr)
+        itsIconRef = iconRef;
+}
+
+void CIButton::CentreIcon()
+{
+    if (itsIconRef)
+        return; // plotted in the frame
+    if (itsIcon) {
+        const Rect& r = itsIcon->GetIconRect();
+        iconWidth = short(r.right - r.left);
+        iconHeight = short(r.bottom - r.top);
+    }
     iconOffsetH = short((width - iconWidth) / 2);
     iconOffsetV = short((height - iconHeight) / 2);
+}
+
+void CIButton::ScaleIcon(const Rect& r)
+{
+    if (!FW_CHECK(itsIcon, "CIButton"))
+        return;
+    itsIcon->ScaleTo(r);
+    CentreIcon();
 }
 
 void CIButton::SetToggleState(bool on)
@@ -114,6 +174,11 @@ void CIButton::SendCommand(long cmd)
 
 Rect CIButton::IconPortRect()
 {
+    if (itsIconRef) { // plotted in the frame
+        Rect port;
+        FrameToPortRect(frame, port);
+        return port;
+    }
     Rect32 r { frame.top + iconOffsetV, frame.left + iconOffsetH, frame.top + iconOffsetV + iconHeight,
         frame.left + iconOffsetH + iconWidth };
     Rect port;
@@ -126,8 +191,16 @@ bool CIButton::HitsIcon(Point portPoint)
     Rect r = IconPortRect();
     if (!PtInRect(portPoint, &r))
         return false;
-    if (hitByRegion && itsIcon)
-        return PtInIconSuite(portPoint, &r, kAlignNone, itsIcon);
+    if (itsIconRef)
+        return PtInIconRef(&portPoint, &r, kAlignNone, kIconServicesNormalUsageFlag, itsIconRef);
+    if (hitByRegion && itsIcon) {
+        RgnHandle mask = NewRgn();
+        itsIcon->GetRegion(mask);
+        OffsetRgn(mask, r.left, r.top);
+        bool in = PtInRgn(portPoint, mask);
+        DisposeRgn(mask);
+        return in;
+    }
     return true;
 }
 
@@ -172,13 +245,16 @@ void CIButton::DrawIfVisible(const Rect* area)
 {
     (void)area;
     DrawCurrentState();
+    if (hasShadow && itsIcon && IsReallyVisible()) {
+        Rect r = IconPortRect();
+        itsIcon->DrawShadow(r.left, r.top, false);
+    }
 }
 
 void CIButton::ResizeFrame(const Rect& delta)
 {
     CPane::ResizeFrame(delta);
-    iconOffsetH = short((width - iconWidth) / 2);
-    iconOffsetV = short((height - iconHeight) / 2);
+    CentreIcon();
 }
 
 void CIButton::DrawCurrentState()
@@ -197,16 +273,23 @@ void CIButton::DrawState(uint8_t state)
         return;
     SetPreparedView();
     drawnState = state;
+    if (itsIconRef) {
+        IconTransformType transform = IconTransformType(iconLabel << 8);
+        if (state == kStateSelected)
+            transform = IconTransformType(transform | kTransformSelected);
+        else if (state == kStateInactive)
+            transform = IconTransformType(transform | kTransformDisabled);
+        Rect r = IconPortRect();
+        EraseRect(&r);
+        PlotIconRef(&r, kAlignNone, transform, kIconServicesNormalUsageFlag, itsIconRef);
+        return;
+    }
     if (!itsIcon)
         return;
-    IconTransformType transform = IconTransformType(iconLabel << 8);
-    if ((state & 7) == kStateSelected)
-        transform = IconTransformType(transform | kTransformSelected);
-    if ((state & 7) == kStateInactive || (state & kStateDisabledBit))
-        transform = IconTransformType(transform | kTransformDisabled);
+    // The button's states are the icon's: normal, selected, ghosted, with the disabled bit.
     Rect r = IconPortRect();
     EraseRect(&r);
-    PlotIconSuite(&r, kAlignNone, transform, itsIcon);
+    itsIcon->Draw(r.left, r.top, state, iconLabel);
 }
 
 void CIButton::ShowPressed(bool pressed)
@@ -312,17 +395,23 @@ void CIButton::HandleClickEvent(MouseInfo* info)
 void CIButton::MakeDragOutline(RgnHandle region)
 {
     Rect r = IconPortRect();
-    if (hitByRegion && itsIcon)
-        IconSuiteToRgn(region, &r, kAlignNone, itsIcon);
-    else
+    if (itsIconRef) {
+        IconRefToRgn(region, &r, kAlignNone, kIconServicesNormalUsageFlag, itsIconRef);
+    } else if (hitByRegion && itsIcon) {
+        itsIcon->GetRegion(region);
+        OffsetRgn(region, r.left, r.top);
+    } else {
         RectRgn(region, &r);
+    }
     if (GWorldPtr world = MakeDragImage(region, kDragRegionAndImage)) {
         CGrafPtr port = nullptr;
         GDHandle device = nullptr;
         GetGWorld(&port, &device);
         SetGWorld(world, nullptr);
-        if (itsIcon)
-            PlotIconSuite(&r, kAlignNone, kTransformSelected, itsIcon);
+        if (itsIconRef)
+            PlotIconRef(&r, kAlignNone, kTransformSelected, kIconServicesNormalUsageFlag, itsIconRef);
+        else if (itsIcon)
+            itsIcon->Draw(r.left, r.top, kIconSelected, iconLabel);
         SetGWorld(port, device);
     }
     Rect bounds;

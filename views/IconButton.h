@@ -5,11 +5,14 @@
 // (carrying its value as a private flavor) and can take a drop. It reports its state changes
 // to its dependents.
 //
-// The icon is an icon family read by resource ID (drawn with its selected and disabled looks
-// and its label colour); its mask decides hits when the button hits by region.
+// The icon is a colour icon shared through the icon cache by resource ID (drawn with its
+// selected, ghosted and disabled looks, its label colour and its shadow; its mask decides hits
+// when the button hits by region), or a registered icon reference plotted in the frame (its
+// shape decides hits).
 #pragma once
 
-#include "platform/icons/icons.h"
+#include "platform/icons/iconrefs.h"
+#include "views/ColourIcon.h"
 #include "views/Pane.h"
 
 // Broadcasts: a record of the button's view ID, its command and the value.
@@ -35,15 +38,26 @@ public:
     CIButton() = default;
     ~CIButton() override;
 
-    // The "IBut" template: the pane's 22 bytes, then view ID, click mode, hit by region, icon
-    // ID, command, double-click command, shadow and three icon options.
+    // The "IBut" template: the pane's 22 bytes, then view ID, click mode, hit by region, colour
+    // icon ID, command, double-click command, shadow and three icon options.
     void InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::ByteReader& data) override;
     // A button 2 pixels wider and higher than its icon, at (h - 1, v - 1).
     void InitWithIcon(CView* enclosure, CBureaucrat* supervisor, short h, short v, uint8_t hSizing,
         uint8_t vSizing, short iconID, bool makeActive);
+    // A button of its present size (32 by 32 when it has none) at (h, v) showing the icon
+    // reference (acquired; a failure raises).
+    void InitWithIconRef(CView* enclosure, CBureaucrat* supervisor, short h, short v, uint8_t hSizing,
+        uint8_t vSizing, IconRef iconRef, bool makeActive);
 
+    // Releases the icon to the cache and takes the cached one for the IDs, centred.
     void SetIcon(short iconID, short selectedIconID);
+    // Releases the icon and the icon reference and takes the reference (acquired).
+    void SetIconRef(IconRef iconRef);
     void SetToggleState(bool on);
+    // Stretches the icon (which must exist) to the rectangle, centred again.
+    void ScaleIcon(const Rect& r);
+    CEIcon* GetIcon() const { return itsIcon; }
+    IconRef GetIconRef() const { return itsIconRef; }
 
     // ---- Overrides
     bool ContainsWindowPoint(Point where) override;
@@ -94,8 +108,12 @@ protected:
     Rect IconPortRect();
     bool HitsIcon(Point portPoint);
     void InitDefaults();
+    void InitAsButton(bool makeActive);
+    void CentreIcon();
+    void ReleaseIcons();
 
-    IconSuiteRef itsIcon = nullptr;
+    CEIcon* itsIcon = nullptr;
+    IconRef itsIconRef = nullptr;
     uint8_t drawnState = 255;
     short iconOffsetV = 0;
     short iconOffsetH = 0;

@@ -373,6 +373,13 @@ void CMLText::PostUndoTask(long before)
 
 void CMLText::PostPendingUndoTask() { PostUndoTask(itsChangeCount); }
 
+void CMLText::TextEntered(long countBefore)
+{
+    if (!itsEntryChore)
+        itsChangeCount = countBefore;
+    PostTextEntryChore();
+}
+
 void CMLText::PostTextEntryChore()
 {
     if (itsEntryChore || !gApplication)
@@ -423,13 +430,18 @@ void CMLText::CreateTextObject()
         FourCC("TEXT"), kTXNMacOSEncoding, &itsTextObject, &itsFrameID, this));
     if (window)
         window->InstallEventHandlers();
-    TXNControlTag tags[3]
-        = { kTXNDrawCaretWhenInactiveTag, kTXNDrawSelectionWhenInactiveTag, kTXNDrawingContextTag };
-    TXNControlData data[3];
+    // An unstyled pane's object keeps one style and lets only text through the clipboard.
+    TXNControlTag tags[4] = { kTXNDrawCaretWhenInactiveTag, kTXNDrawSelectionWhenInactiveTag,
+        kTXNDrawingContextTag, kTXNPlainTextTag };
+    TXNControlData data[4];
     data[0].uValue = itsDrawInactive;
     data[1].uValue = itsDrawInactive;
     data[2].pointer = window ? window->GetCGContext() : nullptr;
-    Check(TXNSetTXNObjectControls(itsTextObject, false, 3, tags, data));
+    data[3].uValue = !itsStyled;
+    Check(TXNSetTXNObjectControls(itsTextObject, false, 4, tags, data));
+    qb::systext::SetInputConfirmedProc(itsTextObject, [](TXNObjectRefcon refCon, ItemCount countBefore) {
+        static_cast<CMLText*>(refCon)->TextEntered(long(countBefore));
+    });
     RGBColor black { 0, 0, 0 };
     TXNTypeAttributes attrs[2];
     attrs[0].tag = kTXNQDFontStyleAttribute;
@@ -711,12 +723,23 @@ void CMLText::DoClipboardCommand(long command)
             gApplication->RefreshScreen();
         break;
     case cmdPaste:
-    case cmdPlainPaste:
-        // The object takes only the clipboard's text, converted now; the clipboard itself is
-        // left as the user made it.
         Check(TXNConvertFromPublicScrap());
         Check(TXNPaste(itsTextObject));
         break;
+    case cmdPlainPaste: {
+        // The object takes only the clipboard's text, converted now (a styled pane's object is
+        // plain for the paste); the clipboard itself is left as the user made it.
+        TXNControlTag tag = kTXNPlainTextTag;
+        TXNControlData plain, was;
+        Check(TXNGetTXNObjectControls(itsTextObject, 1, &tag, &was));
+        plain.uValue = 1;
+        Check(TXNSetTXNObjectControls(itsTextObject, false, 1, &tag, &plain));
+        Check(TXNConvertFromPublicScrap());
+        OSStatus status = TXNPaste(itsTextObject);
+        TXNSetTXNObjectControls(itsTextObject, false, 1, &tag, &was);
+        Check(status);
+        break;
+    }
     case cmdClear:
         Check(TXNClear(itsTextObject));
         break;

@@ -7,8 +7,8 @@
 
 #include "framework/Chore.h"
 #include "framework/Task.h"
-#include "platform/textedit/txn.h"
 #include "views/GeneralText.h"
+#include "views/SystemTextObject.h"
 
 class CMLText;
 
@@ -74,6 +74,9 @@ public:
     void RememberChangeCount();
     void PostTextEntryChore();
     void PostPendingUndoTask();
+    // The input method confirmed text into the object: the change becomes undoable after the
+    // event, counted from `countBefore` (the first confirmation of the event's).
+    void TextEntered(long countBefore);
     static void MLTEApplyDefaultStyle();
 
     // ---- Introduced here, in slot order

@@ -8,6 +8,7 @@
 #include "platform/process/processes.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "views/Clipboard.h"
 #include "views/Desktop.h"
 #include "views/Pane.h"
 #include "views/Window.h"
@@ -182,6 +183,7 @@ void InstallViewLayer()
 {
     ViewServices v;
     v.makeDesktop = []() -> CDesktop* { return new CDesktop; };
+    v.makeClipboard = []() -> CClipboard* { return new CClipboard(true); };
     v.makeWindowPlacer = []() -> CDecorator* { return new CDecorator; };
     v.topRegularWindow = []() -> CWindow* { return TopWindow(); };
     v.deskAccessoryInFront = []() {
@@ -211,6 +213,11 @@ void InstallViewLayer()
     v.redrawDesktop = RedrawDesktop;
     v.redrawWindow = RedrawWindow;
     v.cursorViewHasContextMenu = []() { return gCursorView && gCursorView->HasContextMenu(); };
+    v.showClipboard = []() {
+        if (gScrapDirector)
+            gScrapDirector->ShowClipboard();
+    };
+    v.clipboardObject = []() -> CAppleEventObject* { return gScrapDirector; };
     v.prepareForEvent = PrepareForEvent;
     v.mouseDown = MouseDown;
     v.mouseUp = MouseUp;

@@ -3,7 +3,8 @@
 #pragma once
 
 // Installs the view services and the switchboard's hooks (before the application makes its
-// services, so that it makes the desktop and the window placer of this layer).
+// services, so that it makes the desktop, the clipboard director with its window and the
+// window placer of this layer).
 void InstallViewLayer();
 
 // Installs what documents ask of this layer (window titles and focus, printers, print panes);

@@ -1,11 +1,13 @@
 // Alias records: following a moved or renamed file through the cache, the target's name, the
-// refusal of targets in the Trash, stored records from outside and their fallback name.
+// refusal of targets in the Trash, stored records from outside and their fallback name, and
+// records of a file on another computer's volume, named without resolving them.
 #include "framework/Exceptions.h"
 #include "framework/UnicodeString.h"
 #include "platform/memory/memory.h"
 #include "views/Alias.h"
 #include "views_fixture.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -158,6 +160,49 @@ TEST_F(AliasRecords, StoredRecordsResolveQuietlyAndFallBackToTheirName)
     Str255 pname;
     fromFile.GetTargetName(pname, true);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(pname + 1), pname[0]), "note");
+}
+
+// A record of the original platform for "Report.txt" on the volume "Shared" of the file server
+// "Office" in the zone "Third Floor": the 150-byte header, then the zone (3) and server (4) items.
+AliasHandle ServerRecord()
+{
+    std::vector<uint8_t> b(150, 0);
+    b[7] = 2; // version
+    auto pstring = [&](size_t at, const std::string& s) {
+        b[at] = uint8_t(s.size());
+        std::memcpy(&b[at + 1], s.data(), s.size());
+    };
+    pstring(10, "Shared");
+    pstring(50, "Report.txt");
+    auto item = [&](uint16_t tag, const std::string& s) {
+        b.insert(b.end(), { uint8_t(tag >> 8), uint8_t(tag), 0, uint8_t(s.size()) });
+        b.insert(b.end(), s.begin(), s.end());
+        if (s.size() % 2)
+            b.push_back(0);
+    };
+    item(3, "Third Floor");
+    item(4, "Office");
+    b.insert(b.end(), { 0xFF, 0xFF, 0, 0 });
+    b[4] = uint8_t(b.size() >> 8);
+    b[5] = uint8_t(b.size());
+    Handle h = NewHandle(Size(b.size()));
+    std::memcpy(*h, b.data(), b.size());
+    return reinterpret_cast<AliasHandle>(h);
+}
+
+TEST(AliasRecordsOfServers, AreNamedFromTheRecordWithoutResolvingIt)
+{
+    CAlias alias(ServerRecord());
+    EXPECT_FALSE(alias.IsOnThisComputer());
+    EXPECT_FALSE(alias.IsVolumeMounted());
+    CString name;
+    alias.GetTargetNameString(name, true);
+    EXPECT_EQ(name.GetUTF8(), "Report.txt");
+    EXPECT_EQ(alias.GetRecordResolutions(), 0); // nothing was asked to find (or mount) it
+    // Allowed to try, it still finds nothing and falls back to the stored name.
+    alias.GetTargetNameString(name, false);
+    EXPECT_EQ(name.GetUTF8(), "Report.txt");
+    EXPECT_FALSE(alias.IsResolved());
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The clipboard director: flavors, the scrap state across suspend and resume (changes by
 // another application seen whatever the number of flavors), the clipboard window showing a
-// picture and text, and scripts getting and setting the clipboard.
+// picture and text, scripts getting and setting the clipboard, and the director the view layer
+// makes at start-up, reached by the Show Clipboard command and as the application's "pcli".
 #include "framework/AppleEvent.h"
 #include "platform/appleevents/aedesc.h"
 #include "platform/appleevents/aeevents.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
 #include "platform/scrap/headless_clipboard.h"
+#include "support/script_events.h"
 #include "views/Clipboard.h"
 #include "views/Picture.h"
 #include "views/ScrollPane.h"
@@ -26,7 +28,13 @@ public:
     {
         DisposeHandle(data);
     }
+    void DrawIfVisible(const Rect* area) override
+    {
+        Point middle { 50, 50 };
+        drawnInside = drawnInside || PtInRect(middle, area);
+    }
     std::string text;
+    bool drawnInside = false;
 };
 
 class TestClipboard : public CClipboard {
@@ -207,12 +215,33 @@ TEST_F(Clipboard, SuspendExportsOnceAndResumeImportsWhileShown)
     auto* shown = dynamic_cast<TextShown*>(clip->GetContentPane());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text, "theirs");
+    RunSteps(3);
+    EXPECT_TRUE(shown->drawnInside); // the window back in place shows the new contents
     // Not shown: resuming imports nothing.
     clip->CloseWindow(clip->GetWindow());
     clip->SuspendDirectors();
     ForeignText("again");
     clip->ResumeDirectors();
     EXPECT_EQ(clip->imports, 1);
+}
+
+TEST_F(Clipboard, AnActiveClipboardIsActiveAgainAfterResuming)
+{
+    clip->ShowClipboard();
+    RunSteps(3);
+    ASSERT_TRUE(clip->itsActive);
+    CWindow* w = clip->GetWindow();
+    Rect before = Content(w);
+    clip->SuspendDirectors();
+    EXPECT_FALSE(w->IsReallyActive());
+    EXPECT_TRUE(clip->itsActive); // kept, so that resuming knows
+    gTarget = app;
+    clip->ResumeDirectors();
+    EXPECT_TRUE(w->IsReallyActive());
+    EXPECT_EQ(gTarget, clip);
+    Rect after = Content(w);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
 }
 
 TEST_F(Clipboard, WindowShowsAPictureOrTextAndClosingOnlyHidesIt)
@@ -313,6 +342,142 @@ TEST_F(Clipboard, ScriptsSetTheClipboardOnlyWhenEveryItemFits)
     AEDisposeDesc(&odd);
     EXPECT_EQ(Script(kAESetData, &list, keyAEData, &result), errAECoercionFail);
     EXPECT_EQ(Text(), "new text");
+}
+
+// The clipboard director of the application's start-up.
+class ClipboardAtStartUp : public ViewsTest {
+protected:
+    ClipboardAtStartUp() { keepClipboard = true; }
+    void SetUp() override
+    {
+        ViewsTest::SetUp();
+        qb::scrap::ResetForTesting();
+    }
+    void TearDown() override
+    {
+        qb::scrap::ResetForTesting();
+        ViewsTest::TearDown();
+    }
+    static std::string Text()
+    {
+        Handle h = nullptr;
+        if (!gScrapDirector->GetDataHandle(FourCC("TEXT"), &h))
+            return "<none>";
+        std::string s(*h, *h + GetHandleSize(h));
+        DisposeHandle(h);
+        return s;
+    }
+    // "get the clipboard", with the requested type when it is not 0.
+    static qbtest::ScriptReply GetClipboard(DescType requested = 0)
+    {
+        AEDesc target = qbtest::PropertySpecifier(FourCC("pcli"), qbtest::NullDesc());
+        AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAEGetData, &target);
+        if (requested)
+            qbtest::PutParam(&e, keyAERequestedType, qbtest::CodeDesc(typeType, requested));
+        return qbtest::SendScript(&e);
+    }
+    static OSErr SetClipboard(AEDesc value)
+    {
+        AEDesc target = qbtest::PropertySpecifier(FourCC("pcli"), qbtest::NullDesc());
+        AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAESetData, &target);
+        qbtest::PutParam(&e, keyAEData, value);
+        qbtest::ScriptReply r = qbtest::SendScript(&e);
+        AEDisposeDesc(&r.result);
+        return r.error;
+    }
+};
+
+TEST_F(ClipboardAtStartUp, TheShowCommandShowsItsWindowAndClosingOnlyHidesIt)
+{
+    CClipboard* clip = gScrapDirector;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetSupervisor(), app);
+    CWindow* w = clip->GetWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(clip->IsShown());
+    EXPECT_FALSE(IsWindowVisible(w->GetMacWindow()));
+    Str255 title;
+    w->GetTitle(title);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "Clipboard");
+    ASSERT_NE(clip->GetScrollPane(), nullptr);
+    Rect32 windowFrame, scrollFrame;
+    w->GetFrameRect(windowFrame);
+    clip->GetScrollPane()->GetFrameRect(scrollFrame);
+    EXPECT_EQ(scrollFrame.right - scrollFrame.left, windowFrame.right - windowFrame.left);
+    EXPECT_EQ(scrollFrame.bottom - scrollFrame.top, windowFrame.bottom - windowFrame.top);
+
+    app->HandleCommand(cmdShowClipboard);
+    EXPECT_TRUE(clip->IsShown());
+    EXPECT_TRUE(IsWindowVisible(w->GetMacWindow()));
+    Rect shownAt = Content(w);
+    // The Close command and the close box only hide it; it comes back at the same place.
+    for (bool closeBox : { false, true }) {
+        if (closeBox)
+            w->Close();
+        else
+            clip->HandleCommand(cmdClose);
+        EXPECT_FALSE(clip->IsShown()) << closeBox;
+        EXPECT_FALSE(IsWindowVisible(w->GetMacWindow())) << closeBox;
+        EXPECT_EQ(gScrapDirector, clip);
+        app->HandleCommand(cmdShowClipboard);
+        EXPECT_TRUE(IsWindowVisible(w->GetMacWindow())) << closeBox;
+        Rect again = Content(w);
+        EXPECT_EQ(again.left, shownAt.left) << closeBox;
+        EXPECT_EQ(again.top, shownAt.top) << closeBox;
+    }
+}
+
+TEST_F(ClipboardAtStartUp, QuittingHidesTheClipboardAndClosesTheWindowsBehindIt)
+{
+    TestDirector* document = NewDirector("document");
+    document->OpenWindow(R(100, 100, 400, 300));
+    RunSteps(2);
+    app->HandleCommand(cmdShowClipboard);
+    RunSteps(2);
+    ASSERT_EQ(gDesktop->GetTopWindow(), gScrapDirector->GetWindow());
+    EXPECT_TRUE(app->RequestQuit());
+    EXPECT_EQ(gDeletedDirectors, std::vector<std::string> { "document" });
+    EXPECT_FALSE(gScrapDirector->IsShown());
+}
+
+TEST_F(ClipboardAtStartUp, ScriptsGetAndSetTheClipboardAsTheApplicationsProperty)
+{
+    AEDesc list;
+    AECreateList(nullptr, 0, false, &list);
+    AEDesc text = qbtest::TextDesc("from a script");
+    AEPutDesc(&list, 0, &text);
+    AEDisposeDesc(&text);
+    ASSERT_EQ(SetClipboard(list), noErr);
+    EXPECT_EQ(Text(), "from a script");
+    // A single value is a list of one.
+    ASSERT_EQ(SetClipboard(qbtest::TextDesc("single")), noErr);
+    EXPECT_EQ(Text(), "single");
+
+    qbtest::ScriptReply r = GetClipboard();
+    ASSERT_EQ(r.error, noErr);
+    ASSERT_EQ(r.result.descriptorType, typeAEList);
+    long count = 0;
+    AECountItems(&r.result, &count);
+    ASSERT_EQ(count, 1);
+    AEDesc item;
+    AEKeyword key;
+    AEGetNthDesc(&r.result, 1, typeWildCard, &key, &item);
+    EXPECT_EQ(item.descriptorType, FourCC("TEXT"));
+    EXPECT_EQ(qbtest::DescText(&item), "single");
+    AEDisposeDesc(&item);
+    AEDisposeDesc(&r.result);
+
+    r = GetClipboard(FourCC("PICT"));
+    EXPECT_EQ(r.error, errAECantSupplyType);
+    AEDisposeDesc(&r.result);
+    // The clipboard has no elements.
+    AEDesc element
+        = qbtest::Specifier(FourCC("cobj"), qbtest::PropertySpecifier(FourCC("pcli"), qbtest::NullDesc()),
+            formAbsolutePosition, qbtest::LongDesc(1));
+    AppleEvent e = qbtest::SelfEvent(kAECoreSuite, kAEGetData, &element);
+    r = qbtest::SendScript(&e);
+    EXPECT_EQ(r.error, errAENotAnElement);
+    AEDisposeDesc(&r.result);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Colour icons: sharing by reference count, masks with an empty border, the drawn states
 // (normal, selected with and without a selected image, disabled in one bit through an
 // offscreen), linked icons, shadows and scaling.
-#include "platform/base/byteio.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "views/ColourIcon.h"
 #include "views/OffScreen.h"
@@ -10,61 +9,11 @@
 namespace vtest {
 namespace {
 
-// A 16 x 16 "cicn" with 2-bit pixels all of one table entry (1 red, 2 blue); its mask leaves a
-// one-pixel empty border; its one-bit image is all set.
+// A 16 x 16 "cicn" of one table entry (1 red, 2 blue); its mask leaves a one-pixel empty border.
 std::vector<uint8_t> MakeCIcon(uint8_t entry)
 {
-    std::vector<uint8_t> b;
-    qb::ByteWriter w(b);
-    auto rect = [&](int16_t t, int16_t l, int16_t bo, int16_t r) {
-        w.s16(t);
-        w.s16(l);
-        w.s16(bo);
-        w.s16(r);
-    };
-    w.u32(0);
-    w.u16(0x8000 | 4); // 16 pixels of 2 bits
-    rect(0, 0, 16, 16);
-    w.u16(0);
-    w.u16(0);
-    w.u32(0);
-    w.u32(0x00480000);
-    w.u32(0x00480000);
-    w.u16(0);
-    w.u16(2);
-    w.u16(1);
-    w.u16(2);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.u16(2);
-    rect(0, 0, 16, 16);
-    w.u32(0);
-    w.u16(2);
-    rect(0, 0, 16, 16);
-    w.u32(0);
-    for (int y = 0; y < 16; ++y) { // mask: columns and rows 1-14
-        bool inside = y >= 1 && y <= 14;
-        w.u8(inside ? 0x7F : 0);
-        w.u8(inside ? 0xFE : 0);
-    }
-    for (int y = 0; y < 16; ++y) {
-        w.u8(0xFF);
-        w.u8(0xFF);
-    }
-    w.u32(0);
-    w.u16(0);
-    w.u16(2);
-    const uint16_t entries[3][4]
-        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0xFFFF, 0, 0 }, { 2, 0, 0, 0xFFFF } };
-    for (const auto& e : entries)
-        for (uint16_t v : e)
-            w.u16(v);
-    uint8_t byte = uint8_t(entry << 6 | entry << 4 | entry << 2 | entry);
-    for (int i = 0; i < 16 * 4; ++i)
-        w.u8(byte);
-    return b;
+    return MakeColourIcon(
+        16, entry, [](int row, int col) { return row >= 1 && row <= 14 && col >= 1 && col <= 14; });
 }
 
 constexpr short kRedIcon = 900, kBlueIcon = 901, kOtherIcon = 902;
@@ -184,9 +133,14 @@ TEST_F(ColourIcons, SelectedStatesUseTheImageOrATint)
     uint32_t d = PixelAt(window, 147, 27);
     EXPECT_EQ(d >> 16, 0xFFu);
     EXPECT_GT(d & 0xFF, 0u);
+    // Ghosted: blended part of the way toward the background pattern's light base colour.
+    tinted.Draw(180, 20, kIconGhosted, 0);
+    uint32_t g = PixelAt(window, 187, 27);
+    EXPECT_GT((g >> 8) & 0xFF, 0x20u);
+    EXPECT_LT((g >> 8) & 0xFF, 0xC0u);
 }
 
-TEST_F(ColourIcons, DisabledInOneBitIsGrayedThroughAnOffscreen)
+TEST_F(ColourIcons, InOneBitDisabledIsGrayedAndSelectedInvertedThroughAnOffscreen)
 {
     UseWorld();
     qb::qd::SetReportedDepthForTesting(1);
@@ -201,6 +155,10 @@ TEST_F(ColourIcons, DisabledInOneBitIsGrayedThroughAnOffscreen)
     // The mask's own edge is not grayed.
     EXPECT_EQ(WorldPixel(10, 15), 0x000000u);
     EXPECT_EQ(WorldPixel(9, 15), 0xFFFFFFu);
+    // Selected without a selected image: the inset mask is inverted, the edge stays.
+    icon.Draw(40, 10, kIconSelected, 0);
+    EXPECT_EQ(WorldPixel(45, 15), 0xFFFFFFu);
+    EXPECT_EQ(WorldPixel(40, 15), 0x000000u);
     EXPECT_EQ(qd.thePort, world);
 }
 
@@ -210,6 +168,10 @@ TEST_F(ColourIcons, OffTheVisibleRegionNothingIsDrawnNorAnyOffscreenTaken)
     CEIcon icon(kRedIcon, kRedIcon);
     icon.Draw(-500, -500, kIconNormal, 0);
     icon.Draw(400, 10, kIconSelected, 0);
+    HidePen(); // a hidden pen draws nothing either
+    icon.Draw(10, 10, kIconNormal, 0);
+    ShowPen();
+    EXPECT_EQ(WorldPixel(12, 12), 0xFFFFFFu);
     EXPECT_EQ(COffScr::CachedCount(), 0);
     icon.Draw(10, 10, kIconNormal, 0);
     EXPECT_EQ(COffScr::CachedCount(), 1);
@@ -236,6 +198,13 @@ TEST_F(ColourIcons, LinkedIconsDrawAndJoinTheRegion)
     icon.Draw(20, 100, kIconSelected, 0);
     EXPECT_LT(PixelAt(window, 27, 107) >> 16, 0xFFu); // tinted
     EXPECT_EQ(PixelAt(window, 47, 107), 0x0000FFu); // the linked one drawn normal
+    // Through an offscreen, which must hold the linked icon too.
+    UseWorld();
+    icon.Draw(10, 10, kIconNormal, 0);
+    EXPECT_EQ(WorldPixel(12, 12), 0xFF0000u);
+    EXPECT_EQ(WorldPixel(32, 12), 0x0000FFu);
+    EXPECT_EQ(WorldPixel(28, 12), 0xFFFFFFu); // between the two
+    EXPECT_EQ(qd.thePort, world);
 }
 
 TEST_F(ColourIcons, ShadowRingAndScaling)

@@ -3,11 +3,24 @@
 #include "views/IconButton.h"
 #include "views_fixture.h"
 
+#include "platform/memory/memory.h"
+
+#include <cstring>
+
 namespace vtest {
 namespace {
 
-// An "ICN#" family: the icon and a mask without its four corner pixels' 4 by 4 squares.
-std::vector<uint8_t> IconFamily()
+// A 32 x 32 colour icon whose mask leaves out the 4 by 4 squares at its corners.
+std::vector<uint8_t> CornerlessIcon()
+{
+    return MakeColourIcon(32, 1, [](int row, int col) {
+        bool cornerRow = row < 4 || row >= 28, cornerCol = col < 4 || col >= 28;
+        return !(cornerRow && cornerCol);
+    });
+}
+
+// An icon suite of one "ICN#" family whose mask leaves out the 4 by 4 corner squares.
+IconSuiteRef CornerlessSuite()
 {
     std::vector<uint8_t> bytes(256, 0xFF);
     for (int row = 0; row < 4; ++row) {
@@ -16,7 +29,12 @@ std::vector<uint8_t> IconFamily()
         bytes[128 + (31 - row) * 4] = 0x0F;
         bytes[128 + (31 - row) * 4 + 3] = 0xF0;
     }
-    return bytes;
+    Handle h = NewHandle(Size(bytes.size()));
+    std::memcpy(*h, bytes.data(), bytes.size());
+    IconSuiteRef suite = nullptr;
+    NewIconSuite(&suite);
+    AddIconToSuite(h, suite, FourCC("ICN#"));
+    return suite;
 }
 
 class Recorder : public CCollaborator {
@@ -35,7 +53,7 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        res.Add(FourCC("ICN#"), 700, IconFamily());
+        res.Add(FourCC("cicn"), 700, CornerlessIcon());
         director = NewDirector();
         window = director->OpenWindow(R(50, 50, 350, 250));
         target = new TestPane(window, 50, 50, 200, 100);
@@ -165,6 +183,44 @@ TEST_F(IconButtons, DropsAreRefusedUnlessAMoveOntoSelfIsAccepted)
     EXPECT_EQ(button->BeginDrop(nullptr), kDropRefused);
     button->acceptsMoveOntoSelf = true;
     EXPECT_EQ(button->BeginDrop(nullptr), kDropMoveOntoSource);
+}
+
+TEST_F(IconButtons, ButtonsShareTheCachedIconAndGiveItBack)
+{
+    auto* other = new CIButton;
+    other->InitWithIcon(window, window, 100, 20, sizFIXEDLEFT, sizFIXEDTOP, 700, true);
+    ASSERT_NE(button->GetIcon(), nullptr);
+    EXPECT_EQ(other->GetIcon(), button->GetIcon());
+    EXPECT_EQ(button->GetIcon()->GetRefCount(), 2);
+    delete other;
+    EXPECT_EQ(button->GetIcon()->GetRefCount(), 1);
+    // A missing icon leaves the button without one.
+    button->SetIcon(701, 701);
+    EXPECT_EQ(button->GetIcon(), nullptr);
+}
+
+TEST_F(IconButtons, AnIconReferenceButtonHitsByTheIconsShapeAndHoldsItsReference)
+{
+    IconRef ref = nullptr;
+    ASSERT_EQ(RegisterIconRefFromIconSuite(FourCC("zTst"), FourCC("APPL"), CornerlessSuite(), &ref), noErr);
+    delete button;
+    button = new CIButton;
+    button->InitWithIconRef(window, window, 19, 19, sizFIXEDLEFT, sizFIXEDTOP, ref, true);
+    button->command = 10;
+    UInt16 owners = 0;
+    GetIconRefOwners(ref, &owners);
+    EXPECT_EQ(owners, 3); // the registration, ours and the button's
+    button->DrawCurrentState(); // plotted through the reference
+    EXPECT_EQ(button->GetDrawnState(), 0);
+    Hold(1, 0, 20, 20); // a transparent corner
+    EXPECT_TRUE(target->commands.empty());
+    Hold(1);
+    EXPECT_EQ(target->commands, std::vector<long> { 10 });
+    button->SetIcon(700, 700); // the reference goes back
+    GetIconRefOwners(ref, &owners);
+    EXPECT_EQ(owners, 2);
+    UnregisterIconRef(FourCC("zTst"), FourCC("APPL"));
+    ReleaseIconRef(ref);
 }
 
 } // namespace

@@ -24,6 +24,8 @@ protected:
             COffScr::Release(o);
         COffScr::PurgeUnused();
         qb::qd::SetReportedDepthForTesting(0);
+        if (!savedScreens.empty())
+            qb::qd::SetScreens(savedScreens, 0);
         delete director;
         ViewsTest::TearDown();
     }
@@ -43,6 +45,7 @@ protected:
     TestDirector* director = nullptr;
     CWindow* window = nullptr;
     std::vector<COffScr*> held;
+    std::vector<qb::qd::ScreenDesc> savedScreens; // put back after a test that changed them
 };
 
 TEST_F(OffscreenCache, IdleOffscreensAreReusedForSmallerAreas)
@@ -66,6 +69,34 @@ TEST_F(OffscreenCache, IdleOffscreensAreReusedForSmallerAreas)
     EXPECT_NE(d, a);
     EXPECT_NE(d, b);
     EXPECT_EQ(COffScr::CachedCount(), 3);
+}
+
+TEST_F(OffscreenCache, EachScreenDeviceKeepsItsOwnOffscreens)
+{
+    for (GDHandle d = GetDeviceList(); d; d = GetNextDevice(d))
+        savedScreens.push_back({ (*d)->gdRect, (*d)->qbWorkArea });
+    Rect main = savedScreens.front().bounds;
+    Rect beside { main.top, main.right, main.bottom, short(main.right + 1280) };
+    std::vector<qb::qd::ScreenDesc> two = savedScreens;
+    two.insert(two.begin() + 1, { beside, Rect {} });
+    qb::qd::SetScreens(two, 0);
+    GDHandle second = GetNextDevice(GetMainDevice());
+    auto obtainAt = [&](short h, const Rect& area) {
+        window->MoveTo(h, 100);
+        window->SetPreparedView();
+        return Obtain(area);
+    };
+    COffScr* there = obtainAt(short(beside.left + 100), R(0, 0, 100, 50));
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(there->GetDevice(), second);
+    Release(there);
+    COffScr* here = obtainAt(100, R(0, 0, 100, 50));
+    ASSERT_NE(here, nullptr);
+    EXPECT_NE(here, there); // an idle offscreen of another screen does not serve
+    EXPECT_EQ(here->GetDevice(), GetMainDevice());
+    Release(here);
+    EXPECT_EQ(obtainAt(short(beside.left + 100), R(0, 0, 90, 40)), there);
+    EXPECT_EQ(obtainAt(100, R(0, 0, 90, 40)), here);
 }
 
 TEST_F(OffscreenCache, AreasOutsideTheVisibleRegionGetNone)

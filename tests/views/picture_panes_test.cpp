@@ -1,5 +1,7 @@
 // Picture panes: bounds from the picture's frame, scrolling in a scroll pane, scaling to a
-// growing frame, drawing without a picture, and who releases which picture.
+// growing frame, drawing without a picture, who releases which picture, and panes read from
+// view templates.
+#include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
 #include "views/Picture.h"
@@ -195,6 +197,58 @@ TEST_F(PicturePanes, ResourcePicturesAndCallerPicturesAreReleasedByTheirOwners)
         EXPECT_EQ(e.error, resNotFound);
     }
     EXPECT_EQ(missing->GetPicture(), nullptr);
+}
+
+TEST_F(PicturePanes, TemplatesGiveThePictureAndTheScaling)
+{
+    TestResources resources;
+    PicHandle made = MakePicture(R(0, 0, 30, 30));
+    Size size = GetHandleSize(reinterpret_cast<Handle>(made));
+    resources.Add(FourCC("PICT"), 701,
+        std::vector<uint8_t>(reinterpret_cast<uint8_t*>(*made), reinterpret_cast<uint8_t*>(*made) + size));
+    KillPicture(made);
+    // View, pane (100 by 80 at (10, 10)), panorama (scales 1), then the picture ID and the scale flag.
+    auto templateOf = [](short pictureID, short scale, bool cut) {
+        std::vector<uint8_t> b;
+        qb::ByteWriter w(b);
+        const std::vector<int16_t> fields { 1, 1, 0, 100, 80, 10, 10, sizFIXEDLEFT, sizFIXEDTOP, 0, 0, 0, 0,
+            0, 0, 1, 1, 0, 0, pictureID, scale };
+        for (int16_t v : fields)
+            w.s16(v);
+        if (cut)
+            b.resize(b.size() - 2);
+        return b;
+    };
+    std::vector<uint8_t> scaled = templateOf(701, 1, false);
+    ASSERT_EQ(scaled.size(), 42u);
+    auto* pane = new CPicture;
+    qb::ByteReader r(scaled.data(), scaled.size());
+    pane->InitFromTemplate(window, window, r);
+    EXPECT_TRUE(pane->IsScaledToFrame());
+    ASSERT_NE(pane->GetPicture(), nullptr);
+    EXPECT_TRUE(pane->IsResourcePicture());
+    DrawWindow();
+    EXPECT_EQ(PixelAt(window, 50, 50), Rgb(kRed)); // the 30-pixel picture fills the frame
+    EXPECT_EQ(PixelAt(window, 100, 80), Rgb(kBlue));
+
+    std::vector<uint8_t> none = templateOf(0, 0, false);
+    auto* empty = new CPicture;
+    qb::ByteReader rn(none.data(), none.size());
+    empty->InitFromTemplate(window, window, rn);
+    EXPECT_EQ(empty->GetPicture(), nullptr);
+    EXPECT_FALSE(empty->IsScaledToFrame());
+
+    std::vector<uint8_t> shortOne = templateOf(701, 1, true);
+    auto* cut = new CPicture;
+    qb::ByteReader rc(shortOne.data(), shortOne.size());
+    try {
+        cut->InitFromTemplate(window, window, rc);
+        ADD_FAILURE() << "no error for a template without the scale flag";
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, eofErr);
+    }
+    EXPECT_EQ(cut->GetPicture(), nullptr);
+    delete cut;
 }
 
 } // namespace

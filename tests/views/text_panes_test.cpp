@@ -5,10 +5,12 @@
 #include "views_fixture.h"
 
 #include "framework/Bartender.h"
+#include "platform/inputmethod/headless_input.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/scrap/scrap.h"
 #include "platform/text/pstring.h"
+#include "textengine/textengine.h"
 
 #include <cstring>
 
@@ -139,6 +141,68 @@ TEST_F(TextPaneTest, PastingIntoAnUnstyledFieldLeavesTheClipboardAsItWas)
     }
     pane->HandleCommand(cmdUndo);
     EXPECT_EQ(TextOf(pane), "");
+}
+
+Style FaceAt(CMLText* pane, long offset)
+{
+    return SteStyleEntryAt(SInt32(offset), qb::systext::EngineOf(pane->GetTextObject())).m.style.face;
+}
+
+TEST_F(TextPaneTest, AStyledPaneKeepsItsStylesThroughTheClipboardAndUndo)
+{
+    CMLText* pane = MakePane(true);
+    pane->SetTextBytes("bold plain", 10, false);
+    pane->SetSelection(0, 4, false);
+    pane->SetFace(bold);
+    EXPECT_EQ(FaceAt(pane, 0), bold);
+    EXPECT_EQ(FaceAt(pane, 6), normal); // only the selection
+    pane->HandleCommand(cmdCopy);
+    EXPECT_NE(ScrapFlavor(FourCC("styl")), "<none>");
+    pane->SetSelection(10, 10, false);
+    pane->HandleCommand(cmdPaste);
+    EXPECT_EQ(TextOf(pane), "bold plainbold");
+    EXPECT_EQ(FaceAt(pane, 11), bold);
+    pane->HandleCommand(cmdUndo);
+    EXPECT_EQ(TextOf(pane), "bold plain");
+    EXPECT_EQ(FaceAt(pane, 0), bold);
+
+    // A plain paste into the styled pane takes the text in the style where it lands.
+    pane->SetSelection(10, 10, false);
+    pane->HandleCommand(cmdPlainPaste);
+    EXPECT_EQ(TextOf(pane), "bold plainbold");
+    EXPECT_EQ(FaceAt(pane, 11), normal);
+    EXPECT_NE(ScrapFlavor(FourCC("styl")), "<none>"); // the clipboard as it was
+
+    // An unstyled pane styles all of its text.
+    CMLText* field
+        = new CMLText(window, window, 300, 40, 20, 200, sizFIXEDLEFT, sizFIXEDTOP, 0, false, false);
+    field->SetTextBytes("one two", 7, false);
+    field->SetSelection(0, 3, false);
+    field->SetFace(italic);
+    EXPECT_EQ(FaceAt(field, 5), italic);
+}
+
+TEST_F(TextPaneTest, InlineInputIsTypingUndoneInOneStep)
+{
+    namespace im = qb::inputmethod::headless;
+    CMLText* pane = MakePane(false);
+    pane->SetTextBytes("ab", 2, false);
+    pane->SetSelection(1, 1, false);
+    ASSERT_TRUE(im::Focused());
+    ASSERT_EQ(im::Compose("xy", 2, { { 0, 2, false } }), noErr);
+    EXPECT_EQ(TextOf(pane), "axyb");
+    ASSERT_EQ(im::Confirm("XY"), noErr);
+    ASSERT_EQ(im::Compose("z", 1), noErr);
+    ASSERT_EQ(im::Confirm("Z"), noErr);
+    app->RunOneEventCycle(); // the entry chore makes the undo task
+    EXPECT_EQ(TextOf(pane), "aXYZb");
+    ASSERT_NE(pane->GetTask(), nullptr);
+    EXPECT_EQ(app->GetLastTask(), pane->GetTask());
+    EXPECT_EQ(pane->GetTask()->GetUndoTextIndex(false), CMLTextTask::kNameIndex + 1); // typing
+    pane->HandleCommand(cmdUndo);
+    EXPECT_EQ(TextOf(pane), "ab");
+    pane->HandleCommand(cmdRedo);
+    EXPECT_EQ(TextOf(pane), "aXYZb");
 }
 
 TEST_F(TextPaneTest, APasswordNeverReachesTheClipboard)

@@ -178,12 +178,19 @@ protected:
     static uint32_t PixelAt(CWindow* w, short h, short v);
     TestDirector* NewDirector(const std::string& name = "");
 
+    // The application makes its clipboard director, with a hidden window, at start-up; the
+    // tests of windows and the desktop count windows without it, so it goes unless kept.
+    bool keepClipboard = false;
     TestApp* app = nullptr;
     ResFileRefNum appResFile = -1;
     AssertionHandler previousHandler = nullptr;
     int beepsAtStart = 0;
     int Beeps() const { return qb::headless::BeepCount() - beepsAtStart; }
 };
+
+// A "cicn" of `size` x `size` pixels (a multiple of 8) of 2 bits, all of one table entry
+// (0 white, 1 red, 2 blue), its one-bit image all set, its mask set where `inMask`(row, column).
+std::vector<uint8_t> MakeColourIcon(int size, uint8_t entry, const std::function<bool(int, int)>& inMask);
 
 // Resources made for a test, in a resource file of its own at the top of the chain.
 class TestResources {

@@ -1,4 +1,5 @@
 // Plotting icons into offscreen worlds: alignment, transforms, masks, suites, resources.
+#include "platform/icons/iconrefs.h"
 #include "platform/icons/icons.h"
 
 #include "icon_fixtures.h"
@@ -187,6 +188,46 @@ TEST(IconSuites, PlotTheDeepestMemberThroughTheMask)
     RGBColor label = LabelColor(6);
     EXPECT_EQ(world.at(5, 5), ToARGB({ uint16_t(label.red), 0, 0 }) & 0xFFFF0000u);
     EXPECT_EQ(DisposeIconSuite(suite, true), noErr);
+}
+
+TEST(IconRefs, RegisteredIconsAreSharedByCountAndPlotLikeTheirSuite)
+{
+    const OSType creator = FourCC("zTst"), type = FourCC("APPL");
+    IconRef ref = nullptr;
+    EXPECT_EQ(GetIconRef(0, creator, type, &ref), noSuchIconErr);
+    ASSERT_EQ(RegisterIconRefFromIconSuite(creator, type, SmallSuite(), &ref), noErr);
+    IconRef again = nullptr;
+    ASSERT_EQ(GetIconRef(0, creator, type, &again), noErr);
+    EXPECT_EQ(again, ref);
+    UInt16 owners = 0;
+    GetIconRefOwners(ref, &owners);
+    EXPECT_EQ(owners, 3); // the registration, the registering caller and the getter
+    EXPECT_EQ(ReleaseIconRef(again), noErr);
+
+    World world;
+    Rect r { 0, 0, 16, 16 };
+    EXPECT_EQ(PlotIconRef(&r, kAlignNone, kTransformNone, kIconServicesNormalUsageFlag, ref), noErr);
+    EXPECT_EQ(world.at(5, 5), kRed);
+    EXPECT_EQ(world.at(1, 5), kGreen);
+    Point in { 8, 8 }, out { 1, 1 };
+    EXPECT_TRUE(PtInIconRef(&in, &r, kAlignNone, kIconServicesNormalUsageFlag, ref));
+    EXPECT_FALSE(PtInIconRef(&out, &r, kAlignNone, kIconServicesNormalUsageFlag, ref));
+    RgnHandle rgn = NewRgn();
+    ASSERT_EQ(IconRefToRgn(rgn, &r, kAlignNone, kIconServicesNormalUsageFlag, ref), noErr);
+    Rect bounds;
+    GetRegionBounds(rgn, &bounds);
+    EXPECT_EQ(bounds.left, 2);
+    EXPECT_EQ(bounds.right, 14);
+    DisposeRgn(rgn);
+
+    // Unregistered, the icon lives on with its last owner.
+    EXPECT_EQ(UnregisterIconRef(creator, type), noErr);
+    EXPECT_EQ(GetIconRef(0, creator, type, &again), noSuchIconErr);
+    GetIconRefOwners(ref, &owners);
+    EXPECT_EQ(owners, 1);
+    EXPECT_TRUE(PtInIconRef(&in, &r, kAlignNone, kIconServicesNormalUsageFlag, ref));
+    EXPECT_EQ(ReleaseIconRef(ref), noErr);
+    EXPECT_EQ(UnregisterIconRef(creator, type), noSuchIconErr);
 }
 
 TEST(SmallIcons, SICNUsesItsSecondEntryAsMask)

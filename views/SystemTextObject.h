@@ -1,26 +1,31 @@
-// The system text object (the plain text fields of dialogs and the system text pane), built
-// over the simple text record: one style for the whole text, Mac Roman text with CR
-// paragraphs, offsets counted in characters.
+// The system text object: the text of the system text pane and of the dialog text fields (and
+// the scratch object the file dialogs' default style is set on), kept by the styled text
+// engine, so that the program has one editor. The object owns one engine instance with one
+// view in its window's port (or in a port of its own when it has no window), and draws
+// through that port. Offsets are in characters of the engine's text (Mac Roman, CR between
+// paragraphs).
 //
-// Changes are undoable on a history of actions (typing runs merge into one step); the change
-// count goes up with each action and redo and down with undo, so it names a point in that
-// history. An echo character makes a password object: it draws that character, and its text
-// never reaches the clipboard.
-//
-// Still to come with the styled text engine: style runs (attributes apply to the whole text
-// here) and inline input. Drags of text ("TEXT" or "utxt") drop where the pointer is.
+// Changes are undoable on the engine's history; typing runs merge into one step. The change
+// count goes up with each change (every typed character counts) and with redo, and down by a
+// step's changes with undo, so it names a point in that history. Styles are kept per run
+// unless the object is told its text is plain (kTXNPlainTextTag), which keeps one style for
+// all of it and lets only text reach the clipboard or come in from it. Inline input goes to
+// the engine through the platform's input method while the object has focus. An echo
+// character makes a password object: it draws bullets, never reaches the clipboard or a drag,
+// takes no inline input, and its text and history are wiped when it is emptied or deleted.
 #pragma once
 
 #include "platform/base/errors.h"
 #include "platform/events/events.h"
-#include "platform/textedit/textedit.h"
 #include "platform/windows/windows.h"
 
-namespace qb::txn {
+struct SteInstance;
+
+namespace qb::systext {
 struct Object;
 }
 
-using TXNObject = qb::txn::Object*;
+using TXNObject = qb::systext::Object*;
 using TXNFrameID = UInt32;
 using TXNOffset = UInt32;
 using TXNFrameOptions = UInt32;
@@ -84,6 +89,8 @@ enum : TXNControlTag {
     kTXNWordWrapStateTag = FourCC("wwrs"),
     kTXNIOPrivilegesTag = FourCC("iopv"),
     kTXNDrawingContextTag = 0x7FFF, // the window's drawing context: accepted, not needed here
+    // Ours: 1 keeps one style for the whole text; the clipboard and drops carry plain text.
+    kTXNPlainTextTag = FourCC("qbpl"),
 };
 enum : SInt32 {
     kTXNFlushDefault = 0,
@@ -182,7 +189,7 @@ void TXNGetSelection(TXNObject iTXNObject, TXNOffset* oStartOffset, TXNOffset* o
 void TXNShowSelection(TXNObject iTXNObject, Boolean iShowEnd);
 void TXNSelectAll(TXNObject iTXNObject);
 
-// ---- Style (the whole text) ----
+// ---- Style (start..end, or the selection for kTXNUseCurrentSelection; all of a plain text) ----
 OSStatus TXNSetTypeAttributes(TXNObject iTXNObject, ItemCount iAttrCount,
     const TXNTypeAttributes iAttributes[], TXNOffset iStartOffset, TXNOffset iEndOffset);
 OSStatus TXNGetContinuousTypeAttributes(TXNObject iTxnObject, TXNContinuousFlags* oContinuousFlags,
@@ -212,7 +219,7 @@ void TXNForceUpdate(TXNObject iTXNObject);
 // `iEchoCharacter` U+2022 (or the Roman bullet 0xA5) draws bullets.
 OSStatus TXNEchoMode(TXNObject iTXNObject, UniChar iEchoCharacter, TextEncoding iEncoding, Boolean iOn);
 
-// ---- Clipboard (plain text through the Scrap Manager) ----
+// ---- Clipboard (every flavor the engine writes; plain objects: text only) ----
 OSStatus TXNCut(TXNObject iTXNObject);
 OSStatus TXNCopy(TXNObject iTXNObject);
 OSStatus TXNPaste(TXNObject iTXNObject);
@@ -231,8 +238,8 @@ void TXNClearActionChangeCount(TXNObject iTXNObject, UInt32 iTypeOfCount);
 
 // ---- Drags ----
 // Tracking answers dragNotAcceptedErr for a drag it would not take (read-only, a password, no
-// text); the receiver inserts the items' text at the pointer (the selection when the pointer
-// is outside the view) and selects it.
+// text); the receiver inserts the items' text (with its "styl" runs unless the object is plain)
+// at the pointer (the selection when the pointer is outside the view) and selects it.
 using DragTrackingMessage = SInt16;
 using DragReference = struct OpaqueDragRef*;
 OSErr TXNDragTracker(TXNObject iTXNObject, TXNFrameID iTXNFrameID, DragTrackingMessage iMessage,
@@ -240,9 +247,18 @@ OSErr TXNDragTracker(TXNObject iTXNObject, TXNFrameID iTXNFrameID, DragTrackingM
 OSErr TXNDragReceiver(TXNObject iTXNObject, TXNFrameID iTXNFrameID, WindowRef iWindow,
     DragReference iDragReference, Boolean iDifferentObjectSameWindow);
 
-namespace qb::txn {
+namespace qb::systext {
 
-// The record the object keeps its text in (for tests and adapters).
-TEHandle Record(TXNObject object);
+// Called after the input method confirmed text into the object, with the change count from
+// before it, so that the owner can make the input undoable.
+using InputConfirmedProc = void (*)(TXNObjectRefcon refCon, ItemCount countBefore);
+void SetInputConfirmedProc(TXNObject object, InputConfirmedProc proc);
 
-} // namespace qb::txn
+// The engine instance that holds the text (for tests and adapters).
+SteInstance* EngineOf(TXNObject object);
+// The echo character of a password object (0xA5, the Roman bullet), else 0.
+UInt8 EchoCharacter(TXNObject object);
+// Zeroes a password object's text and every copy its history keeps (before they are freed).
+void WipeSecrets(TXNObject object);
+
+} // namespace qb::systext

@@ -1,13 +1,17 @@
 // The system text object: data in and out, typing runs undone in one step with the change
 // count, clipboard actions, the password echo, attributes, controls and single-line fields.
+#include "views/SystemTextObject.h"
+
+#include "textengine/textengine.h"
+
 #include "platform/backend/headless.h"
 #include "platform/drag/drag.h"
 #include "platform/icons/cursors.h"
+#include "platform/inputmethod/headless_input.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
-#include "platform/textedit/txn.h"
-#include "platform/textedit/txn_internal.h"
 #include "platform/windows/windows.h"
+#include "support/offscreen_world.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +25,6 @@ protected:
     {
         qb::windows::Init();
         qb::scrap::ResetForTesting();
-        qb::textedit::SetScrapHooks({ qb::scrap::PutPlainText, qb::scrap::GetPlainText });
         Rect bounds { 100, 100, 300, 500 };
         const unsigned char title[] = { 0 };
         window_ = NewCWindow(nullptr, &bounds, title, true, documentProc, nullptr, false, 0);
@@ -55,6 +58,45 @@ protected:
         std::string s(*h, size_t(GetHandleSize(h)));
         DisposeHandle(h);
         return s;
+    }
+
+    void Set(const std::string& text)
+    {
+        ASSERT_EQ(
+            TXNSetData(obj_, kTXNTextData, text.data(), text.size(), kTXNStartOffset, kTXNEndOffset), noErr);
+    }
+    void SetControl(TXNControlTag tag, UInt32 value)
+    {
+        TXNControlData data;
+        data.uValue = value;
+        ASSERT_EQ(TXNSetTXNObjectControls(obj_, false, 1, &tag, &data), noErr);
+    }
+    void SetFace(TXNOffset start, TXNOffset end, Style face)
+    {
+        TXNTypeAttributes a;
+        a.tag = kTXNQDFontStyleAttribute;
+        a.size = kTXNQDFontStyleAttributeSize;
+        a.data.dataValue = face;
+        ASSERT_EQ(TXNSetTypeAttributes(obj_, 1, &a, start, end), noErr);
+    }
+    Style FaceAt(SInt32 offset) const
+    {
+        return SteStyleEntryAt(offset, qb::systext::EngineOf(obj_)).m.style.face;
+    }
+    bool OnClipboard(ScrapFlavorType type) const
+    {
+        ScrapRef scrap = nullptr;
+        Size size = 0;
+        return GetCurrentScrap(&scrap) == noErr && GetScrapFlavorSize(scrap, type, &size) == noErr;
+    }
+    // The object drawn, unfocused, into an offscreen port.
+    std::vector<uint32_t> Drawn()
+    {
+        TXNFocus(obj_, false);
+        qb::test::OffscreenWorld world(Rect { 0, 0, 80, 320 });
+        world.Fill(RGBColor { 0xFFFF, 0xFFFF, 0xFFFF });
+        TXNDraw(obj_, world.port());
+        return world.OpaquePixels();
     }
 
     WindowRef window_ = nullptr;
@@ -119,6 +161,24 @@ TEST_F(TXNTest, TypingRunIsUndoneInOneStepAndCountsChanges)
     EXPECT_EQ(Text(), "hello");
 }
 
+TEST_F(TXNTest, TheHistoryKeepsTheLatestSixtyFourSteps)
+{
+    for (int i = 0; i < 70; ++i) {
+        TXNSetSelection(obj_, 0, 0); // each character typed at the start: a step of its own
+        Type(std::string(1, char('a' + i % 26)));
+    }
+    int undone = 0;
+    while (TXNCanUndo(obj_, nullptr) && undone < 100) {
+        TXNUndo(obj_);
+        ++undone;
+    }
+    EXPECT_EQ(undone, 64);
+    EXPECT_EQ(Text(), "fedcba");
+    ASSERT_TRUE(TXNCanRedo(obj_, nullptr));
+    TXNRedo(obj_);
+    EXPECT_EQ(Text(), "gfedcba");
+}
+
 TEST_F(TXNTest, CutCopyPasteUseThePlainClipboardAndAreUndoable)
 {
     TXNSetData(obj_, kTXNTextData, "alpha beta", 10, kTXNStartOffset, kTXNEndOffset);
@@ -155,7 +215,7 @@ TEST_F(TXNTest, PasswordEchoKeepsTheTextOffTheClipboard)
     ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
     Type("s3cret");
     EXPECT_EQ(Text(), "s3cret"); // the owner can still read it
-    EXPECT_EQ(qb::textedit::EchoChar(qb::txn::Record(obj_)), 0xA5);
+    EXPECT_EQ(qb::systext::EchoCharacter(obj_), 0xA5);
     TXNSelectAll(obj_);
     EXPECT_EQ(TXNCopy(obj_), kTXNCopyNotAllowedInEchoModeErr);
     EXPECT_EQ(TXNCut(obj_), kTXNCopyNotAllowedInEchoModeErr);
@@ -166,25 +226,34 @@ TEST_F(TXNTest, PasswordEchoKeepsTheTextOffTheClipboard)
     DisposeHandle(clip);
 }
 
+// Every byte of the engine's text and of the text its history saved is zero.
+void ExpectWiped(SteInstance* inst)
+{
+    for (SInt32 i = 0; i < inst->textLength; ++i)
+        EXPECT_EQ(SteTextOf(inst)[i], 0);
+    int saved = 0;
+    for (SteAction* a = inst->undoStack; a; a = a->next) {
+        for (Size i = 0; a->text && i < GetHandleSize(a->text); ++i)
+            EXPECT_EQ((*a->text)[i], 0);
+        saved += a->text ? int(GetHandleSize(a->text)) : 0;
+    }
+    EXPECT_GT(saved, 0); // the history held the text
+}
+
 TEST_F(TXNTest, APasswordIsWipedFromTheRecordAndTheHistory)
 {
     ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
     Type("s3cret");
     TXNSelectAll(obj_);
     TXNClear(obj_); // a history step holding the text
-    ASSERT_FALSE(obj_->undo.empty());
+    ASSERT_TRUE(TXNCanUndo(obj_, nullptr));
     Type("pw");
-    qb::txn::WipeSecrets(*obj_);
-    TERec& te = **qb::txn::Record(obj_);
-    for (long i = 0; i < te.teLength; ++i)
-        EXPECT_EQ((*te.hText)[i], 0);
-    for (const qb::txn::Step& step : obj_->undo)
-        for (const std::string* text : { &step.before.text, &step.after.text })
-            EXPECT_EQ(text->find_first_not_of('\0'), std::string::npos);
+    qb::systext::WipeSecrets(obj_);
+    ExpectWiped(qb::systext::EngineOf(obj_));
     // Ordinary objects keep their text.
     ASSERT_EQ(TXNEchoMode(obj_, 0, 0, false), noErr);
     TXNSetData(obj_, kTXNTextData, "plain", 5, kTXNStartOffset, kTXNEndOffset);
-    qb::txn::WipeSecrets(*obj_);
+    qb::systext::WipeSecrets(obj_);
     EXPECT_EQ(Text(), "plain");
 }
 
@@ -205,6 +274,7 @@ TEST_F(TXNTest, AttributesControlsAndMetrics)
     attrs[1].tag = kTXNQDFontColorAttribute;
     attrs[1].size = kTXNQDFontColorAttributeSize;
     attrs[1].data.dataPtr = &red;
+    TXNSelectAll(obj_); // attributes apply to the selection
     ASSERT_EQ(TXNSetTypeAttributes(obj_, 2, attrs, kTXNUseCurrentSelection, kTXNUseCurrentSelection), noErr);
     ASSERT_EQ(TXNGetLineMetrics(obj_, 0, nullptr, &height24), noErr);
     EXPECT_GT(height24, height12);
@@ -235,7 +305,7 @@ TEST_F(TXNTest, AttributesControlsAndMetrics)
     EXPECT_EQ(back[0].sValue, kTXNCenter);
     EXPECT_EQ(back[1].uValue, 1u);
     EXPECT_EQ(back[2].uValue, 0u);
-    EXPECT_EQ((**qb::txn::Record(obj_)).just, teCenter);
+    EXPECT_EQ(SteGetAlignment(qb::systext::EngineOf(obj_)), 1); // centred
     TXNControlTag unknown = FourCC("zzzz");
     EXPECT_EQ(TXNSetTXNObjectControls(obj_, false, 1, &unknown, data), paramErr);
 
@@ -362,6 +432,117 @@ TEST_F(TXNTest, ADragDroppedOverTheViewLandsUnderThePointer)
     DisposeDrag(drag);
     RemoveTrackingHandler(TrackIntoObject, window_);
     RemoveReceiveHandler(ReceiveIntoObject, window_);
+}
+
+// A styled object keeps its runs through style changes, the clipboard and drops; a plain one
+// keeps one style for all of its text and lets only text through.
+TEST_F(TXNTest, StylesAreKeptUnlessTheTextIsPlain)
+{
+    for (bool plain : { false, true }) {
+        SCOPED_TRACE(plain ? "plain" : "styled");
+        qb::scrap::ResetForTesting();
+        SetControl(kTXNPlainTextTag, plain);
+        Set("bold plain");
+        SetFace(0, 10, normal); // the text took the style of what it replaced
+        SetFace(0, 4, bold);
+        EXPECT_EQ(FaceAt(0), bold);
+        EXPECT_EQ(FaceAt(6), plain ? bold : normal);
+        TXNActionKey action = 0;
+        ASSERT_TRUE(TXNCanUndo(obj_, &action));
+        EXPECT_EQ(action, kTXNChangeStyleAction);
+        TXNUndo(obj_);
+        EXPECT_EQ(FaceAt(0), normal);
+        TXNRedo(obj_);
+
+        // Copied and pasted at the end.
+        TXNSetSelection(obj_, 0, 4);
+        ASSERT_EQ(TXNCopy(obj_), noErr);
+        EXPECT_TRUE(OnClipboard(kTXNTextData));
+        EXPECT_EQ(OnClipboard(FourCC("styl")), !plain);
+        SetFace(0, 10, normal);
+        TXNSetSelection(obj_, 10, 10);
+        ASSERT_EQ(TXNPaste(obj_), noErr);
+        EXPECT_EQ(Text(), "bold plainbold");
+        EXPECT_EQ(FaceAt(11), plain ? normal : bold);
+
+        // A drop of bold text at the start.
+        Set("x");
+        SetFace(0, 1, normal);
+        DragRef drag = nullptr;
+        ASSERT_EQ(NewDrag(&drag), noErr);
+        ASSERT_EQ(AddDragItemFlavor(drag, 1, kTXNTextData, "in", 2, 0), noErr);
+        const uint8_t styl[] = { 0, 1, 0, 0, 0, 0, 0, 16, 0, 12, 0, 0, bold, 0, 0, 12, 0, 0, 0, 0, 0, 0 };
+        ASSERT_EQ(AddDragItemFlavor(drag, 1, FourCC("styl"), styl, sizeof styl, 0), noErr);
+        TXNSetSelection(obj_, 0, 0);
+        ASSERT_EQ(TXNDragReceiver(obj_, frame_, window_, drag, false), noErr);
+        EXPECT_EQ(Text(), "inx");
+        EXPECT_EQ(FaceAt(0), plain ? normal : bold);
+        EXPECT_EQ(FaceAt(2), normal);
+        DisposeDrag(drag);
+    }
+}
+
+TEST_F(TXNTest, InlineInputIsComposedInTheTextAndConfirmedAsTyping)
+{
+    namespace im = qb::inputmethod::headless;
+    struct Seen {
+        int calls = 0;
+        ItemCount before = 0; // at the first call
+    } seen;
+    TXNDeleteObject(obj_);
+    Rect frame { 10, 10, 60, 300 };
+    ASSERT_EQ(TXNNewObject(nullptr, window_, &frame, 0, kTXNTextEditStyleFrameType, kTXNTextData,
+                  kTXNMacOSEncoding, &obj_, &frame_, &seen),
+        noErr);
+    qb::systext::SetInputConfirmedProc(obj_, [](TXNObjectRefcon refCon, ItemCount before) {
+        auto* s = static_cast<Seen*>(refCon);
+        if (s->calls++ == 0)
+            s->before = before;
+    });
+    Set("ab");
+    TXNSetSelection(obj_, 1, 1);
+    TXNFocus(obj_, true);
+    ASSERT_TRUE(im::Focused());
+    ItemCount count = TXNGetChangeCount(obj_);
+    ASSERT_EQ(im::Compose("xy", 2, { { 0, 2, false } }), noErr);
+    EXPECT_EQ(Text(), "axyb");
+    EXPECT_EQ(seen.calls, 0); // nothing confirmed yet
+    ASSERT_EQ(im::Confirm("XY"), noErr);
+    EXPECT_EQ(Text(), "aXYb");
+    EXPECT_GE(seen.calls, 1);
+    EXPECT_EQ(seen.before, count);
+    EXPECT_GT(TXNGetChangeCount(obj_), count);
+    TXNActionKey action = 99;
+    ASSERT_TRUE(TXNCanUndo(obj_, &action));
+    EXPECT_EQ(action, kTXNTypingAction);
+    TXNUndo(obj_);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(TXNGetChangeCount(obj_), count);
+
+    // A password takes no inline input.
+    TXNFocus(obj_, false);
+    ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
+    TXNFocus(obj_, true);
+    EXPECT_FALSE(im::Focused());
+}
+
+TEST_F(TXNTest, APasswordDrawsOneBulletPerCharacterIntoTheGivenPort)
+{
+    Set("iiii");
+    std::vector<uint32_t> narrow = Drawn();
+    Set("WWWW");
+    std::vector<uint32_t> wide = Drawn();
+    EXPECT_NE(narrow, wide);
+    ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
+    std::vector<uint32_t> wideBullets = Drawn();
+    Set("iiii");
+    std::vector<uint32_t> narrowBullets = Drawn();
+    EXPECT_EQ(narrowBullets, wideBullets);
+    EXPECT_NE(narrowBullets, narrow);
+    Set("iii");
+    EXPECT_NE(Drawn(), narrowBullets); // one bullet fewer
+    std::vector<uint32_t> blank(narrow.size(), 0xFFFFFFFFu);
+    EXPECT_NE(narrowBullets, blank);
 }
 
 TEST_F(TXNTest, ScratchObjectWithoutWindow)
