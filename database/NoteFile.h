@@ -47,8 +47,9 @@ public:
     bool IsOldFormat();
     // True when old format; false when read-only; else when 'ZVER' is missing or below 519.
     bool NeedsConversion();
-    // Opens the existing file, repairing a package first, or creates a new flat file.
-    // `allowIncompatible` only for files opened read-only.
+    // Opens the existing file, repairing a package first, or creates a new flat file (its name
+    // gets the extension when it lacks it). A writable open removes the temporary files that
+    // interrupted saves left. `allowIncompatible` only for files opened read-only.
     void OpenNoteFile(bool allowIncompatible);
     // Takes any item: a folder may be a package that opening repairs.
     void SpecifyFileRef(const CFileRef& ref) override;
@@ -61,7 +62,8 @@ public:
     void Close(bool reportErrors) override;
     // Writes the whole container when records changed. A container that would pass its limits
     // (16 MiB of data, about 5,400 records, 32 KB of record names) raises kNoteFileFullErr;
-    // nothing is written and the changes stay pending.
+    // nothing is written and the changes stay pending. After the save the object store writes
+    // its folder's index and removes the files of objects it dropped.
     void Flush();
     void WriteVersion();
     void TouchDates() override;
@@ -181,6 +183,7 @@ private:
     size_t NameBytesInFile(); // bytes of the container's record names
     size_t NameBytesOf(ResType type, short id);
     void RemoveStaleTemporaries();
+    void SetModificationDates();
     void ReencipherExtText(short key, bool enciphered);
     void FinishOpen(bool existed, bool allowIncompatible);
 

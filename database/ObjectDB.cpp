@@ -2,9 +2,12 @@
 
 #include "database/NoteFile.h"
 #include "framework/Exceptions.h"
+#include "platform/aliases/aliases.h"
+#include "platform/base/byteio.h"
 #include "platform/files/dates.h"
 #include "platform/files/files.h"
 #include "platform/files/forks.h"
+#include "platform/images/graphics.h"
 #include "platform/memory/memory.h"
 #include "platform/process/checksum.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -23,10 +26,12 @@
 namespace {
 
 constexpr ResType kObjectsType = FourCC("ZOBJ");
+constexpr ResType kFolderAliasType = FourCC("ZOBF");
 constexpr short kObjectsID = 500;
 constexpr const char* kIndexFileName = ".KVT_Object_Index";
 constexpr size_t kFolderStemLength = 26;
 constexpr int32_t kFirstObjectID = 0xFFFFF;
+constexpr OSType kPictureType = FourCC("PICT");
 
 std::string Parent(const std::string& path)
 {
@@ -149,7 +154,11 @@ std::string CObjectDB::FolderPath() const
     return Parent(database) + "/" + CutUTF8(stem, kFolderStemLength) + " data";
 }
 
-bool CObjectDB::HasFolder() const { return theNoteFile && IsRealDir(FolderPath()); }
+bool CObjectDB::HasFolder() const
+{
+    const std::string folder = FolderPath();
+    return !folder.empty() && IsRealDir(folder);
+}
 
 bool CObjectDB::EnsureObjectsFolder()
 {
@@ -229,6 +238,24 @@ void CObjectDB::Write()
     theNoteFile->PutRecord(kObjectsType, kObjectsID, bytes.data(), bytes.size(), name);
     savedIndex = std::move(bytes);
     indexFileStale = true;
+
+    // The folder's alias, for readers that look there; this store never follows it.
+    FSRef folder, database;
+    if (HasFolder() && qb::files::MakeFSRef(FolderPath(), folder) == noErr
+        && qb::files::MakeFSRef(theNoteFile->DatabasePath(), database) == noErr) {
+        AliasHandle alias = nullptr;
+        if (FSNewAlias(&database, &folder, &alias) == noErr && alias) {
+            Str255 aliasName = { 14, 'O', 'b', 'j', 'e', 'c', 't', 's', ' ', 'f', 'o', 'l', 'd', 'e', 'r' };
+            try {
+                theNoteFile->PutRecord(
+                    kFolderAliasType, kObjectsID, reinterpret_cast<Handle>(alias), aliasName);
+            } catch (const CException&) {
+                DisposeHandle(reinterpret_cast<Handle>(alias));
+                throw;
+            }
+            DisposeHandle(reinterpret_cast<Handle>(alias));
+        }
+    }
 }
 
 void CObjectDB::CommitSaved()
@@ -441,7 +468,7 @@ void CObjectDB::ScanFolder()
         entries.push_back(entry);
         added = true;
     }
-    if (added && !theNoteFile->IsReadOnly())
+    if (added && theNoteFile && !theNoteFile->IsReadOnly())
         Write();
 }
 
@@ -543,10 +570,10 @@ int32_t CObjectDB::FindSameBytes(int32_t checksum, const std::vector<uint8_t>& b
     return -1;
 }
 
-int32_t CObjectDB::StoreBytes(
-    const std::string& name, const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork)
+int32_t CObjectDB::StoreBytes(const std::string& name, const std::string& extension,
+    const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork)
 {
-    int32_t id = AddObject(name, std::string());
+    int32_t id = AddObject(name, extension);
     if (id == -1)
         return -1;
     std::string path;
@@ -573,7 +600,7 @@ int32_t CObjectDB::AddFile(const std::string& source)
         return found;
     std::vector<uint8_t> fork;
     qb::forks::ReadResourceFork(source, fork);
-    int32_t id = StoreBytes(Leaf(source), data, fork);
+    int32_t id = StoreBytes(Leaf(source), std::string(), data, fork);
     if (id != -1) {
         SetKey(id, 0, checksum);
         Write();
@@ -607,11 +634,83 @@ int32_t CObjectDB::CopyObjectFrom(const CObjectDB& other, int32_t otherID)
     roman[0] = uint8_t(name.size());
     std::memcpy(roman + 1, name.data(), name.size());
     std::string utf8 = qb::text::RomanToUTF8(roman + 1, roman[0]);
-    int32_t id = StoreBytes(utf8, data, fork);
+    int32_t id = StoreBytes(utf8, std::string(), data, fork);
     if (id != -1) {
         SetKey(id, 0, keys[0]);
         SetKey(id, 1, checksum);
         SetKey(id, 2, keys[2]);
+        Write();
+    }
+    return id;
+}
+
+namespace {
+
+// The picture as a PICT file (its 512-byte application header, then the picture), through the
+// graphics exporter; false when the data cannot be read as a picture of its type.
+bool ExportAsPictureFile(Handle data, OSType type, std::vector<uint8_t>& file, Rect& dimensions)
+{
+    GraphicsExportComponent exporter = nullptr;
+    if (OpenADefaultComponent(GraphicsExporterComponentType, kPictureType, &exporter) != noErr)
+        return false;
+    GraphicsImportComponent importer = nullptr;
+    bool ok = true;
+    if (type == kPictureType) {
+        ok = GraphicsExportSetInputPicture(exporter, reinterpret_cast<PicHandle>(data)) == noErr;
+    } else {
+        ok = OpenADefaultComponent(GraphicsImporterComponentType, type, &importer) == noErr
+            && GraphicsImportSetDataHandle(importer, data) == noErr
+            && GraphicsExportSetInputGraphicsImporter(exporter, importer) == noErr;
+    }
+    Handle out = ok ? NewHandle(0) : nullptr;
+    ok = ok && out && GraphicsExportGetInputImageDimensions(exporter, &dimensions) == noErr
+        && GraphicsExportSetOutputHandle(exporter, out) == noErr
+        && GraphicsExportDoExport(exporter, nullptr) == noErr;
+    if (ok) {
+        file.assign(512, 0);
+        file.insert(file.end(), *out, *out + GetHandleSize(out));
+    }
+    if (out)
+        DisposeHandle(out);
+    if (importer)
+        CloseComponent(importer);
+    CloseComponent(exporter);
+    return ok;
+}
+
+} // namespace
+
+int32_t CObjectDB::AddPicture(Handle data, OSType type, Rect* bounds, const std::string& name)
+{
+    if (!FW_CHECK(loaded, "objectsHandle") || !data || !*data)
+        return -1;
+    const int32_t checksum = int32_t(qb::Adler32(qb::kAdler32Start, *data, size_t(GetHandleSize(data))));
+    std::vector<uint8_t> file;
+    Rect dimensions = { 0, 0, 0, 0 };
+    if (!ExportAsPictureFile(data, type, file, dimensions))
+        return -1;
+    if (type == kPictureType && GetHandleSize(data) >= 10) {
+        qb::ByteReader r(*data + 2, 8);
+        dimensions.top = r.s16();
+        dimensions.left = r.s16();
+        dimensions.bottom = r.s16();
+        dimensions.right = r.s16();
+    }
+    if (bounds) {
+        *bounds = dimensions;
+        OffsetRect(bounds, short(-dimensions.left), short(-dimensions.top));
+    }
+    // Shared only with an object whose file holds this very picture file.
+    const int32_t stored = int32_t(qb::Adler32(qb::kAdler32Start, file.data(), file.size()));
+    int32_t found = FindSameBytes(checksum, file);
+    if (found == -1)
+        found = FindSameBytes(stored, file);
+    if (found != -1)
+        return found;
+    int32_t id = StoreBytes(name, ".pict", file, {});
+    if (id != -1) {
+        SetKey(id, 0, checksum);
+        SetKey(id, 1, stored);
         Write();
     }
     return id;

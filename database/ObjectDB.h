@@ -12,6 +12,7 @@
 #include "database/ObjectIndexRecord.h"
 #include "database/ObjectStoreRecords.h"
 #include "framework/Collaborator.h"
+#include "platform/quickdraw/qdtypes.h"
 
 #include <cstdint>
 #include <string>
@@ -29,11 +30,11 @@ public:
 
     // Registers a new object and a unique file name for it; -1 when no name can be made.
     // The caller then writes the file.
-    int32_t AddObject(const std::string& name, const std::string& extension);
+    virtual int32_t AddObject(const std::string& name, const std::string& extension);
     // Loads the index: 'ZOBJ' 500, replaced by the folder's index file when that one is later.
-    void Read();
+    virtual void Read();
     // Stores the index as 'ZOBJ' 500 in the note file; the folder's copy follows the save.
-    void Write();
+    virtual void Write();
     // Removes temporary files of interrupted writes from the folder (a writable open).
     void RemoveStaleTemporaries();
     // After the note file was saved: the folder's index file, then the files of purged objects.
@@ -46,29 +47,37 @@ public:
     void Retain(int32_t id, bool mark) override;
     int32_t Release(int32_t id) override;
     void ClearMarks();
-    void ResetRetainCounts();
+    virtual void ResetRetainCounts();
     // Registers regular files of the folder that the index lacks.
-    void ScanFolder();
+    virtual void ScanFolder();
     // Objects without retains whose files exist; entries whose files are gone leave the index.
-    std::vector<int32_t> GetOrphans();
+    virtual std::vector<int32_t> GetOrphans();
     // Drops objects without retains (a marked one stays); their files go after the next save.
     void PurgeUnused() override;
 
-    void SetKey(int32_t id, int index, int32_t value);
+    virtual void SetKey(int32_t id, int index, int32_t value);
     bool GetKeys(int32_t id, int32_t keys[3]) const;
-    int32_t FindByKey(int32_t value) const;
+    virtual int32_t FindByKey(int32_t value) const;
     int IndexOf(int32_t id) const;
 
     // Stores a copy of the file's bytes; an object holding the same bytes is shared.
     int32_t AddFile(const std::string& path) override;
+    // Stores a picture (data of the given file type, such as 'PICT' or 'PNGf') as a PICT file;
+    // an object holding the same picture file is shared. `bounds`, when given, receives the
+    // picture's frame at the origin. -1 when the picture cannot be read or stored.
+    virtual int32_t AddPicture(Handle data, OSType type, Rect* bounds, const std::string& name);
     // The same object in this store (shared when the same bytes are stored), or -1.
-    int32_t CopyObjectFrom(const CObjectDB& other, int32_t id);
+    virtual int32_t CopyObjectFrom(const CObjectDB& other, int32_t id);
 
     // The objects folder (created when missing); false when it cannot be made.
     bool EnsureObjectsFolder();
     // The folder's path (it need not exist).
-    std::string FolderPath() const;
+    virtual std::string FolderPath() const;
     const std::vector<objindex::Entry>& Entries() const { return entries; }
+
+protected:
+    std::vector<objindex::Entry> entries;
+    bool loaded = false;
 
 private:
     int32_t NewObjectID() const;
@@ -76,15 +85,13 @@ private:
     bool NameIsFreeInIndex(const std::string& roman) const;
     bool NameIsFree(const std::string& roman) const; // also no item of the folder has it
     std::string UniqueName(const std::string& utf8) const;
-    int32_t StoreBytes(
-        const std::string& name, const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork);
+    int32_t StoreBytes(const std::string& name, const std::string& extension,
+        const std::vector<uint8_t>& data, const std::vector<uint8_t>& resourceFork);
     bool SameBytes(int32_t id, const std::vector<uint8_t>& bytes) const;
     int32_t FindSameBytes(int32_t checksum, const std::vector<uint8_t>& bytes) const;
     bool HasFolder() const;
 
     CNoteFile* theNoteFile; // not owned
-    std::vector<objindex::Entry> entries;
-    bool loaded = false;
     uint8_t timeStamp[8] = { 0 };
     std::vector<std::string> pendingRemovals; // names of purged objects' files
     std::vector<uint8_t> savedIndex; // the index as last written into the note file

@@ -1,14 +1,18 @@
-// A save killed at any moment leaves the previous or the new file: a child process saves in a
-// loop and stops at every step of its writes until the parent lets it go on; the parent kills
-// it with SIGKILL at seeded moments and opens what is left.
+// A save killed at any moment leaves the previous or the new file, and the objects that file
+// refers to: a child process saves in a loop (each save replacing an embedded object) and stops
+// at every step of its atomic writes until the parent lets it go on; the parent kills it with
+// SIGKILL at seeded moments and opens what is left.
 #include "note_file_fixture.h"
 
+#include "database/ObjectDB.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,8 +46,19 @@ Handle HandleOf(const std::string& s)
     return h;
 }
 
-void Save(CNoteFile& f, int version)
+// One save: a new object replaces the previous one, the page text and the tree name the
+// version, and the file is flushed.
+void Save(CNoteFile& f, int version, const std::string& source)
 {
+    CObjectDB& store = *f.GetObjectDB();
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << "object " << version;
+    int32_t previous = store.Entries().empty() ? -1 : store.Entries().back().id;
+    int32_t id = store.AddFile(source);
+    store.Retain(id, false);
+    if (previous != -1)
+        store.Release(previous);
+    store.PurgeUnused();
+    store.Write();
     Owned text(HandleOf("version " + std::to_string(version)));
     Owned tree(HandleOf("tree " + std::to_string(version)));
     f.WriteText(kKey, text.h, nullptr);
@@ -51,7 +66,7 @@ void Save(CNoteFile& f, int version)
     f.Flush();
 }
 
-[[noreturn]] void SaveInALoop(CNoteFile& f, int report, int control)
+[[noreturn]] void SaveInALoop(CNoteFile& f, const std::string& source, int report, int control)
 {
     gReport = report;
     gControl = control;
@@ -59,7 +74,7 @@ void Save(CNoteFile& f, int version)
     try {
         f.OpenNoteFile(false);
         for (gSave = 1; gSave < 250; ++gSave)
-            Save(f, gSave);
+            Save(f, gSave, source);
     } catch (...) {
         _exit(2);
     }
@@ -74,16 +89,19 @@ TEST_F(NoteFileTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     {
         CNoteFile f;
         ASSERT_TRUE(OpenNote(f, base));
-        Save(f, 0);
+        Save(f, 0, Path("source"));
         f.Close(true);
     }
     std::mt19937 seeded(20261219);
-    std::uniform_int_distribution<int> moments(1, 4 * 12);
+    // Each save makes three atomic writes of four steps: the object, the file, the folder's index.
+    std::uniform_int_distribution<int> moments(1, 12 * 6);
     for (int run = 0; run < 50; ++run) {
         const int moment = moments(seeded);
         const std::string path = Path("Run.quillbox");
         fs::remove(path);
+        fs::remove_all(Path("Run data"));
         fs::copy_file(base, path);
+        fs::copy(Path("Base data"), Path("Run data"));
 
         CNoteFile child;
         child.Init(false, false);
@@ -98,7 +116,7 @@ TEST_F(NoteFileTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         if (pid == 0) {
             close(report[0]);
             close(control[1]);
-            SaveInALoop(child, report[1], control[0]);
+            SaveInALoop(child, Path("source"), report[1], control[0]);
         }
         close(report[1]);
         close(control[0]);
@@ -116,17 +134,30 @@ TEST_F(NoteFileTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
         close(control[1]);
         ASSERT_TRUE(WIFSIGNALED(status));
 
+        // The file is the one before the save under way or the one after it, with its object.
         const int save = message[0], step = message[1];
-        const int expected = step >= kRenamed ? save : (save > 0 ? save - 1 : 0);
         CNoteFile f;
         ASSERT_TRUE(OpenNote(f, path)) << "run " << run << " save " << save << " step " << step;
-        EXPECT_EQ(Owned(f.ReadText(kKey, false)).text(), "version " + std::to_string(expected))
-            << "save " << save << " step " << step;
-        EXPECT_EQ(Owned(f.ReadTree(kNoteTree)).text(), "tree " + std::to_string(expected));
-        // The open removed what the killed write left.
-        for (const std::string& item : Items(folder)) {
-            EXPECT_EQ(item.find(".tmp-"), std::string::npos) << item;
+        const std::string text = Owned(f.ReadText(kKey, false)).text();
+        const int version = std::atoi(text.c_str() + std::strlen("version "));
+        EXPECT_TRUE(version == save || version == save - 1 || (save == 0 && version == 0))
+            << text << " at save " << save << " step " << step;
+        EXPECT_EQ(Owned(f.ReadTree(kNoteTree)).text(), "tree " + std::to_string(version));
+        bool found = false;
+        for (const objindex::Entry& e : f.GetObjectDB()->Entries()) {
+            std::string object;
+            ASSERT_TRUE(f.GetObjectDB()->GetObjectFilePath(e.id, object));
+            ASSERT_TRUE(fs::exists(object)) << e.name << " at save " << save << " step " << step;
+            std::ifstream in(object, std::ios::binary);
+            found
+                |= std::string(std::istreambuf_iterator<char>(in), {}) == "object " + std::to_string(version);
         }
+        EXPECT_TRUE(found) << "no object of version " << version;
+        // The open removed what the killed write left.
+        for (const std::string& where : { folder, Path("Run data") })
+            for (const std::string& item : Items(where)) {
+                EXPECT_EQ(item.find(".tmp-"), std::string::npos) << item;
+            }
         f.Close(true);
     }
 }

@@ -393,6 +393,7 @@ TEST_F(NoteFileTest, AMissingTreeAsksBeforeGoingOnFromTheBackup)
             { Z("ZTRE"), 600, "", Str("backup") } });
     static std::vector<bool> asked;
     static bool answer;
+    asked.clear();
     CNoteFile::SetRecoveryQuestion([](ConstStr255Param, bool backupExists) {
         asked.push_back(backupExists);
         return answer;
@@ -551,6 +552,9 @@ TEST_F(NoteFileTest, FlavoursOfEncipheredPagesAreEnciphered)
         CNoteFile f;
         ASSERT_TRUE(OpenNote(f, Path("Secret")));
         ASSERT_TRUE(f.RequireKey());
+        // A new password's check value is saved at once.
+        EXPECT_EQ(At(ReadDisk(Path("Secret.quillbox")), Z("ZPWD"), 500).data.size(), 4u);
+        EXPECT_TRUE(f.HasPassword());
         k = f.NewTextKey();
         std::vector<char> block(dbcipher::BlockSizeFor(5));
         std::memcpy(block.data(), "hello", 5);

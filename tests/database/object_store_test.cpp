@@ -1,10 +1,18 @@
-// The object store's files: its own folder only, shared objects only for equal bytes, files
-// removed only once the save that dropped them is on disk, hostile names touching nothing.
+// The object store: files and pictures stored once (shared only for equal bytes), its own folder
+// only, files removed once the save that dropped them is on disk, hostile names touching nothing.
 #include "note_file_fixture.h"
 
+#include "database/HelpObjectDB.h"
 #include "database/ObjectDB.h"
+#include "platform/images/graphics.h"
+#include "platform/images/imagecodec.h"
+#include "platform/memory/memory.h"
 #include "platform/process/checksum.h"
+#include "platform/resources/resfork.h"
+#include "platform/resources/resources.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +92,15 @@ TEST_F(NoteFileTest, ObjectsAreSharedOnlyForEqualBytesAndLeaveAfterTheSave)
     ASSERT_TRUE(store.GetObjectFilePath(b, bPath));
     EXPECT_EQ(Read(bPath), "other bytes");
 
+    // The scan takes files the index lacks, never temporary files of an interrupted write.
+    Write(store.FolderPath() + "/found.txt", "found");
+    Write(store.FolderPath() + "/found.txt.tmp-a1b2c3", "partial");
+    store.ScanFolder();
+    ASSERT_EQ(store.Entries().size(), 3u);
+    EXPECT_EQ(store.Entries()[2].name, "found.txt");
+    fs::remove(store.FolderPath() + "/found.txt.tmp-a1b2c3");
+    store.Retain(store.Entries()[2].id, false);
+
     // Purged objects stay on disk until the save that drops them; a marked one stays.
     store.Retain(a, true);
     Deletions deletions;
@@ -94,8 +111,57 @@ TEST_F(NoteFileTest, ObjectsAreSharedOnlyForEqualBytesAndLeaveAfterTheSave)
     store.Write();
     f.Flush();
     EXPECT_FALSE(fs::exists(bPath));
-    EXPECT_EQ(Items(store.FolderPath()), (std::vector<std::string> { ".KVT_Object_Index", "picture.png" }));
+    EXPECT_EQ(Items(store.FolderPath()),
+        (std::vector<std::string> { ".KVT_Object_Index", "found.txt", "picture.png" }));
     deletions.CancelDependency(&store);
+    f.Close(true);
+    EXPECT_EQ(HasN(ReadDisk(Path("A note file name of 28 chars.quillbox")), FourCC("ZOBF"), 500), 1u);
+}
+
+TEST_F(NoteFileTest, PicturesAreStoredOnceAsPictureFiles)
+{
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Pictures")));
+    CObjectDB& store = *f.GetObjectDB();
+    auto picture = [](uint32_t colour, qb::images::Kind kind) {
+        qb::images::Raster raster;
+        raster.width = 4;
+        raster.height = 3;
+        raster.argb.assign(12, colour);
+        std::vector<uint8_t> bytes;
+        if (kind == qb::images::Kind::PICT)
+            bytes = qb::images::RasterToPicture(raster);
+        else
+            EXPECT_EQ(qb::images::EncodeImage(raster, kind, bytes), noErr);
+        Handle h = NewHandle(Size(bytes.size()));
+        std::memcpy(*h, bytes.data(), bytes.size());
+        return h;
+    };
+    Owned red(picture(0xFFFF0000, qb::images::Kind::PICT));
+    Owned blue(picture(0xFF0000FF, qb::images::Kind::PICT));
+    Owned png(picture(0xFF00FF00, qb::images::Kind::PNG));
+
+    Rect bounds = { 9, 9, 9, 9 };
+    int32_t a = store.AddPicture(red.h, FourCC("PICT"), &bounds, "red");
+    ASSERT_NE(a, -1);
+    EXPECT_EQ(bounds.bottom, 3);
+    EXPECT_EQ(bounds.right, 4);
+    EXPECT_EQ(store.AddPicture(red.h, FourCC("PICT"), nullptr, "again"), a);
+    // A checksum shared by another picture's data is not enough to share the object.
+    store.SetKey(a, 2, int32_t(qb::Adler32(qb::kAdler32Start, *blue.h, size_t(GetHandleSize(blue.h)))));
+    int32_t b = store.AddPicture(blue.h, FourCC("PICT"), nullptr, "");
+    EXPECT_NE(b, a);
+    bounds = { 9, 9, 9, 9 };
+    int32_t c = store.AddPicture(png.h, FourCC("PNGf"), &bounds, "green.png");
+    EXPECT_EQ(bounds.bottom, 3);
+    std::string path;
+    ASSERT_TRUE(store.GetObjectFilePath(c, path));
+    std::string bytes = Read(path);
+    ASSERT_GT(bytes.size(), 512u);
+    EXPECT_EQ(qb::images::SniffKind(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+        qb::images::Kind::PICT);
+    EXPECT_EQ(Items(store.FolderPath()),
+        (std::vector<std::string> { std::to_string(b) + ".pict", "green.png.pict", "red.pict" }));
     f.Close(true);
 }
 
@@ -175,4 +241,64 @@ TEST_F(NoteFileTest, HostileObjectNamesTouchNothingElse)
     // scan passed over the other link.
     EXPECT_EQ(Items(Path("Hostile data")),
         (std::vector<std::string> { ".KVT_Object_Index", "added.png", "scanned" }));
+}
+
+// The help pages' objects come from the application's index and folder, and copy into a note
+// file's own store.
+TEST_F(NoteFileTest, HelpObjectsAreReadOnlyAndCopyIntoNoteFiles)
+{
+    const std::string share = Path("share");
+    fs::create_directories(share + "/HelpMedia");
+    Write(share + "/HelpMedia/help.png", "help bytes");
+    Bytes index = Index({ "help.png", "../victim" }, 100);
+    std::vector<uint8_t> fork;
+    ASSERT_EQ(qb::res::WriteFork(0, { { FourCC("ZOBJ"), 501, 0, false, "", index } }, fork), noErr);
+    Write(share + "/Quillbox.rsrc", std::string(fork.begin(), fork.end()));
+    // The application's resources are those of `share` until the end of the test.
+    struct UseShare {
+        std::string previous;
+        bool had;
+        explicit UseShare(const std::string& share)
+        {
+            const char* shared = getenv("QUILLBOX_SHARE_DIR");
+            had = shared != nullptr;
+            previous = had ? shared : "";
+            qb::res::CloseAllResFiles();
+            setenv("QUILLBOX_SHARE_DIR", share.c_str(), 1);
+            qb::res::OpenApplicationResFile(nullptr);
+        }
+        ~UseShare()
+        {
+            qb::res::CloseAllResFiles();
+            if (had)
+                setenv("QUILLBOX_SHARE_DIR", previous.c_str(), 1);
+            else
+                unsetenv("QUILLBOX_SHARE_DIR");
+            qb::res::OpenApplicationResFile(nullptr);
+        }
+    } useShare(share);
+    {
+        CHelpObjectDB help;
+        ASSERT_EQ(help.Entries().size(), 1u);
+        const int32_t id = help.Entries()[0].id;
+        std::string path;
+        ASSERT_TRUE(help.GetObjectFilePath(id, path));
+        EXPECT_EQ(path, share + "/HelpMedia/help.png");
+        EXPECT_EQ(help.AddFile(path), -1);
+        help.PurgeUnused();
+        EXPECT_EQ(failedChecks.size(), 2u);
+        failedChecks.clear();
+        EXPECT_TRUE(fs::exists(path));
+
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Copies")));
+        int32_t copy = f.GetObjectDB()->CopyObjectFrom(help, id);
+        ASSERT_NE(copy, -1);
+        std::string copied;
+        ASSERT_TRUE(f.GetObjectDB()->GetObjectFilePath(copy, copied));
+        EXPECT_EQ(Read(copied), "help bytes");
+        EXPECT_EQ(fs::path(copied).filename(), "help.png");
+        EXPECT_EQ(f.GetObjectDB()->CopyObjectFrom(help, id), copy);
+        f.Close(true);
+    }
 }
