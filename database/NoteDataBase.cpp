@@ -1,13 +1,51 @@
 #include "database/NoteDataBase.h"
 
+#include "database/EncryptedBlock.h"
 #include "database/IndexRecord.h"
 #include "database/NoteFile.h"
+#include "database/ObjectDB.h"
+#include "database/Page.h"
 #include "framework/Exceptions.h"
+#include "framework/ToolboxCalls.h"
 #include "platform/memory/memory.h"
+#include "platform/resources/resources.h"
 
 namespace {
 
 const unsigned char kEmptyName[] = { 0 };
+constexpr short kDatabaseStrings = 600;
+constexpr short kRecoveryTopicIndex = 41;
+constexpr short kNoteAlert = 1;
+constexpr short kRecoveredMessage = 11;
+constexpr short kOKTitle = 1;
+
+bool LooksEnciphered(const std::string& name)
+{
+    return dbcipher::IsEncryptedBlock(name.data(), name.size())
+        && (name.size() - dbcipher::kBlockHeaderSize) % 8 == 0;
+}
+
+// The first line of a page's text, for a recovered page that has no name of its own; empty
+// when the text is enciphered and cannot be deciphered now.
+std::string FirstLineOf(CNoteFile* file, short key)
+{
+    Handle text = file->ReadText(key, false);
+    if (!text)
+        return {};
+    std::string bytes(*text, size_t(GetHandleSize(text)));
+    DisposeHandle(text);
+    if (dbcipher::IsEncryptedBlock(bytes.data(), bytes.size())) {
+        uint32_t plain = dbcipher::PlainLengthOf(bytes.data());
+        if (plain > bytes.size() - dbcipher::kBlockHeaderSize
+            || !file->DecryptBlock(bytes.data(), long(bytes.size())))
+            return {};
+        bytes.resize(plain);
+    }
+    size_t end = bytes.find_first_of("\r\n");
+    std::string line = bytes.substr(0, end);
+    line.resize(std::min<size_t>(line.size(), kMaxEntryNameLength));
+    return line;
+}
 
 // A tree record as bytes; the handle is disposed of.
 std::vector<uint8_t> TakeBytes(Handle h)
@@ -85,6 +123,11 @@ void CNoteDataBase::Init(CNoteFile* noteFileObject)
         RequireKey();
     // What reading changed (texts copied under new keys) is saved at once; a read-only file
     // keeps it in memory.
+    if (file->NeedsRecovery() && !file->IsReadOnly()) {
+        locked = false;
+        flags &= ~kTopicLocked;
+        Revalidate();
+    }
     if (IsChanged() && !file->IsReadOnly())
         Flush();
     SetLockedState(file->IsReadOnly());
@@ -148,6 +191,68 @@ void CNoteDataBase::Unlock()
     info.entry1 = this;
     info.newState = 0;
     PropagateChange(dbnotice::kTopicLocked, &info);
+}
+
+void CNoteDataBase::Revalidate()
+{
+    if (!FW_CHECK(!locked, "CDataBase"))
+        return;
+    CDBTopic* recovery = nullptr;
+    auto makeRecoveryTopic = [&] {
+        Str255 topicName;
+        GetIndString(topicName, kDatabaseStrings, kRecoveryTopicIndex);
+        recovery = NewTopic(GetNumEntries(), nullptr, topicName, false);
+    };
+    std::vector<short> lost = file->FindOrphanTexts();
+    if (!lost.empty()) {
+        makeRecoveryTopic();
+        for (short key : lost) {
+            Str255 recordName;
+            file->GetTextName(key, recordName);
+            std::string name(reinterpret_cast<const char*>(recordName + 1), recordName[0]);
+            bool enciphered = LooksEnciphered(name);
+            if (name.empty())
+                name = FirstLineOf(file, key);
+            auto* page = new CDBNotePage;
+            try {
+                page->Init(file, recovery);
+                page->InitFromRecord(key, name, enciphered);
+            } catch (...) {
+                delete page;
+                throw;
+            }
+            recovery->entryList.AppendItem(page);
+        }
+        if (recovery->GetNumEntries() == 0) {
+            TrashEntry(IndexOfEntry(recovery), true);
+            recovery = nullptr;
+        }
+    }
+    CObjectDB* store = file->GetObjectDB();
+    if (store) {
+        store->ScanFolder();
+        store->ResetRetainCounts();
+    }
+    CDBTopic::Revalidate();
+    trash->Revalidate();
+    searchResults->Revalidate();
+    if (store) {
+        std::vector<int32_t> objects = store->GetOrphans();
+        if (!objects.empty() && !recovery)
+            makeRecoveryTopic();
+        for (size_t i = 0; i < objects.size(); ++i)
+            recovery->NewMediaPage(int16_t(i), objects[i], nullptr, false);
+    }
+    MarkChanged(kStructureChanged);
+    if (recovery) {
+        fw::SetArrowCursor();
+        Str255 fileName, topicName;
+        file->GetName(fileName);
+        recovery->GetName(topicName);
+        fw::SetAlertParams(fileName, topicName, nullptr, nullptr);
+        fw::StandardAlertFromLists(kNoteAlert, kRecoveredMessage, 0, kOKTitle, 0, 0, 1, 0);
+    }
+    Flush();
 }
 
 void CNoteDataBase::GetName(Str255 out) { file->GetName(out); }

@@ -26,6 +26,9 @@ public:
     bool IsChanged() const;
     void Lock();
     void Unlock(); // nothing for a read-only file
+    // Lost-page recovery: text records and objects that nothing refers to become pages of a
+    // recovery topic at the end of the root; one alert names it; the tree is saved.
+    void Revalidate() override;
 
     void GetName(Str255 out) override; // the note file's name
     CDataBase* GetTrashDataBase() const override;

@@ -399,6 +399,16 @@ void CDBNotePage::Init(CNoteFileRecords* file, CDBTopic* parent)
     key = -1;
 }
 
+void CDBNotePage::InitFromRecord(short recordKey, const std::string& recordName, bool nameEnciphered)
+{
+    key = noteFile->UseTextKey(recordKey, true);
+    SetStoredName(nameEnciphered ? recordName : recordName.substr(0, kMaxEntryNameLength), nameEnciphered);
+    creationDate = modificationDate = DBNow();
+    flavorMask = 0;
+    pageID = noteFile->NewUniqueID(this);
+    MarkChanged(kStructureChanged);
+}
+
 bool CDBNotePage::CanEncrypt() const { return noteFile && noteFile->CanEncrypt(); }
 
 void CDBNotePage::InitNew(ConstStr255Param pageName)

@@ -129,6 +129,9 @@ public:
     void Init(CNoteFileRecords* noteFile, CDBTopic* parent);
     void InitNew(ConstStr255Param name);
     void InitCopy(CDBPage* source);
+    // A page for a text record that no page refers to (recovery): its key (a copy under a new
+    // key when another page uses it) and the name found for it, an enciphered one kept whole.
+    void InitFromRecord(short recordKey, const std::string& recordName, bool nameEnciphered);
 
     bool CanEncrypt() const override;
     uint32_t GetTextSize() override;

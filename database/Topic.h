@@ -116,6 +116,7 @@ public:
 
 protected:
     friend class IndexRecordAccess;
+    friend class CNoteDataBase; // recovery adds pages without notices
     bool ExportToNewFolder(const std::string& path, uint8_t& answer);
     void SendFlagNotice(uint32_t code, uint8_t state);
     void SendCurrentPageNotice(bool lockChange);

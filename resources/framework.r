@@ -74,6 +74,7 @@ STR# 129 purgeable {
 STR# 604 purgeable {
     [6] "An internal check failed: ^0";
     [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
+    [11] "Pages of \"^0\" that its outline had lost are in the topic \"^1\".";
     [14] "The file \"^0\" was changed since this page read it. Write the page into it anyway?";
     [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";

@@ -18,6 +18,7 @@ STR# 600 {
     [15] "Choose a colour:";
     [18] "Font…";
     [19] "Font";
+    [41] "Recovered Pages";
     [48] " alias";
 }
 

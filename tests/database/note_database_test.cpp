@@ -2,8 +2,10 @@
 // read-only file's locked database, a damaged tree record answered from the backup, and a
 // flush of an unchanged database writing nothing.
 #include "database/NoteDataBase.h"
+#include "database/ObjectDB.h"
 #include "database/Page.h"
 #include "note_file_fixture.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
 
 #include <cstring>
@@ -158,7 +160,7 @@ TEST_F(NoteFileTest, ADamagedTreeOffersTheBackup)
         if (goOn) {
             ASSERT_EQ(db.GetNumEntries(), 1);
             EXPECT_EQ(Names(static_cast<CDBTopic*>(db.GetEntry(1))), std::vector<std::string> { "saved" });
-            EXPECT_TRUE(f.NeedsRecovery());
+            EXPECT_FALSE(f.NeedsRecovery()); // the recovery that followed found nothing lost
         }
         f.Close(false);
     }
@@ -190,4 +192,58 @@ TEST_F(NoteFileTest, FlushingAnUnchangedDatabaseWritesNothing)
     static_cast<CDBTopic*>(db.GetEntry(1))->NewPage(0, nullptr, nullptr, P("c"), 0);
     EXPECT_TRUE(db.IsChanged());
     f.Close(false);
+}
+
+// A file that was not closed: two text records and one object that nothing refers to come back
+// as pages of one recovery topic at the end of the root, with one alert and a saved tree.
+TEST_F(NoteFileTest, RecoveryGathersLostTextsAndObjectsInOneTopic)
+{
+    std::ofstream(Path("photo.png")) << "png bytes";
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Notes")));
+        MakeSavedFile(f, { "kept" });
+        Owned lostOne(NewHandle(0));
+        PtrAndHand("First line\rsecond line", lostOne.h, 22);
+        f.WriteText(30001, lostOne.h, P("Lost page"));
+        Owned lostTwo(NewHandle(0));
+        PtrAndHand("Nameless text\rmore", lostTwo.h, 18);
+        f.WriteText(30002, lostTwo.h, P(""));
+        ASSERT_GE(f.GetObjectDB()->AddFile(Path("photo.png")), 0);
+        f.Flush();
+        // The file as it is while open is a file that was not closed.
+        std::filesystem::copy_file(Path("Notes.quillbox"), Path("Crashed.quillbox"));
+        std::filesystem::copy(Path("Notes data"), Path("Crashed data"));
+        f.Close(true);
+    }
+    std::vector<std::string> alerts;
+    qb::dialogs::SetResponder([&](DialogRef dialog, qb::dialogs::ModalKind) {
+        alerts.push_back(qb::dialogs::DialogText(dialog));
+        return DialogItemIndex(1);
+    });
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Crashed.quillbox")));
+        ASSERT_TRUE(f.NeedsRecovery());
+        CNoteDataBase db;
+        db.Init(&f);
+        ASSERT_EQ(Names(&db), (std::vector<std::string> { "T", "Recovered Pages" }));
+        auto* recovery = static_cast<CDBTopic*>(db.GetEntry(2));
+        EXPECT_EQ(Names(recovery), (std::vector<std::string> { "photo.png", "Lost page", "Nameless text" }));
+        EXPECT_EQ(recovery->GetEntry(1)->GetKindTag(), kKindMediaPage);
+        f.Close(true);
+    }
+    qb::dialogs::SetResponder(nullptr);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("Recovered Pages"), std::string::npos) << alerts[0];
+
+    // Opened again: the recovered pages are part of the tree, and nothing is lost any more.
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Crashed.quillbox")));
+    EXPECT_FALSE(f.NeedsRecovery());
+    CNoteDataBase db;
+    db.Init(&f);
+    ASSERT_EQ(db.GetNumEntries(), 2);
+    EXPECT_EQ(static_cast<CDBTopic*>(db.GetEntry(2))->GetNumEntries(), 3);
+    f.Close(true);
 }
