@@ -842,13 +842,20 @@ void CDBTopic::DeleteData()
 
 void CDBTopic::SyncUnsortedList()
 {
+    // Sets of both lists keep this linear for large sorted topics (it runs on every save).
+    std::unordered_set<const CDBEntry*> inEntries;
+    for (int16_t i = 1; i <= GetNumEntries(); ++i)
+        inEntries.insert(GetEntry(i));
     for (long i = unsortedList.GetNumItems(); i >= 1; --i) {
         CDBEntry* e = unsortedList.ItemAt(i);
-        if (!entryList.Contains(e))
-            unsortedList.RemoveItem(e);
+        if (!inEntries.count(e))
+            unsortedList.DeleteItem(i);
     }
+    std::unordered_set<const CDBEntry*> inUnsorted;
+    for (long i = 1; i <= unsortedList.GetNumItems(); ++i)
+        inUnsorted.insert(unsortedList.ItemAt(i));
     for (int16_t i = 1; i <= GetNumEntries(); ++i)
-        if (!unsortedList.Contains(GetEntry(i)))
+        if (!inUnsorted.count(GetEntry(i)))
             unsortedList.AppendItem(GetEntry(i));
 }
 
