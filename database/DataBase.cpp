@@ -63,9 +63,10 @@ void CDataBase::RequireKey()
 
 void CDataBase::SetCurrentTopic(CDBTopic* topic)
 {
+    // None is the root; the notice goes out also when the topic stays the same.
+    if (!topic)
+        topic = this;
     CDBTopic* old = GetCurrentTopic();
-    if (topic == old)
-        return;
     currentTopic = topic == this ? nullptr : topic;
     DBChangeInfo info;
     info.entry1 = old;
