@@ -1,6 +1,7 @@
 #include "database/DataBase.h"
 
 #include "database/NoteFileRecords.h"
+#include "database/Page.h"
 #include "framework/Exceptions.h"
 
 CDataBase::CDataBase() = default;
@@ -59,6 +60,26 @@ void CDataBase::RequireKey()
     DBChangeInfo info;
     info.entry1 = this;
     BroadcastChange(long(dbnotice::kKeyLoaded), &info);
+}
+
+CDBPage* CDataBase::GetCurrentEntry() const
+{
+    if (!currentEntry || (currentEntry->GetFlags() & kPageDeleted) || currentEntry->GetDataBase() != this)
+        return nullptr;
+    return currentEntry;
+}
+
+void CDataBase::SetCurrentEntry(CDBPage* page, bool quiet)
+{
+    if (!page || page == currentEntry || (quiet && currentEntryQuiet))
+        return;
+    CDBPage* old = GetCurrentEntry();
+    currentEntry = page;
+    currentEntryQuiet = quiet;
+    DBChangeInfo info;
+    info.entry1 = old;
+    info.entry2 = (page->GetFlags() & kPageDeleted) ? nullptr : page;
+    PropagateChange(dbnotice::kCurrentPage, &info);
 }
 
 void CDataBase::SetCurrentTopic(CDBTopic* topic)
