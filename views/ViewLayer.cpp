@@ -10,6 +10,7 @@
 #include "platform/windows/windows.h"
 #include "views/Clipboard.h"
 #include "views/Desktop.h"
+#include "views/DialogLibrary.h"
 #include "views/Pane.h"
 #include "views/Window.h"
 
@@ -224,6 +225,12 @@ void InstallViewLayer()
     v.update = Update;
     v.activate = Activate;
     v.deactivate = Deactivate;
+    v.classicAlert = ClassicAlert;
+    v.standardAlert = [](short kind, short message, short explanation, short defaultTitle, short cancelTitle,
+                          short otherTitle, short defaultButton, short cancelButton) {
+        return StandardAlert(kind, nullptr, message, explanation, defaultTitle, cancelTitle, otherTitle,
+            defaultButton, cancelButton);
+    };
     SetViewServices(v);
     InstallDocumentServices();
 
