@@ -75,7 +75,10 @@ STR# 604 purgeable {
     [6] "An internal check failed: ^0";
     [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
     [22] "Font sizes run from ^1 to ^2 points.";
+    [27] "This password does not open the note file.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
+    [30] "The two passwords differ. Please type the same password in both fields.";
+    [31] "A password can hold only letters, digits and signs of the Western (Mac Roman) character set.";
 }
 
 STR# 605 purgeable {
