@@ -3,6 +3,7 @@
 #include "framework/Application.h"
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
+#include "platform/base/intlimits.h"
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -39,7 +40,7 @@ namespace {
 
 constexpr short kMovableModalProc = 5;
 constexpr short kEditTextLimit = 16000;
-constexpr long kNoLimit = 2147483647;
+constexpr long kNoLimit = kMaxSInt32;
 constexpr RGBColor kLinkBlue { 0x0000, 0x0000, 0xCCCC };
 
 void SetPString(Str255 target, const std::string& text)

@@ -5,6 +5,7 @@
 
 #include "textengine/textengine.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/drag/drag.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
@@ -878,8 +879,7 @@ OSStatus TXNOffsetToPoint(TXNObject o, TXNOffset offset, Point* out)
     Point32 p;
     SInt16 lineHeight = 0;
     SteOffsetToPoint(Clamp(*o, offset), 0, &p, &lineHeight, o->inst);
-    *out = Point { SInt16(std::clamp<SInt32>(p.v, -32768, 32767)),
-        SInt16(std::clamp<SInt32>(p.h, -32768, 32767)) };
+    *out = Point { Clamp16(p.v), Clamp16(p.h) };
     return noErr;
 }
 
@@ -895,8 +895,8 @@ void TXNResizeFrame(TXNObject o, UInt32 width, UInt32 height, TXNFrameID)
 {
     if (!o)
         return;
-    o->frame.right = SInt16(o->frame.left + SInt16(std::min<UInt32>(width, 32767)));
-    o->frame.bottom = SInt16(o->frame.top + SInt16(std::min<UInt32>(height, 32767)));
+    o->frame.right = SInt16(o->frame.left + SInt16(std::min<UInt32>(width, kMaxSInt16)));
+    o->frame.bottom = SInt16(o->frame.top + SInt16(std::min<UInt32>(height, kMaxSInt16)));
     Focus focus(*o);
     ApplyFrame(*o);
 }
@@ -964,7 +964,7 @@ UInt32 TXNGetSleepTicks(TXNObject o)
 {
     if (o && o->focused && o->inst->selStart == o->inst->selEnd)
         return GetCaretTime();
-    return 0x7FFFFFFF;
+    return kMaxSInt32;
 }
 
 void TXNFocus(TXNObject o, Boolean focused)
@@ -993,7 +993,7 @@ void TXNAdjustCursor(TXNObject o, RgnHandle ioCursorRgn)
     // Over the text the cursor region becomes the text's area (the engine narrows an open
     // region to it); elsewhere the caller's region stays.
     RgnHandle area = NewRgn();
-    SetRectRgn(area, -32767, -32767, 32767, 32767);
+    SetRectRgn(area, -kMaxSInt16, -kMaxSInt16, kMaxSInt16, kMaxSInt16);
     if (SteAdjustCursor(mouse, area, o->inst)) {
         if (ioCursorRgn)
             CopyRgn(area, ioCursorRgn);

@@ -4,6 +4,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Switchboard.h"
 #include "framework/ViewLink.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/event_hooks.h"
 #include "platform/process/processes.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -23,7 +24,7 @@ CWindow* TopWindow() { return gDesktop ? gDesktop->GetTopWindow() : nullptr; }
 void PrepareForEvent(Point mouse, RgnHandle region)
 {
     if (!gDesktop) {
-        SetRectRgn(region, -32767, -32767, 32767, 32767);
+        SetRectRgn(region, -kMaxSInt16, -kMaxSInt16, kMaxSInt16, kMaxSInt16);
         return;
     }
     gDesktop->SetPreparedView();

@@ -2,6 +2,7 @@
 #include "platform/dialogs/color_picker.h"
 
 #include "platform/backend/backend.h"
+#include "platform/base/intlimits.h"
 #include "platform/dialogs/dialog_templates.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
@@ -85,7 +86,7 @@ Boolean GetColor(Point where, ConstStr255Param prompt, const RGBColor* inColor, 
     }
     SetDialogDefaultItem(dialog, kStdOkItemIndex);
     SetDialogCancelItem(dialog, kStdCancelItemIndex);
-    SelectDialogItemText(dialog, kColorPickerField, 0, 32767);
+    SelectDialogItemText(dialog, kColorPickerField, 0, kMaxSInt16);
     bool chosen = false;
     for (;;) {
         DialogItemIndex hit = 0;
@@ -107,7 +108,7 @@ Boolean GetColor(Point where, ConstStr255Param prompt, const RGBColor* inColor, 
         }
         // Not a colour: the field is selected again for another try.
         qb::backend::Current().Beep();
-        SelectDialogItemText(dialog, kColorPickerField, 0, 32767);
+        SelectDialogItemText(dialog, kColorPickerField, 0, kMaxSInt16);
     }
     DisposeDialog(dialog);
     return chosen;

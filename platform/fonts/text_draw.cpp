@@ -9,6 +9,7 @@
 // composed together first, so the pixels are the same.
 #include "platform/fonts/text_draw.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/fonts/glyph_cache.h"
 #include "platform/fonts/pango_env.h"
 #include "platform/fonts/text_measure.h"
@@ -641,11 +642,14 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     if (scaled) {
         sx = double(numer.h) / denom.h;
         sy = double(numer.v) / denom.v;
-        auto up = [](double v) { return int(std::clamp(std::ceil(v), -32768.0, 32767.0)); };
+        auto up
+            = [](double v) { return int(std::clamp(std::ceil(v), double(kMinSInt16), double(kMaxSInt16))); };
         ascent = up(s.ascent * sy);
         descent = up(s.descent * sy);
-        underlinePosition = int(std::lround(std::clamp(s.underlinePosition * sy, -32768.0, 32767.0)));
-        underlineThickness = std::max(1, int(std::lround(std::min(s.underlineThickness * sy, 32767.0))));
+        underlinePosition
+            = int(std::lround(std::clamp(s.underlinePosition * sy, double(kMinSInt16), double(kMaxSInt16))));
+        underlineThickness
+            = std::max(1, int(std::lround(std::min(s.underlineThickness * sy, double(kMaxSInt16)))));
     }
 
     // The mask covers the run's box with room for italic overhang and the synthesised faces,
