@@ -79,7 +79,10 @@ STR# 604 purgeable {
     [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
     [22] "Font sizes run from ^1 to ^2 points.";
+    [27] "This password does not open the note file.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
+    [30] "The two passwords differ. Please type the same password in both fields.";
+    [31] "A password can hold only letters, digits and signs of the Western (Mac Roman) character set.";
 }
 
 STR# 605 purgeable {
