@@ -77,24 +77,17 @@ void CDataBase::SetCurrentEntry(CDBPage* page, bool quiet)
     currentEntry = page;
     currentEntryQuiet = quiet;
     DBChangeInfo info;
-    if (old) {
-        info.entry1 = old;
-        info.topic1 = old->GetParent();
-        info.index1 = old->GetIndexInParent();
-    }
-    if (!(page->GetFlags() & kPageDeleted)) {
-        info.entry2 = page;
-        info.topic2 = page->GetParent();
-        info.index2 = page->GetIndexInParent();
-    }
+    info.entry1 = old;
+    info.entry2 = (page->GetFlags() & kPageDeleted) ? nullptr : page;
     PropagateChange(dbnotice::kCurrentPage, &info);
 }
 
 void CDataBase::SetCurrentTopic(CDBTopic* topic)
 {
+    // None is the root; the notice goes out also when the topic stays the same.
+    if (!topic)
+        topic = this;
     CDBTopic* old = GetCurrentTopic();
-    if (topic == old)
-        return;
     currentTopic = topic == this ? nullptr : topic;
     DBChangeInfo info;
     info.entry1 = old;

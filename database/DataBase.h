@@ -15,13 +15,6 @@ public:
     // The root is its own database: a new, expanded root named `name`.
     void InitDataBase(CNoteFileRecords* noteFile, ConstStr255Param name);
 
-    // The page last made current here, while it is not deleted and still in this database.
-    CDBPage* GetCurrentEntry() const;
-    // Stores the page and sends 'DABJ' with the old and the new page; nothing for none or the
-    // same page, nor when both the stored and the new request are quiet.
-    void SetCurrentEntry(CDBPage* page, bool quiet);
-    using CDBTopic::SetCurrentEntry; // the root topic's own, by index
-
     void PropagateChange(uint32_t code, DBChangeInfo* info) override;
     void DeferChanges(bool open) override;
     void RequireKey() override;
@@ -35,6 +28,13 @@ public:
     void SetTrashDataBase(CDataBase* t) { trash = t; }
     void SetEncryptedRoot(bool on) { encrypted = on; }
 
+    // The page last made current in this database, when it is not deleted and still here.
+    CDBPage* GetCurrentEntry() const;
+    // Stores the page (`quiet`: set by a request that must not ask for a password) and tells
+    // with 'DABJ'; nothing for none, the same page, or when both requests are quiet.
+    using CDBTopic::SetCurrentEntry;
+    void SetCurrentEntry(CDBPage* page, bool quiet);
+
     CDBTopic* GetCurrentTopic() const { return currentTopic ? currentTopic : const_cast<CDataBase*>(this); }
     void SetCurrentTopic(CDBTopic* topic);
 
@@ -46,13 +46,13 @@ public:
     bool HoldsNotice() const { return deferredCount != 0; }
 
 private:
-    CDBPage* currentEntry = nullptr;
-    bool currentEntryQuiet = false;
     int16_t deferDepth = 0;
     int16_t deferredCount = 0;
     uint32_t deferredCode = 0;
     DBChangeInfo deferredInfo;
     uint32_t browserScroll = 0;
+    CDBPage* currentEntry = nullptr; // not owned
+    bool currentEntryQuiet = false;
     bool unlimited = false;
     bool encrypted = false;
     CDBTopic* currentTopic = nullptr;

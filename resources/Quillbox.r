@@ -6,3 +6,4 @@ include "framework.r";
 include "views.r";
 include "database.r";
 include "browser.r";
+include "dialogs.r";
