@@ -1,4 +1,4 @@
-// The outline over a tree of 30,000 rows (1,000 pages, the rest topics): a full redraw, a
+// The outline over a tree of 30,000 rows (1,000 pages, the rest topics and aliases): a full redraw, a
 // scroll by a page, and expanding and collapsing a topic of 1,000 entries (one iteration
 // expands and collapses it once).
 #include "browser_fixture.h"
@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -22,15 +23,19 @@ public:
         for (int i = 0; i < 100; ++i)
             AddTopic(big, "Topic " + std::to_string(i));
         Expand(big, false);
+        std::vector<CDBPage*> loose;
         for (int i = 0; i < 100; ++i)
-            AddPage(db, "Loose page " + std::to_string(i));
+            loose.push_back(AddPage(db, "Loose page " + std::to_string(i)));
         // The rest: expanded groups of topics, 30,000 rows in all with the big topic open.
         int rows = 1 + 1000 + 100;
         for (int group = 0; rows < 30000; ++group) {
             CDBTopic* g = AddTopic(db, "Group " + std::to_string(group));
             ++rows;
             for (int i = 0; i < 99 && rows < 30000; ++i, ++rows)
-                AddTopic(g, "Topic " + std::to_string(i));
+                if (i % 2)
+                    AddAlias(g, loose[size_t(i)]);
+                else
+                    AddTopic(g, "Topic " + std::to_string(i));
             Expand(g);
         }
         MakeBrowser(240, 600, 300, 640);

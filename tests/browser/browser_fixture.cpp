@@ -76,6 +76,11 @@ CDBNotePage* BrowserTest::AddPage(CDBTopic* parent, const std::string& name)
     return static_cast<CDBNotePage*>(parent->NewPage(parent->GetNumEntries(), nullptr, nullptr, s, 0));
 }
 
+CDBPage* BrowserTest::AddAlias(CDBTopic* parent, CDBPage* target)
+{
+    return parent->NewPage(parent->GetNumEntries(), target, nullptr, nullptr, kCreateAlias);
+}
+
 std::vector<uint32_t> BrowserTest::Pixels()
 {
     Rect32 visible;

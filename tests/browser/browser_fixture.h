@@ -37,6 +37,7 @@ protected:
     CDataBase* NewDataBase(const std::string& name);
     CDBTopic* AddTopic(CDBTopic* parent, const std::string& name);
     CDBNotePage* AddPage(CDBTopic* parent, const std::string& name);
+    CDBPage* AddAlias(CDBTopic* parent, CDBPage* target);
 
     // The outline's visible pixels, row by row.
     std::vector<uint32_t> Pixels();

@@ -21,8 +21,8 @@ protected:
     {
         BrowserTest::SetUp();
         t1 = AddTopic(db, "Topic one");
-        for (const char* n : { "Alpha", "Beta" })
-            AddPage(t1, n);
+        CDBNotePage* alpha = AddPage(t1, "Alpha");
+        AddPage(t1, "Beta");
         t2 = AddTopic(t1, "Topic two");
         AddPage(t2, "Gamma");
         AddPage(t2, "Delta");
@@ -33,6 +33,7 @@ protected:
         Expand(t2);
         Expand(t1);
         Expand(t3, false);
+        AddAlias(db, alpha);
         for (int i = 0; i < 20; ++i)
             AddPage(db, "Page " + std::to_string(i));
         MakeBrowser(240, 300);
