@@ -103,8 +103,10 @@ int main(int argc, char** argv)
         }
         return n;
     };
-    std::printf("tree: %ld rows with the big topic open, %ld pages\n", rows(setting.db),
-        long(setting.db->CountEntries(nullptr)));
+    long pages = 0;
+    const long leaves = setting.db->CountEntries(&pages);
+    std::printf("tree: %ld rows with the big topic open, %ld pages, %ld aliases\n", rows(setting.db), pages,
+        leaves - pages);
     gSetting = &setting;
     benchmark::RunSpecifiedBenchmarks();
     gSetting = nullptr;
