@@ -500,7 +500,8 @@ void CSteText::PointAtOffset(long offset, Point32& framePoint)
     Point32 port {};
     SInt16 lineHeight = 0;
     SteOffsetToPoint(SInt32(offset), 0, &port, &lineHeight, itsEngine);
-    PortToFramePoint(Point { SInt16(port.v), SInt16(port.h) }, framePoint);
+    // The engine gives the line's top; the pane answers with its bottom.
+    PortToFramePoint(Point { SInt16(port.v + lineHeight), SInt16(port.h) }, framePoint);
 }
 
 bool CSteText::ShowSelectionWhenInactive(bool show)
