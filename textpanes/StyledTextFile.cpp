@@ -126,6 +126,11 @@ OSErr PlanRuns(OSType runType, OSType listType, const StyleFlavors& existing, co
         std::vector<ListRecord> oldRecords;
         if (!ParseList(*oldList, oldRecords))
             return kDamagedStyleDataErr;
+        // Runs that come without their list can only name what the file's list holds.
+        if (!newList)
+            for (size_t i = 0; i < runs->size(); i += 8)
+                if (U32(*runs, i + 4) >= oldRecords.size())
+                    return kDamagedStyleDataErr;
         merged = *oldList;
         std::vector<ListRecord> mergedRecords = oldRecords;
         for (size_t i = 0; i < newRecords.size(); ++i) {

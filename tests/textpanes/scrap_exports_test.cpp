@@ -55,8 +55,8 @@ protected:
         ClosePicture();
         picture = BytesOf(reinterpret_cast<Handle>(pic));
         KillPicture(pic);
-        Bytes file(512, 0);
-        file.insert(file.end(), picture.begin(), picture.end());
+        Bytes file(512 + picture.size(), 0);
+        std::copy(picture.begin(), picture.end(), file.begin() + 512);
         objectID = store->AddBytes(file, ".pict");
         ASSERT_NE(objectID, -1);
         // "ab", the object, "c".
