@@ -2,6 +2,7 @@
 // the document dirty and broadcasts 'ABS1'; moving the selection does not.
 #include "textpanes_fixture.h"
 
+#include "app/ActiveTextPane.h"
 #include "platform/events/events.h"
 #include "platform/inputmethod/inputmethod.h"
 #include "platform/memory/memory.h"
@@ -28,6 +29,12 @@ TEST_F(TextPanesTest, EveryTextChangeMakesTheDocumentDirty)
     const Case cases[] = {
         { "typing", [&](CSteText* p) { key(p, 'x'); }, true },
         { "backspace", [&](CSteText* p) { key(p, 8); }, true },
+        { "typing over a selection",
+            [&](CSteText* p) {
+                p->SetSelection(0, 1, false);
+                key(p, 'a');
+            },
+            true },
         { "an arrow", [&](CSteText* p) { key(p, 28, kLeftArrowKeyCode); }, false },
         { "selecting", [](CSteText* p) { p->SetSelection(0, 2, false); }, false },
         { "setting the text", [](CSteText* p) { p->SetTextBytes("new", 3, false); }, true },
@@ -46,6 +53,13 @@ TEST_F(TextPanesTest, EveryTextChangeMakesTheDocumentDirty)
             },
             true },
         { "confirming", [](CSteText* p) { SteUpdateInputArea("ok", 2, {}, nullptr, p->GetEngine()); }, true },
+        { "going inactive while composing",
+            [](CSteText* p) {
+                SteUpdateInputArea("ka", 0, { { 0, 2, kRawText } }, nullptr, p->GetEngine());
+                p->GetWindow()->GetSupervisor()->SetDirty(false);
+                p->MakeInactive();
+            },
+            true },
         { "cutting",
             [](CSteText* p) {
                 p->SetSelection(0, 2, false);
@@ -64,6 +78,7 @@ TEST_F(TextPanesTest, EveryTextChangeMakesTheDocumentDirty)
         pane->SetTextBytes("abc", 3, false);
         pane->SetSelection(3, 3, false);
         pane->MakeActive();
+        EXPECT_EQ(gActiveTextPane, pane);
         director->SetDirty(false);
         Listener listener;
         listener.DependUpon(pane);
@@ -71,6 +86,7 @@ TEST_F(TextPanesTest, EveryTextChangeMakesTheDocumentDirty)
         EXPECT_EQ(director->IsDirty(), c.changes) << c.name;
         EXPECT_EQ(listener.changes > 0, c.changes) << c.name;
         pane->MakeInactive();
+        EXPECT_EQ(gActiveTextPane, nullptr);
     }
 }
 
