@@ -196,6 +196,11 @@ TEST_F(StyledFileTest, AppendsThatWouldDamageTheFileAreRefusedWithTheFileAsItWas
                 s.flavors[FourCC("WEcf")] = Runs({ { 0, 5 } });
             },
             kDamagedStyleDataErr },
+        { "run start past what an offset holds", First(),
+            [](Source& s) {
+                s.flavors[FourCC("WEcf")] = Runs({ { INT32_MAX, 0 } });
+            },
+            kDamagedStyleDataErr },
         { "run table cut", First(),
             [](Source& s) {
                 s.flavors[FourCC("WEpf")] = { 0, 0, 0 };

@@ -19,7 +19,8 @@ void Split(const uint8_t* data, size_t size, StyleFlavors& existing, StyleFlavor
     qb::ByteReader r(data, size);
     while (r.remaining() >= 3) {
         const uint8_t which = r.u8();
-        const size_t length = std::min<size_t>(r.u16(), r.remaining());
+        const size_t wanted = r.u16();
+        const size_t length = std::min(wanted, r.remaining());
         const uint8_t* bytes = r.view(length);
         StyleFlavors& into = (which & 0x80) ? incoming : existing;
         into[kStyleResourceTypes[(which & 0x7F) % 7]].assign(bytes, bytes + length);
@@ -68,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 || size_t(p.keptPrefix) != p.oldBytes.size())
                 std::abort();
             const size_t from = p.type == FourCC("styl") ? 2 : 0; // 'styl' rewrites its count
-            if (std::memcmp(p.bytes.data() + from, p.oldBytes.data() + from, size_t(p.keptPrefix) - from)
-                != 0)
+            if (size_t(p.keptPrefix) > from
+                && std::memcmp(p.bytes.data() + from, p.oldBytes.data() + from, size_t(p.keptPrefix) - from)
+                    != 0)
                 std::abort();
         }
         if (p.type == FourCC("styl")) {
