@@ -5,6 +5,7 @@
 
 #include "database/Entry.h"
 #include "database/FlavoredData.h"
+#include "platform/base/intlimits.h"
 
 enum : uint16_t {
     kPageSelected = 0x0001,
@@ -22,7 +23,7 @@ struct PageViewState {
     int32_t bodySelStart = 0;
     int32_t bodySelEnd = 0;
     int32_t titleSelStart = 0;
-    int32_t titleSelEnd = 32767;
+    int32_t titleSelEnd = kMaxSInt16;
     uint8_t titleActive = 1;
     uint8_t caretShown = 1;
 };

@@ -6,6 +6,7 @@
 #include "platform/resources/resources.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -52,6 +53,28 @@ void PutU32(uint8_t* p, uint32_t v)
 {
     PutU16(p, uint16_t(v >> 16));
     PutU16(p + 2, uint16_t(v));
+}
+
+// The settings groups, each field named once: the group copies and Equals go through them.
+constexpr auto kTextSettings = std::make_tuple(&PageLayout::textFont, &PageLayout::textSize,
+    &PageLayout::textFace, &PageLayout::browserFont, &PageLayout::browserSize, &PageLayout::browserFace,
+    &PageLayout::headFormat, &PageLayout::bodyFormat);
+constexpr auto kPageSettings = std::make_tuple(&PageLayout::leftMargin, &PageLayout::rightMargin,
+    &PageLayout::topMargin, &PageLayout::bottomMargin, &PageLayout::marginsFlag);
+constexpr auto kMarginSettings = std::make_tuple(&PageLayout::printTitle, &PageLayout::titleInHeader,
+    &PageLayout::headerFont, &PageLayout::headerSize, &PageLayout::headerFace, &PageLayout::printPageNumbers,
+    &PageLayout::pageNumbersInFooter, &PageLayout::pageNumberFont, &PageLayout::pageNumberSize,
+    &PageLayout::pageNumberFace);
+constexpr auto kTailSettings = std::make_tuple(&PageLayout::printScope, &PageLayout::printSelectionOnly);
+
+template <typename Fields> void CopyFields(PageLayout& to, const PageLayout& from, const Fields& fields)
+{
+    std::apply([&](auto... field) { ((to.*field = from.*field), ...); }, fields);
+}
+
+template <typename Fields> bool SameFields(const PageLayout& a, const PageLayout& b, const Fields& fields)
+{
+    return std::apply([&](auto... field) { return ((a.*field == b.*field) && ...); }, fields);
 }
 
 } // namespace
@@ -152,46 +175,13 @@ Handle PageLayout::Serialize(const FormatLists& lists) const
     return h;
 }
 
-void PageLayout::CopyTextSettings(const PageLayout& o)
-{
-    textFont = o.textFont;
-    textSize = o.textSize;
-    textFace = o.textFace;
-    browserFont = o.browserFont;
-    browserSize = o.browserSize;
-    browserFace = o.browserFace;
-    headFormat = o.headFormat;
-    bodyFormat = o.bodyFormat;
-}
+void PageLayout::CopyTextSettings(const PageLayout& o) { CopyFields(*this, o, kTextSettings); }
 
-void PageLayout::CopyPageSettings(const PageLayout& o)
-{
-    leftMargin = o.leftMargin;
-    rightMargin = o.rightMargin;
-    topMargin = o.topMargin;
-    bottomMargin = o.bottomMargin;
-    marginsFlag = o.marginsFlag;
-}
+void PageLayout::CopyPageSettings(const PageLayout& o) { CopyFields(*this, o, kPageSettings); }
 
-void PageLayout::CopyMarginSettings(const PageLayout& o)
-{
-    printTitle = o.printTitle;
-    titleInHeader = o.titleInHeader;
-    headerFont = o.headerFont;
-    headerSize = o.headerSize;
-    headerFace = o.headerFace;
-    printPageNumbers = o.printPageNumbers;
-    pageNumbersInFooter = o.pageNumbersInFooter;
-    pageNumberFont = o.pageNumberFont;
-    pageNumberSize = o.pageNumberSize;
-    pageNumberFace = o.pageNumberFace;
-}
+void PageLayout::CopyMarginSettings(const PageLayout& o) { CopyFields(*this, o, kMarginSettings); }
 
-void PageLayout::CopyTailSettings(const PageLayout& o)
-{
-    printScope = o.printScope;
-    printSelectionOnly = o.printSelectionOnly;
-}
+void PageLayout::CopyTailSettings(const PageLayout& o) { CopyFields(*this, o, kTailSettings); }
 
 void PageLayout::CopyValues(const PageLayout& o)
 {
@@ -203,15 +193,6 @@ void PageLayout::CopyValues(const PageLayout& o)
 
 bool PageLayout::Equals(const PageLayout& o) const
 {
-    const PageLayout& a = *this;
-    return a.textFont == o.textFont && a.textSize == o.textSize && a.textFace == o.textFace
-        && a.browserFont == o.browserFont && a.browserSize == o.browserSize && a.browserFace == o.browserFace
-        && a.headFormat == o.headFormat && a.bodyFormat == o.bodyFormat && a.leftMargin == o.leftMargin
-        && a.rightMargin == o.rightMargin && a.topMargin == o.topMargin && a.bottomMargin == o.bottomMargin
-        && a.marginsFlag == o.marginsFlag && a.printTitle == o.printTitle
-        && a.titleInHeader == o.titleInHeader && a.headerFont == o.headerFont && a.headerSize == o.headerSize
-        && a.headerFace == o.headerFace && a.printPageNumbers == o.printPageNumbers
-        && a.pageNumbersInFooter == o.pageNumbersInFooter && a.pageNumberFont == o.pageNumberFont
-        && a.pageNumberSize == o.pageNumberSize && a.pageNumberFace == o.pageNumberFace
-        && a.printScope == o.printScope && a.printSelectionOnly == o.printSelectionOnly;
+    return SameFields(*this, o, kTextSettings) && SameFields(*this, o, kPageSettings)
+        && SameFields(*this, o, kMarginSettings) && SameFields(*this, o, kTailSettings);
 }

@@ -12,6 +12,7 @@
 #include "framework/ViewLink.h"
 #include "platform/appleevents/aeevents.h"
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/process/gestalt.h"
@@ -302,7 +303,7 @@ bool CApplication::InteractWithUser(bool mustInteract)
 {
     if (!gCurrentAppleEvent)
         return true;
-    OSErr err = gCurrentAppleEvent->InteractWithUser(2147483647);
+    OSErr err = gCurrentAppleEvent->InteractWithUser(kMaxSInt32);
     if (err != noErr) {
         if (mustInteract)
             RaiseError(err);

@@ -2,6 +2,7 @@
 // types (clamped). Header-only and free of framework dependencies, so the text engine can use it.
 #pragma once
 
+#include "platform/base/intlimits.h"
 #include "platform/base/types.h"
 
 #include <algorithm>
@@ -19,17 +20,12 @@ struct Rect32 {
     int32_t right = 0;
 };
 
-namespace longqd_detail {
-inline int16_t Clamp16(int32_t x) { return int16_t(std::clamp<int32_t>(x, -32768, 32767)); }
-inline bool Fits16(int32_t x) { return x >= -32768 && x <= 32767; }
-} // namespace longqd_detail
-
 inline void PointToPoint32(Point p, Point32* out) { *out = { p.v, p.h }; }
 
 inline void Point32ToPoint(const Point32* p, Point* out)
 {
-    out->v = longqd_detail::Clamp16(p->v);
-    out->h = longqd_detail::Clamp16(p->h);
+    out->v = Clamp16(p->v);
+    out->h = Clamp16(p->h);
 }
 
 inline void SetPoint32(Point32* p, int32_t h, int32_t v) { *p = { v, h }; }
@@ -48,19 +44,16 @@ inline void SubPoint32(const Point32* src, Point32* dst)
 
 inline bool EqualPoint32(const Point32* a, const Point32* b) { return a->v == b->v && a->h == b->h; }
 
-inline bool Point32FitsQD(const Point32* p)
-{
-    return longqd_detail::Fits16(p->v) && longqd_detail::Fits16(p->h);
-}
+inline bool Point32FitsQD(const Point32* p) { return Fits16(p->v) && Fits16(p->h); }
 
 inline void RectToRect32(const Rect* r, Rect32* out) { *out = { r->top, r->left, r->bottom, r->right }; }
 
 inline void Rect32ToRect(const Rect32* r, Rect* out)
 {
-    out->top = longqd_detail::Clamp16(r->top);
-    out->left = longqd_detail::Clamp16(r->left);
-    out->bottom = longqd_detail::Clamp16(r->bottom);
-    out->right = longqd_detail::Clamp16(r->right);
+    out->top = Clamp16(r->top);
+    out->left = Clamp16(r->left);
+    out->bottom = Clamp16(r->bottom);
+    out->right = Clamp16(r->right);
 }
 
 inline void SetRect32(Rect32* r, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -118,8 +111,7 @@ inline bool EqualRect32(const Rect32* a, const Rect32* b)
 
 inline bool Rect32FitsQD(const Rect32* r)
 {
-    return longqd_detail::Fits16(r->top) && longqd_detail::Fits16(r->left) && longqd_detail::Fits16(r->bottom)
-        && longqd_detail::Fits16(r->right);
+    return Fits16(r->top) && Fits16(r->left) && Fits16(r->bottom) && Fits16(r->right);
 }
 
 // Right and bottom themselves are allowed.

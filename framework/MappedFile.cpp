@@ -2,6 +2,7 @@
 
 #include "framework/Exceptions.h"
 #include "platform/base/errors.h"
+#include "platform/base/intlimits.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,7 +20,7 @@ MappedFile::MappedFile(const char* posixPath)
         RaiseError(statusErr);
     }
     // Empty files, and files too long for a 32-bit length, are not mapped.
-    if (st.st_size <= 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > 0x7FFFFFFFu) {
+    if (st.st_size <= 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > uint64_t(kMaxSInt32)) {
         ::close(fd);
         RaiseError(openErr);
     }

@@ -5,6 +5,7 @@
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "framework/ViewLink.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/carbon_events.h"
 #include "platform/menus/menus.h"
 #include "platform/process/processes.h"
@@ -251,7 +252,8 @@ void CSwitchboard::RunEventStep()
     if (Views().prepareForEvent)
         Views().prepareForEvent(mouse, itsMouseRgn);
     else
-        SetRectRgn(itsMouseRgn, -32767, -32767, 32767, 32767); // no cursor regions: never "moved"
+        SetRectRgn(itsMouseRgn, -kMaxSInt16, -kMaxSInt16, kMaxSInt16,
+            kMaxSInt16); // no cursor regions: never "moved"
     EventRecord event;
     bool got = WaitForEvent(&event);
     bool taken = got && gHooks.mediaPanesWant && gHooks.mediaPanesWant(&event);

@@ -1,6 +1,7 @@
 #include "framework/UnicodeString.h"
 
 #include "framework/Exceptions.h"
+#include "platform/base/intlimits.h"
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -52,7 +53,7 @@ std::string RomanOf(const UniChar* chars, long count)
 
 short RomanWidth(const std::string& roman)
 {
-    return TextWidth(roman.data(), 0, short(std::min<size_t>(roman.size(), 32767)));
+    return TextWidth(roman.data(), 0, short(std::min<size_t>(roman.size(), kMaxSInt16)));
 }
 
 } // namespace
@@ -242,7 +243,7 @@ void CString::DrawInBox()
     SectRgn(clip, saved, clip);
     SetClip(clip);
     MoveTo(pen.h, pen.v);
-    DrawText(roman.data(), 0, short(std::min<size_t>(roman.size(), 32767)));
+    DrawText(roman.data(), 0, short(std::min<size_t>(roman.size(), kMaxSInt16)));
     SetClip(saved);
     DisposeRgn(clip);
     DisposeRgn(saved);

@@ -74,11 +74,14 @@ STR# 129 purgeable {
 STR# 604 purgeable {
     [6] "An internal check failed: ^0";
     [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
+    [22] "Font sizes run from ^1 to ^2 points.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
 }
 
 STR# 605 purgeable {
-    [3] "Abandon";
+    "OK";
+    "Cancel";
+    "Abandon";
     [4] "Continue";
     [5] "Quit";
     [17] "Export All";

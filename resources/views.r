@@ -14,6 +14,7 @@ MENU 10 { title "Font"; }
 
 // The font command's item: its text without a font menu (18) and with one (19).
 STR# 600 {
+    [15] "Choose a colour:";
     [18] "Font…";
     [19] "Font";
 }
@@ -27,6 +28,27 @@ DITL 129 purgeable {
 STR# 133 {
     "Please fill in this field.";
     "This field holds at most ^1 characters.";
+    "Please enter a number in “^1”.";
+    "“^1” takes a whole number from ^2 to ^3.";
+}
+
+// ---- The dialog library's ask dialogs -------------------------------------------------------
+// Item 4 is the field asked for; the buttons carry the OK (100) and Cancel (101) commands.
+
+DLOG 610 purgeable { rect (0, 0, 110, 260); proc 5; items 610; title "Font Size"; }
+DITL 610 purgeable {
+    button (76, 176, 96, 244) "OK#100";
+    button (76, 92, 96, 160) "Cancel#101";
+    text (18, 16, 34, 100) disabled "Font size:";
+    edit (18, 108, 34, 160) "";
+}
+
+DLOG 611 purgeable { rect (0, 0, 110, 340); proc 5; items 611; title "Font"; }
+DITL 611 purgeable {
+    button (76, 256, 96, 324) "OK#100";
+    button (76, 172, 96, 240) "Cancel#101";
+    text (20, 16, 36, 70) disabled "Font:";
+    text (16, 76, 36, 324) disabled "@Popup";
 }
 
 // The clipboard window: hidden until the Show Clipboard command (22); closing it only hides it.

@@ -4,6 +4,7 @@
 #include "rtf/rtf_guards.h"
 #include "rtf/rtf_units.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/full_names.h"
 #include "platform/images/graphics.h"
@@ -544,7 +545,7 @@ void RTFReader::ReadControlWord(RTFInputStream& in)
     while (!ended && IsDigit(c)) {
         hasParam = true;
         // Clamped so that long digit strings stay within the 32-bit range.
-        param = std::min<SInt64>(param * 10 + (c - '0'), 0x7FFFFFFF);
+        param = std::min<SInt64>(param * 10 + (c - '0'), kMaxSInt32);
         if (in.AtEnd()) {
             ended = true;
             break;
@@ -752,7 +753,8 @@ void RTFReader::EndDestination()
 
 void RTFReader::InsertPicture(Handle picture, SInt32 height, SInt32 width, const std::string* name)
 {
-    Point size { SInt16(std::clamp<SInt32>(height, 0, 32767)), SInt16(std::clamp<SInt32>(width, 0, 32767)) };
+    Point size { SInt16(std::clamp<SInt32>(height, 0, kMaxSInt16)),
+        SInt16(std::clamp<SInt32>(width, 0, kMaxSInt16)) };
     OSErr err = SteInsertObject(FourCC("PICT"), picture, size, inst_);
     if (err != noErr) {
         DisposeHandle(picture);
@@ -1147,7 +1149,7 @@ void RTFReader::DoProperty(int action, SInt32 param)
             p.leading = TwipsToFixed(param);
         } else if (param < 0) {
             p.leadingMode = FourCC("abso");
-            p.leading = TwipsToFixed(-std::max<SInt32>(param, -0x7FFFFFFF));
+            p.leading = TwipsToFixed(-std::max<SInt32>(param, -kMaxSInt32));
         }
         break;
     case 37:

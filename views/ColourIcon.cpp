@@ -56,7 +56,7 @@ void CopyIconPixels(CIconHandle icon, const Rect& dst, short mode, RgnHandle reg
     PixMap pm {};
     int32_t stride = pixels.width * 4;
     pm.baseAddr = reinterpret_cast<Ptr>(pixels.argb.data());
-    pm.rowBytes = int16_t(0x8000 | std::min<int32_t>(stride, 0x3FFF));
+    pm.rowBytes = PixMapRowBytesField(stride);
     pm.longRowBytes = stride > 0x3FFF ? stride : 0;
     pm.bounds = Rect { 0, 0, short(pixels.height), short(pixels.width) };
     pm.pixelType = RGBDirect;

@@ -3,14 +3,13 @@
 #include "views/Control.h"
 
 #include "framework/Exceptions.h"
+#include "platform/base/intlimits.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
 #include "views/Environs.h"
 #include "views/Window.h"
 
 namespace {
-
-inline int16_t Clamp16(int32_t x) { return int16_t(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 
 bool PenHidden() { return qd.thePort && GetPortPenVisibility(qd.thePort) < 0; }
 

@@ -45,7 +45,7 @@ void CDialogText::InitDialogText(CView* enclosure, CBureaucrat* supervisor, shor
     CMLText::Init(
         enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing, wrap, styled, drawInactive);
     required = false;
-    maxLength = 2147483647;
+    maxLength = kMaxSInt32;
     checkOnExit = true;
     SetTextFlag(kTextStylable, false);
     AddFocusBorder();

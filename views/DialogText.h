@@ -4,6 +4,7 @@
 // key edits the text and announces the edit ("DIA0" with the field's view ID).
 #pragma once
 
+#include "platform/base/intlimits.h"
 #include "views/MLText.h"
 
 constexpr long kDialogTextEdited = 0x44494130; // 'DIA0'
@@ -47,5 +48,5 @@ public:
 protected:
     bool required = false;
     bool checkOnExit = true;
-    long maxLength = 2147483647;
+    long maxLength = kMaxSInt32;
 };

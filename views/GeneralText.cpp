@@ -53,7 +53,7 @@ void CGeneralText::Init(CView* enclosure, CBureaucrat* supervisor, short width, 
 
 void CGeneralText::InitTextFields()
 {
-    markedFont = -32768;
+    markedFont = kMinSInt16;
     markedFontCommand = 0;
     itsLastTask = nullptr;
     textFlags = kTextEditable | kTextStylable | kTextUniformLines;
@@ -369,7 +369,7 @@ void CGeneralText::SetUpPageStrips(PageStrips& strips, short pageWidth, short pa
         // Whole lines per page; a text whose lines have no height keeps the page height.
         long lineHeight = GetLineHeight(0);
         long perPage = lineHeight > 0 ? std::max<long>(1, pageHeight / lineHeight) * lineHeight : pageHeight;
-        long total = GetLinesHeight(0, 2147483647);
+        long total = GetLinesHeight(0, kMaxSInt32);
         for (long bottom = perPage; bottom - perPage < total; bottom += perPage)
             strips.vBreaks.push_back(int32_t(bottom));
         return;

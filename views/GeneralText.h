@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/Application.h"
+#include "platform/base/intlimits.h"
 #include "platform/quickdraw/qdtypes.h"
 #include "views/FontMenu.h"
 #include "views/Panorama.h"
@@ -162,7 +163,7 @@ protected:
     }
 
     short wrapWidth = 0;
-    short markedFont = -32768;
+    short markedFont = kMinSInt16;
     long markedFontCommand = 0;
     short markedSize = 0;
     long markedSizeCommand = 0;

@@ -4,6 +4,7 @@
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/PtrArray.h"
+#include "platform/base/intlimits.h"
 #include "platform/quickdraw/quickdraw.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 // Widths are rounded up to a multiple of 16 pixels so that nearby sizes share an offscreen;
 // the rounding is done on full integers and capped at the largest width a rectangle holds.
 constexpr int32_t kWidthStep = 16;
-constexpr int32_t kMaxWidth = 0x7FFF;
+constexpr int32_t kMaxWidth = kMaxSInt16;
 
 CList<COffScr>& Cache()
 {

@@ -3,6 +3,7 @@
 
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "platform/base/intlimits.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
 #include "views/Desktop.h"
@@ -11,8 +12,6 @@
 #include "views/Window.h"
 
 namespace {
-
-inline int16_t Clamp16(int64_t x) { return int16_t(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 
 Rect ClampRect(int64_t top, int64_t left, int64_t bottom, int64_t right)
 {
@@ -127,9 +126,8 @@ bool CPane::IsReallyVisible()
 {
     if (!visible)
         return false;
-    auto fits = [](int64_t x) { return x >= -32768 && x <= 32767; };
-    if (!fits(int64_t(frame.top) - vOrigin) || !fits(int64_t(frame.bottom) - vOrigin)
-        || !fits(int64_t(frame.left) - hOrigin) || !fits(int64_t(frame.right) - hOrigin))
+    if (!Fits16(int64_t(frame.top) - vOrigin) || !Fits16(int64_t(frame.bottom) - vOrigin)
+        || !Fits16(int64_t(frame.left) - hOrigin) || !Fits16(int64_t(frame.right) - hOrigin))
         return false;
     return itsEnclosure && itsEnclosure->IsReallyVisible();
 }
@@ -203,8 +201,7 @@ void CPane::PlaceAt(int32_t h, int32_t v, bool redraw)
 
 void CPane::MoveInEnclosure(int32_t h, int32_t v, bool redraw)
 {
-    auto fits = [](int32_t x) { return x >= -32768 && x <= 32767; };
-    if (fits(h) && fits(v))
+    if (Fits16(h) && Fits16(v))
         PlaceInEnclosure(short(h), short(v), redraw);
     else
         PlaceAt(h, v, redraw); // beyond the 16-bit arguments (panoramas far scrolled)

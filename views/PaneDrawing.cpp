@@ -5,6 +5,7 @@
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/Task.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/events.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
@@ -18,8 +19,6 @@ Rect gPrintClipRect { 0, 0, 0, 0 };
 namespace {
 
 WindowRef MacWindowOf(GrafPtr port) { return port ? GetWindowFromPort(port) : nullptr; }
-
-inline int16_t Clamp16(int32_t x) { return int16_t(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 
 Rect OffsetClamped(const Rect& r, short dh, short dv)
 {

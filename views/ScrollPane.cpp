@@ -3,6 +3,7 @@
 #include "views/ScrollPane.h"
 
 #include "framework/Exceptions.h"
+#include "platform/base/intlimits.h"
 #include "platform/controls/controls.h"
 #include "platform/events/events.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The interior loses this much beside a visible bar (a bar overlaps the one-pixel edge).
 constexpr short kBarInset = kScrollBarThickness - 1;
-constexpr int32_t kLargestBarValue = 32767;
+constexpr int32_t kLargestBarValue = kMaxSInt16;
 
 // The divisor that brings an extent into a bar's 16-bit values; it stays a positive 16-bit
 // value for any extent.

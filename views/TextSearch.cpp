@@ -1,5 +1,6 @@
 #include "views/TextSearch.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/fonts/script.h"
 #include "platform/text/case.h"
 #include "platform/text/charclass.h"
@@ -19,8 +20,8 @@ bool IsWordChar(const char* text, long length, long at)
 {
     if (at < 0 || at >= length)
         return false;
-    short type = CharacterType(const_cast<char*>(text), short(at < 32767 ? at : 0), smCurrentScript);
-    if (at >= 32767) {
+    short type = CharacterType(const_cast<char*>(text), short(at < kMaxSInt16 ? at : 0), smCurrentScript);
+    if (at >= kMaxSInt16) {
         // The Script Manager takes 16-bit offsets: look at the character on its own.
         char one = text[at];
         type = CharacterType(&one, 0, smCurrentScript);

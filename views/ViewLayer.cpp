@@ -4,12 +4,14 @@
 #include "framework/Exceptions.h"
 #include "framework/Switchboard.h"
 #include "framework/ViewLink.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/event_hooks.h"
 #include "platform/process/processes.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
 #include "views/Clipboard.h"
 #include "views/Desktop.h"
+#include "views/DialogLibrary.h"
 #include "views/Pane.h"
 #include "views/Window.h"
 
@@ -22,7 +24,7 @@ CWindow* TopWindow() { return gDesktop ? gDesktop->GetTopWindow() : nullptr; }
 void PrepareForEvent(Point mouse, RgnHandle region)
 {
     if (!gDesktop) {
-        SetRectRgn(region, -32767, -32767, 32767, 32767);
+        SetRectRgn(region, -kMaxSInt16, -kMaxSInt16, kMaxSInt16, kMaxSInt16);
         return;
     }
     gDesktop->SetPreparedView();
@@ -224,6 +226,12 @@ void InstallViewLayer()
     v.update = Update;
     v.activate = Activate;
     v.deactivate = Deactivate;
+    v.classicAlert = ClassicAlert;
+    v.standardAlert = [](short kind, short message, short explanation, short defaultTitle, short cancelTitle,
+                          short otherTitle, short defaultButton, short cancelButton) {
+        return StandardAlert(kind, nullptr, message, explanation, defaultTitle, cancelTitle, otherTitle,
+            defaultButton, cancelButton);
+    };
     SetViewServices(v);
     InstallDocumentServices();
 

@@ -396,7 +396,7 @@ void CWindow::FrameToGlobalRect(const Rect32& frame, Rect& global)
     Rect32ToRect(&frame, &global);
     Rect content;
     GetContentRectGlobal(content);
-    auto add = [](short a, short b) { return short(std::clamp(int(a) + int(b), -32768, 32767)); };
+    auto add = [](short a, short b) { return Clamp16(int(a) + int(b)); };
     global = Rect { add(global.top, content.top), add(global.left, content.left),
         add(global.bottom, content.top), add(global.right, content.left) };
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "framework/AppleEventObject.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/carbon_events.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
@@ -17,7 +18,7 @@ class CAppleEvent;
 
 constexpr short kFrameworkWindowKind = 1001;
 // No position remembered.
-constexpr Point kNoPosition { 32767, 32767 };
+constexpr Point kNoPosition { kMaxSInt16, kMaxSInt16 };
 
 class CWindow : public CView, public CAppleEventObject, public CGroupButtonEnclosure {
 public:
@@ -156,7 +157,7 @@ protected:
 
     WindowRef macWindow = nullptr;
     short procID = 0;
-    Rect sizeLimits { 100, 100, 32767, 32767 };
+    Rect sizeLimits { 100, 100, kMaxSInt16, kMaxSInt16 };
     bool floating = false;
     bool colourWindow = false;
     bool modal = false;

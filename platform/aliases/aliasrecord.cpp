@@ -3,6 +3,7 @@
 #include "platform/aliases/aliasrecord.h"
 
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 
 #include <glib.h>
 
@@ -269,7 +270,7 @@ OSErr EncodeAlias(const AliasData& d, std::vector<uint8_t>& out)
     w.u16(0); // size, patched below
     w.u16(kOurVersion);
     for (const std::string* s : { &d.absolutePath, &d.relativePath, &d.volumePath, &d.leaf })
-        if (s->size() > 0xFFFF)
+        if (s->size() > kMaxUInt16)
             return paramErr;
     PutText(w, kTagAbsolutePath, d.absolutePath);
     PutText(w, kTagRelativePath, d.relativePath);
@@ -288,7 +289,7 @@ OSErr EncodeAlias(const AliasData& d, std::vector<uint8_t>& out)
     PutTime(w, kTagChangeTime, d.changeTime);
     w.u16(kTagEnd);
     w.u16(0);
-    if (out.size() > 0xFFFF)
+    if (out.size() > kMaxUInt16)
         return paramErr;
     w.patch16(4, uint16_t(out.size()));
     return noErr;

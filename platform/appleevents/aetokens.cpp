@@ -1,6 +1,7 @@
 // The token table: slot numbers with generations, slots reused oldest-freed first.
 #include "platform/appleevents/aetokens.h"
 
+#include "platform/base/intlimits.h"
 #include <deque>
 #include <unordered_map>
 #include <vector>
@@ -11,7 +12,7 @@ namespace qb::ae {
 
 namespace {
 
-constexpr uint32_t kMaxSlots = 0xFFFF; // the low 16 bits of an ID are slot + 1
+constexpr uint32_t kMaxSlots = kMaxUInt16; // the low 16 bits of an ID are slot + 1
 
 struct Slot {
     void* object = nullptr;

@@ -2,6 +2,7 @@
 // (also when the window goes), values, titles, references, visibility, highlighting, bounds,
 // data tags, pop-up menus and the classic messages.
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 #include "platform/controls/controls_internal.h"
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <unordered_set>
 
 namespace qb::controls {
@@ -20,12 +20,6 @@ std::unordered_set<ControlRef>& Live()
 {
     static std::unordered_set<ControlRef> live;
     return live;
-}
-
-SInt16 Clamp16(SInt32 v)
-{
-    return SInt16(
-        std::clamp<SInt32>(v, std::numeric_limits<SInt16>::min(), std::numeric_limits<SInt16>::max()));
 }
 
 ControlRef& Head(WindowRef w) { return *reinterpret_cast<ControlRef*>(&w->controlList); }

@@ -3,6 +3,7 @@
 // pressed part; the action procedure runs on every turn of the loop (about every tick); the
 // thumb follows the pointer; pop-up buttons open their menu.
 #include "platform/backend/headless.h"
+#include "platform/base/intlimits.h"
 #include "platform/controls/controls_internal.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ ControlPartCode TrackPopup(ControlRef c)
     LocalToGlobal(&at);
     SetPort(saved);
     HiliteControl(c, kControlMenuPart);
-    short current = short(std::clamp<SInt32>(s->value, 0, 32767));
+    short current = short(std::clamp<SInt32>(s->value, 0, kMaxSInt16));
     CharParameter mark = 0;
     GetItemMark(s->menu, current, &mark);
     SetItemMark(s->menu, current, checkMark);

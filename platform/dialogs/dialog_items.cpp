@@ -2,6 +2,7 @@
 #include "platform/dialogs/dialog_internal.h"
 
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 #include "platform/fonts/fonts.h"
 #include "platform/icons/icondata.h"
 #include "platform/memory/memory.h"
@@ -244,7 +245,7 @@ void AddItems(DialogRef d, const std::vector<DITLItem>& list)
         if (added.kind() == editText) {
             AttachEditRecord(d, added);
             if (d->editField < 0)
-                SetEditField(d, int(D(d).items.size() - 1), 0, 32767);
+                SetEditField(d, int(D(d).items.size() - 1), 0, kMaxSInt16);
         }
     }
 }
@@ -311,7 +312,7 @@ void TabToNextField(DialogRef d, bool backward)
     for (int step = 1; step <= n; ++step) {
         int i = ((start + (backward ? -step : step)) % n + n) % n;
         if (items[size_t(i)].kind() == editText && !items[size_t(i)].hidden && items[size_t(i)].te) {
-            SetEditField(d, i, 0, 32767);
+            SetEditField(d, i, 0, kMaxSInt16);
             return;
         }
     }
@@ -575,7 +576,7 @@ void SetDialogItemText(Handle item, ConstStr255Param text)
     DialogRef d = OwnerOfText(item, &it);
     if (it && it->te) {
         TESetText(text + 1, text[0], it->te); // the record's text is this handle
-        TESetSelect(0, 32767, it->te);
+        TESetSelect(0, kMaxSInt16, it->te);
     } else {
         SetHandleSize(item, text[0]);
         if (MemError() == noErr && text[0])

@@ -6,6 +6,7 @@
 
 #include "platform/backend/backend.h"
 #include "platform/backend/clock.h"
+#include "platform/base/intlimits.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <map>
 
 namespace qb::drag {
@@ -60,8 +60,7 @@ Point GlobalOf(GtkWidget* widget, gint x, gint y)
     gint ox = 0, oy = 0;
     if (GdkWindow* w = gtk_widget_get_window(widget))
         gdk_window_get_origin(w, &ox, &oy);
-    constexpr int kMin = std::numeric_limits<SInt16>::min(), kMax = std::numeric_limits<SInt16>::max();
-    return Point { SInt16(std::clamp(oy + y, kMin, kMax)), SInt16(std::clamp(ox + x, kMin, kMax)) };
+    return Point { Clamp16(oy + y), Clamp16(ox + x) };
 }
 
 // Copy for a modifier-free drag between our windows and from others (what they suggest), move

@@ -2,6 +2,7 @@
 // state for receivers, and the conversion of flavors for and from other programs.
 #include "platform/drag/drag_internal.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/files/files.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/scrap/flavor_mime.h"
@@ -401,7 +402,7 @@ OSErr CountDragItems(DragRef d, UInt16* n)
     if (!n)
         return paramErr;
     ListIncoming(d);
-    *n = UInt16(std::min<size_t>(d->items.size(), 0xFFFF));
+    *n = UInt16(std::min<size_t>(d->items.size(), kMaxUInt16));
     return noErr;
 }
 
@@ -423,7 +424,7 @@ OSErr CountDragItemFlavors(DragRef d, DragItemRef itemRef, UInt16* n)
     Item* item = nullptr;
     if (OSErr st = LookUpItem(d, n != nullptr, itemRef, true, &item))
         return st;
-    *n = UInt16(std::min<size_t>(item->flavors.size(), 0xFFFF));
+    *n = UInt16(std::min<size_t>(item->flavors.size(), kMaxUInt16));
     return noErr;
 }
 

@@ -1,6 +1,7 @@
 // Catalog information, folder iteration and the parameter-block calls.
 #include "platform/files/catalog.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/files/posix.h"
 
@@ -454,7 +455,7 @@ OSErr PBHGetVInfoSync(HParmBlkPtr pb)
     // Allocation blocks sized so that the counts fit the record's 16-bit fields.
     uint64_t frsize = vfs.f_frsize ? vfs.f_frsize : 512;
     uint64_t total = uint64_t(vfs.f_blocks) * frsize, avail = uint64_t(vfs.f_bavail) * frsize;
-    constexpr uint64_t kMaxBlocks = std::numeric_limits<UInt16>::max();
+    constexpr uint64_t kMaxBlocks = kMaxUInt16;
     uint64_t block = std::max<uint64_t>(frsize, (total / kMaxBlocks + 511) / 512 * 512);
     block = std::min<uint64_t>(block, UINT32_MAX);
     v.ioVAlBlkSiz = UInt32(block);

@@ -3,6 +3,7 @@
 // back as a whole (atomically) on flush and close.
 #include "platform/files/catalog.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/files/posix.h"
 
@@ -25,7 +26,7 @@ namespace {
 const char16_t kResourceForkName[] = u"RESOURCE_FORK";
 constexpr size_t kResourceForkNameLength = 13;
 // An AppleSingle container addresses its entries with 32-bit offsets.
-constexpr uint64_t kMaxBufferedData = 0x7FFFFFFF;
+constexpr uint64_t kMaxBufferedData = kMaxSInt32;
 
 struct OpenFork {
     uint32_t node = 0;

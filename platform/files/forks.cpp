@@ -2,6 +2,7 @@
 #include "platform/files/forks.h"
 
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 #include "platform/files/dates.h"
 #include "platform/files/files.h"
 #include "platform/files/posix.h"
@@ -26,7 +27,7 @@ constexpr size_t kEntrySize = 12;
 constexpr uint32_t kVersion1 = 0x00010000;
 constexpr int64_t kUnixFrom2000 = 946684800;
 // Entries are addressed with 32-bit offsets; keep the whole container below that.
-constexpr uint64_t kMaxContainer = 0xFFFFFFFFull;
+constexpr uint64_t kMaxContainer = kMaxUInt32;
 
 int gFailWrites = 0;
 qb::forks::WriteStepHook gWriteStepHook = nullptr;
@@ -278,7 +279,7 @@ OSErr CheckSize(const Image& image)
     uint64_t total = kHeaderSize + image.entries.size() * kEntrySize;
     for (const Entry& e : image.entries)
         total += e.bytes.size();
-    if (total > kMaxContainer || image.entries.size() > 0xFFFF)
+    if (total > kMaxContainer || image.entries.size() > kMaxUInt16)
         return writErr;
     return noErr;
 }

@@ -2,6 +2,7 @@
 // table file that keeps the numbers given to other families.
 #include "platform/fonts/font_table.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/roman.h"
 #include "platform/text/utf.h"
@@ -263,7 +264,7 @@ void FontTable::Load()
                 continue;
             size_t tab = line.find('\t');
             long number;
-            if (tab == std::string::npos || !ParseNumber(line.substr(0, tab), number) || number > 32767)
+            if (tab == std::string::npos || !ParseNumber(line.substr(0, tab), number) || number > kMaxSInt16)
                 continue;
             std::string name = line.substr(tab + 1);
             std::string roman;
@@ -294,7 +295,7 @@ void FontTable::Load()
             e.renderFamily = AliasFor(utf8);
         entries_.push_back(e);
         byName_[FoldName(roman)] = e.number;
-        nextNumber_ = std::max<SInt16>(nextNumber_, SInt16(std::min<long>(number + 1, 32767)));
+        nextNumber_ = std::max<SInt16>(nextNumber_, SInt16(std::min<long>(number + 1, kMaxSInt16)));
     }
     ++generation_;
 }
@@ -327,7 +328,7 @@ bool FontTable::Save() const
 
 SInt16 FontTable::Assign(const std::string& romanName, const std::string& family)
 {
-    if (nextNumber_ >= 32767)
+    if (nextNumber_ >= kMaxSInt16)
         return 0;
     Entry e;
     e.number = nextNumber_++;

@@ -86,15 +86,6 @@ Cache& TheCache()
     return cache;
 }
 
-// cairo's conversion to its 24.8 fixed point (round to nearest, ties to even).
-int32_t CairoFixed(double d)
-{
-    double shifted = d + 26388279066624.0; // 1.5 * 2^44: the fraction lands in the low 32 bits
-    int64_t bits;
-    std::memcpy(&bits, &shifted, sizeof bits);
-    return int32_t(uint32_t(uint64_t(bits)));
-}
-
 // Renders the glyph alone with its origin on a known pixel and keeps the box of its ink. The
 // surface is grown when the ink reaches its edge (faces made bold or slanted may ink beyond
 // the outline's extents).
@@ -185,6 +176,14 @@ void Render(const Key& key, Entry& e)
 }
 
 } // namespace
+
+int32_t CairoFixed(double d)
+{
+    double shifted = d + 26388279066624.0; // 1.5 * 2^44: the fraction lands in the low 32 bits
+    int64_t bits;
+    std::memcpy(&bits, &shifted, sizeof bits);
+    return int32_t(uint32_t(uint64_t(bits)));
+}
 
 const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double sy)
 {

@@ -33,6 +33,9 @@ struct GlyphInfo {
 // Lookups never drop glyphs: what they return stays valid until the cache is trimmed or cleared.
 const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double sy);
 
+// cairo's conversion of a coordinate to its 24.8 fixed point (round to nearest, ties to even).
+int32_t CairoFixed(double d);
+
 // Changes whenever a glyph is dropped (never 0): what lookups returned while it stays the same
 // is still valid.
 uint64_t GlyphCacheEpoch();

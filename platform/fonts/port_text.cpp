@@ -1,6 +1,7 @@
 // The text calls in the current port: its font, face, size, extras and mode choose the strike,
 // drawing and measuring go through the port's bottleneck procedures, and the standard ones
 // (StdText, StdTxMeas) end in the hooks installed here.
+#include "platform/base/intlimits.h"
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/text_draw.h"
 #include "platform/fonts/text_measure.h"
@@ -38,7 +39,7 @@ void HookDraw(CGrafPtr port, short count, const void* text, Point numer, Point d
         bool visible = port->pnVis >= 0;
         Fixed w = qb::fonts::DrawRun(port, st, port->txMode, port->pnLoc, static_cast<const uint8_t*>(text),
             count, 0, visible, numer, denom);
-        port->pnLoc.h = SInt16(std::clamp<long>(long(port->pnLoc.h) + FixedRound(w), -32768, 32767));
+        port->pnLoc.h = Clamp16(long(port->pnLoc.h) + FixedRound(w));
     } catch (...) {
     }
 }
@@ -53,7 +54,7 @@ short HookMeasure(CGrafPtr port, short count, const void* text, Point* numer, Po
     Fixed w = qb::fonts::MeasureFixed(st, static_cast<const uint8_t*>(text), size_t(count), 0);
     if (numer && denom)
         w = qb::fonts::ScaleH(w, *numer, *denom);
-    return SInt16(std::clamp(FixedRound(w), -32768, 32767));
+    return Clamp16(FixedRound(w));
 }
 
 void EnsureHooks()
@@ -88,7 +89,7 @@ void Draw(const void* text, short count)
     proc(count, text, kOne, kOne);
 }
 
-short ToShort(SInt32 v) { return short(std::clamp<SInt32>(v, 0, 32767)); }
+short ToShort(SInt32 v) { return short(std::clamp<SInt32>(v, 0, kMaxSInt16)); }
 
 } // namespace
 
@@ -193,7 +194,7 @@ SInt16 CharToPixel(const void* textBuf, SInt32 textLength, Fixed slop, SInt32 of
 {
     Fixed x = qb::fonts::CharToPixelFixed(
         StyleOf(Current()), static_cast<const uint8_t*>(textBuf), textLength, slop, offset);
-    return SInt16(std::clamp(FixedRound(qb::fonts::ScaleH(x, numer, denom)), -32768, 32767));
+    return Clamp16(FixedRound(qb::fonts::ScaleH(x, numer, denom)));
 }
 
 StyledLineBreakCode StyledLineBreak(const void* textPtr, SInt32 textLen, SInt32 textStart, SInt32 textEnd,

@@ -3,9 +3,13 @@
 // render them there (runs with glyphs too large for images, or with glyphs no font has, are
 // rendered by cairo itself); the synthesised faces (outline, shadow, underline) are applied to
 // the mask, and the drawing layer applies the port's text mode through it within clip and
-// visible region.
+// visible region. In the common case (srcOr, srcBic, transparent or srcCopy into 32-bit pixels
+// within a rectangular clip, no outline or shadow) no mask of the run is made: each glyph's
+// image is blended straight into the pixels, and only glyphs that share pixel columns are
+// composed together first, so the pixels are the same.
 #include "platform/fonts/text_draw.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/fonts/glyph_cache.h"
 #include "platform/fonts/pango_env.h"
 #include "platform/fonts/text_measure.h"
@@ -25,11 +29,6 @@
 namespace qb::fonts {
 namespace {
 
-struct Placed {
-    const GlyphImage* image;
-    int x, y; // the image's top left in the mask
-};
-
 // A box of mask pixels, inclusive; empty while x1 < x0.
 struct InkBox {
     int x0, x1, y0, y1;
@@ -44,6 +43,18 @@ struct InkBox {
         b.y1 = std::min(b.y1, h - 1);
         if (b.Empty())
             return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
+    // Adds a box already within the mask and not empty.
+    void Join(const InkBox& b)
+    {
         if (Empty()) {
             *this = b;
             return;
@@ -82,6 +93,13 @@ struct InkBox {
     }
 };
 
+struct Placed {
+    const GlyphImage* image;
+    int x, y; // the image's top left in the mask
+    int right = 0; // the image's right column in the mask
+    InkBox box { 0, -1, 0, -1 }; // the image cut to the mask
+};
+
 // Reused between runs so drawing allocates nothing once warm.
 struct Scratch {
     // A glyph string's glyphs among those placed, and how cairo combines them.
@@ -91,6 +109,13 @@ struct Scratch {
         InkBox box;
     };
     std::vector<Group> groups;
+    // Glyphs placed one after another whose images share pixel columns.
+    struct Cluster {
+        size_t begin, end;
+        int x0; // the first glyph's left edge (not cut to the mask)
+        InkBox box; // cut to the mask
+    };
+    std::vector<Cluster> clusters;
     // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
     struct Seen {
         uint64_t run = 0;
@@ -109,7 +134,7 @@ struct Scratch {
     }
 
     PangoGlyphString* glyphs = pango_glyph_string_new();
-    std::vector<uint8_t> work, mask, group;
+    std::vector<uint8_t> work, mask, group, cluster;
     std::vector<Placed> placed;
     // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
     cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -178,22 +203,6 @@ bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
             return true;
     }
     return false;
-}
-
-// The unscaled glyph of a byte, remembered by the strike until the glyph cache drops a glyph.
-const GlyphInfo& UnscaledGlyph(const Strike& s, uint8_t byte)
-{
-    uint64_t epoch = GlyphCacheEpoch();
-    if (s.cachedEpoch != epoch) {
-        std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
-        s.cachedEpoch = epoch;
-    }
-    const void*& kept = s.cachedGlyphs[byte];
-    if (!kept) {
-        const Strike::Glyph& g = s.glyphs[byte];
-        kept = &LookupGlyph(s.fonts[size_t(g.font)], g.glyph, 1, 1);
-    }
-    return *static_cast<const GlyphInfo*>(kept);
 }
 
 // Calls `group(font, groupX, glyphs, bytes)` for each stretch of consecutive bytes drawn with one
@@ -344,89 +353,139 @@ void Blend(uint8_t* dst, int stride, int w, int h, const Placed& p, bool add)
     }
 }
 
-// The mask composed from cached glyph images, placed and combined exactly as cairo shows the
-// same glyph strings on an A8 surface: the current point goes through cairo's fixed point,
-// each glyph lands on its position rounded to the pixel, glyphs far outside the surface are
-// dropped, the first string is added to the clear mask, and a later one whose glyphs' boxes
-// overlap is added up in a mask of its own before it is laid over what the strings before it
-// drew (the glyphs of any other are laid over one by one).
-// The mask is cleared where the glyphs land and in `clearToo` only; returns the box the
-// glyphs cover.
-InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style,
-    uint8_t* data, int w, int h, int stride, double baseX, double baseY, bool scaled, double sx, double sy,
-    InkBox clearToo)
+// std::floor of a value well within int's range, without a call into the maths library.
+inline int FloorToInt(double v)
+{
+    int t = int(v);
+    return t - (double(t) > v);
+}
+
+// Glyphs placed from cached images exactly where cairo shows the same glyph strings on an A8
+// surface of w x h: the current point goes through cairo's fixed point, each glyph lands on its
+// position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
+// scratch's placed glyphs and groups, and returns the box they cover.
+InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
+    int h, double baseX, double baseY, bool scaled, double sx, double sy)
 {
     Scratch& scratch = TheScratch();
-    cairo_t* cr = scratch.point;
-    cairo_identity_matrix(cr);
-    double originX = baseX, originY = baseY;
-    if (scaled) {
-        cairo_translate(cr, baseX, baseY);
-        cairo_scale(cr, sx, sy);
-        originX = originY = 0;
-    } else {
-        sx = sy = 1;
-    }
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    // Within the run each byte's glyph is looked up once.
-    ++scratch.run;
     std::vector<Placed>& placed = scratch.placed;
     std::vector<Scratch::Group>& groups = scratch.groups;
     placed.clear();
     groups.clear();
     InkBox covered { 0, -1, 0, -1 };
-    ForEachGroup(s, text, count, slop, style,
-        [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t* bytes) {
-            cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+    // A glyph string being placed: its group, and the union of its glyphs' outline boxes.
+    Scratch::Group group {};
+    int32_t ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+    auto begin = [&] {
+        group = Scratch::Group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
+        ux1 = uy1 = INT32_MAX;
+        ux2 = uy2 = INT32_MIN;
+    };
+    // One glyph at device position (dx, dy).
+    auto add = [&](const GlyphInfo& info, double dx, double dy) {
+        double margin = 10 * info.maxScale;
+        if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
+            return;
+        int px = FloorToInt(dx + 0.5), py = FloorToInt(dy + 0.5);
+        // cairo tests overlap with the boxes at the rounded positions.
+        int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+        int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+        if (!group.overlap && x1 != x2 && y1 != y2)
+            group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+        ux1 = std::min(ux1, x1);
+        uy1 = std::min(uy1, y1);
+        ux2 = std::max(ux2, x2);
+        uy2 = std::max(uy2, y2);
+        const GlyphImage& g = info.image;
+        if (!g.width)
+            return;
+        Placed p { &g, px + g.left, py + g.top, px + g.left + g.width - 1 };
+        p.box.Add(InkBox { p.x, p.right, p.y, p.y + g.height - 1 }, w, h);
+        if (p.box.Empty())
+            return;
+        group.box.Join(p.box);
+        placed.push_back(p);
+    };
+    auto end = [&] {
+        group.end = placed.size();
+        if (group.end > group.begin) {
+            groups.push_back(group);
+            covered.Add(group.box, w, h);
+        }
+    };
+
+    if (!scaled) {
+        // An identity transformation: cairo's current point is the start rounded to its fixed
+        // point, and each glyph is at it plus its position in Pango units; no glyph string is
+        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing).
+        uint64_t epoch = GlyphCacheEpoch();
+        if (s.cachedEpoch != epoch) {
+            std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
+            s.cachedEpoch = epoch;
+        }
+        RunAdvances adv(s, style, text, size_t(count), slop);
+        double curY = CairoFixed(baseY) / 256.0;
+        int64_t x = 0;
+        int i = 0;
+        while (i < count) {
+            int font = s.glyphs[text[i]].font;
+            if (font < 0) {
+                x += adv.Next(size_t(i));
+                ++i;
+                continue;
+            }
+            int64_t groupX = x;
+            double curX = CairoFixed(baseX + double(groupX) / 65536.0) / 256.0;
+            begin();
+            for (; i < count && s.glyphs[text[i]].font == font; ++i) {
+                double cx = curX + double(PangoUnits(Fixed(x - groupX))) / PANGO_SCALE;
+                x += adv.Next(size_t(i));
+                const void*& kept = s.cachedGlyphs[text[i]];
+                if (!kept)
+                    kept = &LookupGlyph(s.fonts[size_t(font)], s.glyphs[text[i]].glyph, 1, 1);
+                add(*static_cast<const GlyphInfo*>(kept), cx, curY);
+            }
+            end();
+        }
+        return covered;
+    }
+
+    cairo_t* cr = scratch.point;
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, baseX, baseY);
+    cairo_scale(cr, sx, sy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // Within the run each byte's glyph is looked up once.
+    ++scratch.run;
+    ForEachGroup(
+        s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t*) {
+            cairo_move_to(cr, double(groupX) / 65536.0, 0);
             double curX, curY;
             cairo_get_current_point(cr, &curX, &curY);
-            Scratch::Group group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
-            int32_t ux1 = INT32_MAX, uy1 = INT32_MAX, ux2 = INT32_MIN, uy2 = INT32_MIN;
+            begin();
             int position = 0;
             for (int k = 0; k < gs->num_glyphs; ++k) {
                 const PangoGlyphInfo& gi = gs->glyphs[k];
                 double cx = curX + double(position) / PANGO_SCALE;
                 double cy = curY;
                 position += gi.geometry.width;
-                double dx = cx, dy = cy;
-                if (scaled) {
-                    dx = m.xx * cx + m.xy * cy + m.x0;
-                    dy = m.yx * cx + m.yy * cy + m.y0;
-                }
-                const GlyphInfo& info
-                    = scaled ? scratch.Glyph(s, font, gi.glyph, sx, sy) : UnscaledGlyph(s, bytes[k]);
-                double margin = 10 * info.maxScale;
-                if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
-                    continue;
-                int px = int(std::floor(dx + 0.5)), py = int(std::floor(dy + 0.5));
-                // cairo tests overlap with the boxes at the rounded positions.
-                int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-                int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-                if (!group.overlap && x1 != x2 && y1 != y2)
-                    group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
-                ux1 = std::min(ux1, x1);
-                uy1 = std::min(uy1, y1);
-                ux2 = std::max(ux2, x2);
-                uy2 = std::max(uy2, y2);
-                const GlyphImage& g = info.image;
-                if (!g.width)
-                    continue;
-                Placed p { &g, px + g.left, py + g.top };
-                InkBox inMask { 0, -1, 0, -1 };
-                inMask.Add(InkBox { p.x, p.x + g.width - 1, p.y, p.y + g.height - 1 }, w, h);
-                if (inMask.Empty())
-                    continue;
-                group.box.Add(inMask, w, h);
-                placed.push_back(p);
+                add(scratch.Glyph(s, font, gi.glyph, sx, sy), m.xx * cx + m.xy * cy + m.x0,
+                    m.yx * cx + m.yy * cy + m.y0);
             }
-            group.end = placed.size();
-            if (group.end > group.begin) {
-                groups.push_back(group);
-                covered.Add(group.box, w, h);
-            }
+            end();
         });
+    return covered;
+}
 
+// The mask composed from the placed glyphs exactly as cairo combines them: the first string is
+// added to the clear mask, and a later one whose glyphs' boxes overlap is added up in a mask of
+// its own before it is laid over what the strings before it drew (the glyphs of any other are
+// laid over one by one). The mask is cleared where the glyphs land and in `clearToo` only.
+void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkBox clearToo)
+{
+    Scratch& scratch = TheScratch();
+    const std::vector<Placed>& placed = scratch.placed;
     InkBox clear = covered;
     clear.Add(clearToo, w, h);
     if (!clear.Empty())
@@ -435,7 +494,7 @@ InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed s
                 data + size_t(y) * size_t(stride) + size_t(clear.x0), 0, size_t(clear.x1 - clear.x0 + 1));
 
     bool first = true;
-    for (const Scratch::Group& group : groups) {
+    for (const Scratch::Group& group : scratch.groups) {
         if (first || !group.overlap) {
             // Added to the clear mask (what cairo does to a surface it made and has not drawn
             // on yet), or laid over one by one.
@@ -460,7 +519,89 @@ InkBox ComposeFromCache(const Strike& s, const uint8_t* text, int count, Fixed s
         }
         first = false;
     }
-    return covered;
+}
+
+// Splits the placed glyphs into stretches drawn apart: one after another, each glyph joins the
+// stretch before it when its image starts at or left of the rightmost column drawn so far, so
+// no two stretches share a pixel column. False when a glyph lands left of the stretch it would
+// join (the stretches would not be apart).
+bool ClusterPlaced()
+{
+    Scratch& scratch = TheScratch();
+    const std::vector<Placed>& placed = scratch.placed;
+    std::vector<Scratch::Cluster>& clusters = scratch.clusters;
+    clusters.clear();
+    int rightmost = INT32_MIN;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const Placed& p = placed[i];
+        if (p.x > rightmost) {
+            clusters.push_back(Scratch::Cluster { i, i + 1, p.x, p.box });
+        } else if (p.x >= clusters.back().x0) {
+            clusters.back().end = i + 1;
+            clusters.back().box.Join(p.box);
+        } else {
+            return false;
+        }
+        rightmost = std::max(rightmost, p.right);
+    }
+    return true;
+}
+
+// Draws the stretches straight into the port's pixels, as DrawCoverageMask would draw the mask
+// ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
+// its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
+// own first. The mask would have its top left on local point `at`; drawing keeps
+// within the clip. `drawn` gets the boxes drawn (mask coordinates).
+void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
+{
+    Scratch& scratch = TheScratch();
+    const std::vector<Placed>& placed = scratch.placed;
+    const std::vector<Scratch::Group>& groups = scratch.groups;
+    size_t gi = 0;
+    for (const Scratch::Cluster& c : scratch.clusters) {
+        drawn->Join(c.box);
+        if (c.end == c.begin + 1) {
+            const Placed& p = placed[c.begin];
+            const GlyphImage& g = *p.image;
+            qd::BlendDirectCoverage(dc, g.pixels, g.pitch, g.width, g.height,
+                Point { SInt16(at.v + p.y), SInt16(at.h + p.x) }, true);
+            continue;
+        }
+        // (Laid out as a glyph image: zero around its rows, which are 16-byte aligned.)
+        const InkBox& b = c.box;
+        int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
+        int pitch = 16 + ((bw + 15) & ~15);
+        size_t bytes = 16 + size_t(pitch) * size_t(bh) + 16;
+        scratch.cluster.assign(bytes, 0);
+        uint8_t* local = scratch.cluster.data() + 16;
+        auto shifted = [&](size_t k) {
+            Placed p = placed[k];
+            p.x -= b.x0;
+            p.y -= b.y0;
+            return p;
+        };
+        for (size_t i = c.begin; i < c.end;) {
+            while (groups[gi].end <= i)
+                ++gi;
+            const Scratch::Group& group = groups[gi];
+            size_t stop = std::min(c.end, group.end);
+            bool first = gi == 0;
+            if (first || !group.overlap) {
+                for (size_t k = i; k < stop; ++k)
+                    Blend(local, pitch, bw, bh, shifted(k), first);
+            } else {
+                scratch.group.assign(bytes, 0);
+                uint8_t* apart = scratch.group.data() + 16;
+                for (size_t k = i; k < stop; ++k)
+                    Blend(apart, pitch, bw, bh, shifted(k), true);
+                GlyphImage whole { 0, 0, bw, bh, pitch, apart };
+                Blend(local, pitch, bw, bh, Placed { &whole, 0, 0 }, false);
+            }
+            i = stop;
+        }
+        qd::BlendDirectCoverage(
+            dc, local, pitch, bw, bh, Point { SInt16(at.v + b.y0), SInt16(at.h + b.x0) }, true);
+    }
 }
 
 } // namespace
@@ -475,10 +616,16 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         && (numer.h != denom.h || numer.v != denom.v);
     Fixed width = 0;
     {
-        RunAdvances adv(s, style, text, size_t(count), slop);
         int64_t sum = 0;
-        for (int i = 0; i < count; ++i)
-            sum += adv.Next(size_t(i));
+        if (style.spExtra == 0 && style.chExtra == 0 && slop == 0) {
+            // No extras: the cached advances alone.
+            for (int i = 0; i < count; ++i)
+                sum += s.advance[text[i]];
+        } else {
+            RunAdvances adv(s, style, text, size_t(count), slop);
+            for (int i = 0; i < count; ++i)
+                sum += adv.Next(size_t(i));
+        }
         // At most the coordinate range, so the width rounds without overflow.
         width = Fixed(std::clamp<int64_t>(sum, 0, 0x7FFF0000));
         if (scaled)
@@ -495,11 +642,14 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     if (scaled) {
         sx = double(numer.h) / denom.h;
         sy = double(numer.v) / denom.v;
-        auto up = [](double v) { return int(std::clamp(std::ceil(v), -32768.0, 32767.0)); };
+        auto up
+            = [](double v) { return int(std::clamp(std::ceil(v), double(kMinSInt16), double(kMaxSInt16))); };
         ascent = up(s.ascent * sy);
         descent = up(s.descent * sy);
-        underlinePosition = int(std::lround(std::clamp(s.underlinePosition * sy, -32768.0, 32767.0)));
-        underlineThickness = std::max(1, int(std::lround(std::min(s.underlineThickness * sy, 32767.0))));
+        underlinePosition
+            = int(std::lround(std::clamp(s.underlinePosition * sy, double(kMinSInt16), double(kMaxSInt16))));
+        underlineThickness
+            = std::max(1, int(std::lround(std::min(s.underlineThickness * sy, double(kMaxSInt16)))));
     }
 
     // The mask covers the run's box with room for italic overhang and the synthesised faces,
@@ -532,9 +682,58 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     bool copyMode = mode == srcCopy || mode == notSrcCopy || mode == patCopy || mode == notPatCopy;
     // Where ink may be: within the glyphs placed, or anywhere when cairo composed the mask.
     InkBox inked { 0, w - 1, 0, h - 1 };
-    if (huge || gThroughCairo || HasUnknownGlyph(s, text, count)) {
+    bool composedByCairo = huge || gThroughCairo || HasUnknownGlyph(s, text, count);
+    if (composedByCairo) {
         ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
     } else {
+        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy);
+        // The common modes into 32-bit pixels within a rectangular clip: straight from the
+        // glyphs' images, without the mask.
+        short drawMode = mode >= patCopy && mode <= notPatBic ? short(mode - patCopy) : mode;
+        qd::DirectCoverage dc;
+        if (!(style.face & (outline | shadow))
+            && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
+            && qd::PrepareDirectCoverage(port, drawMode, &dc) && ClusterPlaced()) {
+            Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
+            if (dc.copy) {
+                // The characters' cells: their background, then the glyphs within them.
+                within.left = SInt16(std::max(left, int(pen.h)));
+                within.right = SInt16(std::min(right, pen.h + FixedRound(width)));
+                within.top = SInt16(std::max(top, pen.v - ascent));
+                within.bottom = SInt16(std::min(bottom, pen.v + descent));
+            }
+            // Nothing is drawn outside the mask's area (the copy mode's: the cells).
+            SectRect(&within, &dc.clip, &dc.clip);
+            if (!EmptyRect(&dc.clip)) {
+                if (dc.copy)
+                    qd::FillDirect(dc, dc.clip, dc.background);
+                InkBox drawn { 0, -1, 0, -1 };
+                DrawClusters(dc, Point { SInt16(top), SInt16(left) }, &drawn);
+                if (style.face & underline) {
+                    int uy = int(baseY) + underlinePosition;
+                    InkBox line { 0, -1, 0, -1 };
+                    line.Add(InkBox { int(baseX), int(baseX) + FixedRound(width) - 1, uy,
+                                 uy + underlineThickness - 1 },
+                        w, h);
+                    if (!line.Empty()) {
+                        Rect r { SInt16(top + line.y0), SInt16(left + line.x0), SInt16(top + line.y1 + 1),
+                            SInt16(left + line.x1 + 1) };
+                        qd::FillDirect(dc, r, dc.target);
+                        drawn.Add(line, w, h);
+                    }
+                }
+                Rect damage = within;
+                if (!dc.copy)
+                    damage = drawn.Empty() ? Rect {}
+                                           : Rect { SInt16(top + drawn.y0), SInt16(left + drawn.x0),
+                                                 SInt16(top + drawn.y1 + 1), SInt16(left + drawn.x1 + 1) };
+                SectRect(&damage, &dc.clip, &damage);
+                if (!EmptyRect(&damage))
+                    qd::NoteDamage(port, damage);
+            }
+            TrimGlyphCache();
+            return width;
+        }
         // What is read besides the glyphs: all of it for outline and shadow, the cells for copy.
         InkBox clearToo { 0, -1, 0, -1 };
         if (style.face & (outline | shadow))
@@ -548,8 +747,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                 InkBox { int(baseX), int(baseX) + FixedRound(width) - 1, uy, uy + underlineThickness - 1 }, w,
                 h);
         }
-        inked = ComposeFromCache(
-            s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy, clearToo);
+        ComposePlaced(data, w, h, stride, inked, clearToo);
     }
 
     if (style.face & (outline | shadow)) {
@@ -580,8 +778,12 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         outTop = std::max(top, pen.v - ascent);
         outBottom = std::min(bottom, pen.v + descent);
     } else {
-        // The other modes leave uncovered pixels alone: hand over only the inked box.
-        inked.Tighten(data, stride);
+        // The other modes leave uncovered pixels alone: hand over only the inked box. (Boxes of
+        // cached glyphs are their ink's: only the modes that paint where there is no coverage
+        // need it made tight.)
+        bool paintsUncovered = !(mode == srcOr || mode == srcBic || mode == transparent);
+        if (composedByCairo || paintsUncovered)
+            inked.Tighten(data, stride);
         outLeft = left + inked.x0;
         outRight = left + inked.x1 + 1;
         outTop = top + inked.y0;

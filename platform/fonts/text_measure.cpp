@@ -2,6 +2,7 @@
 // one byte per character, blanks hang at line ends, slop is spread over spaces.
 #include "platform/fonts/text_measure.h"
 
+#include "platform/base/intlimits.h"
 #include <algorithm>
 #include <cstring>
 
@@ -11,8 +12,6 @@ namespace {
 constexpr uint8_t kEllipsis = 0xC9;
 
 bool IsBlank(uint8_t b) { return b <= 0x20; }
-
-SInt16 ClampShort(long v) { return SInt16(std::clamp<long>(v, -32768, 32767)); }
 
 } // namespace
 
@@ -41,7 +40,7 @@ Fixed ScaleH(Fixed w, Point numer, Point denom)
     if (numer.h == denom.h || denom.h == 0)
         return w;
     // Held to the coordinate range, so rounding the result cannot overflow.
-    constexpr int64_t kMost = 0x7FFF0000;
+    constexpr int64_t kMost = IntToFixed(kMaxSInt16);
     return Fixed(std::clamp<int64_t>(int64_t(w) * numer.h / denom.h, -kMost, kMost));
 }
 
@@ -73,7 +72,7 @@ FontInfo GetFontInfo(const TextStyle& style)
     info.ascent = s.ascent;
     info.descent = s.descent;
     info.leading = s.leading;
-    info.widMax = ClampShort(s.widMax + FixedTrunc(style.chExtra + 0xFFFF));
+    info.widMax = Clamp16(s.widMax + FixedTrunc(style.chExtra + 0xFFFF));
     return info;
 }
 
@@ -89,7 +88,7 @@ void MeasureLocs(const TextStyle& style, const uint8_t* text, SInt16 count, SInt
     int64_t x = 0;
     for (SInt16 i = 0; i < count; ++i) {
         x += adv.Next(size_t(i));
-        locs[i + 1] = ClampShort(FixedRound(Fixed(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX))));
+        locs[i + 1] = Clamp16(FixedRound(Fixed(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX))));
     }
 }
 
@@ -134,7 +133,7 @@ SInt16 PixelToChar(const TextStyle& style, const uint8_t* text, SInt32 length, F
         *leadingEdge = leading;
     if (widthRemaining)
         *widthRemaining = remaining;
-    return ClampShort(offset);
+    return Clamp16(offset);
 }
 
 Fixed CharToPixelFixed(const TextStyle& style, const uint8_t* text, SInt32 length, Fixed slop, SInt32 offset)

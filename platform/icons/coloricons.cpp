@@ -66,7 +66,7 @@ CIconHandle NewCIconFromData(const uint8_t* data, size_t size)
         e.rgb.blue = in.u16();
     }
     CIcon& c = **icon;
-    c.iconPMap.rowBytes = int16_t(0x8000 | l.pixRowBytes);
+    c.iconPMap.rowBytes = int16_t(kPixMapFlag | l.pixRowBytes);
     c.iconPMap.bounds = l.pixBounds;
     c.iconPMap.pixelType = 0;
     c.iconPMap.pixelSize = int16_t(l.pixelSize);

@@ -244,7 +244,7 @@ CCrsrHandle GetCCursor(short crsrID)
     std::memcpy(*data, img.pixels.argb.data(), img.pixels.argb.size() * 4);
     PixMap& pm = **map;
     pm.baseAddr = nullptr;
-    pm.rowBytes = int16_t(0x8000 | (img.pixels.width * 4));
+    pm.rowBytes = int16_t(kPixMapFlag | (img.pixels.width * 4));
     pm.bounds = { 0, 0, int16_t(img.pixels.height), int16_t(img.pixels.width) };
     pm.pixelType = RGBDirect;
     pm.pixelSize = 32;

@@ -178,7 +178,7 @@ OSErr PlotPixels(const Rect& r, IconAlignmentType align, IconTransformType trans
     PixMap pm;
     int32_t stride = s.width * 4;
     pm.baseAddr = reinterpret_cast<Ptr>(s.pixels.data());
-    pm.rowBytes = int16_t(0x8000 | std::min<int32_t>(stride, 0x3FFF));
+    pm.rowBytes = PixMapRowBytesField(stride);
     pm.longRowBytes = stride > 0x3FFF ? stride : 0;
     pm.bounds = d;
     pm.pixelType = RGBDirect;

@@ -1,5 +1,6 @@
 #include "platform/images/graphics.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
@@ -333,7 +334,7 @@ OSErr DrawRaster(const Raster& image, const Rect& dst)
         PixMap pm;
         int32_t rb = pw * 4;
         pm.baseAddr = reinterpret_cast<Ptr>(pixels.data());
-        pm.rowBytes = int16_t(0x8000 | std::min<int32_t>(rb, 0x3FFF));
+        pm.rowBytes = PixMapRowBytesField(rb);
         pm.longRowBytes = rb > 0x3FFF ? rb : 0;
         pm.bounds = part;
         pm.pixelType = RGBDirect;
@@ -525,8 +526,8 @@ ComponentResult GraphicsImportGetNaturalBounds(GraphicsImportComponent ci, Rect*
     OSErr err = Decode(ci);
     if (err != noErr)
         return err;
-    *naturalBounds = Rect { 0, 0, int16_t(std::min(ci->raster.height, 0x7FFF)),
-        int16_t(std::min(ci->raster.width, 0x7FFF)) };
+    *naturalBounds = Rect { 0, 0, int16_t(std::min<int>(ci->raster.height, kMaxSInt16)),
+        int16_t(std::min<int>(ci->raster.width, kMaxSInt16)) };
     return noErr;
 }
 

@@ -2,6 +2,7 @@
 // dereferences to its data), then the block's state. Blocks come from malloc and carry a header
 // that points back at their slot, which is how RecoverHandle finds the handle of a data pointer.
 #include "platform/memory/memory.h"
+#include "platform/base/intlimits.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -630,7 +631,7 @@ Size MaxMem(Size* grow)
 {
     if (grow)
         *grow = 0;
-    return Size(std::min<size_t>(gInUse >= gBudget ? 0 : gBudget - gInUse, 0x7FFFFFFF));
+    return Size(std::min<size_t>(gInUse >= gBudget ? 0 : gBudget - gInUse, kMaxSInt32));
 }
 
 long PurgeSpace(long* total, long* contig)
@@ -640,7 +641,7 @@ long PurgeSpace(long* total, long* contig)
         if (s->data && (s->state & kHandlePurgeableMask) && !(s->state & kHandleLockedMask))
             purgeable += Accounted(s);
     size_t free = gInUse >= gBudget ? 0 : gBudget - gInUse;
-    long t = long(std::min<size_t>(free + purgeable, 0x7FFFFFFF));
+    long t = long(std::min<size_t>(free + purgeable, kMaxSInt32));
     if (total)
         *total = t;
     if (contig)
@@ -649,7 +650,7 @@ long PurgeSpace(long* total, long* contig)
 }
 
 long FreeMem() { return MaxBlock(); }
-Size CompactMem(Size) { return Size(std::min<long>(MaxBlock(), 0x7FFFFFFF)); }
+Size CompactMem(Size) { return Size(std::min<long>(MaxBlock(), kMaxSInt32)); }
 void PurgeMem(Size) { gMemErr = noErr; }
 void MoreMasters() { }
 void MoreMasterPointers(UInt32) { }

@@ -2,6 +2,7 @@
 // procedures, mapping the picture's source rectangle onto the destination rectangle.
 #include "platform/pictures/pictinternal.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictfonts.h"
@@ -20,8 +21,6 @@ namespace {
 using pict::PictImage;
 using pict::PictPixPat;
 using pict::RegionShape;
-
-int16_t Clamp16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 Pattern ToPattern(const pict::Pattern8& p)
 {
@@ -320,7 +319,7 @@ public:
     }
     void polygon(pict::Verb v, const pict::PolygonShape& p) override
     {
-        constexpr size_t kMaxPoints = (0x7FFF - 10) / 4;
+        constexpr size_t kMaxPoints = (kMaxSInt16 - 10) / 4;
         size_t n = std::min(p.points.size(), kMaxPoints);
         Size bytes = Size(std::max(sizeof(MacPolygon), offsetof(MacPolygon, polyPoints) + n * sizeof(Point)));
         PolyHandle poly = reinterpret_cast<PolyHandle>(NewHandleClear(bytes));
@@ -378,7 +377,7 @@ public:
         } else {
             int32_t stride = img.width * 4;
             pm.baseAddr = reinterpret_cast<Ptr>(const_cast<uint32_t*>(img.argb.data()));
-            pm.rowBytes = int16_t(0x8000 | std::min<int32_t>(stride, 0x3FFF));
+            pm.rowBytes = PixMapRowBytesField(stride);
             pm.longRowBytes = stride > 0x3FFF ? stride : 0;
             pm.bounds = img.bounds;
             pm.pixelType = RGBDirect;
@@ -475,7 +474,7 @@ private:
                 a /= g;
                 b /= g;
             }
-            while (a > INT16_MAX || b > INT16_MAX) {
+            while (a > kMaxSInt16 || b > kMaxSInt16) {
                 a = std::max<int64_t>(1, a / 2);
                 b = std::max<int64_t>(1, b / 2);
             }
@@ -513,7 +512,7 @@ private:
         std::memcpy(*(*pp)->patData, img.argb.data(), size_t(bytes));
         PixMap& pm = **(*pp)->patMap;
         pm.baseAddr = nullptr;
-        pm.rowBytes = int16_t(0x8000 | (img.width * 4));
+        pm.rowBytes = int16_t(kPixMapFlag | (img.width * 4));
         pm.longRowBytes = 0;
         pm.bounds = { 0, 0, int16_t(img.height), int16_t(img.width) };
         pm.pixelType = RGBDirect;

@@ -1,16 +1,14 @@
 #include "platform/pictures/pictreader.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/pictures/packbits.h"
 #include "platform/pictures/pictjpeg.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace qb::pict {
 
 namespace {
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
 RGBColor OldStyleColor(int32_t c)
 {

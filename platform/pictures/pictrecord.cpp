@@ -5,6 +5,7 @@
 // the one DrawPicture sets up, so playback reproduces the port as it was.
 #include "platform/pictures/pictinternal.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/packbits.h"
 #include "platform/pictures/pictfonts.h"
@@ -558,10 +559,8 @@ PicHandle OpenCPicture(const OpenCPicParams* newHeader)
     if (!newHeader)
         return nullptr;
     // The frame is the source rectangle at 72 dpi; opcodes stay in source coordinates.
-    auto at72 = [](int v, Fixed res) {
-        return res > 0 ? int16_t(std::clamp<int64_t>(int64_t(v) * IntToFixed(72) / res, INT16_MIN, INT16_MAX))
-                       : int16_t(v);
-    };
+    auto at72
+        = [](int v, Fixed res) { return res > 0 ? Clamp16(int64_t(v) * IntToFixed(72) / res) : int16_t(v); };
     const Rect& s = newHeader->srcRect;
     Rect frame { at72(s.top, newHeader->vRes), at72(s.left, newHeader->hRes), at72(s.bottom, newHeader->vRes),
         at72(s.right, newHeader->hRes) };

@@ -1,5 +1,6 @@
 #include "platform/pictures/pictregion.h"
 
+#include "platform/base/intlimits.h"
 #include <algorithm>
 
 namespace qb::pict {
@@ -135,7 +136,7 @@ void WriteRegion(ByteWriter& out, const RegionShape& shape)
     if (!cur.empty())
         emit(int16_t(lastBottom), cur);
     w.s16(kEndMark);
-    if (body.size() + 10 > 0xFFFF) {
+    if (body.size() + 10 > kMaxUInt16) {
         out.u16(10);
         WriteRect(out, shape.bounds);
         return;
@@ -162,7 +163,7 @@ bool ReadPolygon(ByteReader& in, PolygonShape& out)
 
 void WritePolygon(ByteWriter& out, const PolygonShape& poly)
 {
-    size_t count = std::min(poly.points.size(), size_t(0xFFFF - 10) / 4);
+    size_t count = std::min(poly.points.size(), size_t(kMaxUInt16 - 10) / 4);
     out.u16(uint16_t(10 + count * 4));
     WriteRect(out, poly.bounds);
     for (size_t i = 0; i < count; ++i)

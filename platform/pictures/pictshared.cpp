@@ -1,5 +1,6 @@
 #include "platform/pictures/pictinternal.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/quickdraw/qdhooks.h"
 
 #include <pixman.h>
@@ -24,7 +25,7 @@ bool ReadPixels(const PixMap* pm, const Rect& area, std::vector<uint32_t>& out)
 void WriteRegionHandle(ByteWriter& w, RgnHandle rgn)
 {
     std::vector<uint8_t> bytes = qd::RegionToClassicBytes(rgn);
-    if (bytes.size() >= 10 && bytes.size() <= 0xFFFF) {
+    if (bytes.size() >= 10 && bytes.size() <= kMaxUInt16) {
         w.bytes(bytes.data(), bytes.size());
         return;
     }

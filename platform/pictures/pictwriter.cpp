@@ -1,5 +1,6 @@
 #include "platform/pictures/pictwriter.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/pictures/packbits.h"
 
 #include <algorithm>
@@ -119,7 +120,7 @@ void PictWriter::comment(int16_t kind, const uint8_t* data, size_t size)
         w_.s16(kind);
         return;
     }
-    size = std::min<size_t>(size, 0xFFFF);
+    size = std::min<size_t>(size, kMaxUInt16);
     opcode(kOpLongComment);
     w_.s16(kind);
     w_.u16(uint16_t(size));
@@ -141,7 +142,7 @@ void WriteCount(ByteWriter& w, size_t n, int rowBytes)
 bool PictWriter::directBits(const uint32_t* pixels, int width, int height, size_t stride, const Rect& src,
     const Rect& dst, int16_t mode, const RegionShape* mask)
 {
-    if (width <= 0 || height <= 0 || width > 0x3FFF / 4 || height > 0x7FFF)
+    if (width <= 0 || height <= 0 || width > 0x3FFF / 4 || height > kMaxSInt16)
         return false;
     int rowBytes = width * 4;
     opcode(mask ? kOpDirectBitsRgn : kOpDirectBitsRect);
@@ -218,7 +219,7 @@ bool PictWriter::bitmap(const uint8_t* bits, int rowBytes, const Rect& bounds, c
 
 bool PictWriter::jpeg(const uint8_t* data, size_t size, int width, int height, const Rect& dst)
 {
-    if (!data || !size || width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF
+    if (!data || !size || width <= 0 || height <= 0 || width > kMaxSInt16 || height > kMaxSInt16
         || size > 0x7FFFFFF0u - 200)
         return false;
     opcode(kOpCompressedQT);
@@ -273,7 +274,8 @@ std::vector<uint8_t> PictWriter::finish()
 
 std::vector<uint8_t> PictureFromPixels(const uint32_t* pixels, int width, int height, size_t stride)
 {
-    Rect frame { 0, 0, int16_t(std::clamp(height, 0, 0x7FFF)), int16_t(std::clamp(width, 0, 0x7FFF)) };
+    Rect frame { 0, 0, int16_t(std::clamp<int>(height, 0, kMaxSInt16)),
+        int16_t(std::clamp<int>(width, 0, kMaxSInt16)) };
     PictWriter w(frame);
     w.clip(RegionFromRects({ frame }));
     // Rows of a pixel map hold at most 0x3FFF bytes: wide images go in strips of columns.
@@ -289,7 +291,8 @@ std::vector<uint8_t> PictureFromPixels(const uint32_t* pixels, int width, int he
 
 std::vector<uint8_t> PictureFromJpeg(const uint8_t* data, size_t size, int width, int height)
 {
-    Rect frame { 0, 0, int16_t(std::clamp(height, 0, 0x7FFF)), int16_t(std::clamp(width, 0, 0x7FFF)) };
+    Rect frame { 0, 0, int16_t(std::clamp<int>(height, 0, kMaxSInt16)),
+        int16_t(std::clamp<int>(width, 0, kMaxSInt16)) };
     PictWriter w(frame);
     w.clip(RegionFromRects({ frame }));
     w.jpeg(data, size, width, height, frame);

@@ -48,7 +48,7 @@ void ConfigureScreenDevice(GDHandle gd, const qb::qd::ScreenDesc& s, bool isMain
         pm.cmpCount = depth > 8 ? 3 : 1;
         pm.cmpSize = depth > 8 ? 8 : depth;
         int32_t rb = ((int32_t(s.bounds.right - s.bounds.left) * depth + 31) / 32) * 4;
-        pm.rowBytes = int16_t(0x8000 | std::min<int32_t>(rb, 0x3FFF));
+        pm.rowBytes = PixMapRowBytesField(rb);
         pm.longRowBytes = rb;
     }
 }

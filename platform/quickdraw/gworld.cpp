@@ -2,9 +2,9 @@
 // port/device pair.
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <new>
 
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
@@ -53,7 +53,7 @@ QDErr AllocatePixels(PixMapHandle pm, int depth, const Rect& bounds, CTabHandle 
         return paramErr;
     int64_t rowBytes = ((int64_t(w) * depth + 31) / 32) * 4;
     int64_t total = rowBytes * h;
-    if (total > int64_t(std::numeric_limits<SInt32>::max()))
+    if (total > kMaxSInt32)
         return memFullErr;
     Handle pixels = NewHandle(Size(total));
     if (!pixels)
@@ -67,7 +67,7 @@ QDErr AllocatePixels(PixMapHandle pm, int depth, const Rect& bounds, CTabHandle 
     PixMap& q = **pm;
     q.pmTable = table;
     q.baseAddr = *pixels;
-    q.rowBytes = int16_t(0x8000 | std::min<int64_t>(rowBytes, 0x3FFF));
+    q.rowBytes = PixMapRowBytesField(rowBytes);
     q.longRowBytes = int32_t(rowBytes);
     q.bounds = bounds;
     q.pixelSize = int16_t(depth);

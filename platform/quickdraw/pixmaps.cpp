@@ -75,7 +75,7 @@ PixMapHandle NewPixMapLike(const PixMap* model)
         CTabHandle t = TableForDepth(model->pixelSize, model->pixelSize <= 8 ? model->pmTable : nullptr);
         (*pm)->pmTable = t;
     } else {
-        p.rowBytes = int16_t(0x8000);
+        p.rowBytes = kPixMapFlag;
         p.pixelSize = 32;
         p.pixelType = RGBDirect;
         p.cmpCount = 3;
@@ -83,7 +83,7 @@ PixMapHandle NewPixMapLike(const PixMap* model)
         CTabHandle t = DirectTable();
         (*pm)->pmTable = t;
     }
-    (*pm)->rowBytes = int16_t((*pm)->rowBytes | 0x8000);
+    (*pm)->rowBytes = int16_t((*pm)->rowBytes | kPixMapFlag);
     return pm;
 }
 
@@ -101,7 +101,7 @@ PixMapHandle NewPixMap()
     PixMapHandle pm = NewPixMapLike(model);
     if (pm && *pm) {
         (*pm)->bounds = Rect {};
-        (*pm)->rowBytes = int16_t(0x8000);
+        (*pm)->rowBytes = kPixMapFlag;
         (*pm)->longRowBytes = 0;
     }
     return pm;
@@ -242,7 +242,7 @@ void MakeRGBPat(PixPatHandle pp, const RGBColor* c)
         return;
     PixMap& pm = **(*pp)->patMap;
     pm.bounds = Rect { 0, 0, 1, 1 };
-    pm.rowBytes = int16_t(0x8000 | 4);
+    pm.rowBytes = PixMapRowBytesField(4);
     pm.longRowBytes = 4;
     pm.pixelSize = 32;
     pm.pixelType = RGBDirect;
@@ -367,7 +367,7 @@ PixPatHandle GetPixPat(short patID)
     }
     PixMap& pm = **(*pp)->patMap;
     pm.bounds = Rect { 0, 0, short(h), short(w) };
-    pm.rowBytes = int16_t(0x8000 | ourRowBytes);
+    pm.rowBytes = int16_t(kPixMapFlag | ourRowBytes);
     pm.longRowBytes = ourRowBytes;
     pm.pixelType = pixelType;
     pm.pixelSize = pixelSize;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
@@ -47,7 +48,7 @@ using namespace qb::qd::detail;
 
 namespace {
 
-constexpr Rect kWideOpen { -32768, -32768, 32767, 32767 };
+constexpr Rect kWideOpen { kMinSInt16, kMinSInt16, kMaxSInt16, kMaxSInt16 };
 
 void SyncPortBits(GrafPtr port)
 {
@@ -87,7 +88,7 @@ long Random()
     seed = (seed * 16807) % 0x7FFFFFFF;
     ::qd.randSeed = long(seed);
     int16_t r = int16_t(seed & 0xFFFF);
-    return r == -32768 ? 0 : r;
+    return r == kMinSInt16 ? 0 : r;
 }
 
 void OpenCPort(CGrafPtr port)
@@ -243,7 +244,7 @@ void SetPortBits(const BitMap* bm)
     PixMap& pm = **port->portPixMap;
     CTabHandle keep = pm.pmTable;
     pm.baseAddr = src->baseAddr;
-    pm.rowBytes = int16_t((src->rowBytes & 0x3FFF) | 0x8000);
+    pm.rowBytes = int16_t((src->rowBytes & 0x3FFF) | kPixMapFlag);
     pm.longRowBytes = src->longRowBytes;
     pm.bounds = src->bounds;
     pm.pixelSize = src->pixelSize;
@@ -606,7 +607,7 @@ void SpaceExtra(Fixed extra)
 void CharExtra(Fixed extra)
 {
     if (GrafPtr p = ThePort())
-        p->chExtra = int16_t(std::clamp<int32_t>(extra >> 4, -32768, 32767)); // kept as 4.12
+        p->chExtra = Clamp16(extra >> 4); // kept as 4.12
 }
 
 // ---- Pen
@@ -766,7 +767,7 @@ void SetPortBuffer(CGrafPtr port, void* pixels, int32_t rowBytes, short width, s
         return;
     PixMap& pm = **port->portPixMap;
     pm.baseAddr = static_cast<Ptr>(pixels);
-    pm.rowBytes = int16_t(0x8000 | (rowBytes <= 0x3FFF ? rowBytes : 0x3FFF));
+    pm.rowBytes = PixMapRowBytesField(rowBytes);
     pm.longRowBytes = rowBytes;
     pm.pixelSize = 32;
     pm.pixelType = RGBDirect;

@@ -63,6 +63,32 @@ Rect GetDrawingClipBounds(CGrafPtr port);
 void DrawCoverageMask(
     CGrafPtr port, const uint8_t* mask, int32_t maskRowBytes, int width, int height, Point at, short mode);
 
+// Coverage blended straight into a port's 32-bit pixels, for the modes that blend towards one
+// colour (srcOr, srcBic, transparent) and srcCopy, within a drawing clip that is a rectangle:
+// pixel for pixel what DrawCoverageMask gives for them, without a mask of the whole drawing.
+struct DirectCoverage {
+    uint8_t* base = nullptr; // the pixels: row v of local coordinates at base + (v - bounds.top) * rowBytes
+    int32_t rowBytes = 0;
+    Rect bounds {};
+    Rect clip {}; // the drawing clip (local coordinates); nothing is drawn outside it
+    uint32_t target = 0; // what full coverage gives (opaque ARGB)
+    uint32_t background = 0; // what srcCopy paints where there is no coverage
+    bool copy = false;
+};
+
+// False when the port, the mode or the clip need DrawCoverageMask.
+bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out);
+
+// Blends width x height coverage bytes (rows rowBytes apart), whose pixel (0, 0) lands on local
+// point `at`, towards the target within the clip (which a caller may narrow). The pixels with
+// coverage are blended; the copy mode's background is FillDirect's to paint. Damage is not
+// reported. With `padded`, each row may be read up to eight bytes past its width.
+void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t rowBytes, int width,
+    int height, Point at, bool padded);
+
+// Paints `r` (local coordinates) within the clip with an opaque ARGB colour.
+void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb);
+
 // Fills a region (local coordinates) of the port with a transfer mode, the way the shape calls
 // do: `pat` null means the pen's pattern (pixel pattern or old-style), else the given pattern.
 void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern* pat);

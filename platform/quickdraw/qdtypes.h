@@ -79,6 +79,12 @@ using PixMapHandle = PixMap**;
 
 enum : int16_t { RGBDirect = 16 };
 enum : int16_t { kPixMapFlag = int16_t(0x8000), kPortBitsFlag = int16_t(0xC000) };
+// The `rowBytes` field of a pixel map of `stride` bytes a row: the flag and the stride held to
+// 14 bits (a wider stride goes in `longRowBytes`).
+constexpr int16_t PixMapRowBytesField(int64_t stride)
+{
+    return int16_t(kPixMapFlag | (stride < 0x3FFF ? stride : 0x3FFF));
+}
 
 // Pixel patterns: type 0 = old-style 8 x 8 (pat1Data), 1 = full colour (patMap + patData),
 // 2 = one RGB colour (MakeRGBPat).

@@ -5,7 +5,7 @@
 #include <memory>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "platform/memory/memory.h"
@@ -100,13 +100,118 @@ inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
     return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
+// The blends below with AVX2: eight pixels at a time, groups without coverage passed over and
+// fully covered ones given the target as it is (what the blend gives there), each blended pixel
+// with the same integer steps as BlendRGB32.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels' channels blended by their coverages (16-bit lanes) towards tLo's.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlendWide(__m256i d, __m256i c, __m256i tLo)
+{
+    const __m256i all = _mm256_set1_epi16(255);
+    __m256i v = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(all, c)), _mm256_mullo_epi16(tLo, c)),
+        _mm256_set1_epi16(127));
+    // v / 255 as v * 0x8081 >> 23: the same as BlendRGB32's shifts for every v up to 65534.
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(short(0x8081))), 7);
+}
+
+// Eight pixels blended by eight coverage bytes towards the target t8.
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8(__m256i d, uint64_t c8, __m256i t8)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i spread = _mm256_setr_epi8(
+        0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    // Each coverage byte four times, in both halves.
+    __m256i c = _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8))), spread);
+    __m256i tLo = _mm256_unpacklo_epi8(t8, zero);
+    __m256i lo = BlendWide(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(c, zero), tLo);
+    __m256i hi = BlendWide(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(c, zero), tLo);
+    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
+}
+
+// `room`: pixels of the row that may be read and written back unchanged from `row` on (n at least).
+__attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(
+    uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from, bool padded, int room)
+{
+    const __m256i t8 = _mm256_set1_epi32(int(target));
+    const __m256i f8 = from ? _mm256_set1_epi32(int(*from)) : _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        uint64_t c8;
+        std::memcpy(&c8, cover + x, 8);
+        __m256i* at = reinterpret_cast<__m256i*>(row + x);
+        if (c8 == ~uint64_t(0))
+            _mm256_storeu_si256(at, t8);
+        else if (from || c8 != 0)
+            _mm256_storeu_si256(at, Blend8(from ? f8 : _mm256_loadu_si256(at), c8, t8));
+    }
+    if (x < n) {
+        // The last one to seven pixels, loaded and stored through a mask of their lanes.
+        int rest = n - x;
+        uint64_t c8 = 0;
+        if (padded) {
+            std::memcpy(&c8, cover + x, 8);
+            c8 &= ~uint64_t(0) >> (64 - 8 * rest);
+        } else {
+            for (int k = rest - 1; k >= 0; --k)
+                c8 = (c8 << 8) | cover[x + k];
+        }
+        if (from || c8 != 0) {
+            __m256i lanes
+                = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            if (room >= x + 8) {
+                // Eight pixels there: the ones past n are written back as they were.
+                __m256i* at = reinterpret_cast<__m256i*>(row + x);
+                __m256i d = _mm256_loadu_si256(at);
+                __m256i b = Blend8(from ? f8 : d, c8, t8);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, b, lanes));
+            } else {
+                int* at = reinterpret_cast<int*>(row + x);
+                __m256i d = from ? f8 : _mm256_maskload_epi32(at, lanes);
+                _mm256_maskstore_epi32(at, lanes, Blend8(d, c8, t8));
+            }
+        }
+    }
+}
+
+// BlendDirectCoverage's rows with the wide blend.
+__attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowBytes, int rows, int x0,
+    const uint8_t* cover, int32_t coverRowBytes, int n, uint32_t target, bool padded, int room)
+{
+    for (int y = 0; y < rows; ++y)
+        BlendRow32Wide(reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0,
+            cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room);
+}
+
+// BlendRow32 with the wide blend.
+__attribute__((target("avx2"))) void BlendRow32WideOut(
+    uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from, bool padded)
+{
+    BlendRow32Wide(row, cover, n, target, from, padded, n);
+}
+
+bool HasWideBlend()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Blends n pixels of a 32-bit row towards `target` by the coverage bytes (BlendRGB32 of each):
 // from the pixel itself, or from *from for every pixel (the copy modes, which paint all of
-// them). Four pixels at a time where SSE2 is there; runs without coverage are passed over.
-void BlendRow32(uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from)
+// them). Eight pixels at a time where AVX2 is there, else four at a time where SSE2 is; runs
+// without coverage are passed over. With `padded`, coverage may be read up to eight bytes past n.
+void BlendRow32(
+    uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from, bool padded = false)
 {
     int x = 0;
 #if defined(__SSE2__)
+#if defined(__GNUC__) || defined(__clang__)
+    if (HasWideBlend()) {
+        BlendRow32WideOut(row, cover, n, target, from, padded);
+        return;
+    }
+#endif
     const __m128i zero = _mm_setzero_si128();
     const __m128i all = _mm_set1_epi16(255);
     const __m128i half = _mm_set1_epi16(127);
@@ -703,6 +808,78 @@ void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern*
         src.pat = port->pnPat;
     }
     FillWithMode(port, shape, mode, src);
+}
+
+bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out)
+{
+    PixelBuffer pb;
+    pixman_box32_t clipBox;
+    if (!PortBuffer(port, &pb) || pb.depth != 32 || !DrawingClipRect(port, &clipBox))
+        return false;
+    short m = NormalizeMode(mode);
+    bool towardsOne = m == srcOr || m == srcBic || m == transparent;
+    if (!towardsOne && m != srcCopy)
+        return false;
+    uint32_t fg = RGBToARGB(port->rgbFgColor), bk = RGBToARGB(port->rgbBkColor);
+    out->base = pb.base;
+    out->rowBytes = pb.rowBytes;
+    out->bounds = pb.bounds;
+    out->clip = Rect { int16_t(clipBox.y1), int16_t(clipBox.x1), int16_t(clipBox.y2), int16_t(clipBox.x2) };
+    out->target = m == srcBic ? bk : fg;
+    out->background = bk;
+    out->copy = m == srcCopy;
+    return true;
+}
+
+namespace {
+
+// A box cut to the clip; false when nothing is left.
+inline bool CutTo(const DirectCoverage& dc, int& x0, int& y0, int& x1, int& y1)
+{
+    x0 = std::max(x0, int(dc.clip.left));
+    y0 = std::max(y0, int(dc.clip.top));
+    x1 = std::min(x1, int(dc.clip.right));
+    y1 = std::min(y1, int(dc.clip.bottom));
+    return x1 > x0 && y1 > y0;
+}
+
+uint32_t* DirectRow(const DirectCoverage& dc, int y)
+{
+    return reinterpret_cast<uint32_t*>(dc.base + size_t(y - dc.bounds.top) * size_t(dc.rowBytes))
+        - dc.bounds.left;
+}
+
+} // namespace
+
+void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t rowBytes, int width,
+    int height, Point at, bool padded)
+{
+    int x0 = at.h, y0 = at.v, x1 = at.h + width, y1 = at.v + height;
+    if (!cover || !CutTo(dc, x0, y0, x1, y1))
+        return;
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasWideBlend()) {
+        // (Indexed from the row's start: coverage left of the clip has a negative offset.)
+        BlendRowsWide(dc.base + size_t(y0 - dc.bounds.top) * size_t(dc.rowBytes), dc.rowBytes, y1 - y0,
+            x0 - dc.bounds.left, cover + size_t(y0 - at.v) * size_t(rowBytes) + (x0 - at.h), rowBytes,
+            x1 - x0, dc.target, padded, dc.bounds.right - x0);
+        return;
+    }
+#endif
+    for (int y = y0; y < y1; ++y) {
+        // Indexed from the row's start: coverage left of the clip has a negative offset.
+        const uint8_t* crow = cover + size_t(y - at.v) * size_t(rowBytes);
+        BlendRow32(DirectRow(dc, y) + x0, crow + (x0 - at.h), x1 - x0, dc.target, nullptr, padded);
+    }
+}
+
+void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb)
+{
+    int x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
+    if (!CutTo(dc, x0, y0, x1, y1))
+        return;
+    for (int y = y0; y < y1; ++y)
+        std::fill_n(DirectRow(dc, y) + x0, x1 - x0, 0xFF000000u | argb);
 }
 
 void DrawCoverageMask(

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
@@ -82,7 +83,7 @@ PolyHandle EndPolyRecording(GrafPtr port)
     if (!rec)
         return nullptr;
     PolyHandle poly = rec->poly;
-    size_t n = std::min<size_t>(rec->points.size(), (0x7FFF - 10) / 4);
+    size_t n = std::min<size_t>(rec->points.size(), (kMaxSInt16 - 10) / 4);
     Size bytes = Size(std::max<size_t>(sizeof(MacPolygon), 10 + 4 * n));
     SetHandleSize(reinterpret_cast<Handle>(poly), bytes);
     if (MemError() == noErr && *poly) {

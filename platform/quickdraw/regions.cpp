@@ -6,14 +6,13 @@
 #include <utility>
 
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdinternal.h"
 
 namespace qb::qd::detail {
 
 namespace {
-
-int16_t Clamp16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
 
 // One band of a region: rows [y1, y2) with the sorted span end points x0, x1, x0, x1...
 struct Band {
@@ -114,7 +113,7 @@ void SyncRgn(RgnHandle rgn)
     size_t size = 10 + 2;
     for (const auto& line : InversionLines(s))
         size += 4 + 2 * line.second.size();
-    (*rgn)->rgnSize = uint16_t(std::min<size_t>(size, 0xFFFF));
+    (*rgn)->rgnSize = uint16_t(std::min<size_t>(size, kMaxUInt16));
 }
 
 void SetRgnFromPix(RgnHandle rgn, const pixman_region32_t* src)
@@ -437,7 +436,8 @@ std::vector<uint8_t> RegionToClassicBytes(RgnHandle rgn)
     w.s16(bb.bottom);
     w.s16(bb.right);
     if (pixman_region32_n_rects(s) > 1) {
-        auto c = [](int v) { return int16_t(std::clamp(v, -32767, 32766)); };
+        // Coordinates stay below 0x7FFF, the end mark of a line.
+        auto c = [](int v) { return int16_t(std::clamp(v, -kMaxSInt16, kMaxSInt16 - 1)); };
         for (const auto& line : InversionLines(s)) {
             w.s16(c(line.first));
             for (int x : line.second)

@@ -1,4 +1,5 @@
 // Resource files: opening, creating, updating and closing them, and the chain of open files.
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resinternal.h"
@@ -112,9 +113,9 @@ OSErr WriteDataResources(const std::string& path, const std::vector<uint8_t>& by
 ResFileRefNum AllocateRefNum()
 {
     State& s = S();
-    for (int tries = 0; tries < 32767; ++tries) {
+    for (int tries = 0; tries < kMaxSInt16; ++tries) {
         ResFileRefNum n = s.nextRefNum;
-        s.nextRefNum = ResFileRefNum(n >= 32767 ? 3 : n + 1);
+        s.nextRefNum = ResFileRefNum(n >= kMaxSInt16 ? 3 : n + 1);
         if (!FindFile(n))
             return n;
     }

@@ -1,6 +1,7 @@
 #include "platform/resources/resfork.h"
 
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/resources/resources.h"
 
@@ -129,10 +130,10 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
         if (e.hasName && e.name.size() > 255)
             return writErr;
     }
-    if (types.size() > 65536)
+    if (types.size() > size_t(kMaxUInt16) + 1) // counts are stored less one
         return writErr;
     for (ResType t : types)
-        if (byType[t].size() > 65536)
+        if (byType[t].size() > size_t(kMaxUInt16) + 1)
             return writErr;
 
     std::vector<uint8_t> bytes;
@@ -164,7 +165,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
     w.u16(uint16_t(types.size() - 1));
     size_t refListRel = 2 + types.size() * kTypeEntrySize;
     for (ResType t : types) {
-        if (refListRel > 0xFFFF)
+        if (refListRel > kMaxUInt16)
             return writErr;
         w.u32(t);
         w.u16(uint16_t(byType[t].size() - 1));
@@ -178,7 +179,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
         for (const ForkEntry* e : byType[t]) {
             w.s16(e->id);
             if (e->hasName) {
-                if (names.size() > 0x7FFF)
+                if (names.size() > size_t(kMaxSInt16))
                     return writErr;
                 w.u16(uint16_t(names.size()));
                 names.push_back(uint8_t(e->name.size()));
@@ -192,7 +193,7 @@ OSErr WriteFork(uint16_t mapAttrs, const std::vector<ForkEntry>& entries, std::v
         }
     }
     const size_t nameListRel = bytes.size() - mapOff;
-    if (nameListRel > 0xFFFF)
+    if (nameListRel > kMaxUInt16)
         return writErr;
     w.patch16(nameListField, uint16_t(nameListRel));
     w.bytes(names.data(), names.size());

@@ -1,4 +1,5 @@
 // Getting, loading, describing and changing resources. Files and the chain: resfiles.cpp.
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resinternal.h"
@@ -231,7 +232,7 @@ ResourceCount CountOf(ResType type, bool currentOnly)
     for (OpenFile* f : SearchOrder(currentOnly))
         for (auto& r : f->records)
             n += r->type == type;
-    return ResourceCount(std::min<long>(n, 32767));
+    return ResourceCount(std::min<long>(n, kMaxSInt16));
 }
 
 // Distinct types in search order, each at its first appearance.
@@ -268,7 +269,7 @@ ResID Unique(ResType type, bool currentOnly)
             if (r->type == type)
                 used.insert(r->id);
     // IDs below 128 are customarily reserved, so they are handed out last.
-    for (int id = 128; id <= 32767; ++id)
+    for (int id = 128; id <= kMaxSInt16; ++id)
         if (!used.count(ResID(id)))
             return ResID(id);
     for (int id = 1; id < 128; ++id)
@@ -320,13 +321,13 @@ ResourceCount Count1Resources(ResType theType) { return CountOf(theType, true); 
 ResourceCount CountTypes()
 {
     SetError(noErr);
-    return ResourceCount(std::min<size_t>(TypesOf(false).size(), 32767));
+    return ResourceCount(std::min<size_t>(TypesOf(false).size(), kMaxSInt16));
 }
 
 ResourceCount Count1Types()
 {
     SetError(noErr);
-    return ResourceCount(std::min<size_t>(TypesOf(true).size(), 32767));
+    return ResourceCount(std::min<size_t>(TypesOf(true).size(), kMaxSInt16));
 }
 
 void GetIndType(ResType* theType, ResourceIndex index) { IndType(theType, index, false); }

@@ -1,6 +1,7 @@
 #include "platform/text/case.h"
 
 #include "platform/text/charsets.h"
+#include "platform/text/encodings.h"
 #include "platform/text/textkeys.h"
 
 #include <unicode/uchar.h>
@@ -49,7 +50,7 @@ const Tables& TablesFor(const Charset& cs)
 
 const Charset& CharsetFor(TextEncoding encoding)
 {
-    const Charset* cs = qb::text::detail::FindCharset(encoding & 0xFFFF);
+    const Charset* cs = qb::text::detail::FindCharset(GetTextEncodingBase(encoding));
     return cs ? *cs : qb::text::detail::RomanCharset();
 }
 
@@ -58,7 +59,7 @@ void Apply(Ptr text, short len, ScriptCode script, Op op)
     if (!text || len <= 0)
         return;
     TextEncoding e = qb::text::ScriptEncoding(script);
-    if (e == 0xFFFF)
+    if (e == kTextEncodingUnknown)
         return;
     const uint8_t* t = TablesFor(CharsetFor(e)).t[op].data();
     uint8_t* p = reinterpret_cast<uint8_t*>(text);
@@ -97,7 +98,7 @@ TextEncoding ScriptEncoding(ScriptCode script)
     if (script == 0 || script == -1 || script == -2)
         return 0;
     if (script < 0 || script > 32 || !detail::FindCharset(TextEncoding(script)))
-        return 0xFFFF;
+        return kTextEncodingUnknown;
     return TextEncoding(script);
 }
 

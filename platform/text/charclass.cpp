@@ -2,6 +2,7 @@
 
 #include "platform/text/case.h"
 #include "platform/text/charsets.h"
+#include "platform/text/encodings.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -13,7 +14,8 @@ namespace {
 
 const qb::text::detail::Charset& CharsetFor(TextEncoding e)
 {
-    const qb::text::detail::Charset* cs = e == 0xFFFF ? nullptr : qb::text::detail::FindCharset(e & 0xFFFF);
+    const qb::text::detail::Charset* cs
+        = e == kTextEncodingUnknown ? nullptr : qb::text::detail::FindCharset(GetTextEncodingBase(e));
     return cs ? *cs : qb::text::detail::RomanCharset();
 }
 

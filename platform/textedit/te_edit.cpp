@@ -1,6 +1,7 @@
 // TextEdit editing: selection, keys, clicks, the scrap and the record's one style.
 #include "platform/backend/backend.h"
 #include "platform/base/byteio.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
@@ -10,7 +11,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 using namespace qb::textedit;
 
@@ -292,7 +292,7 @@ void TESetStyle(short mode, const TextStyle* newStyle, Boolean fRedraw, TEHandle
     }
     if (mode & addSize) {
         int base = te.txSize > 0 ? te.txSize : 12;
-        te.txSize = SInt16(std::clamp<int>(base + newStyle->tsSize, 1, std::numeric_limits<SInt16>::max()));
+        te.txSize = SInt16(std::clamp<int>(base + newStyle->tsSize, 1, kMaxSInt16));
     } else if (mode & doSize) {
         te.txSize = newStyle->tsSize;
     }

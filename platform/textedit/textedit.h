@@ -10,6 +10,7 @@
 // measures that character for every byte, and it never copies or cuts its text.
 #pragma once
 
+#include "platform/base/intlimits.h"
 #include "platform/base/types.h"
 #include "platform/quickdraw/quickdraw.h"
 
@@ -168,7 +169,7 @@ OSErr TEToScrap(); // the private scrap to the clipboard as "TEXT"
 
 namespace qb::textedit {
 
-constexpr long kMaxLength = 32767;
+constexpr long kMaxLength = kMaxSInt16;
 
 // The echo character drawn for every byte (0: none). A record with an echo character never
 // gives its text to the scrap.

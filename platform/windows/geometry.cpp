@@ -1,5 +1,6 @@
 // Window geometry: frames and parts, the back buffer, moving, sizing, zooming, the user's
 // drags and FindWindow.
+#include "platform/base/intlimits.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/windows/window_state.h"
 
@@ -102,8 +103,8 @@ Rect StandardState(WindowRef w, Point ideal)
 {
     Rect area = ZoomArea(w);
     const Rect& c = S(w).content;
-    short width = short(std::min<int>(ideal.h > 0 ? ideal.h : 32767, area.right - area.left));
-    short height = short(std::min<int>(ideal.v > 0 ? ideal.v : 32767, area.bottom - area.top));
+    short width = short(std::min<int>(ideal.h > 0 ? ideal.h : kMaxSInt16, area.right - area.left));
+    short height = short(std::min<int>(ideal.v > 0 ? ideal.v : kMaxSInt16, area.bottom - area.top));
     short left = std::clamp<short>(c.left, area.left, short(area.right - width));
     short top = std::clamp<short>(c.top, area.top, short(area.bottom - height));
     return Rect { top, left, short(top + height), short(left + width) };
@@ -445,7 +446,7 @@ long GrowWindow(WindowPtr w, Point start, const Rect* sizeRect)
         return 0;
     }
     int minW = sizeRect ? sizeRect->left : 1, minH = sizeRect ? sizeRect->top : 1;
-    int maxW = sizeRect ? sizeRect->right : 32767, maxH = sizeRect ? sizeRect->bottom : 32767;
+    int maxW = sizeRect ? sizeRect->right : kMaxSInt16, maxH = sizeRect ? sizeRect->bottom : kMaxSInt16;
     int width = 0, height = 0;
     if (!TrackResize(w, start, minW, minH, maxW, maxH, &width, &height))
         return 0;
@@ -490,7 +491,7 @@ OSStatus SetWindowResizeLimits(WindowRef w, const HISize* minLimits, const HISiz
     if (maxLimits)
         s.maxSize = *maxLimits;
     qb::backend::Current().SetSizeLimits(s.native, int(s.minSize.width), int(s.minSize.height) + s.strip,
-        int(s.maxSize.width), int(std::min(32767.0f, s.maxSize.height + s.strip)));
+        int(s.maxSize.width), int(std::min(float(kMaxSInt16), s.maxSize.height + s.strip)));
     return noErr;
 }
 
@@ -511,7 +512,7 @@ OSStatus ZoomWindowIdeal(WindowRef w, WindowPartCode part, Point* ideal)
         return errInvalidWindowRef;
     auto& s = S(w);
     if (part == inZoomOut) {
-        Point size = ideal ? *ideal : Point { 32767, 32767 };
+        Point size = ideal ? *ideal : Point { kMaxSInt16, kMaxSInt16 };
         if (!IsWindowInStandardState(w, &size, nullptr)) {
             s.userState = s.content;
             s.hasUserState = true;
@@ -528,7 +529,7 @@ OSStatus ZoomWindowIdeal(WindowRef w, WindowPartCode part, Point* ideal)
 
 void ZoomWindow(WindowPtr w, WindowPartCode part, Boolean front)
 {
-    Point huge { 32767, 32767 };
+    Point huge { kMaxSInt16, kMaxSInt16 };
     ZoomWindowIdeal(w, part, &huge);
     if (front)
         SelectWindow(w);
@@ -538,7 +539,7 @@ Boolean IsWindowInStandardState(WindowRef w, Point* ideal, Rect* outStandard)
 {
     if (!Valid(w))
         return false;
-    Point size = ideal ? *ideal : Point { 32767, 32767 };
+    Point size = ideal ? *ideal : Point { kMaxSInt16, kMaxSInt16 };
     Rect standard = StandardState(w, size);
     if (outStandard)
         *outStandard = standard;

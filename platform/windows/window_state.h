@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/backend/backend.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/event_hooks.h"
 #include "platform/windows/windows.h"
 
@@ -29,7 +30,7 @@ struct WindowState {
     RgnHandle savedVisRgn = nullptr; // between BeginUpdate and EndUpdate
     RGBColor contentColor { 0xFFFF, 0xFFFF, 0xFFFF };
     HISize minSize { 1, 1 };
-    HISize maxSize { 32767, 32767 };
+    HISize maxSize { kMaxSInt16, kMaxSInt16 };
     bool hasUserState = false;
     Rect userState;
     // A click we made up for a window-manager button (close, zoom), and where.

@@ -349,3 +349,40 @@ TEST(PageLayoutRecord, SerializeAndReadAgreeAndTheAppDefaultsExist)
     DisposeHandle(record);
     qb::res::CloseAllResFiles();
 }
+
+TEST(PageLayoutRecord, EachSettingsGroupCopiesItsOwnFieldsAndAllFourMakeTheLayoutsEqual)
+{
+    PageLayout from;
+    from.textFace = 1; // text group
+    from.bodyFormat = 2;
+    from.bottomMargin = 40; // page group
+    from.titleInHeader = 0; // margin group
+    from.pageNumberFace = 4;
+    from.printSelectionOnly = 1; // tail group
+    using Copy = void (PageLayout::*)(const PageLayout&);
+    const struct {
+        Copy copy;
+        bool (*copied)(const PageLayout&);
+    } groups[] = {
+        { &PageLayout::CopyTextSettings,
+            [](const PageLayout& l) { return l.textFace == 1 && l.bodyFormat == 2; } },
+        { &PageLayout::CopyPageSettings, [](const PageLayout& l) { return l.bottomMargin == 40; } },
+        { &PageLayout::CopyMarginSettings,
+            [](const PageLayout& l) { return l.titleInHeader == 0 && l.pageNumberFace == 4; } },
+        { &PageLayout::CopyTailSettings, [](const PageLayout& l) { return l.printSelectionOnly == 1; } },
+    };
+    PageLayout all;
+    for (size_t i = 0; i < std::size(groups); ++i) {
+        PageLayout one;
+        (one.*groups[i].copy)(from);
+        for (size_t j = 0; j < std::size(groups); ++j)
+            EXPECT_EQ(groups[j].copied(one), i == j) << i << " " << j;
+        EXPECT_FALSE(one.Equals(from)) << i;
+        EXPECT_FALSE(all.Equals(from)) << i;
+        (all.*groups[i].copy)(from);
+    }
+    EXPECT_TRUE(all.Equals(from));
+    PageLayout values;
+    values.CopyValues(from);
+    EXPECT_TRUE(values.Equals(from));
+}

@@ -215,6 +215,27 @@ TEST_F(DialogsTest, DisabledFieldLeavesTheTabOrder)
     EXPECT_EQ(gTarget, first);
 }
 
+TEST_F(DialogsTest, ItemsSetActiveWhileTheDialogIsInactiveFollowItWhenItActivates)
+{
+    CWindow* front = NewDirector()->OpenWindow(R(500, 100, 700, 300));
+    front->Select();
+    RunSteps(2);
+    ASSERT_FALSE(dialog->IsReallyActive());
+    for (bool on : { false, true }) {
+        dialog->SetItemActive(cmdDialogOK, on); // the flag only, for now
+        dialog->Select();
+        RunSteps(2);
+        EXPECT_EQ(ok->IsReallyActive(), on) << on;
+        EXPECT_TRUE(cancel->IsReallyActive());
+        front->Select();
+        RunSteps(2);
+    }
+    dialog->Select();
+    RunSteps(2);
+    dialog->SetItemActive(cmdDialogCancel, false); // an active dialog: at once
+    EXPECT_FALSE(cancel->IsReallyActive());
+}
+
 TEST_F(DialogsTest, TextStringIsCutTo255Bytes)
 {
     std::string longText(300, 'q');

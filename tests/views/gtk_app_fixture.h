@@ -8,6 +8,7 @@
 #include "platform/backend/backend.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
+#include "support/gtk/start_backend.h"
 #include "views/Desktop.h"
 #include "views/ViewLayer.h"
 
@@ -24,13 +25,8 @@ class GtkAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = StartGtkBackend())
+            GTEST_SKIP() << why;
         ResFileRefNum ref = -1;
         ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr);
         qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(1); });

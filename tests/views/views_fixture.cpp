@@ -1,11 +1,11 @@
 #include "views_fixture.h"
 
 #include "framework/Bartender.h"
-#include "platform/base/byteio.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/resources/resources.h"
+#include "support/colour_icon_bytes.h"
 #include "views/Clipboard.h"
 #include "views/ViewLayer.h"
 
@@ -149,59 +149,15 @@ TestDirector* ViewsTest::NewDirector(const std::string& name) { return new TestD
 
 std::vector<uint8_t> MakeColourIcon(int size, uint8_t entry, const std::function<bool(int, int)>& inMask)
 {
-    std::vector<uint8_t> b;
-    qb::ByteWriter w(b);
-    auto rect = [&]() {
-        w.s16(0);
-        w.s16(0);
-        w.s16(int16_t(size));
-        w.s16(int16_t(size));
-    };
-    const uint16_t bitRowBytes = uint16_t(size / 8), pixelRowBytes = uint16_t(size / 4);
-    w.u32(0);
-    w.u16(0x8000 | pixelRowBytes);
-    rect();
-    w.u16(0); // version, packing
-    w.u16(0);
-    w.u32(0);
-    w.u32(0x00480000); // 72 dpi
-    w.u32(0x00480000);
-    w.u16(0); // 2-bit indexed pixels
-    w.u16(2);
-    w.u16(1);
-    w.u16(2);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0); // the mask
-    w.u16(bitRowBytes);
-    rect();
-    w.u32(0); // the one-bit image
-    w.u16(bitRowBytes);
-    rect();
-    w.u32(0);
+    const int bitRowBytes = qb::test::BitRowBytes(size);
+    std::vector<uint8_t> mask(size_t(bitRowBytes * size), 0);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; x += 8) {
-            uint8_t byte = 0;
-            for (int bit = 0; bit < 8; ++bit)
-                if (inMask(y, x + bit))
-                    byte = uint8_t(byte | (0x80 >> bit));
-            w.u8(byte);
-        }
-    for (int i = 0; i < bitRowBytes * size; ++i)
-        w.u8(0xFF);
-    w.u32(0); // the colour table
-    w.u16(0);
-    w.u16(2);
-    const uint16_t entries[3][4]
-        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0xFFFF, 0, 0 }, { 2, 0, 0, 0xFFFF } };
-    for (const auto& e : entries)
-        for (uint16_t v : e)
-            w.u16(v);
+        for (int x = 0; x < size; ++x)
+            if (inMask(y, x))
+                mask[size_t(y * bitRowBytes + x / 8)] |= uint8_t(0x80 >> (x % 8));
     uint8_t byte = uint8_t(entry << 6 | entry << 4 | entry << 2 | entry);
-    for (int i = 0; i < pixelRowBytes * size; ++i)
-        w.u8(byte);
-    return b;
+    return qb::test::ColourIconBytes(int16_t(size), int16_t(size), mask,
+        std::vector<uint8_t>(mask.size(), 0xFF), std::vector<uint8_t>(size_t(size / 4 * size), byte));
 }
 
 TestResources::TestResources()

@@ -2,10 +2,10 @@
 // 32-bit coordinates and the drawing layer's 16-bit ones.
 #pragma once
 
+#include "platform/base/intlimits.h"
 #include "textengine/instance/types.h"
 
 #include <algorithm>
-#include <limits>
 
 // ---- Handles, pointers, regions ----
 enum : UInt32 {
@@ -39,7 +39,7 @@ UInt32 SteHandleFlags(const SteInstance* inst);
 
 // ---- Coordinates ----
 // The largest 16-bit coordinate, length or count that the drawing layer takes.
-constexpr SInt32 kSteMax16 = std::numeric_limits<SInt16>::max();
+constexpr SInt32 kSteMax16 = kMaxSInt16;
 // A 32-bit coordinate clamped to the drawing layer's -kSteMax16..kSteMax16.
 inline SInt16 SteClamp16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -kSteMax16, kSteMax16)); }
 void SteLongPointToPoint(const Point32* lp, Point* out); // clamped to -kSteMax16..kSteMax16

@@ -1,6 +1,7 @@
 // Source files: includes, resource headers, typed raw fields, and the fork they make.
 #include "tools/rez/compiler.h"
 
+#include "platform/base/intlimits.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
 #include "tools/rez/macroman.h"
@@ -189,7 +190,7 @@ void Parser::Rect(ByteWriter& w)
     for (int i = 0; i < 4; ++i) {
         if (i)
             Expect(',');
-        w.s16(int16_t(Integer(-32768, 32767)));
+        w.s16(int16_t(Integer(kMinSInt16, kMaxSInt16)));
     }
     Expect(')');
 }
@@ -197,9 +198,9 @@ void Parser::Rect(ByteWriter& w)
 void Parser::Point(ByteWriter& w)
 {
     Expect('(');
-    w.s16(int16_t(Integer(-32768, 32767)));
+    w.s16(int16_t(Integer(kMinSInt16, kMaxSInt16)));
     Expect(',');
-    w.s16(int16_t(Integer(-32768, 32767)));
+    w.s16(int16_t(Integer(kMinSInt16, kMaxSInt16)));
     Expect(')');
 }
 
@@ -355,7 +356,7 @@ void CompileResource(Unit& u, Parser& p)
     Resource r;
     r.where = p.Where();
     r.type = p.Code();
-    r.id = int16_t(p.Integer(-32768, 32767));
+    r.id = int16_t(p.Integer(kMinSInt16, kMaxSInt16));
     if (p.Peek().kind == Token::String) {
         r.name = p.Roman(255);
         r.hasName = !r.name.empty();

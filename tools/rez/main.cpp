@@ -1,5 +1,6 @@
 // quillbox-rez: compiles resource sources into a resource file, and lists or extracts the
 // resources of any file.
+#include "platform/base/intlimits.h"
 #include "platform/files/forks.h"
 #include "platform/resources/resfork.h"
 #include "tools/rez/compiler.h"
@@ -110,7 +111,7 @@ int Extract(const std::string& path, const std::string& typeText, const std::str
     char* end = nullptr;
     errno = 0;
     const long id = std::strtol(idText.c_str(), &end, 10);
-    if (idText.empty() || *end || errno || id < -32768 || id > 32767)
+    if (idText.empty() || *end || errno || id < kMinSInt16 || id > kMaxSInt16)
         return Fail("an ID is a number from -32768 to 32767: " + idText);
 
     std::vector<uint8_t> fork;

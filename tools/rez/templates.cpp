@@ -1,5 +1,6 @@
 // Bodies of the resource types the format knows: strings, string lists, windows, dialogs,
 // alerts, item lists, controls, menus and menu bars. Each writes the classic layout.
+#include "platform/base/intlimits.h"
 #include "tools/rez/parser.h"
 
 #include <functional>
@@ -107,7 +108,7 @@ void StringListBody(Parser& p, ByteWriter& w)
         if (p.AtEnd())
             p.Fail("missing '}'");
         if (p.Accept('[')) {
-            const size_t index = size_t(p.Integer(1, 32767));
+            const size_t index = size_t(p.Integer(1, kMaxSInt16));
             p.Expect(']');
             if (index <= items.size())
                 p.Fail("index " + std::to_string(index) + " is already used");
@@ -117,7 +118,7 @@ void StringListBody(Parser& p, ByteWriter& w)
         if (!p.Accept(';'))
             p.Accept(',');
     }
-    if (items.size() > 32767)
+    if (items.size() > size_t(kMaxSInt16))
         p.Fail("too many strings");
     w.u16(uint16_t(items.size()));
     for (const std::string& s : items)
@@ -134,7 +135,7 @@ void AlertBody(Parser& p, ByteWriter& w)
     Fields f { p, {} };
     f.Read(Setters {
         { "rect", [&] { ReadRect(p, rect); } },
-        { "items", [&] { items = int16_t(p.Integer(-32768, 32767)); } },
+        { "items", [&] { items = int16_t(p.Integer(kMinSInt16, kMaxSInt16)); } },
         { "stages", [&] { stages = uint16_t(p.Integer(0, 0xFFFF)); } },
         { "position", [&] { position = Position(p); } },
     });
@@ -158,7 +159,7 @@ void WindowBody(Parser& p, ByteWriter& w, bool dialog)
     std::optional<uint16_t> position;
     Setters s {
         { "rect", [&] { ReadRect(p, rect); } },
-        { "proc", [&] { proc = int16_t(p.Integer(-32768, 32767)); } },
+        { "proc", [&] { proc = int16_t(p.Integer(kMinSInt16, kMaxSInt16)); } },
         { "visible", [&] { visible = p.Boolean(); } },
         { "goaway", [&] { goAway = p.Boolean(); } },
         { "refcon", [&] { refCon = int32_t(p.Integer(INT32_MIN, UINT32_MAX)); } },
@@ -166,7 +167,7 @@ void WindowBody(Parser& p, ByteWriter& w, bool dialog)
         { "position", [&] { position = Position(p); } },
     };
     if (dialog)
-        s["items"] = [&] { items = int16_t(p.Integer(-32768, 32767)); };
+        s["items"] = [&] { items = int16_t(p.Integer(kMinSInt16, kMaxSInt16)); };
     Fields f { p, {} };
     f.Read(s);
     f.Require({ "rect" });
@@ -199,11 +200,11 @@ void ControlBody(Parser& p, ByteWriter& w)
     Fields f { p, {} };
     f.Read(Setters {
         { "rect", [&] { ReadRect(p, rect); } },
-        { "value", [&] { value = int16_t(p.Integer(-32768, 32767)); } },
+        { "value", [&] { value = int16_t(p.Integer(kMinSInt16, kMaxSInt16)); } },
         { "visible", [&] { visible = p.Boolean(); } },
-        { "max", [&] { max = int16_t(p.Integer(-32768, 32767)); } },
-        { "min", [&] { min = int16_t(p.Integer(-32768, 32767)); } },
-        { "proc", [&] { proc = int16_t(p.Integer(-32768, 32767)); } },
+        { "max", [&] { max = int16_t(p.Integer(kMinSInt16, kMaxSInt16)); } },
+        { "min", [&] { min = int16_t(p.Integer(kMinSInt16, kMaxSInt16)); } },
+        { "proc", [&] { proc = int16_t(p.Integer(kMinSInt16, kMaxSInt16)); } },
         { "refcon", [&] { refCon = int32_t(p.Integer(INT32_MIN, UINT32_MAX)); } },
         { "title", [&] { title = p.Roman(255); } },
     });
@@ -261,7 +262,7 @@ void ItemListBody(Parser& p, ByteWriter& w)
             iw.padTo(2);
         } else if (it->second.data == Kind::Id) {
             iw.u8(2);
-            iw.s16(int16_t(p.Integer(-32768, 32767)));
+            iw.s16(int16_t(p.Integer(kMinSInt16, kMaxSInt16)));
         } else {
             iw.u8(0);
         }
@@ -309,9 +310,9 @@ void MenuBody(Parser& p, int16_t id, ByteWriter& w)
             p.Fail("missing '}'");
         const std::string key = p.Word();
         if (key == "id") {
-            menuID = int16_t(p.Integer(-32768, 32767));
+            menuID = int16_t(p.Integer(kMinSInt16, kMaxSInt16));
         } else if (key == "proc") {
-            proc = int16_t(p.Integer(-32768, 32767));
+            proc = int16_t(p.Integer(kMinSInt16, kMaxSInt16));
         } else if (key == "title") {
             title = p.Roman(255);
             haveTitle = true;
@@ -390,7 +391,7 @@ void MenuBarBody(Parser& p, ByteWriter& w)
     while (!p.IsPunct('}')) {
         if (p.AtEnd())
             p.Fail("missing '}'");
-        ids.push_back(int16_t(p.Integer(-32768, 32767)));
+        ids.push_back(int16_t(p.Integer(kMinSInt16, kMaxSInt16)));
         if (!p.Accept(','))
             p.Accept(';');
     }

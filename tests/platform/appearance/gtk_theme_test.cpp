@@ -2,6 +2,7 @@
 // out from the background, selections are coloured). Skips without DISPLAY.
 #include "platform/appearance/appearance.h"
 #include "platform/backend/backend.h"
+#include "support/gtk/start_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,8 @@ int Distance(const RGBColor& a, const RGBColor& b)
 
 TEST(GtkTheme, ReadsAUsableTheme)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "no X display";
-    setenv("QUILLBOX_BACKEND", "gtk", 1);
-    if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-        GTEST_SKIP() << "the gtk backend did not start";
+    if (const char* why = qb::test::StartGtkBackend())
+        GTEST_SKIP() << why;
     const auto& t = qb::appearance::CurrentTheme();
     EXPECT_GT(Distance(t.text, t.windowBackground), 0x8000);
     EXPECT_GT(Distance(t.menuText, t.menuBackground), 0x8000);

@@ -5,6 +5,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/events/events.h"
 #include "platform/windows/windows.h"
+#include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,8 @@ class GtkAlert : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         qb::windows::Init();
     }
 };

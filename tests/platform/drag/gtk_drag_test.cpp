@@ -7,6 +7,7 @@
 #include "platform/events/events.h"
 #include "platform/windows/windows.h"
 #include "support/gtk/event_pump.h"
+#include "support/gtk/start_backend.h"
 #include "support/pointer/xtest_pointer.h"
 
 #include <gtest/gtest.h>
@@ -85,13 +86,8 @@ class GtkDrags : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         if (!PointerTestAvailable())
             GTEST_SKIP() << "the X server has no test extension";
         qb::windows::Init();

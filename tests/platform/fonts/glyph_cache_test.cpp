@@ -115,6 +115,65 @@ TEST_F(GlyphCache, CachedGlyphsComposeExactlyAsCairoShowsThem)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(GlyphCache, GlyphsBlendedStraightIntoThePixelsMatchTheMask)
+{
+    // A rectangular clip lets the common modes blend glyph images straight into the pixels; the
+    // same clip with a pixel taken out of a corner no text reaches sends them through the
+    // mask. Glyphs that share pixel columns (italic, condensed, large) and glyphs cut by the
+    // clip are among them.
+    const short modes[] = { srcOr, srcCopy, srcBic, transparent, patCopy };
+    const Style faces[] = { normal, italic, Style(bold | italic), underline, condense };
+    const short sizes[] = { 9, 13, 24 };
+    Rect clip { 40, 3, 110, 350 };
+    RgnHandle holed = NewRgn(), hole = NewRgn();
+    RectRgn(holed, &clip);
+    Rect corner { 108, 348, 109, 349 };
+    RectRgn(hole, &corner);
+    DiffRgn(holed, hole, holed);
+    int k = 0, differing = 0;
+    for (short mode : modes)
+        for (Style face : faces)
+            for (short size : sizes) {
+                ++k;
+                std::vector<uint32_t> drawn[2];
+                for (bool throughMask : { false, true }) {
+                    ClipRect(&bounds_);
+                    RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF }, grey { 0x8000, 0x8000, 0x8000 };
+                    RGBBackColor(&white);
+                    EraseRect(&bounds_);
+                    // Something under the text for the modes that blend with what is there.
+                    RGBForeColor(&grey);
+                    Rect band { 60, 0, 95, 400 };
+                    PaintRect(&band);
+                    if (throughMask)
+                        SetClip(holed);
+                    else
+                        ClipRect(&clip);
+                    RGBColor fg { 0x2000, 0x8000, 0xC000 }, bk { 0xFFFF, 0xF000, 0x8000 };
+                    RGBForeColor(&fg);
+                    RGBBackColor(&bk);
+                    TextFont(k % 2 ? kFontTimes : kFontHelvetica);
+                    TextSize(size);
+                    TextFace(face);
+                    TextMode(mode);
+                    qb::fonts::SetFractionalWidths(k % 3 == 0);
+                    MoveTo(short(k % 5 - 2), 50);
+                    DrawText(kText, 0, short(std::strlen(kText)));
+                    MoveTo(5, 100);
+                    DrawText(kText, 0, short(std::strlen(kText)));
+                    drawn[throughMask] = Pixels();
+                }
+                if (drawn[0] != drawn[1]) {
+                    ++differing;
+                    ADD_FAILURE() << "mode " << mode << " face " << int(face) << " size " << size;
+                }
+            }
+    ClipRect(&bounds_);
+    DisposeRgn(hole);
+    DisposeRgn(holed);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(GlyphCache, ARunDrawnAgainRendersNoGlyph)
 {
     TextFont(kFontTimes);

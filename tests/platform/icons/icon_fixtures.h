@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/byteio.h"
+#include "support/colour_icon_bytes.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,61 +13,9 @@ namespace fixtures {
 // 0 white, 1 red, 2 blue (3 missing); the mask clears column 7; the one-bit image is all set.
 inline std::vector<uint8_t> SampleCIcon()
 {
-    std::vector<uint8_t> b;
-    qb::ByteWriter w(b);
-    auto rect = [&](int16_t t, int16_t l, int16_t bo, int16_t r) {
-        w.s16(t);
-        w.s16(l);
-        w.s16(bo);
-        w.s16(r);
-    };
-    // Pixel map.
-    w.u32(0);
-    w.u16(0x8000 | 2);
-    rect(0, 0, 4, 8);
-    w.u16(0);
-    w.u16(0);
-    w.u32(0);
-    w.u32(0x00480000);
-    w.u32(0x00480000);
-    w.u16(0);
-    w.u16(2); // pixel size
-    w.u16(1);
-    w.u16(2);
-    w.u32(0);
-    w.u32(0);
-    w.u32(0);
-    // Mask and bitmap.
-    w.u32(0);
-    w.u16(2);
-    rect(0, 0, 4, 8);
-    w.u32(0);
-    w.u16(2);
-    rect(0, 0, 4, 8);
-    w.u32(0); // data handle
-    for (int y = 0; y < 4; ++y) {
-        w.u8(0xFE);
-        w.u8(0);
-    }
-    for (int y = 0; y < 4; ++y) {
-        w.u8(0xFF);
-        w.u8(0);
-    }
-    // Colour table.
-    w.u32(0);
-    w.u16(0);
-    w.u16(2);
-    const uint16_t entries[3][4]
-        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0xFFFF, 0, 0 }, { 2, 0, 0, 0xFFFF } };
-    for (const auto& e : entries)
-        for (uint16_t v : e)
-            w.u16(v);
-    // Pixels: 0 1 2 3 0 1 2 3 = 0x1B 0x1B.
-    for (int y = 0; y < 4; ++y) {
-        w.u8(0x1B);
-        w.u8(0x1B);
-    }
-    return b;
+    using qb::test::RepeatRows;
+    return qb::test::ColourIconBytes(
+        8, 4, RepeatRows(4, { 0xFE, 0 }), RepeatRows(4, { 0xFF, 0 }), RepeatRows(4, { 0x1B, 0x1B }));
 }
 
 // A "crsr" whose colour image is 16 x 16 at 2 bits: row 0 starts with values 1 (green) and
@@ -105,15 +54,7 @@ inline std::vector<uint8_t> SampleCrsr()
     // Pixels at 146: 16 rows of 4 bytes.
     w.u8(0x60); // 01 10 00 00
     w.zeros(63);
-    // Colour table.
-    w.u32(0);
-    w.u16(0);
-    w.u16(2);
-    const uint16_t entries[3][4]
-        = { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0, 0xFFFF, 0 }, { 2, 0, 0, 0xFFFF } };
-    for (const auto& e : entries)
-        for (uint16_t v : e)
-            w.u16(v);
+    qb::test::PutColourTable(w, { { 0, 0xFFFF, 0xFFFF, 0xFFFF }, { 1, 0, 0xFFFF, 0 }, { 2, 0, 0, 0xFFFF } });
     return b;
 }
 

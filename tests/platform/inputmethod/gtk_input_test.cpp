@@ -4,6 +4,7 @@
 // Skips without DISPLAY.
 #include "platform/backend/backend.h"
 #include "platform/inputmethod/inputmethod.h"
+#include "support/gtk/start_backend.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -40,13 +41,9 @@ class GtkInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
         setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_widget_realize(window);
         InterfaceTypeList types = { kTextService };

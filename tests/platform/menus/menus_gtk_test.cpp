@@ -8,6 +8,7 @@
 #include "platform/menus/menus.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "support/gtk/event_pump.h"
+#include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
 #include "support/pointer/xtest_pointer.h"
 
@@ -35,13 +36,8 @@ class GtkMenus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         qb::menus::Init();
     }
 

@@ -7,6 +7,7 @@
 #include "platform/appleevents/appleevents.h"
 #include "platform/backend/backend.h"
 #include "platform/events/events.h"
+#include "support/gtk/start_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,8 @@ class GtkFileDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         std::string tmpl = std::string(std::getenv("HOME")) + "/navgtk-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;

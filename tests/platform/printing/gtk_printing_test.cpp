@@ -5,6 +5,7 @@
 #include "platform/printing/printinternal.h"
 
 #include "platform/backend/backend.h"
+#include "support/gtk/start_backend.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -22,13 +23,8 @@ class GtkPrinting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         ASSERT_EQ(PMBegin(), noErr);
         ASSERT_EQ(PMNewPageFormat(&format), noErr);
         ASSERT_EQ(PMNewPrintSettings(&settings), noErr);

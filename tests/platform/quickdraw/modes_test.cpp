@@ -248,6 +248,55 @@ TEST(Modes, CoverageMaskLeavesUncoveredPixelsAlone)
         }
 }
 
+// Each channel of a 32-bit pixel goes towards the colour by its coverage, rounded to nearest:
+// every coverage over pixels of many values, in rows whose widths leave one to seven pixels
+// after the last group of eight, in srcOr (towards the foreground), srcBic (the background)
+// and srcCopy (from the background).
+TEST(Modes, CoverageBlendsEachChannelExactly)
+{
+    const int kW = 263, kH = 8;
+    std::vector<uint8_t> mask(size_t(kW * kH));
+    for (int v = 0; v < kH; ++v)
+        for (int h = 0; h < kW; ++h)
+            mask[size_t(v * kW + h)] = uint8_t((h * 7 + v * 31) & 0xFF);
+    auto towards = [](uint32_t d, uint32_t t, int c) {
+        uint32_t out = 0;
+        for (int sh : { 0, 8, 16 }) {
+            uint32_t a = (d >> sh) & 0xFF, b = (t >> sh) & 0xFF;
+            out |= ((a * uint32_t(255 - c) + b * uint32_t(c) + 127) / 255) << sh;
+        }
+        return out;
+    };
+    const uint32_t fg = 0x1F80C3, bk = 0xFFE07A;
+    for (short mode : { srcOr, srcBic, srcCopy }) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        World w(kW + 1, kH + 1);
+        auto before = [](int h, int v) { return uint32_t(h * 0x0B0503 + v * 0x132F07) & 0xFFFFFF; };
+        for (int v = 0; v <= kH; ++v)
+            for (int h = 0; h <= kW; ++h)
+                w.Set(h, v, before(h, v));
+        RGBColor f = C(fg), b = C(bk);
+        RGBForeColor(&f);
+        RGBBackColor(&b);
+        // Rows of every width from kW - 7 to kW.
+        for (int v = 0; v < kH; ++v)
+            qb::qd::DrawCoverageMask(w.port(), mask.data() + v * kW, kW, kW - v, 1, P(0, short(v)), mode);
+        int wrong = 0;
+        for (int v = 0; v < kH; ++v)
+            for (int h = 0; h <= kW; ++h) {
+                uint32_t expected = before(h, v);
+                if (h < kW - v) {
+                    int c = mask[size_t(v * kW + h)];
+                    expected = mode == srcOr ? towards(expected, fg, c)
+                        : mode == srcBic     ? towards(expected, bk, c)
+                                             : towards(bk, fg, c);
+                }
+                wrong += w.At(h, v) != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A rectangular clip is applied to a coverage mask without building a region: the pixels are
 // those of the same clip as a region of two rectangles (the second far from the mask), for
 // every mode, colours and clips cutting the mask on each side or not at all.

@@ -33,6 +33,17 @@ TEST(Ports, NewGWorldDepthsAndErrors)
     EXPECT_EQ(NewGWorld(&gw, 32, nullptr, nullptr, nullptr, 0), paramErr);
 }
 
+TEST(Ports, WideGWorldFlagsAndCapsItsRowBytesFieldAndKeepsTheRealStride)
+{
+    Rect r { 0, 0, 2, 5000 };
+    GWorldPtr gw = nullptr;
+    ASSERT_EQ(NewGWorld(&gw, 32, &r, nullptr, nullptr, 0), noErr);
+    PixMapHandle pm = GetGWorldPixMap(gw);
+    EXPECT_EQ(GetPixRowBytes(pm), 20000);
+    EXPECT_EQ(uint16_t((*pm)->rowBytes), 0x8000 | 0x3FFF);
+    DisposeGWorld(gw);
+}
+
 TEST(Ports, GWorldWithBoundsAwayFromTheOriginDrawsInLocalCoordinates)
 {
     Rect r = R(100, 50, 104, 52);

@@ -3,6 +3,7 @@
 #include "platform/backend/backend.h"
 #include "platform/scrap/flavor_mime.h"
 #include "platform/scrap/scrap.h"
+#include "support/gtk/start_backend.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -18,12 +19,8 @@ class GtkClipboardScrap : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     }
 

@@ -6,6 +6,7 @@
 #include "platform/icons/cursors.h"
 #include "platform/windows/windows.h"
 #include "support/gtk/event_pump.h"
+#include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
 #include "support/pointer/xtest_pointer.h"
 
@@ -22,13 +23,8 @@ class GtkWindows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            GTEST_SKIP() << "no X display";
-        setenv("QUILLBOX_BACKEND", "gtk", 1);
-        setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus in the test session
-        if (std::strcmp(qb::backend::Current().Name(), "gtk") != 0)
-            GTEST_SKIP() << "the gtk backend did not start";
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
         qb::windows::Init();
     }
 

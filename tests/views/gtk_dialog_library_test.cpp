@@ -1,0 +1,163 @@
+// The dialog library on the gtk backend under an X server: a dialog with pages built from item
+// lists, and a standard alert, read back from the screen and saved as screenshots. Skips without
+// DISPLAY.
+#include "dialog_library_fixture.h"
+#include "support/png_dump.h"
+#include "views/Buttons.h"
+#include "views/DialogLibrary.h"
+#include "views/DialogText.h"
+#include "views/PMPDialog.h"
+#include "views/gtk_app_fixture.h"
+
+#include <gtk/gtk.h>
+
+namespace {
+
+using qb::dialogs::DITLItem;
+using vtest::Button;
+using vtest::Item;
+using vtest::R;
+
+class GtkDialogLibrary : public qb::test::GtkAppTest {
+protected:
+    void SetUp() override
+    {
+        qb::test::GtkAppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        resources = std::make_unique<vtest::TestResources>();
+    }
+    void TearDown() override { resources.reset(); }
+
+    // How many pixels of the screen rectangle are dark (text and frames).
+    static int DarkPixels(GdkPixbuf* p)
+    {
+        int n = 0, channels = gdk_pixbuf_get_n_channels(p), stride = gdk_pixbuf_get_rowstride(p);
+        for (int y = 0; y < gdk_pixbuf_get_height(p); ++y)
+            for (int x = 0; x < gdk_pixbuf_get_width(p); ++x) {
+                const guchar* px = gdk_pixbuf_get_pixels(p) + y * stride + x * channels;
+                n += px[0] + px[1] + px[2] < 3 * 0x60;
+            }
+        return n;
+    }
+    static GdkPixbuf* Shoot(const Rect& c)
+    {
+        return gdk_pixbuf_get_from_window(
+            gdk_get_default_root_window(), c.left, c.top, c.right - c.left, c.bottom - c.top);
+    }
+
+    std::unique_ptr<vtest::TestResources> resources;
+};
+
+TEST_F(GtkDialogLibrary, AMultiPageDialogShowsOnePageOfItems)
+{
+    resources->Add(FourCC("DLOG"), 760, vtest::DLOGBytes(R(0, 0, 440, 300), 5, 760, "Preferences"));
+    resources->Add(FourCC("DITL"), 760,
+        qb::dialogs::WriteDITL(
+            { Button(R(356, 264, 424, 284), "OK#100"), Button(R(272, 264, 340, 284), "Cancel#101"),
+                Item(kStaticTextDialogItem | kItemDisableBit, R(16, 12, 300, 28), "Page 1 of 2: Editing") }));
+    resources->Add(FourCC("DITL"), 761,
+        qb::dialogs::WriteDITL({
+            Item(kUserDialogItem, R(8, 36, 432, 254), ""),
+            Item(kUserDialogItem, R(20, 56, 420, 130), ""),
+            Item(kStaticTextDialogItem | kItemDisableBit, R(30, 48, 110, 64), "New pages"),
+            Item(kRadioButtonDialogItem, R(32, 72, 220, 88), "Plain text#61"),
+            Item(kRadioButtonDialogItem, R(32, 96, 220, 112), "Styled text#62"),
+            Item(kCheckBoxDialogItem, R(232, 72, 410, 88), "Smart quotes#63"),
+            Item(kStaticTextDialogItem | kItemDisableBit, R(24, 146, 120, 162), "Font size:"),
+            Item(kEditTextDialogItem, R(128, 146, 180, 162), "@!!3"),
+            Item(kStaticTextDialogItem | kItemDisableBit, R(24, 178, 120, 194), "Shortcut:"),
+            Item(kEditTextDialogItem, R(128, 178, 150, 194), "@CmdKeyText"),
+            Item(kStaticTextDialogItem, R(24, 212, 300, 228), "@URL@https://example.org/help"),
+        }));
+    resources->Add(FourCC("DITL"), 762,
+        qb::dialogs::WriteDITL({ Item(kUserDialogItem, R(8, 36, 432, 254), ""),
+            Item(kCheckBoxDialogItem, R(24, 56, 300, 72), "Second page") }));
+
+    auto* director = new CPDLOGDirector;
+    director->InitMultiPage(760, 2, app);
+    auto* dialog = dynamic_cast<CPMPDialog*>(director->GetDialog());
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetPage(0);
+    dynamic_cast<CDialogText*>(director->FindViewByID(11))->SetTextFromStr255(qb::text::PStr("12").s);
+    dynamic_cast<CDialogText*>(director->FindViewByID(13))->SetTextFromStr255(qb::text::PStr("K").s);
+    dynamic_cast<CRadioControl*>(director->FindViewByID(7))->SetValue(1);
+    // Clear of the windows other tests of this program leave open.
+    dialog->MoveTo(700, 520);
+    director->StartModeless();
+    dialog->ProcessUpdate();
+
+    GdkPixbuf* screen = nullptr;
+    Rect c;
+    ASSERT_TRUE(Pump(5000, [&] {
+        if (screen)
+            g_object_unref(screen);
+        dialog->GetContentRectGlobal(c);
+        screen = Shoot(c);
+        return screen && DarkPixels(screen) > 400;
+    }));
+    // Once drawn, the window settles (the window manager maps it) before it is read back.
+    Pump(800, [] { return false; });
+    dialog->GetContentRectGlobal(c);
+    g_object_unref(screen);
+    screen = Shoot(c);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(dialog->GetPageRoot(1)->IsVisible());
+    std::string path = qb::test::ScreenshotPath("views-multipage-dialog");
+    if (!path.empty()) {
+        EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
+    }
+    g_object_unref(screen);
+    delete director;
+}
+
+struct AlertShot {
+    gint64 firstSeen = 0;
+    bool saved = false;
+    int dark = 0;
+};
+AlertShot gAlertShot;
+
+// Once the alert has been on the screen for a moment: read back, then Return presses OK.
+void ShootAlert(EventLoopTimerRef timer, void*)
+{
+    WindowRef front = FrontWindow();
+    if (!front || !qb::dialogs::IsDialog(front))
+        return;
+    gint64 now = g_get_monotonic_time();
+    if (!gAlertShot.firstSeen)
+        gAlertShot.firstSeen = now;
+    if (now - gAlertShot.firstSeen < 800 * 1000)
+        return;
+    Rect b;
+    GetWindowBounds(front, kWindowContentRgn, &b);
+    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(
+            gdk_get_default_root_window(), b.left, b.top, b.right - b.left, b.bottom - b.top)) {
+        int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+        for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+            for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+                const guchar* p = gdk_pixbuf_get_pixels(shot) + y * stride + x * channels;
+                gAlertShot.dark += p[0] + p[1] + p[2] < 3 * 0x40;
+            }
+        std::string path = qb::test::ScreenshotPath("views-standard-alert");
+        if (!path.empty())
+            gAlertShot.saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(shot);
+    }
+    RemoveEventLoopTimer(timer);
+    PostEvent(keyDown, (UInt32(kVK_Return) << 8) | 13);
+}
+
+TEST_F(GtkDialogLibrary, AStandardAlertReachesTheScreen)
+{
+    ParamText(qb::text::PStr("size > 0").s, qb::text::PStr("Layout.cpp").s, qb::text::PStr("120").s, nullptr);
+    EventLoopTimerRef timer = nullptr;
+    ASSERT_EQ(InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0.05, ShootAlert, nullptr, &timer), noErr);
+    EXPECT_EQ(StandardAlert(kAlertStopAlert, nullptr, 6, 7, 5, 3, 4, 1, 2), 1);
+    EXPECT_GT(gAlertShot.dark, 100);
+    if (!qb::test::ScreenshotPath("views-standard-alert").empty()) {
+        EXPECT_TRUE(gAlertShot.saved);
+    }
+}
+
+} // namespace
