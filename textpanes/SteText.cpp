@@ -162,6 +162,8 @@ void CSteText::ChangeWithDrawingOff(bool redraw, bool recalc, const std::functio
     SteFeatureFlag(kSteFeatureNoDraw, noDraw ? 1 : 0, itsEngine);
     if (err == noErr && recalc)
         SteRecalc(itsEngine);
+    if (err == noErr)
+        SetWholeLineClip(itsWholeLineClip);
     RecalcScrollUnits();
     if (redraw)
         InvalidateFrame();
@@ -186,6 +188,54 @@ void CSteText::AdjustEngineRects()
     itsEngine->currentView->destRect = dest;
     itsEngine->currentView->viewRect = view;
     SteRecalc(itsEngine);
+    SetWholeLineClip(itsWholeLineClip);
+}
+
+void CSteText::SetWholeLineClip(bool on)
+{
+    itsWholeLineClip = on;
+    if (!itsEngine || !itsEngine->currentView)
+        return;
+    SteView* view = itsEngine->currentView;
+    Rect32 interior;
+    GetInteriorRect(interior);
+    const SInt32 frameHeight = interior.bottom - interior.top;
+    SInt32 height = frameHeight;
+    if (on && itsEngine->textLength > 0) {
+        if (HasUniformLines()) {
+            const SInt32 lineHeight = SteGetHeight(0, 1, itsEngine);
+            if (lineHeight > 0)
+                height = frameHeight / lineHeight * lineHeight;
+        } else {
+            UInt8 edge = 0;
+            const SInt32 top = view->viewRect.top;
+            const SInt32 first = SteOffsetToLine(
+                StePointToOffset(Point32 { top + 1, view->viewRect.left + 1 }, &edge, itsEngine), itsEngine);
+            SInt32 last
+                = SteOffsetToLine(StePointToOffset(Point32 { top + frameHeight - 1, view->viewRect.left + 1 },
+                                      &edge, itsEngine),
+                    itsEngine);
+            SInt32 total = SteGetHeight(first, last + 1, itsEngine);
+            while (total > frameHeight && last > first)
+                total = SteGetHeight(first, --last + 1, itsEngine);
+            if (total <= frameHeight)
+                height = total;
+        }
+    }
+    view->viewRect.bottom = view->viewRect.top + height;
+}
+
+bool CSteText::GetWholeLineClip() { return itsWholeLineClip; }
+
+void CSteText::GetScrollSteps(short& h, short& v)
+{
+    CGeneralText::GetScrollSteps(h, v);
+    if (h != 1 || v != 1 || hScale != 1 || vScale != 1)
+        return;
+    h = 20;
+    const long lines = GetLineCount();
+    const long average = lines > 0 ? GetLinesHeight(0, lines) / lines : 0;
+    v = short(std::clamp<long>(average, 1, 30));
 }
 
 void CSteText::RecalcScrollUnits()

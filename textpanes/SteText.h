@@ -28,6 +28,9 @@ public:
     // ---- Introduced here, in slot order
     virtual void SetTextInactive(bool inactive, bool alreadyDrawing);
     virtual void AdjustEngineRects();
+    // With the clip on, the view ends at the last line that fits the frame whole.
+    virtual void SetWholeLineClip(bool on);
+    virtual bool GetWholeLineClip();
     virtual void RecalcScrollUnits();
     virtual long LineOfOffset(long offset);
     virtual void HandleTypedKey(char character, int32_t modifiers);
@@ -102,6 +105,7 @@ public:
     void ResizeFrame(const Rect& delta) override;
     void ScrollByUnits(int32_t h, int32_t v, bool redraw) override;
     void ScrollToSelection() override;
+    void GetScrollSteps(short& h, short& v) override;
 
     SteInstance* GetEngine() const { return itsEngine; }
     bool IsStyled() const { return itsStyled; }
@@ -129,6 +133,7 @@ protected:
     Handle itsTabStops = nullptr; // the pane's own copy
     CObjectDB* itsObjectStore = nullptr;
     bool itsHorizontalScrolling = false;
+    bool itsWholeLineClip = true;
     long itsSpacingCommand = cmdSingleSpace;
     long itsAlignCommand = cmdAlignDefault;
     // The engine's measuring routines before the tab hooks replaced them.
