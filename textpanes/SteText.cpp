@@ -306,7 +306,7 @@ void CSteText::SetTextBytes(const void* bytes, long length, bool redraw)
         return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0, 0,
             nullptr, nullptr, itsEngine);
     });
-    NoteTextChanged();
+    SteClearUndo(itsEngine); // a new text: nothing before it to undo
 }
 
 void CSteText::SetTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
@@ -316,7 +316,7 @@ void CSteText::SetTextWithStyles(const void* bytes, long length, Handle styl, bo
         return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0,
             styl ? 1 : 0, &type, &styl, itsEngine);
     });
-    NoteTextChanged();
+    SteClearUndo(itsEngine);
 }
 
 void CSteText::InsertTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
@@ -354,7 +354,6 @@ void CSteText::InsertFlavoredText(CFlavoredData* source, bool redraw)
     ChangeWithDrawingOff(redraw, true, [&] {
         return InsertFlavoredIntoText(*text, itsEngine->selStart, itsStyled, true, nullptr, itsEngine);
     });
-    NoteTextChanged();
 }
 
 void CSteText::ReplaceRange(long start, long end, const void* bytes, long length, Handle styl, bool continued)
@@ -373,7 +372,6 @@ void CSteText::ReplaceRange(long start, long end, const void* bytes, long length
 
 void CSteText::ClearText()
 {
-    const bool hadText = itsEngine->textLength > 0;
     ChangeWithDrawingOff(false, false, [&] {
         SteSetSelection(0, itsEngine->textLength, itsEngine);
         return itsEngine->textLength ? SteDeleteSelection(0, itsEngine) : OSErr(noErr);
@@ -381,8 +379,6 @@ void CSteText::ClearText()
     ResetAttributes();
     SteResetModCount(itsEngine);
     SteClearUndo(itsEngine);
-    if (hadText)
-        NoteTextChanged();
 }
 
 void CSteText::ResetAttributes()
@@ -458,6 +454,10 @@ void CSteText::SetFace(short face)
             return SteSetTypingStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
         return SteSetStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
     });
+    if (itsEngine->selStart != itsEngine->selEnd) {
+        InvalidateFrame();
+        NoteTextChanged();
+    }
 }
 
 void CSteText::SetFontSize(short size)

@@ -1,8 +1,9 @@
 // The text pane over one instance of the styled text engine: creating the instance with the
 // program's features and hooks, keeping the engine's rectangles on the pane's interior and
 // scroll position, the drawing-off protocol of every programmatic change, keys, clicks and
-// inline input, tab stops, and the clipboard commands. Every change of the text, typed,
-// composed or made by a command, marks the document dirty and broadcasts 'ABS1'.
+// inline input, tab stops, and the clipboard commands. Every edit of the text, typed, composed,
+// confirmed or made by a command, marks the document dirty and broadcasts 'ABS1'; setting,
+// loading or clearing the whole text (a page shown) is no edit.
 #pragma once
 
 #include "platform/fonts/fonts.h"
