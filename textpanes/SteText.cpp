@@ -2,6 +2,7 @@
 
 #include "app/ActiveTextPane.h"
 #include "framework/Exceptions.h"
+#include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "textengine/instance/hooks.h"
@@ -75,6 +76,24 @@ void CSteText::Init(CView* enclosure, CBureaucrat* supervisor, short width, shor
     itsHorizontalScrolling = false;
     itsStyled = styled;
     itsKeepSelectionShown = keepSelectionShown;
+    FinishInit();
+}
+
+void CSteText::InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::ByteReader& data)
+{
+    CPanorama::InitFromTemplate(enclosure, supervisor, data);
+    const short wrap = data.s16();
+    const short flags = data.s16();
+    const bool editable = data.s16() != 0;
+    const bool styled = data.s16() != 0;
+    if (!data.ok())
+        RaiseException(eofErr, 0); // a template too short for the text pane's fields
+    wrapWidth = wrap;
+    itsWholeLineClip = flags & 0x100;
+    itsHorizontalScrolling = flags & 0x200;
+    SetTextFlag(kTextEditable, editable);
+    itsStyled = styled;
+    itsKeepSelectionShown = false;
     FinishInit();
 }
 

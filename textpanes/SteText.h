@@ -25,6 +25,9 @@ public:
     ~CSteText() override;
     void Init(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl, long vEncl,
         uint8_t hSizing, uint8_t vSizing, short wrapWidth, bool styled, bool keepSelectionShown);
+    // After the panorama's fields: s16 wrap width, s16 flags (0x100 whole-line clip, 0x200
+    // horizontal scrolling), s16 editable, s16 styled.
+    void InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::ByteReader& data) override;
 
     // ---- Introduced here, in slot order
     virtual void SetTextInactive(bool inactive, bool alreadyDrawing);
