@@ -8,6 +8,7 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
 
 #include <array>
@@ -256,13 +257,15 @@ std::vector<Flavor> ParseContainer(const char* bytes, size_t size)
     return out;
 }
 
-std::vector<uint8_t> BuildContainer(const std::vector<Flavor>& flavors)
+// A container of the flavours, with room for at least `slots` entries before the data.
+std::vector<uint8_t> BuildContainer(const std::vector<Flavor>& flavors, size_t slots = 0)
 {
     std::vector<uint8_t> out;
     qb::ByteWriter w(out);
     w.s16(int16_t(flavors.size()));
     w.zeros(2);
-    size_t offset = kFlavorHeader + kFlavorEntry * flavors.size();
+    const size_t entries = flavors.size() > slots ? flavors.size() : slots;
+    size_t offset = kFlavorHeader + kFlavorEntry * entries;
     for (const Flavor& f : flavors) {
         w.u32(f.type);
         w.u32(uint32_t(offset));
@@ -271,6 +274,7 @@ std::vector<uint8_t> BuildContainer(const std::vector<Flavor>& flavors)
         w.u16(f.flags);
         offset += (f.data.size() + 3) & ~size_t(3);
     }
+    w.zeros(kFlavorEntry * (entries - flavors.size()));
     for (const Flavor& f : flavors) {
         w.bytes(f.data.data(), f.data.size());
         w.padTo(4);
@@ -373,33 +377,40 @@ void CNoteFile::UseFile()
     ::UseResFile(refNum);
 }
 
+namespace {
+
+// The version record of a closed file, read from its container without opening it (so that
+// no open file of this process is touched). False when the file has none.
+bool ReadClosedVersion(const std::string& path, std::vector<uint8_t>& record)
+{
+    std::vector<uint8_t> fork;
+    qb::res::ForkMap map;
+    if (qb::forks::ReadResourceFork(path, fork) != noErr || qb::res::ReadForkMap(fork, map) != noErr)
+        return false;
+    for (const qb::res::MapEntry& e : map.entries)
+        if (e.type == kVersionType && e.id == kMainID) {
+            record.assign(fork.begin() + long(e.dataOffset), fork.begin() + long(e.dataOffset + e.dataSize));
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
 bool CNoteFile::IsOldFormat()
 {
     if (IsOpen())
         return false;
-    std::string path;
     try {
-        if (Ref().IsFolder())
-            isPackage = true;
-        path = DatabasePath();
+        isPackage = Ref().IsFolder();
         UInt8 info[16];
         CFileRef(*itsFileRef).GetFinderInfo(info);
         if ((OSType(info[4]) << 24 | OSType(info[5]) << 16 | OSType(info[6]) << 8 | info[7]) == kOldCreator)
             return true;
     } catch (const CException&) {
     }
-    short saved = CurResFile();
-    ResFileRefNum n = qb::res::OpenResFileAtPath(path, fsRdPerm);
-    if (n == -1)
-        return true;
-    SetResLoad(false);
-    Handle h = Get1Resource(kVersionType, kMainID);
-    SetResLoad(true);
-    if (h)
-        ReleaseResource(h);
-    CloseResFile(n);
-    ::UseResFile(saved);
-    return h == nullptr;
+    std::vector<uint8_t> record;
+    return !ReadClosedVersion(DatabasePath(), record);
 }
 
 bool CNoteFile::NeedsConversion()
@@ -408,18 +419,10 @@ bool CNoteFile::NeedsConversion()
         return true;
     if (readOnly)
         return false;
-    short saved = CurResFile();
-    ResFileRefNum n = qb::res::OpenResFileAtPath(DatabasePath(), fsRdPerm);
-    if (n == -1)
-        return true;
-    Holder v(Get1Resource(kVersionType, kMainID));
+    std::vector<uint8_t> record;
     noterec::DBVersion ver;
-    bool ok = v.h && noterec::ReadDBVersion(v.data(), v.size(), ver);
-    if (v.h)
-        DetachResource(v.h);
-    CloseResFile(n);
-    ::UseResFile(saved);
-    return !ok || ver.version < 519;
+    return !ReadClosedVersion(DatabasePath(), record)
+        || !noterec::ReadDBVersion(record.data(), record.size(), ver) || ver.version < 519;
 }
 
 void CNoteFile::OpenNoteFile(bool allowIncompatible)
@@ -532,6 +535,9 @@ void CNoteFile::RemoveStaleTemporaries()
 {
     const std::string path = DatabasePath();
     RemoveTemporariesOf(Parent(path), Leaf(path));
+    if (isPackage)
+        for (const char* piece : { "PkgInfo", "Info.plist" })
+            RemoveTemporariesOf(Parent(path), piece);
     if (objectDB)
         objectDB->RemoveStaleTemporaries();
 }
@@ -855,15 +861,7 @@ Handle CNoteFile::ReadTree(short kind)
     if (kind == kNoteTree) {
         if (Handle tree = GetRecord(kTreeType, kMainID, false))
             return tree;
-        if (readOnly)
-            RaiseException(kNoVersionOrTreeErr, MakeMessageCode(kNoteFileErrorsList, 1));
-        Holder backup(GetRecord(kTreeType, kTreeBackupID, false));
-        Str255 fileName;
-        GetName(fileName);
-        if (gRecoveryQuestion && !gRecoveryQuestion(fileName, backup.h != nullptr))
-            RaiseError(kSilentErr);
-        needsRecovery = true;
-        return backup.release();
+        return ReadTreeBackup();
     }
     if (kind == kHelpTree) {
         Handle own = GetRecord(kTreeType, kHelpTreeID, false);
@@ -889,6 +887,19 @@ Handle CNoteFile::ReadTree(short kind)
         return copy;
     }
     return GetRecord(kTreeType, kSearchTreeID, true);
+}
+
+Handle CNoteFile::ReadTreeBackup()
+{
+    if (readOnly)
+        RaiseException(kNoVersionOrTreeErr, MakeMessageCode(kNoteFileErrorsList, 1));
+    Holder backup(GetRecord(kTreeType, kTreeBackupID, false));
+    Str255 fileName;
+    GetName(fileName);
+    if (gRecoveryQuestion && !gRecoveryQuestion(fileName, backup.h != nullptr))
+        RaiseError(kSilentErr);
+    needsRecovery = true;
+    return backup.release();
 }
 
 void CNoteFile::WriteTree(Handle tree, short kind)
@@ -1022,6 +1033,8 @@ short CNoteFile::NewTextKey()
         ReseedFromClock();
     }
 }
+
+CObjectStoreRecords* CNoteFile::GetObjectStore() { return objectDB.get(); }
 
 short CNoteFile::UseTextKey(short k, bool copyIfUsed)
 {
@@ -1183,22 +1196,8 @@ Handle CNoteFile::ReadExtText(short k, bool useChain)
     if (styles.h)
         old.push_back({ kStylesFlavor, kFlavorOld,
             std::vector<uint8_t>(styles.data(), styles.data() + styles.size()) });
-    std::vector<uint8_t> bytes = BuildContainer(old);
     // Room for two entries in the header whatever the count.
-    if (old.size() == 1) {
-        std::vector<uint8_t> padded;
-        qb::ByteWriter w(padded);
-        w.bytes(bytes.data(), kFlavorHeader);
-        w.u32(kTabsFlavor);
-        w.u32(uint32_t(kFlavorHeader + 2 * kFlavorEntry));
-        w.u32(uint32_t(old[0].data.size()));
-        w.s16(kFlavorVersion);
-        w.u16(kFlavorOld);
-        w.zeros(kFlavorEntry);
-        w.bytes(old[0].data.data(), old[0].data.size());
-        w.padTo(4);
-        bytes = std::move(padded);
-    }
+    std::vector<uint8_t> bytes = BuildContainer(old, 2);
     return HandleOf(bytes);
 }
 

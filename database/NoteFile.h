@@ -96,6 +96,9 @@ public:
     static void SetRecoveryQuestion(RecoveryQuestion question);
     // The tree of the given kind (a detached handle the caller owns) or null.
     Handle ReadTree(short kind);
+    // The main tree record could not be read: as for a missing one, the question is asked and
+    // the backup returned (null when there is none); declining raises the silent cancel.
+    Handle ReadTreeBackup();
     void WriteTree(Handle tree, short kind);
     void CreateEmptyTree();
 
@@ -106,11 +109,11 @@ public:
     void RemoveID(uint32_t id) override { RemoveIDEntry(id); }
     long AddIDEntry(uint32_t id, CDBPage* page, bool checkUnique);
     void RemoveIDEntry(uint32_t id);
-    CDBPage* GetIDEntry(uint32_t id) const;
+    CDBPage* GetIDEntry(uint32_t id) const override;
 
     // ---- Page texts
     short NewTextKey() override;
-    short UseTextKey(short key, bool copyIfUsed);
+    short UseTextKey(short key, bool copyIfUsed) override;
     bool IsKeyUsed(short key) const;
     void DeleteText(short key) override;
     Handle ReadText(short key, bool useChain) override;
@@ -120,7 +123,7 @@ public:
     long GetTextSize(short key, bool useChain) override;
     void GetTextName(short key, Str255 name);
     Handle ReadStyles(short key, bool useChain);
-    void ReadPageInfo(short key, PageViewState& viewState, bool useChain);
+    void ReadPageInfo(short key, PageViewState& viewState, bool useChain) override;
     Handle ReadTabs(short key, bool useChain) override;
     void WriteTabs(short key, Handle tabs);
     // The flavour container of the key; built from the older 'ZTAB'/'ZSTY' records when there
@@ -152,6 +155,7 @@ public:
 
     // ---- Object store
     CObjectDB* GetObjectDB() const { return objectDB.get(); }
+    CObjectStoreRecords* GetObjectStore() override;
 
     // ---- Settings of the application the file reads
     // The help version of the application's help tree (a cached tree of another is dropped).

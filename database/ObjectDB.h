@@ -10,6 +10,7 @@
 #pragma once
 
 #include "database/ObjectIndexRecord.h"
+#include "database/ObjectStoreRecords.h"
 #include "framework/Collaborator.h"
 #include "platform/quickdraw/qdtypes.h"
 
@@ -22,7 +23,7 @@ class CNoteFile;
 // Broadcast with the identifier of an object about to be deleted, -1 when the store goes.
 constexpr long kObjectDeletedNotice = 0x4F424430; // 'OBD0'
 
-class CObjectDB : public CCollaborator {
+class CObjectDB : public CCollaborator, public CObjectStoreRecords {
 public:
     explicit CObjectDB(CNoteFile* noteFile);
     ~CObjectDB() override;
@@ -39,12 +40,12 @@ public:
     // After the note file was saved: the folder's index file, then the files of purged objects.
     void CommitSaved();
 
-    bool HasFile(int32_t) const { return true; }
+    bool HasFile(int32_t) const override { return true; }
     // The path of the object's file; false when unknown or there is no folder.
-    bool GetObjectFilePath(int32_t id, std::string& path) const;
+    bool GetObjectFilePath(int32_t id, std::string& path) const override;
 
-    void Retain(int32_t id, bool mark);
-    int32_t Release(int32_t id);
+    void Retain(int32_t id, bool mark) override;
+    int32_t Release(int32_t id) override;
     void ClearMarks();
     virtual void ResetRetainCounts();
     // Registers regular files of the folder that the index lacks.
@@ -52,7 +53,7 @@ public:
     // Objects without retains whose files exist; entries whose files are gone leave the index.
     virtual std::vector<int32_t> GetOrphans();
     // Drops objects without retains (a marked one stays); their files go after the next save.
-    virtual void PurgeUnused();
+    void PurgeUnused() override;
 
     virtual void SetKey(int32_t id, int index, int32_t value);
     bool GetKeys(int32_t id, int32_t keys[3]) const;
@@ -60,7 +61,7 @@ public:
     int IndexOf(int32_t id) const;
 
     // Stores a copy of the file's bytes; an object holding the same bytes is shared.
-    virtual int32_t AddFile(const std::string& path);
+    int32_t AddFile(const std::string& path) override;
     // Stores a picture (data of the given file type, such as 'PICT' or 'PNGf') as a PICT file;
     // an object holding the same picture file is shared. `bounds`, when given, receives the
     // picture's frame at the origin. -1 when the picture cannot be read or stored.

@@ -34,7 +34,7 @@ Handle HandleOf(const std::string& s)
 
 std::string Flavor(CDBPage* page, OSType type)
 {
-    CFlavoredPage* getter = page->NewTextGetter();
+    CFlavoredText* getter = page->NewTextGetter();
     bool isCopy = false;
     Handle h = getter->GetFlavorHandle(type, &isCopy);
     std::string bytes = Text(h);
