@@ -30,6 +30,10 @@ public:
     CDBTopic* GetCurrentTopic() const { return currentTopic ? currentTopic : const_cast<CDataBase*>(this); }
     void SetCurrentTopic(CDBTopic* topic);
 
+    // The outline browser's scroll position, kept in the index record.
+    uint32_t GetBrowserScroll() const { return browserScroll; }
+    void SetBrowserScroll(uint32_t scroll) { browserScroll = scroll; }
+
     int16_t DeferDepth() const { return deferDepth; }
     bool HoldsNotice() const { return deferredCount != 0; }
 
@@ -38,6 +42,7 @@ private:
     int16_t deferredCount = 0;
     uint32_t deferredCode = 0;
     DBChangeInfo deferredInfo;
+    uint32_t browserScroll = 0;
     bool unlimited = false;
     bool encrypted = false;
     CDBTopic* currentTopic = nullptr;

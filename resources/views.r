@@ -14,9 +14,12 @@ MENU 10 { title "Font"; }
 
 // The font command's item: its text without a font menu (18) and with one (19).
 STR# 600 {
+    [6] "Quillbox Preferences";
     [15] "Choose a colour:";
     [18] "Font…";
     [19] "Font";
+    [41] "Recovered Pages";
+    [48] " alias";
 }
 
 // The dialog text fields' validation alert: ^0 is the message from "STR#" 133, ^1 the limit.
