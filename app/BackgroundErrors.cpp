@@ -3,11 +3,28 @@
 #include "framework/Application.h"
 #include "framework/ErrorReport.h"
 
+#include "platform/windows/windows.h"
+#include "views/Window.h"
+
 #include <memory>
+
+bool ModalWindowInFront()
+{
+    WindowRef front = FrontWindow();
+    if (!front)
+        return false;
+    WindowClass cls = 0;
+    if (GetWindowClass(front, &cls) == noErr
+        && (cls == kAlertWindowClass || cls == kMovableAlertWindowClass || cls == kModalWindowClass
+            || cls == kMovableModalWindowClass))
+        return true;
+    CWindow* window = CWindow::FromMacWindow(front);
+    return window && window->IsModal();
+}
 
 void CReportErrChore::Perform(int32_t*)
 {
-    if (gInBackground)
+    if (gInBackground || ModalWindowInFront())
         return;
     if (gApplication)
         gApplication->RemoveIdleChore(this);

@@ -6,6 +6,9 @@
 #include "framework/Chore.h"
 #include "platform/base/types.h"
 
+// True while an alert or a modal dialog is the front window: chores that show alerts wait.
+bool ModalWindowInFront();
+
 class CReportErrChore : public CChore {
 public:
     CReportErrChore(OSErr error, int32_t message)
@@ -13,8 +16,8 @@ public:
         , itsMessage(message)
     {
     }
-    // In the background: nothing, the chore stays queued. In front: leaves the idle chores,
-    // shows the alert and deletes itself.
+    // In the background or under a modal window: nothing, the chore stays queued. Otherwise
+    // it leaves the idle chores, shows the alert and deletes itself.
     void Perform(int32_t* maxSleep) override;
 
     OSErr GetError() const { return itsError; }

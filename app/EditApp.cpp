@@ -127,6 +127,7 @@ void CEditApp::InitServices()
     try {
         prefs->Init();
         prefs->ReadPrefs();
+        prefs->ReadDBLocations();
     } catch (...) {
         delete prefs;
         throw;
@@ -188,8 +189,7 @@ bool CEditApp::RequestQuit()
     quitRefused = false;
     if (gPrefFile)
         gPrefFile->WritePrefs();
-    if (!CApplication::RequestQuit())
-        return false;
+    // The documents close first to last, before the framework asks the other windows.
     while (documents && !documents->IsEmpty()) {
         if (!documents->FrontItem()->Close(true)) {
             quitRefused = true;
@@ -197,7 +197,7 @@ bool CEditApp::RequestQuit()
             return false;
         }
     }
-    return true;
+    return CApplication::RequestQuit();
 }
 
 void CEditApp::CleanUpBeforeExit()

@@ -101,6 +101,8 @@ protected:
     // Step 11: the global scrap note file and its database.
     virtual void OpenGlobalScrap();
     void UpdateWindowMenuItem(CEditDoc* document);
+    // The document object OpenNoteFile initialises.
+    virtual CEditDoc* MakeDocument();
     // Asks for a file to make (new) or to open and opens it as a note file.
     void AskNoteFile(bool newFile);
 

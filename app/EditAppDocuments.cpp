@@ -33,9 +33,11 @@ bool IsNoteFileType(OSType type) { return type == kNoteFileType || type == kProt
 
 // ---- The document list ----
 
+CEditDoc* CEditApp::MakeDocument() { return new CEditDoc; }
+
 void CEditApp::OpenNoteFile(CFileSel& selection, bool newFile, bool silently)
 {
-    auto* doc = new CEditDoc;
+    CEditDoc* doc = MakeDocument();
     documents->AppendItem(doc);
     try {
         UpdateWindowMenuItem(doc);

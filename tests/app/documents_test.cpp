@@ -1,0 +1,184 @@
+// Documents over note files: typed, closed and opened again from an "odoc" event, a file
+// already open, a new file over one the process holds, conversions of older versions, the
+// unreadable scrap file and the first run's new-file dialog.
+#include "app_fixture.h"
+
+#include "app/AppGlobals.h"
+#include "app/GlobalScrap.h"
+#include "database/NoteDataBase.h"
+#include "database/NoteFile.h"
+#include "database/Preferences.h"
+#include "framework/FileSel.h"
+#include "platform/appleevents/aecodes.h"
+#include "platform/navigation/nav_headless.h"
+#include "platform/session/session.h"
+#include "views/Window.h"
+
+#include <filesystem>
+
+namespace apptest {
+namespace {
+
+std::vector<std::string> Items(const std::string& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (!e.path().filename().string().starts_with("._"))
+            out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string WindowTitle(CEditDoc* doc)
+{
+    Str255 title;
+    GetWTitle(doc->GetWindow()->GetMacWindow(), title);
+    return std::string(reinterpret_cast<const char*>(title + 1), title[0]);
+}
+
+TEST_F(AppTest, ANoteFileTypedIntoClosedAndOpenedFromTheCommandLineShowsItsText)
+{
+    StartApp();
+    const std::string path = Path("Notes.quillbox");
+    TestDoc* doc = NewNoteFile(path);
+    ASSERT_NE(doc->GetCurrentPage(), nullptr);
+    EXPECT_EQ(BodyText(doc), "");
+    Type(doc, "Hello");
+    EXPECT_TRUE(doc->IsDirty());
+    ASSERT_TRUE(doc->Close(false));
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+
+    // `quillbox FILE` hands the file over as an "odoc" event.
+    ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEOpenDocuments, { path }), noErr);
+    RunSteps(3);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* reopened = app->GetDocuments()->FrontItem();
+    EXPECT_EQ(BodyText(reopened), "Hello");
+    EXPECT_EQ(WindowTitle(reopened), "Notes.quillbox");
+    EXPECT_FALSE(reopened->IsDirty());
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(AppTest, AFileAlreadyOpenIsNotOpenedTwice)
+{
+    StartApp();
+    NewNoteFile(Path("a.quillbox"));
+    EXPECT_EQ(OpenNoteFile(Path("a.quillbox")), kSilentErr);
+    EXPECT_EQ(app->GetDocuments()->GetNumItems(), 1);
+}
+
+TEST_F(AppTest, ANewFileReplacesAnotherButNeverOneTheProcessHolds)
+{
+    StartApp();
+    // An old file of that name, not held: replaced by the new one.
+    NewNoteFile(Path("old.quillbox"))->Close(false);
+    TestDoc* doc = NewNoteFile(Path("old.quillbox"));
+    EXPECT_EQ(doc->GetNoteFile()->GetVersion(), 520);
+
+    // The global scrap is held open: it stays as it is.
+    const Bytes scrapBefore = ReadBytes(PrefsPath(kGlobalScrapName));
+    CFileSel selection(app->GetScrapNoteFile()->GetFileRef());
+    OSErr error = noErr;
+    try {
+        app->OpenNoteFile(selection, true, false);
+    } catch (const CException& e) {
+        error = e.error;
+    }
+    EXPECT_EQ(error, opWrErr);
+    EXPECT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    EXPECT_EQ(ReadBytes(PrefsPath(kGlobalScrapName)), scrapBefore);
+    EXPECT_NE(gGlobalScrapDB, nullptr);
+}
+
+// A note file of an older version: converted (the old one kept beside it), opened read-only,
+// or not opened; a conversion that fails leaves the file as it was, under its own name.
+TEST_F(AppTest, AnOlderVersionIsConvertedOpenedReadOnlyOrLeft)
+{
+    struct Case {
+        int16_t flags; // 1: the copy cannot be opened
+        short answer; // 1 convert, 2 cancel, 3 read-only
+        OSErr error;
+        std::vector<std::string> items;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        { 16, 1, noErr, { "old (old).quillbox", "old.quillbox" }, false },
+        { 16, 3, noErr, { "old.quillbox" }, true },
+        { 16, 2, kSilentErr, { "old.quillbox" }, false },
+        { 1, 1, kIncompatibleVersionErr, { "old.quillbox" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", answer " << c.answer);
+        StartApp();
+        const std::string path = Path("old.quillbox");
+        NewNoteFile(path)->Close(false);
+        SetFileVersion(path, 518, c.flags);
+        const Bytes before = ReadBytes(path);
+        alertAnswer = c.answer;
+        alerts.clear();
+        TestDoc* doc = nullptr;
+        EXPECT_EQ(OpenNoteFile(path, &doc), c.error);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find("older version"), std::string::npos) << alerts[0];
+        EXPECT_EQ(Items(folder), c.items);
+        if (c.error == noErr) {
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(doc->IsNoteFileReadOnly(), c.readOnly);
+            if (c.answer == 1) {
+                EXPECT_EQ(ReadBytes(Path("old (old).quillbox")), before);
+                EXPECT_EQ(doc->GetNoteFile()->GetVersion(), 520);
+            }
+        } else {
+            EXPECT_EQ(ReadBytes(path), before);
+            EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(AppTest, AnUnreadableScrapFileIsMovedAsideAndMadeAnewWithAnAlert)
+{
+    const Bytes garbage = { 'n', 'o', 't', ' ', 'a', ' ', 'n', 'o', 't', 'e', ' ', 'f', 'i', 'l', 'e' };
+    WriteBytes(PrefsPath(kGlobalScrapName), garbage);
+    StartApp();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("KVT Global Scrap (damaged).quillbox"), std::string::npos) << alerts[0];
+    EXPECT_EQ(ReadBytes(PrefsPath("KVT Global Scrap (damaged).quillbox")), garbage);
+    ASSERT_NE(gGlobalScrapDB, nullptr);
+    EXPECT_NE(ReadBytes(PrefsPath(kGlobalScrapName)), garbage);
+
+    // Started again, the new scrap opens without a word.
+    ASSERT_TRUE(app->RequestQuit());
+    app->CleanUpBeforeExit();
+    delete app;
+    app = nullptr;
+    alerts.clear();
+    StartApp();
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(AppTest, TheFirstRunAsksForANewNoteFile)
+{
+    StartApp();
+    ASSERT_TRUE(gPrefFile->noDatabaseYet);
+    // Started without a file: "oapp". The dialog is cancelled: nothing opens.
+    qb::headless::CancelFileDialog();
+    ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEOpenApplication, {}), noErr);
+    RunSteps(3);
+    auto shown = qb::headless::FileDialogsShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, qb::headless::FileDialogShown::Kind::Save);
+    EXPECT_EQ(shown[0].saveName, "Notes.quillbox");
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+
+    // New, answered: the note file is made and shown.
+    qb::headless::ChooseInFileDialog({ Path("First.quillbox") });
+    app->HandleCommand(cmdNew);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    EXPECT_TRUE(Exists(Path("First.quillbox")));
+    EXPECT_EQ(app->GetCurrentDocument(), app->GetDocuments()->FrontItem());
+}
+
+} // namespace
+} // namespace apptest
