@@ -79,8 +79,8 @@ void CEditApp::UpdateWindowMenuItem(CEditDoc* doc)
         MenuRef windows = gMenuBar->GetMenuRef(kWindowMenuID);
         gMenuBar->InsertCommandItem(command, name, kWindowMenuID, CountMItems(windows));
         gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
-        if (menu && n <= 9 + 1)
-            SetItemCmd(menu, item, char(48 + n));
+        if (menu && 48 + n < 256)
+            SetItemCmd(menu, item, char(48 + n)); // the digits for the first nine
     }
     gMenuBar->SetCommandText(command, name);
 }

@@ -8,8 +8,10 @@
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
+#include "framework/Bartender.h"
 #include "framework/FileSel.h"
 #include "platform/appleevents/aecodes.h"
+#include "platform/menus/menus.h"
 #include "platform/navigation/nav_headless.h"
 #include "platform/session/session.h"
 #include "views/Window.h"
@@ -177,6 +179,43 @@ TEST_F(AppTest, TheFirstRunAsksForANewNoteFile)
     app->HandleCommand(cmdNew);
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
     EXPECT_TRUE(Exists(Path("First.quillbox")));
+    EXPECT_EQ(app->GetCurrentDocument(), app->GetDocuments()->FrontItem());
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+std::string CommandText(long command)
+{
+    Str255 text;
+    gMenuBar->GetCommandText(command, text);
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+TEST_F(AppTest, TheWindowMenuListsTheDocumentsAndClosesUpBehindOne)
+{
+    StartApp();
+    NewNoteFile(Path("a.quillbox"));
+    TestDoc* b = NewNoteFile(Path("b.quillbox"));
+    NewNoteFile(Path("c.quillbox"));
+    MenuRef windows = gMenuBar->GetMenuRef(kWindowMenuID);
+    ASSERT_NE(windows, nullptr);
+    ASSERT_EQ(CountMItems(windows), 3);
+    CharParameter key = 0;
+    GetItemCmd(windows, 3, &key);
+    EXPECT_EQ(key, '3');
+    EXPECT_EQ(CommandText(cmdFirstWindowItem + 1), "b.quillbox");
+
+    ASSERT_TRUE(b->Close(false));
+    ASSERT_EQ(CountMItems(windows), 2);
+    EXPECT_EQ(CommandText(cmdFirstWindowItem + 1), "c.quillbox");
+    EXPECT_EQ(gMenuBar->CommandForItem(kWindowMenuID, 2), cmdFirstWindowItem + 1);
+    // Its command brings the document forward.
+    app->HandleCommand(cmdFirstWindowItem);
+    RunSteps(2);
     EXPECT_EQ(app->GetCurrentDocument(), app->GetDocuments()->FrontItem());
 }
 
