@@ -4,6 +4,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/EditApp.h"
+#include "database/ChangeInfo.h"
+#include "database/DataBase.h"
 #include "database/FlavoredData.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
@@ -284,14 +286,8 @@ void CEditDoc::BuildDatabases(bool newFile)
         CDBTopic* topic = itsNoteDataBase->NewTopic(1, nullptr, topicName, true);
         topic->NewPage(1, nullptr, nullptr, pageName, kMakeCurrent);
     }
-    shownDataBase = itsNoteDataBase;
-    curTopic = itsNoteDataBase->GetCurrentTopic();
-    CDBEntry* shown = itsNoteDataBase->GetCurrentPage();
-    curPage = dynamic_cast<CDBPage*>(shown);
-    if (curPage)
-        curTopic = curPage->GetParent();
     BuildWindow();
-    LoadPage();
+    ShowDatabase(itsNoteDataBase);
     if (!openSilently && itsWindow) {
         itsWindow->Select();
         if (itsBody && curPage)
@@ -329,6 +325,89 @@ void CEditDoc::LoadPage()
     itsBody->PurgeUndo();
     textShown = getter != nullptr;
     SetDirty(false);
+}
+
+// ---- Showing databases and going to entries ----
+
+void CEditDoc::ShowDatabase(CDataBase* db)
+{
+    if (!db || db == shownDataBase)
+        return;
+    CommitPage(false);
+    CDataBase* old = shownDataBase;
+    if (old) {
+        old->SetShown(false);
+        CancelDependency(old);
+    }
+    shownDataBase = db;
+    DependUpon(db);
+    db->SetShown(false);
+    // The shown notice makes the database's current topic and page the document's.
+    db->SetShown(true);
+    TakeShownEntry();
+}
+
+void CEditDoc::TakeShownEntry()
+{
+    if (!shownDataBase)
+        return;
+    auto* page = dynamic_cast<CDBPage*>(shownDataBase->GetCurrentPage());
+    CDBTopic* topic = page ? page->GetParent() : shownDataBase->GetCurrentTopic();
+    if (page == curPage && topic == curTopic && (textShown || !page))
+        return;
+    curTopic = topic;
+    curPage = page;
+    LoadPage();
+}
+
+void CEditDoc::GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand)
+{
+    if (!FW_CHECK(entry, "anEntry"))
+        return;
+    CommitPage(false);
+    if (entry->IsEncrypted() && !entry->IsKeyAvailable()) {
+        if (silent)
+            return;
+        entry->RequireKey();
+    }
+    CDataBase* db = entry->GetDataBase();
+    if (!entry->IsWithinCurrentTopic()) {
+        auto* asTopic = dynamic_cast<CDBTopic*>(entry);
+        db->SetCurrentTopic(FindCommonTopic(db->GetCurrentTopic(), asTopic ? asTopic : entry->GetParent()));
+    }
+    entry->MakeCurrent();
+    if (expand)
+        for (CDBTopic* t = db->GetCurrentTopic(); t; t = t->GetParent())
+            if (!t->IsExpanded())
+                t->SetFlags(uint16_t(t->GetFlags() | kTopicExpanded));
+    if (db != shownDataBase)
+        ShowDatabase(db);
+    else
+        TakeShownEntry();
+    if (select)
+        db->SelectCurrentEntry();
+}
+
+void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info)
+{
+    if (provider && provider == shownDataBase && !closing) {
+        auto code = uint32_t(reason);
+        auto* change = static_cast<DBChangeInfo*>(info);
+        switch (code) {
+        case dbnotice::kDataBaseChanged:
+        case dbnotice::kTopicContentsChanged:
+        case dbnotice::kTopicShown:
+            TakeShownEntry();
+            return;
+        case dbnotice::kPageShown:
+            if (change && change->newState && change->entry1 != curPage)
+                TakeShownEntry();
+            return;
+        default:
+            break;
+        }
+    }
+    CDocument::OnProviderChange(provider, reason, info);
 }
 
 // ---- Committing ----

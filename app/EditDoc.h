@@ -15,6 +15,7 @@ class CSearchDataBase;
 class CDataBase;
 class CDBTopic;
 class CDBPage;
+class CDBEntry;
 class CFileRef;
 class CFileSel;
 class CSteText;
@@ -49,6 +50,15 @@ public:
     bool Close(bool quitting) override;
     void SuspendDirectors() override;
 
+    // Shows another database in the window; its current page is loaded from its notices.
+    void ShowDatabase(CDataBase* db);
+    // Commits the page being left, makes the entry current (asking for the password unless
+    // `silent`) and shows it; with `select` the entry becomes the selection, with `expand`
+    // its topics are expanded.
+    void GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand);
+    // The shown database's notices keep the current topic and page, and load the page.
+    void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
+
     // Writes the current page back. True when written (or its changes dropped); false when a
     // failure was reported and `quiet` is set; without `quiet` a kept failure raises error 1.
     bool CommitPage(bool quiet);
@@ -71,6 +81,8 @@ protected:
     void BuildDatabases(bool newFile);
     // A plain window with the file's name as its title and the page's text as its body.
     virtual void BuildWindow();
+    // Takes the shown database's current page (and its topic) and loads it when it changed.
+    void TakeShownEntry();
     // Puts the current page's text into the body.
     void LoadPage();
     // Writes the body's text into the current page (the commit's work proper).

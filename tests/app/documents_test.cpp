@@ -7,7 +7,9 @@
 #include "app/GlobalScrap.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/Page.h"
 #include "database/Preferences.h"
+#include "database/Topic.h"
 #include "framework/Bartender.h"
 #include "framework/FileSel.h"
 #include "platform/appleevents/aecodes.h"
@@ -217,6 +219,43 @@ TEST_F(AppTest, TheWindowMenuListsTheDocumentsAndClosesUpBehindOne)
     app->HandleCommand(cmdFirstWindowItem);
     RunSteps(2);
     EXPECT_EQ(app->GetCurrentDocument(), app->GetDocuments()->FrontItem());
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, GoingToAnotherPageWritesTheOneLeftAndShowsTheOther)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("pages.quillbox"));
+    CDBPage* first = doc->GetCurrentPage();
+    ASSERT_NE(first, nullptr);
+    const unsigned char name[] = { 6, 'S', 'e', 'c', 'o', 'n', 'd' };
+    CDBPage* second = first->GetParent()->NewPage(2, nullptr, nullptr, name, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(doc->GetCurrentPage(), first);
+    Type(doc, "one");
+
+    doc->GoToEntry(second, true, false, true);
+    EXPECT_EQ(doc->GetCurrentPage(), second);
+    EXPECT_EQ(BodyText(doc), "");
+    EXPECT_FALSE(doc->IsDirty());
+    Type(doc, "two");
+
+    doc->GoToEntry(first, true, false, true);
+    EXPECT_EQ(doc->GetCurrentPage(), first);
+    EXPECT_EQ(BodyText(doc), "one");
+    doc->GoToEntry(second, true, false, false);
+    EXPECT_EQ(BodyText(doc), "two");
+
+    // An untouched page is not written: its modification date stays.
+    uint32_t modified = first->GetModificationDate();
+    doc->GoToEntry(first, true, false, false);
+    doc->GoToEntry(second, true, false, false);
+    EXPECT_EQ(first->GetModificationDate(), modified);
 }
 
 } // namespace
