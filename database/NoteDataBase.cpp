@@ -258,3 +258,5 @@ void CNoteDataBase::Revalidate()
 void CNoteDataBase::GetName(Str255 out) { file->GetName(out); }
 
 CDataBase* CNoteDataBase::GetTrashDataBase() const { return trash; }
+
+bool CNoteDataBase::IsEncrypted() const { return file && file->IsEncrypted(); }

@@ -31,6 +31,7 @@ public:
     void Revalidate() override;
 
     void GetName(Str255 out) override; // the note file's name
+    bool IsEncrypted() const override; // the note file has a password
     CDataBase* GetTrashDataBase() const override;
     CTrashDataBase* GetTrash() const { return trash; }
     CSearchDataBase* GetSearchResults() const { return searchResults; }
@@ -53,6 +54,7 @@ public:
     {
     }
     bool IsTrash() const override { return true; }
+    bool IsEncrypted() const override { return owner->IsEncrypted(); }
     CDataBase* GetTrashDataBase() const override { return const_cast<CTrashDataBase*>(this); }
     CNoteDataBase* GetOwner() const { return owner; }
 
@@ -67,6 +69,7 @@ public:
     {
     }
     bool IsSearchResults() const override { return true; }
+    bool IsEncrypted() const override { return owner->IsEncrypted(); }
     CDataBase* GetTrashDataBase() const override { return owner->GetTrashDataBase(); }
     CNoteDataBase* GetOwner() const { return owner; }
 

@@ -535,6 +535,9 @@ void CNoteFile::RemoveStaleTemporaries()
 {
     const std::string path = DatabasePath();
     RemoveTemporariesOf(Parent(path), Leaf(path));
+    if (isPackage)
+        for (const char* piece : { "PkgInfo", "Info.plist" })
+            RemoveTemporariesOf(Parent(path), piece);
     if (objectDB)
         objectDB->RemoveStaleTemporaries();
 }

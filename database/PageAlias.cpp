@@ -13,7 +13,6 @@ namespace {
 constexpr int32_t kProgramErrorsList = 1025;
 constexpr short kDatabaseStrings = 600;
 constexpr short kAliasSuffixIndex = 48;
-constexpr short kKindNamesList = 602;
 constexpr short kPageKindName = 4;
 
 CDataBase* gGlobalScrapDataBase = nullptr;

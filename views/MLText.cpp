@@ -10,6 +10,7 @@
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "platform/sound/sound.h"
+#include "views/Clipboard.h"
 #include "views/DragDropHandler.h"
 #include "views/ScrollPane.h"
 #include "views/Window.h"
@@ -369,6 +370,11 @@ void CMLText::PostUndoTask(long before)
     }
     NotifyTaskDone(task);
     task->Apply();
+    // A password the user emptied leaves no copy of itself behind.
+    if (password && itsTextCopy && GetTextLength() == 0) {
+        std::memset(*itsTextCopy, 0, size_t(GetHandleSize(itsTextCopy)));
+        SetHandleSize(itsTextCopy, 0);
+    }
 }
 
 void CMLText::PostPendingUndoTask() { PostUndoTask(itsChangeCount); }
@@ -710,7 +716,10 @@ void CMLText::DoClipboardCommand(long command)
     case cmdPlainCopy:
         if (password)
             break; // a password never reaches the clipboard
-        ClearCurrentScrap();
+        if (gScrapDirector)
+            gScrapDirector->ClearClipboard();
+        else
+            ClearCurrentScrap();
         Check(command == cmdCut || command == cmdPlainCut ? TXNCut(itsTextObject) : TXNCopy(itsTextObject));
         Check(TXNConvertToPublicScrap());
         if (command == cmdPlainCut || command == cmdPlainCopy) {
@@ -719,8 +728,8 @@ void CMLText::DoClipboardCommand(long command)
             if (!text.empty())
                 PutFlavors(text);
         }
-        if (gApplication)
-            gApplication->RefreshScreen();
+        if (gScrapDirector) // the clipboard window shows what was cut or copied
+            gScrapDirector->ShowContents();
         break;
     case cmdPaste:
         Check(TXNConvertFromPublicScrap());

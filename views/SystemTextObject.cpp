@@ -7,8 +7,10 @@
 
 #include "platform/base/intlimits.h"
 #include "platform/drag/drag.h"
+#include "platform/files/files.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
+#include "platform/scrap/flavor_mime.h"
 #include "platform/scrap/scrap.h"
 #include "platform/text/utf.h"
 
@@ -366,8 +368,67 @@ void InputUpdated(SteInstance* inst, SInt32 fixLength, SInt32, SInt32, SInt32, S
 
 // ---- Drags ----
 
-// The text of every item that has some, in item order; false when none has. An object that is
-// not plain keeps the "styl" runs of a drag of one styled item.
+// A dragged text file: its "hfs " flavor names a file of a text type ("TEXT", "ttro" or "utxt").
+bool TextFileOf(DragRef drag, DragItemRef item, FSSpec* spec, OSType* type)
+{
+    uint8_t bytes[qb::drag::kHFSFlavorBytes] = {};
+    Size size = sizeof bytes;
+    qb::drag::HFSFlavorData f;
+    if (GetFlavorData(drag, item, kDragFlavorTypeHFS, bytes, &size, 0) != noErr
+        || !qb::drag::ReadHFSFlavor(bytes, size_t(size), f))
+        return false;
+    if (f.fileType != FourCC("TEXT") && f.fileType != FourCC("ttro") && f.fileType != FourCC("utxt"))
+        return false;
+    spec->vRefNum = f.vRefNum;
+    spec->parID = f.parID;
+    std::memcpy(spec->name, f.name, sizeof spec->name);
+    *type = f.fileType;
+    return true;
+}
+
+// The text of a text file as Roman with CRs: a byte-order mark decides, "utxt" files are UTF-16
+// (big-endian without a mark), other valid UTF-8 is UTF-8, anything else is Roman already.
+bool ReadTextFile(const FSSpec& spec, OSType type, std::string* out)
+{
+    SInt16 ref = 0;
+    if (FSpOpenDF(&spec, fsRdPerm, &ref) != noErr)
+        return false;
+    long size = 0;
+    std::vector<uint8_t> bytes;
+    OSErr err = GetEOF(ref, &size);
+    if (err == noErr) {
+        bytes.resize(size_t(size));
+        err = size ? FSRead(ref, &size, bytes.data()) : OSErr(noErr);
+    }
+    FSClose(ref);
+    if (err != noErr)
+        return false;
+    bytes.resize(size_t(size));
+    const uint8_t* b = bytes.data();
+    size_t n = bytes.size();
+    std::string utf8;
+    if (n >= 2 && ((b[0] == 0xFE && b[1] == 0xFF) || (b[0] == 0xFF && b[1] == 0xFE))) {
+        std::u16string u = qb::text::UTF16FromBigEndian(b + 2, n - 2);
+        if (b[0] == 0xFF)
+            for (char16_t& c : u)
+                c = char16_t((c >> 8) | (c << 8));
+        utf8 = qb::text::UTF16ToUTF8(u);
+    } else if (type == FourCC("utxt")) {
+        utf8 = qb::text::UTF16ToUTF8(qb::text::UTF16FromBigEndian(b, n));
+    } else if (qb::text::IsValidUTF8(std::string_view(reinterpret_cast<const char*>(b), n))) {
+        utf8.assign(reinterpret_cast<const char*>(b), n);
+    } else {
+        utf8 = qb::text::RomanToUTF8(b, n);
+    }
+    std::vector<uint8_t> roman
+        = qb::flavors::ExternalToRoman(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+    out->append(roman.begin(), roman.end());
+    return true;
+}
+
+// The text of every item that has some, in item order; false when none has. An item is text,
+// Unicode text or a text file. An object that is not plain keeps the "styl" runs of a drag of
+// one styled item.
 bool DraggedText(const Object& o, DragRef drag, std::string* out, Handle* styl)
 {
     UInt16 count = 0;
@@ -405,6 +466,11 @@ bool DraggedText(const Object& o, DragRef drag, std::string* out, Handle* styl)
             if (out)
                 *out += qb::text::UTF16ToRoman(u);
             any = true;
+        } else {
+            FSSpec spec;
+            OSType type = 0;
+            if (TextFileOf(drag, item, &spec, &type) && (!out || ReadTextFile(spec, type, out)))
+                any = true;
         }
     }
     return any;

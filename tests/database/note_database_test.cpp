@@ -247,3 +247,17 @@ TEST_F(NoteFileTest, RecoveryGathersLostTextsAndObjectsInOneTopic)
     EXPECT_EQ(static_cast<CDBTopic*>(db.GetEntry(2))->GetNumEntries(), 3);
     f.Close(true);
 }
+
+TEST_F(NoteFileTest, TheTrashAndTheSearchResultsAreEncryptedWithTheirNoteFile)
+{
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Notes")));
+    CNoteDataBase db;
+    db.Init(&f);
+    EXPECT_FALSE(db.GetTrash()->IsEncrypted());
+    f.SetEncrypted(true);
+    EXPECT_TRUE(db.IsEncrypted());
+    EXPECT_TRUE(db.GetTrash()->IsEncrypted());
+    EXPECT_TRUE(db.GetSearchResults()->IsEncrypted());
+    f.Close(false);
+}

@@ -48,6 +48,7 @@ protected:
 TEST_F(NotePackageTest, APackageIsRepairedAndKept)
 {
     const std::string package = MakePackage("Kept");
+    std::ofstream(package + "/Contents/PkgInfo.tmp-a1b2c3") << "partial"; // of an interrupted repair
     // An alias that leads elsewhere is made anew.
     std::ofstream(Path("elsewhere")) << "x";
     fs::create_symlink(Path("elsewhere"), package + "/Database alias");

@@ -143,7 +143,7 @@ TEST_F(DialogsTest, RequiredAndMaximumLengthFieldsRefuseTheirEntry)
     qb::headless::KeyDownChar(kReturnCode, 13);
     EXPECT_EQ(director->RunModal(cmdDialogOK, false), 999);
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[1], "This field holds at most ^1 characters.");
+    EXPECT_EQ(alerts[1], "This field holds at most 5 characters.");
     EXPECT_EQ(alertLimits[1], "5");
     long start = 0, end = 0;
     first->GetSelectionRange(start, end);
@@ -213,6 +213,27 @@ TEST_F(DialogsTest, DisabledFieldLeavesTheTabOrder)
     second->BecomeTarget(true);
     second->SetEditableField(false); // the target made read-only: the focus moves on
     EXPECT_EQ(gTarget, first);
+}
+
+TEST_F(DialogsTest, ItemsSetActiveWhileTheDialogIsInactiveFollowItWhenItActivates)
+{
+    CWindow* front = NewDirector()->OpenWindow(R(500, 100, 700, 300));
+    front->Select();
+    RunSteps(2);
+    ASSERT_FALSE(dialog->IsReallyActive());
+    for (bool on : { false, true }) {
+        dialog->SetItemActive(cmdDialogOK, on); // the flag only, for now
+        dialog->Select();
+        RunSteps(2);
+        EXPECT_EQ(ok->IsReallyActive(), on) << on;
+        EXPECT_TRUE(cancel->IsReallyActive());
+        front->Select();
+        RunSteps(2);
+    }
+    dialog->Select();
+    RunSteps(2);
+    dialog->SetItemActive(cmdDialogCancel, false); // an active dialog: at once
+    EXPECT_FALSE(cancel->IsReallyActive());
 }
 
 TEST_F(DialogsTest, TextStringIsCutTo255Bytes)

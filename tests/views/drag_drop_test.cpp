@@ -9,6 +9,10 @@
 #include "platform/drag/headless_drag.h"
 #include "platform/memory/memory.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <glib.h>
 #include <stdexcept>
 
 namespace vtest {
@@ -61,6 +65,35 @@ public:
     bool emptyOutline = false;
     bool failFlavors = false;
     int finished = 0;
+};
+
+// A source whose text is promised: a keeper supplies it when the receiver asks, or, without
+// one, nobody does.
+class PromisingSource : public SourcePane {
+public:
+    using SourcePane::SourcePane;
+    struct Keeper : CDragPromiseKeeper {
+        using CDragPromiseKeeper::CDragPromiseKeeper;
+        bool KeepPromise() override
+        {
+            ++*kept;
+            itsDragDrop->SetFlavorData(itemRef, flavorType, "promised", 8, 0);
+            return true;
+        }
+        int* kept = nullptr;
+    };
+    void AddDragFlavors() override
+    {
+        if (!withKeeper) {
+            AddFlavor(1, FourCC("TEXT"), nullptr, 0, flavorDataPromised);
+            return;
+        }
+        auto* keeper = new Keeper(this, 1, FourCC("TEXT"));
+        keeper->kept = &kept;
+        AddPromisedFlavor(keeper, 0);
+    }
+    bool withKeeper = true;
+    int kept = 0;
 };
 
 // A text pane that records what the drop site tells it.
@@ -335,6 +368,66 @@ TEST_F(DragDropTest, DropsOntoReadOnlyFieldsAreRefused)
         { { "text/plain;charset=utf-8", { 'y' } } }, { Global(w, 30, 30), Global(w, 40, 40) });
     EXPECT_EQ(err, noErr);
     EXPECT_EQ(TextOf(target), "y");
+}
+
+TEST_F(DragDropTest, PromisedTextIsSuppliedByItsKeeperOrTheDropFails)
+{
+    StatusWindow* w = OpenStatusWindow(R(50, 50, 500, 300));
+    auto* source = new PromisingSource(w, 80, 40, 10, 10);
+    auto* target = new TargetText(w, 150, 10);
+    handlerA = new CDragDropHandler;
+    handlerA->SetWindow(w);
+    RunSteps(2);
+    Press(Global(w, 30, 30), { Global(w, 60, 30), Global(w, 160, 20), Global(w, 161, 21) });
+    EXPECT_EQ(source->kept, 1);
+    EXPECT_EQ(TextOf(target), "promised");
+
+    source->withKeeper = false; // nobody keeps the promise: the field gets nothing
+    Press(Global(w, 30, 30), { Global(w, 60, 30), Global(w, 160, 20), Global(w, 161, 21) });
+    EXPECT_TRUE(source->started);
+    EXPECT_EQ(TextOf(target), "promised");
+    EXPECT_EQ(source->sourceAfter, nullptr);
+}
+
+TEST_F(DragDropTest, ATextFileDroppedOnAFieldInsertsItsTextAndUndoes)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "qb-dragfile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "a.txt", "one\ntwo", "one\rtwo" }, // UTF-8 with LF
+        { "b.txt",
+            "\xEF\xBB\xBF"
+            "caf\xC3\xA9",
+            "caf\x8E" }, // a byte-order mark, Roman e-acute
+        { "c.txt", std::string("\xFE\xFF\x00h\x00i", 6), "hi" }, // UTF-16 with its mark
+    };
+    StatusWindow* w = OpenStatusWindow(R(50, 50, 450, 300));
+    auto* target = new TargetText(w, 10, 10);
+    handlerA = new CDragDropHandler;
+    handlerA->SetWindow(w);
+    RunSteps(2);
+    for (const Case& c : cases) {
+        std::string path = dir + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        std::string list = std::string(uri) + "\r\n";
+        g_free(uri);
+        target->SetTextBytes("", 0, false);
+        OSErr err = qb::drag::headless::DragFromOutside(
+            { { "text/uri-list", std::vector<uint8_t>(list.begin(), list.end()) } },
+            { Global(w, 30, 30), Global(w, 40, 40) });
+        EXPECT_EQ(err, noErr) << c.name;
+        EXPECT_EQ(TextOf(target), c.text) << c.name;
+        target->HandleCommand(cmdUndo);
+        EXPECT_EQ(TextOf(target), "") << c.name;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace

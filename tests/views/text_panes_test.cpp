@@ -1,5 +1,6 @@
 // The abstract text pane's commands, menus and printing strips, and the system text pane:
 // editing, undo by change counts, the clipboard, password fields and drops.
+#include "views/Clipboard.h"
 #include "views/DialogText.h"
 #include "views/MLText.h"
 #include "views_fixture.h"
@@ -110,6 +111,38 @@ TEST_F(TextPaneTest, CutBeepsOnAReadOnlyFieldAndCopyWorks)
     EXPECT_EQ(TextOf(pane), "abc");
     pane->HandleCommand(cmdCopy);
     EXPECT_EQ(ScrapFlavor(FourCC("TEXT")), "abc");
+}
+
+// A clipboard whose window records the text it was last made to show.
+class ShownClipboard : public CClipboard {
+public:
+    ShownClipboard()
+        : CClipboard(true)
+    {
+    }
+    CPanorama* MakeContentPane(ResType, Handle data) override
+    {
+        shown.assign(*data, size_t(GetHandleSize(data)));
+        DisposeHandle(data);
+        return nullptr;
+    }
+    std::string shown;
+};
+
+TEST_F(TextPaneTest, CutAndCopyShowTheirTextInTheClipboardWindow)
+{
+    auto* clip = new ShownClipboard;
+    gScrapDirector = clip;
+    clip->ShowClipboard();
+    CMLText* pane = MakePane(false);
+    pane->SetTextBytes("one two", 7, false);
+    pane->SetSelection(0, 3, false);
+    pane->HandleCommand(cmdCopy);
+    EXPECT_EQ(clip->shown, "one");
+    pane->SetSelection(3, 7, false);
+    pane->HandleCommand(cmdCut);
+    EXPECT_EQ(clip->shown, " two");
+    delete clip;
 }
 
 TEST_F(TextPaneTest, UnstyledCopyLeavesPlainTextOnlyAndCutUndoes)
@@ -232,6 +265,20 @@ TEST_F(TextPaneTest, APasswordNeverReachesTheClipboard)
     EXPECT_FALSE(IsMenuItemEnabled(menu, item));
 }
 
+TEST_F(TextPaneTest, APasswordTheUserEmptiesLeavesNoCopyBehind)
+{
+    CMLText* pane = MakePane(false);
+    pane->SetPasswordMode(true);
+    Type("secret");
+    RunSteps(8);
+    Handle copy = pane->GetTextHandle(); // the pane's own copy
+    ASSERT_EQ(GetHandleSize(copy), 6);
+    pane->SelectAll(false);
+    pane->HandleCommand(cmdClear);
+    EXPECT_EQ(pane->GetTextLength(), 0);
+    EXPECT_EQ(GetHandleSize(copy), 0);
+}
+
 TEST_F(TextPaneTest, ControlKeysMoveByParagraphAndDelete)
 {
     CMLText* pane = MakePane(false);
@@ -256,6 +303,9 @@ TEST_F(TextPaneTest, ControlKeysMoveByParagraphAndDelete)
     pane->HandleKeyDown(5, 14, &ev); // control-E at the end stays
     pane->GetSelectionRange(s, e);
     EXPECT_EQ(s, 17);
+    pane->SetSelection(0, 0, false);
+    pane->HandleKeyDown(4, 2, &ev); // control-D deletes the character after the caret
+    EXPECT_EQ(TextOf(pane), "irst\rsecond line");
 }
 
 TEST_F(TextPaneTest, ClicksFocusFirstAndCountNearClicks)
