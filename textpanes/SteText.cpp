@@ -1,5 +1,6 @@
 #include "textpanes/SteText.h"
 
+#include "app/ActiveTextPane.h"
 #include "framework/Exceptions.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -87,6 +88,8 @@ void CSteText::InitFields()
 
 CSteText::~CSteText()
 {
+    if (gActiveTextPane == this)
+        gActiveTextPane = nullptr;
     if (itsEngine)
         SteDispose(itsEngine);
     if (itsTabStops)
@@ -500,7 +503,8 @@ void CSteText::PointAtOffset(long offset, Point32& framePoint)
     Point32 port {};
     SInt16 lineHeight = 0;
     SteOffsetToPoint(SInt32(offset), 0, &port, &lineHeight, itsEngine);
-    PortToFramePoint(Point { SInt16(port.v), SInt16(port.h) }, framePoint);
+    // The engine gives the line's top; the pane answers with its bottom.
+    PortToFramePoint(Point { SInt16(port.v + lineHeight), SInt16(port.h) }, framePoint);
 }
 
 bool CSteText::ShowSelectionWhenInactive(bool show)
@@ -626,14 +630,17 @@ void CSteText::HandleTypedKey(char character, int32_t modifiers)
         ReserveTextMemory(1, 0, true);
     const SInt32 countBefore = SteGetModCount(itsEngine);
     const SInt32 lengthBefore = itsEngine->textLength;
+    // Continued typing over a selection may keep both the count and the length.
+    const bool hadSelection = itsEngine->selStart != itsEngine->selEnd;
     PrepareToDraw();
     OSErr err;
     {
         CanFailScope canFail;
         err = SteKey(SInt16(UInt8(character)), UInt16(modifiers), itsEngine);
     }
-    if (!IsArrow(character)
-        && (SteGetModCount(itsEngine) != countBefore || itsEngine->textLength != lengthBefore))
+    if (!IsArrow(character) && err == noErr
+        && (SteGetModCount(itsEngine) != countBefore || itsEngine->textLength != lengthBefore
+            || (hadSelection && !IsNavigationKey(character))))
         NoteTextChanged();
     RecalcScrollUnits();
     ScrollToSelection();
@@ -663,6 +670,7 @@ void CSteText::MakeActive()
     if (itsEngine) {
         PrepareToDraw();
         SteActivate(itsEngine);
+        gActiveTextPane = this;
     }
 }
 
@@ -671,8 +679,11 @@ void CSteText::MakeInactive()
     CGeneralText::MakeInactive();
     if (itsEngine) {
         PrepareToDraw();
+        SteFixInlineInput(itsEngine); // confirmed text is a change like any other
         SteDeactivate(itsEngine);
     }
+    if (gActiveTextPane == this)
+        gActiveTextPane = nullptr;
 }
 
 void CSteText::SetTextInactive(bool inactive, bool alreadyDrawing)

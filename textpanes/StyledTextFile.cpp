@@ -9,6 +9,7 @@
 #include "textpanes/FlavoredSteText.h"
 #include "textpanes/ObjectList.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -31,6 +32,16 @@ using Bytes = std::vector<uint8_t>;
 
 uint32_t U32(const Bytes& b, size_t at) { return qb::ByteReader(b.data() + at, 4).u32(); }
 void PutU32(Bytes& b, size_t at, uint32_t v) { qb::ByteWriter(b).patch32(at, v); }
+
+// Moves the signed offset at `at` by the text offset; false when it would not fit.
+bool ShiftOffset(Bytes& b, size_t at, long textOffset)
+{
+    const int64_t moved = int64_t(int32_t(U32(b, at))) + textOffset;
+    if (moved > INT32_MAX || moved < INT32_MIN)
+        return false;
+    PutU32(b, at, uint32_t(int32_t(moved)));
+    return true;
+}
 
 // A descriptor stream: 24-byte header (record count at 16), records of 8 + size bytes.
 struct ListRecord {
@@ -126,6 +137,11 @@ OSErr PlanRuns(OSType runType, OSType listType, const StyleFlavors& existing, co
         std::vector<ListRecord> oldRecords;
         if (!ParseList(*oldList, oldRecords))
             return kDamagedStyleDataErr;
+        // Runs that come without their list can only name what the file's list holds.
+        if (!newList)
+            for (size_t i = 0; i < runs->size(); i += 8)
+                if (U32(*runs, i + 4) >= oldRecords.size())
+                    return kDamagedStyleDataErr;
         merged = *oldList;
         std::vector<ListRecord> mergedRecords = oldRecords;
         for (size_t i = 0; i < newRecords.size(); ++i) {
@@ -152,7 +168,8 @@ OSErr PlanRuns(OSType runType, OSType listType, const StyleFlavors& existing, co
         const uint32_t index = U32(shifted, i + 4);
         if (newList && index >= map.size())
             return kDamagedStyleDataErr;
-        PutU32(shifted, i, uint32_t(int32_t(U32(shifted, i)) + int32_t(textOffset)));
+        if (!ShiftOffset(shifted, i, textOffset))
+            return kDamagedStyleDataErr;
         if (newList)
             PutU32(shifted, i + 4, uint32_t(map[index]));
     }
@@ -303,7 +320,8 @@ OSErr PlanStyleResources(const StyleFlavors& existingIn, const StyleFlavors& inc
             return kDamagedStyleDataErr;
         Bytes shifted = *soup;
         for (size_t at = 0; at < shifted.size(); at += kObjectListHeader + U32(shifted, at + 12))
-            PutU32(shifted, at, uint32_t(int32_t(U32(shifted, at)) + int32_t(textOffset)));
+            if (!ShiftOffset(shifted, at, textOffset))
+                return kDamagedStyleDataErr;
         StyleResourcePlan& p = plans[kSoup];
         if (old) {
             p.bytes = *old;
@@ -332,7 +350,8 @@ OSErr PlanStyleResources(const StyleFlavors& existingIn, const StyleFlavors& inc
             return kDamagedStyleDataErr;
         Bytes entries(styl->begin() + 2, styl->end());
         for (size_t at = 0; at < entries.size(); at += kStylEntry)
-            PutU32(entries, at, uint32_t(int32_t(U32(entries, at)) + int32_t(textOffset)));
+            if (!ShiftOffset(entries, at, textOffset))
+                return kDamagedStyleDataErr;
         StyleResourcePlan& p = plans[kStyl];
         if (const Bytes* old = Find(existing, kStyl)) {
             int16_t oldCount = 0;
