@@ -5,4 +5,5 @@
 include "framework.r";
 include "views.r";
 include "database.r";
+include "dialogs.r";
 include "app.r";

@@ -83,7 +83,10 @@ STR# 604 purgeable {
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
     [22] "Font sizes run from ^1 to ^2 points.";
     [23] "This is the preferences file of the program; it is not opened as a note file.";
+    [27] "This password does not open the note file.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
+    [30] "The two passwords differ. Please type the same password in both fields.";
+    [31] "A password can hold only letters, digits and signs of the Western (Mac Roman) character set.";
     [40] "The global scrap file could not be read. It was put aside as \"^0\" and a new one was made.";
 }
 
