@@ -1,7 +1,9 @@
 #include "app/BackgroundErrors.h"
 
+#include "app/EditApp.h"
 #include "framework/Application.h"
 #include "framework/ErrorReport.h"
+#include "framework/FileSel.h"
 
 #include "platform/windows/windows.h"
 #include "views/Window.h"
@@ -30,4 +32,15 @@ void CReportErrChore::Perform(int32_t*)
         gApplication->RemoveIdleChore(this);
     std::unique_ptr<CReportErrChore> self(this);
     ShowErrorAlert(itsError, itsMessage);
+}
+
+void COpenDocChore::Perform(int32_t*)
+{
+    if (gInBackground || ModalWindowInFront())
+        return;
+    if (gApplication)
+        gApplication->RemoveIdleChore(this);
+    std::unique_ptr<COpenDocChore> self(this);
+    CFileSel selection(itsFile);
+    gApplication->OpenDocument(selection);
 }

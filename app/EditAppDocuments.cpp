@@ -1,6 +1,7 @@
 // The application's documents: the list and the Window menu, opening note files and what
 // the Finder or the command line hands over, and the application's commands.
 #include "app/AppGlobals.h"
+#include "app/BackgroundErrors.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteFile.h"
@@ -13,6 +14,7 @@
 #include "framework/FileSel.h"
 #include "framework/UnicodeString.h"
 #include "platform/menus/menus.h"
+#include "platform/process/processes.h"
 #include "platform/resources/resources.h"
 #include "views/DialogLibrary.h"
 #include "views/Window.h"
@@ -146,6 +148,15 @@ void CEditApp::OnDirectorDeactivated(CDirector* director)
 void CEditApp::OpenDocument(CFileSel& selection)
 {
     CFileRef ref = selection.GetFileRef();
+    if (gInBackground || ModalWindowInFront()) {
+        // Opened once the application is in front and no modal window is up.
+        if (gInBackground) {
+            ProcessSerialNumber self { 0, kCurrentProcess };
+            SetFrontProcess(&self);
+        }
+        AddIdleChore(new COpenDocChore(ref));
+        return;
+    }
     OSType type = ref.IsFolder() && !ref.IsPackage() ? FourCC("fold") : ref.GetFileType();
     OSType creator = ref.GetCreator();
     if (type == kPrefsFileType) {

@@ -13,6 +13,7 @@
 #include "framework/Bartender.h"
 #include "framework/FileSel.h"
 #include "platform/appleevents/aecodes.h"
+#include "platform/backend/headless.h"
 #include "platform/menus/menus.h"
 #include "platform/navigation/nav_headless.h"
 #include "platform/session/session.h"
@@ -256,6 +257,32 @@ TEST_F(AppTest, GoingToAnotherPageWritesTheOneLeftAndShowsTheOther)
     doc->GoToEntry(first, true, false, false);
     doc->GoToEntry(second, true, false, false);
     EXPECT_EQ(first->GetModificationDate(), modified);
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, FilesHandedOverInTheBackgroundOpenOnceInFront)
+{
+    StartApp();
+    NewNoteFile(Path("a.quillbox"))->Close(false);
+    NewNoteFile(Path("b.quillbox"))->Close(false);
+    gInBackground = true;
+    ASSERT_EQ(qb::session::PostOutsideEvent(
+                  kCoreEventClass, kAEOpenDocuments, { Path("a.quillbox"), Path("b.quillbox") }),
+        noErr);
+    qb::headless::DeliverAll();
+    app->RunOneEventCycle();
+    gInBackground = true; // the request to come forward is not granted yet
+    app->Idle();
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    gInBackground = false;
+    app->Idle();
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 2);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 } // namespace
