@@ -159,6 +159,16 @@ void CEditDoc::NewFile(CFileSel& selection)
     if (!selection.IsValid())
         RaiseException(kNoFileSelectionErr, ErrorMessage(3));
     CFileRef ref = selection.GetFileRef();
+    // New note files carry the program's extension: the file to replace is the one with it.
+    std::string stem, ext;
+    SplitExtension(NameOf(ref), stem, ext);
+    if (ext.empty()) {
+        CFileRef folder;
+        ref.GetParent(folder);
+        CString withExtension;
+        withExtension.AssignUTF8(stem + kNoteFileExtension);
+        ref = CFileRef(folder, withExtension);
+    }
     CheckNotOpen(ref);
     if (ref.Exists()) {
         // The save dialog asked before replacing; a file this process holds stays.

@@ -80,6 +80,7 @@ protected:
     std::vector<std::string> alerts; // the texts of the alerts shown, in order
     short alertAnswer = 1;
     std::string folder;
+    std::string prefsFolder; // the test run's Preferences folder
     CEditApp* app = nullptr;
     std::vector<std::string> failedChecks;
     int beepsAtStart = 0;
@@ -87,7 +88,6 @@ protected:
 private:
     AssertionHandler previousHandler = nullptr;
     void ClearPreferencesFolder();
-    std::string prefsFolder;
 };
 
 } // namespace apptest

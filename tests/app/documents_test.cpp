@@ -11,7 +11,9 @@
 #include "database/Preferences.h"
 #include "database/Topic.h"
 #include "framework/Bartender.h"
+#include "framework/FileRef.h"
 #include "framework/FileSel.h"
+#include "framework/UnicodeString.h"
 #include "platform/appleevents/aecodes.h"
 #include "platform/backend/headless.h"
 #include "platform/menus/menus.h"
@@ -80,16 +82,23 @@ TEST_F(AppTest, ANewFileReplacesAnotherButNeverOneTheProcessHolds)
     TestDoc* doc = NewNoteFile(Path("old.quillbox"));
     EXPECT_EQ(doc->GetNoteFile()->GetVersion(), 520);
 
-    // The global scrap is held open: it stays as it is.
+    // The global scrap is held open: it stays as it is, named with or without the extension.
     const Bytes scrapBefore = ReadBytes(PrefsPath(kGlobalScrapName));
-    CFileSel selection(app->GetScrapNoteFile()->GetFileRef());
-    OSErr error = noErr;
-    try {
-        app->OpenNoteFile(selection, true, false);
-    } catch (const CException& e) {
-        error = e.error;
+    for (const char* name : { "KVT Global Scrap.quillbox", "KVT Global Scrap" }) {
+        SCOPED_TRACE(name);
+        FSRef prefs;
+        ASSERT_EQ(qb::files::MakeFSRef(prefsFolder, prefs), noErr);
+        CString leaf;
+        leaf.AssignUTF8(name);
+        CFileSel selection(CFileRef(prefs, leaf));
+        OSErr error = noErr;
+        try {
+            app->OpenNoteFile(selection, true, false);
+        } catch (const CException& e) {
+            error = e.error;
+        }
+        EXPECT_EQ(error, opWrErr);
     }
-    EXPECT_EQ(error, opWrErr);
     EXPECT_EQ(app->GetDocuments()->GetNumItems(), 1);
     EXPECT_EQ(ReadBytes(PrefsPath(kGlobalScrapName)), scrapBefore);
     EXPECT_NE(gGlobalScrapDB, nullptr);
