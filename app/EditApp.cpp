@@ -70,6 +70,13 @@ CEditApp::~CEditApp()
     globalScrapDB = gGlobalScrapDB = nullptr;
     delete scrapNoteFile;
     scrapNoteFile = nullptr;
+    ForgetPreferences();
+}
+
+void CEditApp::ForgetPreferences()
+{
+    // Note files read the preferences' layout and formats: they stop before these go.
+    CNoteFile::SetLayoutDefaults(nullptr, nullptr);
     if (gPrefs == &gViewPrefs)
         UseStandInPreferences();
     delete gPrefFile;
@@ -213,10 +220,7 @@ void CEditApp::CleanUpBeforeExit()
         }
         delete scrapNoteFile;
         scrapNoteFile = nullptr;
-        if (gPrefs == &gViewPrefs)
-            UseStandInPreferences();
-        delete gPrefFile;
-        gPrefFile = nullptr;
+        ForgetPreferences();
     } catch (const CException& e) {
         if (e.error != kSilentErr)
             ReportError(e.error, e.message);

@@ -100,6 +100,8 @@ protected:
     virtual void InitServices();
     // Step 11: the global scrap note file and its database.
     virtual void OpenGlobalScrap();
+    // Deletes the preferences object, leaving nothing that points into it.
+    void ForgetPreferences();
     void UpdateWindowMenuItem(CEditDoc* document);
     // The document object OpenNoteFile initialises.
     virtual CEditDoc* MakeDocument();

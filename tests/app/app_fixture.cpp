@@ -72,6 +72,23 @@ void AppTest::SetUp()
 
 void AppTest::TearDown()
 {
+    StopApp();
+    qb::dialogs::SetResponder(nullptr);
+    qb::menus::ResetForTesting();
+    qb::memory::SetBudget(size_t(256) << 20);
+    qb::headless::DiscardInput();
+    qb::events::ResetForTesting();
+    qb::ae::ResetAppleEventState();
+    SetAssertionHandler(previousHandler);
+    gChecks = nullptr;
+    qb::res::CloseAllResFiles();
+    ClearPreferencesFolder();
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
+}
+
+void AppTest::StopApp()
+{
     CView::ForgetPreparedView();
     CDesktop* desktop = gDesktop;
     CDecorator* placer = gWindowPlacer;
@@ -94,18 +111,6 @@ void AppTest::TearDown()
     gInBackground = false;
     for (WindowRef w : qb::windows::AllWindows())
         DisposeWindow(w);
-    qb::dialogs::SetResponder(nullptr);
-    qb::menus::ResetForTesting();
-    qb::memory::SetBudget(size_t(256) << 20);
-    qb::headless::DiscardInput();
-    qb::events::ResetForTesting();
-    qb::ae::ResetAppleEventState();
-    SetAssertionHandler(previousHandler);
-    gChecks = nullptr;
-    qb::res::CloseAllResFiles();
-    ClearPreferencesFolder();
-    std::filesystem::remove_all(folder);
-    EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 
 CEditApp& AppTest::StartApp()

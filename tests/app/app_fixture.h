@@ -56,6 +56,8 @@ protected:
 
     // Makes and starts the application (CEditApp::Init).
     CEditApp& StartApp();
+    // Deletes the application with its desktop and windows; the files stay.
+    void StopApp();
     // Runs event cycles of the application's switchboard and idle time.
     void RunSteps(int steps);
 

@@ -165,8 +165,7 @@ TEST_F(AppTest, AnUnreadableScrapFileIsMovedAsideAndMadeAnewWithAnAlert)
     // Started again, the new scrap opens without a word.
     ASSERT_TRUE(app->RequestQuit());
     app->CleanUpBeforeExit();
-    delete app;
-    app = nullptr;
+    StopApp();
     alerts.clear();
     StartApp();
     EXPECT_TRUE(alerts.empty()) << alerts.front();
