@@ -13,6 +13,7 @@
 #include "framework/Bartender.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
+#include "framework/Switchboard.h"
 #include "framework/UnicodeString.h"
 #include "platform/appleevents/aecodes.h"
 #include "platform/backend/headless.h"
@@ -291,6 +292,41 @@ TEST_F(AppTest, FilesHandedOverInTheBackgroundOpenOnceInFront)
     app->Idle();
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 2);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+// Switching out always writes the page into the database; the file itself is saved when the
+// preferences ask for it or Command or Control is held.
+TEST_F(AppTest, SwitchingOutCommitsThePageAndSavesWhenAsked)
+{
+    struct Case {
+        uint8_t saveOnSuspend;
+        EventModifiers modifiers;
+        bool saved;
+    };
+    for (Case c : { Case { 0, 0, false }, Case { 0, cmdKey, true }, Case { 0, controlKey, true },
+             Case { 1, 0, true } }) {
+        SCOPED_TRACE(testing::Message() << int(c.saveOnSuspend) << " " << c.modifiers);
+        StartApp();
+        const std::string path = Path("s.quillbox");
+        TestDoc* doc = NewNoteFile(path);
+        doc->GetNoteFile()->Flush();
+        const Bytes before = ReadBytes(path);
+        Type(doc, "abc");
+        gPrefFile->settings.saveOnSuspend = c.saveOnSuspend;
+        gLastEvent.modifiers = c.modifiers;
+        doc->SuspendDirectors();
+        EXPECT_FALSE(doc->IsDirty());
+        EXPECT_EQ(ReadBytes(path) != before, c.saved);
+        gLastEvent.modifiers = 0;
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
