@@ -86,6 +86,9 @@ public:
 
     // ---- Commands
     void HandleCommand(long command) override;
+    // Escape closes the current document, or quits when it would leave nothing open, when the
+    // preferences ask for it.
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
     void EnableMenuCommands() override;
 
     // Read access.

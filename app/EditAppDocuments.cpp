@@ -250,6 +250,19 @@ void CEditApp::HandleCommand(long command)
     CApplication::HandleCommand(command);
 }
 
+void CEditApp::HandleKeyDown(char character, uint8_t keyCode, EventRecord*)
+{
+    constexpr char kEscape = 27;
+    constexpr uint8_t kEscapeKeyCode = 53;
+    if (character != kEscape || keyCode != kEscapeKeyCode || !gPrefFile || !gPrefFile->settings.escapeCloses)
+        return;
+    // There is no database palette yet: a single document is the last thing open.
+    if (!currentDocument || (documents && documents->GetNumItems() == 1))
+        HandleCommand(cmdQuit);
+    else
+        currentDocument->HandleCommand(cmdClose);
+}
+
 void CEditApp::EnableMenuCommands()
 {
     if (gMenuBar) {

@@ -331,3 +331,29 @@ TEST_F(AppTest, SwitchingOutCommitsThePageAndSavesWhenAsked)
 
 } // namespace
 } // namespace apptest
+
+namespace apptest {
+namespace {
+
+TEST_F(AppTest, EscapeClosesTheCurrentDocumentOrQuitsWithTheLast)
+{
+    StartApp();
+    EventRecord event {};
+    app->HandleKeyDown(27, 53, &event);
+    EXPECT_TRUE(app->IsRunning()); // not asked for by the preferences
+    gPrefFile->settings.escapeCloses = 1;
+    NewNoteFile(Path("a.quillbox"));
+    TestDoc* b = NewNoteFile(Path("b.quillbox"));
+    ASSERT_EQ(app->GetCurrentDocument(), b);
+    app->HandleKeyDown(27, 0, &event); // another key with that character
+    EXPECT_EQ(app->GetDocuments()->GetNumItems(), 2);
+    app->HandleKeyDown(27, 53, &event);
+    EXPECT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    EXPECT_TRUE(app->IsRunning());
+    app->HandleKeyDown(27, 53, &event);
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    EXPECT_FALSE(app->IsRunning());
+}
+
+} // namespace
+} // namespace apptest
