@@ -193,7 +193,7 @@ OSErr InsertFlavoredIntoText(CFlavoredText& source, long offset, bool styled, bo
     Handle data = nullptr;
     if (!rtfRoute) {
         data = OwnedFlavor(source, source.IsUnicode() ? kSteFlavorUnicode : kSteFlavorText);
-        if (!data && styled && source.HasFlavor(kRTFFlavor))
+        if (!data && source.HasFlavor(kRTFFlavor))
             rtfRoute = true;
     }
     if (rtfRoute) {

@@ -2,6 +2,7 @@
 
 #include "app/ActiveTextPane.h"
 #include "framework/Exceptions.h"
+#include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "textengine/instance/hooks.h"
@@ -75,6 +76,24 @@ void CSteText::Init(CView* enclosure, CBureaucrat* supervisor, short width, shor
     itsHorizontalScrolling = false;
     itsStyled = styled;
     itsKeepSelectionShown = keepSelectionShown;
+    FinishInit();
+}
+
+void CSteText::InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::ByteReader& data)
+{
+    CPanorama::InitFromTemplate(enclosure, supervisor, data);
+    const short wrap = data.s16();
+    const short flags = data.s16();
+    const bool editable = data.s16() != 0;
+    const bool styled = data.s16() != 0;
+    if (!data.ok())
+        RaiseException(eofErr, 0); // a template too short for the text pane's fields
+    wrapWidth = wrap;
+    itsWholeLineClip = flags & 0x100;
+    itsHorizontalScrolling = flags & 0x200;
+    SetTextFlag(kTextEditable, editable);
+    itsStyled = styled;
+    itsKeepSelectionShown = false;
     FinishInit();
 }
 
@@ -162,6 +181,8 @@ void CSteText::ChangeWithDrawingOff(bool redraw, bool recalc, const std::functio
     SteFeatureFlag(kSteFeatureNoDraw, noDraw ? 1 : 0, itsEngine);
     if (err == noErr && recalc)
         SteRecalc(itsEngine);
+    if (err == noErr)
+        SetWholeLineClip(itsWholeLineClip);
     RecalcScrollUnits();
     if (redraw)
         InvalidateFrame();
@@ -186,6 +207,54 @@ void CSteText::AdjustEngineRects()
     itsEngine->currentView->destRect = dest;
     itsEngine->currentView->viewRect = view;
     SteRecalc(itsEngine);
+    SetWholeLineClip(itsWholeLineClip);
+}
+
+void CSteText::SetWholeLineClip(bool on)
+{
+    itsWholeLineClip = on;
+    if (!itsEngine || !itsEngine->currentView)
+        return;
+    SteView* view = itsEngine->currentView;
+    Rect32 interior;
+    GetInteriorRect(interior);
+    const SInt32 frameHeight = interior.bottom - interior.top;
+    SInt32 height = frameHeight;
+    if (on && itsEngine->textLength > 0) {
+        if (HasUniformLines()) {
+            const SInt32 lineHeight = SteGetHeight(0, 1, itsEngine);
+            if (lineHeight > 0)
+                height = frameHeight / lineHeight * lineHeight;
+        } else {
+            UInt8 edge = 0;
+            const SInt32 top = view->viewRect.top;
+            const SInt32 first = SteOffsetToLine(
+                StePointToOffset(Point32 { top + 1, view->viewRect.left + 1 }, &edge, itsEngine), itsEngine);
+            SInt32 last
+                = SteOffsetToLine(StePointToOffset(Point32 { top + frameHeight - 1, view->viewRect.left + 1 },
+                                      &edge, itsEngine),
+                    itsEngine);
+            SInt32 total = SteGetHeight(first, last + 1, itsEngine);
+            while (total > frameHeight && last > first)
+                total = SteGetHeight(first, --last + 1, itsEngine);
+            if (total <= frameHeight)
+                height = total;
+        }
+    }
+    view->viewRect.bottom = view->viewRect.top + height;
+}
+
+bool CSteText::GetWholeLineClip() { return itsWholeLineClip; }
+
+void CSteText::GetScrollSteps(short& h, short& v)
+{
+    CGeneralText::GetScrollSteps(h, v);
+    if (h != 1 || v != 1 || hScale != 1 || vScale != 1)
+        return;
+    h = 20;
+    const long lines = GetLineCount();
+    const long average = lines > 0 ? GetLinesHeight(0, lines) / lines : 0;
+    v = short(std::clamp<long>(average, 1, 30));
 }
 
 void CSteText::RecalcScrollUnits()
@@ -256,7 +325,7 @@ void CSteText::SetTextBytes(const void* bytes, long length, bool redraw)
         return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0, 0,
             nullptr, nullptr, itsEngine);
     });
-    NoteTextChanged();
+    SteClearUndo(itsEngine); // a new text: nothing before it to undo
 }
 
 void CSteText::SetTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
@@ -266,7 +335,7 @@ void CSteText::SetTextWithStyles(const void* bytes, long length, Handle styl, bo
         return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0,
             styl ? 1 : 0, &type, &styl, itsEngine);
     });
-    NoteTextChanged();
+    SteClearUndo(itsEngine);
 }
 
 void CSteText::InsertTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
@@ -304,7 +373,6 @@ void CSteText::InsertFlavoredText(CFlavoredData* source, bool redraw)
     ChangeWithDrawingOff(redraw, true, [&] {
         return InsertFlavoredIntoText(*text, itsEngine->selStart, itsStyled, true, nullptr, itsEngine);
     });
-    NoteTextChanged();
 }
 
 void CSteText::ReplaceRange(long start, long end, const void* bytes, long length, Handle styl, bool continued)
@@ -323,7 +391,6 @@ void CSteText::ReplaceRange(long start, long end, const void* bytes, long length
 
 void CSteText::ClearText()
 {
-    const bool hadText = itsEngine->textLength > 0;
     ChangeWithDrawingOff(false, false, [&] {
         SteSetSelection(0, itsEngine->textLength, itsEngine);
         return itsEngine->textLength ? SteDeleteSelection(0, itsEngine) : OSErr(noErr);
@@ -331,8 +398,6 @@ void CSteText::ClearText()
     ResetAttributes();
     SteResetModCount(itsEngine);
     SteClearUndo(itsEngine);
-    if (hadText)
-        NoteTextChanged();
 }
 
 void CSteText::ResetAttributes()
@@ -408,6 +473,10 @@ void CSteText::SetFace(short face)
             return SteSetTypingStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
         return SteSetStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
     });
+    if (itsEngine->selStart != itsEngine->selEnd) {
+        InvalidateFrame();
+        NoteTextChanged();
+    }
 }
 
 void CSteText::SetFontSize(short size)

@@ -1,8 +1,9 @@
 // The text pane over one instance of the styled text engine: creating the instance with the
 // program's features and hooks, keeping the engine's rectangles on the pane's interior and
 // scroll position, the drawing-off protocol of every programmatic change, keys, clicks and
-// inline input, tab stops, and the clipboard commands. Every change of the text, typed,
-// composed or made by a command, marks the document dirty and broadcasts 'ABS1'.
+// inline input, tab stops, and the clipboard commands. Every edit of the text, typed, composed,
+// confirmed or made by a command, marks the document dirty and broadcasts 'ABS1'; setting,
+// loading or clearing the whole text (a page shown) is no edit.
 #pragma once
 
 #include "platform/fonts/fonts.h"
@@ -24,10 +25,16 @@ public:
     ~CSteText() override;
     void Init(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl, long vEncl,
         uint8_t hSizing, uint8_t vSizing, short wrapWidth, bool styled, bool keepSelectionShown);
+    // After the panorama's fields: s16 wrap width, s16 flags (0x100 whole-line clip, 0x200
+    // horizontal scrolling), s16 editable, s16 styled.
+    void InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::ByteReader& data) override;
 
     // ---- Introduced here, in slot order
     virtual void SetTextInactive(bool inactive, bool alreadyDrawing);
     virtual void AdjustEngineRects();
+    // With the clip on, the view ends at the last line that fits the frame whole.
+    virtual void SetWholeLineClip(bool on);
+    virtual bool GetWholeLineClip();
     virtual void RecalcScrollUnits();
     virtual long LineOfOffset(long offset);
     virtual void HandleTypedKey(char character, int32_t modifiers);
@@ -102,6 +109,7 @@ public:
     void ResizeFrame(const Rect& delta) override;
     void ScrollByUnits(int32_t h, int32_t v, bool redraw) override;
     void ScrollToSelection() override;
+    void GetScrollSteps(short& h, short& v) override;
 
     SteInstance* GetEngine() const { return itsEngine; }
     bool IsStyled() const { return itsStyled; }
@@ -129,6 +137,7 @@ protected:
     Handle itsTabStops = nullptr; // the pane's own copy
     CObjectDB* itsObjectStore = nullptr;
     bool itsHorizontalScrolling = false;
+    bool itsWholeLineClip = true;
     long itsSpacingCommand = cmdSingleSpace;
     long itsAlignCommand = cmdAlignDefault;
     // The engine's measuring routines before the tab hooks replaced them.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 
 const OSType kStyleResourceTypes[7] = { FourCC("styl"), FourCC("JWTI"), FourCC("SOUP"), FourCC("WEpf"),
     FourCC("WEru"), FourCC("WEcf"), FourCC("WEst") };
@@ -266,9 +267,10 @@ void Restore(const StyleResourcePlan& plan)
 }
 
 // The resource file of `path`, made current; the previous current file is restored on close.
+// Without `create`, a file that has no resource fork yet is left without one (IsOpen false).
 class ResourceFork {
 public:
-    explicit ResourceFork(const std::string& path)
+    ResourceFork(const std::string& path, bool create)
         : previous(CurResFile())
     {
         refNum = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
@@ -276,6 +278,8 @@ public:
             OSErr err = ResError();
             if (err != eofErr && err != fnfErr && err != noErr)
                 RaiseError(err);
+            if (!create)
+                return;
             qb::res::CreateResFileAtPath(path);
             refNum = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
             if (refNum == -1)
@@ -284,6 +288,7 @@ public:
         UseResFile(refNum);
     }
     ~ResourceFork() { Close(); }
+    bool IsOpen() const { return refNum != -1; }
     OSErr Close()
     {
         if (refNum == -1)
@@ -399,7 +404,6 @@ OSErr AppendToResource(Handle resource, const void* bytes, long length)
 
 void WriteTextFileWithStyles(CFlavoredText& source, const std::string& path, bool append)
 {
-    const bool unicode = source.IsUnicode();
     bool isCopy = false;
     Handle text = source.GetTextHandle(&isCopy);
     Bytes newText;
@@ -408,7 +412,6 @@ void WriteTextFileWithStyles(CFlavoredText& source, const std::string& path, boo
         if (isCopy)
             DisposeHandle(text);
     }
-    (void)unicode; // the text flavour is written as the source holds it
     StyleFlavors incoming;
     for (OSType type : kStyleResourceTypes) {
         bool copied = false;
@@ -430,20 +433,41 @@ void WriteTextFileWithStyles(CFlavoredText& source, const std::string& path, boo
         oldText.clear();
     const long textOffset = long(oldText.size());
 
-    ResourceFork fork(path);
+    // What the file holds is read before anything is written; a file without a resource fork
+    // gets one only after its text, so that it keeps its text as a plain data fork.
     StyleFlavors existing;
-    for (OSType type : kStyleResourceTypes)
-        if (std::optional<Bytes> b = ReadUnloaded(type))
-            existing[type] = std::move(*b);
+    {
+        ResourceFork reading(path, false);
+        if (reading.IsOpen())
+            for (OSType type : kStyleResourceTypes)
+                if (std::optional<Bytes> b = ReadUnloaded(type))
+                    existing[type] = std::move(*b);
+        RaiseOnOSErr(reading.Close());
+    }
     std::vector<StyleResourcePlan> plan;
     RaiseOnOSErr(PlanStyleResources(existing, incoming, textOffset, append, plan));
 
     Bytes allText = oldText;
     allText.insert(allText.end(), newText.begin(), newText.end());
     Bytes previousText;
-    if (qb::forks::ReadDataFork(path, previousText) != noErr)
-        previousText.clear();
+    const bool hadFile = qb::forks::ReadDataFork(path, previousText) == noErr;
     RaiseOnOSErr(qb::forks::WriteDataFork(path, allText));
+    auto restoreText = [&] {
+        if (hadFile)
+            qb::forks::WriteDataFork(path, previousText);
+        else
+            ::unlink(path.c_str());
+    };
+    if (plan.empty() && (append || existing.empty()))
+        return;
+    std::optional<ResourceFork> opened;
+    try {
+        opened.emplace(path, true);
+    } catch (...) {
+        restoreText();
+        throw;
+    }
+    ResourceFork& fork = *opened;
     size_t applied = 0;
     try {
         if (!append)
@@ -462,12 +486,12 @@ void WriteTextFileWithStyles(CFlavoredText& source, const std::string& path, boo
                 } catch (...) {
                 }
         fork.Close();
-        qb::forks::WriteDataFork(path, previousText);
+        restoreText();
         throw;
     }
     err = fork.Close();
     if (err != noErr) {
-        qb::forks::WriteDataFork(path, previousText);
+        restoreText();
         RaiseError(err);
     }
 }

@@ -127,6 +127,21 @@ TEST_F(TextPanesTest, AResumeWithAnotherScrapLeavesNoRecord)
     EXPECT_EQ(log.kept, 0);
 }
 
+TEST_F(TextPanesTest, AtExitEveryPromiseIsCalledInForTheClipboardManager)
+{
+    KeeperLog log;
+    clipboard->ClearForScript();
+    clipboard->PutPromise(FourCC("TEXT"), new TestKeeper(log, "kept at exit"), 0);
+    FlushScrapPromises();
+    EXPECT_EQ(log.kept, 1);
+    EXPECT_EQ(clipboard->PendingPromiseCount(), 0);
+    bool found = false;
+    for (const auto& [target, bytes] : qb::scrap::headless::StoredContents())
+        if (target == "text/plain;charset=utf-8")
+            found = std::string(bytes.begin(), bytes.end()) == "kept at exit";
+    EXPECT_TRUE(found);
+}
+
 TEST_F(TextPanesTest, AKeeperThatFailsReportsItsErrorToTheScrapManager)
 {
     class Failing : public CScrapPromiseKeeper {

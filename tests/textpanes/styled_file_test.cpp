@@ -4,15 +4,19 @@
 #include "textpanes_fixture.h"
 
 #include "database/FlavoredData.h"
+#include "database/FlavoredTextFile.h"
 #include "platform/base/byteio.h"
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
+#include "textpanes/FlavoredSteText.h"
 #include "textpanes/StyledTextFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 namespace tptest {
 namespace {
@@ -251,6 +255,41 @@ TEST_F(StyledFileTest, AppendingToAResourceReportsThePartialCallsStatus)
     ReadPartialResource(unloaded, before, end.data(), 3);
     EXPECT_EQ(end, tail);
     CloseResFile(ref);
+}
+
+class StyledPageFileTest : public TextPanesTest { };
+
+TEST_F(StyledPageFileTest, TwoPagesWrittenAndReadBackWithTheirStyles)
+{
+    const std::string path = (TempFolder()) + "/pages.txt";
+    folders.push_back(path.substr(0, path.rfind('/')));
+    struct Page {
+        const char* text;
+        short face;
+    };
+    bool append = false;
+    for (const Page& page : { Page { "Bold\r", bold }, Page { "plain", normal } }) {
+        CSteText* pane = MakePane();
+        pane->SetTextBytes(page.text, long(std::strlen(page.text)), false);
+        pane->SetSelection(0, pane->GetTextLength(), false);
+        pane->SetFace(page.face);
+        std::unique_ptr<CFlavoredSteText> source(pane->MakeFlavoredText());
+        WriteTextFileWithStyles(*source, path, append);
+        append = true;
+    }
+    CFlavoredTextFile file(path, false);
+    CSteText* reader = MakePane();
+    ASSERT_EQ(InsertFlavoredIntoText(file, 0, true, true, nullptr, reader->GetEngine()), noErr);
+    Handle h = reader->CopyTextRange(0, reader->GetTextLength());
+    EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "Bold\rplain");
+    DisposeHandle(h);
+    for (auto [start, isBold] : { std::pair { 0L, true }, { 5L, false } }) {
+        reader->SetSelection(start, start + 4, false);
+        short mode = kStyleFace;
+        TextStyleRecord style;
+        reader->GetContinuousStyle(mode, style);
+        EXPECT_EQ((style.tsFace & bold) != 0, isBold) << start;
+    }
 }
 
 } // namespace

@@ -171,5 +171,29 @@ TEST_F(TabLayoutTest, TheEngineHitTestsThroughTheStops)
     EXPECT_EQ(pane->OffsetAtPoint(Point32 { v, atFirstStop.h + 20 }), 2); // two thirds: after it
 }
 
+TEST_F(TabLayoutTest, TextAfterATabIsDrawnAtTheStop)
+{
+    auto firstInk = [&](CSteText* pane) {
+        pane->InvalidateFrame();
+        RunSteps();
+        const long line = pane->GetLinesHeight(0, 1);
+        for (short h = 10; h < 310; ++h)
+            for (short v = 10; v < short(10 + line); ++v)
+                if (PixelAt(window, h, v) != 0xFFFFFF)
+                    return long(h - 10); // from the pane's left edge
+        return -1L;
+    };
+    CSteText* pane = Pane("\tX");
+    Handle list = TabList(1, 30, { 100 });
+    pane->SetTabStops(list);
+    DisposeHandle(list);
+    const long ink = firstInk(pane);
+    Point32 stop;
+    pane->PointAtOffset(1, stop);
+    EXPECT_GE(stop.h, 100); // the caret after the tab is at the stop
+    EXPECT_GE(ink, stop.h - 1); // and so is the X
+    EXPECT_LT(ink, stop.h + 12);
+}
+
 } // namespace
 } // namespace tptest

@@ -1,5 +1,5 @@
-// Every change of a text pane's text, typed, composed, confirmed or made by a command, makes
-// the document dirty and broadcasts 'ABS1'; moving the selection does not.
+// Every edit of a text pane's text, typed, composed, confirmed or made by a command, makes the
+// document dirty and broadcasts 'ABS1'; moving the selection or showing another text does not.
 #include "textpanes_fixture.h"
 
 #include "app/ActiveTextPane.h"
@@ -37,10 +37,16 @@ TEST_F(TextPanesTest, EveryTextChangeMakesTheDocumentDirty)
             true },
         { "an arrow", [&](CSteText* p) { key(p, 28, kLeftArrowKeyCode); }, false },
         { "selecting", [](CSteText* p) { p->SetSelection(0, 2, false); }, false },
-        { "setting the text", [](CSteText* p) { p->SetTextBytes("new", 3, false); }, true },
+        { "showing another text", [](CSteText* p) { p->SetTextBytes("new", 3, false); }, false },
         { "inserting", [](CSteText* p) { p->InsertTextWithStyles("ins", 3, nullptr, false); }, true },
         { "replacing a range", [](CSteText* p) { p->ReplaceRange(0, 1, "R", 1, nullptr, false); }, true },
-        { "clearing", [](CSteText* p) { p->ClearText(); }, true },
+        { "clearing for another text", [](CSteText* p) { p->ClearText(); }, false },
+        { "a face on a selection",
+            [](CSteText* p) {
+                p->SetSelection(0, 2, false);
+                p->SetFace(bold);
+            },
+            true },
         { "a style",
             [](CSteText* p) {
                 p->SetSelection(0, 3, false);
