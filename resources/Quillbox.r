@@ -7,3 +7,4 @@ include "views.r";
 include "database.r";
 include "browser.r";
 include "dialogs.r";
+include "app.r";

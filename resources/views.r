@@ -14,10 +14,15 @@ MENU 10 { title "Font"; }
 
 // The font command's item: its text without a font menu (18) and with one (19).
 STR# 600 {
+    "Untitled Page";
+    "Untitled Topic";
+    [5] "Name of the new note file:";
     [6] "Quillbox Preferences";
+    [7] "Notes.quillbox";
     [15] "Choose a colour:";
     [18] "Font…";
     [19] "Font";
+    [37] " (old)";
     [41] "Recovered Pages";
     [48] " alias";
 }
