@@ -23,3 +23,68 @@ DITL 3001 purgeable {
     edit (88, 100, 104, 324) "@SecretText";
     text (88, 16, 104, 92) disabled "Again:";
 }
+
+// ---- Database information -----------------------------------------------------------------------
+// Item 4 the version, 8 the name, 9 the path on two lines, 12 and 13 the creation and
+// modification dates; 10 and 11 are headings.
+DLOG 612 purgeable { rect (0, 0, 204, 400); proc 5; items 612; title "Note File Info"; }
+DITL 612 purgeable {
+    button (170, 316, 190, 384) "OK#100";
+    text (52, 16, 66, 100) disabled "Version:";
+    text (34, 16, 48, 100) disabled "Name:";
+    text (52, 104, 66, 384) disabled "";
+    text (130, 16, 144, 100) disabled "Created:";
+    text (148, 16, 162, 100) disabled "Modified:";
+    text (70, 16, 84, 100) disabled "Location:";
+    text (34, 104, 48, 384) disabled "";
+    text (70, 104, 100, 384) disabled "";
+    text (12, 16, 28, 384) disabled "Note file";
+    text (108, 16, 124, 384) disabled "Dates";
+    text (130, 104, 144, 384) disabled "unknown";
+    text (148, 104, 162, 384) disabled "unknown";
+}
+
+// ---- About box ----------------------------------------------------------------------------------
+// Item 4 holds the application's picture; 8 is the name, 6, 7 and 9 centred lines, 10 a note.
+DLOG 256 purgeable { rect (0, 0, 296, 360); proc 5; items 256; title "About Quillbox"; }
+DITL 256 purgeable {
+    button (262, 276, 282, 344) "OK#100";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    user (14, 115, 144, 245) disabled;
+    text (0, 0, 0, 0) disabled "";
+    text (192, 16, 208, 344) disabled "Version 0.1";
+    text (210, 16, 226, 344) disabled "Notes, topics and pages on your desktop";
+    text (148, 112, 186, 344) disabled "Quillbox";
+    text (228, 16, 244, 344) disabled "\xA9 2026 the Quillbox authors";
+    text (266, 16, 280, 260) disabled "Free software for Linux.";
+}
+
+// ---- Updates --------------------------------------------------------------------------------------
+// A page of text only: the program looks for nothing and opens no connection.
+DLOG 258 purgeable { rect (0, 0, 212, 480); proc 5; items 258; title "Updates"; }
+DITL 258 purgeable {
+    button (178, 396, 198, 464) "OK#100";
+    text (0, 0, 0, 0) disabled "";
+    user (16, 16, 146, 146) disabled;
+    text (16, 162, 32, 464) disabled "Quillbox 0.1";
+    text (40, 162, 54, 464) disabled "Looking for updates";
+    text (56, 162, 86, 464) disabled "Quillbox never looks for updates by itself and opens no connection to do so.";
+    text (94, 162, 108, 464) disabled "Getting a newer version";
+    text (110, 162, 140, 464) disabled "Newer versions come with the packages of your system; its software updater installs them.";
+    text (146, 162, 170, 464) disabled "Nothing was checked or changed.";
+}
+
+// ---- Spelling services ------------------------------------------------------------------------------
+DLOG 800 purgeable { rect (0, 0, 212, 420); proc 5; items 800; title "Spelling Services"; }
+DITL 800 purgeable {
+    button (178, 336, 198, 404) "OK#100";
+    text (0, 0, 0, 0) disabled "";
+    text (16, 16, 32, 404) disabled "Checking spelling and grammar";
+    text (40, 16, 54, 404) disabled "Spelling services";
+    text (56, 16, 116, 404) disabled "The Spelling menu lists the spelling services of this computer. Choosing one sends the selected text (or the whole page) to it; the corrections it makes come back into the page.";
+    text (120, 16, 170, 404) disabled "Services are found through the system's spelling dictionaries; the menu shows them once they are installed.";
+}
+
+// The application's picture (about box and updates page).
+cicn 2560 { png "dialogs/notebook.png"; }
