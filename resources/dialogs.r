@@ -55,7 +55,7 @@ DITL 256 purgeable {
     text (0, 0, 0, 0) disabled "";
     text (192, 16, 208, 344) disabled "Version 0.1";
     text (210, 16, 226, 344) disabled "Notes, topics and pages on your desktop";
-    text (148, 112, 186, 344) disabled "Quillbox";
+    text (148, 118, 186, 344) disabled "Quillbox";
     text (228, 16, 244, 344) disabled "\xA9 2026 the Quillbox authors";
     text (266, 16, 280, 260) disabled "Free software for Linux.";
 }
