@@ -88,3 +88,47 @@ DITL 800 purgeable {
 
 // The application's picture (about box and updates page).
 cicn 2560 { png "dialogs/notebook.png"; }
+
+// ---- Format editor ----------------------------------------------------------------------------------
+// Items 4 and 5 hold the global and the note file's list panes, 12 the name, 15 the command
+// key, 16 the font; check boxes 20 to 27 carry the style commands 30 to 37. Item 13 opens the
+// format pop-up (3002), 31 adds a format (5001), 32 a separator (5003), 33 deletes (5004) and
+// is the only place a dragged format is trashed; 5000 makes a format from the selection.
+DLOG 2000 purgeable { rect (0, 0, 388, 448); proc 5; items 2000; title "Text Formats"; }
+DITL 2000 purgeable {
+    button (352, 364, 372, 432) "OK#100";
+    button (352, 280, 372, 348) "Cancel#101";
+    text (0, 0, 0, 0) disabled "";
+    text (30, 16, 190, 216) "@ScrollPane";
+    text (30, 232, 190, 432) "@ScrollPane";
+    text (12, 16, 28, 216) disabled "Application formats";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (12, 232, 28, 432) disabled "Note file formats";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    edit (204, 70, 220, 300) "";
+    button (202, 316, 222, 432) "Formats#3002";
+    text (204, 16, 220, 66) disabled "Name:";
+    edit (230, 70, 246, 100) "@CmdKeyText";
+    text (256, 70, 274, 236) "@Popup@10#5010";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    checkbox (230, 250, 246, 340) "Plain#30";
+    checkbox (230, 345, 246, 432) "Bold#31";
+    checkbox (248, 250, 264, 340) "Italic#32";
+    checkbox (248, 345, 264, 432) "Underline#33";
+    checkbox (266, 250, 282, 340) "Outline#34";
+    checkbox (266, 345, 282, 432) "Shadow#35";
+    checkbox (284, 250, 300, 340) "Condense#36";
+    checkbox (284, 345, 300, 432) "Extend#37";
+    text (230, 16, 246, 66) disabled "Key:";
+    text (0, 0, 0, 0) disabled "";
+    text (256, 16, 272, 66) disabled "Font:";
+    button (316, 16, 336, 96) "New#5001";
+    button (316, 104, 336, 194) "Separator#5003";
+    button (316, 202, 336, 282) "Delete#5004";
+    text (0, 0, 0, 0) disabled "";
+    button (316, 290, 336, 432) "From Selection#5000";
+}

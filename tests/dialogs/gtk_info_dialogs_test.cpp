@@ -1,8 +1,13 @@
-// The database information dialog and the about box on the gtk backend under an X server,
-// read back from the screen and saved as screenshots. Skips without DISPLAY.
+// The database information dialog, the about box and the format editor on the gtk backend
+// under an X server, read back from the screen and saved as screenshots. Skips without DISPLAY.
+#include "database/PageLayout.h"
 #include "dialogs/DBInfoDialog.h"
+#include "dialogs/FormatEditor.h"
 #include "dialogs/InfoDialogs.h"
 #include "gtk_dialog_shots.h"
+#include "platform/memory/memory.h"
+
+#include <cstring>
 
 namespace {
 
@@ -26,6 +31,44 @@ TEST_F(GtkInfoDialogs, DatabaseInfoAndAboutBoxReachTheScreen)
     about->Init(app);
     Shoot(about, "about-box", 300);
     delete about;
+}
+
+} // namespace
+
+namespace {
+
+FormatList ShotList(std::initializer_list<const char*> names)
+{
+    FormatList list = NewFormatList(int16_t(names.size()));
+    int16_t i = 0;
+    for (const char* name : names) {
+        Format* f = FormatAt(list, i++);
+        size_t n = std::strlen(name);
+        Handle h = NewHandle(Size(n + 1));
+        (*h)[0] = char(n);
+        std::memcpy(*h + 1, name, n);
+        f->name = reinterpret_cast<StringHandle>(h);
+        f->size = name[0] == '-' ? -1 : 12;
+        f->font = 1;
+        f->key = uint8_t(name[0] == '-' ? 0 : name[0] | 0x20);
+    }
+    return list;
+}
+
+TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
+{
+    FormatList global = ShotList({ "Heading", "Subheading", "-", "Emphasis" });
+    FormatList document = ShotList({ "Quotation", "Code" });
+    int32_t next = 10;
+    PageLayout app, doc;
+    FormatEditorLists lists { &global, &next, &app, &document, &doc };
+    auto* editor = new CDlogFormat;
+    editor->Init(this->app, lists);
+    editor->HandleCommand(31); // the current format in bold
+    Shoot(editor, "format-editor", 400);
+    delete editor;
+    DisposeFormatList(global);
+    DisposeFormatList(document);
 }
 
 } // namespace
