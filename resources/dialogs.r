@@ -132,3 +132,100 @@ DITL 2000 purgeable {
     text (0, 0, 0, 0) disabled "";
     button (316, 290, 336, 432) "From Selection#5000";
 }
+
+// ---- Preferences ------------------------------------------------------------------------------------
+// Six pages after the dialog's own items, numbered on from them: 0 (items 8 to 20) application
+// settings, 1 (21 to 31) fonts and default formats, 2 (32 to 41) the printing page with the
+// buttons of its sub-pages 3 (42 to 54) margins, 4 (55 to 69) header and footer and 5 (70 to 76)
+// print scope. Button 5050 makes a page the default, or takes it from the default.
+DLOG 1100 purgeable { rect (0, 0, 380, 460); proc 5; items 1100; title "Preferences"; }
+DITL 1100 purgeable {
+    button (344, 376, 364, 444) "OK#100";
+    button (344, 292, 364, 360) "Cancel#101";
+    text (0, 0, 0, 0) disabled "";
+    button (344, 16, 364, 180) "Make Default#5050";
+    radio (12, 16, 30, 116) "General#3020";
+    radio (12, 124, 30, 224) "Text#3021";
+    radio (12, 232, 30, 332) "Printing#3022";
+}
+DITL 1101 purgeable {
+    user (40, 12, 336, 448) disabled;
+    text (52, 24, 68, 120) disabled "Background:";
+    text (80, 24, 96, 120) disabled "Units:";
+    text (50, 124, 70, 300) "@Popup#5099";
+    text (78, 124, 98, 300) "@Popup#5199";
+    checkbox (112, 24, 128, 440) "Keep every change#5020";
+    checkbox (134, 24, 150, 440) "Save when switching to another application#5021";
+    checkbox (156, 24, 172, 440) "Smart cut and paste#5022";
+    checkbox (178, 24, 194, 440) "Escape closes windows#5023";
+    checkbox (200, 24, 216, 440) "Font menu shows each font in its face#5024";
+    checkbox (222, 24, 238, 440) "Plain zoom#5025";
+    checkbox (244, 24, 260, 440) "Palette floats over all applications#5026";
+    checkbox (266, 24, 282, 440) "Live scrolling#5045";
+}
+DITL 1102 purgeable {
+    user (40, 12, 336, 448) disabled;
+    text (52, 24, 68, 130) disabled "Text:";
+    text (80, 24, 96, 130) disabled "Browser:";
+    text (120, 24, 136, 130) disabled "Heading format:";
+    text (50, 134, 70, 330) "@Popup#5041";
+    text (50, 340, 70, 430) "@Popup#5042";
+    text (78, 134, 98, 330) "@Popup#5043";
+    text (78, 340, 98, 430) "@Popup#5044";
+    text (148, 24, 164, 130) disabled "Body format:";
+    text (118, 134, 138, 330) "@Popup#5098";
+    text (146, 134, 166, 330) "@Popup#5097";
+}
+DITL 1103 purgeable {
+    user (40, 12, 70, 448) disabled;
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    radio (46, 24, 64, 124) "Margins#3023";
+    radio (46, 132, 64, 282) "Header and Footer#3024";
+    radio (46, 290, 64, 420) "Scope#3025";
+}
+DITL 1104 purgeable {
+    user (74, 12, 336, 448) disabled;
+    text (84, 24, 324, 264) "@MarginsPane";
+    user (84, 280, 224, 440) disabled;
+    text (98, 290, 114, 350) disabled "Left:";
+    edit (98, 356, 114, 430) "";
+    edit (122, 356, 138, 430) "";
+    edit (146, 356, 162, 430) "";
+    edit (170, 356, 186, 430) "";
+    text (196, 356, 212, 430) disabled "";
+    checkbox (236, 280, 252, 444) "Show the text width#5027";
+    text (122, 290, 138, 350) disabled "Top:";
+    text (146, 290, 162, 350) disabled "Right:";
+    text (170, 290, 186, 350) disabled "Bottom:";
+}
+DITL 1105 purgeable {
+    user (74, 12, 336, 448) disabled;
+    checkbox (84, 24, 100, 440) "Print the page title#5028";
+    checkbox (104, 44, 120, 440) "Title in the header#5029";
+    text (0, 0, 0, 0) disabled "";
+    text (128, 44, 144, 130) disabled "Header font:";
+    text (126, 134, 146, 300) "@Popup#5030";
+    text (126, 306, 146, 390) "@Popup#5031";
+    text (152, 134, 172, 300) "@Popup#5062";
+    text (154, 44, 170, 130) disabled "Style:";
+    checkbox (190, 24, 206, 440) "Print page numbers#5032";
+    checkbox (210, 44, 226, 440) "Page numbers at the top#5033";
+    text (234, 44, 250, 130) disabled "Number font:";
+    text (232, 134, 252, 300) "@Popup#5034";
+    text (232, 306, 252, 390) "@Popup#5035";
+    text (0, 0, 0, 0) disabled "";
+}
+DITL 1106 purgeable {
+    user (74, 12, 336, 448) disabled;
+    text (84, 24, 100, 440) disabled "Print:";
+    radio (106, 44, 122, 440) "The current page#5036";
+    radio (126, 44, 142, 440) "The current topic#5037";
+    radio (146, 44, 162, 440) "The whole note file#5038";
+    radio (166, 44, 182, 440) "The selected pages#5039";
+    checkbox (196, 24, 212, 440) "Only the selected text#5040";
+}
