@@ -26,7 +26,9 @@ long PathWidth(const std::string& utf8)
     qb::fonts::TextStyle style;
     style.font = kApplicationFont;
     style.size = 9;
-    return (qb::fonts::TextWidthFixed(style, reinterpret_cast<const uint8_t*>(roman.data()), roman.size()) + 0x8000) >> 16;
+    return (qb::fonts::TextWidthFixed(style, reinterpret_cast<const uint8_t*>(roman.data()), roman.size())
+               + 0x8000)
+        >> 16;
 }
 
 uint32_t Local1904(int64_t unixSeconds)
@@ -45,7 +47,7 @@ NoteFileInfo NoteFileInfoOf(CNoteFile& file)
     file.GetPath(path);
     info.name = name.GetUTF8();
     info.path = path.GetUTF8();
-    struct statx sx {};
+    struct statx sx { };
     if (!info.path.empty() && statx(AT_FDCWD, info.path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
         if (sx.stx_mask & STATX_BTIME)
             info.created = Local1904(sx.stx_btime.tv_sec);
@@ -68,7 +70,8 @@ void CDlogDBInfo::InitWithInfo(CBureaucrat* supervisor, const NoteFileInfo& info
     SetItemTextUTF8(this, kDBInfoVersionItem, dbinfo::VersionText(info.version));
     SetItemTextUTF8(this, kDBInfoNameItem, info.name);
     StyleTextItem(this, kDBInfoNameItem, kApplicationFont, 9, normal);
-    for (auto [item, date] : { std::pair { kDBInfoCreatedItem, info.created }, { kDBInfoModifiedItem, info.modified } }) {
+    for (auto [item, date] :
+        { std::pair { kDBInfoCreatedItem, info.created }, { kDBInfoModifiedItem, info.modified } }) {
         if (date)
             SetItemTextUTF8(this, item, qb::text::FormatDate(date, shortDate));
         StyleTextItem(this, item, kApplicationFont, 9, normal);
@@ -76,7 +79,8 @@ void CDlogDBInfo::InitWithInfo(CBureaucrat* supervisor, const NoteFileInfo& info
     if (CPDialogText* pathItem = DialogTextItem(this, kDBInfoPathItem)) {
         short width = 0, height = 0;
         pathItem->GetSize(width, height);
-        SetItemTextUTF8(this, kDBInfoPathItem, dbinfo::TwoLinePath(info.path, width - kPathMargin, PathWidth));
+        SetItemTextUTF8(
+            this, kDBInfoPathItem, dbinfo::TwoLinePath(info.path, width - kPathMargin, PathWidth));
         StyleTextItem(this, kDBInfoPathItem, kApplicationFont, 9, normal);
     }
 }

@@ -1,11 +1,11 @@
 #include "dialogs/DialogItemText.h"
 
+#include "framework/Director.h"
 #include "platform/memory/memory.h"
 #include "platform/text/utf.h"
 #include "views/GeneralText.h"
 #include "views/PDialogText.h"
 #include "views/SystemTextObject.h"
-#include "framework/Director.h"
 
 CPDialogText* DialogTextItem(CDirector* director, long itemID)
 {

@@ -124,7 +124,8 @@ void CFormatPanorama::DrawIfVisible(const Rect*)
     TextFace(normal);
     for (int i = 0; i < rows.Count(); ++i) {
         const FormatRow& row = rows.At(i);
-        Rect32 r32 { int32_t(i * kFormatRowHeight), frame.left, int32_t((i + 1) * kFormatRowHeight), frame.right };
+        Rect32 r32 { int32_t(i * kFormatRowHeight), frame.left, int32_t((i + 1) * kFormatRowHeight),
+            frame.right };
         Rect r;
         FrameToPortRect(r32, r);
         Rect icon { short(r.top + 2), short(r.left + 2), short(r.top + 14), short(r.left + 14) };
@@ -173,7 +174,10 @@ void CFormatPanorama::DrawIfVisible(const Rect*)
     RGBForeColor(&black);
 }
 
-void CDummyPanorama::Init(CScrollPane* scrollPane, CBureaucrat* supervisor) { SetUpIn(this, scrollPane, supervisor); }
+void CDummyPanorama::Init(CScrollPane* scrollPane, CBureaucrat* supervisor)
+{
+    SetUpIn(this, scrollPane, supervisor);
+}
 
 void CDummyPanorama::DrawIfVisible(const Rect*)
 {

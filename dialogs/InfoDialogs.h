@@ -3,8 +3,8 @@
 // spelling services that text is sent to (DLOG 800).
 #pragma once
 
-#include "views/PaneBorder.h"
 #include "views/PDLOGDirector.h"
+#include "views/PaneBorder.h"
 
 enum : short { kAboutDialogID = 256, kUpdatesDialogID = 258, kWordInfoDialogID = 800 };
 enum : short { kAboutIconItem = 4, kUpdatesPictureItem = 3 };
@@ -15,7 +15,10 @@ enum : short { kApplicationPictureIcon = 2560 };
 // above 2, nothing otherwise.
 class CPictureBorder : public CPaneBorder {
 public:
-    CPictureBorder() : CPaneBorder(kBorderBox) { }
+    CPictureBorder()
+        : CPaneBorder(kBorderBox)
+    {
+    }
     void CalcBorderRect(Rect& r) override;
     void DrawBorder(const Rect& r) override;
 };

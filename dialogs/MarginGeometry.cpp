@@ -104,7 +104,8 @@ Rect PageArea(const Margins& m, short paperWidth, short paperHeight)
 
 Margins MarginsOfArea(const Rect& area, short paperWidth, short paperHeight)
 {
-    return { area.left, area.top, ToShort(long(paperWidth) - area.right), ToShort(long(paperHeight) - area.bottom) };
+    return { area.left, area.top, ToShort(long(paperWidth) - area.right),
+        ToShort(long(paperHeight) - area.bottom) };
 }
 
 Rect LimitDraggedArea(Rect area, const Margins& minimum, short paperWidth, short paperHeight)

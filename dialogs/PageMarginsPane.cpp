@@ -94,8 +94,8 @@ Rect CPageMarginsPane::HandleRect(int corner) const
 
 uint8_t CPageMarginsPane::HitEdges(Point p) const
 {
-    static const uint8_t kCorners[4] = { kLeftEdge | kTopEdge, kRightEdge | kTopEdge, kLeftEdge | kBottomEdge,
-        kRightEdge | kBottomEdge };
+    static const uint8_t kCorners[4]
+        = { kLeftEdge | kTopEdge, kRightEdge | kTopEdge, kLeftEdge | kBottomEdge, kRightEdge | kBottomEdge };
     for (int corner = 0; corner < 4; ++corner) {
         Rect r = HandleRect(corner);
         if (PtInRect(p, &r))
@@ -118,15 +118,17 @@ void CPageMarginsPane::DragEdgesTo(uint8_t edges, Point p)
 {
     const short gap = margins::kMinPagePixels;
     if (edges & kLeftEdge)
-        pageRect.left = std::clamp<short>(p.h, limits.left, std::max<short>(limits.left, short(pageRect.right - gap)));
+        pageRect.left
+            = std::clamp<short>(p.h, limits.left, std::max<short>(limits.left, short(pageRect.right - gap)));
     if (edges & kRightEdge)
         pageRect.right
             = std::clamp<short>(p.h, std::min<short>(limits.right, short(pageRect.left + gap)), limits.right);
     if (edges & kTopEdge)
-        pageRect.top = std::clamp<short>(p.v, limits.top, std::max<short>(limits.top, short(pageRect.bottom - gap)));
+        pageRect.top
+            = std::clamp<short>(p.v, limits.top, std::max<short>(limits.top, short(pageRect.bottom - gap)));
     if (edges & kBottomEdge)
-        pageRect.bottom
-            = std::clamp<short>(p.v, std::min<short>(limits.bottom, short(pageRect.top + gap)), limits.bottom);
+        pageRect.bottom = std::clamp<short>(
+            p.v, std::min<short>(limits.bottom, short(pageRect.top + gap)), limits.bottom);
     InvalidateFrame();
 }
 

@@ -117,18 +117,28 @@ void CDlogPref::Init(CBureaucrat* supervisor, const PreferencesTarget& t, short 
     if (CButton* button = dialog ? dialog->FindItemByID(cmdPageDefault) : nullptr) {
         if (!target.document)
             button->Hide();
-        Str255 title;
-        GetIndString(title, kStrings, kMakeDefaultTitle);
-        button->SetTitle(title);
+        // Wide enough for either title.
+        Str255 make, use;
+        GetIndString(make, kStrings, kMakeDefaultTitle);
+        GetIndString(use, kStrings, kUseDefaultTitle);
+        button->SetTitle(use[0] > make[0] ? use : make);
+        button->SizeToFit(true);
+        button->SetTitle(make);
     }
+
+    // The page buttons and the sub-page buttons are groups of their own, apart from the scope.
+    for (short i = 0; i < 6; ++i)
+        if (auto* radio = dynamic_cast<CRadioControl*>(FindViewByID(kPageButtons[i])))
+            radio->SetGroupID(i < 3 ? 2 : 3);
 
     // Font rows: the font popups list the fonts.
     struct Row {
         long item;
         short font, face;
     };
-    for (const Row& row : { Row { 25, work.textFont, work.textFace }, Row { 27, work.browserFont, work.browserFace },
-             Row { 60, work.headerFont, work.headerFace }, Row { 67, work.pageNumberFont, work.pageNumberFace } })
+    for (const Row& row : { Row { 25, work.textFont, work.textFace },
+             Row { 27, work.browserFont, work.browserFace }, Row { 60, work.headerFont, work.headerFace },
+             Row { 67, work.pageNumberFont, work.pageNumberFace } })
         if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.item))) {
             popup->UseFontMenu();
             popup->SelectFont(row.font, row.face);
@@ -170,7 +180,8 @@ void CDlogPref::ShowUnitLabel()
     CPDialogText* label = dynamic_cast<CPDialogText*>(FindViewByID(kUnitLabelItem));
     if (!label)
         return;
-    std::string name = size_t(units) < std::size(kBuiltInUnitNames) && target.units.size() == std::size(kBuiltInUnits)
+    std::string name
+        = size_t(units) < std::size(kBuiltInUnitNames) && target.units.size() == std::size(kBuiltInUnits)
         ? kBuiltInUnitNames[units]
         : std::string();
     std::string text = "[" + name + "]";
@@ -207,9 +218,9 @@ void CDlogPref::ComputeMinimum()
         return;
     short header = LineHeight(work.headerFont, work.headerSize, work.headerFace, true);
     short footer = LineHeight(work.pageNumberFont, work.pageNumberSize, normal, false);
-    minimum = margins::LimitMinimumMargins(margins::ComputeMinimumMargins(target.pageFormat->paper,
-                                               target.pageFormat->page, work, header, footer,
-                                               target.pageFormat->scalePercent, false),
+    minimum = margins::LimitMinimumMargins(
+        margins::ComputeMinimumMargins(target.pageFormat->paper, target.pageFormat->page, work, header,
+            footer, target.pageFormat->scalePercent, false),
         paperWidth, paperHeight, paneScale);
     marginsPane->SetMinimumMargins(minimum);
 }
@@ -226,8 +237,9 @@ void CDlogPref::FillItems()
     }
     if (target.pageFormat) {
         ComputeMinimum();
-        marginsPane->SetMargins(margins::PageArea(
-            { work.leftMargin, work.topMargin, work.rightMargin, work.bottomMargin }, paperWidth, paperHeight));
+        marginsPane->SetMargins(
+            margins::PageArea({ work.leftMargin, work.topMargin, work.rightMargin, work.bottomMargin },
+                paperWidth, paperHeight));
         ShowMarginFields(15);
         ReadMarginFields(15);
         ShowMarginFields(15);
@@ -288,7 +300,8 @@ bool CDlogPref::ReadMarginFields(uint8_t mask)
         Str255 s;
         field->GetTextString(s);
         long value = 0;
-        if (!margins::ParseMargin(std::string(reinterpret_cast<const char*>(s + 1), s[0]), Unit(), separator, value)) {
+        if (!margins::ParseMargin(
+                std::string(reinterpret_cast<const char*>(s + 1), s[0]), Unit(), separator, value)) {
             differs = true; // the last good value stays
             continue;
         }
@@ -301,8 +314,9 @@ bool CDlogPref::ReadMarginFields(uint8_t mask)
         *MarginOf(i) = clamped;
     }
     if (target.pageFormat)
-        marginsPane->SetMargins(margins::PageArea(
-            { work.leftMargin, work.topMargin, work.rightMargin, work.bottomMargin }, paperWidth, paperHeight));
+        marginsPane->SetMargins(
+            margins::PageArea({ work.leftMargin, work.topMargin, work.rightMargin, work.bottomMargin },
+                paperWidth, paperHeight));
     return differs;
 }
 
@@ -458,7 +472,8 @@ void CDlogPref::OnProviderChange(CCollaborator* provider, long reason, void* inf
         }
     }
     if (provider == marginsPane && uint32_t(reason) == kMarginsDraggedNotice && info) {
-        Rect area = margins::LimitDraggedArea(*static_cast<const Rect*>(info), minimum, paperWidth, paperHeight);
+        Rect area
+            = margins::LimitDraggedArea(*static_cast<const Rect*>(info), minimum, paperWidth, paperHeight);
         margins::Margins m = margins::MarginsOfArea(area, paperWidth, paperHeight);
         uint8_t changed = uint8_t((m.left != work.leftMargin) | (m.top != work.topMargin) << 1
             | (m.right != work.rightMargin) << 2 | (m.bottom != work.bottomMargin) << 3);

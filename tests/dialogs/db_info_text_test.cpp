@@ -7,9 +7,8 @@ using namespace dbinfo;
 
 TEST(DBInfoText, VersionDigits)
 {
-    const std::pair<uint16_t, const char*> cases[] = {
-        { 0x0207, "2.0.7" }, { 0x0210, "2.1" }, { 0x0300, "3.0" }, { 0x0301, "3.0.1" }, { 0x0520, "5.2" }
-    };
+    const std::pair<uint16_t, const char*> cases[] = { { 0x0207, "2.0.7" }, { 0x0210, "2.1" },
+        { 0x0300, "3.0" }, { 0x0301, "3.0.1" }, { 0x0520, "5.2" } };
     for (auto [version, text] : cases)
         EXPECT_EQ(VersionText(version), text) << std::hex << version;
 }
@@ -68,8 +67,9 @@ TEST(DBInfoText, UTF8NamesAreCutBetweenCharacters)
 {
     // Names of two- and three-byte characters, cut at every width: each line is whole UTF-8
     // and fits.
-    const std::string path = "/h\xC3\xB6me/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA9"
-                             "\xE3\x83\xAB\xE3\x83\x80/\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9.qbx";
+    const std::string path
+        = "/h\xC3\xB6me/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA9"
+          "\xE3\x83\xAB\xE3\x83\x80/\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9.qbx";
     for (long width = 1; width < 30; ++width) {
         std::string shown = TwoLinePath(path, width, Chars);
         size_t cr = shown.find('\r');

@@ -66,10 +66,8 @@ TEST(FormatRows, MovesWithinAPane)
     };
     const Case cases[] = {
         { 0, 3, "b c a d", 1 }, // from above: one less
-        { 3, 0, "d a b c", 3 },
-        { 1, 1, "a b c d", 2 }, // its own place
-        { 1, 2, "a b c d", 2 },
-        { 2, 0, "c a b d", 0 }, // the selected row itself
+        { 3, 0, "d a b c", 3 }, { 1, 1, "a b c d", 2 }, // its own place
+        { 1, 2, "a b c d", 2 }, { 2, 0, "c a b d", 0 }, // the selected row itself
         { 1, 4, "a c d b", 1 }, // a separator-free move past the end
     };
     for (const Case& c : cases) {

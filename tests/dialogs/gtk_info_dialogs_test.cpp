@@ -4,6 +4,7 @@
 #include "dialogs/DBInfoDialog.h"
 #include "dialogs/FormatEditor.h"
 #include "dialogs/InfoDialogs.h"
+#include "dialogs/PreferencesDialog.h"
 #include "gtk_dialog_shots.h"
 #include "platform/memory/memory.h"
 
@@ -18,7 +19,8 @@ TEST_F(GtkInfoDialogs, DatabaseInfoAndAboutBoxReachTheScreen)
     NoteFileInfo info;
     info.version = 0x0207;
     info.name = "Recettes de cuisine.quillbox";
-    info.path = "/home/ann/Documents/Une collection de recettes fran\xC3\xA7" "aises et italiennes/Recettes de "
+    info.path = "/home/ann/Documents/Une collection de recettes fran\xC3\xA7"
+                "aises et italiennes/Recettes de "
                 "cuisine.quillbox";
     info.created = 3900000000u;
     info.modified = 3920000000u;
@@ -69,6 +71,30 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
     delete editor;
     DisposeFormatList(global);
     DisposeFormatList(document);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GtkInfoDialogs, PreferencesMarginsPageReachesTheScreen)
+{
+    prefrecords::Settings settings;
+    PageLayout defaults, layout;
+    layout.marginsFlag = 1;
+    layout.leftMargin = 54;
+    PageFormatRects format { Rect { -18, -18, 774, 594 }, Rect { 0, 0, 756, 576 }, 100 };
+    PreferencesTarget target;
+    target.settings = &settings;
+    target.defaults = &defaults;
+    target.document = &layout;
+    target.pageFormat = &format;
+    target.bodyWidth = 380;
+    auto* prefs = new CDlogPref;
+    prefs->Init(app, target, 3);
+    prefs->ChooseUnits(1);
+    Shoot(prefs, "preferences-margins", 400);
+    delete prefs;
 }
 
 } // namespace

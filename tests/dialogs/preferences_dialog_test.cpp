@@ -3,9 +3,12 @@
 // separator, the paper fitted to the pane, button 5050 and Cancel restoring the background.
 #include "dialog_library_fixture.h"
 
+#include "database/ChangeInfo.h"
+#include "dialogs/DialogNotices.h"
 #include "dialogs/PageMarginsPane.h"
 #include "dialogs/PreferencesDialog.h"
 #include "platform/text/intl.h"
+#include "views/Buttons.h"
 #include "views/PDialogText.h"
 
 #include <cmath>
@@ -78,6 +81,12 @@ TEST_F(PreferencesDialogTest, OpensOnThePageAskedForAndItsSubPages)
     Open(true, 4);
     EXPECT_EQ(dialog->GetPage(), 2);
     EXPECT_EQ(dialog->GetSubPage(), 4);
+    // The buttons of the page and of its sub-page are both set.
+    for (long item : { 7, 40 }) {
+        auto* button = dynamic_cast<CButton*>(dialog->FindViewByID(item));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetValue(), 1) << item;
+    }
     dialog->HandleCommand(cmdPreferencesSubPage3);
     EXPECT_EQ(dialog->GetSubPage(), 3);
     dialog->HandleCommand(cmdPreferencesPage0 + 1);
@@ -189,4 +198,28 @@ TEST_F(PreferencesDialogTest, CancelRestoresTheBackgroundAndOKStoresTheLayout)
     ASSERT_TRUE(dialog->FinishDialog(100, false));
     EXPECT_EQ(document.leftMargin, 80);
     EXPECT_EQ(settings.rulerUnits, 1);
+}
+
+// Dragging the page's left edge past the printer's border stops at the minimum; the fields
+// follow. The pane's notice is none of the database's.
+TEST_F(PreferencesDialogTest, DraggedEdgesStopAtTheMinimumAndUpdateTheFields)
+{
+    for (uint32_t code : { kMarginsDraggedNotice, kFormatSelectedNotice, kFormatDeletedNotice })
+        EXPECT_FALSE(code >= dbnotice::kFirst && code <= dbnotice::kLast) << std::hex << code;
+    document.leftMargin = 90;
+    Open(true, 3);
+    CPageMarginsPane* pane = dialog->MarginsPane();
+    Rect page = pane->GetPageRect();
+    short middle = short((page.top + page.bottom) / 2);
+    EXPECT_EQ(pane->HitEdges(Point { middle, short(page.left + 2) }), CPageMarginsPane::kLeftEdge);
+    EXPECT_EQ(pane->HitEdges(Point { page.top, page.left }),
+        CPageMarginsPane::kLeftEdge | CPageMarginsPane::kTopEdge);
+    EXPECT_EQ(pane->HitEdges(Point { middle, short((page.left + page.right) / 2) }), 0);
+    pane->DragEdgesTo(CPageMarginsPane::kLeftEdge, Point { middle, 0 });
+    pane->SendPageArea();
+    EXPECT_EQ(dialog->Work().leftMargin, 18);
+    EXPECT_EQ(FieldText(dialog, kLeftMarginItem), "18");
+    // The right edge dragged onto the left one keeps 7 pixels of page.
+    pane->DragEdgesTo(CPageMarginsPane::kRightEdge, Point { middle, 0 });
+    EXPECT_EQ(pane->GetPageRect().right - pane->GetPageRect().left, margins::kMinPagePixels);
 }

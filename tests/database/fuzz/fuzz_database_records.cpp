@@ -32,7 +32,8 @@ void CheckMargins(const PageLayout& layout, const uint8_t* p, size_t n)
     Rect page { S16At(p, n, at + 8), S16At(p, n, at + 10), S16At(p, n, at + 12), S16At(p, n, at + 14) };
     short header = int16_t(S16At(p, n, at + 16) & 0x3FF), footer = int16_t(S16At(p, n, at + 18) & 0x3FF);
     double percent = 1 + (p[0] * 1000.0 / 255);
-    margins::PaneFit fit = margins::FitPaper(202, 202, short(paper.right - paper.left), short(paper.bottom - paper.top));
+    margins::PaneFit fit
+        = margins::FitPaper(202, 202, short(paper.right - paper.left), short(paper.bottom - paper.top));
     if (!(fit.scale > 0) || fit.paperWidth <= 0 || fit.paperHeight <= 0)
         std::abort();
     margins::Margins minimum = margins::LimitMinimumMargins(
@@ -45,9 +46,11 @@ void CheckMargins(const PageLayout& layout, const uint8_t* p, size_t n)
         std::abort();
     // The stored margins typed into the fields: each lands within the paper, and opposite ones
     // keep the page (when the paper is larger than the page's least size).
-    short right = margins::ClampMargin(layout.rightMargin, minimum.right, fit.paperWidth, minimum.left, fit.scale);
+    short right
+        = margins::ClampMargin(layout.rightMargin, minimum.right, fit.paperWidth, minimum.left, fit.scale);
     short left = margins::ClampMargin(layout.leftMargin, minimum.left, fit.paperWidth, right, fit.scale);
-    short bottom = margins::ClampMargin(layout.bottomMargin, minimum.bottom, fit.paperHeight, minimum.top, fit.scale);
+    short bottom
+        = margins::ClampMargin(layout.bottomMargin, minimum.bottom, fit.paperHeight, minimum.top, fit.scale);
     short top = margins::ClampMargin(layout.topMargin, minimum.top, fit.paperHeight, bottom, fit.scale);
     if (left < 0 || right < 0 || top < 0 || bottom < 0)
         std::abort();
