@@ -12,8 +12,11 @@ SICN 200 {
 // The font menu: its items are the installed families, added when it is built.
 MENU 10 { title "Font"; }
 
-// The font command's item: its text without a font menu (18) and with one (19).
+// Names for what an older note file leaves unnamed: a page (1) and a topic (2). The font
+// command's item: its text without a font menu (18) and with one (19).
 STR# 600 {
+    [1] "Untitled page";
+    "Untitled topic";
     [15] "Choose a colour:";
     [18] "Font…";
     [19] "Font";
