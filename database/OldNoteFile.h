@@ -6,8 +6,14 @@
 //
 // Opening copies the file's resource fork (from its "._name" sidecar or its single-file
 // container) into memory and closes the file again: nothing is ever written to the file, its
-// sidecar or its folder, and no lock is taken. The document shows the database read-only or
-// copies it into a new note file; the class has no operation that writes.
+// sidecar or its folder, and no lock is taken. The class has no operation that writes.
+//
+// What the document does with it: it builds the note database from ReadTree(0) with the index
+// record reader (a new page identifier is drawn for every page, whose record carries none) and
+// answers page reads (text, styles, tabs, view state) from this class, showing the database
+// locked; or, converting, it copies the window state, layout, formats, tree and page records
+// into a new note file. A page's flavour container is built, as for any page without one, from
+// ReadTabs and ReadStyles.
 //
 // Counts and ids from the file are clamped to what the ids address: at most kMaxOldTopics
 // topics, at most 200 pages per topic, and no page whose text key would pass 32767.
