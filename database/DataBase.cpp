@@ -1,6 +1,7 @@
 #include "database/DataBase.h"
 
 #include "database/NoteFileRecords.h"
+#include "database/Page.h"
 #include "framework/Exceptions.h"
 
 CDataBase::CDataBase() = default;
@@ -61,11 +62,32 @@ void CDataBase::RequireKey()
     BroadcastChange(long(dbnotice::kKeyLoaded), &info);
 }
 
+CDBPage* CDataBase::GetCurrentEntry() const
+{
+    if (!currentEntry || (currentEntry->GetFlags() & kPageDeleted) || currentEntry->GetDataBase() != this)
+        return nullptr;
+    return currentEntry;
+}
+
+void CDataBase::SetCurrentEntry(CDBPage* page, bool quiet)
+{
+    if (!page || page == currentEntry || (quiet && currentEntryQuiet))
+        return;
+    CDBPage* old = GetCurrentEntry();
+    currentEntry = page;
+    currentEntryQuiet = quiet;
+    DBChangeInfo info;
+    info.entry1 = old;
+    info.entry2 = (page->GetFlags() & kPageDeleted) ? nullptr : page;
+    PropagateChange(dbnotice::kCurrentPage, &info);
+}
+
 void CDataBase::SetCurrentTopic(CDBTopic* topic)
 {
+    // None is the root; the notice goes out also when the topic stays the same.
+    if (!topic)
+        topic = this;
     CDBTopic* old = GetCurrentTopic();
-    if (topic == old)
-        return;
     currentTopic = topic == this ? nullptr : topic;
     DBChangeInfo info;
     info.entry1 = old;

@@ -27,8 +27,19 @@ public:
     void SetTrashDataBase(CDataBase* t) { trash = t; }
     void SetEncryptedRoot(bool on) { encrypted = on; }
 
+    // The page last made current in this database, when it is not deleted and still here.
+    CDBPage* GetCurrentEntry() const;
+    // Stores the page (`quiet`: set by a request that must not ask for a password) and tells
+    // with 'DABJ'; nothing for none, the same page, or when both requests are quiet.
+    using CDBTopic::SetCurrentEntry;
+    void SetCurrentEntry(CDBPage* page, bool quiet);
+
     CDBTopic* GetCurrentTopic() const { return currentTopic ? currentTopic : const_cast<CDataBase*>(this); }
     void SetCurrentTopic(CDBTopic* topic);
+
+    // The outline browser's scroll position, kept in the index record.
+    uint32_t GetBrowserScroll() const { return browserScroll; }
+    void SetBrowserScroll(uint32_t scroll) { browserScroll = scroll; }
 
     int16_t DeferDepth() const { return deferDepth; }
     bool HoldsNotice() const { return deferredCount != 0; }
@@ -38,6 +49,9 @@ private:
     int16_t deferredCount = 0;
     uint32_t deferredCode = 0;
     DBChangeInfo deferredInfo;
+    uint32_t browserScroll = 0;
+    CDBPage* currentEntry = nullptr; // not owned
+    bool currentEntryQuiet = false;
     bool unlimited = false;
     bool encrypted = false;
     CDBTopic* currentTopic = nullptr;

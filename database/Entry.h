@@ -120,6 +120,7 @@ public:
     void SetCreationDate(uint32_t date) { creationDate = date; }
 
 protected:
+    friend class IndexRecordAccess;
     void SetNameBytes(ConstStr255Param newName); // cut to GetMaxNameLength, plain
 
     CDBTopic* parentTopic = nullptr;

@@ -66,9 +66,19 @@ CFlavoredTextFile::CFlavoredTextFile(const std::string& path, bool forWriting)
         if (::stat(dataPath.c_str(), &st) != 0)
             RaiseException(fnfErr, 0);
     }
-    dataFile = ::open(dataPath.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (dataFile < 0)
-        RaiseErrno(errno);
+    if (forWriting && !qb::forks::HoldsLock(dataPath)) {
+        OSErr err = noErr;
+        lockId = qb::forks::LockForWriting(dataPath, err, qb::forks::Fork::Data);
+        if (lockId < 0)
+            RaiseOnOSErr(err);
+    }
+    dataFile = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (dataFile < 0) {
+        int err = errno;
+        if (lockId >= 0)
+            qb::forks::Unlock(lockId);
+        RaiseErrno(err);
+    }
     dataLength = long(st.st_size);
 
     FSRef ref;
@@ -93,6 +103,8 @@ CFlavoredTextFile::CFlavoredTextFile(const std::string& path, bool forWriting)
         if (resFile < 0) {
             OSErr err = ResError();
             ::close(dataFile);
+            if (lockId >= 0)
+                qb::forks::Unlock(lockId);
             RaiseOnOSErr(err != noErr ? err : OSErr(ioErr));
         }
     }
@@ -104,6 +116,18 @@ CFlavoredTextFile::~CFlavoredTextFile()
         CloseResFile(resFile);
     if (dataFile >= 0)
         ::close(dataFile);
+    if (lockId >= 0)
+        qb::forks::Unlock(lockId);
+}
+
+void CFlavoredTextFile::ReopenData()
+{
+    // The data fork was replaced by a new file: read from that one from now on.
+    int fd = ::open(dataPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseErrno(errno);
+    ::close(dataFile);
+    dataFile = fd;
 }
 
 Handle CFlavoredTextFile::GetTextHandle(bool* isCopy)
@@ -185,17 +209,12 @@ void CFlavoredTextFile::CopyFlavorTo(OSType type, Handle data)
                           : !FW_CHECK(IsUnicode(), "CFlavoredTextFile"))
             return;
         size_t n = size_t(GetHandleSize(data));
-        if (::ftruncate(dataFile, 0) != 0)
-            RaiseErrno(errno);
-        const char* p = *data;
-        for (size_t done = 0; done < n;) {
-            ssize_t w = ::pwrite(dataFile, p + done, n - done, off_t(done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                RaiseErrno(errno);
-            done += size_t(w);
-        }
+        std::vector<uint8_t> bytes(n);
+        if (n)
+            std::memcpy(bytes.data(), *data, n);
+        // A failed write leaves the old data whole.
+        RaiseOnOSErr(qb::forks::WriteDataFork(dataPath, bytes));
+        ReopenData();
         dataLength = long(n);
         return;
     }

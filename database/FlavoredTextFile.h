@@ -9,7 +9,9 @@
 class CFlavoredTextFile : public CFlavoredText {
 public:
     // Opens the data fork (and a non-empty resource fork) for reading or writing. A folder is
-    // taken as an RTFD folder whose "TXT.rtf" must exist (else -43). Failures raise.
+    // taken as an RTFD folder whose "TXT.rtf" must exist (else -43). Writing takes our write
+    // lock on the data fork unless this process holds it already (-49 when another writer
+    // holds it). Failures raise.
     CFlavoredTextFile(const std::string& path, bool forWriting);
     ~CFlavoredTextFile() override;
     CFlavoredTextFile(const CFlavoredTextFile&) = delete;
@@ -21,17 +23,22 @@ public:
     bool IsUnicode() override { return fileType == FourCC("utxt"); }
     // The RTFD folder the content stands for; false for a plain file.
     bool GetReferencedFile(std::string& path);
-    // Writes a flavour into the file: the text replaces the data fork, other flavours the
-    // resource of their type (id 256 in clippings, else 128, else the first of the type).
+    // Writes a flavour into the file: the text replaces the data fork (through a temporary
+    // file renamed over it), other flavours the resource of their type (id 256 in clippings,
+    // else 128, else the first of the type).
     void CopyFlavorTo(OSType type, Handle data);
 
     OSType GetFileType() const { return fileType; }
+    bool HasResourceFork() const { return resFile >= 0; }
 
 private:
     short ResourceID() const { return fileType == FourCC("clpt") ? 256 : 128; }
     Handle FindResource(OSType type, bool load) const;
 
+    void ReopenData();
+
     int dataFile = -1;
+    int lockId = -1;
     short resFile = -1;
     OSType fileType = 0;
     long dataLength = 0;

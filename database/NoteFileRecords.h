@@ -8,6 +8,8 @@
 #include <cstdint>
 
 class CDBPage;
+class CObjectStoreRecords;
+struct PageViewState;
 
 class CNoteFileRecords {
 public:
@@ -27,12 +29,23 @@ public:
     virtual long GetTextSize(short key, bool useChain) = 0;
     // A tab record ('ZTAB'), null when missing.
     virtual Handle ReadTabs(short id, bool useChain) = 0;
+    // The key a page read from an index record keeps: `key` itself, or, when another page of
+    // the file uses it already and `copyWhenUsed`, a new key under which its texts were copied.
+    virtual short UseTextKey(short key, bool copyWhenUsed) = 0;
+    // The view state in the page's old page-information record ('ZPIF'); the default view
+    // state when there is none.
+    virtual void ReadPageInfo(short key, PageViewState& viewState, bool useChain) = 0;
 
     // Page identifiers unique in the file.
     virtual uint32_t NewUniqueID(CDBPage* page) = 0;
     virtual bool KnowsID(uint32_t id) const = 0;
     virtual void RegisterID(uint32_t id, CDBPage* page) = 0;
     virtual void RemoveID(uint32_t id) = 0;
+    // The page registered under an identifier, null when none.
+    virtual CDBPage* GetIDEntry(uint32_t id) const = 0;
+
+    // The file's store of embedded objects (see ObjectStoreRecords.h); null when it has none.
+    virtual CObjectStoreRecords* GetObjectStore() = 0;
 
     // Marks the file modified (its modification dates become now).
     virtual void TouchDates() = 0;

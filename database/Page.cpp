@@ -256,7 +256,9 @@ void CDBPage::Touch()
         parentTopic->ResortEntry(parentTopic->IndexOfEntry(this));
 }
 
-CFlavoredPage* CDBPage::NewTextGetter()
+CFlavoredText* CDBPage::NewTextGetter() { return NewPageGetter(); }
+
+CFlavoredPage* CDBPage::NewPageGetter()
 {
     if (IsEncrypted() && !IsKeyAvailable())
         RaiseException(1006, MakeMessageCode(kProgramErrorsList, 7));
@@ -272,7 +274,7 @@ bool CDBPage::HasFlavor(OSType type)
     return (flavorMask & FlavorMaskOf(type)) != 0;
 }
 
-void CDBPage::SetContentFromFlavors(CFlavoredText* source)
+bool CDBPage::SetContentFromFlavors(CFlavoredText* source)
 {
     bool unicode = source->IsUnicode();
     const DecisionStep* list = unicode ? kUnicodeList : kScriptList;
@@ -329,22 +331,23 @@ void CDBPage::SetContentFromFlavors(CFlavoredText* source)
             types.push_back(t.type);
             handles.push_back(t.data);
         }
-        SetFlavors(text, long(types.size()), types.data(), handles.data());
+        bool written = SetFlavors(text, long(types.size()), types.data(), handles.data());
+        disposeFrom(0);
+        return written;
     } catch (...) {
         disposeFrom(0);
         throw;
     }
-    disposeFrom(0);
 }
 
 bool CDBPage::ExportToFile(CExportFile& file, uint8_t& answer, int16_t append, bool includeName)
 {
     if (!ConfirmExportOfEncrypted(answer))
         return false;
-    CFlavoredPage* getter = NewTextGetter();
+    CFlavoredText* getter = NewTextGetter();
     if (!FW_CHECK(getter, "CDBPage"))
         return false;
-    std::unique_ptr<CFlavoredPage> holder(getter);
+    std::unique_ptr<CFlavoredText> holder(getter);
     const ExportSettings& settings = CurrentExportSettings();
     bool opened = false;
     if (!file.IsOpen()) {
@@ -396,6 +399,16 @@ void CDBNotePage::Init(CNoteFileRecords* file, CDBTopic* parent)
     key = -1;
 }
 
+void CDBNotePage::InitFromRecord(short recordKey, const std::string& recordName, bool nameEnciphered)
+{
+    key = noteFile->UseTextKey(recordKey, true);
+    SetStoredName(nameEnciphered ? recordName : recordName.substr(0, kMaxEntryNameLength), nameEnciphered);
+    creationDate = modificationDate = DBNow();
+    flavorMask = 0;
+    pageID = noteFile->NewUniqueID(this);
+    MarkChanged(kStructureChanged);
+}
+
 bool CDBNotePage::CanEncrypt() const { return noteFile && noteFile->CanEncrypt(); }
 
 void CDBNotePage::InitNew(ConstStr255Param pageName)
@@ -445,7 +458,7 @@ void CDBNotePage::InitCopy(CDBPage* source)
 
     HandleHolder text;
     bool textIsRaw = false;
-    std::unique_ptr<CFlavoredPage> getter;
+    std::unique_ptr<CFlavoredText> getter;
     if (rawCopied) {
         text.reset(source->GetTextRecord());
         textIsRaw = true;
@@ -516,13 +529,14 @@ Handle CDBNotePage::GetFlavorIndex()
     return container;
 }
 
-void CDBNotePage::SetFlavors(Handle text, long count, const OSType* types, const Handle* handles)
+bool CDBNotePage::SetFlavors(Handle text, long count, const OSType* types, const Handle* handles)
 {
     for (long i = 0; i < count; ++i)
         if (!FW_CHECK(handles[i], "CDBNotePage"))
-            return;
+            return false;
     HandleHolder container(BuildFlavorContainer(count, types, handles));
     WriteText(text, container.get(), false);
+    return true;
 }
 
 void CDBNotePage::UpdateObjectRetains(bool release)

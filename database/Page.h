@@ -11,6 +11,7 @@ enum : uint16_t {
     kPageSelected = 0x0001,
     kPageLocked = 0x0002,
     kPageEncrypted = 0x0004,
+    kAliasInGlobalScrap = 0x0008, // a page alias whose target lives in the global scrap
     kPageDeleted = 0x2000,
     kPageShown = 0x4000,
 };
@@ -33,6 +34,7 @@ extern const OSType kPageFlavorList[10];
 uint32_t FlavorMaskOf(OSType type); // 0 for a type outside the list
 
 class CFlavoredPage;
+class CFlavoredText;
 
 class CDBPage : public CDBEntry {
 public:
@@ -63,12 +65,15 @@ public:
     virtual Handle GetTextRecord() = 0;
     virtual Handle GetFlavorIndex() = 0;
     virtual void SetTextSize(long size) { textSize = int32_t(size); }
-    virtual void SetFlavors(Handle text, long count, const OSType* types, const Handle* handles) = 0;
+    // True when the content was written; false when the write was given up (the page keeps
+    // its dates and the caller its edit).
+    virtual bool SetFlavors(Handle text, long count, const OSType* types, const Handle* handles) = 0;
     virtual short GetFileKind() const { return 2; }
     virtual bool IsReadOnly() const { return GetLocked(); }
-    virtual CFlavoredPage* NewTextGetter();
+    // The page's content, the caller's to delete.
+    virtual CFlavoredText* NewTextGetter();
     virtual bool HasFlavor(OSType type);
-    virtual void SetContentFromFlavors(CFlavoredText* source);
+    virtual bool SetContentFromFlavors(CFlavoredText* source); // as SetFlavors
     virtual void GetViewState(PageViewState& out) const { out = viewState; }
     virtual void SetViewState(const PageViewState& in) { viewState = in; }
     virtual void SetViewStatePart(int32_t start, int32_t end, bool inTitle);
@@ -84,6 +89,9 @@ public:
     void SetModificationDate(uint32_t date) { modificationDate = date; }
 
 protected:
+    friend class IndexRecordAccess;
+    CFlavoredPage* NewPageGetter();
+
     uint32_t modificationDate = 0;
     uint8_t textEnciphered = 0;
     uint16_t flags = 0;
@@ -91,41 +99,6 @@ protected:
     uint32_t flavorMask = 0;
     uint32_t pageID = kNoPageID;
     PageViewState viewState;
-};
-
-class CDBNotePage : public CDBPage {
-public:
-    CDBNotePage() = default;
-    ~CDBNotePage() override = default;
-
-    void Init(CNoteFileRecords* noteFile, CDBTopic* parent);
-    void InitNew(ConstStr255Param name);
-    void InitCopy(CDBPage* source);
-
-    bool CanEncrypt() const override;
-    uint32_t GetTextSize() override;
-    void UpdateNameEncryption(bool decryptOnly) override;
-    void Revalidate() override;
-    void DeleteData() override;
-
-    Handle GetTextRecord() override;
-    Handle GetFlavorIndex() override;
-    void SetFlavors(Handle text, long count, const OSType* types, const Handle* handles) override;
-
-    // Stores the text record and, when given, the flavour container. `rawRecord`: the text is
-    // a stored record copied as it is (an enciphered block stays enciphered); otherwise it is
-    // plain text, enciphered whenever the page is encrypted.
-    virtual void WriteText(Handle text, Handle container, bool rawRecord);
-    // Releases (true) or retains the objects of the page's stored soup.
-    void UpdateObjectRetains(bool release);
-    // Gives up the records and the identifier of a page that never joined a topic, without
-    // notices: the note file keeps nothing of it.
-    void DiscardRecords();
-
-    short GetKey() const { return key; }
-
-private:
-    short key = -1;
 };
 
 // A page's content as flavored text. Every handle it returns is the caller's copy.
@@ -147,4 +120,44 @@ private:
 
     CDBPage* page;
     Handle flavorIndex = nullptr;
+};
+
+class CDBNotePage : public CDBPage {
+public:
+    CDBNotePage() = default;
+    ~CDBNotePage() override = default;
+
+    void Init(CNoteFileRecords* noteFile, CDBTopic* parent);
+    void InitNew(ConstStr255Param name);
+    void InitCopy(CDBPage* source);
+    // A page for a text record that no page refers to (recovery): its key (a copy under a new
+    // key when another page uses it) and the name found for it, an enciphered one kept whole.
+    void InitFromRecord(short recordKey, const std::string& recordName, bool nameEnciphered);
+
+    bool CanEncrypt() const override;
+    uint32_t GetTextSize() override;
+    void UpdateNameEncryption(bool decryptOnly) override;
+    void Revalidate() override;
+    void DeleteData() override;
+
+    Handle GetTextRecord() override;
+    Handle GetFlavorIndex() override;
+    bool SetFlavors(Handle text, long count, const OSType* types, const Handle* handles) override;
+    CFlavoredPage* NewTextGetter() override { return NewPageGetter(); }
+
+    // Stores the text record and, when given, the flavour container. `rawRecord`: the text is
+    // a stored record copied as it is (an enciphered block stays enciphered); otherwise it is
+    // plain text, enciphered whenever the page is encrypted.
+    virtual void WriteText(Handle text, Handle container, bool rawRecord);
+    // Releases (true) or retains the objects of the page's stored soup.
+    void UpdateObjectRetains(bool release);
+    // Gives up the records and the identifier of a page that never joined a topic, without
+    // notices: the note file keeps nothing of it.
+    void DiscardRecords();
+
+    short GetKey() const { return key; }
+
+private:
+    friend class IndexRecordAccess;
+    short key = -1;
 };

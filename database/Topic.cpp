@@ -2,8 +2,11 @@
 
 #include "database/DataBase.h"
 #include "database/ExportFile.h"
+#include "database/FilePage.h"
+#include "database/MediaPage.h"
 #include "database/NoteFileRecords.h"
 #include "database/Page.h"
+#include "database/PageAlias.h"
 #include "framework/Exceptions.h"
 #include "platform/files/files.h"
 #include "platform/files/forks.h"
@@ -494,15 +497,37 @@ CDBPage* CDBTopic::NewPage(
 {
     if (GetLocked())
         return nullptr;
+    bool makeCurrent = (addFlags & kMakeCurrent) != 0;
+    if (orgPage && !(addFlags & kCreateAlias)) {
+        if (orgPage->GetKindTag() == kKindFilePage)
+            return NewFileAliasPage(index, nullptr, orgPage, makeCurrent);
+        if (orgPage->GetKindTag() == kKindMediaPage)
+            return NewMediaPage(index, kNoObjectID, orgPage, makeCurrent);
+        // A copy of an alias is another alias of its target.
+        CDataBase* scrap = GetGlobalScrapDataBase();
+        if (orgPage->GetKindTag() == kKindPageAlias
+            && (orgPage->GetNoteFile() == noteFile || (scrap && orgPage->GetDataBase() == scrap)))
+            addFlags |= kCreateAlias | kAliasNameSuffix;
+    }
     CDataBase* db = GetDataBase();
     if (db && db->IsSearchResults() && !FW_CHECK(addFlags & kCreateAlias, "CDBTopic"))
         return nullptr;
-    if (orgPage && orgPage->IsAlias() && !(addFlags & kCreateAlias))
-        addFlags |= kCreateAlias | kAliasNameSuffix;
     if (addFlags & kCreateAlias) {
-        // Page aliases are made by their own kind; a note page cannot stand in for one.
-        FW_CHECK(orgPage, "CDBTopic");
-        return nullptr;
+        if (!FW_CHECK(orgPage, "CDBTopic"))
+            return nullptr;
+        auto* alias = new CDBPageAlias;
+        try {
+            alias->Init(noteFile, this, orgPage, (addFlags & kAliasNameSuffix) != 0);
+            AddEntry(index, alias, makeCurrent);
+        } catch (...) {
+            if (IndexOfEntry(alias) == 0) {
+                if (alias->GetPageID() != kNoPageID)
+                    noteFile->RemoveID(alias->GetPageID());
+                delete alias;
+            }
+            throw;
+        }
+        return alias;
     }
     auto* page = new CDBNotePage;
     try {
@@ -524,6 +549,55 @@ CDBPage* CDBTopic::NewPage(
             }
             delete page;
         }
+        throw;
+    }
+    return page;
+}
+
+CDBPage* CDBTopic::NewMediaPage(int16_t index, int32_t objectID, CDBPage* orgPage, bool makeCurrent)
+{
+    if (GetLocked())
+        return nullptr;
+    auto* page = new CDBMediaPage;
+    try {
+        if (auto* external = dynamic_cast<CDBPageExternal*>(orgPage)) {
+            page->Init(noteFile, this, kNoObjectID);
+            page->InitCopy(external);
+        } else {
+            page->Init(noteFile, this, objectID);
+        }
+        AddEntry(index, page, makeCurrent);
+    } catch (...) {
+        // A page that was not added gives its object back.
+        if (IndexOfEntry(page) == 0) {
+            if (page->GetObjectStore() && page->GetObjectID() != kNoObjectID)
+                page->GetObjectStore()->Release(page->GetObjectID());
+            delete page;
+        }
+        throw;
+    }
+    return page;
+}
+
+CDBPage* CDBTopic::NewFileAliasPage(int16_t index, const FSSpec* file, CDBPage* orgPage, bool makeCurrent)
+{
+    if (GetLocked())
+        return nullptr;
+    auto* source = dynamic_cast<CDBPageFileAlias*>(orgPage);
+    if (!FW_CHECK(file || source, "CDBTopic"))
+        return nullptr;
+    auto* page = new CDBPageFileAlias;
+    try {
+        if (source) {
+            page->CDBPageExternal::Init(noteFile, this);
+            page->InitCopy(source);
+        } else {
+            page->Init(noteFile, this, *file);
+        }
+        AddEntry(index, page, makeCurrent);
+    } catch (...) {
+        if (IndexOfEntry(page) == 0)
+            delete page;
         throw;
     }
     return page;
@@ -768,13 +842,20 @@ void CDBTopic::DeleteData()
 
 void CDBTopic::SyncUnsortedList()
 {
+    // Sets of both lists keep this linear for large sorted topics (it runs on every save).
+    std::unordered_set<const CDBEntry*> inEntries;
+    for (int16_t i = 1; i <= GetNumEntries(); ++i)
+        inEntries.insert(GetEntry(i));
     for (long i = unsortedList.GetNumItems(); i >= 1; --i) {
         CDBEntry* e = unsortedList.ItemAt(i);
-        if (!entryList.Contains(e))
-            unsortedList.RemoveItem(e);
+        if (!inEntries.count(e))
+            unsortedList.DeleteItem(i);
     }
+    std::unordered_set<const CDBEntry*> inUnsorted;
+    for (long i = 1; i <= unsortedList.GetNumItems(); ++i)
+        inUnsorted.insert(unsortedList.ItemAt(i));
     for (int16_t i = 1; i <= GetNumEntries(); ++i)
-        if (!unsortedList.Contains(GetEntry(i)))
+        if (!inUnsorted.count(GetEntry(i)))
             unsortedList.AppendItem(GetEntry(i));
 }
 

@@ -10,6 +10,7 @@
 
 class CDBPage;
 class CFlavoredText;
+struct FSSpec;
 
 enum : uint16_t {
     kTopicExpanded = 0x0001,
@@ -56,9 +57,14 @@ public:
     bool ExportToFile(CExportFile& file, uint8_t& answer, int16_t append, bool includeName) override;
 
     virtual void SetFlags(uint16_t newFlags);
-    // Makes a note page (or, with kCreateAlias, an alias: not available yet) and adds it.
+    // Makes a note page, a copy of `orgPage` (of its own kind for file and media pages), or with
+    // kCreateAlias a page alias of it, and adds it.
     virtual CDBPage* NewPage(
         int16_t index, CDBPage* orgPage, CFlavoredText* source, ConstStr255Param name, uint16_t addFlags);
+    // A media page of an object (or a copy of `orgPage`), a file page of a file (or a copy of
+    // `orgPage`), added at `index`.
+    virtual CDBPage* NewMediaPage(int16_t index, int32_t objectID, CDBPage* orgPage, bool makeCurrent);
+    virtual CDBPage* NewFileAliasPage(int16_t index, const FSSpec* file, CDBPage* orgPage, bool makeCurrent);
     virtual void AddEntry(int16_t index, CDBEntry* entry, bool makeCurrent);
     virtual CDBTopic* NewTopic(int16_t index, CDBTopic* copyFrom, ConstStr255Param name, bool makeCurrent);
     virtual void TrashEntry(int16_t index, bool force);
@@ -109,6 +115,8 @@ public:
     const CPtrArray<CDBEntry>& UnsortedList() const { return unsortedList; }
 
 protected:
+    friend class IndexRecordAccess;
+    friend class CNoteDataBase; // recovery adds pages without notices
     bool ExportToNewFolder(const std::string& path, uint8_t& answer);
     void SendFlagNotice(uint32_t code, uint8_t state);
     void SendCurrentPageNotice(bool lockChange);

@@ -5,3 +5,4 @@
 include "framework.r";
 include "views.r";
 include "database.r";
+include "dialogs.r";

@@ -27,6 +27,7 @@ STR# 1025 purgeable {
     "The original of this alias or the file of this page cannot be found.";
     "The original of this alias was deleted or lies in a trash.";
     "This needs a newer movie toolbox.";
+    "The note file is full: it cannot hold more pages, names or data. Nothing was saved; remove or shorten some pages and save again.";
 }
 
 // The default page layout ("Prefs 2.1"): fonts 1 at 12 points, no default formats, margins
@@ -42,4 +43,47 @@ pref 200 {
     int16 1, 9;                 // page number font and size
     int16 0;                    // print scope
     uint8 0, 0, 0, 0;           // selection only, text, browser and page number faces
+}
+
+// The default settings of the preferences ("Prefs 2.0" layout): save on switching out, fonts
+// listed in the Font menu, smart cut and paste, text exports, the find dialog at (30, 50), the
+// palette shown, the browser in font 1 at 12 points, live scrolling.
+pref 100 {
+    int16 22, 31;               // version, compatibleWithFlags
+    int16 0, 1, 0, 0, 0, 1;     // reserved, save on suspend, escape closes, plain zoom, reserved, font menu lists fonts
+    int16 0, 1;                 // ruler units, smart cut and paste
+    ostype 'TEXT', 'ttxt';      // export type and creator
+    int16 30, 50;               // find dialog top and left
+    int32 0;
+    int16 0;                    // find scope
+    uint8 0, 0, 1, 0;           // match case, whole words, palette shown, reserved
+    int16 60, 20, 360, 220;     // palette rectangle
+    uint8 1, 0;                 // always on, reserved
+    int16 0;                    // background pattern
+    uint8 0, 0;                 // Word Services get the selection only, palette floats over all
+    int16 1, 12;                // browser font and size
+    uint8 1, 0;                 // live scrolling, export option
+}
+
+// The global format list of a new preferences file: no formats yet, no default head or body
+// format, next free identifier 1.
+ZFRM 400 {
+    int16 211, 14, 0, -1, -2;
+    int32 1;
+}
+
+// The version records every note file receives as 'vers' 1 and 2.
+vers 101 { uint8 0x01, 0x00, 0x80, 0x00; int16 0; pstring "1.0"; pstring "1.0, Quillbox"; }
+vers 102 { uint8 0x01, 0x00, 0x80, 0x00; int16 0; pstring "1.0"; pstring "Quillbox note file"; }
+
+// "Info.plist" of a note file package: 1000 for a plain note file, 1001 for a protected one.
+TEXT 1000 purgeable {
+    text "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\x0A<plist version=\"1.0\">\x0A<dict>\x0A";
+    text "\x09<key>CFBundlePackageType</key>\x0A\x09<string>zNDB</string>\x0A";
+    text "\x09<key>CFBundleSignature</key>\x0A\x09<string>zMK7</string>\x0A</dict>\x0A</plist>\x0A";
+}
+TEXT 1001 purgeable {
+    text "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\x0A<plist version=\"1.0\">\x0A<dict>\x0A";
+    text "\x09<key>CFBundlePackageType</key>\x0A\x09<string>zNDX</string>\x0A";
+    text "\x09<key>CFBundleSignature</key>\x0A\x09<string>zMK7</string>\x0A</dict>\x0A</plist>\x0A";
 }

@@ -74,17 +74,29 @@ STR# 129 purgeable {
 STR# 604 purgeable {
     [6] "An internal check failed: ^0";
     [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
+    [11] "Pages of \"^0\" that its outline had lost are in the topic \"^1\".";
+    [14] "The file \"^0\" was changed since this page read it. Write the page into it anyway?";
+    [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
+    [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
     [22] "Font sizes run from ^1 to ^2 points.";
+    [27] "This password does not open the note file.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
+    [30] "The two passwords differ. Please type the same password in both fields.";
+    [31] "A password can hold only letters, digits and signs of the Western (Mac Roman) character set.";
 }
 
 STR# 605 purgeable {
     "OK";
     "Cancel";
     "Abandon";
-    [4] "Continue";
-    [5] "Quit";
-    [17] "Export All";
+    "Continue";
+    "Quit";
+    "Write Anyway";
+    "Don't Write";
+    [14] "Add Resource Fork";
+    "Without Styles";
+    "Leave Unwritten";
+    "Export All";
     [18] "Export";
     [19] "Skip";
 }

@@ -17,9 +17,12 @@ MENU 10 { title "Font"; }
 STR# 600 {
     [1] "Untitled page";
     "Untitled topic";
+    [6] "Quillbox Preferences";
     [15] "Choose a colour:";
     [18] "Font…";
     [19] "Font";
+    [41] "Recovered Pages";
+    [48] " alias";
 }
 
 // The dialog text fields' validation alert: ^0 is the message from "STR#" 133, ^1 the limit.

@@ -7,6 +7,8 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
+#include "views/BGColEnvironment.h"
+#include "views/DrawingHelpers.h"
 #include "views/PaneBorder.h"
 #include "views/Window.h"
 
@@ -149,7 +151,11 @@ void CButton::MeasureStructure(bool redraw)
 
 void CButton::SetupColours()
 {
-    // The buttons draw on the window's own background here: no environment to replace.
+    // While it draws, the button's back colour and pattern are the dialog background's.
+    if (cPreparedView == this)
+        ForgetPreparedView(); // the old environment is restored before it goes
+    delete itsEnvironment;
+    itsEnvironment = new CBGColEnvironment(gDialogBackgroundColour, gBackgroundPixPat);
 }
 
 void CButton::RefreshButtonBackgrounds()

@@ -12,6 +12,7 @@
 #include "views/Dialog.h"
 #include "views/PaneBorder.h"
 #include "views/Panorama.h"
+#include "views/TextUtilities.h"
 #include "views/Window.h"
 
 #include <algorithm>
@@ -169,11 +170,13 @@ bool CDialogText::CheckEntry()
 void CDialogText::ShowValidationAlert(short index)
 {
     SelectAll(true);
-    Str255 message;
+    // The message shows with its own parameters filled in ("at most 40 characters").
+    Str255 message, expanded;
     GetIndString(message, kValidationStrings, index);
+    ExpandParamText(message, expanded);
     Str255 p0, p1, p2, p3;
     GetParamText(p0, p1, p2, p3);
-    ParamText(message, p1, p2, p3);
+    ParamText(expanded, p1, p2, p3);
     CentreResourceRect(FourCC("ALRT"), kValidationAlertID);
     InitCursor();
     Alert(kValidationAlertID, nullptr);

@@ -9,6 +9,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "platform/text/charclass.h"
+#include "views/Buttons.h"
 #include "views/DrawingUtilities.h"
 
 #include <algorithm>
@@ -221,6 +222,7 @@ OSErr SetBackgroundPattern(short patternID, const FSSpec* pictureFile)
     DisposePixPat(gBackgroundFillPat);
     gBackgroundPixPat = loaded;
     gBackgroundFillPat = fill;
+    CButton::RefreshButtonBackgrounds(); // none may keep the pattern just disposed of
     return noErr;
 }
 

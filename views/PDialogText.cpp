@@ -319,19 +319,6 @@ bool CPDialogText::CheckEntry()
     return false;
 }
 
-void CPDialogText::ShowValidationAlert(short index)
-{
-    SelectAll(true);
-    Str255 message, expanded, p0, p1, p2, p3;
-    GetIndString(message, kValidationStrings, index);
-    ExpandParamText(message, expanded);
-    GetParamText(p0, p1, p2, p3);
-    ParamText(expanded, p1, p2, p3);
-    CentreResourceRect(FourCC("ALRT"), kValidationAlertID);
-    InitCursor();
-    Alert(kValidationAlertID, nullptr);
-}
-
 // ---- CPCmdKeyText ----
 
 bool CPCmdKeyText::AcceptKeyChar(char& character, int32_t modifiers)

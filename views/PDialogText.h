@@ -30,8 +30,6 @@ public:
     // Only an editable field (one with a focus border) is checked; a numeric one must hold a
     // number in its range.
     bool CheckEntry() override;
-    // The message shows with its own parameters filled in ("at most 40 characters").
-    void ShowValidationAlert(short index) override;
     void AddFocusBorder() override;
 
     void SetKeyMode(uint8_t mode) { itsKeyMode = mode; }

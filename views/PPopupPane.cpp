@@ -5,8 +5,11 @@
 #include "framework/Exceptions.h"
 #include "platform/backend/keycodes.h"
 #include "platform/fonts/fonts.h"
+#include "platform/icons/icons.h"
+#include "platform/menus/menus.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
+#include "views/ColourIcon.h"
 #include "views/DrawingHelpers.h"
 #include "views/DrawingUtilities.h"
 #include "views/FontMenu.h"
@@ -19,6 +22,10 @@ namespace {
 
 constexpr RGBColor kInactiveGrey { 0xA5A5, 0xA5A5, 0xA5A5 };
 constexpr RGBColor kPopupGrey { 0xEEEE, 0xEEEE, 0xEEEE };
+// Item icons are resources 256 + the item's icon number. The key equivalents 0x1B to 0x1D give
+// the icon number another meaning (no icon is drawn); 0x1E makes it a small icon.
+constexpr short kItemIconBase = 256;
+constexpr CharParameter kFirstNoIconKey = 0x1B, kLastNoIconKey = 0x1D, kSmallIconKey = 0x1E;
 
 short ItemOf(long selection) { return short(selection & 0xFFFF); }
 short MenuOf(long selection) { return short(selection >> 16); }
@@ -332,11 +339,34 @@ void CPPopupPane::DrawIfVisible(const Rect*)
 
     Str255 title = { 0 };
     Style face = itsCustomStyle;
+    short iconNumber = 0;
+    CharParameter key = 0;
     if (itsUseCustomTitle) {
         std::memcpy(title, itsCustomTitle, size_t(itsCustomTitle[0]) + 1);
     } else if (itsMenu) {
         GetItemText(itsCurrentItem, title);
         GetItemStyle(itsMenu, itsCurrentItem, &face);
+        GetItemIcon(itsMenu, itsCurrentItem, &iconNumber);
+        GetItemCmd(itsMenu, itsCurrentItem, &key);
+    }
+    // The item's icon: a small icon for the key equivalent 0x1E, none for the script and
+    // sub-menu codes, else its colour icon (an icon that cannot be read is left out).
+    Handle smallIcon = nullptr;
+    CEIcon* icon = nullptr;
+    short iconWidth = 0, iconHeight = 0;
+    if (iconNumber > 0 && key == kSmallIconKey) {
+        smallIcon = GetResource(FourCC("SICN"), short(kItemIconBase + iconNumber));
+        iconWidth = iconHeight = smallIcon ? 16 : 0;
+    } else if (iconNumber > 0 && (key < kFirstNoIconKey || key > kLastNoIconKey)) {
+        try {
+            icon = CEIcon::AcquireCachedIcon(
+                short(kItemIconBase + iconNumber), short(kItemIconBase + iconNumber));
+            const Rect& b = icon->GetIconRect();
+            iconWidth = short(b.right - b.left);
+            iconHeight = short(b.bottom - b.top);
+        } catch (const CException&) {
+            icon = nullptr;
+        }
     }
 
     bool colour = gEnvFlags.HasColorQuickDraw();
@@ -369,7 +399,7 @@ void CPPopupPane::DrawIfVisible(const Rect*)
 
     FontInfo info;
     GetFontInfo(&info);
-    short left = short(r.left + 9);
+    short left = short(r.left + 9 + (iconWidth ? iconWidth + 4 : 0));
     short baseline = short((r.top + r.bottom + info.ascent - info.descent) / 2);
     Rect box { short(baseline - info.ascent - 1), left, r.bottom, short(r.right - 3) };
     RgnHandle savedClip = NewRgn();
@@ -385,6 +415,14 @@ void CPPopupPane::DrawIfVisible(const Rect*)
     if (savedClip) {
         SetClip(savedClip);
         DisposeRgn(savedClip);
+    }
+    short iconTop = short((r.top + r.bottom - iconHeight) / 2);
+    if (icon) {
+        icon->Draw(short(r.left + 9), iconTop, active ? kIconNormal : kIconNormal | kIconDisabled, 0);
+        CEIcon::ReleaseCachedIcon(icon);
+    } else if (smallIcon) {
+        Rect where { iconTop, short(r.left + 9), short(iconTop + 16), short(r.left + 25) };
+        PlotSICNHandle(&where, kAlignNone, active ? kTransformNone : kTransformDisabled, smallIcon);
     }
     ForeColor(blackColor);
     TextFace(0);

@@ -102,7 +102,8 @@ Boolean GetColor(Point where, ConstStr255Param prompt, const RGBColor* inColor, 
         Str255 text;
         GetDialogItemText(h, text);
         if (auto colour = HexToColor(std::string(reinterpret_cast<const char*>(text + 1), text[0]))) {
-            *outColor = *colour;
+            // The colour shown, confirmed as it stands, is the starting colour to the last bit.
+            *outColor = inColor && ColorToHex(*colour) == start ? *inColor : *colour;
             chosen = true;
             break;
         }

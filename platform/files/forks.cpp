@@ -30,6 +30,13 @@ constexpr int64_t kUnixFrom2000 = 946684800;
 constexpr uint64_t kMaxContainer = kMaxUInt32;
 
 int gFailWrites = 0;
+qb::forks::WriteStepHook gWriteStepHook = nullptr;
+
+void Step(int step)
+{
+    if (gWriteStepHook)
+        gWriteStepHook(step);
+}
 
 struct EntryRef {
     uint32_t id = 0;
@@ -311,10 +318,16 @@ OSErr WriteAtomic(const std::string& path, const std::vector<uint8_t>& bytes, mo
         WriteAll(fd.get(), bytes.data(), bytes.size() / 2);
         return fail(ioErr);
     }
-    if (OSErr e = WriteAll(fd.get(), bytes.data(), bytes.size()))
+    Step(1);
+    const size_t half = bytes.size() / 2;
+    if (OSErr e = WriteAll(fd.get(), bytes.data(), half))
+        return fail(e);
+    Step(2);
+    if (OSErr e = WriteAll(fd.get(), bytes.data() + half, bytes.size() - half))
         return fail(e);
     if (::fsync(fd.get()) != 0)
         return fail(ErrnoToOSErr(errno, true));
+    Step(3);
 
     // Locks held on the old file move to the new one before it takes the old one's place.
     std::vector<std::pair<size_t, int>> moved;
@@ -346,6 +359,7 @@ OSErr WriteAtomic(const std::string& path, const std::vector<uint8_t>& bytes, mo
         dropMoved();
         return fail(ErrnoToOSErr(e, true));
     }
+    Step(4);
     for (auto& m : moved) {
         ::close(gLocks[m.first].fd);
         gLocks[m.first].fd = m.second;
@@ -741,5 +755,7 @@ bool HoldsLock(const std::string& path)
 }
 
 void FailNextWrites(int count) { gFailWrites = count; }
+
+void SetWriteStepHook(WriteStepHook hook) { gWriteStepHook = hook; }
 
 } // namespace qb::forks

@@ -104,4 +104,9 @@ std::vector<uint8_t> Build(const Image& image);
 // file; the temporary file is removed and the old file left as it was.
 void FailNextWrites(int count);
 
+// Test hook: called at the numbered steps of every atomic write: 1 the temporary file made,
+// 2 half of the bytes written, 3 all written and synced, 4 renamed over the old file.
+using WriteStepHook = void (*)(int step);
+void SetWriteStepHook(WriteStepHook hook);
+
 } // namespace qb::forks

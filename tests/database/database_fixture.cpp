@@ -103,6 +103,66 @@ Handle MemoryNoteFile::ReadTabs(short id, bool)
     return it == tabs.end() ? nullptr : MakeHandle(it->second);
 }
 
+short MemoryNoteFile::NewTextKey()
+{
+    while (usedKeys.count(nextKey) || texts.count(nextKey))
+        ++nextKey;
+    usedKeys.insert(nextKey);
+    return nextKey++;
+}
+
+short MemoryNoteFile::UseTextKey(short key, bool copyWhenUsed)
+{
+    if (!usedKeys.count(key)) {
+        usedKeys.insert(key);
+        return key;
+    }
+    if (!copyWhenUsed)
+        return key;
+    short copy = NewTextKey();
+    if (texts.count(key))
+        texts[copy] = texts[key];
+    if (ext.count(key))
+        ext[copy] = ext[key];
+    return copy;
+}
+
+void MemoryNoteFile::ReadPageInfo(short key, PageViewState& out, bool)
+{
+    auto it = pageInfo.find(key);
+    out = it == pageInfo.end() ? PageViewState {} : it->second;
+}
+
+CDBPage* MemoryNoteFile::GetIDEntry(uint32_t id) const
+{
+    auto it = ids.find(id);
+    return it == ids.end() ? nullptr : it->second;
+}
+
+// ---- MemoryObjectStore -----------------------------------------------------------------------
+
+void MemoryObjectStore::PurgeUnused()
+{
+    ++purges;
+    for (auto it = objects.begin(); it != objects.end();)
+        it = it->second.retains <= 0 ? objects.erase(it) : std::next(it);
+}
+
+bool MemoryObjectStore::GetObjectFilePath(int32_t id, std::string& path) const
+{
+    auto it = objects.find(id);
+    if (it == objects.end())
+        return false;
+    path = it->second.path;
+    return true;
+}
+
+int32_t MemoryObjectStore::AddFile(const std::string& path)
+{
+    objects[nextID] = { path, 0 };
+    return nextID++;
+}
+
 uint32_t MemoryNoteFile::NewUniqueID(CDBPage* page)
 {
     while (ids.count(nextID))

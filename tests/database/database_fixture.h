@@ -6,6 +6,7 @@
 #include "database/EncryptedBlock.h"
 #include "database/ExportFile.h"
 #include "database/NoteFileRecords.h"
+#include "database/ObjectStoreRecords.h"
 #include "database/Page.h"
 #include "database/PageServices.h"
 #include "framework/Exceptions.h"
@@ -25,6 +26,25 @@ std::string Bytes(Handle h);
 Handle MakeHandle(const std::string& bytes);
 std::string Name(CDBEntry* entry);
 
+// An object store in memory: objects are files given by path.
+class MemoryObjectStore : public CObjectStoreRecords {
+public:
+    struct Object {
+        std::string path;
+        int retains = 0;
+    };
+    std::map<int32_t, Object> objects;
+    int32_t nextID = 0x200000;
+    int purges = 0;
+
+    void Retain(int32_t id, bool) override { ++objects[id].retains; }
+    int32_t Release(int32_t id) override { return --objects[id].retains; }
+    void PurgeUnused() override;
+    bool GetObjectFilePath(int32_t id, std::string& path) const override;
+    bool HasFile(int32_t id) const override { return objects.count(id) != 0; }
+    int32_t AddFile(const std::string& path) override;
+};
+
 // A note file in memory. Its cipher XORs the data with the key byte and writes the block
 // header (magic, plain length, eight zero bytes).
 class MemoryNoteFile : public CNoteFileRecords {
@@ -37,6 +57,9 @@ public:
     std::map<short, std::string> ext;
     std::map<short, std::string> tabs;
     std::map<uint32_t, CDBPage*> ids;
+    std::set<short> usedKeys; // keys of pages read from an index record or made
+    std::map<short, PageViewState> pageInfo; // old page-information records
+    MemoryObjectStore objects;
     short nextKey = 401;
     uint32_t nextID = 0x100000;
     int touches = 0;
@@ -49,7 +72,7 @@ public:
     int failWritesAfter = -1; // WriteText/WriteExtText calls that succeed before one fails
     int writes = 0;
 
-    short NewTextKey() override { return nextKey++; }
+    short NewTextKey() override;
     Handle ReadText(short key, bool) override;
     void WriteText(short key, Handle text, ConstStr255Param name) override;
     Handle ReadExtText(short key, bool) override;
@@ -57,6 +80,10 @@ public:
     void DeleteText(short key) override;
     long GetTextSize(short key, bool) override;
     Handle ReadTabs(short id, bool) override;
+    short UseTextKey(short key, bool copyWhenUsed) override;
+    void ReadPageInfo(short key, PageViewState& out, bool) override;
+    CDBPage* GetIDEntry(uint32_t id) const override;
+    CObjectStoreRecords* GetObjectStore() override { return &objects; }
     uint32_t NewUniqueID(CDBPage* page) override;
     bool KnowsID(uint32_t id) const override { return ids.count(id) != 0; }
     void RegisterID(uint32_t id, CDBPage* page) override { ids[id] = page; }

@@ -23,7 +23,7 @@ std::vector<std::string> StoredTypes(MemoryNoteFile& file, CDBNotePage* page)
 
 std::string PageText(CDBPage* page)
 {
-    CFlavoredPage* getter = page->NewTextGetter();
+    CFlavoredText* getter = page->NewTextGetter();
     bool isCopy = false;
     Handle h = getter->GetFlavorHandle(getter->IsUnicode() ? FourCC("utxt") : FourCC("TEXT"), &isCopy);
     std::string text = Bytes(h);

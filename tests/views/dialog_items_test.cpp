@@ -252,6 +252,29 @@ TEST_F(DialogItemsTest, PopupsChooseMarkAndOwnTheirMenus)
     DisposeMenu(more);
 }
 
+TEST_F(DialogItemsTest, APopupShowsTheIconOfItsCurrentItem)
+{
+    resources->Add(FourCC("cicn"), 257, MakeColourIcon(16, 1, [](int, int) { return true; }));
+    AddMenu(302, "Labels", { "Red", "Plain" });
+    auto* popup = new CPPopupPane;
+    popup->Init(dialog->GetContents(), dialog, 200, 20, 20, 90, sizFIXEDSTICKY, sizFIXEDSTICKY);
+    popup->UseResourceMenu(302);
+    SetItemIcon(popup->GetMenu(), 1, 1); // "cicn" 257
+    popup->MakeActive();
+    Rect32 frame;
+    popup->GetFrameRect(frame);
+    Rect r;
+    popup->FrameToWindowRect(frame, r);
+    short middle = short((r.top + r.bottom) / 2);
+    // Drawn 9 pixels in from the pane's inner edge, the title after it.
+    for (short item : { 1, 2 }) {
+        popup->SelectItem(item);
+        popup->DrawAreaNow(nullptr);
+        EXPECT_EQ(PixelAt(dialog, short(r.left + 1 + 9 + 8), middle) == 0xFF0000u, item == 1) << item;
+    }
+    delete popup;
+}
+
 TEST_F(DialogItemsTest, TextPagesShowThePagesThatExist)
 {
     const std::string three = "03\r\r10>Title\r00:One\r\r00:Two\r\r00:Three\r\r";

@@ -2,9 +2,11 @@
 // commands, the special items declared by item texts, button rows, and dialogs with pages.
 #include "dialog_library_fixture.h"
 
+#include "platform/pictures/pictures.h"
 #include "platform/windows/windows.h"
 #include "views/BGColEnvironment.h"
 #include "views/Buttons.h"
+#include "views/IconButton.h"
 #include "views/MarginsPane.h"
 #include "views/PDLOGDirector.h"
 #include "views/PDialogText.h"
@@ -14,6 +16,7 @@
 #include "views/PScrollPane.h"
 #include "views/PTextPages.h"
 #include "views/PatternPanes.h"
+#include "views/Picture.h"
 
 namespace vtest {
 namespace {
@@ -258,6 +261,52 @@ TEST_F(DialogLibraryTest, PagesAreNumberedAfterTheBaseListAndShownOneAtATime)
     EXPECT_EQ(gFailedChecks[0], "aPageNum >= 0 && aPageNum < numPages");
     gFailedChecks.clear();
     delete director;
+}
+
+TEST_F(DialogLibraryTest, IconAndPictureItemsShowTheirResources)
+{
+    // An "IBut" template: the pane's fields (visible, active, clicks; 34 by 34 at 0, 0), then
+    // view ID, click mode, hit by region, icon 700, command 61 and the options.
+    std::vector<uint8_t> ibut;
+    auto put16 = [&ibut](int v) { ibut.insert(ibut.end(), { uint8_t(v >> 8), uint8_t(v) }); };
+    for (int v : { 1, 1, 1, 34, 34, 0, 0, int(sizFIXEDSTICKY), int(sizFIXEDSTICKY), 0, 0 })
+        put16(v);
+    for (int v : { 0, 0, 0, 0, 700, 0, 61, 0, 0, 0, 0, 0, 0 })
+        put16(v);
+    resources->Add(FourCC("IBut"), 740, ibut);
+    resources->Add(FourCC("cicn"), 700, MakeColourIcon(32, 1, [](int, int) { return true; }));
+    CWindow* window = NewDirector("picture")->OpenWindow(R(0, 0, 100, 100));
+    window->SetPreparedView();
+    Rect bounds = R(0, 0, 20, 10);
+    ClipRect(&bounds);
+    PicHandle picture = OpenPicture(&bounds);
+    PaintRect(&bounds);
+    ClosePicture();
+    auto* bytes = reinterpret_cast<uint8_t*>(*picture);
+    resources->Add(FourCC("PICT"), 741,
+        std::vector<uint8_t>(bytes, bytes + GetHandleSize(reinterpret_cast<Handle>(picture))));
+    KillPicture(picture);
+
+    const std::string icon { 0x02, char(0xE4) }, pict { 0x02, char(0xE5) }; // IDs 740 and 741
+    AddDialog(740, R(0, 0, 200, 100), 1,
+        { Item(kIconDialogItem, R(20, 30, 54, 64), icon),
+            Item(kPictureDialogItem, R(80, 30, 100, 40), pict) });
+    CPDLOGDirector* director = MakeDirector(740);
+    auto* button = Find<CIButton>(director, 1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetHEncl(), 20); // placed at the item, whatever the template said
+    EXPECT_EQ(button->GetVEncl(), 30);
+    EXPECT_EQ(button->command, 61);
+    EXPECT_NE(button->GetIcon(), nullptr);
+    auto* shown = Find<CPicture>(director, 2);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetPicture(), reinterpret_cast<PicHandle>(GetResource(FourCC("PICT"), 741)));
+    delete director;
+
+    // A template that is missing raises while the dialog is built.
+    AddDialog(
+        742, R(0, 0, 200, 100), 1, { Item(kIconDialogItem, R(20, 30, 54, 64), std::string { 0x02, 0x00 }) });
+    EXPECT_THROW(MakeDirector(742), CException);
 }
 
 TEST_F(DialogLibraryTest, MissingResourcesRaise)

@@ -143,7 +143,7 @@ TEST_F(DialogsTest, RequiredAndMaximumLengthFieldsRefuseTheirEntry)
     qb::headless::KeyDownChar(kReturnCode, 13);
     EXPECT_EQ(director->RunModal(cmdDialogOK, false), 999);
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(alerts[1], "This field holds at most ^1 characters.");
+    EXPECT_EQ(alerts[1], "This field holds at most 5 characters.");
     EXPECT_EQ(alertLimits[1], "5");
     long start = 0, end = 0;
     first->GetSelectionRange(start, end);

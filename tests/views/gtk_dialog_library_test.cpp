@@ -6,6 +6,7 @@
 #include "views/Buttons.h"
 #include "views/DialogLibrary.h"
 #include "views/DialogText.h"
+#include "views/DrawingHelpers.h"
 #include "views/PMPDialog.h"
 #include "views/gtk_app_fixture.h"
 
@@ -74,6 +75,10 @@ TEST_F(GtkDialogLibrary, AMultiPageDialogShowsOnePageOfItems)
         qb::dialogs::WriteDITL({ Item(kUserDialogItem, R(8, 36, 432, 254), ""),
             Item(kCheckBoxDialogItem, R(24, 56, 300, 72), "Second page") }));
 
+    // The background the application sets at start-up, which the dialog and its buttons share.
+    resources->Add(FourCC("ppat"), 760, vtest::SolidPattern(0xDDDD));
+    ASSERT_EQ(SetBackgroundPattern(760, nullptr), noErr);
+
     auto* director = new CPDLOGDirector;
     director->InitMultiPage(760, 2, app);
     auto* dialog = dynamic_cast<CPMPDialog*>(director->GetDialog());
@@ -109,6 +114,7 @@ TEST_F(GtkDialogLibrary, AMultiPageDialogShowsOnePageOfItems)
     }
     g_object_unref(screen);
     delete director;
+    vtest::ResetBackgroundPattern();
 }
 
 struct AlertShot {

@@ -15,6 +15,8 @@
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/text/intl.h"
 #include "platform/text/pstring.h"
+#include "views/BGColEnvironment.h"
+#include "views/Buttons.h"
 #include "views/DialogItems.h"
 #include "views/DrawingHelpers.h"
 #include "views/DrawingUtilities.h"
@@ -193,55 +195,11 @@ TEST(DrawingHelpers, ShadesFollowTheBaseColour)
     }
 }
 
-// A solid "ppat" of one colour: a 2 x 2 pixel map of 8 bits with a one-entry colour table.
-std::vector<uint8_t> SolidPattern(uint16_t grey)
-{
-    std::vector<uint8_t> out;
-    qb::ByteWriter w(out);
-    w.u16(1);
-    w.u32(28);
-    w.u32(78);
-    w.u32(0);
-    w.u16(0xFFFF);
-    w.u32(0);
-    w.bytes("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
-    w.u32(0);
-    w.u16(0x8002);
-    w.s16(0);
-    w.s16(0);
-    w.s16(2);
-    w.s16(2);
-    w.u16(0);
-    w.u16(0);
-    w.u32(0);
-    w.u32(72 << 16);
-    w.u32(72 << 16);
-    w.u16(0);
-    w.u16(8);
-    w.u16(1);
-    w.u16(8);
-    w.u32(0);
-    w.u32(82);
-    w.u32(0);
-    w.u32(0); // four pixels of index 0
-    w.u32(0);
-    w.u16(0);
-    w.u16(0); // one entry
-    w.u16(0);
-    w.u16(grey);
-    w.u16(grey);
-    w.u16(grey);
-    return out;
-}
-
 class BackgroundPattern : public ViewsTest {
 protected:
     void TearDown() override
     {
-        DisposePixPat(gBackgroundPixPat);
-        DisposePixPat(gBackgroundFillPat);
-        gBackgroundPixPat = gBackgroundFillPat = nullptr;
-        ComputeShades(RGBColor { 0xDDDD, 0xDDDD, 0xDDDD });
+        ResetBackgroundPattern();
         ViewsTest::TearDown();
     }
 };
@@ -280,6 +238,50 @@ TEST_F(BackgroundPattern, ANewPatternReplacesTheOldOnlyOnceItHasLoaded)
     ASSERT_EQ(SetBackgroundPattern(601, nullptr), noErr);
     EXPECT_EQ(gShadeBase.red, 0xF0F0);
     EXPECT_EQ(gShadeLight.red, 0xFFFF);
+}
+
+TEST_F(BackgroundPattern, ButtonsDrawOnTheDialogBackgroundColourAndPattern)
+{
+    TestResources res;
+    res.Add(FourCC("ppat"), 600, SolidPattern(0x8080));
+    res.Add(FourCC("ppat"), 601, SolidPattern(0xF0F0));
+    TestDirector* director = NewDirector();
+    CWindow* window = director->OpenWindow(R(50, 50, 250, 150));
+    auto* button = new CButton(10, 10, 80, 20, PStr("OK").s, true, pushButProc, window, window);
+    const RGBColor grey { 0x4444, 0x5555, 0x6666 };
+    RGBColor back;
+    auto backWhilePrepared = [&] {
+        window->SetPreparedView();
+        RGBBackColor(&grey);
+        button->SetPreparedView();
+        GetBackColor(&back);
+        GrafPtr port = nullptr;
+        GetPort(&port);
+        PixPatHandle pattern = port->bkPixPat;
+        window->SetPreparedView();
+        RGBColor after;
+        GetBackColor(&after);
+        EXPECT_EQ(after.blue, grey.blue); // given back with the button
+        return pattern;
+    };
+    backWhilePrepared();
+    EXPECT_EQ(back.red, gDialogBackgroundColour.red);
+
+    // A new colour reaches the buttons when they are refreshed; a new pattern at once, so
+    // that none keeps the pattern that was replaced.
+    const RGBColor saved = gDialogBackgroundColour;
+    gDialogBackgroundColour = RGBColor { 0xAAAA, 0xBBBB, 0xCCCC };
+    CButton::RefreshButtonBackgrounds();
+    backWhilePrepared();
+    EXPECT_EQ(back.green, 0xBBBB);
+    gDialogBackgroundColour = saved;
+    ASSERT_EQ(SetBackgroundPattern(600, nullptr), noErr);
+    EXPECT_EQ(backWhilePrepared(), gBackgroundPixPat);
+    ASSERT_EQ(SetBackgroundPattern(601, nullptr), noErr);
+    EXPECT_EQ(backWhilePrepared(), gBackgroundPixPat);
+    EXPECT_EQ(back.red, saved.red);
+    EXPECT_TRUE(gFailedChecks.empty());
+    delete director; // before the fixture disposes of the patterns
 }
 
 TEST_F(ViewsTest, FittingAStringToAWidthPutsInAnEllipsis)

@@ -4,9 +4,11 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "support/colour_icon_bytes.h"
 #include "views/Clipboard.h"
+#include "views/DrawingHelpers.h"
 #include "views/ViewLayer.h"
 
 #include <algorithm>
@@ -146,6 +148,54 @@ uint32_t ViewsTest::PixelAt(CWindow* w, short h, short v)
 }
 
 TestDirector* ViewsTest::NewDirector(const std::string& name) { return new TestDirector(app, name); }
+
+std::vector<uint8_t> SolidPattern(uint16_t grey)
+{
+    std::vector<uint8_t> out;
+    qb::ByteWriter w(out);
+    w.u16(1);
+    w.u32(28);
+    w.u32(78);
+    w.u32(0);
+    w.u16(0xFFFF);
+    w.u32(0);
+    w.bytes("\xFF\x00\xFF\x00\xFF\x00\xFF\x00", 8);
+    w.u32(0);
+    w.u16(0x8002);
+    w.s16(0);
+    w.s16(0);
+    w.s16(2);
+    w.s16(2);
+    w.u16(0);
+    w.u16(0);
+    w.u32(0);
+    w.u32(72 << 16);
+    w.u32(72 << 16);
+    w.u16(0);
+    w.u16(8);
+    w.u16(1);
+    w.u16(8);
+    w.u32(0);
+    w.u32(82);
+    w.u32(0);
+    w.u32(0); // four pixels of index 0
+    w.u32(0);
+    w.u16(0);
+    w.u16(0); // one entry
+    w.u16(0);
+    w.u16(grey);
+    w.u16(grey);
+    w.u16(grey);
+    return out;
+}
+
+void ResetBackgroundPattern()
+{
+    DisposePixPat(gBackgroundPixPat);
+    DisposePixPat(gBackgroundFillPat);
+    gBackgroundPixPat = gBackgroundFillPat = nullptr;
+    ComputeShades(RGBColor { 0xDDDD, 0xDDDD, 0xDDDD });
+}
 
 std::vector<uint8_t> MakeColourIcon(int size, uint8_t entry, const std::function<bool(int, int)>& inMask)
 {

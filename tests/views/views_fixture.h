@@ -192,6 +192,11 @@ protected:
 // (0 white, 1 red, 2 blue), its one-bit image all set, its mask set where `inMask`(row, column).
 std::vector<uint8_t> MakeColourIcon(int size, uint8_t entry, const std::function<bool(int, int)>& inMask);
 
+// A solid "ppat" of one colour: a 2 x 2 pixel map of 8 bits with a one-entry colour table.
+std::vector<uint8_t> SolidPattern(uint16_t grey);
+// Back to no background pattern and the default shades.
+void ResetBackgroundPattern();
+
 // Resources made for a test, in a resource file of its own at the top of the chain.
 class TestResources {
 public:

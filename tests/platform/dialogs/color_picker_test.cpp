@@ -40,13 +40,20 @@ TEST_F(ColorPickerTest, ShowsTheColourAndGivesTheConfirmedOne)
     EXPECT_EQ(out.green, 0xFFFF);
     EXPECT_EQ(out.blue, 0x8080);
 
+    // Confirmed as shown: the starting colour, not its 8-bit form.
+    const RGBColor fine { 0x1234, 0x5678, 0x9ABC };
+    typed = "#12569a"; // as shown, in lower case
+    EXPECT_TRUE(GetColor(Point { -1, -1 }, nullptr, &fine, &out));
+    EXPECT_EQ(out.red, 0x1234);
+    EXPECT_EQ(out.blue, 0x9ABC);
+
     qb::dialogs::QueueAnswers({ kStdCancelItemIndex });
     RGBColor kept { 1, 2, 3 };
     EXPECT_FALSE(GetColor(Point { -1, -1 }, nullptr, &start, &kept));
     EXPECT_EQ(kept.red, 1);
 }
 
-TEST_F(ColorPickerTest, HexadecimalColours)
+TEST_F(ColorPickerTest, HexColoursConvertBothWaysAndBadOnesAreRefused)
 {
     EXPECT_EQ(ColorToHex(RGBColor { 0xFFFF, 0x8000, 0 }), "#FF8000");
     auto c = HexToColor(" 1a2B3c ");

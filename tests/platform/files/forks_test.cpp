@@ -2,6 +2,7 @@
 
 #include "scratch.h"
 
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,34 @@ TEST_F(Forks, InterruptedWriteLeavesOldFileAndNoTemporaries)
     std::vector<uint8_t> back;
     ASSERT_EQ(ReadResourceFork(P("single"), back), noErr);
     EXPECT_EQ(back, Bytes("new fork"));
+}
+
+namespace {
+std::vector<std::pair<int, std::vector<std::string>>> gSteps;
+std::string gStepFolder;
+} // namespace
+
+// Each step of an atomic write is reported; the temporary file stands beside the old one until
+// the rename.
+TEST_F(Forks, AtomicWritesReportTheirSteps)
+{
+    Put(P("file"), "old");
+    gStepFolder = dir;
+    SetWriteStepHook([](int step) {
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(gStepFolder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        gSteps.push_back({ step, names });
+    });
+    ASSERT_EQ(WriteFileAtomically(P("file"), Bytes("new")), noErr);
+    SetWriteStepHook(nullptr);
+    ASSERT_EQ(gSteps.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(gSteps[size_t(i)].first, i + 1);
+        EXPECT_EQ(gSteps[size_t(i)].second.size(), i < 3 ? 2u : 1u) << i;
+    }
+    EXPECT_EQ(Get(P("file")), Bytes("new"));
 }
 
 TEST_F(Forks, OversizedForkIsRefusedWithNothingWritten)

@@ -1,0 +1,262 @@
+#include "database/NoteDataBase.h"
+
+#include "database/EncryptedBlock.h"
+#include "database/IndexRecord.h"
+#include "database/NoteFile.h"
+#include "database/ObjectDB.h"
+#include "database/Page.h"
+#include "framework/Exceptions.h"
+#include "framework/ToolboxCalls.h"
+#include "platform/memory/memory.h"
+#include "platform/resources/resources.h"
+
+namespace {
+
+const unsigned char kEmptyName[] = { 0 };
+constexpr short kDatabaseStrings = 600;
+constexpr short kRecoveryTopicIndex = 41;
+constexpr short kNoteAlert = 1;
+constexpr short kRecoveredMessage = 11;
+constexpr short kOKTitle = 1;
+
+bool LooksEnciphered(const std::string& name)
+{
+    return dbcipher::IsEncryptedBlock(name.data(), name.size())
+        && (name.size() - dbcipher::kBlockHeaderSize) % 8 == 0;
+}
+
+// The first line of a page's text, for a recovered page that has no name of its own; empty
+// when the text is enciphered and cannot be deciphered now.
+std::string FirstLineOf(CNoteFile* file, short key)
+{
+    Handle text = file->ReadText(key, false);
+    if (!text)
+        return {};
+    std::string bytes(*text, size_t(GetHandleSize(text)));
+    DisposeHandle(text);
+    if (dbcipher::IsEncryptedBlock(bytes.data(), bytes.size())) {
+        uint32_t plain = dbcipher::PlainLengthOf(bytes.data());
+        if (plain > bytes.size() - dbcipher::kBlockHeaderSize
+            || !file->DecryptBlock(bytes.data(), long(bytes.size())))
+            return {};
+        bytes.resize(plain);
+    }
+    size_t end = bytes.find_first_of("\r\n");
+    std::string line = bytes.substr(0, end);
+    line.resize(std::min<size_t>(line.size(), kMaxEntryNameLength));
+    return line;
+}
+
+// A tree record as bytes; the handle is disposed of.
+std::vector<uint8_t> TakeBytes(Handle h)
+{
+    std::vector<uint8_t> bytes;
+    if (h) {
+        if (*h)
+            bytes.assign(*h, *h + GetHandleSize(h));
+        DisposeHandle(h);
+    }
+    return bytes;
+}
+
+bool ReadInto(
+    const std::vector<uint8_t>& bytes, dbindex::IndexKind kind, CDataBase* root, CDBTopic* trashRoot)
+{
+    return dbindex::ReadIndex(bytes.data(), bytes.size(), kind, root, trashRoot);
+}
+
+void WriteRecord(CNoteFile* file, CDataBase* root, CDBTopic* trashRoot, short kind)
+{
+    Handle h = dbindex::WriteIndexHandle(root, trashRoot);
+    try {
+        file->WriteTree(h, kind);
+    } catch (...) {
+        DisposeHandle(h);
+        throw;
+    }
+    DisposeHandle(h);
+}
+
+} // namespace
+
+CNoteDataBase::~CNoteDataBase()
+{
+    delete trash;
+    delete searchResults;
+}
+
+void CNoteDataBase::Init(CNoteFile* noteFileObject)
+{
+    file = noteFileObject;
+    // New roots are no change of their own.
+    InitDataBase(file, kEmptyName);
+    MarkChanged(kUnchanged);
+    locked = true;
+    flags |= kTopicLocked;
+    trash = new CTrashDataBase(this);
+    trash->InitDataBase(file, kEmptyName);
+    trash->MarkChanged(kUnchanged);
+    SetTrashDataBase(trash);
+
+    std::vector<uint8_t> tree = TakeBytes(file->ReadTree(kNoteTree));
+    if (!tree.empty() && !ReadInto(tree, dbindex::IndexKind::kNote, this, trash)) {
+        // A tree that cannot be read is as good as missing: the backup is offered.
+        std::vector<uint8_t> backup = TakeBytes(file->ReadTreeBackup());
+        if (!backup.empty())
+            ReadInto(backup, dbindex::IndexKind::kNote, this, trash);
+    }
+    SetEncryptedRoot(file->IsEncrypted());
+    try {
+        label = short(file->GetLabel() & 7);
+    } catch (const CException&) {
+    }
+
+    searchResults = new CSearchDataBase(this);
+    searchResults->InitDataBase(file, kEmptyName);
+    searchResults->MarkChanged(kUnchanged);
+    std::vector<uint8_t> search = TakeBytes(file->ReadTree(kSearchTree));
+    if (!search.empty())
+        ReadInto(search, dbindex::IndexKind::kSearchResults, searchResults, nullptr);
+
+    CDBEntry* shown = GetCurrentPage();
+    if (shown && shown != this && shown->IsEncrypted())
+        RequireKey();
+    // What reading changed (texts copied under new keys) is saved at once; a read-only file
+    // keeps it in memory.
+    if (file->NeedsRecovery() && !file->IsReadOnly()) {
+        locked = false;
+        flags &= ~kTopicLocked;
+        Revalidate();
+    }
+    if (IsChanged() && !file->IsReadOnly())
+        Flush();
+    SetLockedState(file->IsReadOnly());
+    SetShown(true);
+}
+
+void CNoteDataBase::SetLockedState(bool on)
+{
+    locked = on;
+    flags = uint16_t(on ? flags | kTopicLocked : flags & ~kTopicLocked);
+    trash->SetLocked(on);
+}
+
+bool CNoteDataBase::IsChanged() const
+{
+    return changeLevel == kStructureChanged || (trash && trash->GetChangeLevel() == kStructureChanged)
+        || (searchResults && searchResults->GetChangeLevel() == kStructureChanged);
+}
+
+void CNoteDataBase::Save()
+{
+    UpdateNameEncryption(false);
+    trash->UpdateNameEncryption(false);
+    searchResults->UpdateNameEncryption(false);
+    WriteRecord(file, this, trash, kNoteTree);
+    WriteRecord(file, searchResults, nullptr, kSearchTree);
+    try {
+        file->SetLabel(label);
+    } catch (const CException&) {
+    }
+}
+
+void CNoteDataBase::Flush()
+{
+    if (changeLevel == kUnchanged && trash->GetChangeLevel() == kUnchanged
+        && searchResults->GetChangeLevel() == kUnchanged)
+        return;
+    Save();
+    changeLevel = kUnchanged;
+    trash->MarkChanged(kUnchanged);
+    searchResults->MarkChanged(kUnchanged);
+}
+
+void CNoteDataBase::Lock()
+{
+    if (locked)
+        return;
+    SetLockedState(true);
+    DBChangeInfo info;
+    info.entry1 = this;
+    info.newState = 1;
+    PropagateChange(dbnotice::kTopicLocked, &info);
+}
+
+void CNoteDataBase::Unlock()
+{
+    if (file->IsReadOnly() || !locked)
+        return;
+    SetLockedState(false);
+    DBChangeInfo info;
+    info.entry1 = this;
+    info.newState = 0;
+    PropagateChange(dbnotice::kTopicLocked, &info);
+}
+
+void CNoteDataBase::Revalidate()
+{
+    if (!FW_CHECK(!locked, "CDataBase"))
+        return;
+    CDBTopic* recovery = nullptr;
+    auto makeRecoveryTopic = [&] {
+        Str255 topicName;
+        GetIndString(topicName, kDatabaseStrings, kRecoveryTopicIndex);
+        recovery = NewTopic(GetNumEntries(), nullptr, topicName, false);
+    };
+    std::vector<short> lost = file->FindOrphanTexts();
+    if (!lost.empty()) {
+        makeRecoveryTopic();
+        for (short key : lost) {
+            Str255 recordName;
+            file->GetTextName(key, recordName);
+            std::string name(reinterpret_cast<const char*>(recordName + 1), recordName[0]);
+            bool enciphered = LooksEnciphered(name);
+            if (name.empty())
+                name = FirstLineOf(file, key);
+            auto* page = new CDBNotePage;
+            try {
+                page->Init(file, recovery);
+                page->InitFromRecord(key, name, enciphered);
+            } catch (...) {
+                delete page;
+                throw;
+            }
+            recovery->entryList.AppendItem(page);
+        }
+        if (recovery->GetNumEntries() == 0) {
+            TrashEntry(IndexOfEntry(recovery), true);
+            recovery = nullptr;
+        }
+    }
+    CObjectDB* store = file->GetObjectDB();
+    if (store) {
+        store->ScanFolder();
+        store->ResetRetainCounts();
+    }
+    CDBTopic::Revalidate();
+    trash->Revalidate();
+    searchResults->Revalidate();
+    if (store) {
+        std::vector<int32_t> objects = store->GetOrphans();
+        if (!objects.empty() && !recovery)
+            makeRecoveryTopic();
+        for (size_t i = 0; i < objects.size(); ++i)
+            recovery->NewMediaPage(int16_t(i), objects[i], nullptr, false);
+    }
+    MarkChanged(kStructureChanged);
+    if (recovery) {
+        fw::SetArrowCursor();
+        Str255 fileName, topicName;
+        file->GetName(fileName);
+        recovery->GetName(topicName);
+        fw::SetAlertParams(fileName, topicName, nullptr, nullptr);
+        fw::StandardAlertFromLists(kNoteAlert, kRecoveredMessage, 0, kOKTitle, 0, 0, 1, 0);
+    }
+    Flush();
+}
+
+void CNoteDataBase::GetName(Str255 out) { file->GetName(out); }
+
+CDataBase* CNoteDataBase::GetTrashDataBase() const { return trash; }
+
+bool CNoteDataBase::IsEncrypted() const { return file && file->IsEncrypted(); }

@@ -1,0 +1,78 @@
+// The databases of an open note file: the note database with the file's tree, which owns the
+// file's trash and its search results, each a database of its own. The tree is read from the
+// note file's index records when the file opens and written back when it is saved.
+#pragma once
+
+#include "database/DataBase.h"
+
+class CNoteFile;
+class CSearchDataBase;
+class CTrashDataBase;
+
+class CNoteDataBase : public CDataBase {
+public:
+    CNoteDataBase() = default;
+    ~CNoteDataBase() override; // deletes the trash and the search results
+
+    // Builds the tree from index record 0 (with the trash tree) and the search results from
+    // record 2. A tree record that cannot be read counts as missing: the note file offers its
+    // backup. The database ends locked when the file is read-only.
+    void Init(CNoteFile* file);
+    // Writes the tree as index record 0 and the search results as record 2.
+    void Save();
+    // Saves when anything changed since the last save.
+    void Flush();
+    // Names or structure changed here, in the trash or in the search results.
+    bool IsChanged() const;
+    void Lock();
+    void Unlock(); // nothing for a read-only file
+    // Lost-page recovery: text records and objects that nothing refers to become pages of a
+    // recovery topic at the end of the root; one alert names it; the tree is saved.
+    void Revalidate() override;
+
+    void GetName(Str255 out) override; // the note file's name
+    bool IsEncrypted() const override; // the note file has a password
+    CDataBase* GetTrashDataBase() const override;
+    CTrashDataBase* GetTrash() const { return trash; }
+    CSearchDataBase* GetSearchResults() const { return searchResults; }
+    CNoteFile* GetFile() const { return file; }
+    bool IsLockedDataBase() const { return locked; }
+
+private:
+    void SetLockedState(bool on);
+
+    CNoteFile* file = nullptr; // not owned
+    CTrashDataBase* trash = nullptr;
+    CSearchDataBase* searchResults = nullptr;
+    bool locked = true;
+};
+
+class CTrashDataBase : public CDataBase {
+public:
+    explicit CTrashDataBase(CNoteDataBase* owner)
+        : owner(owner)
+    {
+    }
+    bool IsTrash() const override { return true; }
+    bool IsEncrypted() const override { return owner->IsEncrypted(); }
+    CDataBase* GetTrashDataBase() const override { return const_cast<CTrashDataBase*>(this); }
+    CNoteDataBase* GetOwner() const { return owner; }
+
+private:
+    CNoteDataBase* owner;
+};
+
+class CSearchDataBase : public CDataBase {
+public:
+    explicit CSearchDataBase(CNoteDataBase* owner)
+        : owner(owner)
+    {
+    }
+    bool IsSearchResults() const override { return true; }
+    bool IsEncrypted() const override { return owner->IsEncrypted(); }
+    CDataBase* GetTrashDataBase() const override { return owner->GetTrashDataBase(); }
+    CNoteDataBase* GetOwner() const { return owner; }
+
+private:
+    CNoteDataBase* owner;
+};
