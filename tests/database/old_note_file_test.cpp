@@ -1,7 +1,9 @@
 // Older note files built record by record: the tree, texts, view states, tabs, formats and window
 // state they give, counts from hostile files clamped to what the ids address, and neither the
 // file, its sidecar nor its folder changed by reading.
+#include "database/IndexRecord.h"
 #include "database/OldNoteFile.h"
+#include "database/database_fixture.h"
 #include "framework/Exceptions.h"
 #include "platform/base/byteio.h"
 #include "platform/files/forks.h"
@@ -540,6 +542,46 @@ TEST_F(OldNoteFileTest, ADamagedMapIsReported)
         EXPECT_EQ(e.error, mapReadErr);
     }
     EXPECT_FALSE(file.IsOpen());
+}
+
+// The tree record of an old file is one the index record reader takes: the model gets its topics
+// and pages with their keys, view states and current entries, and new page identifiers.
+class OldNoteFileModelTest : public dbtest::DatabaseTest { };
+
+TEST_F(OldNoteFileModelTest, TheTreeLoadsIntoTheDatabase)
+{
+    std::vector<uint8_t> info = S16s({ 3, 9, 40, 0, 0, 0, 0x0100, 0, 1 });
+    COldNoteFile f;
+    f.OpenFork(Fork({ { kBaseType, 400, S16s({ 2, 2 }) }, { kHeadType, 400, S16s({ 1, 1 }), "Alpha" },
+                   { kHeadType, 401, S16s({ 2, 2 }), "Beta" }, { kTextType, 202, { 'x' }, "Second" },
+                   { kPageInfoType, 202, info } }),
+        nullptr, nullptr);
+    Handle tree = f.ReadTree(0);
+    size_t size = size_t(GetHandleSize(tree));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(*tree);
+    dbindex::ParsedIndex parsed;
+    std::string why;
+    EXPECT_TRUE(dbindex::ParseIndex(bytes, size, true, parsed, &why)) << why;
+    CDataBase trash;
+    Str255 trashName = { 5, 'T', 'r', 'a', 's', 'h' };
+    trash.InitDataBase(&file, trashName);
+    bool trashRead = false;
+    ASSERT_TRUE(dbindex::ReadIndex(bytes, size, dbindex::IndexKind::kNote, db, &trash, &trashRead));
+    DisposeHandle(tree);
+    EXPECT_TRUE(trashRead);
+    EXPECT_EQ(Names(db), (std::vector<std::string> { "Alpha", "Beta" }));
+    EXPECT_EQ(db->GetCurrentIndex(), 2);
+    CDBTopic* beta = static_cast<CDBTopic*>(db->GetEntry(2));
+    EXPECT_EQ(Names(beta), (std::vector<std::string> { "Untitled page", "Second" }));
+    EXPECT_EQ(beta->GetCurrentIndex(), 2);
+    auto* second = static_cast<CDBNotePage*>(beta->GetEntry(2));
+    EXPECT_EQ(second->GetKey(), 1202);
+    EXPECT_NE(second->GetPageID(), kNoPageID);
+    PageViewState state;
+    second->GetViewState(state);
+    EXPECT_EQ(state.topOffset, 40);
+    EXPECT_EQ(state.bodySelEnd, 9);
+    EXPECT_EQ(Text(f.ReadText(second->GetKey())), "x");
 }
 
 } // namespace

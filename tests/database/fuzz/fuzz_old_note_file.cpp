@@ -5,6 +5,7 @@
 // Input: a flags byte (bit 0: the rest is a raw fork), then records, each a type byte (its low
 // three bits choose the old type, bit 7 a name), an s16 id, a name (length byte and bytes) when
 // named, a u16 length and that many bytes.
+#include "database/IndexRecord.h"
 #include "database/OldNoteFile.h"
 #include "framework/Exceptions.h"
 #include "platform/base/byteio.h"
@@ -67,6 +68,9 @@ std::vector<short> CheckTree(Handle h)
     Check(r.s16() == 0);
     r.skip(12);
     Check(r.ok() && r.pos() == namesOffset);
+    // And the index record reader takes it.
+    dbindex::ParsedIndex parsed;
+    Check(dbindex::ParseIndex(reinterpret_cast<const uint8_t*>(*h), size, true, parsed));
     DisposeHandle(h);
     return keys;
 }
