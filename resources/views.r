@@ -12,7 +12,8 @@ SICN 200 {
 // The font menu: its items are the installed families, added when it is built.
 MENU 10 { title "Font"; }
 
-// The font command's item: its text without a font menu (18) and with one (19); the name of a new
+// Names of new pages and topics, also for what an older note file leaves unnamed (1, 2). The
+// font command's item: its text without a font menu (18) and with one (19); the name of a new
 // format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
 // that makes a page the default (45) or takes it from the default (46).
 STR# 600 {
