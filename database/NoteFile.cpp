@@ -58,8 +58,11 @@ constexpr short kLastHelpPageInfo = 398;
 constexpr short kFirstTextKey = 400;
 
 constexpr size_t kMaxTextName = 31;
-// Record names of a container share 32 KB (their list is addressed by 16-bit offsets).
+// Record names of a container share 32 KB (their list is addressed by 16-bit offsets). Page
+// names leave room for the names of the file's own records, written later (at the latest on
+// close), so that those never make a save fail.
 constexpr size_t kMaxNameBytes = 32767;
+constexpr size_t kOwnRecordNames = 512;
 constexpr size_t kKeySlotsStep = 100;
 
 // Flavour entries: version 22; page entries carry flag 8, enciphered ones 32 (older readers,
@@ -1084,7 +1087,7 @@ void CNoteFile::WriteText(short k, Handle text, ConstStr255Param name)
         Str255 old = { 0 };
         GetTextName(k, old);
         size_t others = NameBytesInFile() - (old[0] ? old[0] + 1u : 0u);
-        if (others + n + 1 <= kMaxNameBytes) {
+        if (others + n + 1 + kOwnRecordNames <= kMaxNameBytes) {
             recordName[0] = uint8_t(n);
             std::memcpy(recordName + 1, name + 1, n);
         }

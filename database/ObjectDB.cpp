@@ -238,6 +238,9 @@ void CObjectDB::Write()
     theNoteFile->PutRecord(kObjectsType, kObjectsID, bytes.data(), bytes.size(), name);
     savedIndex = std::move(bytes);
     indexFileStale = true;
+    // The next save stores an index without the purged objects: their files may go after it.
+    pendingRemovals.insert(pendingRemovals.end(), purgedUnwritten.begin(), purgedUnwritten.end());
+    purgedUnwritten.clear();
 
     // The folder's alias, for readers that look there; this store never follows it.
     FSRef folder, database;
@@ -262,6 +265,7 @@ void CObjectDB::CommitSaved()
 {
     if (!HasFolder()) {
         pendingRemovals.clear();
+        purgedUnwritten.clear();
         return;
     }
     const std::string folder = FolderPath();
@@ -326,12 +330,8 @@ int32_t CObjectDB::NewObjectID() const
 
 bool CObjectDB::NameIsFree(const std::string& roman) const
 {
-    if (IndexOfName(roman) >= 0)
+    if (!NameIsFreeInIndex(roman))
         return false;
-    for (const std::string& pending : pendingRemovals)
-        if (pending.size() == roman.size()
-            && ::strncasecmp(pending.c_str(), roman.c_str(), roman.size()) == 0)
-            return false;
     std::string disk = DiskName(roman);
     return !disk.empty() && !IsTemporaryName(disk) && !ExistsNoFollow(FolderPath() + "/" + disk);
 }
@@ -476,10 +476,11 @@ bool CObjectDB::NameIsFreeInIndex(const std::string& roman) const
 {
     if (IndexOfName(roman) >= 0)
         return false;
-    for (const std::string& pending : pendingRemovals)
-        if (pending.size() == roman.size()
-            && ::strncasecmp(pending.c_str(), roman.c_str(), roman.size()) == 0)
-            return false;
+    for (const auto* list : { &purgedUnwritten, &pendingRemovals })
+        for (const std::string& pending : *list)
+            if (pending.size() == roman.size()
+                && ::strncasecmp(pending.c_str(), roman.c_str(), roman.size()) == 0)
+                return false;
     return true;
 }
 
@@ -516,7 +517,7 @@ void CObjectDB::PurgeUnused()
         int32_t id = entries[i].id;
         BroadcastChange(kObjectDeletedNotice, &id);
         // The file goes once the save that no longer refers to it is on disk.
-        pendingRemovals.push_back(entries[i].name);
+        purgedUnwritten.push_back(entries[i].name);
         entries.erase(entries.begin() + long(i));
     }
 }

@@ -52,7 +52,8 @@ public:
     virtual void ScanFolder();
     // Objects without retains whose files exist; entries whose files are gone leave the index.
     virtual std::vector<int32_t> GetOrphans();
-    // Drops objects without retains (a marked one stays); their files go after the next save.
+    // Drops objects without retains (a marked one stays); their files go after the first save
+    // of an index written without them.
     void PurgeUnused() override;
 
     virtual void SetKey(int32_t id, int index, int32_t value);
@@ -93,7 +94,8 @@ private:
 
     CNoteFile* theNoteFile; // not owned
     uint8_t timeStamp[8] = { 0 };
-    std::vector<std::string> pendingRemovals; // names of purged objects' files
+    std::vector<std::string> purgedUnwritten; // files of objects purged since the last Write
+    std::vector<std::string> pendingRemovals; // files of purged objects the written index lacks
     std::vector<uint8_t> savedIndex; // the index as last written into the note file
     bool indexFileStale = false;
 };

@@ -11,7 +11,9 @@ bool PasswordFromUTF8(std::string_view utf8, Str255 out)
     while (at < utf8.size()) {
         qb::text::Decoded d = qb::text::DecodeUTF8(s + at, utf8.size() - at);
         int byte = d.result == qb::text::Decode::Ok ? qb::text::UnicodeToRomanByte(d.cp) : -1;
-        if (byte < 0 || length == 255) {
+        // Control characters cannot be typed into a password: a text field holds NUL where a
+        // key or a paste gave a character Roman lacks.
+        if (byte < 0x20 || byte == 0x7F || length == 255) {
             dbcipher::Wipe(out, 256);
             return false;
         }

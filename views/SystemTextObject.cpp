@@ -231,10 +231,26 @@ void Range(const Object& o, TXNOffset start, TXNOffset end, SInt32* a, SInt32* b
     *b = std::max(*a, Clamp(o, end));
 }
 
-std::string Roman(const void* data, ByteCount size, TXNDataType type)
+// A password keeps each character Roman lacks as the NUL character, never as a look-alike or
+// '?' (that would silently change the password); its owner refuses such a password.
+std::string ExactRoman(std::u16string_view text)
 {
-    if (type == kTXNUnicodeTextData)
-        return qb::text::UTF16ToRoman(std::u16string_view(static_cast<const UniChar*>(data), size / 2));
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        qb::text::Decoded d = qb::text::DecodeUTF16(text.data() + at, text.size() - at);
+        int byte = d.result == qb::text::Decode::Ok ? qb::text::UnicodeToRomanByte(d.cp) : -1;
+        out += char(byte < 0 ? 0 : byte);
+        at += d.length ? d.length : 1;
+    }
+    return out;
+}
+
+std::string Roman(const void* data, ByteCount size, TXNDataType type, bool exact = false)
+{
+    if (type == kTXNUnicodeTextData) {
+        std::u16string_view text(static_cast<const UniChar*>(data), size / 2);
+        return exact ? ExactRoman(text) : qb::text::UTF16ToRoman(text);
+    }
     return std::string(static_cast<const char*>(data), size);
 }
 
@@ -707,7 +723,7 @@ OSStatus TXNSetData(
         return paramErr;
     if (type != kTXNTextData && type != kTXNUnicodeTextData)
         return kTXNDataTypeNotAllowedErr;
-    std::string text = size ? Roman(data, size, type) : std::string();
+    std::string text = size ? Roman(data, size, type, o->echo != 0) : std::string();
     FlattenReturns(*o, text);
     SInt32 a, b;
     Range(*o, start, end, &a, &b);
@@ -1159,7 +1175,21 @@ OSStatus TXNPaste(TXNObject o)
     Focus focus(*o);
     Begin(*o);
     OSErr err = noErr;
-    if (o->singleLine) { // the clipboard's text, its returns made spaces
+    ScrapRef scrap = nullptr;
+    Size unicodeSize = 0;
+    if (o->echo && GetCurrentScrap(&scrap) == noErr
+        && GetScrapFlavorSize(scrap, kScrapFlavorTypeUnicode, &unicodeSize) == noErr && unicodeSize > 0) {
+        // A pasted password keeps the characters Roman lacks recognisable (see ExactRoman).
+        std::u16string units(size_t(unicodeSize) / 2, u'\0');
+        Size got = Size(units.size() * 2);
+        if (GetScrapFlavorData(scrap, kScrapFlavorTypeUnicode, &got, units.data()) == noErr) {
+            std::string text = ExactRoman(units);
+            FlattenReturns(*o, text);
+            err = Insert(*o, -1, -1, text, kSteInsertPaste);
+            std::fill(text.begin(), text.end(), '\0');
+        }
+        std::fill(units.begin(), units.end(), u'\0');
+    } else if (o->singleLine) { // the clipboard's text, its returns made spaces
         Handle h = NewHandle(0);
         if (qb::scrap::GetPlainText(h)) {
             std::string text(*h, size_t(GetHandleSize(h)));

@@ -475,6 +475,9 @@ TEST_F(NoteFileTest, TextNamesStopBeforeTheContainerRunsOutOfNames)
     EXPECT_LT(named, 1100);
     f.Flush(); // the names fit
     EXPECT_EQ(ReadDisk(Path("Names.quillbox")).size(), size_t(1200 + 2));
+    // They leave room for the names of the file's own records, which the close writes.
+    f.Close(true);
+    EXPECT_EQ(HasN(ReadDisk(Path("Names.quillbox")), Z("ZCLO"), 500), 1u);
 }
 
 TEST_F(NoteFileTest, ASavePastTheContainersLimitsWritesNothingAndKeepsTheChanges)

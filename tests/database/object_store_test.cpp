@@ -108,6 +108,8 @@ TEST_F(NoteFileTest, ObjectsAreSharedOnlyForEqualBytesAndLeaveAfterTheSave)
     store.PurgeUnused();
     EXPECT_EQ(deletions.ids, std::vector<int32_t> { b });
     EXPECT_TRUE(fs::exists(bPath));
+    f.Flush(); // the saved index still holds it
+    EXPECT_TRUE(fs::exists(bPath));
     store.Write();
     f.Flush();
     EXPECT_FALSE(fs::exists(bPath));

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(PasswordTest, NoPromptInstalledGivesNoKey)
 TEST(PasswordText, MacRomanBytesOrRefused)
 {
     struct Case {
-        const char* utf8;
+        std::string_view utf8;
         bool accepted;
         std::string roman;
     } cases[] = {
@@ -158,6 +159,9 @@ TEST(PasswordText, MacRomanBytesOrRefused)
         { "\xE2\x82\xAC", true, "\xDB" }, // the euro sign
         { "\xE4\xB8\xAD", false, "" }, // a character Mac Roman lacks
         { "ab\xFF", false, "" }, // malformed UTF-8
+        { std::string_view("pa\0ss", 5), false, "" }, // a text field's stand-in for such a character
+        { "tab\there", false, "" }, // control characters cannot be typed into a password
+        { "del\x7F", false, "" },
         { "", false, "" },
     };
     for (const Case& c : cases) {

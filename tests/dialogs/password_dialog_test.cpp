@@ -5,6 +5,7 @@
 #include "dialogs/PasswordDialog.h"
 #include "views/Buttons.h"
 #include "views/DialogText.h"
+#include "views/SystemTextObject.h"
 
 #include <string>
 
@@ -90,6 +91,33 @@ TEST_F(PasswordDialogTest, ADifferentConfirmationIsRefusedWithTheReason)
     EXPECT_FALSE(prompt.AskPassword(true, password));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("The two passwords differ."), std::string::npos) << alerts[0];
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(password[0], 0);
+}
+
+// A password given with a character Mac Roman lacks (here as a paste gives it) is refused with
+// the reason instead of being stored changed, and the dialog stays open.
+TEST_F(PasswordDialogTest, APasswordWithCharactersMacRomanLacksIsRefusedWithTheReason)
+{
+    bool stillOpen = false;
+    Then([&] {
+        auto* field = dynamic_cast<CDialogText*>(LastDialog()->FindSubviewByID(kPasswordItem));
+        ASSERT_NE(field, nullptr);
+        const std::u16string given = u"pa\u0448ss";
+        ASSERT_EQ(TXNSetData(field->GetTextObject(), kTXNUnicodeTextData, given.data(), given.size() * 2,
+                      kTXNStartOffset, kTXNEndOffset),
+            noErr);
+        Type("!"); // typing on enables OK
+        PressReturn();
+        Then([&] {
+            stillOpen = LastDialog() != nullptr;
+            PressEscape();
+        });
+    });
+    Str255 password;
+    EXPECT_FALSE(prompt.AskPassword(false, password)) << testing::PrintToString(Text(password));
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("Western (Mac Roman) character set"), std::string::npos) << alerts[0];
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(password[0], 0);
 }

@@ -226,6 +226,32 @@ TEST_F(TXNTest, PasswordEchoKeepsTheTextOffTheClipboard)
     DisposeHandle(clip);
 }
 
+// A password given as Unicode (set or pasted) keeps each character Roman lacks as NUL, so that
+// its owner can refuse it; '?' would silently change the password. Other objects are unchanged.
+TEST_F(TXNTest, APasswordKeepsCharactersRomanLacksRecognisable)
+{
+    const std::u16string given = u"pa\u0448s\U0001F600"; // a Cyrillic letter, a sign beyond 16 bits
+    ASSERT_EQ(
+        TXNSetData(obj_, kTXNUnicodeTextData, given.data(), given.size() * 2, kTXNStartOffset, kTXNEndOffset),
+        noErr);
+    EXPECT_EQ(Text().find('\0'), std::string::npos); // ordinary text takes the converter's stand-ins
+    ASSERT_EQ(TXNEchoMode(obj_, 0x2022, 0, true), noErr);
+    ASSERT_EQ(
+        TXNSetData(obj_, kTXNUnicodeTextData, given.data(), given.size() * 2, kTXNStartOffset, kTXNEndOffset),
+        noErr);
+    EXPECT_EQ(Text(), std::string("pa\0s\0", 5));
+
+    ASSERT_EQ(ClearCurrentScrap(), noErr);
+    ScrapRef scrap = nullptr;
+    ASSERT_EQ(GetCurrentScrap(&scrap), noErr);
+    const std::u16string pasted = u"\u00E9\u0448";
+    ASSERT_EQ(
+        PutScrapFlavor(scrap, kScrapFlavorTypeUnicode, 0, Size(pasted.size() * 2), pasted.data()), noErr);
+    TXNSelectAll(obj_);
+    ASSERT_EQ(TXNPaste(obj_), noErr);
+    EXPECT_EQ(Text(), std::string("\x8E\0", 2));
+}
+
 // Every byte of the engine's text and of the text its history saved is zero.
 void ExpectWiped(SteInstance* inst)
 {
