@@ -136,11 +136,17 @@ TEST_F(GtkClipboard, TheWindowShowsAScrolledPictureThenTextOfAnotherOwner)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text, "Text of another application");
     window->ProcessUpdate();
+    // Waits for the whole new state: the old picture's colours also have a dark channel, and a
+    // window not yet drawn is black, so dark ink alone could be either.
     screen = ScreenOnceItShows(window, [&](GdkPixbuf* s) {
+        if (Pixel(s, 200, 120) != 0xFFFFFFu)
+            return false;
         for (int px = 10; px < 120; ++px)
-            for (int py = 12; py < 34; ++py)
-                if ((Pixel(s, px, py) & 0xFF) < 0x80)
+            for (int py = 12; py < 34; ++py) {
+                uint32_t c = Pixel(s, px, py);
+                if ((c >> 16) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && (c & 0xFF) < 0x80)
                     return true; // ink of the text
+            }
         return false;
     });
     ASSERT_NE(screen, nullptr);
