@@ -1336,19 +1336,29 @@ bool CNoteFile::RequireKey()
     return password.RequireKey([this](uint32_t check) { SetPasswordCheck(check); });
 }
 
-bool CNoteFile::ChangePassword()
+bool CNoteFile::ChangePassword(
+    const std::function<void()>& underOldKey, const std::function<void()>& underNewKey)
 {
-    return password.ChangePassword([this](uint32_t check) { SetPasswordCheck(check); });
+    if (!password.ChangePassword([this](uint32_t check) { WritePasswordCheck(check); }, underOldKey))
+        return false;
+    if (underNewKey)
+        underNewKey();
+    return true;
 }
 
 void CNoteFile::SetPasswordCheck(uint32_t value)
+{
+    WritePasswordCheck(value);
+    Flush();
+}
+
+void CNoteFile::WritePasswordCheck(uint32_t value)
 {
     std::vector<uint8_t> bytes = noterec::WritePasswordCheck(value);
     Str255 name;
     PString(name, "Password");
     PutRecord(kPasswordType, kMainID, bytes.data(), bytes.size(), name);
     TouchDates();
-    Flush();
 }
 
 // ---- Packages --------------------------------------------------------------------------------
