@@ -18,8 +18,10 @@ STR# 600 {
     [15] "Choose a colour:";
     [18] "Font…";
     [19] "Font";
+    [28] "Help";
     [41] "Recovered Pages";
     [48] " alias";
+    [51] "Global Scrap";
 }
 
 // The dialog text fields' validation alert: ^0 is the message from "STR#" 133, ^1 the limit.
