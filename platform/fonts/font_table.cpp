@@ -86,18 +86,10 @@ bool ParseNumber(const std::string& s, long& out)
 
 } // namespace
 
-std::string RomanToUtf8(const std::string& roman)
-{
-    const char32_t* map = ByteToUnicode(kEncodingRoman);
-    std::string out;
-    for (unsigned char b : roman)
-        qb::text::AppendUTF8(out, map[b]);
-    return out;
-}
+std::string RomanToUtf8(const std::string& roman) { return qb::text::RomanToUTF8(roman); }
 
 bool Utf8ToRoman(const std::string& utf8, std::string& roman)
 {
-    const char32_t* map = ByteToUnicode(kEncodingRoman);
     roman.clear();
     size_t i = 0;
     while (i < utf8.size()) {
@@ -107,13 +99,8 @@ bool Utf8ToRoman(const std::string& utf8, std::string& roman)
             return false;
         char32_t c = d.cp;
         i += d.length;
-        int found = -1;
-        for (int v = 0; v < 256; ++v)
-            if (map[v] == c) {
-                found = v;
-                break;
-            }
-        if (found < 0 || found < 0x20)
+        int found = qb::text::UnicodeToRomanByte(c);
+        if (found < 0x20)
             return false;
         roman += char(found);
     }
@@ -408,11 +395,11 @@ std::vector<FontTable::Entry> FontTable::Installed()
     return result;
 }
 
-void FontTable::SetSystemFamily(const std::string& family)
+void FontTable::ReplaceFamily(bool fromFile, std::string& current, const std::string& family)
 {
-    if (systemFromFile_ || family.empty() || family == systemFamily_)
+    if (fromFile || family.empty() || family == current)
         return;
-    systemFamily_ = family;
+    current = family;
     std::vector<Entry> kept(entries_.begin(), entries_.end());
     AddFixedEntries();
     for (const Entry& e : kept)
@@ -423,19 +410,14 @@ void FontTable::SetSystemFamily(const std::string& family)
     ++generation_;
 }
 
+void FontTable::SetSystemFamily(const std::string& family)
+{
+    ReplaceFamily(systemFromFile_, systemFamily_, family);
+}
+
 void FontTable::SetApplicationFamily(const std::string& family)
 {
-    if (appFromFile_ || family.empty() || family == appFamily_)
-        return;
-    appFamily_ = family;
-    std::vector<Entry> kept(entries_.begin(), entries_.end());
-    AddFixedEntries();
-    for (const Entry& e : kept)
-        if (e.number >= kFirstAssigned) {
-            entries_.push_back(e);
-            byName_[FoldName(e.name)] = e.number;
-        }
-    ++generation_;
+    ReplaceFamily(appFromFile_, appFamily_, family);
 }
 
 void FontTable::Reload()

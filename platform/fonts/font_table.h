@@ -44,6 +44,9 @@ private:
     void Load();
     bool Save() const;
     void AddFixedEntries();
+    // Makes `family` the one `current` names (unless it came from the settings file, is empty or
+    // stays the same): the fixed entries again, the assigned ones kept.
+    void ReplaceFamily(bool fromFile, std::string& current, const std::string& family);
     SInt16 Assign(const std::string& romanName, const std::string& family);
     const std::vector<std::string>& InstalledNames(); // UTF-8 family names, sorted
     std::string InstalledMatch(const std::string& utf8) const; // exact installed name or ""

@@ -132,7 +132,7 @@ bool CIconPixels(CIconHandle icon, IconPixels& out)
         out.height = h;
         out.argb.resize(size_t(w) * h);
         IndexedToARGB(reinterpret_cast<const uint8_t*>(*c.iconData), rowBytes, w, h, depth, table.data(),
-            int(table.size()), ct && *ct && ((*ct)->ctFlags & 0x8000), out.argb.data());
+            int(table.size()), ct && *ct && ((*ct)->ctFlags & kDeviceColorTable), out.argb.data());
     } else {
         w = Width(c.iconBMap.bounds);
         h = Height(c.iconBMap.bounds);

@@ -1,6 +1,7 @@
 #include "platform/icons/icondata.h"
 
 #include "platform/base/byteio.h"
+#include "platform/quickdraw/qdtypes.h"
 
 #include <algorithm>
 
@@ -260,7 +261,7 @@ bool DecodeCIcon(const uint8_t* data, size_t size, IconPixels& out)
         out.height = h;
         out.argb.resize(size_t(w) * h);
         IndexedToARGB(data + l.pixelOffset, l.pixRowBytes, w, h, l.pixelSize, table.data(), l.tableEntries,
-            (l.tableFlags & 0x8000) != 0, out.argb.data());
+            (l.tableFlags & kDeviceColorTable) != 0, out.argb.data());
     } else {
         // No colour pixels: the one-bit image stands in.
         w = Width(l.bmapBounds);
@@ -365,8 +366,8 @@ bool DecodeCrsr(const uint8_t* data, size_t size, CursorImage& out)
         e.rgb.blue = in.u16();
     }
     std::vector<uint32_t> colour(size_t(w) * h);
-    IndexedToARGB(data + dataOffset, rowBytes, w, h, depth, table.data(), entries, (flags & 0x8000) != 0,
-        colour.data());
+    IndexedToARGB(data + dataOffset, rowBytes, w, h, depth, table.data(), entries,
+        (flags & kDeviceColorTable) != 0, colour.data());
     for (int y = 0; y < 16 && y < h; ++y)
         for (int x = 0; x < 16 && x < w; ++x)
             if ((mask[y] >> (15 - x)) & 1)

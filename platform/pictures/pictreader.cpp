@@ -3,6 +3,7 @@
 #include "platform/base/intlimits.h"
 #include "platform/pictures/packbits.h"
 #include "platform/pictures/pictjpeg.h"
+#include "platform/quickdraw/qdtypes.h"
 
 #include <algorithm>
 
@@ -540,11 +541,11 @@ bool Reader::readColorTable(std::array<uint32_t, 256>& lut)
         uint16_t g = in_.u16();
         uint16_t b = in_.u16();
         uint32_t px = 0xFF000000u | (uint32_t(r >> 8) << 16) | (uint32_t(g >> 8) << 8) | (b >> 8);
-        // Device tables (flag 0x8000) are indexed by position; others by each entry's value,
+        // Device tables (kDeviceColorTable) are indexed by position; others by each entry's value,
         // which takes precedence over a positional match.
         if (i < 256 && !byValue[i])
             lut[i] = px;
-        if (!(flags & 0x8000) && value < 256) {
+        if (!(flags & kDeviceColorTable) && value < 256) {
             lut[value] = px;
             byValue[value] = true;
         }
@@ -598,7 +599,7 @@ PictStatus Reader::readBits(uint16_t op)
     if (direct)
         in_.u32(); // base address slot, always 0xFF
     uint16_t rawRowBytes = in_.u16();
-    bool isPixMap = direct || (rawRowBytes & 0x8000);
+    bool isPixMap = direct || (rawRowBytes & uint16_t(kPixMapFlag));
     int rowBytes = rawRowBytes & 0x3FFF;
     PictImage img;
     img.bounds = ReadRect(in_);

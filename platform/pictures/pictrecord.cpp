@@ -116,7 +116,7 @@ void WritePixPat(PictWriter& w, uint16_t op, const PatternState& s)
     int rowBytes = indexed ? width : width * 4;
     d.u16(1);
     d.bytes(s.pat.pat, 8);
-    d.u16(uint16_t(0x8000 | rowBytes));
+    d.u16(uint16_t(kPixMapFlag | rowBytes));
     pict::WriteRect(d, { 0, 0, int16_t(height), int16_t(width) });
     d.u16(0); // pmVersion
     d.u16(indexed ? 0 : 1); // packType: PackBits, or raw 32-bit rows

@@ -2,6 +2,7 @@
 
 #include "platform/base/intlimits.h"
 #include "platform/pictures/packbits.h"
+#include "platform/quickdraw/qdtypes.h"
 
 #include <algorithm>
 
@@ -147,7 +148,7 @@ bool PictWriter::directBits(const uint32_t* pixels, int width, int height, size_
     int rowBytes = width * 4;
     opcode(mask ? kOpDirectBitsRgn : kOpDirectBitsRect);
     w_.u32(0x000000FF);
-    w_.u16(uint16_t(0x8000 | rowBytes));
+    w_.u16(uint16_t(kPixMapFlag | rowBytes));
     WriteRect(w_, { 0, 0, int16_t(height), int16_t(width) });
     w_.u16(0); // pmVersion
     w_.u16(rowBytes < 8 ? 1 : 4); // packType: by component, or raw for tiny rows

@@ -32,7 +32,7 @@ CTabHandle DirectTable()
 {
     auto t = reinterpret_cast<CTabHandle>(NewHandleClear(ColorTableBytes(1)));
     if (t)
-        (*t)->ctFlags = int16_t(0x8000);
+        (*t)->ctFlags = kDeviceColorTable;
     return t;
 }
 

@@ -43,10 +43,12 @@ struct ColorSpec {
 
 struct ColorTable {
     int32_t ctSeed = 0;
-    int16_t ctFlags = 0; // 0x8000: device table
+    int16_t ctFlags = 0; // kDeviceColorTable: a device's table
     int16_t ctSize = 0; // number of entries minus one
     ColorSpec ctTable[1]; // ctSize + 1 entries follow in the handle
 };
+// The `ctFlags` bit of a device's table: its entries are taken by position, not by their value.
+enum : int16_t { kDeviceColorTable = int16_t(0x8000) };
 using CTabPtr = ColorTable*;
 using CTabHandle = ColorTable**;
 

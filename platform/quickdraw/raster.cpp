@@ -23,7 +23,7 @@ CTabHandle MakeTable(const std::vector<RGBColor>& colors, bool device)
     if (!h)
         return nullptr;
     (*h)->ctSeed = int32_t(colors.size());
-    (*h)->ctFlags = device ? int16_t(0x8000) : 0;
+    (*h)->ctFlags = device ? int16_t(kDeviceColorTable) : int16_t(0);
     (*h)->ctSize = int16_t(colors.size() - 1);
     for (size_t i = 0; i < colors.size(); ++i) {
         (*h)->ctTable[i].value = int16_t(i);
@@ -318,7 +318,7 @@ Surface::Surface(const PixelBuffer& buf)
             n = std::min(n, fit);
         }
         n = std::clamp(n, 0, 256);
-        bool device = ((*t)->ctFlags & 0x8000) != 0;
+        bool device = ((*t)->ctFlags & kDeviceColorTable) != 0;
         for (int i = 0; i < n; ++i) {
             const ColorSpec& cs = (*t)->ctTable[i];
             int idx = (device || !byValue) ? i : (cs.value & (lutSize_ - 1));

@@ -6,7 +6,7 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/resources/resources.h"
-#include "platform/text/utf.h"
+#include "platform/text/pstring.h"
 #include "platform/windows/window_state.h"
 
 #include <algorithm>
@@ -25,14 +25,6 @@ short gDefaultStrip = 0;
 void (*gStripPainter)(WindowRef) = nullptr;
 WindowRef gPendingFocus = nullptr; // focused by the window manager, not yet selected
 int gPendingFocusTurns = 0;
-
-std::string RomanToUtf8(ConstStr255Param s)
-{
-    std::string out;
-    if (!s)
-        return out;
-    return qb::text::RomanToUTF8(s + 1, s[0]);
-}
 
 struct Kind {
     WindowClass windowClass;
@@ -212,7 +204,7 @@ WindowRef Make(void* storage, const Rect& content, ConstStr255Param title, short
     s->native = b.CreateWindow(spec);
     b.SetBuffer(
         s->native, backend::PixelBuffer { s->pixels.data(), s->bufWidth, s->bufHeight, s->bufWidth * 4 });
-    b.SetTitle(s->native, RomanToUtf8(w->titleText));
+    b.SetTitle(s->native, qb::text::PStrToUTF8(w->titleText));
     InsertNew(w, behind);
     return w;
 }
@@ -600,7 +592,7 @@ void SetWTitle(WindowRef w, ConstStr255Param title)
     std::memset(w->titleText, 0, sizeof w->titleText);
     if (title)
         std::memcpy(w->titleText, title, size_t(title[0]) + 1);
-    qb::backend::Current().SetTitle(S(w).native, RomanToUtf8(w->titleText));
+    qb::backend::Current().SetTitle(S(w).native, qb::text::PStrToUTF8(w->titleText));
 }
 
 void GetWTitle(WindowRef w, Str255 title)

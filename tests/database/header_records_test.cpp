@@ -93,7 +93,7 @@ TEST(HeaderRecords, GeneralPrefsOfEveryVersion)
     EXPECT_EQ(again, fixture);
 }
 
-TEST(HeaderRecords, TabRecords)
+TEST(HeaderRecords, TabRecordsReadBackOrFallToTheDefaultInterval)
 {
     struct Case {
         const char* what;

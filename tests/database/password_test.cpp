@@ -121,7 +121,7 @@ TEST_F(PasswordTest, FailedStoreLeavesNoCipher)
     EXPECT_FALSE(key.HasPassword());
 }
 
-TEST_F(PasswordTest, ChangePassword)
+TEST_F(PasswordTest, AChangedPasswordTakesEffectOnlyOnceStored)
 {
     CNoteFileKey key(false);
     key.LoadCheck(CheckOf("old"));

@@ -50,7 +50,7 @@ struct TextCase {
     const char* text;
 };
 
-TEST(RTFReader, EdgeCases)
+TEST(RTFReader, ControlWordsEscapesAndCharsetsReadAsRomanText)
 {
     const TextCase cases[] = {
         { "{\\rtf1 abc}", "abc" },
@@ -151,7 +151,7 @@ TEST(RTFReader, WordProcessorDocuments)
     EXPECT_NEAR(l.value / 65536.0, 0.15, 0.001);
 }
 
-TEST(RTFReader, ErrorCodes)
+TEST(RTFReader, MalformedInputFailsWithItsOwnCode)
 {
     struct Case {
         const char* rtf;
@@ -231,7 +231,7 @@ TEST(RTFReader, StateRestoredOnEveryExit)
     EXPECT_EQ(HGetState(SteObjGetData(o)), state);
 }
 
-TEST(RTFReader, DeepNesting)
+TEST(RTFReader, AThousandNestedGroupsAreReadAndOneMoreFails)
 {
     std::string ok = "{\\rtf1 ";
     std::string bad = ok;
@@ -356,7 +356,7 @@ TEST(RTFReader, PagePropertiesAndEmptyInput)
     EXPECT_EQ(at(7), 1);
 }
 
-TEST(RTFReader, Pictures)
+TEST(RTFReader, PicturesBecomeObjectsOfTheirGoalSize)
 {
     const auto png = Image(qb::images::Kind::PNG, 4, 3);
     {

@@ -32,7 +32,7 @@ Handle MakePict(SInt16 bottom, SInt16 right)
     return h;
 }
 
-TEST(RTFLanguages, TableVectors)
+TEST(RTFLanguages, LocalesAndLanguageNumbersMapBothWays)
 {
     struct Case {
         const char* locale;
@@ -109,7 +109,7 @@ TEST(RTFLanguages, EveryLocaleReadsBack)
     EXPECT_EQ(withSuffix, 150);
 }
 
-TEST(RTFWriter, FontClasses)
+TEST(RTFWriter, KnownFontNamesGiveTheirFamilyClass)
 {
     EXPECT_EQ(RTFFontFamilyClass("Times New Roman"), 1);
     EXPECT_EQ(RTFFontFamilyClass("Helvetica"), 2);

@@ -6,6 +6,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/offscreen_world.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -17,14 +18,11 @@ namespace {
 constexpr SInt32 kTextBytes = 1 << 20;
 
 struct Corpus {
-    GWorldPtr world = nullptr;
+    qb::test::OffscreenWorld world { Rect { 0, 0, 600, 800 } };
     SteInstance* inst = nullptr;
 
     Corpus()
     {
-        Rect bounds { 0, 0, 600, 800 };
-        NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
-        SetGWorld(world, nullptr);
         TextFont(kFontTimes);
         TextSize(12);
         Rect32 dest { 0, 20, 600, 620 };
@@ -76,11 +74,7 @@ struct Corpus {
         SteActivate(inst);
     }
 
-    ~Corpus()
-    {
-        SteDispose(inst);
-        DisposeGWorld(world);
-    }
+    ~Corpus() { SteDispose(inst); }
 };
 
 Corpus& Shared()

@@ -1,6 +1,6 @@
 // The fixture of the view tests on the gtk backend: an application on the real switchboard,
-// with the application's resources open and every modal alert answered with its first button.
-// Skips without an X display.
+// with the application's resources open and every modal alert answered with its first button,
+// and what a window's content looks like on the screen. Skips without an X display.
 #pragma once
 
 #include "framework/Application.h"
@@ -9,15 +9,20 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
 #include "support/gtk/start_backend.h"
+#include "support/png_dump.h"
 #include "views/Desktop.h"
 #include "views/ViewLayer.h"
+#include "views/Window.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace qb::test {
 
@@ -47,6 +52,40 @@ protected:
                 return true;
         }
         return done();
+    }
+
+    // The window's content as the screen shows it, once `shows` holds for it (the last one read
+    // when the time is up); the caller unrefs it.
+    GdkPixbuf* ScreenOnceItShows(CWindow* window, const std::function<bool(GdkPixbuf*)>& shows)
+    {
+        GdkPixbuf* screen = nullptr;
+        Pump(5000, [&] {
+            if (screen)
+                g_object_unref(screen);
+            Rect c;
+            window->GetContentRectGlobal(c);
+            screen = gdk_pixbuf_get_from_window(
+                gdk_get_default_root_window(), c.left, c.top, c.right - c.left, c.bottom - c.top);
+            return screen && shows(screen);
+        });
+        return screen;
+    }
+
+    // A pixel of what the screen showed, as 0xRRGGBB.
+    static uint32_t Pixel(GdkPixbuf* p, int x, int y)
+    {
+        const guchar* px
+            = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
+        return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
+    }
+
+    // Keeps what the screen showed as the screenshot `name` (where screenshots are kept).
+    static void Save(GdkPixbuf* screen, const std::string& name)
+    {
+        std::string path = ScreenshotPath(name);
+        if (!path.empty()) {
+            EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
+        }
     }
 
     CApplication* app = nullptr;

@@ -83,38 +83,7 @@ PicHandle Quarters()
     return pic;
 }
 
-uint32_t Pixel(GdkPixbuf* p, int x, int y)
-{
-    const guchar* px
-        = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
-    return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
-}
-
-class GtkClipboard : public qb::test::GtkAppTest {
-protected:
-    // The window's content as the screen shows it, once `shows` holds for it.
-    GdkPixbuf* ScreenOnceItShows(CWindow* window, const std::function<bool(GdkPixbuf*)>& shows)
-    {
-        GdkPixbuf* screen = nullptr;
-        Pump(5000, [&] {
-            if (screen)
-                g_object_unref(screen);
-            Rect c;
-            window->GetContentRectGlobal(c);
-            screen = gdk_pixbuf_get_from_window(
-                gdk_get_default_root_window(), c.left, c.top, c.right - c.left, c.bottom - c.top);
-            return screen && shows(screen);
-        });
-        return screen;
-    }
-    static void Save(GdkPixbuf* screen, const std::string& name)
-    {
-        std::string path = qb::test::ScreenshotPath(name);
-        if (!path.empty()) {
-            EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
-        }
-    }
-};
+class GtkClipboard : public qb::test::GtkAppTest { };
 
 TEST_F(GtkClipboard, TheWindowShowsAScrolledPictureThenTextOfAnotherOwner)
 {

@@ -62,33 +62,18 @@ TEST_F(GtkScrolling, AScrollPaneWithBothBarsAndASizeBoxReachesTheScreen)
     tiles->ScrollToPosition(Point32 { 460, 620 }, false);
     window->ProcessUpdate();
 
-    GdkWindow* root = gdk_get_default_root_window();
-    Rect c;
-    auto pixel = [](GdkPixbuf* p, int x, int y) {
-        const guchar* px
-            = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
-        return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
-    };
     // Content point (620 + 9, 460 + 9) lies in tile (15, 11): colour index (15 + 11) & 3 = 2.
-    GdkPixbuf* screen = nullptr;
-    ASSERT_TRUE(Pump(5000, [&] {
-        if (screen)
-            g_object_unref(screen);
-        window->GetContentRectGlobal(c);
-        screen = gdk_pixbuf_get_from_window(root, c.left, c.top, c.right - c.left, c.bottom - c.top);
-        return screen && pixel(screen, 10, 10) == 0xA0E0A0u;
-    }));
-    EXPECT_EQ(pixel(screen, 0, 150), 0xFFFFFFu); // the pane's edge is left to its border
-    EXPECT_EQ(pixel(screen, 384, 292), 0x000000u); // the size box's frame in the corner
-    EXPECT_NE(pixel(screen, 392, 150), 0xA0E0A0u); // the vertical bar covers the right side
-    EXPECT_NE(pixel(screen, 150, 292), 0xA0E0A0u); // the horizontal bar the bottom
+    GdkPixbuf* screen = ScreenOnceItShows(window, [](GdkPixbuf* s) { return Pixel(s, 10, 10) == 0xA0E0A0u; });
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(Pixel(screen, 10, 10), 0xA0E0A0u);
+    EXPECT_EQ(Pixel(screen, 0, 150), 0xFFFFFFu); // the pane's edge is left to its border
+    EXPECT_EQ(Pixel(screen, 384, 292), 0x000000u); // the size box's frame in the corner
+    EXPECT_NE(Pixel(screen, 392, 150), 0xA0E0A0u); // the vertical bar covers the right side
+    EXPECT_NE(Pixel(screen, 150, 292), 0xA0E0A0u); // the horizontal bar the bottom
     // The thumbs stand where the position is.
     EXPECT_EQ(pane->GetVBar()->GetValue(), 460);
     EXPECT_EQ(pane->GetHBar()->GetValue(), 620);
-    std::string path = qb::test::ScreenshotPath("views-scroll-pane");
-    if (!path.empty()) {
-        EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
-    }
+    Save(screen, "views-scroll-pane");
     g_object_unref(screen);
 }
 

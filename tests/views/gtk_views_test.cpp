@@ -67,35 +67,19 @@ TEST_F(GtkViews, NestedPanesWithBordersReachTheScreen)
     inner->SetBorder(new CPaneBorder(kBorderOval));
     window->ProcessUpdate();
 
-    GdkWindow* root = gdk_get_default_root_window();
-    Rect c;
-    window->GetContentRectGlobal(c);
-    auto shot = [&]() {
-        return gdk_pixbuf_get_from_window(root, c.left, c.top, c.right - c.left, c.bottom - c.top);
-    };
-    auto pixel = [](GdkPixbuf* p, int x, int y) {
-        const guchar* px
-            = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
-        return (uint32_t(px[0]) << 16) | (uint32_t(px[1]) << 8) | px[2];
-    };
     // The window shows once the window system has mapped it and the buffer is on screen.
-    GdkPixbuf* screen = nullptr;
-    ASSERT_TRUE(Pump(5000, [&] {
-        if (screen)
-            g_object_unref(screen);
-        window->GetContentRectGlobal(c);
-        screen = shot();
-        return screen && pixel(screen, 20 + 15 + 50, 20 + 25 + 50) == 0xFF0000u
-            && pixel(screen, 20 + 195 + 10, 20 + 25 + 100) == 0x0000FFu;
-    }));
-    EXPECT_EQ(pixel(screen, 5, 5), 0xFFFFFFu); // the window's own background
-    EXPECT_EQ(pixel(screen, 19, 100), 0x000000u); // the outer box border
-    EXPECT_EQ(pixel(screen, 30, 30), 0xC0C0C0u); // the outer pane
-    EXPECT_EQ(pixel(screen, 20 + 195 + 35 + 40, 20 + 25 + 70 + 30), 0x008000u); // the innermost pane
-    std::string path = qb::test::ScreenshotPath("views-nested-panes");
-    if (!path.empty()) {
-        EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
-    }
+    auto shows = [](GdkPixbuf* s) {
+        return Pixel(s, 20 + 15 + 50, 20 + 25 + 50) == 0xFF0000u
+            && Pixel(s, 20 + 195 + 10, 20 + 25 + 100) == 0x0000FFu;
+    };
+    GdkPixbuf* screen = ScreenOnceItShows(window, shows);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(shows(screen));
+    EXPECT_EQ(Pixel(screen, 5, 5), 0xFFFFFFu); // the window's own background
+    EXPECT_EQ(Pixel(screen, 19, 100), 0x000000u); // the outer box border
+    EXPECT_EQ(Pixel(screen, 30, 30), 0xC0C0C0u); // the outer pane
+    EXPECT_EQ(Pixel(screen, 20 + 195 + 35 + 40, 20 + 25 + 70 + 30), 0x008000u); // the innermost pane
+    Save(screen, "views-nested-panes");
     g_object_unref(screen);
     window->SetPreparedView();
     EXPECT_TRUE(qb::test::SaveScreenshot(window->GetMacPort(), "views-nested-panes-buffer"));

@@ -117,7 +117,7 @@ TEST(UtilityText, PrefixesAndIndicesAfterAMove)
     }
 }
 
-TEST(UtilityText, TextSearch)
+TEST(UtilityText, TextSearchFindsWordsForwardsAndBackwards)
 {
     struct Case {
         const char* what;

@@ -704,9 +704,8 @@ OSErr SteGetAttributes(SInt32 offset, SInt32 count, const OSType tags[], void* c
     if (offset == -2) {
         offset = inst->selStart;
         fromTyping = inst->selStart == inst->selEnd;
-    } else if (offset == -1) {
-        offset = inst->selStart;
     }
+    offset = SteResolveOffset(offset, inst);
     offset = std::clamp<SInt32>(offset, 0, inst->textLength);
     if (fromTyping)
         SteSyncTypingStyle(inst);

@@ -160,8 +160,7 @@ void SteGetRunInfoAt(SInt32 offset, SteRunInfo* info, const SteInstance* inst)
 
 void SteGetRunInfo(SInt32 offset, SteShortRunInfo* info, const SteInstance* inst)
 {
-    if (offset == -1)
-        offset = inst->selStart;
+    offset = SteResolveOffset(offset, inst);
     SteRunInfo r;
     SteGetRunInfoAt(offset, &r, inst);
     FillShortInfo(r, info);
@@ -183,8 +182,7 @@ SInt16 SteIsRunRightToLeft(SInt32 index, const SteInstance* inst)
 
 SInt16 SteGetDirectionAt(SInt32 offset, const SteInstance* inst)
 {
-    if (offset == -1)
-        offset = inst->selStart;
+    offset = SteResolveOffset(offset, inst);
     if (offset < 0 || offset >= inst->textLength)
         return GetSysDirection() ? 1 : 0;
     return SteIsRunRightToLeft(SteOffsetToRun(offset, inst), inst);
@@ -234,8 +232,7 @@ void SteGetRulerInfoAt(SInt32 offset, SteRulerInfo* info, const SteInstance* ins
 
 void SteGetRuler(SInt32 offset, SteParagraphInfo* info, const SteInstance* inst)
 {
-    if (offset == -1)
-        offset = inst->selStart;
+    offset = SteResolveOffset(offset, inst);
     SteRulerInfo r;
     SteGetRulerInfoAt(offset, &r, inst);
     FillParagraphInfo(r, info);
@@ -309,6 +306,11 @@ void SteResolveRange(SInt32* start, SInt32* end, const SteInstance* inst)
         *end = inst->selEnd;
     *start = std::clamp<SInt32>(*start, 0, inst->textLength);
     *end = std::clamp<SInt32>(*end, 0, inst->textLength);
+}
+
+SInt32 SteResolveOffset(SInt32 offset, const SteInstance* inst)
+{
+    return offset == -1 ? inst->selStart : offset;
 }
 
 // ---- Views ----

@@ -59,6 +59,8 @@ Fixed SteGetDefaultTabWidth(const SteInstance* inst);
 void SteSetDefaultTabWidth(Fixed width, SteInstance* inst);
 // Start and end resolved (-1: the selection's) and clamped to the text.
 void SteResolveRange(SInt32* start, SInt32* end, const SteInstance* inst);
+// The offset, or the selection's start for -1 (not clamped).
+SInt32 SteResolveOffset(SInt32 offset, const SteInstance* inst);
 
 // ---- Views ----
 SteView* SteGetCurrentView(const SteInstance* inst);

@@ -53,7 +53,7 @@ TEST_F(ColorPickerTest, ShowsTheColourAndGivesTheConfirmedOne)
     EXPECT_EQ(kept.red, 1);
 }
 
-TEST_F(ColorPickerTest, HexadecimalColours)
+TEST_F(ColorPickerTest, HexColoursConvertBothWaysAndBadOnesAreRefused)
 {
     EXPECT_EQ(ColorToHex(RGBColor { 0xFFFF, 0x8000, 0 }), "#FF8000");
     auto c = HexToColor(" 1a2B3c ");

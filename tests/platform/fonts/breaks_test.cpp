@@ -135,7 +135,7 @@ TEST(Truncation, ShortensTextToTheWidthWithAnEllipsisAtTheEndOrMiddle)
     EXPECT_EQ(qb::fonts::TruncText(kMono, 10, reinterpret_cast<uint8_t*>(dummy), &len, truncEnd), TruncErr);
 }
 
-TEST(VisibleLength, TrailingBlanks)
+TEST(VisibleLength, TrailingBlanksAreNotCounted)
 {
     struct Case {
         const char* text;

@@ -5,6 +5,7 @@
 #include "platform/fonts/glyph_cache.h"
 #include "platform/fonts/text_measure.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/offscreen_world.h"
 
 #include <benchmark/benchmark.h>
 
@@ -131,40 +132,13 @@ void BM_MeasureRunByRun(benchmark::State& state)
 }
 BENCHMARK(BM_MeasureRunByRun)->Unit(benchmark::kMillisecond);
 
-// An offscreen world, the current port while it lives; false when it could not be made.
-class OffscreenWorld {
-public:
-    explicit OffscreenWorld(const Rect& bounds)
-    {
-        GetGWorld(&savedPort_, &savedDevice_);
-        if (NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0) != noErr)
-            world_ = nullptr;
-        if (world_)
-            SetGWorld(world_, nullptr);
-    }
-    ~OffscreenWorld()
-    {
-        SetGWorld(savedPort_, savedDevice_);
-        if (world_)
-            DisposeGWorld(world_);
-    }
-    OffscreenWorld(const OffscreenWorld&) = delete;
-    OffscreenWorld& operator=(const OffscreenWorld&) = delete;
-    explicit operator bool() const { return world_ != nullptr; }
-
-private:
-    GWorldPtr world_ = nullptr;
-    CGrafPtr savedPort_ = nullptr;
-    GDHandle savedDevice_ = nullptr;
-};
-
 // The same through the port: the text state is set per run and TextWidth goes through the
 // bottleneck procedures.
 void BM_TextWidthInPort(benchmark::State& state)
 {
     const Corpus& c = TheCorpus();
-    OffscreenWorld world(Rect { 0, 0, 16, 16 });
-    if (!world) {
+    qb::test::OffscreenWorld world(Rect { 0, 0, 16, 16 });
+    if (!world.port()) {
         state.SkipWithError("no offscreen world");
         return;
     }
@@ -202,8 +176,8 @@ void BM_DrawRunByRun(benchmark::State& state)
 {
     const Corpus& c = TheCorpus();
     Rect bounds { 0, 0, 768, 1024 };
-    OffscreenWorld world(bounds);
-    if (!world) {
+    qb::test::OffscreenWorld world(bounds);
+    if (!world.port()) {
         state.SkipWithError("no offscreen world");
         return;
     }

@@ -65,7 +65,7 @@ const ModeCase kPatternModes[] = {
 
 class PatternModes : public ::testing::TestWithParam<ModeCase> { };
 
-TEST_P(PatternModes, OnePixel)
+TEST_P(PatternModes, EachModeGivesItsPixel)
 {
     const ModeCase& c = GetParam();
     World w(1, 1);
@@ -152,7 +152,7 @@ const SrcCase kSourceModes[] = {
 
 class SourceModes : public ::testing::TestWithParam<SrcCase> { };
 
-TEST_P(SourceModes, OnePixel)
+TEST_P(SourceModes, CopyBitsGivesEachModesPixel)
 {
     const SrcCase& c = GetParam();
     World src(1, 1);

@@ -39,7 +39,7 @@ const AlgebraCase kAlgebra[] = {
 
 class RegionAlgebra : public ::testing::TestWithParam<AlgebraCase> { };
 
-TEST_P(RegionAlgebra, OverlappingSquares)
+TEST_P(RegionAlgebra, OverlappingSquaresCombineAlsoInPlace)
 {
     const AlgebraCase& c = GetParam();
     Rgn a(R(0, 0, 10, 10)), b(R(5, 5, 15, 15)), d;
@@ -120,7 +120,7 @@ const InsetCase kInsetRect[] = {
     { "inset past empty", 5, 1, 0, Rect {} },
 };
 
-TEST(Regions, InsetRectangular)
+TEST(Regions, InsetShrinksOrGrowsARectangle)
 {
     for (const InsetCase& c : kInsetRect) {
         Rgn r(R(0, 0, 10, 10));

@@ -46,7 +46,7 @@ const EqualCase kEqualCases[] = {
     { "a\x01", "a", false, false, false },
 };
 
-TEST(Compare, EqualStringTable)
+TEST(Compare, EqualStringAndRelStringAgreeUnderEachSensitivity)
 {
     for (const EqualCase& c : kEqualCases) {
         EXPECT_EQ(EqualString(PStr(c.a), PStr(c.b), c.caseSens, c.diacSens), c.equal)
@@ -94,7 +94,7 @@ TEST(Compare, CompareTextIsZeroOnlyForIdenticalBytes)
     EXPECT_EQ(CompareText("a", "b", -5, 0, nullptr), 0); // negative lengths count as empty
 }
 
-TEST(Compare, IdenticalString)
+TEST(Compare, IdenticalStringTellsCaseAndMarksApart)
 {
     EXPECT_EQ(IdenticalString(PStr("Name"), PStr("Name"), nullptr), 0);
     EXPECT_EQ(IdenticalString(PStr("Name"), PStr("name"), nullptr), 1);
@@ -144,7 +144,7 @@ TEST(Case, UpperStringAndStripping)
     EXPECT_EQ(u, "aco");
 }
 
-TEST(CharClass, CharacterTypeTable)
+TEST(CharClass, CharacterTypeGivesClassAndCaseOfRomanBytes)
 {
     struct Case {
         char byte;

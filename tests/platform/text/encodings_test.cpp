@@ -115,7 +115,7 @@ TEST(Encodings, AllRomanBytesRoundTrip)
     EXPECT_EQ(back.bytes, all);
 }
 
-TEST(Encodings, SingleByteTables)
+TEST(Encodings, SingleByteEncodingsMapBytesToTheirCharacters)
 {
     struct Case {
         TextEncodingBase base;

@@ -37,7 +37,7 @@ TEST(PStrings, CopyAppendCompare)
     EXPECT_EQ(qb::text::PStrCompare(PStr("abc"), PStr("abc")), 0);
 }
 
-TEST(PStrings, CStringConversions)
+TEST(PStrings, CStringsConvertAndLongOnesStopAt255)
 {
     Str255 p;
     std::string longText(300, 'x');
@@ -67,7 +67,7 @@ TEST(PStrings, RomanAndUTF8)
     EXPECT_EQ(qb::text::PStrToUTF8(p), "caf\xC3\xA9");
 }
 
-TEST(UTF, SixteenAndEight)
+TEST(UTF, SixteenAndEightConvertWithMalformedUnitsReplaced)
 {
     EXPECT_EQ(qb::text::UTF8ToUTF16("a\xF0\x9F\x98\x80"), u"a\U0001F600");
     EXPECT_EQ(qb::text::UTF16ToUTF8(u"a\U0001F600"), "a\xF0\x9F\x98\x80");
@@ -79,7 +79,7 @@ TEST(UTF, SixteenAndEight)
     EXPECT_EQ(qb::text::UTF16FromBigEndian(be.data(), 3), u"A"); // an odd byte is ignored
 }
 
-TEST(Numbers, NumToString)
+TEST(Numbers, NumToStringWritesTheLow32BitsInDecimal)
 {
     struct Case {
         long value;
@@ -96,7 +96,7 @@ TEST(Numbers, NumToString)
     }
 }
 
-TEST(Numbers, StringToNum)
+TEST(Numbers, StringToNumReadsSignsAndWrapsAt32Bits)
 {
     struct Case {
         const char* text;

@@ -2,6 +2,7 @@
 // lays the whole text out again).
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/textedit/textedit.h"
+#include "support/offscreen_world.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,22 +10,11 @@
 
 namespace {
 
-struct World {
+struct World : qb::test::OffscreenWorld {
     World()
+        : OffscreenWorld(Rect { 0, 0, 400, 600 })
     {
-        Rect r { 0, 0, 400, 600 };
-        GetGWorld(&savedPort, &savedDevice);
-        NewGWorld(&gw, 32, &r, nullptr, nullptr, 0);
-        SetGWorld(gw, nullptr);
     }
-    ~World()
-    {
-        SetGWorld(savedPort, savedDevice);
-        DisposeGWorld(gw);
-    }
-    GWorldPtr gw = nullptr;
-    CGrafPtr savedPort = nullptr;
-    GDHandle savedDevice = nullptr;
 };
 
 std::string FullText()

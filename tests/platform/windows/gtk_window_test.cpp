@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -44,6 +45,39 @@ protected:
                 seen->push_back(ev);
             return false;
         });
+    }
+
+    // A window of `proc` titled `title`, once it shows on the screen (and, with `draw`, once
+    // an update has drawn it); its GTK window in `native`. Null, with a failure, when it does
+    // not show in time.
+    WindowPtr OpenShown(const Rect& bounds, const char* title, short proc, GtkWindow** native,
+        const std::function<void(WindowPtr)>& draw = nullptr)
+    {
+        std::string pascal(1, char(std::strlen(title)));
+        pascal += title;
+        WindowPtr w = NewCWindow(nullptr, &bounds, reinterpret_cast<const unsigned char*>(pascal.c_str()),
+            true, proc, reinterpret_cast<WindowPtr>(-1), true, 0);
+        if (!w) {
+            ADD_FAILURE() << "no window";
+            return nullptr;
+        }
+        bool drawn = !draw;
+        bool shown = Pump(
+            5000,
+            [&] {
+                *native = Native(title);
+                return Viewable(*native) && drawn;
+            },
+            [&](WindowPtr win) {
+                if (draw)
+                    draw(win);
+                drawn = true;
+            });
+        if (!shown) {
+            ADD_FAILURE() << "the window did not show";
+            return nullptr;
+        }
+        return w;
     }
 
     static GtkWindow* Native(const char* title)
@@ -89,22 +123,9 @@ void DrawStripes(WindowPtr w)
 TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
 {
     const Rect bounds { 120, 100, 360, 420 }; // 320 x 240 at (100, 120)
-    const unsigned char title[] = "\x0CQuillbox GTK";
-    WindowPtr w
-        = NewCWindow(nullptr, &bounds, title, true, zoomDocProc, reinterpret_cast<WindowPtr>(-1), true, 0);
-    ASSERT_NE(w, nullptr);
     GtkWindow* native = nullptr;
-    bool drawn = false;
-    ASSERT_TRUE(Pump(
-        5000,
-        [&] {
-            native = Native("Quillbox GTK");
-            return Viewable(native) && drawn;
-        },
-        [&](WindowPtr win) {
-            DrawStripes(win);
-            drawn = true;
-        }));
+    WindowPtr w = OpenShown(bounds, "Quillbox GTK", zoomDocProc, &native, DrawStripes);
+    ASSERT_NE(w, nullptr);
 
     // Read the screen back where the content is, once the window shows the buffer there.
     GdkWindow* root = gdk_get_default_root_window();
@@ -138,22 +159,9 @@ TEST_F(GtkWindows, DocumentWindowShowsWhatWasDrawn)
 TEST_F(GtkWindows, AFlushShowsOnlyWhatChanged)
 {
     const Rect bounds { 120, 100, 360, 420 };
-    const unsigned char title[] = "\x0FQuillbox damage";
-    WindowPtr w
-        = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
-    ASSERT_NE(w, nullptr);
     GtkWindow* native = nullptr;
-    bool drawn = false;
-    ASSERT_TRUE(Pump(
-        5000,
-        [&] {
-            native = Native("Quillbox damage");
-            return Viewable(native) && drawn;
-        },
-        [&](WindowPtr win) {
-            DrawStripes(win);
-            drawn = true;
-        }));
+    WindowPtr w = OpenShown(bounds, "Quillbox damage", documentProc, &native, DrawStripes);
+    ASSERT_NE(w, nullptr);
     Pump(300, [] { return false; });
 
     struct Painted {
@@ -195,14 +203,9 @@ TEST_F(GtkWindows, AFlushShowsOnlyWhatChanged)
 TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
 {
     const Rect bounds { 200, 300, 400, 600 };
-    const unsigned char title[] = "\x0BQuillbox In";
-    WindowPtr w
-        = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1), true, 0);
     GtkWindow* native = nullptr;
-    ASSERT_TRUE(Pump(5000, [&] {
-        native = Native("Quillbox In");
-        return Viewable(native);
-    }));
+    WindowPtr w = OpenShown(bounds, "Quillbox In", documentProc, &native);
+    ASSERT_NE(w, nullptr);
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(native));
     // Placed where the input goes: the X server puts it under the pointer.
     ASSERT_TRUE(Pump(10000, [&] {

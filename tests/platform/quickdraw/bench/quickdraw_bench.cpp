@@ -2,18 +2,13 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/quickdraw/quickdraw.h"
+#include "support/offscreen_world.h"
 
 namespace {
 
 struct Window {
-    GWorldPtr gw = nullptr;
     Rect r { 0, 0, 800, 1200 };
-    Window()
-    {
-        NewGWorld(&gw, 32, &r, nullptr, nullptr, 0);
-        SetGWorld(gw, nullptr);
-    }
-    ~Window() { DisposeGWorld(gw); }
+    qb::test::OffscreenWorld world { r };
 };
 
 void BM_EraseRect(benchmark::State& state)
@@ -52,8 +47,8 @@ void BM_CopyBits(benchmark::State& state)
 {
     Window a, b;
     for (auto _ : state)
-        CopyBits(
-            GetPortBitMapForCopyBits(a.gw), GetPortBitMapForCopyBits(b.gw), &a.r, &b.r, srcCopy, nullptr);
+        CopyBits(GetPortBitMapForCopyBits(a.world.port()), GetPortBitMapForCopyBits(b.world.port()), &a.r,
+            &b.r, srcCopy, nullptr);
 }
 BENCHMARK(BM_CopyBits);
 

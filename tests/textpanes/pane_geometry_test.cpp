@@ -1,0 +1,84 @@
+// The pane's lines and clip: the empty line after a final return, and the view cut to whole
+// lines unless the clip is off.
+#include "textpanes_fixture.h"
+
+#include "platform/base/byteio.h"
+#include "textengine/textengine.h"
+
+#include <string>
+
+namespace tptest {
+namespace {
+
+TEST_F(TextPanesTest, ATextEndingWithAReturnHasOneLineMoreThanTheEngine)
+{
+    CSteText* pane = MakePane();
+    pane->SetTextBytes("one\r", 4, false);
+    EXPECT_EQ(SteCountLines(pane->GetEngine()), 1);
+    EXPECT_EQ(pane->GetLineCount(), 2);
+    EXPECT_EQ(pane->LineOfOffset(4), 1); // the caret after the return is on the empty line
+    EXPECT_EQ(pane->LineOfOffset(3), 0);
+    const long first = pane->GetLinesHeight(0, 1);
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(pane->GetLinesHeight(0, 2), 2 * first); // as high as the line above
+    pane->SetTextBytes("one", 3, false);
+    EXPECT_EQ(pane->GetLineCount(), 1);
+}
+
+TEST_F(TextPanesTest, WithTheWholeLineClipAPartlyVisibleLastLineIsCutOff)
+{
+    CSteText* pane = MakePane();
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line\r";
+    pane->SetTextBytes(text.data(), long(text.size()), false);
+    const SteView* view = pane->GetEngine()->currentView;
+    const long line = pane->GetLinesHeight(0, 1);
+    ASSERT_GT(line, 0);
+    const long frame = 200;
+    const long shown = view->viewRect.bottom - view->viewRect.top;
+    EXPECT_TRUE(pane->GetWholeLineClip());
+    EXPECT_EQ(shown, frame / line * line);
+    pane->SetWholeLineClip(false);
+    EXPECT_EQ(view->viewRect.bottom - view->viewRect.top, frame);
+}
+
+TEST_F(TextPanesTest, APaneFromAViewTemplate)
+{
+    struct Case {
+        int16_t wrap, flags, editable, styled;
+    };
+    for (const Case& c : { Case { 0, 0x100, 0, 1 }, Case { 150, 0x200, 1, 0 } }) {
+        Bytes b;
+        qb::ByteWriter w(b);
+        for (int16_t v : { 1, 1, 1 }) // visible, active, wants clicks
+            w.s16(v);
+        for (int16_t v : { 200, 100, 5, 5, 0, 0, 0, 0 }) // size, place, sizing, redraw, clip
+            w.s16(v);
+        for (int16_t v : { 0, 0, 0, 0, 1, 1, 0, 0 }) // bounds, scales, position
+            w.s16(v);
+        for (int16_t v : { c.wrap, c.flags, c.editable, c.styled })
+            w.s16(v);
+        auto* pane = new CSteText;
+        qb::ByteReader r(b.data(), b.size());
+        pane->InitFromTemplate(window, director, r);
+        ASSERT_NE(pane->GetEngine(), nullptr);
+        EXPECT_EQ(pane->GetWrapWidth(), c.wrap);
+        EXPECT_EQ(pane->GetWholeLineClip(), (c.flags & 0x100) != 0);
+        EXPECT_EQ(pane->IsEditable(), c.editable != 0);
+        EXPECT_EQ(pane->IsStyled(), c.styled != 0);
+        EXPECT_EQ(pane->IsStylable(), c.styled != 0);
+        EXPECT_TRUE(pane->WantsClicks());
+        const SteView* view = pane->GetEngine()->currentView;
+        if (c.wrap > 0) {
+            EXPECT_EQ(view->destRect.right - view->destRect.left, c.wrap);
+        }
+    }
+    Bytes cut(30, 0);
+    qb::ByteReader r(cut.data(), cut.size());
+    auto* pane = new CSteText;
+    EXPECT_THROW(pane->InitFromTemplate(window, director, r), CException);
+}
+
+} // namespace
+} // namespace tptest

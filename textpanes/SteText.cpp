@@ -1,0 +1,856 @@
+#include "textpanes/SteText.h"
+
+#include "app/ActiveTextPane.h"
+#include "framework/Exceptions.h"
+#include "platform/base/byteio.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/quickdraw.h"
+#include "textengine/instance/hooks.h"
+#include "textengine/textengine.h"
+#include "textpanes/FlavoredSteText.h"
+#include "textpanes/ScrapExports.h"
+#include "textpanes/TabStops.h"
+#include "views/Clipboard.h"
+#include "views/Window.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UInt32 kStyledFeatures = 0x40004844;
+constexpr UInt32 kMonostyledFeatures = 0x40006844;
+constexpr SInt16 kReplaceActionKind = 0x402;
+constexpr SInt16 kReplaceContinuedKind = 0x802;
+
+// The modification count before an inline-input update (one slot: one pane takes input).
+SInt32 gCountBeforeInput = 0;
+
+CSteText* PaneOf(SteInstance* inst)
+{
+    CSteText* pane = inst ? reinterpret_cast<CSteText*>(inst->refCon) : nullptr;
+    FW_CHECK(pane, __FILE__);
+    return pane;
+}
+
+bool IsNavigationKey(char c)
+{
+    switch (UInt8(c)) {
+    case 1:
+    case 4:
+    case 8:
+    case 11:
+    case 12:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+    case 127:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsArrow(char c) { return UInt8(c) >= 28 && UInt8(c) <= 31; }
+
+} // namespace
+
+CSteText::CSteText() { InitFields(); }
+
+CSteText::CSteText(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl,
+    long vEncl, uint8_t hSizing, uint8_t vSizing, short wrap, bool horizontalScrolling, bool styled,
+    bool keepSelectionShown)
+{
+    InitFields();
+    CGeneralText::Init(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing, wrap);
+    itsHorizontalScrolling = horizontalScrolling;
+    itsStyled = styled;
+    itsKeepSelectionShown = keepSelectionShown;
+    FinishInit();
+}
+
+void CSteText::Init(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl,
+    long vEncl, uint8_t hSizing, uint8_t vSizing, short wrap, bool styled, bool keepSelectionShown)
+{
+    CGeneralText::Init(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing, wrap);
+    itsHorizontalScrolling = false;
+    itsStyled = styled;
+    itsKeepSelectionShown = keepSelectionShown;
+    FinishInit();
+}
+
+void CSteText::InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::ByteReader& data)
+{
+    CPanorama::InitFromTemplate(enclosure, supervisor, data);
+    const short wrap = data.s16();
+    const short flags = data.s16();
+    const bool editable = data.s16() != 0;
+    const bool styled = data.s16() != 0;
+    if (!data.ok())
+        RaiseException(eofErr, 0); // a template too short for the text pane's fields
+    wrapWidth = wrap;
+    itsWholeLineClip = flags & 0x100;
+    itsHorizontalScrolling = flags & 0x200;
+    SetTextFlag(kTextEditable, editable);
+    itsStyled = styled;
+    itsKeepSelectionShown = false;
+    FinishInit();
+}
+
+void CSteText::InitFields()
+{
+    itsEngine = nullptr;
+    itsDragOutAllowed = true;
+    itsUndoEnabled = true;
+    itsTabStops = nullptr;
+}
+
+CSteText::~CSteText()
+{
+    if (gActiveTextPane == this)
+        gActiveTextPane = nullptr;
+    if (itsEngine)
+        SteDispose(itsEngine);
+    if (itsTabStops)
+        DisposeHandle(itsTabStops);
+}
+
+void CSteText::Rects(Rect32& dest, Rect32& view)
+{
+    Rect32 interior;
+    GetInteriorRect(interior);
+    Point topLeft;
+    FrameToPortPoint(Point32 { interior.top, interior.left }, topLeft);
+    const int32_t width = interior.right - interior.left;
+    const int32_t height = interior.bottom - interior.top;
+    view = Rect32 { topLeft.v, topLeft.h, topLeft.v + height, topLeft.h + width };
+    dest = view;
+    dest.top -= position.v * vScale;
+    dest.left -= position.h * hScale;
+    dest.bottom = dest.top + height;
+    dest.right = wrapWidth < 1 ? view.right : dest.left + wrapWidth;
+}
+
+void CSteText::CreateEngine()
+{
+    Rect32 dest, view;
+    Rects(dest, view);
+    SteInstance* inst = nullptr;
+    OSErr err;
+    {
+        CanFailScope canFail;
+        err = SteCreate(&dest, &view, itsStyled ? kStyledFeatures : kMonostyledFeatures, &inst);
+    }
+    RaiseOnOSErr(err);
+    itsEngine = inst;
+    SteStyle plain;
+    SteSetTypingStyle(kSteModeFace | kSteModeReplaceFace, &plain, itsEngine);
+    itsEngine->refCon = reinterpret_cast<uintptr_t>(this);
+    if (itsEngine->currentView)
+        itsEngine->currentView->inactiveMode = itsKeepSelectionShown ? 0 : 3;
+    itsEngine->hooks.preUpdate = PreActionHook;
+    itsEngine->hooks.postUpdate = PostActionHook;
+    itsEngine->hooks.clickLoop = ClickLoopHook;
+}
+
+void CSteText::FinishInit()
+{
+    ForgetPreparedView();
+    PrepareToDraw();
+    CreateEngine();
+    if (itsStyled)
+        SetTextFlag(kTextUniformLines, false);
+    SetTextFlag(kTextStylable, itsStyled);
+    AdjustEngineRects();
+    RecalcScrollUnits();
+    if (itsEngine)
+        SteDeactivate(itsEngine);
+}
+
+void CSteText::ChangeWithDrawingOff(bool redraw, bool recalc, const std::function<OSErr()>& change)
+{
+    PrepareToDraw();
+    const SInt16 noDraw = SteFeatureFlag(kSteFeatureNoDraw, redraw ? -1 : 1, itsEngine);
+    const SInt16 readOnly = SteFeatureFlag(kSteFeatureReadOnly, 0, itsEngine);
+    OSErr err;
+    {
+        CanFailScope canFail;
+        err = change();
+    }
+    SteFeatureFlag(kSteFeatureReadOnly, readOnly ? 1 : 0, itsEngine);
+    SteFeatureFlag(kSteFeatureNoDraw, noDraw ? 1 : 0, itsEngine);
+    if (err == noErr && recalc)
+        SteRecalc(itsEngine);
+    if (err == noErr)
+        SetWholeLineClip(itsWholeLineClip);
+    RecalcScrollUnits();
+    if (redraw)
+        InvalidateFrame();
+    RaiseOnOSErr(err);
+}
+
+void CSteText::NoteTextChanged()
+{
+    SetDirty(true);
+    TextChangeInfo info;
+    BroadcastChange(kTextChanged, &info);
+}
+
+// ---- Engine rectangles and scrolling
+
+void CSteText::AdjustEngineRects()
+{
+    if (!itsEngine || !itsEngine->currentView)
+        return;
+    Rect32 dest, view;
+    Rects(dest, view);
+    itsEngine->currentView->destRect = dest;
+    itsEngine->currentView->viewRect = view;
+    SteRecalc(itsEngine);
+    SetWholeLineClip(itsWholeLineClip);
+}
+
+void CSteText::SetWholeLineClip(bool on)
+{
+    itsWholeLineClip = on;
+    if (!itsEngine || !itsEngine->currentView)
+        return;
+    SteView* view = itsEngine->currentView;
+    Rect32 interior;
+    GetInteriorRect(interior);
+    const SInt32 frameHeight = interior.bottom - interior.top;
+    SInt32 height = frameHeight;
+    if (on && itsEngine->textLength > 0) {
+        if (HasUniformLines()) {
+            const SInt32 lineHeight = SteGetHeight(0, 1, itsEngine);
+            if (lineHeight > 0)
+                height = frameHeight / lineHeight * lineHeight;
+        } else {
+            UInt8 edge = 0;
+            const SInt32 top = view->viewRect.top;
+            const SInt32 first = SteOffsetToLine(
+                StePointToOffset(Point32 { top + 1, view->viewRect.left + 1 }, &edge, itsEngine), itsEngine);
+            SInt32 last
+                = SteOffsetToLine(StePointToOffset(Point32 { top + frameHeight - 1, view->viewRect.left + 1 },
+                                      &edge, itsEngine),
+                    itsEngine);
+            SInt32 total = SteGetHeight(first, last + 1, itsEngine);
+            while (total > frameHeight && last > first)
+                total = SteGetHeight(first, --last + 1, itsEngine);
+            if (total <= frameHeight)
+                height = total;
+        }
+    }
+    view->viewRect.bottom = view->viewRect.top + height;
+}
+
+bool CSteText::GetWholeLineClip() { return itsWholeLineClip; }
+
+void CSteText::GetScrollSteps(short& h, short& v)
+{
+    CGeneralText::GetScrollSteps(h, v);
+    if (h != 1 || v != 1 || hScale != 1 || vScale != 1)
+        return;
+    h = 20;
+    const long lines = GetLineCount();
+    const long average = lines > 0 ? GetLinesHeight(0, lines) / lines : 0;
+    v = short(std::clamp<long>(average, 1, 30));
+}
+
+void CSteText::RecalcScrollUnits()
+{
+    if (!itsEngine)
+        return;
+    const long height = GetLinesHeight(0, GetLineCount());
+    Rect32 interior;
+    GetInteriorRect(interior);
+    const long w = wrapWidth > 0 ? wrapWidth : interior.right - interior.left;
+    SetBounds(Rect32 { 0, 0, int32_t(height), int32_t((w + hScale - 1) / std::max<short>(hScale, 1)) });
+}
+
+void CSteText::ResizeFrame(const Rect& delta)
+{
+    CGeneralText::ResizeFrame(delta);
+    AdjustEngineRects();
+    RecalcScrollUnits();
+}
+
+void CSteText::ScrollByUnits(int32_t h, int32_t v, bool redraw)
+{
+    CGeneralText::ScrollByUnits(h, v, redraw);
+    AdjustEngineRects();
+}
+
+long CSteText::LineOfOffset(long offset)
+{
+    const long line = SteOffsetToLine(SInt32(offset), itsEngine);
+    const long length = itsEngine->textLength;
+    if (offset >= length && length > 0 && SteTextOf(itsEngine)[length - 1] == kSteCR)
+        return line + 1;
+    return line;
+}
+
+void CSteText::ScrollRangeIntoView(long start, long end)
+{
+    const long startLine = LineOfOffset(start);
+    const long endLine = LineOfOffset(end);
+    Rect32 interior;
+    GetInteriorRect(interior);
+    const long frameHeight = interior.bottom - interior.top;
+    const long startBottom = GetLinesHeight(0, startLine + 1);
+    const long endTop = GetLinesHeight(0, endLine);
+    Point32 pos = position;
+    const long visibleTop = long(position.v) * vScale;
+    if (startBottom >= visibleTop + frameHeight)
+        pos.v = int32_t((startBottom - frameHeight) / std::max<short>(vScale, 1));
+    else if (endTop < visibleTop)
+        pos.v = int32_t(endTop / std::max<short>(vScale, 1));
+    if (pos.v != position.v)
+        ScrollToPosition(pos, true);
+}
+
+void CSteText::ScrollToSelection()
+{
+    long s, e;
+    GetSelectionRange(s, e);
+    ScrollRangeIntoView(s, e);
+}
+
+// ---- Text
+
+void CSteText::SetTextBytes(const void* bytes, long length, bool redraw)
+{
+    ChangeWithDrawingOff(redraw, false, [&] {
+        SteSetSelection(0, itsEngine->textLength, itsEngine);
+        return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0, 0,
+            nullptr, nullptr, itsEngine);
+    });
+    SteClearUndo(itsEngine); // a new text: nothing before it to undo
+}
+
+void CSteText::SetTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
+{
+    ChangeWithDrawingOff(redraw, true, [&] {
+        const OSType type = kSteFlavorStyl;
+        return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0,
+            styl ? 1 : 0, &type, &styl, itsEngine);
+    });
+    SteClearUndo(itsEngine);
+}
+
+void CSteText::InsertTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
+{
+    ChangeWithDrawingOff(redraw, styl != nullptr, [&] {
+        const SInt32 at = itsEngine->selStart;
+        const OSType type = kSteFlavorStyl;
+        return SteInsertFlavors(
+            at, at, bytes, SInt32(length), kSteEncodingMultiRun, 0, styl ? 1 : 0, &type, &styl, itsEngine);
+    });
+    NoteTextChanged();
+}
+
+void CSteText::ReplaceStyledRange(const void* bytes, long length, bool redraw)
+{
+    InsertTextWithStyles(bytes, length, nullptr, redraw);
+}
+
+void CSteText::InsertFlavors(const void* bytes, long length, long count, const OSType* types,
+    const Handle* handles, bool redraw, UInt32 insertFlags)
+{
+    ChangeWithDrawingOff(redraw, true, [&] {
+        const SInt32 at = itsEngine->selStart;
+        return SteInsertFlavors(at, at, bytes, SInt32(length), kSteEncodingMultiRun, insertFlags,
+            SInt32(count), types, handles, itsEngine);
+    });
+    NoteTextChanged();
+}
+
+void CSteText::InsertFlavoredText(CFlavoredData* source, bool redraw)
+{
+    auto* text = dynamic_cast<CFlavoredText*>(source);
+    if (!text)
+        return;
+    ChangeWithDrawingOff(redraw, true, [&] {
+        return InsertFlavoredIntoText(*text, itsEngine->selStart, itsStyled, true, nullptr, itsEngine);
+    });
+}
+
+void CSteText::ReplaceRange(long start, long end, const void* bytes, long length, Handle styl, bool continued)
+{
+    ChangeWithDrawingOff(false, styl != nullptr, [&] {
+        const OSType type = kSteFlavorStyl;
+        SteBeginActionGroup(itsEngine);
+        OSErr err = SteInsertFlavors(SInt32(start), SInt32(end), bytes, SInt32(length), kSteEncodingMultiRun,
+            0, styl ? 1 : 0, &type, &styl, itsEngine);
+        SteEndActionGroup(continued ? kReplaceContinuedKind : kReplaceActionKind, itsEngine);
+        return err;
+    });
+    InvalidateFrame();
+    NoteTextChanged();
+}
+
+void CSteText::ClearText()
+{
+    ChangeWithDrawingOff(false, false, [&] {
+        SteSetSelection(0, itsEngine->textLength, itsEngine);
+        return itsEngine->textLength ? SteDeleteSelection(0, itsEngine) : OSErr(noErr);
+    });
+    ResetAttributes();
+    SteResetModCount(itsEngine);
+    SteClearUndo(itsEngine);
+}
+
+void CSteText::ResetAttributes()
+{
+    ChangeWithDrawingOff(
+        false, true, [&] { return ApplyDefaultTextAttributes(0, itsEngine->textLength, itsEngine); });
+}
+
+CFlavoredSteText* CSteText::MakeFlavoredText() { return MakeFlavoredRange(0, itsEngine->textLength); }
+
+CFlavoredSteText* CSteText::MakeFlavoredRange(long start, long end)
+{
+    return new CFlavoredSteText(start, end, itsObjectStore, itsEngine);
+}
+
+void CSteText::SetAttributes(
+    long count, const OSType* tags, const void* const* values, const SInt32* sizes, bool redraw)
+{
+    ChangeWithDrawingOff(redraw, true, [&] {
+        const SInt32 start = itsStyled ? -1 : 0;
+        const SInt32 end = itsStyled ? -1 : itsEngine->textLength;
+        return SteSetAttributes(start, end, SInt32(count), tags, values, sizes, itsEngine);
+    });
+    NoteTextChanged();
+}
+
+void CSteText::PurgeUndo() { SteClearUndo(itsEngine); }
+
+Handle CSteText::GetTextHandle() { return itsEngine->text; }
+
+Handle CSteText::CopyTextRange(long start, long end)
+{
+    start = std::clamp<long>(start, 0, itsEngine->textLength);
+    end = std::clamp<long>(end, start, itsEngine->textLength);
+    Handle h = NewHandleOrThrow(end - start);
+    BlockMoveData(SteTextOf(itsEngine) + start, *h, end - start);
+    return h;
+}
+
+long CSteText::GetTextLength() { return itsEngine ? itsEngine->textLength : 0; }
+
+void CSteText::ReserveTextMemory(long length, long styleLength, bool replacingSelection)
+{
+    if (replacingSelection)
+        length -= itsEngine->selEnd - itsEngine->selStart;
+    if (length <= 0)
+        return;
+    Handle probe = NewHandleCanFail(length + length / 5 + styleLength + styleLength / 2);
+    if (!probe)
+        RaiseError(memFullErr);
+    DisposeHandle(probe);
+}
+
+// ---- Styles
+
+void CSteText::SetFontNumber(short family)
+{
+    SteStyle style;
+    style.font = family;
+    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeFont, &style, itsEngine); });
+    InvalidateFrame();
+    NoteTextChanged();
+}
+
+void CSteText::SetFace(short face)
+{
+    SteStyle style;
+    style.face = Style(face);
+    if (!itsEngine)
+        return;
+    ChangeWithDrawingOff(false, true, [&] {
+        if (itsEngine->selStart == itsEngine->selEnd)
+            return SteSetTypingStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
+        return SteSetStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
+    });
+    if (itsEngine->selStart != itsEngine->selEnd) {
+        InvalidateFrame();
+        NoteTextChanged();
+    }
+}
+
+void CSteText::SetFontSize(short size)
+{
+    SteStyle style;
+    style.size = size;
+    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeSize, &style, itsEngine); });
+    InvalidateFrame();
+    NoteTextChanged();
+}
+
+void CSteText::SetTextColor(const RGBColor& colour)
+{
+    SteStyle style;
+    style.color = colour;
+    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeColor, &style, itsEngine); });
+    InvalidateFrame();
+    NoteTextChanged();
+}
+
+void CSteText::SetLineSpacing(long command) { itsSpacingCommand = command; }
+
+long CSteText::GetLineSpacingCommand() { return itsSpacingCommand; }
+
+void CSteText::SetAlignmentCommand(long command)
+{
+    SInt8 justification = 0;
+    switch (command) {
+    case cmdAlignRight:
+        justification = -1;
+        break;
+    case cmdAlignCentre:
+        justification = 1;
+        break;
+    case cmdAlignJustify:
+        justification = 2;
+        break;
+    default:
+        break;
+    }
+    ChangeWithDrawingOff(false, true, [&] { return SteSetAlignment(justification, itsEngine); });
+    itsAlignCommand = command;
+    InvalidateFrame();
+    NoteTextChanged();
+}
+
+long CSteText::GetAlignmentCommand() { return itsAlignCommand; }
+
+void CSteText::GetContinuousStyle(short& mode, TextStyleRecord& style)
+{
+    UInt16 m = UInt16(mode);
+    SteTextStyle s;
+    SteContinuousStyle(&m, &s, itsEngine);
+    mode = short(m);
+    style.tsFont = s.font;
+    style.tsFace = uint8_t(s.face);
+    style.tsSize = s.size;
+    style.tsColor = s.color;
+}
+
+// ---- Lines, points, selection
+
+long CSteText::GetLineCount()
+{
+    if (!itsEngine)
+        return 0;
+    const long length = itsEngine->textLength;
+    const long count = SteCountLines(itsEngine);
+    return length > 0 && SteTextOf(itsEngine)[length - 1] == kSteCR ? count + 1 : count;
+}
+
+long CSteText::GetLinesHeight(long firstLine, long lastLine)
+{
+    if (!itsEngine)
+        return 0;
+    const long engineLines = SteCountLines(itsEngine);
+    long height = SteGetHeight(SInt32(firstLine), SInt32(std::min(lastLine, engineLines)), itsEngine);
+    if (lastLine > engineLines && engineLines > 0 && GetLineCount() > engineLines)
+        height += SteGetHeight(SInt32(engineLines - 1), SInt32(engineLines), itsEngine);
+    return height;
+}
+
+long CSteText::OffsetAtPoint(const Point32& framePoint)
+{
+    Point port;
+    FrameToPortPoint(framePoint, port);
+    UInt8 edge = 0;
+    return StePointToOffset(Point32 { port.v, port.h }, &edge, itsEngine);
+}
+
+void CSteText::PointAtOffset(long offset, Point32& framePoint)
+{
+    Point32 port {};
+    SInt16 lineHeight = 0;
+    SteOffsetToPoint(SInt32(offset), 0, &port, &lineHeight, itsEngine);
+    // The engine gives the line's top; the pane answers with its bottom.
+    PortToFramePoint(Point { SInt16(port.v + lineHeight), SInt16(port.h) }, framePoint);
+}
+
+bool CSteText::ShowSelectionWhenInactive(bool show)
+{
+    if (!itsEngine || !itsEngine->currentView)
+        return false;
+    const bool was = itsEngine->currentView->inactiveMode != 3;
+    itsEngine->currentView->inactiveMode = show ? 0 : 3;
+    itsKeepSelectionShown = show;
+    return was;
+}
+
+void CSteText::SetSelection(long start, long end, bool redraw)
+{
+    PrepareToDraw();
+    const SInt16 noDraw = SteFeatureFlag(kSteFeatureNoDraw, redraw ? -1 : 1, itsEngine);
+    SteSetSelection(SInt32(start), SInt32(end), itsEngine);
+    SteFeatureFlag(kSteFeatureNoDraw, noDraw ? 1 : 0, itsEngine);
+}
+
+void CSteText::GetSelectionRange(long& start, long& end)
+{
+    start = itsEngine ? itsEngine->selStart : 0;
+    end = itsEngine ? itsEngine->selEnd : 0;
+}
+
+// ---- Tab stops
+
+void CSteText::SetTabStops(Handle tabStops)
+{
+    if (tabStops && !IsValidTabStopList(tabStops))
+        RaiseError(paramErr);
+    Handle copy = tabStops;
+    if (copy && HandToHand(&copy) != noErr)
+        RaiseError(memFullErr);
+    if (itsTabStops)
+        DisposeHandle(itsTabStops);
+    itsTabStops = copy;
+    SteRecalc(itsEngine);
+}
+
+void CSteText::InstallMeasureHooks()
+{
+    SteHooks& hooks = itsEngine->hooks;
+    if (hooks.drawText == TabDrawTextHook)
+        return;
+    defaultDrawText = hooks.drawText;
+    defaultPixelToChar = hooks.pixelToChar;
+    defaultCharToPixel = hooks.charToPixel;
+    defaultLineBreak = hooks.lineBreak;
+    hooks.drawText = TabDrawTextHook;
+    hooks.pixelToChar = TabPixelToCharHook;
+    hooks.charToPixel = TabCharToPixelHook;
+    hooks.lineBreak = TabLineBreakHook;
+    SteRecalc(itsEngine);
+}
+
+long CSteText::DistanceToNextTab(long x) const { return ::DistanceToNextTab(itsTabStops, x); }
+
+void CSteText::DefaultDrawText(
+    Ptr text, SInt16 length, Fixed slop, JustStyleCode runPosition, SteInstance* inst)
+{
+    (defaultDrawText ? defaultDrawText : SteDefaultDrawText)(text, length, slop, runPosition, inst);
+}
+
+SInt16 CSteText::DefaultPixelToChar(Ptr text, SInt16 length, Fixed slop, Fixed* width, Boolean* leadingEdge,
+    JustStyleCode runPosition, Fixed portionLeft, SteInstance* inst)
+{
+    return (defaultPixelToChar ? defaultPixelToChar : SteDefaultPixelToChar)(
+        text, length, slop, width, leadingEdge, runPosition, portionLeft, inst);
+}
+
+SInt16 CSteText::DefaultCharToPixel(Ptr text, SInt16 length, Fixed slop, SInt32 offset, SInt16 direction,
+    JustStyleCode runPosition, SInt16 portionLeft, SteInstance* inst)
+{
+    return (defaultCharToPixel ? defaultCharToPixel : SteDefaultCharToPixel)(
+        text, length, slop, offset, direction, runPosition, portionLeft, inst);
+}
+
+StyledLineBreakCode CSteText::DefaultLineBreak(
+    Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd, Fixed* width, SInt32* offset, SteInstance* inst)
+{
+    return (defaultLineBreak ? defaultLineBreak : SteDefaultLineBreak)(
+        text, length, runStart, runEnd, width, offset, inst);
+}
+
+// ---- Keys, clicks, activation, drawing
+
+void CSteText::HandleKeyDown(char character, uint8_t keyCode, EventRecord* event)
+{
+    const int32_t modifiers = event ? event->modifiers : 0;
+    const bool control = modifiers & controlKey;
+    const bool command = modifiers & cmdKey;
+    if (control || (command && !IsArrow(character) && UInt8(character) != 127 && character != 8)) {
+        CGeneralText::HandleKeyDown(character, keyCode, event);
+        return;
+    }
+    switch (keyCode) {
+    case kHomeKeyCode:
+    case kPageUpKeyCode:
+    case kPageDownKeyCode:
+    case kEndKeyCode:
+        CGeneralText::HandleKeyDown(character, keyCode, event);
+        return;
+    case kLeftArrowKeyCode:
+    case kRightArrowKeyCode:
+    case kUpArrowKeyCode:
+    case kDownArrowKeyCode:
+        if (wantsClicks) {
+            HandleTypedKey(character, modifiers);
+            BroadcastSelectionChanged();
+        }
+        return;
+    default:
+        if (IsEditable())
+            HandleTypedKey(character, modifiers);
+    }
+}
+
+void CSteText::HandleTypedKey(char character, int32_t modifiers)
+{
+    if (!IsNavigationKey(character))
+        ReserveTextMemory(1, 0, true);
+    const SInt32 countBefore = SteGetModCount(itsEngine);
+    const SInt32 lengthBefore = itsEngine->textLength;
+    // Continued typing over a selection may keep both the count and the length.
+    const bool hadSelection = itsEngine->selStart != itsEngine->selEnd;
+    PrepareToDraw();
+    OSErr err;
+    {
+        CanFailScope canFail;
+        err = SteKey(SInt16(UInt8(character)), UInt16(modifiers), itsEngine);
+    }
+    if (!IsArrow(character) && err == noErr
+        && (SteGetModCount(itsEngine) != countBefore || itsEngine->textLength != lengthBefore
+            || (hadSelection && !IsNavigationKey(character))))
+        NoteTextChanged();
+    RecalcScrollUnits();
+    ScrollToSelection();
+    RaiseOnOSErr(err);
+}
+
+void CSteText::HandleClickEvent(MouseInfo* info)
+{
+    if (info->button != 1)
+        return;
+    PrepareToDraw();
+    const SInt32 countBefore = SteGetModCount(itsEngine);
+    Point where = info->where;
+    Point32 frame;
+    WindowToFramePoint(where, frame);
+    Point port;
+    FrameToPortPoint(frame, port);
+    SteClick(port, UInt16(info->modifiers), info->when, itsEngine);
+    BroadcastSelectionChanged();
+    if (SteGetModCount(itsEngine) != countBefore)
+        NoteTextChanged();
+}
+
+void CSteText::MakeActive()
+{
+    CGeneralText::MakeActive();
+    if (itsEngine) {
+        PrepareToDraw();
+        SteActivate(itsEngine);
+        gActiveTextPane = this;
+    }
+}
+
+void CSteText::MakeInactive()
+{
+    CGeneralText::MakeInactive();
+    if (itsEngine) {
+        PrepareToDraw();
+        SteFixInlineInput(itsEngine); // confirmed text is a change like any other
+        SteDeactivate(itsEngine);
+    }
+    if (gActiveTextPane == this)
+        gActiveTextPane = nullptr;
+}
+
+void CSteText::SetTextInactive(bool inactive, bool alreadyDrawing)
+{
+    if (!active || !itsEngine)
+        return;
+    const SInt16 noDraw = SteFeatureFlag(kSteFeatureNoDraw, alreadyDrawing ? -1 : 1, itsEngine);
+    if (inactive)
+        SteDeactivate(itsEngine);
+    else
+        SteActivate(itsEngine);
+    SteFeatureFlag(kSteFeatureNoDraw, noDraw ? 1 : 0, itsEngine);
+}
+
+void CSteText::DrawIfVisible(const Rect* area)
+{
+    if (!itsEngine || !IsReallyVisible())
+        return;
+    RgnHandle rgn = NewRgn();
+    RectRgn(rgn, area);
+    SteUpdate(rgn, itsEngine);
+    DisposeRgn(rgn);
+}
+
+// ---- Clipboard
+
+void CSteText::DoClipboardCommand(long command)
+{
+    PrepareToDraw();
+    const SInt32 countBefore = SteGetModCount(itsEngine);
+    const SInt32 lengthBefore = itsEngine->textLength;
+    OSErr err = noErr;
+    const bool plain
+        = !itsStyled || command == cmdPlainCut || command == cmdPlainCopy || command == cmdPlainPaste;
+    switch (command) {
+    case cmdCopy:
+    case cmdPlainCopy:
+        err = CopyTextToScrap(itsEngine, itsObjectStore, plain);
+        break;
+    case cmdCut:
+    case cmdPlainCut:
+        if (IsEditable())
+            err = CutTextToScrap(itsEngine, itsObjectStore, plain);
+        break;
+    case cmdPaste:
+    case cmdPlainPaste:
+        if (IsEditable()) {
+            ReserveTextMemory(gScrapDirector ? gScrapDirector->GetDataSize(kSteFlavorText) : 0, 0, true);
+            err = PasteFromScrapIntoText(itsEngine, plain);
+        }
+        break;
+    case cmdClear:
+        if (IsEditable())
+            err = SteClear(itsEngine);
+        break;
+    default:
+        break;
+    }
+    RecalcScrollUnits();
+    if (SteGetModCount(itsEngine) != countBefore || itsEngine->textLength != lengthBefore)
+        NoteTextChanged();
+    RaiseOnOSErr(err);
+}
+
+// ---- Engine hooks
+
+void CSteText::PreActionHook(SteInstance* inst)
+{
+    if (CSteText* pane = PaneOf(inst)) {
+        gCountBeforeInput = SteGetModCount(inst);
+        pane->PrepareToDraw();
+    }
+}
+
+void CSteText::PostActionHook(
+    SteInstance* inst, SInt32 fixLength, SInt32 inputStart, SInt32 inputEnd, SInt32 pinStart, SInt32 pinEnd)
+{
+    CSteText* pane = PaneOf(inst);
+    if (!pane)
+        return;
+    pane->RecalcScrollUnits();
+    pane->ScrollRangeIntoView(pinStart, pinEnd);
+    // Composed and confirmed text change the text whether or not the count moved.
+    if (fixLength > 0 || inputEnd > inputStart || SteGetModCount(inst) != gCountBeforeInput)
+        pane->NoteTextChanged();
+    pane->PrepareToDraw();
+}
+
+Boolean CSteText::ClickLoopHook(SteInstance* inst)
+{
+    CSteText* pane = PaneOf(inst);
+    if (!pane)
+        return true;
+    Point mouse;
+    GetMouse(&mouse);
+    Point32 frame;
+    pane->PortToFramePoint(mouse, frame);
+    pane->AutoScrollToPoint(frame);
+    pane->PrepareToDraw();
+    return true;
+}

@@ -1,0 +1,148 @@
+// The text pane over one instance of the styled text engine: creating the instance with the
+// program's features and hooks, keeping the engine's rectangles on the pane's interior and
+// scroll position, the drawing-off protocol of every programmatic change, keys, clicks and
+// inline input, tab stops, and the clipboard commands. Every edit of the text, typed, composed,
+// confirmed or made by a command, marks the document dirty and broadcasts 'ABS1'; setting,
+// loading or clearing the whole text (a page shown) is no edit.
+#pragma once
+
+#include "platform/fonts/fonts.h"
+#include "textengine/instance/instance.h"
+#include "views/GeneralText.h"
+
+#include <functional>
+
+class CObjectDB;
+class CFlavoredData;
+class CFlavoredSteText;
+
+class CSteText : public CGeneralText {
+public:
+    CSteText();
+    CSteText(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl, long vEncl,
+        uint8_t hSizing, uint8_t vSizing, short wrapWidth, bool horizontalScrolling, bool styled,
+        bool keepSelectionShown);
+    ~CSteText() override;
+    void Init(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl, long vEncl,
+        uint8_t hSizing, uint8_t vSizing, short wrapWidth, bool styled, bool keepSelectionShown);
+    // After the panorama's fields: s16 wrap width, s16 flags (0x100 whole-line clip, 0x200
+    // horizontal scrolling), s16 editable, s16 styled.
+    void InitFromTemplate(CView* enclosure, CBureaucrat* supervisor, qb::ByteReader& data) override;
+
+    // ---- Introduced here, in slot order
+    virtual void SetTextInactive(bool inactive, bool alreadyDrawing);
+    virtual void AdjustEngineRects();
+    // With the clip on, the view ends at the last line that fits the frame whole.
+    virtual void SetWholeLineClip(bool on);
+    virtual bool GetWholeLineClip();
+    virtual void RecalcScrollUnits();
+    virtual long LineOfOffset(long offset);
+    virtual void HandleTypedKey(char character, int32_t modifiers);
+    virtual void ScrollRangeIntoView(long start, long end);
+    virtual void SetTextWithStyles(const void* bytes, long length, Handle styl, bool redraw);
+    virtual void InsertTextWithStyles(const void* bytes, long length, Handle styl, bool redraw);
+    virtual void ReserveTextMemory(long length, long styleLength, bool replacingSelection);
+
+    // ---- Text
+    void InsertFlavors(const void* bytes, long length, long count, const OSType* types, const Handle* handles,
+        bool redraw, UInt32 insertFlags);
+    void InsertFlavoredText(CFlavoredData* source, bool redraw);
+    void ReplaceRange(long start, long end, const void* bytes, long length, Handle styl, bool continued);
+    void ClearText();
+    void ResetAttributes();
+    CFlavoredSteText* MakeFlavoredText();
+    CFlavoredSteText* MakeFlavoredRange(long start, long end);
+    void SetAttributes(
+        long count, const OSType* tags, const void* const* values, const SInt32* sizes, bool redraw);
+    void PurgeUndo();
+
+    // ---- Tab stops
+    // Keeps a copy of the list and lays the text out again; a damaged list (interval 0 or
+    // less, a count past its size, stops out of order) is refused with paramErr.
+    void SetTabStops(Handle tabStops);
+    Handle GetTabStops() const { return itsTabStops; }
+    void InstallMeasureHooks();
+    long DistanceToNextTab(long x) const;
+    // The engine's own measuring routines, used where tabs are not laid out at stops.
+    void DefaultDrawText(Ptr text, SInt16 length, Fixed slop, JustStyleCode runPosition, SteInstance* inst);
+    SInt16 DefaultPixelToChar(Ptr text, SInt16 length, Fixed slop, Fixed* width, Boolean* leadingEdge,
+        JustStyleCode runPosition, Fixed portionLeft, SteInstance* inst);
+    SInt16 DefaultCharToPixel(Ptr text, SInt16 length, Fixed slop, SInt32 offset, SInt16 direction,
+        JustStyleCode runPosition, SInt16 portionLeft, SteInstance* inst);
+    StyledLineBreakCode DefaultLineBreak(Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd,
+        Fixed* width, SInt32* offset, SteInstance* inst);
+
+    // ---- Changes
+    // A change of the text was made: the document becomes dirty and 'ABS1' goes out.
+    virtual void NoteTextChanged();
+
+    // ---- The abstract text pane
+    void SetTextBytes(const void* bytes, long length, bool redraw) override;
+    Handle GetTextHandle() override;
+    Handle CopyTextRange(long start, long end) override;
+    void ReplaceStyledRange(const void* bytes, long length, bool redraw) override;
+    void SetFontNumber(short family) override;
+    void SetFace(short face) override;
+    void SetFontSize(short size) override;
+    void SetTextColor(const RGBColor& colour) override;
+    void SetLineSpacing(long command) override;
+    long GetLineSpacingCommand() override;
+    void SetAlignmentCommand(long command) override;
+    long GetAlignmentCommand() override;
+    long GetLinesHeight(long firstLine, long lastLine) override;
+    long OffsetAtPoint(const Point32& framePoint) override;
+    void PointAtOffset(long offset, Point32& framePoint) override;
+    void GetContinuousStyle(short& mode, TextStyleRecord& style) override;
+    bool ShowSelectionWhenInactive(bool show) override;
+    long GetTextLength() override;
+    long GetLineCount() override;
+    void DoClipboardCommand(long command) override;
+    void SetSelection(long start, long end, bool redraw) override;
+    void GetSelectionRange(long& start, long& end) override;
+
+    // ---- Inherited
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    void HandleClickEvent(MouseInfo* info) override;
+    void MakeActive() override;
+    void MakeInactive() override;
+    void DrawIfVisible(const Rect* area) override;
+    void ResizeFrame(const Rect& delta) override;
+    void ScrollByUnits(int32_t h, int32_t v, bool redraw) override;
+    void ScrollToSelection() override;
+    void GetScrollSteps(short& h, short& v) override;
+
+    SteInstance* GetEngine() const { return itsEngine; }
+    bool IsStyled() const { return itsStyled; }
+    void SetObjectStore(CObjectDB* store) { itsObjectStore = store; }
+    CObjectDB* GetObjectStore() const { return itsObjectStore; }
+
+protected:
+    void InitFields();
+    void FinishInit();
+    void CreateEngine();
+    // The drawing-off protocol around one engine call; the engine's error is thrown last.
+    void ChangeWithDrawingOff(bool redraw, bool recalc, const std::function<OSErr()>& change);
+    void Rects(Rect32& dest, Rect32& view);
+
+    static void PreActionHook(SteInstance* inst);
+    static void PostActionHook(SteInstance* inst, SInt32 fixLength, SInt32 inputStart, SInt32 inputEnd,
+        SInt32 pinStart, SInt32 pinEnd);
+    static Boolean ClickLoopHook(SteInstance* inst);
+
+    SteInstance* itsEngine = nullptr; // owned
+    bool itsStyled = true;
+    bool itsKeepSelectionShown = false;
+    bool itsDragOutAllowed = true;
+    bool itsUndoEnabled = true;
+    Handle itsTabStops = nullptr; // the pane's own copy
+    CObjectDB* itsObjectStore = nullptr;
+    bool itsHorizontalScrolling = false;
+    bool itsWholeLineClip = true;
+    long itsSpacingCommand = cmdSingleSpace;
+    long itsAlignCommand = cmdAlignDefault;
+    // The engine's measuring routines before the tab hooks replaced them.
+    SteDrawTextProcPtr defaultDrawText = nullptr;
+    StePixelToCharProcPtr defaultPixelToChar = nullptr;
+    SteCharToPixelProcPtr defaultCharToPixel = nullptr;
+    SteLineBreakProcPtr defaultLineBreak = nullptr;
+};
