@@ -340,6 +340,7 @@ void CNoteFile::Init(bool readOnlyFile, bool allowPassword)
     keyList.reserve(kKeySlotsStep);
     idTable.clear();
     idTable.reserve(kKeySlotsStep);
+    idIndex.clear();
     objectDB = std::make_unique<CObjectDB>(this);
 }
 
@@ -994,11 +995,14 @@ long CNoteFile::AddIDEntry(uint32_t id, CDBPage* page, bool checkUnique)
     if (idTable.size() == idTable.capacity())
         idTable.reserve(idTable.size() + kKeySlotsStep);
     idTable.push_back({ id, page });
+    idIndex.emplace(id, page); // the first slot of an identifier answers
     return long(idTable.size() - 1);
 }
 
 void CNoteFile::RemoveIDEntry(uint32_t id)
 {
+    if (!idIndex.erase(id))
+        return;
     for (IDSlot& slot : idTable)
         if (slot.id == id)
             slot = { uint32_t(-1), nullptr };
@@ -1006,10 +1010,8 @@ void CNoteFile::RemoveIDEntry(uint32_t id)
 
 CDBPage* CNoteFile::GetIDEntry(uint32_t id) const
 {
-    for (const IDSlot& slot : idTable)
-        if (slot.id == id && slot.page)
-            return slot.page;
-    return nullptr;
+    auto it = idIndex.find(id);
+    return it == idIndex.end() ? nullptr : it->second;
 }
 
 // ---- Page texts ------------------------------------------------------------------------------

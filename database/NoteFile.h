@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CObjectDB;
@@ -208,6 +209,7 @@ private:
     UTCDateTime contentModDate;
     std::vector<short> keyList;
     std::vector<IDSlot> idTable;
+    std::unordered_map<uint32_t, CDBPage*> idIndex; // the table's lookups
 
     short refNum = 0;
     bool isPackage = false;
