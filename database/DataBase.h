@@ -23,6 +23,7 @@ public:
     bool IsUnlimited() const { return unlimited; }
     virtual bool IsTrash() const { return false; }
     virtual bool IsSearchResults() const { return false; }
+    virtual bool IsHelpDataBase() const { return false; }
     virtual CDataBase* GetTrashDataBase() const { return trash; }
     void SetTrashDataBase(CDataBase* t) { trash = t; }
     void SetEncryptedRoot(bool on) { encrypted = on; }

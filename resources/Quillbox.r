@@ -5,4 +5,6 @@
 include "framework.r";
 include "views.r";
 include "database.r";
+include "browser.r";
 include "dialogs.r";
+include "app.r";

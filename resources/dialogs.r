@@ -23,3 +23,209 @@ DITL 3001 purgeable {
     edit (88, 100, 104, 324) "@SecretText";
     text (88, 16, 104, 92) disabled "Again:";
 }
+
+// ---- Database information -----------------------------------------------------------------------
+// Item 4 the version, 8 the name, 9 the path on two lines, 12 and 13 the creation and
+// modification dates; 10 and 11 are headings.
+DLOG 612 purgeable { rect (0, 0, 204, 400); proc 5; items 612; title "Note File Info"; }
+DITL 612 purgeable {
+    button (170, 316, 190, 384) "OK#100";
+    text (52, 16, 66, 100) disabled "Version:";
+    text (34, 16, 48, 100) disabled "Name:";
+    text (52, 104, 66, 384) disabled "";
+    text (130, 16, 144, 100) disabled "Created:";
+    text (148, 16, 162, 100) disabled "Modified:";
+    text (70, 16, 84, 100) disabled "Location:";
+    text (34, 104, 48, 384) disabled "";
+    text (70, 104, 100, 384) disabled "";
+    text (12, 16, 28, 384) disabled "Note file";
+    text (108, 16, 124, 384) disabled "Dates";
+    text (130, 104, 144, 384) disabled "unknown";
+    text (148, 104, 162, 384) disabled "unknown";
+}
+
+// ---- About box ----------------------------------------------------------------------------------
+// Item 4 holds the application's picture; 8 is the name, 6, 7 and 9 centred lines, 10 a note.
+DLOG 256 purgeable { rect (0, 0, 296, 360); proc 5; items 256; title "About Quillbox"; }
+DITL 256 purgeable {
+    button (262, 276, 282, 344) "OK#100";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    user (14, 115, 144, 245) disabled;
+    text (0, 0, 0, 0) disabled "";
+    text (192, 16, 208, 344) disabled "Version 0.1";
+    text (210, 16, 226, 344) disabled "Notes, topics and pages on your desktop";
+    text (148, 118, 186, 344) disabled "Quillbox";
+    text (228, 16, 244, 344) disabled "\xA9 2026 the Quillbox authors";
+    text (266, 16, 280, 260) disabled "Free software for Linux.";
+}
+
+// ---- Updates --------------------------------------------------------------------------------------
+// A page of text only: the program looks for nothing and opens no connection.
+DLOG 258 purgeable { rect (0, 0, 212, 480); proc 5; items 258; title "Updates"; }
+DITL 258 purgeable {
+    button (178, 396, 198, 464) "OK#100";
+    text (0, 0, 0, 0) disabled "";
+    user (16, 16, 146, 146) disabled;
+    text (16, 162, 32, 464) disabled "Quillbox 0.1";
+    text (40, 162, 54, 464) disabled "Looking for updates";
+    text (56, 162, 86, 464) disabled "Quillbox never looks for updates by itself and opens no connection to do so.";
+    text (94, 162, 108, 464) disabled "Getting a newer version";
+    text (110, 162, 140, 464) disabled "Newer versions come with the packages of your system; its software updater installs them.";
+    text (146, 162, 170, 464) disabled "Nothing was checked or changed.";
+}
+
+// ---- Spelling services ------------------------------------------------------------------------------
+DLOG 800 purgeable { rect (0, 0, 212, 420); proc 5; items 800; title "Spelling Services"; }
+DITL 800 purgeable {
+    button (178, 336, 198, 404) "OK#100";
+    text (0, 0, 0, 0) disabled "";
+    text (16, 16, 32, 404) disabled "Checking spelling and grammar";
+    text (40, 16, 54, 404) disabled "Spelling services";
+    text (56, 16, 116, 404) disabled "The Spelling menu lists the spelling services of this computer. Choosing one sends the selected text (or the whole page) to it; the corrections it makes come back into the page.";
+    text (120, 16, 170, 404) disabled "Services are found through the system's spelling dictionaries; the menu shows them once they are installed.";
+}
+
+// The application's picture (about box and updates page).
+cicn 2560 { png "dialogs/notebook.png"; }
+
+// ---- Format editor ----------------------------------------------------------------------------------
+// Items 4 and 5 hold the global and the note file's list panes, 12 the name, 15 the command
+// key, 16 the font; check boxes 20 to 27 carry the style commands 30 to 37. Item 13 opens the
+// format pop-up (3002), 31 adds a format (5001), 32 a separator (5003), 33 deletes (5004) and
+// is the only place a dragged format is trashed; 5000 makes a format from the selection.
+DLOG 2000 purgeable { rect (0, 0, 388, 448); proc 5; items 2000; title "Text Formats"; }
+DITL 2000 purgeable {
+    button (352, 364, 372, 432) "OK#100";
+    button (352, 280, 372, 348) "Cancel#101";
+    text (0, 0, 0, 0) disabled "";
+    text (30, 16, 190, 216) "@ScrollPane";
+    text (30, 232, 190, 432) "@ScrollPane";
+    text (12, 16, 28, 216) disabled "Application formats";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (12, 232, 28, 432) disabled "Note file formats";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    edit (204, 70, 220, 300) "";
+    button (202, 316, 222, 432) "Formats#3002";
+    text (204, 16, 220, 66) disabled "Name:";
+    edit (230, 70, 246, 100) "@CmdKeyText";
+    text (256, 70, 274, 236) "@Popup@10#5010";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    checkbox (230, 250, 246, 340) "Plain#30";
+    checkbox (230, 345, 246, 432) "Bold#31";
+    checkbox (248, 250, 264, 340) "Italic#32";
+    checkbox (248, 345, 264, 432) "Underline#33";
+    checkbox (266, 250, 282, 340) "Outline#34";
+    checkbox (266, 345, 282, 432) "Shadow#35";
+    checkbox (284, 250, 300, 340) "Condense#36";
+    checkbox (284, 345, 300, 432) "Extend#37";
+    text (230, 16, 246, 66) disabled "Key:";
+    text (0, 0, 0, 0) disabled "";
+    text (256, 16, 272, 66) disabled "Font:";
+    button (316, 16, 336, 96) "New#5001";
+    button (316, 104, 336, 194) "Separator#5003";
+    button (316, 202, 336, 282) "Delete#5004";
+    text (0, 0, 0, 0) disabled "";
+    button (316, 290, 336, 432) "From Selection#5000";
+}
+
+// ---- Preferences ------------------------------------------------------------------------------------
+// Six pages after the dialog's own items, numbered on from them: 0 (items 8 to 20) application
+// settings, 1 (21 to 31) fonts and default formats, 2 (32 to 41) the printing page with the
+// buttons of its sub-pages 3 (42 to 54) margins, 4 (55 to 69) header and footer and 5 (70 to 76)
+// print scope. Button 5050 makes a page the default, or takes it from the default.
+DLOG 1100 purgeable { rect (0, 0, 380, 460); proc 5; items 1100; title "Preferences"; }
+DITL 1100 purgeable {
+    button (344, 376, 364, 444) "OK#100";
+    button (344, 292, 364, 360) "Cancel#101";
+    text (0, 0, 0, 0) disabled "";
+    button (344, 16, 364, 180) "Make Default#5050";
+    radio (12, 16, 30, 116) "General#3020";
+    radio (12, 124, 30, 224) "Text#3021";
+    radio (12, 232, 30, 332) "Printing#3022";
+}
+DITL 1101 purgeable {
+    user (40, 12, 336, 448) disabled;
+    text (52, 24, 68, 120) disabled "Background:";
+    text (80, 24, 96, 120) disabled "Units:";
+    text (50, 124, 70, 300) "@Popup#5099";
+    text (78, 124, 98, 300) "@Popup#5199";
+    checkbox (112, 24, 128, 440) "Keep every change#5020";
+    checkbox (134, 24, 150, 440) "Save when switching to another application#5021";
+    checkbox (156, 24, 172, 440) "Smart cut and paste#5022";
+    checkbox (178, 24, 194, 440) "Escape closes windows#5023";
+    checkbox (200, 24, 216, 440) "Font menu shows each font in its face#5024";
+    checkbox (222, 24, 238, 440) "Plain zoom#5025";
+    checkbox (244, 24, 260, 440) "Palette floats over all applications#5026";
+    checkbox (266, 24, 282, 440) "Live scrolling#5045";
+}
+DITL 1102 purgeable {
+    user (40, 12, 336, 448) disabled;
+    text (52, 24, 68, 130) disabled "Text:";
+    text (80, 24, 96, 130) disabled "Browser:";
+    text (120, 24, 136, 130) disabled "Heading format:";
+    text (50, 134, 70, 330) "@Popup#5041";
+    text (50, 340, 70, 430) "@Popup#5042";
+    text (78, 134, 98, 330) "@Popup#5043";
+    text (78, 340, 98, 430) "@Popup#5044";
+    text (148, 24, 164, 130) disabled "Body format:";
+    text (118, 134, 138, 330) "@Popup#5098";
+    text (146, 134, 166, 330) "@Popup#5097";
+}
+DITL 1103 purgeable {
+    user (40, 12, 70, 448) disabled;
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    text (0, 0, 0, 0) disabled "";
+    radio (46, 24, 64, 124) "Margins#3023";
+    radio (46, 132, 64, 282) "Header and Footer#3024";
+    radio (46, 290, 64, 420) "Scope#3025";
+}
+DITL 1104 purgeable {
+    user (74, 12, 336, 448) disabled;
+    text (84, 24, 324, 264) "@MarginsPane";
+    user (84, 280, 224, 440) disabled;
+    text (98, 290, 114, 350) disabled "Left:";
+    edit (98, 356, 114, 430) "";
+    edit (122, 356, 138, 430) "";
+    edit (146, 356, 162, 430) "";
+    edit (170, 356, 186, 430) "";
+    text (196, 356, 212, 430) disabled "";
+    checkbox (236, 280, 252, 444) "Show the text width#5027";
+    text (122, 290, 138, 350) disabled "Top:";
+    text (146, 290, 162, 350) disabled "Right:";
+    text (170, 290, 186, 350) disabled "Bottom:";
+}
+DITL 1105 purgeable {
+    user (74, 12, 336, 448) disabled;
+    checkbox (84, 24, 100, 440) "Print the page title#5028";
+    checkbox (104, 44, 120, 440) "Title in the header#5029";
+    text (0, 0, 0, 0) disabled "";
+    text (128, 44, 144, 130) disabled "Header font:";
+    text (126, 134, 146, 300) "@Popup#5030";
+    text (126, 306, 146, 390) "@Popup#5031";
+    text (152, 134, 172, 300) "@Popup#5062";
+    text (154, 44, 170, 130) disabled "Style:";
+    checkbox (190, 24, 206, 440) "Print page numbers#5032";
+    checkbox (210, 44, 226, 440) "Page numbers at the top#5033";
+    text (234, 44, 250, 130) disabled "Number font:";
+    text (232, 134, 252, 300) "@Popup#5034";
+    text (232, 306, 252, 390) "@Popup#5035";
+    text (0, 0, 0, 0) disabled "";
+}
+DITL 1106 purgeable {
+    user (74, 12, 336, 448) disabled;
+    text (84, 24, 100, 440) disabled "Print:";
+    radio (106, 44, 122, 440) "The current page#5036";
+    radio (126, 44, 142, 440) "The current topic#5037";
+    radio (146, 44, 162, 440) "The whole note file#5038";
+    radio (166, 44, 182, 440) "The selected pages#5039";
+    checkbox (196, 24, 212, 440) "Only the selected text#5040";
+}

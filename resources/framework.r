@@ -74,15 +74,20 @@ STR# 129 purgeable {
 STR# 604 purgeable {
     [6] "An internal check failed: ^0";
     [7] "In ^1, line ^2. You can quit, abandon the current operation, or continue.";
+    "The page could not be written: ^0 (error ^1).";
+    "Keep the document open to try again, or drop the changes of this page.";
+    "\"^0\" was made by an older version of the program. Convert it (the old file is kept beside it), or open it read-only?";
     [11] "Pages of \"^0\" that its outline had lost are in the topic \"^1\".";
     [14] "The file \"^0\" was changed since this page read it. Write the page into it anyway?";
     [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
     [22] "Font sizes run from ^1 to ^2 points.";
+    [23] "This is the preferences file of the program; it is not opened as a note file.";
     [27] "This password does not open the note file.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
     [30] "The two passwords differ. Please type the same password in both fields.";
     [31] "A password can hold only letters, digits and signs of the Western (Mac Roman) character set.";
+    [40] "The global scrap file could not be read. It was put aside as \"^0\" and a new one was made.";
 }
 
 STR# 605 purgeable {
@@ -93,6 +98,8 @@ STR# 605 purgeable {
     "Quit";
     "Write Anyway";
     "Don't Write";
+    "Convert";
+    "Open Read-Only";
     [14] "Add Resource Fork";
     "Without Styles";
     "Leave Unwritten";

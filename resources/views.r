@@ -12,14 +12,25 @@ SICN 200 {
 // The font menu: its items are the installed families, added when it is built.
 MENU 10 { title "Font"; }
 
-// The font command's item: its text without a font menu (18) and with one (19).
+// The font command's item: its text without a font menu (18) and with one (19); the name of a new
+// format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
+// that makes a page the default (45) or takes it from the default (46).
 STR# 600 {
+    "Untitled Page";
+    "Untitled Topic";
+    [5] "Name of the new note file:";
     [6] "Quillbox Preferences";
+    [7] "Notes.quillbox";
     [15] "Choose a colour:";
+    [16] "Untitled Format";
     [18] "Font…";
     [19] "Font";
+    [20] " copy";
     [28] "Help";
+    [37] " (old)";
     [41] "Recovered Pages";
+    [45] "Make Default";
+    [46] "Use Default";
     [48] " alias";
     [51] "Global Scrap";
 }

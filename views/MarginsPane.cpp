@@ -9,3 +9,11 @@ void CMarginsPane::Init(CView* enclosure, CBureaucrat* supervisor, short width, 
     SetWantsClicks(true);
     SetBorder(new CPaneBorder(kBorderBox));
 }
+
+namespace {
+MarginsPaneMaker gMarginsPaneMaker = nullptr;
+} // namespace
+
+void SetMarginsPaneMaker(MarginsPaneMaker maker) { gMarginsPaneMaker = maker; }
+
+CMarginsPane* MakeMarginsPane() { return gMarginsPaneMaker ? gMarginsPaneMaker() : new CMarginsPane; }

@@ -551,7 +551,7 @@ CPane* CPDLOGDialog::MakeSpecialItem(
         return field;
     }
     if (SameKind(kind, "MarginsPane")) {
-        auto* margins = new CMarginsPane;
+        CMarginsPane* margins = MakeMarginsPane();
         margins->Init(enclosure, this, w, ht, h, v, sizFIXEDSTICKY, sizFIXEDSTICKY);
         itsRootPane->AddView(margins, kPatternCutOut);
         return margins;

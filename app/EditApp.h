@@ -1,0 +1,129 @@
+// CEditApp: the program's application object, the one CApplication of the process and the
+// end of the chain of command. It sets up the services, the preferences, the global scrap
+// note file and the program's menus in a fixed order, keeps the list of open documents, opens
+// note files into documents, reports errors that arrive while it is in the background once it
+// is in front again, and on quit closes every document, then calls in the clipboard's
+// promises and closes the scrap note file and the preferences.
+#pragma once
+
+#include "framework/Application.h"
+#include "framework/PtrArray.h"
+#include "platform/icons/cursors.h"
+
+#include <cstdint>
+
+class CEditDoc;
+class CNoteFile;
+class CNoteDataBase;
+class CPrefFile;
+class CFileRef;
+
+// Commands of the application.
+enum : long {
+    cmdAbout = 256,
+    cmdNewNoteFile = 1000,
+    cmdOpenNoteFile = 1001,
+    cmdFirstWindowItem = 13000,
+};
+
+// The Window menu: item n (from 1) brings document n of the list forward.
+constexpr short kWindowMenuID = 1103;
+
+class CEditApp : public CApplication {
+public:
+    CEditApp() = default;
+    ~CEditApp() override;
+
+    // The start-up sequence: the framework's set-up, the system check, the environment flags,
+    // the preferences, the global scrap note file and the program's menus.
+    void Init();
+
+    // ---- Services made for the framework
+    void CreateSwitchboard() override;
+    // The program's clipboard, with private and promised flavours.
+    void CreateClipboard() override;
+    void CreateMoreServices() override;
+    void BuildMenuBar() override;
+
+    // ---- Quit and exit
+    bool RequestQuit() override;
+    void CleanUpBeforeExit() override;
+
+    // ---- Errors
+    // In front: the error alert at once. In the background: a beep and a report that waits
+    // for the application to come to the front (error 1 stays silent and queues nothing).
+    void ReportError(OSErr error, long message) override;
+    // Queues the report of a failure for later, outside a drag or a callback; error 1 does
+    // nothing.
+    void QueueErrorReport(OSErr error, long message);
+
+    // ---- Idle time and memory
+    // Makes the emergency block again when the error alert released it.
+    void LowerIdleSleep(int32_t* ticks) override;
+
+    // ---- Colour resources
+    // The colour cursor "crsr" `id`, loaded once and cached, becomes the cursor; the arrow
+    // without colour QuickDraw. A missing resource raises.
+    void SetColorCursor(short id);
+    // Writes `colour` and its half shade into the colour-menu icon "cicn" 319 (329 when
+    // `alternate`). A missing icon raises.
+    void PatchIconColor(const RGBColor& colour, bool alternate);
+
+    // ---- Documents
+    virtual void OpenNoteFile(CFileSel& selection, bool newFile, bool silently);
+    void RemoveDocument(CEditDoc* document);
+    void OpenDocument(CFileSel& selection) override;
+    // Each file of an "odoc" event is opened; a failure is also shown once the event is done.
+    void OpenDocumentsFromEvent(CAppleEvent* event) override;
+    // On a first run (no database known yet) asks for a new note file.
+    void CreateDocument() override;
+    // True when an open document or the scrap note file holds this file.
+    bool IsFileHeld(const CFileRef& file) const;
+    // The document whose note file is this file, or null.
+    CEditDoc* FindDocumentForFile(const CFileRef& file) const;
+    void OnDirectorActivated(CDirector* director) override;
+    void OnDirectorDeactivated(CDirector* director) override;
+
+    // ---- Commands
+    void HandleCommand(long command) override;
+    // Escape closes the current document, or quits when it would leave nothing open, when the
+    // preferences ask for it.
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    void EnableMenuCommands() override;
+
+    // Read access.
+    CPtrArray<CEditDoc>* GetDocuments() const { return documents; }
+    CEditDoc* GetCurrentDocument() const { return currentDocument; }
+    CEditDoc* GetRecentDocument() const { return recentDocument; }
+    CNoteFile* GetScrapNoteFile() const { return scrapNoteFile; }
+    bool QuitRefused() const { return quitRefused; }
+
+protected:
+    // Step 10 of the start-up: the environment flags and the preferences.
+    virtual void InitServices();
+    // Step 11: the global scrap note file and its database.
+    virtual void OpenGlobalScrap();
+    // Deletes the preferences object, leaving nothing that points into it.
+    void ForgetPreferences();
+    void UpdateWindowMenuItem(CEditDoc* document);
+    // The document object OpenNoteFile initialises.
+    virtual CEditDoc* MakeDocument();
+    // Asks for a file to make (new) or to open and opens it as a note file.
+    void AskNoteFile(bool newFile);
+
+    CEditDoc* currentDocument = nullptr;
+    CEditDoc* recentDocument = nullptr;
+    CPtrArray<CEditDoc>* documents = nullptr;
+    struct CachedCursor {
+        CCrsrHandle cursor;
+        short id;
+    };
+    CPtrArray<CachedCursor>* cursors = nullptr;
+    CNoteFile* scrapNoteFile = nullptr;
+    int16_t colourIconLight = -1;
+    int16_t colourIconDark = -1;
+    CNoteDataBase* globalScrapDB = nullptr;
+    bool quitRefused = false;
+};
+
+inline CEditApp* EditApp() { return dynamic_cast<CEditApp*>(gApplication); }

@@ -1,0 +1,554 @@
+// The document of one note file: making and opening the file, building its databases and its
+// window, committing the current page, closing, and switching the application out.
+#include "app/EditDoc.h"
+
+#include "app/AppGlobals.h"
+#include "app/EditApp.h"
+#include "database/ChangeInfo.h"
+#include "database/DataBase.h"
+#include "database/FlavoredData.h"
+#include "database/NoteDataBase.h"
+#include "database/NoteFile.h"
+#include "database/Page.h"
+#include "database/Preferences.h"
+#include "database/Topic.h"
+#include "framework/ErrorReport.h"
+#include "framework/Exceptions.h"
+#include "framework/FileRef.h"
+#include "framework/FileSel.h"
+#include "framework/Str255Utils.h"
+#include "framework/Switchboard.h"
+#include "framework/ToolboxCalls.h"
+#include "framework/UnicodeString.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/resources/resources.h"
+#include "platform/text/numbers.h"
+#include "textpanes/FlavoredSteText.h"
+#include "textpanes/SteText.h"
+#include "views/DialogLibrary.h"
+#include "views/Pane.h"
+#include "views/Window.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr short kDocStrings = 600;
+constexpr short kNewTopicName = 2, kNewPageName = 1, kOldFileSuffix = 37;
+constexpr short kErrorList = 1025;
+constexpr short kConvertMessage = 10;
+constexpr short kConvertButton = 8, kCancelButton = 2, kReadOnlyButton = 9;
+constexpr short kCommitFailedMessage = 8, kCommitFailedExplanation = 9, kDropChangesButton = 7;
+constexpr short kSuspendSaveModifiers = 0x0100 | 0x1000; // Command or Control
+
+long ErrorMessage(short index) { return MakeMessageCode(kErrorList, index); }
+
+// Raises the error of the file system only for errors other than a missing item.
+bool IsMissingItem(OSErr e) { return e == fnfErr || e == dirNFErr || e == nsvErr; }
+
+std::string NameOf(const CFileRef& ref)
+{
+    CString name;
+    ref.GetName(name);
+    return name.GetUTF8();
+}
+
+void RenameTo(CFileRef& ref, const std::string& name)
+{
+    CString s;
+    s.AssignUTF8(name);
+    ref.Rename(s);
+}
+
+// "stem suffix.ext" (with " 2", " 3", … before the extension when taken) in the folder.
+std::string FreeName(const CFileRef& folder, const std::string& stem, const std::string& ext)
+{
+    for (int n = 1;; ++n) {
+        std::string name = stem + (n > 1 ? " " + std::to_string(n) : std::string()) + ext;
+        CString s;
+        s.AssignUTF8(name);
+        if (!CFileRef(folder, s).Exists())
+            return name;
+    }
+}
+
+void SplitExtension(const std::string& name, std::string& stem, std::string& ext)
+{
+    const std::string want = kNoteFileExtension;
+    if (name.size() > want.size() && name.compare(name.size() - want.size(), want.size(), want) == 0) {
+        stem = name.substr(0, name.size() - want.size());
+        ext = want;
+    } else {
+        stem = name;
+        ext.clear();
+    }
+}
+
+std::string IndexedString(short list, short index)
+{
+    Str255 s;
+    GetIndString(s, list, index);
+    char c[256];
+    Str255ToTerminated(c, s);
+    return c;
+}
+
+} // namespace
+
+CEditDoc::CEditDoc()
+    : CDocument(false)
+{
+}
+
+CEditDoc::~CEditDoc()
+{
+    delete itsNoteDataBase; // with its trash and search results
+    itsNoteDataBase = nullptr;
+    if (itsFile == itsNoteFile)
+        itsFile = nullptr;
+    delete itsNoteFile;
+    itsNoteFile = nullptr;
+    if (CEditApp* app = EditApp())
+        app->RemoveDocument(this);
+}
+
+void CEditDoc::Init(CEditApp*, bool silently)
+{
+    EnsurePrinter(true);
+    openSilently = silently;
+    itsNoteDataBase = nullptr;
+    theTrashDataBase = nullptr;
+    theSearchDataBase = nullptr;
+    shownDataBase = nullptr;
+    curTopic = nullptr;
+    curPage = nullptr;
+}
+
+void CEditDoc::InitPrinting()
+{
+    // The printer itself is made when printing needs it.
+    pageWidth = 576;
+    pageHeight = 720;
+}
+
+bool CEditDoc::IsNoteFileReadOnly() const { return itsNoteFile && itsNoteFile->IsReadOnly(); }
+
+// ---- Making and opening ----
+
+void CEditDoc::CheckNotOpen(const CFileRef& file)
+{
+    CEditApp* app = EditApp();
+    if (CEditDoc* other = app ? app->FindDocumentForFile(file) : nullptr) {
+        if (other != this && other->GetWindow() && gDesktop)
+            if (CWindow* w = other->GetWindow())
+                w->Select();
+        RaiseException(kSilentErr, 0);
+    }
+    try {
+        if (file.IsInTrash())
+            RaiseException(kFileInTrashErr, ErrorMessage(11));
+    } catch (const CException& e) {
+        if (e.error == kFileInTrashErr || !IsMissingItem(e.error))
+            throw;
+    }
+}
+
+void CEditDoc::NewFile(CFileSel& selection)
+{
+    if (!selection.IsValid())
+        RaiseException(kNoFileSelectionErr, ErrorMessage(3));
+    CFileRef ref = selection.GetFileRef();
+    // New note files carry the program's extension: the file to replace is the one with it.
+    std::string stem, ext;
+    SplitExtension(NameOf(ref), stem, ext);
+    if (ext.empty()) {
+        CFileRef folder;
+        ref.GetParent(folder);
+        CString withExtension;
+        withExtension.AssignUTF8(stem + kNoteFileExtension);
+        ref = CFileRef(folder, withExtension);
+    }
+    CheckNotOpen(ref);
+    if (ref.Exists()) {
+        // The save dialog asked before replacing; a file this process holds stays.
+        CEditApp* app = EditApp();
+        if (app && app->IsFileHeld(ref))
+            RaiseError(opWrErr);
+        ref.Delete();
+    }
+    auto file = std::make_unique<CNoteFile>();
+    file->Init(false, true);
+    file->SpecifyFileRef(ref);
+    file->OpenNoteFile(false);
+    itsNoteFile = file.release();
+    itsFile = itsNoteFile;
+    BuildDatabases(true);
+}
+
+void CEditDoc::OpenFile(CFileSel& selection)
+{
+    if (!selection.IsValid())
+        RaiseException(kNoFileSelectionErr, ErrorMessage(3));
+    CFileRef ref = selection.GetFileRef();
+    auto file = std::make_unique<CNoteFile>();
+    file->Init(false, true);
+    file->SpecifyFileRef(ref);
+    CheckNotOpen(ref);
+    if (file->NeedsConversion()) {
+        bool older = file->IsOldFormat();
+        file.reset();
+        if (older)
+            RaiseException(kIncompatibleVersionErr, ErrorMessage(2)); // no reader for it yet
+        short answer = 3;
+        if (!gInBackground && !openSilently) {
+            fw::SetArrowCursor();
+            Str255 name;
+            TerminatedToStr255(name, NameOf(ref).c_str());
+            const unsigned char empty[1] = { 0 };
+            ParamText(name, empty, empty, empty);
+            answer = StandardAlert(kAlertNoteAlert, nullptr, kConvertMessage, 0, kConvertButton,
+                kCancelButton, kReadOnlyButton, 1, 2);
+        }
+        if (answer == 2 || answer == 0)
+            RaiseException(kSilentErr, 0);
+        file = std::make_unique<CNoteFile>();
+        if (answer == 1) {
+            ConvertOldNoteFile(ref, older);
+            file->Init(false, true);
+        } else {
+            file->Init(true, true);
+        }
+        file->SpecifyFileRef(ref);
+    }
+    file->OpenNoteFile(file->IsReadOnly());
+    itsNoteFile = file.release();
+    itsFile = itsNoteFile;
+    BuildDatabases(false);
+}
+
+void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
+{
+    if (olderFormat)
+        RaiseException(kIncompatibleVersionErr, ErrorMessage(2)); // no reader for it yet
+    CFileRef folder;
+    file.GetParent(folder);
+    const std::string oldName = NameOf(file);
+    std::string stem, ext;
+    SplitExtension(oldName, stem, ext);
+
+    CString convertedName;
+    convertedName.AssignUTF8(FreeName(folder, "KVT Converted DB", ext));
+    CFileRef converted(folder, convertedName);
+    try {
+        file.CopyFile(converted);
+    } catch (...) {
+        if (converted.Exists())
+            converted.Delete();
+        throw;
+    }
+    // The old file steps aside under its name plus the suffix; the copy takes its name. When
+    // the copy cannot, the old file gets its name back and the copy goes.
+    RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
+    try {
+        RenameTo(converted, oldName);
+    } catch (...) {
+        try {
+            RenameTo(file, oldName);
+            converted.Delete();
+        } catch (...) {
+        }
+        throw;
+    }
+    CFileRef old = file;
+    file = converted;
+    // Opening the copy brings it up to the current version; a copy that cannot be opened is
+    // no conversion: the old file is put back.
+    try {
+        CNoteFile probe;
+        probe.Init(false, true);
+        probe.SpecifyFileRef(file);
+        probe.OpenNoteFile(false);
+        probe.Close(true);
+    } catch (...) {
+        try {
+            file.Delete();
+            RenameTo(old, oldName);
+            file = old;
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void CEditDoc::BuildDatabases(bool newFile)
+{
+    if (!FW_CHECK(itsNoteFile, "itsNoteFile"))
+        return;
+    itsNoteDataBase = new CNoteDataBase;
+    itsNoteDataBase->Init(itsNoteFile);
+    theTrashDataBase = itsNoteDataBase->GetTrash();
+    theSearchDataBase = itsNoteDataBase->GetSearchResults();
+    if (newFile) {
+        Str255 topicName, pageName;
+        GetIndString(topicName, kDocStrings, kNewTopicName);
+        GetIndString(pageName, kDocStrings, kNewPageName);
+        CDBTopic* topic = itsNoteDataBase->NewTopic(1, nullptr, topicName, true);
+        topic->NewPage(1, nullptr, nullptr, pageName, kMakeCurrent);
+    }
+    BuildWindow();
+    ShowDatabase(itsNoteDataBase);
+    if (!openSilently && itsWindow) {
+        itsWindow->Select();
+        if (itsBody && curPage)
+            itsBody->BecomeTarget(true);
+        else
+            BecomeTarget(true);
+    }
+}
+
+void CEditDoc::BuildWindow()
+{
+    Rect bounds = { 60, 60, 560, 660 };
+    auto* window = new CWindow(bounds, !openSilently, documentProc, false, true, this);
+    itsWindow = window;
+    Str255 title;
+    itsNoteFile->GetName(title);
+    window->SetTitle(title);
+    itsBody = new CSteText(
+        window, this, 600 - 20, 500 - 20, 10, 10, sizELASTIC, sizELASTIC, 0, false, true, false);
+}
+
+void CEditDoc::LoadPage()
+{
+    textShown = false;
+    if (!itsBody)
+        return;
+    itsBody->ClearText();
+    if (!curPage)
+        return;
+    itsBody->SetObjectStore(itsNoteFile ? itsNoteFile->GetObjectDB() : nullptr);
+    std::unique_ptr<CFlavoredText> getter(curPage->NewTextGetter());
+    if (getter)
+        itsBody->InsertFlavoredText(getter.get(), false);
+    itsBody->SetSelection(0, 0, false);
+    itsBody->PurgeUndo();
+    textShown = getter != nullptr;
+    SetDirty(false);
+}
+
+// ---- Showing databases and going to entries ----
+
+void CEditDoc::ShowDatabase(CDataBase* db)
+{
+    if (!db || db == shownDataBase)
+        return;
+    CommitPage(false);
+    CDataBase* old = shownDataBase;
+    if (old) {
+        old->SetShown(false);
+        CancelDependency(old);
+    }
+    shownDataBase = db;
+    DependUpon(db);
+    db->SetShown(false);
+    // The shown notice makes the database's current topic and page the document's.
+    db->SetShown(true);
+    TakeShownEntry();
+}
+
+void CEditDoc::TakeShownEntry()
+{
+    if (!shownDataBase)
+        return;
+    auto* page = dynamic_cast<CDBPage*>(shownDataBase->GetCurrentPage());
+    CDBTopic* topic = page ? page->GetParent() : shownDataBase->GetCurrentTopic();
+    if (page == curPage && topic == curTopic && (textShown || !page))
+        return;
+    curTopic = topic;
+    curPage = page;
+    LoadPage();
+}
+
+void CEditDoc::GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand)
+{
+    if (!FW_CHECK(entry, "anEntry"))
+        return;
+    CommitPage(false);
+    if (entry->IsEncrypted() && !entry->IsKeyAvailable()) {
+        if (silent)
+            return;
+        entry->RequireKey();
+    }
+    CDataBase* db = entry->GetDataBase();
+    if (!entry->IsWithinCurrentTopic()) {
+        auto* asTopic = dynamic_cast<CDBTopic*>(entry);
+        db->SetCurrentTopic(FindCommonTopic(db->GetCurrentTopic(), asTopic ? asTopic : entry->GetParent()));
+    }
+    entry->MakeCurrent();
+    if (expand)
+        for (CDBTopic* t = db->GetCurrentTopic(); t; t = t->GetParent())
+            if (!t->IsExpanded())
+                t->SetFlags(uint16_t(t->GetFlags() | kTopicExpanded));
+    if (db != shownDataBase)
+        ShowDatabase(db);
+    else
+        TakeShownEntry();
+    if (select)
+        db->SelectCurrentEntry();
+}
+
+void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info)
+{
+    if (provider && provider == shownDataBase && !closing) {
+        auto code = uint32_t(reason);
+        auto* change = static_cast<DBChangeInfo*>(info);
+        switch (code) {
+        case dbnotice::kDataBaseChanged:
+        case dbnotice::kTopicContentsChanged:
+        case dbnotice::kTopicShown:
+            TakeShownEntry();
+            return;
+        case dbnotice::kPageShown:
+            if (change && change->newState && change->entry1 != curPage)
+                TakeShownEntry();
+            return;
+        default:
+            break;
+        }
+    }
+    CDocument::OnProviderChange(provider, reason, info);
+}
+
+// ---- Committing ----
+
+void CEditDoc::StorePage()
+{
+    if (!itsBody || !textShown || curPage->IsReadOnly())
+        return;
+    curPage->Touch();
+    std::unique_ptr<CFlavoredSteText> text(itsBody->MakeFlavoredText());
+    curPage->SetContentFromFlavors(text.get());
+}
+
+bool CEditDoc::DropChangesAfter(OSErr error, long message)
+{
+    Str255 text, number;
+    GetErrorMessage(error, message, text);
+    if (text[0] == 0)
+        GetIndString(text, 301, 1);
+    NumToString(error, number);
+    const unsigned char empty[1] = { 0 };
+    ParamText(text, number, empty, empty);
+    short answer = StandardAlert(kAlertStopAlert, nullptr, kCommitFailedMessage, kCommitFailedExplanation,
+        kCancelButton, kDropChangesButton, 0, 1, 0);
+    return answer == 2;
+}
+
+bool CEditDoc::CommitPage(bool quiet)
+{
+    if (!curPage)
+        return true;
+    bool critical = gApplication ? gApplication->CriticalAllocation() : false;
+    if (gApplication)
+        gApplication->SetCriticalAllocation(true);
+    struct Restore {
+        bool was;
+        ~Restore()
+        {
+            if (gApplication)
+                gApplication->SetCriticalAllocation(was);
+        }
+    } restore { critical };
+    try {
+        if (!IsNoteFileReadOnly()) {
+            if (IsDirty())
+                StorePage();
+            SetDirty(false);
+        }
+        return true;
+    } catch (const CException& e) {
+        if (e.error != kSilentErr && !gInBackground) {
+            if (DropChangesAfter(e.error, e.message)) {
+                SetDirty(false);
+                return true;
+            }
+            if (quiet)
+                return false;
+            RaiseException(kSilentErr, 0);
+        }
+        if (quiet)
+            return false;
+        throw;
+    }
+}
+
+// ---- Closing ----
+
+bool CEditDoc::Close(bool quitting)
+{
+    if (closing)
+        return false;
+    BroadcastChange(kDocumentClosing, nullptr);
+    if (itsNoteFile) {
+        if (gApplication)
+            gApplication->SetCriticalAllocation(true);
+        // A page that could not be written keeps the document open, with its changes, unless
+        // the user dropped them.
+        if (!CommitPage(true))
+            return false;
+    }
+    closing = true;
+    try {
+        if (itsNoteDataBase) {
+            if (!IsNoteFileReadOnly())
+                itsNoteDataBase->Flush();
+            delete itsNoteDataBase;
+            itsNoteDataBase = nullptr;
+            theTrashDataBase = nullptr;
+            theSearchDataBase = nullptr;
+            shownDataBase = nullptr;
+            curTopic = nullptr;
+            curPage = nullptr;
+        }
+        if (itsNoteFile) {
+            itsNoteFile->Close(true);
+            if (itsFile == itsNoteFile)
+                itsFile = nullptr;
+            delete itsNoteFile;
+            itsNoteFile = nullptr;
+        }
+    } catch (...) {
+        closing = false;
+        throw;
+    }
+    itsBody = nullptr; // the window deletes it
+    if (!CDocument::Close(quitting)) {
+        closing = false;
+        return false;
+    }
+    return true;
+}
+
+// ---- Switching out ----
+
+void CEditDoc::SuspendDirectors()
+{
+    if (itsNoteFile && !itsNoteFile->IsReadOnly() && itsNoteDataBase) {
+        try {
+            if (gApplication)
+                gApplication->SetCriticalAllocation(true);
+            CommitPage(false);
+            bool saveNow = (gPrefFile && gPrefFile->settings.saveOnSuspend)
+                || (gLastEvent.modifiers & kSuspendSaveModifiers) != 0;
+            if (saveNow) {
+                itsNoteDataBase->Flush();
+                itsNoteFile->Flush();
+            }
+        } catch (const CException& e) {
+            if (e.error != kSilentErr)
+                throw;
+        }
+    }
+    CDocument::SuspendDirectors();
+}

@@ -1,0 +1,378 @@
+#include "dialogs/FormatEditor.h"
+
+#include "database/PageLayout.h"
+#include "dialogs/DialogNotices.h"
+#include "framework/Application.h"
+#include "framework/Exceptions.h"
+#include "platform/resources/resources.h"
+#include "views/Buttons.h"
+#include "views/Dialog.h"
+#include "views/PDialogText.h"
+#include "views/PPopupPane.h"
+#include "views/ScrollPane.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr long kOK = 100;
+constexpr short kStrings = 600;
+constexpr short kNewFormatName = 16;
+constexpr short kCopySuffix = 20;
+constexpr short kPlainBox = 20;
+
+std::string IndString(short index)
+{
+    Str255 s;
+    GetIndString(s, kStrings, index);
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+std::string FieldText(CPDialogText* field)
+{
+    if (!field)
+        return {};
+    Str255 s;
+    field->GetTextString(s);
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+void SetFieldText(CPDialogText* field, const std::string& text)
+{
+    if (!field)
+        return;
+    Str255 s;
+    s[0] = uint8_t(text.size() > 255 ? 255 : text.size());
+    std::memcpy(s + 1, text.data(), s[0]);
+    field->SetTextFromStr255(s);
+}
+
+} // namespace
+
+CDlogFormat::~CDlogFormat() = default;
+
+void CDlogFormat::Init(CBureaucrat* supervisor, const FormatEditorLists& editing)
+{
+    lists = editing;
+    InitFromResource(kFormatEditorDialogID, supervisor, nullptr);
+
+    newTemplate.format.font = 1;
+    newTemplate.format.size = 12;
+    newTemplate.format.applies = kFormatFont | kFormatStyle | kFormatSize | kFormatColour;
+    newTemplate.name = IndString(kNewFormatName);
+    separatorTemplate = newTemplate;
+    separatorTemplate.format.size = -1;
+    separatorTemplate.name = "-";
+
+    nameField = dynamic_cast<CPDialogText*>(FindViewByID(kFormatNameItem));
+    keyField = dynamic_cast<CPDialogText*>(FindViewByID(kFormatKeyItem));
+    auto* globalScroll = dynamic_cast<CScrollPane*>(FindViewByID(kGlobalListItem));
+    auto* documentScroll = dynamic_cast<CScrollPane*>(FindViewByID(kDocumentListItem));
+    FW_CHECK(globalScroll && documentScroll && nameField, "CDlogFormat");
+    if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem)))
+        font->UseFontMenu();
+
+    FormatList global = lists.global ? *lists.global : nullptr;
+    FormatList document = lists.document ? *lists.document : nullptr;
+    if (lists.appDefaults) {
+        recorded.appHead = FormatIdAtIndex(lists.appDefaults->headFormat, global, nullptr);
+        recorded.appBody = FormatIdAtIndex(lists.appDefaults->bodyFormat, global, nullptr);
+    }
+    globalPane = new CFormatPanorama;
+    globalPane->Init(globalScroll, this);
+    globalPane->Rows().LoadList(global);
+    globalPane->UpdateBounds();
+    DependUpon(globalPane);
+    if (lists.document) {
+        // Temporary ids ~i number the document's own formats so that its defaults are found
+        // again wherever they move.
+        for (int16_t i = 0; i < FormatCount(document); ++i)
+            FormatAt(document, i)->id = ~int32_t(i);
+        documentPane = new CFormatPanorama;
+        documentPane->Init(documentScroll, this);
+        documentPane->Rows().LoadList(document);
+        documentPane->UpdateBounds();
+        DependUpon(documentPane);
+        if (lists.documentLayout) {
+            recorded.docHead = FormatIdAtIndex(lists.documentLayout->headFormat, global, document);
+            recorded.docBody = FormatIdAtIndex(lists.documentLayout->bodyFormat, global, document);
+        }
+    } else {
+        auto* dummy = new CDummyPanorama;
+        dummy->Init(documentScroll, this);
+        if (auto* dialog = dynamic_cast<CDialog*>(GetWindow()))
+            dialog->SetItemActive(cmdFormatFromSelection, false);
+    }
+    SelectFirstFormat();
+}
+
+int CDlogFormat::CurrentRow() const { return currentPane ? currentPane->Rows().Selected() : -1; }
+
+FormatRow& CDlogFormat::Current()
+{
+    FW_CHECK(currentPane && CurrentRow() >= 0, "format");
+    return currentPane->Rows().At(CurrentRow());
+}
+
+void CDlogFormat::MakeCurrent(CFormatPanorama* pane, int row)
+{
+    if (currentPane && currentPane != pane)
+        currentPane->SelectFormat(-1, true);
+    currentPane = pane;
+    pane->SelectFormat(row, true);
+    pane->ScrollToSelection();
+    ShowFormat(true);
+}
+
+void CDlogFormat::SelectFirstFormat()
+{
+    int row = documentPane ? documentPane->Rows().FirstFormat() : -1;
+    if (row >= 0) {
+        MakeCurrent(documentPane, row);
+        return;
+    }
+    row = globalPane->Rows().FirstFormat();
+    if (row >= 0) {
+        MakeCurrent(globalPane, row);
+        return;
+    }
+    // Two empty lists: one new format, in the document's list when there is one.
+    CFormatPanorama* pane = documentPane ? documentPane : globalPane;
+    currentPane = pane;
+    MakeCurrent(pane, pane->AddFormat(newTemplate));
+}
+
+void CDlogFormat::AppendToCurrent(const FormatRow& row, bool select)
+{
+    if (!currentPane)
+        currentPane = documentPane ? documentPane : globalPane;
+    StoreNameAndKey();
+    int index = currentPane->AddFormat(row);
+    if (select)
+        MakeCurrent(currentPane, index);
+}
+
+void CDlogFormat::SetStyleBoxes()
+{
+    uint8_t style = Current().format.style;
+    for (short bit = 0; bit < 8; ++bit)
+        if (auto* box = dynamic_cast<CCheckBox*>(FindViewByID(kPlainBox + bit)))
+            box->SetValue(bit == 0 ? style == 0 : (style & (1 << (bit - 1))) != 0);
+}
+
+void CDlogFormat::ShowFormat(bool selectName)
+{
+    const FormatRow& row = Current();
+    SetFieldText(nameField, row.name);
+    if (selectName)
+        nameField->SelectAll(true);
+    else
+        nameField->SetSelection(nameField->GetTextLength(), nameField->GetTextLength(), true);
+    SetFieldText(keyField, row.format.key ? std::string(1, char(row.format.key)) : std::string());
+    if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem)))
+        font->SelectFont(row.format.font, row.format.style);
+    SetStyleBoxes();
+}
+
+void CDlogFormat::StoreNameAndKey()
+{
+    if (!currentPane || CurrentRow() < 0)
+        return;
+    FormatRow& row = Current();
+    std::string key = FieldText(keyField);
+    currentPane->Rows().StoreKey(CurrentRow(), key.empty() ? 0 : uint8_t(key[0]));
+    std::string name = FieldText(nameField);
+    if (name != row.name)
+        row.name = name;
+    currentPane->InvalidateFrame();
+}
+
+MenuHandle CDlogFormat::BuildFormatMenu(std::vector<FormatMenuTarget>& targets) const
+{
+    int pane = currentPane == documentPane && documentPane ? 1 : 0;
+    return NewFormatPopupMenu(
+        globalPane->Rows(), documentPane ? &documentPane->Rows() : nullptr, pane, CurrentRow(), targets);
+}
+
+void CDlogFormat::ChooseFormatMenuItem(const std::vector<FormatMenuTarget>& targets, short item)
+{
+    if (item < 1 || size_t(item) > targets.size())
+        return;
+    const FormatMenuTarget& t = targets[size_t(item - 1)];
+    CFormatPanorama* pane = t.pane == 0 ? globalPane : t.pane == 1 ? documentPane : nullptr;
+    if (!pane || t.row < 0)
+        return;
+    StoreNameAndKey();
+    MakeCurrent(pane, t.row);
+}
+
+void CDlogFormat::HandleCommand(long command)
+{
+    if (command >= 30 && command <= 37 && currentPane && CurrentRow() >= 0) {
+        Format& f = Current().format;
+        if (command == 30) {
+            f.style = 0;
+        } else {
+            uint8_t bit = uint8_t(1 << (command - 31));
+            f.style ^= bit;
+            if (command == 36)
+                f.style &= uint8_t(~64);
+            if (command == 37)
+                f.style &= uint8_t(~32);
+        }
+        SetStyleBoxes();
+        currentPane->InvalidateFrame();
+        return;
+    }
+    switch (command) {
+    case cmdFormatPopup: {
+        StoreNameAndKey();
+        std::vector<FormatMenuTarget> targets;
+        MenuHandle menu = BuildFormatMenu(targets);
+        InsertMenu(menu, -1);
+        Rect32 r;
+        short item = 0;
+        if (auto* button = dynamic_cast<CPane*>(FindViewByID(kFormatMenuItem))) {
+            button->GetFrameRect(r);
+            Rect global;
+            button->FrameToGlobalRect(r, global);
+            long chosen = PopUpMenuSelect(menu, short(global.top + 1), short(global.left - 40), 1);
+            item = short(chosen & 0xFFFF);
+        }
+        DeleteMenu(kFormatPopupMenuID);
+        DisposeMenu(menu);
+        ChooseFormatMenuItem(targets, item);
+        return;
+    }
+    case cmdNewFormat: {
+        FormatRow row = newTemplate;
+        row.name = IndString(kNewFormatName) + " "
+            + std::to_string((currentPane ? currentPane->Rows().Count() : 0) + 1);
+        AppendToCurrent(row, true);
+        return;
+    }
+    case cmdDuplicateFormat: {
+        if (!currentPane || CurrentRow() < 0) {
+            HandleCommand(cmdNewFormat);
+            return;
+        }
+        StoreNameAndKey();
+        FormatRow row = CopiedRow(Current());
+        row.format.key = 0;
+        row.name += IndString(kCopySuffix);
+        AppendToCurrent(row, true);
+        return;
+    }
+    case cmdNewSeparator: {
+        FormatRow row;
+        row.format.size = -1;
+        row.name = "-";
+        AppendToCurrent(row, false);
+        return;
+    }
+    case cmdDeleteFormat:
+        if (currentPane && CurrentRow() >= 0)
+            currentPane->DeleteFormat(CurrentRow());
+        return;
+    case cmdToggleFontApplies:
+    case cmdToggleSizeApplies:
+    case cmdToggleStyleApplies:
+        if (currentPane && CurrentRow() >= 0)
+            Current().format.applies ^= command == cmdToggleFontApplies ? kFormatFont
+                : command == cmdToggleSizeApplies                       ? kFormatSize
+                                                                        : kFormatStyle;
+        return;
+    default:
+        CPDLOGDirector::HandleCommand(command);
+    }
+}
+
+void CDlogFormat::OnProviderChange(CCollaborator* provider, long reason, void* info)
+{
+    auto* pane = dynamic_cast<CFormatPanorama*>(provider);
+    if (pane && (pane == globalPane || pane == documentPane)) {
+        if (uint32_t(reason) == kFormatSelectedNotice) {
+            const FormatRow* selected = info ? *static_cast<const FormatRow* const*>(info) : nullptr;
+            if (!selected)
+                return;
+            if (pane != currentPane) {
+                CFormatPanorama* old = currentPane;
+                currentPane = pane;
+                if (old)
+                    old->SelectFormat(-1, true);
+            }
+            ShowFormat(true);
+            return;
+        }
+        if (uint32_t(reason) == kFormatDeletedNotice) {
+            if (pane == currentPane && CurrentRow() >= 0) {
+                ShowFormat(true);
+                return;
+            }
+            currentPane = nullptr;
+            SelectFirstFormat();
+            return;
+        }
+    }
+    CPDLOGDirector::OnProviderChange(provider, reason, info);
+}
+
+bool CDlogFormat::FinishDialog(long item, bool validate)
+{
+    if (!CPDLOGDirector::FinishDialog(item, validate))
+        return false;
+    if (item != kOK && item != 4) {
+        // Cancel: the document's own formats lose their temporary ids.
+        if (lists.document)
+            for (int16_t i = 0; i < FormatCount(*lists.document); ++i)
+                FormatAt(*lists.document, i)->id = 0;
+        return true;
+    }
+    StoreNameAndKey();
+    DefaultIndices defaults;
+    if (lists.appDefaults) {
+        defaults.appHead = lists.appDefaults->headFormat;
+        defaults.appBody = lists.appDefaults->bodyFormat;
+    }
+    if (lists.documentLayout) {
+        defaults.docHead = lists.documentLayout->headFormat;
+        defaults.docBody = lists.documentLayout->bodyFormat;
+    }
+    int32_t unused = 0;
+    ApplyEditedIds(globalPane->Rows(), documentPane ? &documentPane->Rows() : nullptr, recorded, defaults,
+        lists.nextFormatID ? *lists.nextFormatID : unused);
+    if (lists.global) {
+        FormatList saved = globalPane->Rows().SaveList();
+        DisposeFormatList(*lists.global);
+        *lists.global = saved;
+    }
+    if (lists.document && documentPane) {
+        FormatList saved = documentPane->Rows().SaveList();
+        DisposeFormatList(*lists.document);
+        *lists.document = saved;
+    }
+    if (lists.appDefaults) {
+        lists.appDefaults->headFormat = defaults.appHead;
+        lists.appDefaults->bodyFormat = defaults.appBody;
+    }
+    if (lists.documentLayout) {
+        lists.documentLayout->headFormat = defaults.docHead;
+        lists.documentLayout->bodyFormat = defaults.docBody;
+    }
+    return true;
+}
+
+bool RunFormatEditor(const FormatEditorLists& lists)
+{
+    auto* dialog = new CDlogFormat;
+    long result = 0;
+    try {
+        dialog->Init(gApplication, lists);
+        result = dialog->RunModalDefault(kOK);
+    } catch (...) {
+        delete dialog;
+        throw;
+    }
+    delete dialog;
+    return result == kOK || result == 4;
+}

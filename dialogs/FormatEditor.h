@@ -1,0 +1,91 @@
+// The format editor (DLOG 2000): the global format list and, opened from a document, the
+// document's list, each in a list pane; the current format's name, command key, font, size and
+// style; new, duplicated and separator rows; the format pop-up (command 3002) in a menu of its
+// own. The lists and the default formats change only on OK.
+#pragma once
+
+#include "dialogs/FormatMenus.h"
+#include "dialogs/FormatPanorama.h"
+#include "views/PDLOGDirector.h"
+
+#include <vector>
+
+class CPPopupPane;
+class CPDialogText;
+class CCheckBox;
+struct PageLayout;
+
+enum : short { kFormatEditorDialogID = 2000 };
+enum : short {
+    kGlobalListItem = 4,
+    kDocumentListItem = 5,
+    kFormatNameItem = 12,
+    kFormatMenuItem = 13,
+    kFormatKeyItem = 15,
+    kFormatFontItem = 16,
+    kFormatSizeItem = 17,
+    kFormatListIconItem = 29,
+};
+enum : long {
+    cmdFormatPopup = 3002,
+    cmdFormatFromSelection = 5000,
+    cmdNewFormat = 5001,
+    cmdDuplicateFormat = 5002,
+    cmdNewSeparator = 5003,
+    cmdDeleteFormat = 5004,
+    cmdToggleFontApplies = 5010,
+    cmdToggleSizeApplies = 5011,
+    cmdToggleStyleApplies = 5013,
+};
+
+// What the editor edits: the preferences' list and the application defaults, and, from a
+// document, its list and layout. Everything is written back only on OK.
+struct FormatEditorLists {
+    FormatList* global = nullptr; // replaced on OK (the old list disposed)
+    int32_t* nextFormatID = nullptr;
+    PageLayout* appDefaults = nullptr;
+    FormatList* document = nullptr; // null: the global list alone
+    PageLayout* documentLayout = nullptr;
+};
+
+class CDlogFormat : public CPDLOGDirector {
+public:
+    ~CDlogFormat() override;
+    void Init(CBureaucrat* supervisor, const FormatEditorLists& lists);
+    void HandleCommand(long command) override;
+    void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
+    bool FinishDialog(long item, bool validate) override;
+
+    CFormatPanorama* GlobalPane() const { return globalPane; }
+    CFormatPanorama* DocumentPane() const { return documentPane; }
+    CFormatPanorama* CurrentPane() const { return currentPane; }
+    // The current format's row in the current pane, or -1.
+    int CurrentRow() const;
+    // The format pop-up's menu as it would be shown now (the caller disposes of it), with the
+    // pane and row each item leads to.
+    MenuHandle BuildFormatMenu(std::vector<FormatMenuTarget>& targets) const;
+    // Selects what an item of the format pop-up leads to.
+    void ChooseFormatMenuItem(const std::vector<FormatMenuTarget>& targets, short item);
+    void ShowFormat(bool selectName);
+    void StoreNameAndKey();
+
+private:
+    FormatRow& Current();
+    void MakeCurrent(CFormatPanorama* pane, int row);
+    void SelectFirstFormat();
+    void AppendToCurrent(const FormatRow& row, bool select);
+    void SetStyleBoxes();
+
+    FormatEditorLists lists;
+    CFormatPanorama* globalPane = nullptr;
+    CFormatPanorama* documentPane = nullptr;
+    CFormatPanorama* currentPane = nullptr;
+    CPDialogText* nameField = nullptr;
+    CPDialogText* keyField = nullptr;
+    FormatRow newTemplate;
+    FormatRow separatorTemplate;
+    RecordedDefaults recorded;
+};
+
+// Runs the editor modally; true when OK changed the lists.
+bool RunFormatEditor(const FormatEditorLists& lists);

@@ -1,0 +1,107 @@
+#include "dialogs/FormatMenus.h"
+
+#include <cstring>
+
+namespace {
+
+void AppendLiteral(MenuHandle menu, const std::string& name)
+{
+    Str255 text;
+    std::string shown = name.empty() ? std::string(" ") : name;
+    size_t n = shown.size() > 255 ? 255 : shown.size();
+    text[0] = uint8_t(n);
+    std::memcpy(text + 1, shown.data(), n);
+    AppendMenuItemText(menu, text);
+}
+
+void AppendSeparator(MenuHandle menu)
+{
+    static const unsigned char kLine[] = { 1, '-' };
+    AppendMenu(menu, kLine);
+}
+
+void InsertLiteral(MenuHandle menu, const std::string& name, short after)
+{
+    Str255 text;
+    std::string shown = name.empty() ? std::string(" ") : name;
+    size_t n = shown.size() > 255 ? 255 : shown.size();
+    text[0] = uint8_t(n);
+    std::memcpy(text + 1, shown.data(), n);
+    InsertMenuItemText(menu, text, MenuItemIndex(after));
+}
+
+} // namespace
+
+MenuHandle NewFormatPopupMenu(const FormatRows& global, const FormatRows* document, int currentPane,
+    int currentRow, std::vector<FormatMenuTarget>& targets)
+{
+    targets.clear();
+    MenuHandle menu = NewMenu(kFormatPopupMenuID, reinterpret_cast<const unsigned char*>("\0"));
+    auto add = [&](const FormatRows& rows, int pane, UInt8 modifier) {
+        for (int i = 0; i < rows.Count(); ++i) {
+            const FormatRow& row = rows.At(i);
+            if (row.IsSeparator()) {
+                AppendSeparator(menu);
+                targets.push_back({});
+                continue;
+            }
+            AppendLiteral(menu, row.name);
+            short item = CountMItems(menu);
+            targets.push_back({ pane, i });
+            if (row.format.key) {
+                SetItemCmd(menu, item, CharParameter(row.format.key));
+                SetMenuItemModifiers(menu, MenuItemIndex(item), modifier);
+            }
+            if (pane == currentPane && i == currentRow)
+                SetItemMark(menu, item, kCurrentFormatMark);
+        }
+    };
+    add(global, 0, kMenuOptionModifier);
+    AppendSeparator(menu);
+    targets.push_back({});
+    if (document)
+        add(*document, 1, kMenuControlModifier);
+    return menu;
+}
+
+short FillDefaultFormatMenu(MenuHandle menu, short keep, const std::vector<std::string>& global,
+    const std::vector<std::string>* document)
+{
+    if (!menu)
+        return 1;
+    short count = CountMItems(menu);
+    if (count > keep)
+        DeleteMenuItems(menu, 1, ItemCount(count - keep));
+    short built = 0;
+    for (const std::string& name : global)
+        InsertLiteral(menu, name, built++);
+    if (document) {
+        static const unsigned char kLine[] = { 1, '-' };
+        InsertMenuItem(menu, kLine, built++);
+        for (const std::string& name : *document)
+            InsertLiteral(menu, name, built++);
+    }
+    return short(built + 1);
+}
+
+short DefaultFormatItem(int16_t index, short globalCount, short formatCount)
+{
+    if (index == kNoBodyFormat)
+        return short(formatCount + 2);
+    if (index < 0)
+        return short(formatCount + 1);
+    return index < globalCount ? short(index + 1) : short(index + 2);
+}
+
+int16_t DefaultFormatIndex(short item, short globalCount, short formatCount, bool body)
+{
+    if (item == formatCount + 1)
+        return kNoHeadFormat;
+    if (item == formatCount + 2 && body)
+        return kNoBodyFormat;
+    if (item >= formatCount)
+        return kNoHeadFormat;
+    if (item <= globalCount)
+        return int16_t(item - 1);
+    return int16_t(item - 2);
+}

@@ -1,0 +1,525 @@
+#include "dialogs/PreferencesDialog.h"
+
+#include "dialogs/DialogNotices.h"
+#include "dialogs/PageMarginsPane.h"
+#include "framework/Application.h"
+#include "framework/Exceptions.h"
+#include "platform/fonts/fonts.h"
+#include "platform/resources/resources.h"
+#include "platform/text/intl.h"
+#include "views/Buttons.h"
+#include "views/Dialog.h"
+#include "views/GeneralText.h"
+#include "views/PDialogText.h"
+#include "views/PMPDialog.h"
+#include "views/PPopupPane.h"
+#include "views/Printer.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr long kOK = 100;
+constexpr short kStrings = 600;
+constexpr short kMakeDefaultTitle = 45;
+constexpr short kUseDefaultTitle = 46;
+constexpr short kPageButtons[6] = { 5, 6, 7, 39, 40, 41 };
+
+const margins::Unit kBuiltInUnits[] = { { 1, 1 }, { 72, 1 }, { 7200, 254 } };
+const char* const kBuiltInUnitNames[] = { "points", "inches", "cm" };
+
+// Check boxes of the layout: command, field.
+struct LayoutBox {
+    long command;
+    uint8_t PageLayout::*field;
+};
+const LayoutBox kLayoutBoxes[] = {
+    { 5027, &PageLayout::marginsFlag },
+    { 5028, &PageLayout::printTitle },
+    { 5029, &PageLayout::titleInHeader },
+    { 5032, &PageLayout::printPageNumbers },
+    { 5040, &PageLayout::printSelectionOnly },
+};
+struct SettingsBox {
+    long command;
+    uint8_t prefrecords::Settings::*field;
+};
+const SettingsBox kSettingsBoxes[] = {
+    { 5021, &prefrecords::Settings::saveOnSuspend },
+    { 5022, &prefrecords::Settings::smartCutAndPaste },
+    { 5023, &prefrecords::Settings::escapeCloses },
+    { 5024, &prefrecords::Settings::fontMenuListsFonts },
+    { 5025, &prefrecords::Settings::plainZoom },
+    { 5026, &prefrecords::Settings::paletteFloatsOverAll },
+    { 5045, &prefrecords::Settings::liveScrolling },
+};
+
+short LineHeight(short font, short size, short face, bool leading)
+{
+    qb::fonts::TextStyle style;
+    style.font = font;
+    style.size = size;
+    style.face = Style(face);
+    FontInfo info = qb::fonts::GetFontInfo(style);
+    return short(info.ascent + info.descent + (leading ? info.leading : 0));
+}
+
+} // namespace
+
+PageFormatRects PageFormatOf(CPrinter& printer)
+{
+    PageFormatRects rects;
+    printer.GetPageRects(&rects.paper, &rects.page, nullptr, nullptr);
+    rects.scalePercent = printer.GetScale() * 100;
+    return rects;
+}
+
+CDlogPref::~CDlogPref() = default;
+
+void CDlogPref::Init(CBureaucrat* supervisor, const PreferencesTarget& t, short firstPage)
+{
+    target = t;
+    FW_CHECK(target.settings && target.defaults, "CDlogPref");
+    edited = target.document ? target.document : target.defaults;
+    work = *edited;
+    if (!target.document)
+        target.pageFormat = nullptr;
+    backgroundAtOpening = target.settings->backgroundPattern;
+    units = target.settings->rulerUnits;
+    if (target.units.empty())
+        target.units.assign(std::begin(kBuiltInUnits), std::end(kBuiltInUnits));
+    if (units < 0 || size_t(units) >= target.units.size())
+        units = 0;
+
+    CPageMarginsPane::Install();
+    InitMultiPage(kPreferencesDialogID, kPreferencesPages, supervisor);
+    auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    marginsPane = dynamic_cast<CPageMarginsPane*>(FindViewByID(kMarginsPaneItem));
+    FW_CHECK(dialog && marginsPane, "CDlogPref");
+
+    if (target.pageFormat) {
+        const PageFormatRects& f = *target.pageFormat;
+        double s = f.scalePercent / 100;
+        paperWidth = short((f.paper.right - f.paper.left) * s);
+        paperHeight = short((f.paper.bottom - f.paper.top) * s);
+        marginsPane->SetLayout(&work, target.bodyWidth);
+        paneScale = marginsPane->FitPaper(paperWidth, paperHeight);
+        paperWidth = marginsPane->GetPaperWidth();
+        paperHeight = marginsPane->GetPaperHeight();
+        for (int i = 0; i < 4; ++i)
+            if (CPDialogText* field = MarginField(i))
+                DependUpon(field);
+        DependUpon(marginsPane);
+        ShowUnitLabel();
+    } else if (dialog) {
+        dialog->SetItemActive(cmdPreferencesPage0 + 2, false);
+    }
+    if (CButton* button = dialog ? dialog->FindItemByID(cmdPageDefault) : nullptr) {
+        if (!target.document)
+            button->Hide();
+        // Wide enough for either title.
+        Str255 make, use;
+        GetIndString(make, kStrings, kMakeDefaultTitle);
+        GetIndString(use, kStrings, kUseDefaultTitle);
+        button->SetTitle(use[0] > make[0] ? use : make);
+        button->SizeToFit(true);
+        button->SetTitle(make);
+    }
+
+    // The page buttons and the sub-page buttons are groups of their own, apart from the scope.
+    for (short i = 0; i < 6; ++i)
+        if (auto* radio = dynamic_cast<CRadioControl*>(FindViewByID(kPageButtons[i])))
+            radio->SetGroupID(i < 3 ? 2 : 3);
+
+    // Font rows: the font popups list the fonts.
+    struct Row {
+        long item;
+        short font, face;
+    };
+    for (const Row& row : { Row { 25, work.textFont, work.textFace },
+             Row { 27, work.browserFont, work.browserFace }, Row { 60, work.headerFont, work.headerFace },
+             Row { 67, work.pageNumberFont, work.pageNumberFace } })
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.item))) {
+            popup->UseFontMenu();
+            popup->SelectFont(row.font, row.face);
+        }
+
+    if (firstPage >= 3 && firstPage <= 5) {
+        subPage = firstPage;
+        firstPage = 2;
+    }
+    if (firstPage < 0 || firstPage > 2 || (firstPage == 2 && !target.pageFormat))
+        firstPage = 0;
+    FillItems();
+    ShowPage(firstPage);
+}
+
+margins::Unit CDlogPref::Unit() const { return target.units[size_t(units)]; }
+
+CPDialogText* CDlogPref::MarginField(int index)
+{
+    return dynamic_cast<CPDialogText*>(FindViewByID(kLeftMarginItem + index));
+}
+
+short* CDlogPref::MarginOf(int index)
+{
+    switch (index) {
+    case 0:
+        return &work.leftMargin;
+    case 1:
+        return &work.topMargin;
+    case 2:
+        return &work.rightMargin;
+    default:
+        return &work.bottomMargin;
+    }
+}
+
+void CDlogPref::ShowUnitLabel()
+{
+    CPDialogText* label = dynamic_cast<CPDialogText*>(FindViewByID(kUnitLabelItem));
+    if (!label)
+        return;
+    std::string name
+        = size_t(units) < std::size(kBuiltInUnitNames) && target.units.size() == std::size(kBuiltInUnits)
+        ? kBuiltInUnitNames[units]
+        : std::string();
+    std::string text = "[" + name + "]";
+    Str255 s;
+    s[0] = uint8_t(text.size());
+    std::memcpy(s + 1, text.data(), text.size());
+    label->SetTextFromStr255(s);
+}
+
+void CDlogPref::ShowPage(short newPage)
+{
+    auto* dialog = dynamic_cast<CPMPDialog*>(GetWindow());
+    if (!dialog)
+        return;
+    if (newPage >= 3) {
+        subPage = newPage;
+        newPage = 2;
+    }
+    for (short p = 0; p < kPreferencesPages; ++p)
+        dialog->HidePage(p);
+    page = newPage;
+    dialog->ShowPage(page);
+    if (page == 2)
+        dialog->ShowPage(subPage);
+    for (short i = 0; i < 6; ++i)
+        if (auto* button = dynamic_cast<CButton*>(FindViewByID(kPageButtons[i])))
+            button->SetValue(i < 3 ? i == page : (page == 2 && i == subPage));
+    UpdateDefaultButton();
+}
+
+void CDlogPref::ComputeMinimum()
+{
+    if (!target.pageFormat)
+        return;
+    short header = LineHeight(work.headerFont, work.headerSize, work.headerFace, true);
+    short footer = LineHeight(work.pageNumberFont, work.pageNumberSize, normal, false);
+    minimum = margins::LimitMinimumMargins(
+        margins::ComputeMinimumMargins(target.pageFormat->paper, target.pageFormat->page, work, header,
+            footer, target.pageFormat->scalePercent, false),
+        paperWidth, paperHeight, paneScale);
+    marginsPane->SetMinimumMargins(minimum);
+}
+
+void CDlogPref::FillItems()
+{
+    auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    for (const SettingsBox& box : kSettingsBoxes)
+        if (CButton* b = dialog->FindItemByID(box.command))
+            b->SetValue(target.settings->*box.field ? 1 : 0);
+    if (CButton* always = dialog->FindItemByID(5020)) {
+        always->SetValue(1);
+        dialog->SetItemActive(5020, false);
+    }
+    if (target.pageFormat) {
+        ComputeMinimum();
+        marginsPane->SetMargins(
+            margins::PageArea({ work.leftMargin, work.topMargin, work.rightMargin, work.bottomMargin },
+                paperWidth, paperHeight));
+        ShowMarginFields(15);
+        ReadMarginFields(15);
+        ShowMarginFields(15);
+    }
+    for (const LayoutBox& box : kLayoutBoxes)
+        if (CButton* b = dialog->FindItemByID(box.command))
+            b->SetValue(work.*box.field ? 1 : 0);
+    if (CButton* b = dialog->FindItemByID(5033))
+        b->SetValue(work.pageNumbersInFooter ? 0 : 1);
+    for (long scope = 0; scope < 4; ++scope)
+        if (CButton* b = dialog->FindItemByID(5036 + scope))
+            b->SetValue(work.printScope == scope);
+    UpdateDefaultButton();
+}
+
+void CDlogPref::ReadItems()
+{
+    auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    for (const LayoutBox& box : kLayoutBoxes)
+        if (CButton* b = dialog->FindItemByID(box.command))
+            work.*box.field = uint8_t(b->GetValue() ? 1 : 0);
+    if (CButton* b = dialog->FindItemByID(5033))
+        work.pageNumbersInFooter = uint8_t(b->GetValue() ? 0 : 1);
+    for (long scope = 0; scope < 4; ++scope)
+        if (CButton* b = dialog->FindItemByID(5036 + scope); b && b->GetValue())
+            work.printScope = int16_t(scope);
+}
+
+void CDlogPref::ShowMarginFields(uint8_t mask)
+{
+    char separator = qb::text::DecimalSeparator();
+    for (int i = 0; i < 4; ++i) {
+        if (!(mask & (1 << i)))
+            continue;
+        CPDialogText* field = MarginField(i);
+        if (!field)
+            continue;
+        std::string text = margins::FormatMargin(*MarginOf(i), Unit(), separator);
+        Str255 s;
+        s[0] = uint8_t(text.size());
+        std::memcpy(s + 1, text.data(), text.size());
+        field->SetTextFromStr255(s);
+        if (gTarget == field)
+            field->SelectAll(true);
+    }
+}
+
+bool CDlogPref::ReadMarginFields(uint8_t mask)
+{
+    char separator = qb::text::DecimalSeparator();
+    bool differs = false;
+    for (int i = 0; i < 4; ++i) {
+        if (!(mask & (1 << i)))
+            continue;
+        CPDialogText* field = MarginField(i);
+        if (!field)
+            continue;
+        Str255 s;
+        field->GetTextString(s);
+        long value = 0;
+        if (!margins::ParseMargin(
+                std::string(reinterpret_cast<const char*>(s + 1), s[0]), Unit(), separator, value)) {
+            differs = true; // the last good value stays
+            continue;
+        }
+        bool horizontal = i == 0 || i == 2;
+        short paper = horizontal ? paperWidth : paperHeight;
+        short opposite = *MarginOf((i + 2) % 4);
+        short least = i == 0 ? minimum.left : i == 1 ? minimum.top : i == 2 ? minimum.right : minimum.bottom;
+        short clamped = margins::ClampMargin(value, least, paper, opposite, paneScale);
+        differs = differs || clamped != value;
+        *MarginOf(i) = clamped;
+    }
+    if (target.pageFormat)
+        marginsPane->SetMargins(
+            margins::PageArea({ work.leftMargin, work.topMargin, work.rightMargin, work.bottomMargin },
+                paperWidth, paperHeight));
+    return differs;
+}
+
+void CDlogPref::CopyGroup(PageLayout& to, const PageLayout& from, short group)
+{
+    switch (group) {
+    case 1:
+        to.CopyTextSettings(from);
+        break;
+    case 3:
+        to.CopyPageSettings(from);
+        break;
+    case 4:
+        to.CopyMarginSettings(from);
+        break;
+    case 5:
+        to.CopyTailSettings(from);
+        break;
+    default:
+        FW_CHECK(0, "0");
+    }
+}
+
+bool CDlogPref::PageEqualsDefault()
+{
+    short group = page == 2 ? subPage : page;
+    if (group == 0 || group == 2)
+        return true;
+    ReadItems();
+    PageLayout copy = work;
+    CopyGroup(copy, *target.defaults, group);
+    return copy.Equals(work);
+}
+
+void CDlogPref::MakePageDefault()
+{
+    ReadItems();
+    CopyGroup(*target.defaults, work, page == 2 ? subPage : page);
+}
+
+void CDlogPref::RevertPageToDefault()
+{
+    ReadItems();
+    CopyGroup(work, *target.defaults, page == 2 ? subPage : page);
+    FillItems();
+}
+
+void CDlogPref::UpdateDefaultButton()
+{
+    auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    if (!dialog || !target.document)
+        return;
+    bool hasGroup = page == 1 || page == 2;
+    dialog->SetItemActive(cmdPageDefault, hasGroup && !PageEqualsDefault());
+}
+
+void CDlogPref::SetOptionHeld(bool held)
+{
+    held = held && target.document && page != 0;
+    if (held == optionHeld)
+        return;
+    optionHeld = held;
+    auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    if (CButton* button = dialog ? dialog->FindItemByID(cmdPageDefault) : nullptr) {
+        Str255 title;
+        GetIndString(title, kStrings, optionHeld ? kUseDefaultTitle : kMakeDefaultTitle);
+        button->SetTitle(title);
+    }
+}
+
+void CDlogPref::HandleCommand(long command)
+{
+    if (command >= cmdPreferencesPage0 && command <= cmdPreferencesPage0 + 2) {
+        ShowPage(short(command - cmdPreferencesPage0));
+        return;
+    }
+    if (command >= cmdPreferencesSubPage3 && command <= cmdPreferencesSubPage3 + 2) {
+        if (command == cmdPreferencesSubPage3) {
+            ReadItems();
+            ComputeMinimum();
+            ReadMarginFields(15);
+            ShowMarginFields(15);
+        }
+        ShowPage(short(3 + command - cmdPreferencesSubPage3));
+        return;
+    }
+    switch (command) {
+    case cmdShowTextWidth:
+        ReadItems();
+        marginsPane->InvalidateFrame();
+        break;
+    case cmdPrintTitle:
+    case cmdPrintPageNumbers:
+        ReadItems();
+        break;
+    case cmdPageDefault:
+        if (optionHeld)
+            RevertPageToDefault();
+        else
+            MakePageDefault();
+        break;
+    default:
+        if (command == cmdBackgroundChosen || command == cmdUnitsChosen) {
+            auto* popup = dynamic_cast<CPPopupPane*>(
+                FindViewByID(command == cmdBackgroundChosen ? kBackgroundPopupItem : kUnitsPopupItem));
+            short item = popup ? popup->GetCurrentItem() : 1;
+            if (command == cmdBackgroundChosen)
+                ChooseBackground(short(item - 1));
+            else
+                ChooseUnits(short(item - 1));
+            break;
+        }
+        CPDLOGDirector::HandleCommand(command);
+        return;
+    }
+    UpdateDefaultButton();
+}
+
+void CDlogPref::ChooseBackground(short pattern)
+{
+    target.settings->backgroundPattern = pattern;
+    if (target.applyBackground)
+        target.applyBackground(pattern);
+}
+
+void CDlogPref::ChooseUnits(short index)
+{
+    if (index < 0 || size_t(index) >= target.units.size())
+        return;
+    units = index;
+    if (target.pageFormat) {
+        ShowUnitLabel();
+        ShowMarginFields(15);
+    }
+}
+
+void CDlogPref::OnProviderChange(CCollaborator* provider, long reason, void* info)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (provider != MarginField(i) || !provider)
+            continue;
+        if (reason == kTextChanged || reason == kDialogTextEdited) {
+            marginsTyped = ReadMarginFields(uint8_t(1 << i));
+            UpdateDefaultButton();
+            return;
+        }
+        if (reason == kBureaucratResignedTarget) {
+            if (marginsTyped)
+                ShowMarginFields(uint8_t(1 << i));
+            marginsTyped = false;
+            UpdateDefaultButton();
+            return;
+        }
+    }
+    if (provider == marginsPane && uint32_t(reason) == kMarginsDraggedNotice && info) {
+        Rect area
+            = margins::LimitDraggedArea(*static_cast<const Rect*>(info), minimum, paperWidth, paperHeight);
+        margins::Margins m = margins::MarginsOfArea(area, paperWidth, paperHeight);
+        uint8_t changed = uint8_t((m.left != work.leftMargin) | (m.top != work.topMargin) << 1
+            | (m.right != work.rightMargin) << 2 | (m.bottom != work.bottomMargin) << 3);
+        work.leftMargin = m.left;
+        work.topMargin = m.top;
+        work.rightMargin = m.right;
+        work.bottomMargin = m.bottom;
+        marginsPane->SetMargins(area);
+        ShowMarginFields(changed);
+        UpdateDefaultButton();
+        return;
+    }
+    CPDLOGDirector::OnProviderChange(provider, reason, info);
+}
+
+bool CDlogPref::FinishDialog(long item, bool validate)
+{
+    if (!CPDLOGDirector::FinishDialog(item, validate))
+        return false;
+    if (item == kOK || item == 4) {
+        auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+        for (const SettingsBox& box : kSettingsBoxes)
+            if (CButton* b = dialog ? dialog->FindItemByID(box.command) : nullptr)
+                target.settings->*box.field = uint8_t(b->GetValue() ? 1 : 0);
+        target.settings->rulerUnits = units;
+        ReadItems();
+        edited->CopyValues(work);
+    } else if (target.settings->backgroundPattern != backgroundAtOpening) {
+        target.settings->backgroundPattern = backgroundAtOpening;
+        if (target.applyBackground)
+            target.applyBackground(backgroundAtOpening);
+    }
+    return true;
+}
+
+bool RunPreferencesDialog(const PreferencesTarget& target, short firstPage)
+{
+    auto* dialog = new CDlogPref;
+    long result = 0;
+    try {
+        dialog->Init(gApplication, target, firstPage);
+        result = dialog->RunModalDefault(kOK);
+    } catch (...) {
+        delete dialog;
+        throw;
+    }
+    delete dialog;
+    return result == kOK || result == 4;
+}

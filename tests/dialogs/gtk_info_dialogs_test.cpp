@@ -1,0 +1,100 @@
+// The database information dialog, the about box and the format editor on the gtk backend
+// under an X server, read back from the screen and saved as screenshots. Skips without DISPLAY.
+#include "database/PageLayout.h"
+#include "dialogs/DBInfoDialog.h"
+#include "dialogs/FormatEditor.h"
+#include "dialogs/InfoDialogs.h"
+#include "dialogs/PreferencesDialog.h"
+#include "gtk_dialog_shots.h"
+#include "platform/memory/memory.h"
+
+#include <cstring>
+
+namespace {
+
+class GtkInfoDialogs : public GtkDialogShots { };
+
+TEST_F(GtkInfoDialogs, DatabaseInfoAndAboutBoxReachTheScreen)
+{
+    NoteFileInfo info;
+    info.version = 0x0207;
+    info.name = "Recettes de cuisine.quillbox";
+    info.path = "/home/ann/Documents/Une collection de recettes fran\xC3\xA7"
+                "aises et italiennes/Recettes de "
+                "cuisine.quillbox";
+    info.created = 3900000000u;
+    info.modified = 3920000000u;
+    auto* dbInfo = new CDlogDBInfo;
+    dbInfo->InitWithInfo(app, info);
+    Shoot(dbInfo, "database-info", 300);
+    delete dbInfo;
+
+    auto* about = new CDlogAbout;
+    about->Init(app);
+    Shoot(about, "about-box", 300);
+    delete about;
+}
+
+} // namespace
+
+namespace {
+
+FormatList ShotList(std::initializer_list<const char*> names)
+{
+    FormatList list = NewFormatList(int16_t(names.size()));
+    int16_t i = 0;
+    for (const char* name : names) {
+        Format* f = FormatAt(list, i++);
+        size_t n = std::strlen(name);
+        Handle h = NewHandle(Size(n + 1));
+        (*h)[0] = char(n);
+        std::memcpy(*h + 1, name, n);
+        f->name = reinterpret_cast<StringHandle>(h);
+        f->size = name[0] == '-' ? -1 : 12;
+        f->font = 1;
+        f->key = uint8_t(name[0] == '-' ? 0 : name[0] | 0x20);
+    }
+    return list;
+}
+
+TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
+{
+    FormatList global = ShotList({ "Heading", "Subheading", "-", "Emphasis" });
+    FormatList document = ShotList({ "Quotation", "Code" });
+    int32_t next = 10;
+    PageLayout app, doc;
+    FormatEditorLists lists { &global, &next, &app, &document, &doc };
+    auto* editor = new CDlogFormat;
+    editor->Init(this->app, lists);
+    editor->HandleCommand(31); // the current format in bold
+    Shoot(editor, "format-editor", 400);
+    delete editor;
+    DisposeFormatList(global);
+    DisposeFormatList(document);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GtkInfoDialogs, PreferencesMarginsPageReachesTheScreen)
+{
+    prefrecords::Settings settings;
+    PageLayout defaults, layout;
+    layout.marginsFlag = 1;
+    layout.leftMargin = 54;
+    PageFormatRects format { Rect { -18, -18, 774, 594 }, Rect { 0, 0, 756, 576 }, 100 };
+    PreferencesTarget target;
+    target.settings = &settings;
+    target.defaults = &defaults;
+    target.document = &layout;
+    target.pageFormat = &format;
+    target.bodyWidth = 380;
+    auto* prefs = new CDlogPref;
+    prefs->Init(app, target, 3);
+    prefs->ChooseUnits(1);
+    Shoot(prefs, "preferences-margins", 400);
+    delete prefs;
+}
+
+} // namespace

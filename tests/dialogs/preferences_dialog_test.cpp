@@ -1,0 +1,225 @@
+// The preferences dialog on the headless backend: the pages it opens on, the margins kept
+// inside the paper and above the printer's border, margins in a unit with the locale's
+// separator, the paper fitted to the pane, button 5050 and Cancel restoring the background.
+#include "dialog_library_fixture.h"
+
+#include "database/ChangeInfo.h"
+#include "dialogs/DialogNotices.h"
+#include "dialogs/PageMarginsPane.h"
+#include "dialogs/PreferencesDialog.h"
+#include "platform/text/intl.h"
+#include "views/Buttons.h"
+#include "views/PDialogText.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace vtest;
+
+namespace {
+
+std::string FieldText(CDirector* d, long item)
+{
+    auto* field = dynamic_cast<CPDialogText*>(d->FindViewByID(item));
+    if (!field)
+        return "?";
+    Str255 s;
+    field->GetTextString(s);
+    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+void Type(CDirector* d, long item, const std::string& text)
+{
+    auto* field = dynamic_cast<CPDialogText*>(d->FindViewByID(item));
+    ASSERT_NE(field, nullptr);
+    Str255 s;
+    s[0] = uint8_t(text.size());
+    std::memcpy(s + 1, text.data(), text.size());
+    field->SetTextFromStr255(s);
+}
+
+class PreferencesDialogTest : public DialogLibraryTest {
+protected:
+    void TearDown() override
+    {
+        delete dialog;
+        qb::text::SetDecimalSeparator(0);
+        DialogLibraryTest::TearDown();
+    }
+    // Letter paper with an 18-point border on every side, at 100 %.
+    void Open(bool withDocument, short firstPage)
+    {
+        format.paper = Rect { -18, -18, 774, 594 };
+        format.page = Rect { 0, 0, 756, 576 };
+        target.settings = &settings;
+        target.defaults = &defaults;
+        if (withDocument) {
+            target.document = &document;
+            target.pageFormat = &format;
+            target.bodyWidth = 400;
+        }
+        target.applyBackground = [this](short pattern) { shown.push_back(pattern); };
+        dialog = new CDlogPref;
+        dialog->Init(nullptr, target, firstPage);
+    }
+    prefrecords::Settings settings;
+    PageLayout defaults, document;
+    PageFormatRects format;
+    PreferencesTarget target;
+    std::vector<short> shown;
+    CDlogPref* dialog = nullptr;
+};
+
+} // namespace
+
+TEST_F(PreferencesDialogTest, OpensOnThePageAskedForAndItsSubPages)
+{
+    Open(false, 4); // no page format: page 0
+    EXPECT_EQ(dialog->GetPage(), 0);
+    delete dialog;
+    dialog = nullptr;
+    Open(true, 4);
+    EXPECT_EQ(dialog->GetPage(), 2);
+    EXPECT_EQ(dialog->GetSubPage(), 4);
+    // The buttons of the page and of its sub-page are both set.
+    for (long item : { 7, 40 }) {
+        auto* button = dynamic_cast<CButton*>(dialog->FindViewByID(item));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetValue(), 1) << item;
+    }
+    dialog->HandleCommand(cmdPreferencesSubPage3);
+    EXPECT_EQ(dialog->GetSubPage(), 3);
+    dialog->HandleCommand(cmdPreferencesPage0 + 1);
+    EXPECT_EQ(dialog->GetPage(), 1);
+}
+
+TEST_F(PreferencesDialogTest, TypedMarginsAreClampedAndUnreadableOnesKeepTheLastGoodValue)
+{
+    document.rightMargin = 72;
+    Open(true, 3);
+    const margins::Margins& least = dialog->MinimumMargins();
+    EXPECT_EQ(least.left, 18);
+    EXPECT_GT(least.top, 18 + 21); // the header's line and 21 points
+    float scale = dialog->MarginsPane()->GetScale();
+    long room = long(std::ceil(margins::kMinPagePixels / scale));
+    struct Case {
+        const char* typed;
+        short left;
+        bool differs;
+    };
+    const Case cases[] = {
+        { "100", 100, false },
+        { "9999", short(612 - 72 - room), true }, // at least 7 pane pixels of page
+        { "3", 18, true }, // the printer's border
+        { "abc", 18, true }, // refused: the last good value stays
+        { "1.2.3", 18, true },
+        { "", 18, true },
+        { "50.4", 50, false },
+    };
+    for (const Case& c : cases) {
+        Type(dialog, kLeftMarginItem, c.typed);
+        EXPECT_EQ(dialog->ReadMarginFields(1), c.differs) << c.typed;
+        EXPECT_EQ(dialog->Work().leftMargin, c.left) << c.typed;
+    }
+    // The pane shows the page where the fields put it.
+    EXPECT_EQ(dialog->MarginsPane()->PageAreaInPoints().left, 50);
+}
+
+TEST_F(PreferencesDialogTest, MarginsInAUnitWithTheLocalesSeparator)
+{
+    qb::text::SetDecimalSeparator(',');
+    document.leftMargin = 90;
+    document.topMargin = 72;
+    document.rightMargin = 100;
+    Open(true, 3);
+    dialog->ChooseUnits(1); // inches
+    EXPECT_EQ(FieldText(dialog, kLeftMarginItem), "1,25");
+    EXPECT_EQ(FieldText(dialog, kLeftMarginItem + 1), "1");
+    EXPECT_EQ(FieldText(dialog, kLeftMarginItem + 2), "1,389");
+    EXPECT_EQ(FieldText(dialog, kUnitLabelItem), "[inches]");
+    Type(dialog, kLeftMarginItem, "1,5");
+    dialog->ReadMarginFields(1);
+    EXPECT_EQ(dialog->Work().leftMargin, 108);
+    dialog->ChooseUnits(2); // centimetres
+    EXPECT_EQ(FieldText(dialog, kLeftMarginItem), "3,81");
+}
+
+TEST_F(PreferencesDialogTest, PaperFittedInPortraitAndLandscape)
+{
+    Open(true, 3);
+    CPageMarginsPane* pane = dialog->MarginsPane();
+    short w = 0, h = 0;
+    pane->GetSize(w, h);
+    EXPECT_EQ(h, 240);
+    EXPECT_LT(w, h);
+    float portrait = pane->FitPaper(612, 792);
+    float landscape = pane->FitPaper(792, 612);
+    pane->GetSize(w, h);
+    EXPECT_EQ(w, 240);
+    EXPECT_LT(h, w);
+    EXPECT_FLOAT_EQ(portrait, landscape);
+    EXPECT_FLOAT_EQ(pane->FitPaper(0, -3), portrait); // no paper: the default page
+    EXPECT_EQ(pane->GetPaperWidth(), 612);
+}
+
+TEST_F(PreferencesDialogTest, DefaultButtonMakesOrTakesThePageDefaultWithOption)
+{
+    document.leftMargin = 100;
+    Open(true, 3);
+    EXPECT_FALSE(dialog->PageEqualsDefault());
+    dialog->HandleCommand(cmdPageDefault);
+    EXPECT_EQ(defaults.leftMargin, 100);
+    EXPECT_TRUE(dialog->PageEqualsDefault());
+    Type(dialog, kLeftMarginItem, "150");
+    dialog->ReadMarginFields(1);
+    dialog->SetOptionHeld(true);
+    dialog->HandleCommand(cmdPageDefault);
+    EXPECT_EQ(dialog->Work().leftMargin, 100);
+    EXPECT_EQ(FieldText(dialog, kLeftMarginItem), "100");
+    EXPECT_EQ(document.leftMargin, 100); // the layout itself waits for OK
+}
+
+TEST_F(PreferencesDialogTest, CancelRestoresTheBackgroundAndOKStoresTheLayout)
+{
+    settings.backgroundPattern = 2;
+    Open(true, 3);
+    dialog->ChooseBackground(5);
+    EXPECT_EQ(settings.backgroundPattern, 5);
+    ASSERT_TRUE(dialog->FinishDialog(101, false));
+    EXPECT_EQ(settings.backgroundPattern, 2);
+    EXPECT_EQ(shown, (std::vector<short> { 5, 2 }));
+    delete dialog;
+
+    dialog = new CDlogPref;
+    dialog->Init(nullptr, target, 3);
+    Type(dialog, kLeftMarginItem, "80");
+    dialog->ReadMarginFields(1);
+    dialog->ChooseUnits(1);
+    ASSERT_TRUE(dialog->FinishDialog(100, false));
+    EXPECT_EQ(document.leftMargin, 80);
+    EXPECT_EQ(settings.rulerUnits, 1);
+}
+
+// Dragging the page's left edge past the printer's border stops at the minimum; the fields
+// follow. The pane's notice is none of the database's.
+TEST_F(PreferencesDialogTest, DraggedEdgesStopAtTheMinimumAndUpdateTheFields)
+{
+    for (uint32_t code : { kMarginsDraggedNotice, kFormatSelectedNotice, kFormatDeletedNotice })
+        EXPECT_FALSE(code >= dbnotice::kFirst && code <= dbnotice::kLast) << std::hex << code;
+    document.leftMargin = 90;
+    Open(true, 3);
+    CPageMarginsPane* pane = dialog->MarginsPane();
+    Rect page = pane->GetPageRect();
+    short middle = short((page.top + page.bottom) / 2);
+    EXPECT_EQ(pane->HitEdges(Point { middle, short(page.left + 2) }), CPageMarginsPane::kLeftEdge);
+    EXPECT_EQ(pane->HitEdges(Point { page.top, page.left }),
+        CPageMarginsPane::kLeftEdge | CPageMarginsPane::kTopEdge);
+    EXPECT_EQ(pane->HitEdges(Point { middle, short((page.left + page.right) / 2) }), 0);
+    pane->DragEdgesTo(CPageMarginsPane::kLeftEdge, Point { middle, 0 });
+    pane->SendPageArea();
+    EXPECT_EQ(dialog->Work().leftMargin, 18);
+    EXPECT_EQ(FieldText(dialog, kLeftMarginItem), "18");
+    // The right edge dragged onto the left one keeps 7 pixels of page.
+    pane->DragEdgesTo(CPageMarginsPane::kRightEdge, Point { middle, 0 });
+    EXPECT_EQ(pane->GetPageRect().right - pane->GetPageRect().left, margins::kMinPagePixels);
+}
