@@ -29,6 +29,12 @@ void EncryptBlockWith(const CBlowFish& cipher, char* buffer, size_t n)
     Wipe(data.data(), data.size());
 }
 
+namespace {
+size_t gBlocksDeciphered = 0;
+}
+
+size_t BlocksDeciphered() { return gBlocksDeciphered; }
+
 bool DecryptBlockWith(const CBlowFish& cipher, char* buffer, size_t length)
 {
     if (!IsEncryptedBlock(buffer, length))
@@ -40,6 +46,7 @@ bool DecryptBlockWith(const CBlowFish& cipher, char* buffer, size_t length)
     uint8_t iv[8];
     std::memcpy(iv, buffer + 8, 8);
     cipher.DecryptCBC(data.data(), data.size(), iv);
+    ++gBlocksDeciphered;
     if (n)
         std::memcpy(buffer, data.data(), n);
     Wipe(data.data(), data.size());

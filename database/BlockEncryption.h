@@ -15,4 +15,7 @@ void EncryptBlockWith(const CBlowFish& cipher, char* buffer, size_t n);
 // False, the buffer unchanged, when it is not a block.
 bool DecryptBlockWith(const CBlowFish& cipher, char* buffer, size_t length);
 
+// A plain counter for checks and benchmarks: blocks deciphered since the process started.
+size_t BlocksDeciphered();
+
 } // namespace dbcipher

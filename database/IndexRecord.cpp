@@ -3,6 +3,7 @@
 #include "database/DataBase.h"
 #include "database/EncryptedBlock.h"
 #include "database/FilePage.h"
+#include "database/HelpDataBase.h"
 #include "database/MediaPage.h"
 #include "database/NoteFileRecords.h"
 #include "database/PageAlias.h"
@@ -373,8 +374,9 @@ class IndexRecordAccess {
 public:
     using ParsedEntry = dbindex::ParsedEntry;
 
-    explicit IndexRecordAccess(CNoteFileRecords* noteFile)
+    explicit IndexRecordAccess(CNoteFileRecords* noteFile, bool help = false)
         : noteFile(noteFile)
+        , help(help)
     {
     }
 
@@ -382,11 +384,11 @@ public:
 
     void ReadRoot(CDataBase* root, const dbindex::ParsedIndex& parsed, dbindex::IndexKind kind)
     {
-        bool search = kind == dbindex::IndexKind::kSearchResults;
+        bool search = kind != dbindex::IndexKind::kNote;
         root->SetBrowserScroll(
             (search || parsed.version >= dbindex::kBrowserScrollVersion) ? parsed.browserScroll : 0);
         root->sortKey = 0;
-        if (parsed.hasRootFlags && (search || parsed.version >= dbindex::kRootFlagsVersion)) {
+        if (!help && parsed.hasRootFlags && (search || parsed.version >= dbindex::kRootFlagsVersion)) {
             root->flags |= uint16_t(parsed.rootFlags & dbindex::kRootRecordFlags);
             root->sortKey = parsed.rootSortKey;
         }
@@ -453,8 +455,56 @@ public:
         return noteFile->NewUniqueID(page);
     }
 
+    // Help topics keep their expanded, selected and sorted bits and are always locked; help
+    // pages keep their key as stored and only their selected bit, help aliases only that bit.
+    CDBEntry* MakeHelpEntry(CDBTopic* parent, const ParsedEntry& e)
+    {
+        switch (e.kind) {
+        case kKindTopic: {
+            auto* topic = new CDBHelpTopic;
+            topic->Init(noteFile, parent);
+            built.push_back(topic);
+            ReadTopicFields(topic, e);
+            topic->flags = uint16_t((e.flags & dbindex::kHelpTopicFlags) | kTopicLocked);
+            return topic;
+        }
+        case kKindNotePage: {
+            auto* page = new CDBHelpPage;
+            page->Init(noteFile, parent);
+            built.push_back(page);
+            page->SetStoredName(e.name, false);
+            page->key = e.key;
+            page->flags = uint16_t(e.flags & kPageSelected);
+            page->creationDate = e.hasDates ? e.creationDate : DBNow();
+            page->modificationDate = e.hasDates ? e.modificationDate : DBNow();
+            page->label = e.hasLabel ? e.label : 0;
+            page->textSize = e.textSize;
+            page->pageID = TakePageID(e, page);
+            if (e.hasViewState)
+                page->viewState = e.viewState;
+            else
+                noteFile->ReadPageInfo(page->key, page->viewState, true);
+            return page;
+        }
+        default: {
+            auto* alias = new CDBPageAlias;
+            alias->Init(noteFile, parent, nullptr, false);
+            built.push_back(alias);
+            alias->SetStoredName(e.name, false);
+            alias->flags = uint16_t(e.flags & kPageSelected);
+            alias->label = e.label;
+            alias->textSize = -1;
+            alias->pageID = TakePageID(e, alias);
+            alias->targetID = e.targetID;
+            return alias;
+        }
+        }
+    }
+
     CDBEntry* MakeEntry(CDBTopic* parent, const ParsedEntry& e)
     {
+        if (help)
+            return MakeHelpEntry(parent, e);
         switch (e.kind) {
         case kKindTopic: {
             auto* topic = new CDBTopic;
@@ -784,10 +834,22 @@ public:
     }
 
     CNoteFileRecords* noteFile;
+    bool help;
     std::vector<CDBEntry*> built;
 };
 
 namespace dbindex {
+
+namespace {
+bool HelpKindsOnly(const std::vector<ParsedEntry>& entries)
+{
+    for (const ParsedEntry& e : entries)
+        if ((e.kind != kKindTopic && e.kind != kKindNotePage && e.kind != kKindPageAlias)
+            || !HelpKindsOnly(e.entries))
+            return false;
+    return true;
+}
+} // namespace
 
 bool ReadIndex(
     const uint8_t* data, size_t size, IndexKind kind, CDataBase* root, CDBTopic* trashRoot, bool* trashRead)
@@ -795,9 +857,13 @@ bool ReadIndex(
     if (trashRead)
         *trashRead = false;
     ParsedIndex parsed;
-    if (!ParseIndex(data, size, kind == IndexKind::kNote && trashRoot, parsed))
+    const bool help = kind == IndexKind::kHelp;
+    if (!ParseIndex(data, size, kind == IndexKind::kNote && trashRoot, parsed, nullptr, !help))
         return false;
-    IndexRecordAccess access(root->GetNoteFile());
+    // Help trees hold topics, help pages and aliases only.
+    if (help && !HelpKindsOnly(parsed.entries))
+        return false;
+    IndexRecordAccess access(root->GetNoteFile(), help);
     try {
         access.ReadRoot(root, parsed, kind);
         if (parsed.hasTrash && trashRoot) {

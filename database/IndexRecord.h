@@ -89,7 +89,9 @@ struct ParsedIndex {
 bool ParseIndex(const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out,
     std::string* why = nullptr, bool noteKeys = true);
 
-enum class IndexKind { kNote, kSearchResults };
+// Help trees are built of help topics and help pages (and aliases); a record holding other
+// kinds reads as damaged.
+enum class IndexKind { kNote, kSearchResults, kHelp };
 
 // Builds the tree of a record into an empty root (and the trash tree into `trashRoot`, when
 // given and carried; `trashRead` tells). False for a damaged record: nothing is built.

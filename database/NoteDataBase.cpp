@@ -15,6 +15,7 @@ namespace {
 const unsigned char kEmptyName[] = { 0 };
 constexpr short kDatabaseStrings = 600;
 constexpr short kRecoveryTopicIndex = 41;
+constexpr short kGlobalScrapNameIndex = 51;
 constexpr short kNoteAlert = 1;
 constexpr short kRecoveredMessage = 11;
 constexpr short kOKTitle = 1;
@@ -147,13 +148,23 @@ bool CNoteDataBase::IsChanged() const
         || (searchResults && searchResults->GetChangeLevel() == kStructureChanged);
 }
 
-void CNoteDataBase::Save()
+void CNoteDataBase::UpdateAllNames(bool decryptOnly)
 {
-    UpdateNameEncryption(false);
-    trash->UpdateNameEncryption(false);
-    searchResults->UpdateNameEncryption(false);
+    CDBTopic::UpdateNameEncryption(decryptOnly);
+    trash->UpdateNameEncryption(decryptOnly);
+    searchResults->UpdateNameEncryption(decryptOnly);
+}
+
+void CNoteDataBase::WriteTrees()
+{
     WriteRecord(file, this, trash, kNoteTree);
     WriteRecord(file, searchResults, nullptr, kSearchTree);
+}
+
+void CNoteDataBase::Save()
+{
+    UpdateAllNames(false);
+    WriteTrees();
     try {
         file->SetLabel(label);
     } catch (const CException&) {
@@ -191,6 +202,51 @@ void CNoteDataBase::Unlock()
     info.entry1 = this;
     info.newState = 0;
     PropagateChange(dbnotice::kTopicLocked, &info);
+}
+
+void CNoteDataBase::ChangePassword()
+{
+    if (locked)
+        return;
+    RequireKey();
+    // Nothing reaches the disk before the one flush at the end: the records change in the
+    // note file's memory only.
+    auto underOldKey = [this] {
+        try {
+            UpdateAllNames(true);
+        } catch (...) {
+            UpdateAllNames(false);
+            throw;
+        }
+    };
+    auto underNewKey = [this] {
+        UpdateAllNames(false);
+        // Written twice, the backup becomes the same tree: no backup keeps names under the
+        // old key (or in the clear), and the older backup goes.
+        WriteTrees();
+        WriteRecord(file, this, trash, kNoteTree);
+    };
+    if (!file->ChangePassword(underOldKey, underNewKey))
+        return;
+    changeLevel = kUnchanged;
+    trash->MarkChanged(kUnchanged);
+    searchResults->MarkChanged(kUnchanged);
+    file->Flush();
+}
+
+void CNoteDataBase::SetEncrypted(bool on)
+{
+    RequireKey();
+    file->SetEncrypted(on);
+    flags = uint16_t(file->IsEncrypted() ? flags | kTopicEncrypted : flags & ~kTopicEncrypted);
+    SetEncryptedRoot(file->IsEncrypted());
+    MarkChanged(kStructureChanged);
+    DBChangeInfo info;
+    info.entry1 = this;
+    info.newState = on ? 1 : 0;
+    PropagateChange(dbnotice::kTopicEncrypted, &info);
+    trash->SetEncrypted(on);
+    searchResults->SetEncrypted(on);
 }
 
 void CNoteDataBase::Revalidate()
@@ -260,3 +316,5 @@ void CNoteDataBase::GetName(Str255 out) { file->GetName(out); }
 CDataBase* CNoteDataBase::GetTrashDataBase() const { return trash; }
 
 bool CNoteDataBase::IsEncrypted() const { return file && file->IsEncrypted(); }
+
+void CGSNoteDataBase::GetName(Str255 out) { GetIndString(out, kDatabaseStrings, kGlobalScrapNameIndex); }

@@ -26,6 +26,14 @@ public:
     bool IsChanged() const;
     void Lock();
     void Unlock(); // nothing for a read-only file
+    // Asks for the new password first (nothing changes when cancelled), then re-enciphers
+    // every name and text in memory, from the old key to the new, and writes the tree with
+    // backups that hold it under the new key only; one flush makes the change on disk. When
+    // deciphering under the old key fails, everything stays under the old key.
+    void ChangePassword();
+    // Protects the database's names and texts by the note file's password (asked for when
+    // the file has none yet); the trash and the search results follow.
+    void SetEncrypted(bool on) override;
     // Lost-page recovery: text records and objects that nothing refers to become pages of a
     // recovery topic at the end of the root; one alert names it; the tree is saved.
     void Revalidate() override;
@@ -40,6 +48,8 @@ public:
 
 private:
     void SetLockedState(bool on);
+    void UpdateAllNames(bool decryptOnly); // the tree, the trash and the search results
+    void WriteTrees(); // index records 0 and 2
 
     CNoteFile* file = nullptr; // not owned
     CTrashDataBase* trash = nullptr;
@@ -55,6 +65,11 @@ public:
     }
     bool IsTrash() const override { return true; }
     bool IsEncrypted() const override { return owner->IsEncrypted(); }
+    void SetEncrypted(bool on) override // as the owner's
+    {
+        if (on != owner->IsEncrypted())
+            owner->SetEncrypted(on);
+    }
     CDataBase* GetTrashDataBase() const override { return const_cast<CTrashDataBase*>(this); }
     CNoteDataBase* GetOwner() const { return owner; }
 
@@ -70,9 +85,20 @@ public:
     }
     bool IsSearchResults() const override { return true; }
     bool IsEncrypted() const override { return owner->IsEncrypted(); }
+    void SetEncrypted(bool on) override // as the owner's
+    {
+        if (on != owner->IsEncrypted())
+            owner->SetEncrypted(on);
+    }
     CDataBase* GetTrashDataBase() const override { return owner->GetTrashDataBase(); }
     CNoteDataBase* GetOwner() const { return owner; }
 
 private:
     CNoteDataBase* owner;
+};
+
+// The application's global scrap database, in a note file of its own that takes no password.
+class CGSNoteDataBase : public CNoteDataBase {
+public:
+    void GetName(Str255 out) override; // "STR#" 600 index 51
 };

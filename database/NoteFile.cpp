@@ -343,6 +343,7 @@ void CNoteFile::Init(bool readOnlyFile, bool allowPassword)
     keyList.reserve(kKeySlotsStep);
     idTable.clear();
     idTable.reserve(kKeySlotsStep);
+    idIndex.clear();
     objectDB = std::make_unique<CObjectDB>(this);
 }
 
@@ -997,11 +998,14 @@ long CNoteFile::AddIDEntry(uint32_t id, CDBPage* page, bool checkUnique)
     if (idTable.size() == idTable.capacity())
         idTable.reserve(idTable.size() + kKeySlotsStep);
     idTable.push_back({ id, page });
+    idIndex.emplace(id, page); // the first slot of an identifier answers
     return long(idTable.size() - 1);
 }
 
 void CNoteFile::RemoveIDEntry(uint32_t id)
 {
+    if (!idIndex.erase(id))
+        return;
     for (IDSlot& slot : idTable)
         if (slot.id == id)
             slot = { uint32_t(-1), nullptr };
@@ -1009,10 +1013,8 @@ void CNoteFile::RemoveIDEntry(uint32_t id)
 
 CDBPage* CNoteFile::GetIDEntry(uint32_t id) const
 {
-    for (const IDSlot& slot : idTable)
-        if (slot.id == id && slot.page)
-            return slot.page;
-    return nullptr;
+    auto it = idIndex.find(id);
+    return it == idIndex.end() ? nullptr : it->second;
 }
 
 // ---- Page texts ------------------------------------------------------------------------------
@@ -1339,19 +1341,29 @@ bool CNoteFile::RequireKey()
     return password.RequireKey([this](uint32_t check) { SetPasswordCheck(check); });
 }
 
-bool CNoteFile::ChangePassword()
+bool CNoteFile::ChangePassword(
+    const std::function<void()>& underOldKey, const std::function<void()>& underNewKey)
 {
-    return password.ChangePassword([this](uint32_t check) { SetPasswordCheck(check); });
+    if (!password.ChangePassword([this](uint32_t check) { WritePasswordCheck(check); }, underOldKey))
+        return false;
+    if (underNewKey)
+        underNewKey();
+    return true;
 }
 
 void CNoteFile::SetPasswordCheck(uint32_t value)
+{
+    WritePasswordCheck(value);
+    Flush();
+}
+
+void CNoteFile::WritePasswordCheck(uint32_t value)
 {
     std::vector<uint8_t> bytes = noterec::WritePasswordCheck(value);
     Str255 name;
     PString(name, "Password");
     PutRecord(kPasswordType, kMainID, bytes.data(), bytes.size(), name);
     TouchDates();
-    Flush();
 }
 
 // ---- Packages --------------------------------------------------------------------------------

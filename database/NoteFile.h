@@ -17,8 +17,10 @@
 #include "framework/File.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CObjectDB;
@@ -147,8 +149,13 @@ public:
     bool IsKeyAvailable() const override { return password.IsKeyAvailable(); }
     uint32_t GetKeyID() const override { return password.PasswordCheck(); }
     bool RequireKey() override;
-    bool ChangePassword();
-    void SetPasswordCheck(uint32_t value);
+    // Asks for a new password first (false, nothing done, when cancelled). `underOldKey` runs
+    // while the old key still deciphers; then the new key and its check value take its place,
+    // stored without a flush, and `underNewKey` runs. The caller flushes once. When
+    // `underOldKey` raises, the old key stays in force.
+    bool ChangePassword(
+        const std::function<void()>& underOldKey = {}, const std::function<void()>& underNewKey = {});
+    void SetPasswordCheck(uint32_t value); // stores and flushes
     bool EncryptBlock(Ptr buffer, long n) override { return password.EncryptBlock(buffer, n); }
     bool DecryptBlock(Ptr buffer, long length) override { return password.DecryptBlock(buffer, length); }
     bool HasPassword() const { return password.HasPassword(); }
@@ -185,6 +192,7 @@ private:
     void RemoveStaleTemporaries();
     void SetModificationDates();
     void ReencipherExtText(short key, bool enciphered);
+    void WritePasswordCheck(uint32_t value); // the record and the dates, no flush
     void FinishOpen(bool existed, bool allowIncompatible);
 
     bool hasHelpTree = false;
@@ -201,6 +209,7 @@ private:
     UTCDateTime contentModDate;
     std::vector<short> keyList;
     std::vector<IDSlot> idTable;
+    std::unordered_map<uint32_t, CDBPage*> idIndex; // the table's lookups
 
     short refNum = 0;
     bool isPackage = false;

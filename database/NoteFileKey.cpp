@@ -47,11 +47,13 @@ bool CNoteFileKey::RequireKey(const StoreCheck& store)
     return true;
 }
 
-bool CNoteFileKey::ChangePassword(const StoreCheck& store)
+bool CNoteFileKey::ChangePassword(const StoreCheck& store, const std::function<void()>& underOldKey)
 {
     std::unique_ptr<dbcipher::CBlowFish> cipher = AskForCipher(true);
     if (!cipher)
         return false;
+    if (underOldKey)
+        underOldKey();
     uint32_t check = cipher->GetKeyCheck();
     store(check);
     LoadCheck(check);

@@ -31,8 +31,10 @@ public:
     // none) at most once while it is right. False when refused, cancelled or wrong.
     bool RequireKey(const StoreCheck& store);
     // Asks for a new password and replaces cipher and check value; false when cancelled.
-    // When storing fails the old password stays in force and the error passes on.
-    bool ChangePassword(const StoreCheck& store);
+    // `underOldKey`, when given, runs after the question while the old cipher is still in
+    // force (the new one is held beside it). When it or storing fails the old password stays
+    // in force and the error passes on.
+    bool ChangePassword(const StoreCheck& store, const std::function<void()>& underOldKey = {});
 
     // See CNoteFileRecords: false without a cipher (or, deciphering, when not a block).
     bool EncryptBlock(Ptr buffer, long n) const;

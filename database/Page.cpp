@@ -649,7 +649,14 @@ void CDBNotePage::UpdateNameEncryption(bool decryptOnly)
             size_t n = name.size() > 255 ? 255 : name.size();
             recordName[0] = uint8_t(n);
             std::memcpy(recordName + 1, name.data(), n);
-            noteFile->WriteText(key, text.get(), recordName);
+            try {
+                noteFile->WriteText(key, text.get(), recordName);
+            } catch (...) {
+                // Flavours that cannot be deciphered keep the text enciphered too.
+                if (IsEncrypted())
+                    WriteText(text.get(), nullptr, false);
+                throw;
+            }
             textEnciphered = 0;
         }
     } else if (!textEnciphered) {

@@ -27,11 +27,13 @@ STR# 600 {
     [18] "Font…";
     [19] "Font";
     [20] " copy";
+    [28] "Help";
     [37] " (old)";
     [41] "Recovered Pages";
     [45] "Make Default";
     [46] "Use Default";
     [48] " alias";
+    [51] "Global Scrap";
 }
 
 // The dialog text fields' validation alert: ^0 is the message from "STR#" 133, ^1 the limit.

@@ -97,6 +97,15 @@ void CaptureChanged(OpenFile& f, Record& r)
     f.dirty = true;
 }
 
+namespace {
+std::unordered_map<uint64_t, long>& Loads()
+{
+    static std::unordered_map<uint64_t, long> loads;
+    return loads;
+}
+uint64_t LoadKey(ResType type, ResID id) { return (uint64_t(type) << 16) | uint16_t(id); }
+} // namespace
+
 Handle LoadRecord(OpenFile& f, Record& r, bool load)
 {
     if (r.handle && !Locate(r.handle).record)
@@ -113,6 +122,8 @@ Handle LoadRecord(OpenFile& f, Record& r, bool load)
         }
         if (load && !data.empty())
             std::memcpy(*h, data.data(), data.size());
+        if (load)
+            ++Loads()[LoadKey(r.type, r.id)];
         HSetRBit(h);
         Remember(h, &f, &r);
         if (load)
@@ -124,6 +135,7 @@ Handle LoadRecord(OpenFile& f, Record& r, bool load)
             SetError(memFullErr);
             return h;
         }
+        ++Loads()[LoadKey(r.type, r.id)];
         ApplyHandleState(h, r.attrs);
     }
     return h;
@@ -630,3 +642,11 @@ OSErr qb::res::ReplaceResource(Handle h, ResType type, ResID id, ConstStr255Para
     DetachResource(h);
     return ResError();
 }
+
+long qb::res::LoadCount(ResType type, ResID id)
+{
+    auto it = Loads().find(LoadKey(type, id));
+    return it == Loads().end() ? 0 : it->second;
+}
+
+void qb::res::ResetLoadCounts() { Loads().clear(); }

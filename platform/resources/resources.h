@@ -150,4 +150,9 @@ OSErr ReplaceResource(Handle h, ResType type, ResID id, ConstStr255Param name);
 // Closes every open resource file (writing pending changes), for tests and shutdown.
 void CloseAllResFiles();
 
+// A plain counter for checks and benchmarks: how often the data of the resource of this type
+// and ID were copied out of a file into a handle since the process started (or the last reset).
+long LoadCount(ResType type, ResID id);
+void ResetLoadCounts();
+
 } // namespace qb::res

@@ -5,7 +5,7 @@
 #include "database/DataBase.h"
 #include "database/IndexRecord.h"
 #include "database/NoteFileRecords.h"
-#include "platform/base/byteio.h"
+#include "generated_tree.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -58,78 +58,10 @@ public:
     uint32_t nextID = 0x800000;
 };
 
-constexpr int kTopics = 500;
-
-// The record of `entries` entries: topic 0 (sorted by name) holds half of them, the other
-// topics share the rest; every tenth entry is a note page, the others aliases of note pages.
+// `entries` entries counting the 500 topics, half of them in the sorted topic.
 std::vector<uint8_t> MakeRecord(int entries)
 {
-    std::vector<uint8_t> records, names;
-    qb::ByteWriter r(records);
-    auto name = [&](const std::string& n) {
-        uint32_t at = uint32_t(names.size());
-        names.push_back(uint8_t(n.size()));
-        names.insert(names.end(), n.begin(), n.end());
-        return at;
-    };
-    int pages = entries - kTopics;
-    int inSorted = entries / 2;
-    int made = 0, notes = 0;
-    for (int t = 0; t < kTopics; ++t) {
-        int count = t == 0
-            ? inSorted
-            : (pages - inSorted) / (kTopics - 1) + (t <= (pages - inSorted) % (kTopics - 1) ? 1 : 0);
-        r.s16(1);
-        r.u32(name("Topic " + std::to_string(t)));
-        r.s16(int16_t(count));
-        r.s16(0);
-        r.s16(t == 0 ? 0x0009 : 0x0001);
-        r.u32(3000000000u);
-        r.s16(0);
-        r.s16(0);
-        for (int i = 0; i < count; ++i, ++made) {
-            // Names in no order, so that the sorted topic has work to do.
-            std::string n = "Entry " + std::to_string((made * 7919) % 100000);
-            if (made % 10 == 0) {
-                r.s16(0);
-                r.u32(name(n));
-                r.s32(401 + notes);
-                r.s16(0);
-                r.u32(3000000000u);
-                r.u32(3000000000u + uint32_t(made));
-                r.s16(0);
-                r.s32(12000);
-                r.u32(0x100000u + uint32_t(notes));
-                r.zeros(20);
-                r.u8(1);
-                r.u8(1);
-                ++notes;
-            } else {
-                r.s16(2);
-                r.u32(name(n));
-                r.s16(0);
-                r.s16(0);
-                r.u32(0x400000u + uint32_t(made));
-                r.u32(0x100000u + uint32_t(made % std::max(notes, 1)));
-            }
-        }
-    }
-    // The trash root.
-    r.u32(name(""));
-    r.zeros(14);
-    std::vector<uint8_t> out;
-    qb::ByteWriter h(out);
-    for (int v : { 519, 32, 18, 50 })
-        h.s16(int16_t(v));
-    h.u32(uint32_t(32 + records.size()));
-    for (int v : { kTopics, 0 })
-        h.s16(int16_t(v));
-    h.u32(0);
-    for (int v : { 2, 16, 50, 0, 0, 16 })
-        h.s16(int16_t(v));
-    out.insert(out.end(), records.begin(), records.end());
-    out.insert(out.end(), names.begin(), names.end());
-    return out;
+    return dbbench::MakeIndexRecord(entries - dbbench::kTopics, entries / 2);
 }
 
 void TreeBuilt(benchmark::State& state)
