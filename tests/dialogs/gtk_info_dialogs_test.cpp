@@ -5,14 +5,14 @@
 #include "dialogs/FormatEditor.h"
 #include "dialogs/InfoDialogs.h"
 #include "dialogs/PreferencesDialog.h"
-#include "gtk_dialog_shots.h"
 #include "platform/memory/memory.h"
+#include "views/gtk_app_fixture.h"
 
 #include <cstring>
 
 namespace {
 
-class GtkInfoDialogs : public GtkDialogShots { };
+class GtkInfoDialogs : public qb::test::GtkAppTest { };
 
 TEST_F(GtkInfoDialogs, DatabaseInfoAndAboutBoxReachTheScreen)
 {
@@ -26,12 +26,12 @@ TEST_F(GtkInfoDialogs, DatabaseInfoAndAboutBoxReachTheScreen)
     info.modified = 3920000000u;
     auto* dbInfo = new CDlogDBInfo;
     dbInfo->InitWithInfo(app, info);
-    Shoot(dbInfo, "database-info", 300);
+    ShootDialog(dbInfo, 80, 80, "database-info", 300);
     delete dbInfo;
 
     auto* about = new CDlogAbout;
     about->Init(app);
-    Shoot(about, "about-box", 300);
+    ShootDialog(about, 80, 80, "about-box", 300);
     delete about;
 }
 
@@ -67,7 +67,7 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
     auto* editor = new CDlogFormat;
     editor->Init(this->app, lists);
     editor->HandleCommand(31); // the current format in bold
-    Shoot(editor, "format-editor", 400);
+    ShootDialog(editor, 80, 80, "format-editor", 400);
     delete editor;
     DisposeFormatList(global);
     DisposeFormatList(document);
@@ -93,7 +93,7 @@ TEST_F(GtkInfoDialogs, PreferencesMarginsPageReachesTheScreen)
     auto* prefs = new CDlogPref;
     prefs->Init(app, target, 3);
     prefs->ChooseUnits(1);
-    Shoot(prefs, "preferences-margins", 400);
+    ShootDialog(prefs, 80, 80, "preferences-margins", 400);
     delete prefs;
 }
 

@@ -7,10 +7,13 @@
 #include "framework/Switchboard.h"
 #include "platform/backend/backend.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/events/events.h"
 #include "platform/resources/resources.h"
+#include "platform/windows/windows.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
 #include "views/Desktop.h"
+#include "views/PDLOGDirector.h"
 #include "views/ViewLayer.h"
 #include "views/Window.h"
 
@@ -88,7 +91,91 @@ protected:
         }
     }
 
+public:
+    // How many pixels of the picture are dark (text and frames): darker than `level` on average
+    // over their three channels.
+    static int DarkPixels(GdkPixbuf* p, int level = 0x60)
+    {
+        int n = 0, channels = gdk_pixbuf_get_n_channels(p), stride = gdk_pixbuf_get_rowstride(p);
+        for (int y = 0; y < gdk_pixbuf_get_height(p); ++y)
+            for (int x = 0; x < gdk_pixbuf_get_width(p); ++x) {
+                const guchar* px = gdk_pixbuf_get_pixels(p) + y * stride + x * channels;
+                n += px[0] + px[1] + px[2] < 3 * level;
+            }
+        return n;
+    }
+
+    // What the screen shows in the global rectangle; the caller unrefs it.
+    static GdkPixbuf* ShootRect(const Rect& c)
+    {
+        return gdk_pixbuf_get_from_window(
+            gdk_get_default_root_window(), c.left, c.top, c.right - c.left, c.bottom - c.top);
+    }
+
+protected:
+    // Moves the dialog to (h, v), shows it modeless, waits until more than darkPixels of its
+    // content are drawn and saves it as the screenshot `name`.
+    void ShootDialog(CPDLOGDirector* director, short h, short v, const std::string& name, int darkPixels)
+    {
+        CWindow* window = director->GetWindow();
+        ASSERT_NE(window, nullptr);
+        window->MoveTo(h, v);
+        director->StartModeless();
+        window->ProcessUpdate();
+        GdkPixbuf* screen = nullptr;
+        Rect content;
+        ASSERT_TRUE(Pump(5000, [&] {
+            if (screen)
+                g_object_unref(screen);
+            window->GetContentRectGlobal(content);
+            screen = ShootRect(content);
+            return screen && DarkPixels(screen) > darkPixels;
+        }));
+        // Once drawn, the window settles (the window manager maps it) before it is read back.
+        Pump(800, [] { return false; });
+        window->GetContentRectGlobal(content);
+        g_object_unref(screen);
+        screen = ShootRect(content);
+        ASSERT_NE(screen, nullptr);
+        Save(screen, name);
+        g_object_unref(screen);
+    }
+
     CApplication* app = nullptr;
 };
+
+// What a modal alert showed on the screen, read by ShootAlert.
+struct AlertShot {
+    std::string name; // of the screenshot
+    gint64 firstSeen = 0;
+    bool saved = false;
+    int dark = 0;
+};
+
+// An event loop timer's action, with the AlertShot as its data: once the alert has been on the
+// screen for a moment, reads it back and saves it, then Return presses OK.
+inline void ShootAlert(EventLoopTimerRef timer, void* data)
+{
+    auto* shot = static_cast<AlertShot*>(data);
+    WindowRef front = FrontWindow();
+    if (!front || !qb::dialogs::IsDialog(front))
+        return;
+    gint64 now = g_get_monotonic_time();
+    if (!shot->firstSeen)
+        shot->firstSeen = now;
+    if (now - shot->firstSeen < 800 * 1000)
+        return;
+    Rect b;
+    GetWindowBounds(front, kWindowContentRgn, &b);
+    if (GdkPixbuf* screen = GtkAppTest::ShootRect(b)) {
+        shot->dark += GtkAppTest::DarkPixels(screen, 0x40);
+        std::string path = ScreenshotPath(shot->name);
+        if (!path.empty())
+            shot->saved = gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr);
+        g_object_unref(screen);
+    }
+    RemoveEventLoopTimer(timer);
+    PostEvent(keyDown, (UInt32(kVK_Return) << 8) | 13);
+}
 
 } // namespace qb::test

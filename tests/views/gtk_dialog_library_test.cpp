@@ -30,23 +30,6 @@ protected:
     }
     void TearDown() override { resources.reset(); }
 
-    // How many pixels of the screen rectangle are dark (text and frames).
-    static int DarkPixels(GdkPixbuf* p)
-    {
-        int n = 0, channels = gdk_pixbuf_get_n_channels(p), stride = gdk_pixbuf_get_rowstride(p);
-        for (int y = 0; y < gdk_pixbuf_get_height(p); ++y)
-            for (int x = 0; x < gdk_pixbuf_get_width(p); ++x) {
-                const guchar* px = gdk_pixbuf_get_pixels(p) + y * stride + x * channels;
-                n += px[0] + px[1] + px[2] < 3 * 0x60;
-            }
-        return n;
-    }
-    static GdkPixbuf* Shoot(const Rect& c)
-    {
-        return gdk_pixbuf_get_from_window(
-            gdk_get_default_root_window(), c.left, c.top, c.right - c.left, c.bottom - c.top);
-    }
-
     std::unique_ptr<vtest::TestResources> resources;
 };
 
@@ -88,77 +71,21 @@ TEST_F(GtkDialogLibrary, AMultiPageDialogShowsOnePageOfItems)
     dynamic_cast<CDialogText*>(director->FindViewByID(13))->SetTextFromStr255(qb::text::PStr("K").s);
     dynamic_cast<CRadioControl*>(director->FindViewByID(7))->SetValue(1);
     // Clear of the windows other tests of this program leave open.
-    dialog->MoveTo(700, 520);
-    director->StartModeless();
-    dialog->ProcessUpdate();
-
-    GdkPixbuf* screen = nullptr;
-    Rect c;
-    ASSERT_TRUE(Pump(5000, [&] {
-        if (screen)
-            g_object_unref(screen);
-        dialog->GetContentRectGlobal(c);
-        screen = Shoot(c);
-        return screen && DarkPixels(screen) > 400;
-    }));
-    // Once drawn, the window settles (the window manager maps it) before it is read back.
-    Pump(800, [] { return false; });
-    dialog->GetContentRectGlobal(c);
-    g_object_unref(screen);
-    screen = Shoot(c);
-    ASSERT_NE(screen, nullptr);
+    ShootDialog(director, 700, 520, "views-multipage-dialog", 400);
     EXPECT_FALSE(dialog->GetPageRoot(1)->IsVisible());
-    std::string path = qb::test::ScreenshotPath("views-multipage-dialog");
-    if (!path.empty()) {
-        EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
-    }
-    g_object_unref(screen);
     delete director;
     vtest::ResetBackgroundPattern();
 }
 
-struct AlertShot {
-    gint64 firstSeen = 0;
-    bool saved = false;
-    int dark = 0;
-};
-AlertShot gAlertShot;
-
-// Once the alert has been on the screen for a moment: read back, then Return presses OK.
-void ShootAlert(EventLoopTimerRef timer, void*)
-{
-    WindowRef front = FrontWindow();
-    if (!front || !qb::dialogs::IsDialog(front))
-        return;
-    gint64 now = g_get_monotonic_time();
-    if (!gAlertShot.firstSeen)
-        gAlertShot.firstSeen = now;
-    if (now - gAlertShot.firstSeen < 800 * 1000)
-        return;
-    Rect b;
-    GetWindowBounds(front, kWindowContentRgn, &b);
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(
-            gdk_get_default_root_window(), b.left, b.top, b.right - b.left, b.bottom - b.top)) {
-        int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
-        for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
-            for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
-                const guchar* p = gdk_pixbuf_get_pixels(shot) + y * stride + x * channels;
-                gAlertShot.dark += p[0] + p[1] + p[2] < 3 * 0x40;
-            }
-        std::string path = qb::test::ScreenshotPath("views-standard-alert");
-        if (!path.empty())
-            gAlertShot.saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-    }
-    RemoveEventLoopTimer(timer);
-    PostEvent(keyDown, (UInt32(kVK_Return) << 8) | 13);
-}
+qb::test::AlertShot gAlertShot { "views-standard-alert" };
 
 TEST_F(GtkDialogLibrary, AStandardAlertReachesTheScreen)
 {
     ParamText(qb::text::PStr("size > 0").s, qb::text::PStr("Layout.cpp").s, qb::text::PStr("120").s, nullptr);
     EventLoopTimerRef timer = nullptr;
-    ASSERT_EQ(InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0.05, ShootAlert, nullptr, &timer), noErr);
+    ASSERT_EQ(
+        InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0.05, qb::test::ShootAlert, &gAlertShot, &timer),
+        noErr);
     EXPECT_EQ(StandardAlert(kAlertStopAlert, nullptr, 6, 7, 5, 3, 4, 1, 2), 1);
     EXPECT_GT(gAlertShot.dark, 100);
     if (!qb::test::ScreenshotPath("views-standard-alert").empty()) {

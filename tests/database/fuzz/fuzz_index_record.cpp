@@ -3,56 +3,12 @@
 #include "database/DataBase.h"
 #include "database/IndexRecord.h"
 #include "database/NoteFileRecords.h"
+#include "tests/database/ids_only_note_file.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
-#include <set>
 
 namespace {
-
-// A note file that keeps only identifiers and keys.
-class FuzzNoteFile : public CNoteFileRecords {
-public:
-    short NewTextKey() override { return next++; }
-    Handle ReadText(short, bool) override { return nullptr; }
-    void WriteText(short, Handle, ConstStr255Param) override { }
-    Handle ReadExtText(short, bool) override { return nullptr; }
-    void WriteExtText(short, Handle) override { }
-    void DeleteText(short) override { }
-    long GetTextSize(short, bool) override { return -1; }
-    Handle ReadTabs(short, bool) override { return nullptr; }
-    short UseTextKey(short key, bool) override { return keys.insert(key).second ? key : next++; }
-    void ReadPageInfo(short, PageViewState&, bool) override { }
-    uint32_t NewUniqueID(CDBPage* page) override
-    {
-        while (ids.count(nextID))
-            ++nextID;
-        ids[nextID] = page;
-        return nextID++;
-    }
-    bool KnowsID(uint32_t id) const override { return ids.count(id) != 0; }
-    void RegisterID(uint32_t id, CDBPage* page) override { ids[id] = page; }
-    void RemoveID(uint32_t id) override { ids.erase(id); }
-    CDBPage* GetIDEntry(uint32_t id) const override
-    {
-        auto it = ids.find(id);
-        return it == ids.end() ? nullptr : it->second;
-    }
-    CObjectStoreRecords* GetObjectStore() override { return nullptr; }
-    void TouchDates() override { }
-    bool CanEncrypt() const override { return false; }
-    bool IsKeyAvailable() const override { return false; }
-    uint32_t GetKeyID() const override { return 0; }
-    bool RequireKey() override { return false; }
-    bool EncryptBlock(Ptr, long) override { return false; }
-    bool DecryptBlock(Ptr, long) override { return false; }
-
-    std::map<uint32_t, CDBPage*> ids;
-    std::set<short> keys;
-    short next = 20000;
-    uint32_t nextID = 0x100000;
-};
 
 long CountDeep(CDBTopic* topic)
 {
@@ -67,7 +23,7 @@ long CountDeep(CDBTopic* topic)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzNoteFile file;
+    IdsOnlyNoteFile file(20000, 0x100000);
     const unsigned char empty[1] = { 0 };
     CDataBase db, trash;
     db.InitDataBase(&file, empty);
@@ -83,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!dbindex::ParseIndex(written.data(), written.size(), true, again) || !again.hasTrash
         || again.entries.size() != size_t(db.GetNumEntries()))
         std::abort();
-    FuzzNoteFile other;
+    IdsOnlyNoteFile other(20000, 0x100000);
     CDataBase back, backTrash;
     back.InitDataBase(&other, empty);
     backTrash.InitDataBase(&other, empty);

@@ -17,42 +17,7 @@
 
 namespace {
 
-struct AlertShot {
-    gint64 firstSeen = 0;
-    bool saved = false;
-    int dark = 0;
-};
-AlertShot gShot;
-
-// Once the alert has been on the screen for a moment: read back, then Return presses OK.
-void ShootAlert(EventLoopTimerRef timer, void*)
-{
-    WindowRef front = FrontWindow();
-    if (!front || !qb::dialogs::IsDialog(front))
-        return;
-    gint64 now = g_get_monotonic_time();
-    if (!gShot.firstSeen)
-        gShot.firstSeen = now;
-    if (now - gShot.firstSeen < 800 * 1000)
-        return;
-    Rect b;
-    GetWindowBounds(front, kWindowContentRgn, &b);
-    if (GdkPixbuf* shot = gdk_pixbuf_get_from_window(
-            gdk_get_default_root_window(), b.left, b.top, b.right - b.left, b.bottom - b.top)) {
-        int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
-        for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
-            for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
-                const guchar* p = gdk_pixbuf_get_pixels(shot) + y * stride + x * channels;
-                gShot.dark += p[0] + p[1] + p[2] < 3 * 0x40;
-            }
-        std::string path = qb::test::ScreenshotPath("recovery-alert");
-        if (!path.empty())
-            gShot.saved = gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr);
-        g_object_unref(shot);
-    }
-    RemoveEventLoopTimer(timer);
-    PostEvent(keyDown, (UInt32(kVK_Return) << 8) | 13);
-}
+qb::test::AlertShot gShot { "recovery-alert" };
 
 bool Open(CNoteFile& file, const std::string& folder, const char* leaf)
 {
@@ -98,7 +63,8 @@ TEST_F(GtkRecoveryAlert, RecoveryNamesItsTopicInAnAlert)
     // The alert is answered by the Return key, not by the fixture's responder.
     qb::dialogs::SetResponder(nullptr);
     EventLoopTimerRef timer = nullptr;
-    ASSERT_EQ(InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0.05, ShootAlert, nullptr, &timer), noErr);
+    ASSERT_EQ(
+        InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0.05, qb::test::ShootAlert, &gShot, &timer), noErr);
     CNoteFile f;
     ASSERT_TRUE(Open(f, folder, "Crashed.quillbox"));
     CNoteDataBase db;
