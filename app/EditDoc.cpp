@@ -422,13 +422,16 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
 
 // ---- Committing ----
 
-void CEditDoc::StorePage()
+bool CEditDoc::StorePage()
 {
-    if (!itsBody || !textShown || curPage->IsReadOnly())
-        return;
+    if (!itsBody || !textShown)
+        return true;
+    // A page that became read-only after the edit (its file held by another writer) keeps it.
+    if (curPage->IsReadOnly())
+        return false;
     curPage->Touch();
     std::unique_ptr<CFlavoredSteText> text(itsBody->MakeFlavoredText());
-    curPage->SetContentFromFlavors(text.get());
+    return curPage->SetContentFromFlavors(text.get());
 }
 
 bool CEditDoc::DropChangesAfter(OSErr error, long message)
@@ -462,8 +465,12 @@ bool CEditDoc::CommitPage(bool quiet)
     } restore { critical };
     try {
         if (!IsNoteFileReadOnly()) {
-            if (IsDirty())
-                StorePage();
+            // A page left unwritten keeps its edit until it can be written or the user is asked.
+            if (IsDirty() && !StorePage()) {
+                if (quiet)
+                    return false;
+                RaiseException(kSilentErr, 0);
+            }
             SetDirty(false);
         }
         return true;

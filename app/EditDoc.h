@@ -60,7 +60,8 @@ public:
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
 
     // Writes the current page back. True when written (or its changes dropped); false when a
-    // failure was reported and `quiet` is set; without `quiet` a kept failure raises error 1.
+    // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
+    // a kept failure raises error 1. A page left unwritten keeps the document dirty.
     bool CommitPage(bool quiet);
 
     // Accessors.
@@ -85,8 +86,9 @@ protected:
     void TakeShownEntry();
     // Puts the current page's text into the body.
     void LoadPage();
-    // Writes the body's text into the current page (the commit's work proper).
-    virtual void StorePage();
+    // Writes the body's text into the current page (the commit's work proper). False when the
+    // page did not take it (a file page whose file another writer holds): the edit stays.
+    virtual bool StorePage();
     // The alert of a failed commit: true when the user drops the page's changes.
     bool DropChangesAfter(OSErr error, long message);
 

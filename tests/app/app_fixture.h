@@ -23,11 +23,11 @@ using Bytes = std::vector<uint8_t>;
 // A document whose page write can be made to fail, as a full disk would.
 class TestDoc : public CEditDoc {
 public:
-    void StorePage() override
+    bool StorePage() override
     {
         if (failStore)
             RaiseError(dskFulErr);
-        CEditDoc::StorePage();
+        return CEditDoc::StorePage();
     }
     bool failStore = false;
 };

@@ -5,6 +5,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/GlobalScrap.h"
+#include "database/FilePage.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
@@ -17,12 +18,16 @@
 #include "framework/UnicodeString.h"
 #include "platform/appleevents/aecodes.h"
 #include "platform/backend/headless.h"
+#include "platform/files/files.h"
+#include "platform/files/forks.h"
 #include "platform/menus/menus.h"
 #include "platform/navigation/nav_headless.h"
 #include "platform/session/session.h"
 #include "views/Window.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace apptest {
 namespace {
@@ -266,6 +271,43 @@ TEST_F(AppTest, GoingToAnotherPageWritesTheOneLeftAndShowsTheOther)
     doc->GoToEntry(first, true, false, false);
     doc->GoToEntry(second, true, false, false);
     EXPECT_EQ(first->GetModificationDate(), modified);
+}
+
+// A file page whose file another writer holds is not written: in the background the commit
+// gives up at once and the document keeps the edit, written once the file is free.
+TEST_F(AppTest, AFilePageLeftUnwrittenKeepsItsEdit)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("files.quillbox"));
+    std::string path = Path("held.txt");
+    std::ofstream(path) << "theirs";
+    FSSpec spec;
+    ASSERT_EQ(qb::files::MakeFSSpec(path, spec), noErr);
+    CDBTopic* topic = doc->GetCurrentPage()->GetParent();
+    auto* page = new CDBPageFileAlias;
+    page->Init(doc->GetNoteFile(), topic, spec);
+    topic->AddEntry(topic->GetNumEntries(), page, false);
+    doc->GoToEntry(page, true, false, false);
+    ASSERT_EQ(doc->GetCurrentPage(), page);
+    Type(doc, "mine");
+
+    OSErr err = noErr;
+    int lock = qb::forks::LockForWriting(path, err, qb::forks::Fork::Data);
+    ASSERT_GE(lock, 0) << err;
+    gInBackground = true;
+    alerts.clear();
+    EXPECT_FALSE(doc->CommitPage(true));
+    gInBackground = false;
+    qb::forks::Unlock(lock);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(doc->IsDirty());
+    EXPECT_EQ(BodyText(doc), "minetheirs");
+
+    EXPECT_TRUE(doc->CommitPage(true));
+    EXPECT_FALSE(doc->IsDirty());
+    std::ifstream in(path);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "minetheirs");
 }
 
 } // namespace
