@@ -31,7 +31,7 @@ void CheckMargins(const PageLayout& layout, const uint8_t* p, size_t n)
     Rect paper { S16At(p, n, at), S16At(p, n, at + 2), S16At(p, n, at + 4), S16At(p, n, at + 6) };
     Rect page { S16At(p, n, at + 8), S16At(p, n, at + 10), S16At(p, n, at + 12), S16At(p, n, at + 14) };
     short header = int16_t(S16At(p, n, at + 16) & 0x3FF), footer = int16_t(S16At(p, n, at + 18) & 0x3FF);
-    double percent = 1 + (p[0] * 1000.0 / 255);
+    double percent = 1 + ((n > 0 ? p[0] : 0) * 1000.0 / 255);
     margins::PaneFit fit
         = margins::FitPaper(202, 202, short(paper.right - paper.left), short(paper.bottom - paper.top));
     if (!(fit.scale > 0) || fit.paperWidth <= 0 || fit.paperHeight <= 0)
