@@ -62,6 +62,26 @@ struct Be {
     }
 };
 
+// A descriptor stream holding a list of one record with the given length and item count, and in
+// it one item header (key, type, length) with no data after it: the damaged streams' fixture.
+inline Bytes OneItemHeaderStream(
+    SInt32 recordLength, SInt32 itemCount, const char (&key)[5], const char (&type)[5], SInt32 itemLength)
+{
+    return Be()
+        .zeros(12)
+        .tag("list")
+        .s32(1)
+        .s32(0)
+        .tag("reco")
+        .s32(recordLength)
+        .s32(itemCount)
+        .s32(0)
+        .tag(key)
+        .tag(type)
+        .s32(itemLength)
+        .b;
+}
+
 inline Handle ToHandle(const Bytes& b)
 {
     Handle h = NewHandle(Size(b.size()));
