@@ -82,6 +82,22 @@ inline Bytes OneItemHeaderStream(
         .b;
 }
 
+// A "FISH" built by hand: each entry {stored, local, encoding, 0, name offset} and its name.
+inline Bytes FontTableBytes(
+    const std::vector<std::pair<SInt16, std::string>>& fonts, UInt32 version = 0x01018000)
+{
+    Be head, names;
+    head.tag("FISH").u32(version).s32(SInt32(fonts.size())).s32(0);
+    size_t namesAt = 16 + 16 * fonts.size();
+    for (const auto& [family, name] : fonts) {
+        head.s16(family).s16(family).u32(0).s32(0).s32(SInt32(namesAt + names.b.size()));
+        names.u8(uint8_t(name.size())).str(name);
+        while (names.b.size() % 4)
+            names.u8(0);
+    }
+    return head.raw(names.b).b;
+}
+
 inline Handle ToHandle(const Bytes& b)
 {
     Handle h = NewHandle(Size(b.size()));
