@@ -4,6 +4,7 @@
 #include "platform/backend/backend_impl.h"
 #include "platform/backend/clock.h"
 #include "platform/backend/keycodes.h"
+#include "platform/base/intlimits.h"
 
 #include <gtk/gtk.h>
 
@@ -49,9 +50,7 @@ UInt16 ModifiersFromGdk(guint state)
 
 Point GlobalPoint(double xRoot, double yRoot)
 {
-    auto clamp
-        = [](double v) { return int16_t(std::clamp(std::lround(v), long(INT16_MIN), long(INT16_MAX))); };
-    return Point { clamp(yRoot), clamp(xRoot) };
+    return Point { Clamp16(std::lround(yRoot)), Clamp16(std::lround(xRoot)) };
 }
 
 InputEvent Base(GtkNativeWindow* w, InputEvent::Type type)

@@ -478,6 +478,43 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     return covered;
 }
 
+// A cleared w x h buffer laid out as a glyph image (zero around its rows, which are 16-byte
+// aligned), kept in `buf`; returns its first row and sets its pitch.
+uint8_t* ClearedImage(std::vector<uint8_t>& buf, int w, int h, int* pitch)
+{
+    *pitch = 16 + ((w + 15) & ~15);
+    buf.assign(16 + size_t(*pitch) * size_t(h) + 16, 0);
+    return buf.data() + 16;
+}
+
+// Composes the placed glyphs [begin, end) of one glyph string into a w x h buffer whose top left
+// is mask point (ox, oy): added to it when the string is the first (what cairo does to a surface
+// it made and has not drawn on yet), laid over one by one when the glyphs' boxes do not overlap,
+// else added up apart within `box` (mask coordinates, inside the buffer) and then laid over.
+void ComposeGroup(uint8_t* dst, int stride, int w, int h, int ox, int oy, size_t begin, size_t end,
+    bool first, bool overlap, const InkBox& box)
+{
+    Scratch& scratch = TheScratch();
+    const std::vector<Placed>& placed = scratch.placed;
+    auto shifted = [&](size_t k, int x0, int y0) {
+        Placed p = placed[k];
+        p.x -= x0;
+        p.y -= y0;
+        return p;
+    };
+    if (first || !overlap) {
+        for (size_t k = begin; k < end; ++k)
+            Blend(dst, stride, w, h, shifted(k, ox, oy), first);
+        return;
+    }
+    int gw = box.x1 - box.x0 + 1, gh = box.y1 - box.y0 + 1, pitch;
+    uint8_t* apart = ClearedImage(scratch.group, gw, gh, &pitch);
+    for (size_t k = begin; k < end; ++k)
+        Blend(apart, pitch, gw, gh, shifted(k, box.x0, box.y0), true);
+    GlyphImage whole { 0, 0, gw, gh, pitch, apart };
+    Blend(dst, stride, w, h, Placed { &whole, box.x0 - ox, box.y0 - oy }, false);
+}
+
 // The mask composed from the placed glyphs exactly as cairo combines them: the first string is
 // added to the clear mask, and a later one whose glyphs' boxes overlap is added up in a mask of
 // its own before it is laid over what the strings before it drew (the glyphs of any other are
@@ -485,7 +522,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
 void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkBox clearToo)
 {
     Scratch& scratch = TheScratch();
-    const std::vector<Placed>& placed = scratch.placed;
     InkBox clear = covered;
     clear.Add(clearToo, w, h);
     if (!clear.Empty())
@@ -495,28 +531,7 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 
     bool first = true;
     for (const Scratch::Group& group : scratch.groups) {
-        if (first || !group.overlap) {
-            // Added to the clear mask (what cairo does to a surface it made and has not drawn
-            // on yet), or laid over one by one.
-            for (size_t i = group.begin; i < group.end; ++i)
-                Blend(data, stride, w, h, placed[i], first);
-        } else {
-            // Added up apart, then laid over the mask.
-            const InkBox& b = group.box;
-            // (Laid out as a glyph image: zero around its rows, which are 16-byte aligned.)
-            int gw = b.x1 - b.x0 + 1, gh = b.y1 - b.y0 + 1;
-            int pitch = 16 + ((gw + 15) & ~15);
-            scratch.group.assign(16 + size_t(pitch) * size_t(gh) + 16, 0);
-            uint8_t* apart = scratch.group.data() + 16;
-            for (size_t i = group.begin; i < group.end; ++i) {
-                Placed p = placed[i];
-                p.x -= b.x0;
-                p.y -= b.y0;
-                Blend(apart, pitch, gw, gh, p, true);
-            }
-            GlyphImage whole { 0, 0, gw, gh, pitch, apart };
-            Blend(data, stride, w, h, Placed { &whole, b.x0, b.y0 }, false);
-        }
+        ComposeGroup(data, stride, w, h, 0, 0, group.begin, group.end, first, group.overlap, group.box);
         first = false;
     }
 }
@@ -567,36 +582,15 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
                 Point { SInt16(at.v + p.y), SInt16(at.h + p.x) }, true);
             continue;
         }
-        // (Laid out as a glyph image: zero around its rows, which are 16-byte aligned.)
         const InkBox& b = c.box;
-        int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
-        int pitch = 16 + ((bw + 15) & ~15);
-        size_t bytes = 16 + size_t(pitch) * size_t(bh) + 16;
-        scratch.cluster.assign(bytes, 0);
-        uint8_t* local = scratch.cluster.data() + 16;
-        auto shifted = [&](size_t k) {
-            Placed p = placed[k];
-            p.x -= b.x0;
-            p.y -= b.y0;
-            return p;
-        };
+        int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1, pitch;
+        uint8_t* local = ClearedImage(scratch.cluster, bw, bh, &pitch);
         for (size_t i = c.begin; i < c.end;) {
             while (groups[gi].end <= i)
                 ++gi;
             const Scratch::Group& group = groups[gi];
             size_t stop = std::min(c.end, group.end);
-            bool first = gi == 0;
-            if (first || !group.overlap) {
-                for (size_t k = i; k < stop; ++k)
-                    Blend(local, pitch, bw, bh, shifted(k), first);
-            } else {
-                scratch.group.assign(bytes, 0);
-                uint8_t* apart = scratch.group.data() + 16;
-                for (size_t k = i; k < stop; ++k)
-                    Blend(apart, pitch, bw, bh, shifted(k), true);
-                GlyphImage whole { 0, 0, bw, bh, pitch, apart };
-                Blend(local, pitch, bw, bh, Placed { &whole, 0, 0 }, false);
-            }
+            ComposeGroup(local, pitch, bw, bh, b.x0, b.y0, i, stop, gi == 0, group.overlap, b);
             i = stop;
         }
         qd::BlendDirectCoverage(

@@ -62,6 +62,42 @@ struct Be {
     }
 };
 
+// A descriptor stream holding a list of one record with the given length and item count, and in
+// it one item header (key, type, length) with no data after it: the damaged streams' fixture.
+inline Bytes OneItemHeaderStream(
+    SInt32 recordLength, SInt32 itemCount, const char (&key)[5], const char (&type)[5], SInt32 itemLength)
+{
+    return Be()
+        .zeros(12)
+        .tag("list")
+        .s32(1)
+        .s32(0)
+        .tag("reco")
+        .s32(recordLength)
+        .s32(itemCount)
+        .s32(0)
+        .tag(key)
+        .tag(type)
+        .s32(itemLength)
+        .b;
+}
+
+// A "FISH" built by hand: each entry {stored, local, encoding, 0, name offset} and its name.
+inline Bytes FontTableBytes(
+    const std::vector<std::pair<SInt16, std::string>>& fonts, UInt32 version = 0x01018000)
+{
+    Be head, names;
+    head.tag("FISH").u32(version).s32(SInt32(fonts.size())).s32(0);
+    size_t namesAt = 16 + 16 * fonts.size();
+    for (const auto& [family, name] : fonts) {
+        head.s16(family).s16(family).u32(0).s32(0).s32(SInt32(namesAt + names.b.size()));
+        names.u8(uint8_t(name.size())).str(name);
+        while (names.b.size() % 4)
+            names.u8(0);
+    }
+    return head.raw(names.b).b;
+}
+
 inline Handle ToHandle(const Bytes& b)
 {
     Handle h = NewHandle(Size(b.size()));

@@ -13,55 +13,27 @@ struct PenCase {
     Rect bounds;
 };
 
+// A line from (h0, v0) to (h1, v1).
+template <short h0, short v0, short h1, short v1> void Segment()
+{
+    MoveTo(h0, v0);
+    LineTo(h1, v1);
+}
+
 const PenCase kPenCases[] = {
-    { "horizontal line includes both ends", 1, 1,
-        [] {
-            MoveTo(2, 3);
-            LineTo(6, 3);
-        },
-        5, R(2, 3, 7, 4) },
-    { "vertical line includes both ends", 1, 1,
-        [] {
-            MoveTo(4, 1);
-            LineTo(4, 5);
-        },
-        5, R(4, 1, 5, 6) },
-    { "diagonal line", 1, 1,
-        [] {
-            MoveTo(1, 1);
-            LineTo(4, 4);
-        },
-        4, R(1, 1, 5, 5) },
-    { "line to the pen location is one pixel", 1, 1,
-        [] {
-            MoveTo(5, 5);
-            LineTo(5, 5);
-        },
-        1, R(5, 5, 6, 6) },
+    { "horizontal line includes both ends", 1, 1, Segment<2, 3, 6, 3>, 5, R(2, 3, 7, 4) },
+    { "vertical line includes both ends", 1, 1, Segment<4, 1, 4, 5>, 5, R(4, 1, 5, 6) },
+    { "diagonal line", 1, 1, Segment<1, 1, 4, 4>, 4, R(1, 1, 5, 5) },
+    { "line to the pen location is one pixel", 1, 1, Segment<5, 5, 5, 5>, 1, R(5, 5, 6, 6) },
     { "relative Line from the pen", 1, 1,
         [] {
             MoveTo(3, 3);
             Line(0, 2);
         },
         3, R(3, 3, 4, 6) },
-    { "wide pen hangs right and below", 3, 2,
-        [] {
-            MoveTo(2, 2);
-            LineTo(6, 2);
-        },
-        14, R(2, 2, 9, 4) },
-    { "square pen on a diagonal", 2, 2,
-        [] {
-            MoveTo(1, 1);
-            LineTo(3, 3);
-        },
-        10, R(1, 1, 5, 5) },
-    { "zero pen draws nothing", 0, 1,
-        [] {
-            MoveTo(1, 1);
-            LineTo(8, 1);
-        },
-        0, Rect {} },
+    { "wide pen hangs right and below", 3, 2, Segment<2, 2, 6, 2>, 14, R(2, 2, 9, 4) },
+    { "square pen on a diagonal", 2, 2, Segment<1, 1, 3, 3>, 10, R(1, 1, 5, 5) },
+    { "zero pen draws nothing", 0, 1, Segment<1, 1, 8, 1>, 0, Rect {} },
     { "frame stays inside the rectangle", 1, 1,
         [] {
             Rect r = R(2, 2, 8, 6);

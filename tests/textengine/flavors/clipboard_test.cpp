@@ -116,18 +116,7 @@ TEST_F(Clipboard, PasteTableChoosesTheRichestFlavors)
 {
     SInt16 courier = Family("Courier");
     Bytes styl = Be().s16(1).s32(0).s16(12).s16(10).s16(4711).u8(italic).u8(0).s16(11).u16(0).u16(0).u16(0).b;
-    Bytes fish = Be().tag("FISH")
-                     .u32(0x01018000)
-                     .s32(1)
-                     .s32(0)
-                     .s16(4711)
-                     .s16(4711)
-                     .u32(0)
-                     .s32(0)
-                     .s32(32)
-                     .u8(7)
-                     .str("Courier")
-                     .b;
+    Bytes fish = FontTableBytes({ { 4711, "Courier" } });
     Bytes weCf = Be().s32(0).s32(0).b;
 
     // "styl" with "FISH", no "WEcf": the "styl" styles, its font mapped by name.

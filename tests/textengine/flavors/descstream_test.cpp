@@ -198,87 +198,15 @@ TEST(DescStream, DamagedStreamsAreRefused)
             Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(400).s32(0).s32(0).b },
         { "record length below 8",
             Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(4).s32(0).s32(0).b },
-        { "item length past the record",
-            Be().zeros(12)
-                .tag("list")
-                .s32(1)
-                .s32(0)
-                .tag("reco")
-                .s32(8 + 12)
-                .s32(1)
-                .s32(0)
-                .tag("font")
-                .tag("TEXT")
-                .s32(100)
-                .b },
-        { "negative item length",
-            Be().zeros(12)
-                .tag("list")
-                .s32(1)
-                .s32(0)
-                .tag("reco")
-                .s32(8 + 12)
-                .s32(1)
-                .s32(0)
-                .tag("font")
-                .tag("TEXT")
-                .s32(-8)
-                .b },
+        { "item length past the record", OneItemHeaderStream(8 + 12, 1, "font", "TEXT", 100) },
+        { "negative item length", OneItemHeaderStream(8 + 12, 1, "font", "TEXT", -8) },
         // Lengths near 2^31 must not wrap the bounds checks around.
-        { "item length near 2^31",
-            Be().zeros(12)
-                .tag("list")
-                .s32(1)
-                .s32(0)
-                .tag("reco")
-                .s32(8 + 12)
-                .s32(1)
-                .s32(0)
-                .tag("font")
-                .tag("TEXT")
-                .s32(0x7FFFFFF0)
-                .b },
-        { "largest item length",
-            Be().zeros(12)
-                .tag("list")
-                .s32(1)
-                .s32(0)
-                .tag("reco")
-                .s32(8 + 12)
-                .s32(1)
-                .s32(0)
-                .tag("font")
-                .tag("TEXT")
-                .s32(0x7FFFFFFF)
-                .b },
-        { "record length near 2^31",
-            Be().zeros(12)
-                .tag("list")
-                .s32(1)
-                .s32(0)
-                .tag("reco")
-                .s32(0x7FFFFFF5)
-                .s32(1)
-                .s32(0)
-                .tag("font")
-                .tag("TEXT")
-                .s32(0)
-                .b },
+        { "item length near 2^31", OneItemHeaderStream(8 + 12, 1, "font", "TEXT", 0x7FFFFFF0) },
+        { "largest item length", OneItemHeaderStream(8 + 12, 1, "font", "TEXT", 0x7FFFFFFF) },
+        { "record length near 2^31", OneItemHeaderStream(0x7FFFFFF5, 1, "font", "TEXT", 0) },
         { "negative record length",
             Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(-16).s32(0).s32(0).b },
-        { "huge record count",
-            Be().zeros(12)
-                .tag("list")
-                .s32(1)
-                .s32(0)
-                .tag("reco")
-                .s32(8 + 12)
-                .s32(0x7FFFFFFF)
-                .s32(0)
-                .tag("font")
-                .tag("TEXT")
-                .s32(0)
-                .b },
+        { "huge record count", OneItemHeaderStream(8 + 12, 0x7FFFFFFF, "font", "TEXT", 0) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

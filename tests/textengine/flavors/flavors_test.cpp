@@ -364,19 +364,7 @@ TEST(LosslessFlavors, MalformedFlavorsAreRefusedOrSkipped)
             Stream({ Record({ Be().tag("tabs").tag("list").s32(500).s32(1).s32(0) }) }), Runs({ { 0, 0 } }),
             errAECorruptData, 0 },
         // Huge and negative lengths, counts, offsets and indices.
-        { "item length near 2^31",
-            Be().zeros(12)
-                .tag("list")
-                .s32(1)
-                .s32(0)
-                .tag("reco")
-                .s32(8 + 12)
-                .s32(1)
-                .s32(0)
-                .tag("ptsz")
-                .tag("fixd")
-                .s32(0x7FFFFFF0)
-                .b,
+        { "item length near 2^31", OneItemHeaderStream(8 + 12, 1, "ptsz", "fixd", 0x7FFFFFF0),
             Runs({ { 0, 0 } }), {}, {}, errAECorruptData, 12 },
         { "record count 2^31 - 1",
             Be().zeros(12).tag("list").s32(1).s32(0).tag("reco").s32(8).s32(0x7FFFFFFF).s32(0).b,

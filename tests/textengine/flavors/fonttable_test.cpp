@@ -13,21 +13,6 @@ Bytes FontName(SInt16 family)
     return Bytes(name + 1, name + 1 + name[0]);
 }
 
-// A "FISH" built by hand: each entry {stored, local, encoding, 0, name offset} and its name.
-Bytes Table(const std::vector<std::pair<SInt16, std::string>>& fonts, UInt32 version = 0x01018000)
-{
-    Be head, names;
-    head.tag("FISH").u32(version).s32(SInt32(fonts.size())).s32(0);
-    size_t namesAt = 16 + 16 * fonts.size();
-    for (const auto& [family, name] : fonts) {
-        head.s16(family).s16(family).u32(0).s32(0).s32(SInt32(namesAt + names.b.size()));
-        names.u8(uint8_t(name.size())).str(name);
-        while (names.b.size() % 4)
-            names.u8(0);
-    }
-    return head.raw(names.b).b;
-}
-
 // A "styl" of one run per font, 10 bytes each.
 Bytes Styl(const std::vector<SInt16>& fonts)
 {
@@ -80,7 +65,7 @@ TEST(FontTable, NamesArePaddedToAMultipleOfFour)
 {
     // 3 letters take 4 bytes, 4 letters 8.
     for (auto [name, taken] : { std::pair<std::string, size_t> { "Abc", 4 }, { "Abcd", 8 } }) {
-        Bytes t = Table({ { 20, name } });
+        Bytes t = FontTableBytes({ { 20, name } });
         EXPECT_EQ(t.size(), 32 + taken) << name;
     }
 }
@@ -92,14 +77,14 @@ TEST(FontTable, ReaderRefusesNewerVersionsAndMalformedTables)
         Bytes bytes;
         OSErr status;
     };
-    Bytes good = Table({ { 20, "Times" } });
+    Bytes good = FontTableBytes({ { 20, "Times" } });
     Bytes shortCount = good;
     shortCount[11] = 3; // three entries claimed, one present
     Bytes negative = good;
     negative[8] = 0x80;
     const Case cases[] = {
-        { "version 1.0", Table({ { 20, "Times" } }, 0x01000000), noErr },
-        { "newer major version", Table({ { 20, "Times" } }, 0x02000000), errAENewerVersion },
+        { "version 1.0", FontTableBytes({ { 20, "Times" } }, 0x01000000), noErr },
+        { "newer major version", FontTableBytes({ { 20, "Times" } }, 0x02000000), errAENewerVersion },
         { "too short", Be().tag("FISH").u32(0x01018000).b, errAECorruptData },
         { "wrong tag", Be().tag("FOSH").u32(0x01018000).s32(0).s32(0).b, errAECorruptData },
         { "count beyond the length", shortCount, errAECorruptData },
@@ -115,7 +100,7 @@ TEST(FontTable, ReaderRefusesNewerVersionsAndMalformedTables)
 TEST(FontTable, NameOutsideTheFlavorLeavesTheEntryUnmapped)
 {
     for (SInt32 offset : { -4, 31, 32, 1000 }) {
-        Bytes t = Table({ { 3, "Some Font Not Here" } });
+        Bytes t = FontTableBytes({ { 3, "Some Font Not Here" } });
         t[28] = uint8_t(offset >> 24), t[29] = uint8_t(offset >> 16), t[30] = uint8_t(offset >> 8),
         t[31] = uint8_t(offset);
         if (offset == 31 || offset == 32)
@@ -130,12 +115,12 @@ TEST(FontTable, NameOutsideTheFlavorLeavesTheEntryUnmapped)
 TEST(FontTable, MissingFontBecomesTheApplicationFontAndExistingOnesStay)
 {
     SInt16 times = Family("Times");
-    H same(Table({ { times, "Times" } }));
+    H same(FontTableBytes({ { times, "Times" } }));
     Boolean changed = true;
     ASSERT_EQ(SteReadFontTable(same, nullptr, &changed), noErr);
     EXPECT_FALSE(changed);
 
-    H missing(Table({ { times, "No Such Family Anywhere" } }));
+    H missing(FontTableBytes({ { times, "No Such Family Anywhere" } }));
     ASSERT_EQ(SteReadFontTable(missing, nullptr, &changed), noErr);
     EXPECT_TRUE(changed);
     Bytes b = missing.bytes();
@@ -146,7 +131,7 @@ TEST(FontTable, MissingFontBecomesTheApplicationFontAndExistingOnesStay)
 TEST(FontTable, RemappingSendsEachRunFromItsOriginalFontOnce)
 {
     // Entries 3 -> 5 and 5 -> 7: font 3 goes to 5, font 5 to 7, font 9 stays.
-    Bytes t = Table({ { 3, "x" }, { 5, "y" } });
+    Bytes t = FontTableBytes({ { 3, "x" }, { 5, "y" } });
     t[18] = 0, t[19] = 5;
     t[34] = 0, t[35] = 7;
     H fish(t);

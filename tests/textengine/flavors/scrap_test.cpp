@@ -117,18 +117,7 @@ TEST(ScrapFlavors, StylWithFontTableIsMappedByName)
     SInt16 courier = Family("Courier");
     // The writing machine called Courier 4711.
     Bytes styl = Be().s16(1).raw(StylEntry(0, 12, 10, 4711, 0, 12, RGBColor { 0, 0, 0 })).b;
-    Bytes fish = Be().tag("FISH")
-                     .u32(0x01018000)
-                     .s32(1)
-                     .s32(0)
-                     .s16(4711)
-                     .s16(4711)
-                     .u32(0)
-                     .s32(0)
-                     .s32(32)
-                     .u8(7)
-                     .str("Courier")
-                     .b;
+    Bytes fish = FontTableBytes({ { 4711, "Courier" } });
     Engine e;
     H st(styl), fi(fish);
     ASSERT_EQ(Insert(e.get(), "mapped", { { kSteFlavorStyl, st }, { kSteFlavorFontTable, fi } }), noErr);
