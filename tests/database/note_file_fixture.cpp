@@ -71,9 +71,8 @@ size_t HasN(const OnDisk& d, ResType type, int16_t id) { return d.count({ type, 
 
 void NoteFileTest::SetUp()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-nf-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    folder = tmpl;
+    ASSERT_TRUE(temp.Made());
+    folder = temp.Path();
     ResFileRefNum ref = -1;
     ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr);
     gFailed = &failedChecks;
@@ -85,13 +84,7 @@ void NoteFileTest::TearDown()
     SetAssertionHandler(previousHandler);
     gFailed = nullptr;
     qb::res::CloseAllResFiles();
-    std::filesystem::permissions(
-        folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-    for (auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (!e.is_symlink())
-            std::filesystem::permissions(
-                e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-    std::filesystem::remove_all(folder);
+    temp.Remove();
     EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 

@@ -4,6 +4,7 @@
 
 #include "database/NoteFile.h"
 #include "framework/Exceptions.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,8 @@ protected:
     // Names of the items of a folder, sorted.
     static std::vector<std::string> Items(const std::string& folder);
 
-    std::string folder;
+    qb::test::TempFolder temp { "quillbox-nf" };
+    std::string folder; // temp's path
     std::vector<std::string> failedChecks;
 
 private:
