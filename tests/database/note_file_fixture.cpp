@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 
 namespace nftest {
 
@@ -47,6 +49,20 @@ Bytes Cat(std::initializer_list<Bytes> parts)
 }
 
 Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ConstStr255Param P(const std::string& s)
+{
+    static Str255 name;
+    name[0] = uint8_t(s.size());
+    std::memcpy(name + 1, s.data(), s.size());
+    return name;
+}
 
 std::string Text(Handle h)
 {

@@ -23,6 +23,8 @@ void Put32(Bytes& b, uint32_t v);
 Bytes Cat(std::initializer_list<Bytes> parts);
 Bytes Str(const std::string& s);
 std::string Text(Handle h); // the handle's bytes (empty for null)
+std::string FileBytes(const std::string& path); // a file's bytes (empty when unreadable)
+ConstStr255Param P(const std::string& s); // s as a Pascal string, valid until the next call
 
 // A handle disposed of at the end of the scope.
 struct Owned {
