@@ -1049,7 +1049,7 @@ short CNoteFile::UseTextKey(short k, bool copyIfUsed)
         short copy = NewTextKey();
         for (ResType type : { kTextType, kExtType }) {
             UseFile();
-            Handle h = Get1Resource(type, k);
+            Handle h = PeekRecord(type, k); // only its name: GetRecord below reads the data
             if (!h)
                 continue;
             ResID id;
