@@ -41,6 +41,22 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
 
 } // namespace
 
+void ReadFormatFields(qb::ByteReader& in, Format& f)
+{
+    f.font = in.s16();
+    f.size = in.s16();
+    f.style = in.u8();
+    in.skip(1);
+    f.colour.red = in.u16();
+    f.colour.green = in.u16();
+    f.colour.blue = in.u16();
+    f.rememberedColour.red = in.u16();
+    f.rememberedColour.green = in.u16();
+    f.rememberedColour.blue = in.u16();
+    f.applies = in.u16() & 0x000F;
+    f.key = in.u8();
+}
+
 FormatList NewFormatList(int16_t count)
 {
     if (count < 0)
@@ -119,18 +135,7 @@ bool ReadFormats(const void* data, size_t size, FormatStore store, StoredFormats
         for (int16_t i = 0; i < count; ++i) {
             Format& f = *FormatAt(list, i);
             r.seek(kStoredHeader + kStoredRecord * size_t(i));
-            f.font = r.s16();
-            f.size = r.s16();
-            f.style = r.u8();
-            r.skip(1);
-            f.colour.red = r.u16();
-            f.colour.green = r.u16();
-            f.colour.blue = r.u16();
-            f.rememberedColour.red = r.u16();
-            f.rememberedColour.green = r.u16();
-            f.rememberedColour.blue = r.u16();
-            f.applies = r.u16() & 0x000F;
-            f.key = r.u8();
+            ReadFormatFields(r, f);
             r.skip(1);
             uint32_t nameOffset = r.u32();
             const uint8_t* p = static_cast<const uint8_t*>(data);

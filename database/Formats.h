@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qb {
+class ByteReader;
+}
+
 // Attributes a format applies.
 enum : uint16_t { kFormatFont = 1, kFormatStyle = 2, kFormatSize = 4, kFormatColour = 8 };
 
@@ -34,6 +38,10 @@ void DisposeFormatList(FormatList list);
 // The id at a combined index (global formats first, then the document's): 0 for a negative
 // index or one beyond the lists.
 int32_t FormatIdAtIndex(int16_t index, FormatList globalList, FormatList documentList);
+
+// The fields of a stored format from font to command key, 22 bytes from the reader's position;
+// fields past the reader's end read as zero.
+void ReadFormatFields(qb::ByteReader& in, Format& f);
 
 // Stored versions.
 constexpr int16_t kPrefsFormatsVersion = 211;

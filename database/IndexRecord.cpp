@@ -272,17 +272,26 @@ private:
         return true;
     }
 
-    bool AliasRecord(ParsedEntry& e)
+    // The head alias, file and media records share: the name, the flags and the colour label.
+    bool SharedHead(int16_t recordSize, int16_t minSize, const char* what, uint16_t flagMask, ParsedEntry& e)
     {
-        if (aliasSize < 16 || !Fits(size_t(aliasSize)))
-            return Fail("alias record");
+        if (recordSize < minSize || !Fits(size_t(recordSize)))
+            return Fail(what);
         const uint8_t* r = d + pos;
         e.offset = pos;
         if (!Name(r, e))
             return false;
-        e.flags = uint16_t(U16(r + 4) & kAliasRecordFlags);
+        e.flags = uint16_t(U16(r + 4) & flagMask);
         e.label = int16_t(S16(r + 6) & 7);
         e.hasLabel = true;
+        return true;
+    }
+
+    bool AliasRecord(ParsedEntry& e)
+    {
+        if (!SharedHead(aliasSize, 16, "alias record", kAliasRecordFlags, e))
+            return false;
+        const uint8_t* r = d + pos;
         e.pageID = U32(r + 8);
         e.hasPageID = true;
         e.targetID = U32(r + 12);
@@ -292,15 +301,9 @@ private:
 
     bool FileRecord(ParsedEntry& e)
     {
-        if (fileSize < 50 || !Fits(size_t(fileSize)))
-            return Fail("file record");
-        const uint8_t* r = d + pos;
-        e.offset = pos;
-        if (!Name(r, e))
+        if (!SharedHead(fileSize, 50, "file record", kExternalRecordFlags, e))
             return false;
-        e.flags = uint16_t(U16(r + 4) & kExternalRecordFlags);
-        e.label = int16_t(S16(r + 6) & 7);
-        e.hasLabel = true;
+        const uint8_t* r = d + pos;
         e.creationDate = U32(r + 8);
         e.modificationDate = U32(r + 12);
         e.hasDates = true;
@@ -322,15 +325,9 @@ private:
 
     bool MediaRecord(ParsedEntry& e)
     {
-        if (mediaSize < 16 || !Fits(size_t(mediaSize)))
-            return Fail("media record");
-        const uint8_t* r = d + pos;
-        e.offset = pos;
-        if (!Name(r, e))
+        if (!SharedHead(mediaSize, 16, "media record", kExternalRecordFlags, e))
             return false;
-        e.flags = uint16_t(U16(r + 4) & kExternalRecordFlags);
-        e.label = int16_t(S16(r + 6) & 7);
-        e.hasLabel = true;
+        const uint8_t* r = d + pos;
         e.objectID = S32(r + 8);
         e.fileKind = uint8_t(S32(r + 12));
         pos += size_t(mediaSize);

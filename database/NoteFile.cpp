@@ -74,6 +74,25 @@ constexpr uint16_t kFlavorEnciphered = 32;
 constexpr size_t kFlavorHeader = 4;
 constexpr size_t kFlavorEntry = 16;
 
+// A record of the current file, its data left unloaded; null when there is none.
+Handle PeekRecord(ResType type, short id)
+{
+    SetResLoad(false);
+    Handle h = Get1Resource(type, id);
+    SetResLoad(true);
+    return h;
+}
+
+// The bytes a record's name takes in the container's list of names (none when unnamed).
+size_t NameBytesOfRecord(Handle h)
+{
+    ResID id;
+    ResType type;
+    Str255 name;
+    GetResInfo(h, &id, &type, name);
+    return name[0] ? size_t(name[0]) + 1 : 0;
+}
+
 int16_t gHelpVersion = 0;
 const PageLayout* gLayoutDefaults = nullptr;
 FormatList gGlobalFormats = nullptr;
@@ -649,9 +668,7 @@ Handle CNoteFile::GetRecord(ResType type, short id, bool useChain)
 bool CNoteFile::HasRecord(ResType type, short id)
 {
     UseFile();
-    SetResLoad(false);
-    Handle h = Get1Resource(type, id);
-    SetResLoad(true);
+    Handle h = PeekRecord(type, id);
     if (h)
         ReleaseResource(h);
     return h != nullptr;
@@ -678,17 +695,12 @@ void CNoteFile::PutRecord(ResType type, short id, Handle data, ConstStr255Param 
 
 size_t CNoteFile::NameBytesOf(ResType type, short id)
 {
-    SetResLoad(false);
-    Handle h = Get1Resource(type, id);
-    SetResLoad(true);
+    Handle h = PeekRecord(type, id);
     if (!h)
         return 0;
-    ResID got;
-    ResType kind;
-    Str255 name;
-    GetResInfo(h, &got, &kind, name);
+    size_t bytes = NameBytesOfRecord(h);
     ReleaseResource(h);
-    return name[0] ? size_t(name[0]) + 1 : 0;
+    return bytes;
 }
 
 void CNoteFile::RemoveRecord(ResType type, short id)
@@ -696,18 +708,11 @@ void CNoteFile::RemoveRecord(ResType type, short id)
     if (readOnly)
         return;
     UseFile();
-    SetResLoad(false);
-    Handle h = Get1Resource(type, id);
-    SetResLoad(true);
+    Handle h = PeekRecord(type, id);
     if (!h)
         return;
-    if (nameBytes >= 0) {
-        ResID got;
-        ResType kind;
-        Str255 name;
-        GetResInfo(h, &got, &kind, name);
-        nameBytes -= long(name[0] ? name[0] + 1 : 0);
-    }
+    if (nameBytes >= 0)
+        nameBytes -= long(NameBytesOfRecord(h));
     RemoveResource(h);
     OSErr err = ResError();
     DisposeHandle(h);
@@ -729,12 +734,7 @@ size_t CNoteFile::NameBytesInFile()
             Handle h = Get1IndResource(type, i);
             if (!h)
                 continue;
-            ResID id;
-            ResType kind;
-            Str255 name;
-            GetResInfo(h, &id, &kind, name);
-            if (name[0])
-                total += size_t(name[0]) + 1;
+            total += NameBytesOfRecord(h);
             ReleaseResource(h);
         }
     }
@@ -1049,7 +1049,7 @@ short CNoteFile::UseTextKey(short k, bool copyIfUsed)
         short copy = NewTextKey();
         for (ResType type : { kTextType, kExtType }) {
             UseFile();
-            Handle h = Get1Resource(type, k);
+            Handle h = PeekRecord(type, k); // only its name: GetRecord below reads the data
             if (!h)
                 continue;
             ResID id;
@@ -1125,9 +1125,7 @@ void CNoteFile::GetTextName(short k, Str255 name)
 {
     name[0] = 0;
     UseFile();
-    SetResLoad(false);
-    Handle h = Get1Resource(kTextType, k);
-    SetResLoad(true);
+    Handle h = PeekRecord(kTextType, k);
     if (!h)
         return;
     ResID id;

@@ -373,18 +373,7 @@ FormatList COldNoteFile::ReadFormats(bool ignoreFile)
             // Fields the record does not hold read as zero.
             qb::ByteReader in(r.data, r.size);
             Format& f = *FormatAt(list, int16_t(n));
-            f.font = in.s16();
-            f.size = in.s16();
-            f.style = in.u8();
-            in.skip(1);
-            f.colour.red = in.u16();
-            f.colour.green = in.u16();
-            f.colour.blue = in.u16();
-            f.rememberedColour.red = in.u16();
-            f.rememberedColour.green = in.u16();
-            f.rememberedColour.blue = in.u16();
-            f.applies = in.u16() & 0x000F;
-            f.key = in.u8();
+            ReadFormatFields(in, f);
             f.id = 0;
             std::string name = r.name ? *r.name : std::string();
             Handle h = NewHandleOrThrow(Size(name.size() + 1));

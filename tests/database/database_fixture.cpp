@@ -275,8 +275,7 @@ void DatabaseTest::TearDown()
     SetAssertionHandler(previousHandler);
     gChecks = nullptr;
     qb::res::CloseAllResFiles();
-    for (const std::string& f : folders)
-        std::filesystem::remove_all(f);
+    folders.clear();
     EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 
@@ -307,10 +306,9 @@ std::vector<std::string> DatabaseTest::Names(CDBTopic* topic)
 
 std::string DatabaseTest::TempFolder()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-db-XXXXXX").string();
-    EXPECT_NE(mkdtemp(tmpl.data()), nullptr);
-    folders.push_back(tmpl);
-    return tmpl;
+    folders.push_back(std::make_unique<qb::test::TempFolder>("quillbox-db"));
+    EXPECT_TRUE(folders.back()->Made());
+    return folders.back()->Path();
 }
 
 } // namespace dbtest

@@ -12,10 +12,12 @@
 #include "framework/Exceptions.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,7 +157,7 @@ protected:
     std::vector<std::string> failedChecks;
     std::vector<std::string> alerts; // texts of the alerts shown, each answered with alertAnswer
     DialogItemIndex alertAnswer = 1;
-    std::vector<std::string> folders;
+    std::vector<std::unique_ptr<qb::test::TempFolder>> folders;
 
 private:
     AssertionHandler previousHandler = nullptr;

@@ -50,20 +50,6 @@ uint32_t CheckOf(const std::string& password)
         .GetKeyCheck();
 }
 
-Str255 gName;
-ConstStr255Param P(const std::string& s)
-{
-    gName[0] = uint8_t(s.size());
-    std::memcpy(gName + 1, s.data(), s.size());
-    return gName;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string NameOf(CDBEntry* entry)
 {
     Str255 s;

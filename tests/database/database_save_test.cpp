@@ -30,20 +30,6 @@ public:
     void ShowWrongPassword() override { }
 };
 
-Str255 gName;
-ConstStr255Param P(const std::string& s)
-{
-    gName[0] = uint8_t(s.size());
-    std::memcpy(gName + 1, s.data(), s.size());
-    return gName;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void SetText(CDBPage* page, const std::string& text)
 {
     Handle h = NewHandle(Size(text.size()));

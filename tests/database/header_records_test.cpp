@@ -1,6 +1,8 @@
 // The note file's small records, from fixtures built byte by byte, old versions included.
 #include "database/NoteFileHeaderRecords.h"
 
+#include "note_file_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,19 +11,9 @@ using namespace noterec;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, int v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void Put32(Bytes& b, uint32_t v)
-{
-    Put16(b, int(v >> 16));
-    Put16(b, int(v & 0xFFFF));
-}
+using nftest::Bytes;
+using nftest::Put16;
+using nftest::Put32;
 
 // A 'ZPRF' 500 of the given version with every field present up to that version.
 Bytes GeneralPrefsRecord(int version, int flags = 30)

@@ -27,20 +27,6 @@ std::vector<std::string> Names(CDBTopic* topic)
     return names;
 }
 
-Str255 gName;
-ConstStr255Param P(const std::string& s)
-{
-    gName[0] = uint8_t(s.size());
-    std::memcpy(gName + 1, s.data(), s.size());
-    return gName;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A note file holding a topic "T" with the pages given, saved and closed.
 void MakeSavedFile(CNoteFile& f, const std::vector<std::string>& pages)
 {

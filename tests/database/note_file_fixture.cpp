@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 
 namespace nftest {
 
@@ -48,6 +50,20 @@ Bytes Cat(std::initializer_list<Bytes> parts)
 
 Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ConstStr255Param P(const std::string& s)
+{
+    static Str255 name;
+    name[0] = uint8_t(s.size());
+    std::memcpy(name + 1, s.data(), s.size());
+    return name;
+}
+
 std::string Text(Handle h)
 {
     if (!h || !*h)
@@ -71,9 +87,8 @@ size_t HasN(const OnDisk& d, ResType type, int16_t id) { return d.count({ type, 
 
 void NoteFileTest::SetUp()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-nf-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    folder = tmpl;
+    ASSERT_TRUE(temp.Made());
+    folder = temp.Path();
     ResFileRefNum ref = -1;
     ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr);
     gFailed = &failedChecks;
@@ -85,13 +100,7 @@ void NoteFileTest::TearDown()
     SetAssertionHandler(previousHandler);
     gFailed = nullptr;
     qb::res::CloseAllResFiles();
-    std::filesystem::permissions(
-        folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-    for (auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (!e.is_symlink())
-            std::filesystem::permissions(
-                e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-    std::filesystem::remove_all(folder);
+    temp.Remove();
     EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 

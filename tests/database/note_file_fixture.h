@@ -4,6 +4,7 @@
 
 #include "database/NoteFile.h"
 #include "framework/Exceptions.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ void Put32(Bytes& b, uint32_t v);
 Bytes Cat(std::initializer_list<Bytes> parts);
 Bytes Str(const std::string& s);
 std::string Text(Handle h); // the handle's bytes (empty for null)
+std::string FileBytes(const std::string& path); // a file's bytes (empty when unreadable)
+ConstStr255Param P(const std::string& s); // s as a Pascal string, valid until the next call
 
 // A handle disposed of at the end of the scope.
 struct Owned {
@@ -62,7 +65,8 @@ protected:
     // Names of the items of a folder, sorted.
     static std::vector<std::string> Items(const std::string& folder);
 
-    std::string folder;
+    qb::test::TempFolder temp { "quillbox-nf" };
+    std::string folder; // temp's path
     std::vector<std::string> failedChecks;
 
 private:

@@ -37,12 +37,6 @@ const unsigned char* P(const char* s)
     return buf;
 }
 
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 Bytes TabRecord(
     int count, int interval, std::initializer_list<int> positions, int version = 520, int flags = 30)
 {

@@ -2,6 +2,8 @@
 // that would reach outside the objects folder.
 #include "database/ObjectIndexRecord.h"
 
+#include "note_file_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,19 +12,9 @@ using namespace objindex;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, int v)
-{
-    b.push_back(uint8_t(v >> 8));
-    b.push_back(uint8_t(v));
-}
-
-void Put32(Bytes& b, int32_t v)
-{
-    Put16(b, int(uint32_t(v) >> 16));
-    Put16(b, int(uint32_t(v) & 0xFFFF));
-}
+using nftest::Bytes;
+using nftest::Put16;
+using nftest::Put32;
 
 Bytes Header(int version, int count, int first, int size, int flags = 16)
 {

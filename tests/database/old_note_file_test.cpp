@@ -10,6 +10,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
+#include "support/temp_folder.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -158,9 +159,8 @@ class OldNoteFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (fs::temp_directory_path() / "quillbox-old-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        folder = tmpl;
+        ASSERT_TRUE(temp.Made());
+        folder = temp.Path();
         ResFileRefNum ref = -1;
         ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr); // the names of untitled entries
     }
@@ -173,7 +173,7 @@ protected:
             EXPECT_FALSE(qb::forks::HoldsLock(path));
         }
         qb::res::CloseAllResFiles();
-        fs::remove_all(folder);
+        temp.Remove();
     }
 
     // The old file as one single-file container (with 'zMKT' as creator) or as an empty data
@@ -234,7 +234,8 @@ protected:
         DisposeFormatList(file.ReadFormats(false));
     }
 
-    std::string folder;
+    qb::test::TempFolder temp { "quillbox-old" };
+    std::string folder; // temp's path
     std::string path;
     std::map<std::string, std::string> before;
     COldNoteFile file;

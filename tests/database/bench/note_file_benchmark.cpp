@@ -17,6 +17,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
+#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -271,16 +272,15 @@ BENCHMARK(OnePageSaved)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
+    qb::test::TempFolder folder("quillbox-bench");
+    if (!folder.Made())
         return 1;
-    gFolder = tmpl;
+    gFolder = folder.Path();
     ResFileRefNum app = -1;
     qb::res::OpenApplicationResFile(&app);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     qb::res::CloseAllResFiles();
-    std::filesystem::remove_all(gFolder);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,18 +19,6 @@
 namespace {
 
 void Ignore(const char*, const char*, int) { }
-
-// A temporary folder of one input, removed when the input is done.
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        path = (std::filesystem::temp_directory_path() / "quillbox-fuzz-XXXXXX").string();
-        if (!mkdtemp(path.data()))
-            std::abort();
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
 
 void Dispose(Handle h)
 {
@@ -42,8 +31,11 @@ void Dispose(Handle h)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SetAssertionHandler(Ignore);
-    Folder folder;
-    const std::string path = folder.path + "/Fuzz.quillbox";
+    // A temporary folder of this input, removed when the input is done.
+    qb::test::TempFolder folder("quillbox-fuzz");
+    if (!folder.Made())
+        std::abort();
+    const std::string path = folder.Path() + "/Fuzz.quillbox";
     qb::forks::Image image;
     image.magic = qb::forks::kAppleSingleMagic;
     image.set(qb::forks::kEntryResource, std::vector<uint8_t>(data, data + size));

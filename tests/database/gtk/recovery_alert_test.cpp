@@ -4,6 +4,7 @@
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "support/png_dump.h"
+#include "support/temp_folder.h"
 #include "views/gtk_app_fixture.h"
 
 #include "platform/events/events.h"
@@ -34,19 +35,13 @@ bool Open(CNoteFile& file, const std::string& folder, const char* leaf)
 
 class GtkRecoveryAlert : public qb::test::GtkAppTest {
 protected:
-    void TearDown() override
-    {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-    }
-    std::string folder;
+    qb::test::TempFolder temp { "quillbox-recovery" };
 };
 
 TEST_F(GtkRecoveryAlert, RecoveryNamesItsTopicInAnAlert)
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-recovery-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    folder = tmpl;
+    ASSERT_TRUE(temp.Made());
+    const std::string& folder = temp.Path();
     {
         CNoteFile f;
         ASSERT_TRUE(Open(f, folder, "Journal"));
