@@ -4,6 +4,7 @@
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "platform/base/intlimits.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -234,32 +235,32 @@ void CPDLOGDialog::MakeItemsFromDITL(short ditlID, short offset)
         long h = where.h, v = where.v;
         long viewID = offset + 1 + i;
         CPane* made = nullptr;
-        switch (item.type & 0x7F) {
-        case 0:
+        switch (item.type & ~kItemDisableBit) {
+        case kUserDialogItem:
             made = MakeUserItem(w, ht, h, v, enclosure, item);
             break;
-        case 4:
+        case kButtonDialogItem:
             made = MakeButtonItem(w, ht, h, v, enclosure, item);
             break;
-        case 5:
+        case kCheckBoxDialogItem:
             made = MakeCheckBoxItem(w, ht, h, v, enclosure, item);
             break;
-        case 6:
+        case kRadioButtonDialogItem:
             made = MakeRadioItem(w, ht, h, v, enclosure, item, viewID);
             break;
-        case 7:
+        case kResourceControlDialogItem:
             made = MakeControlItem(w, ht, h, v, enclosure, item);
             break;
-        case 8:
+        case kStaticTextDialogItem:
             made = MakeStaticTextItem(w, ht, h, v, enclosure, item);
             break;
-        case 16:
+        case kEditTextDialogItem:
             made = MakeEditTextItem(w, ht, h, v, enclosure, item);
             break;
-        case 32:
+        case kIconDialogItem:
             made = MakeIconItem(w, ht, h, v, enclosure, item);
             break;
-        case 64:
+        case kPictureDialogItem:
             made = MakePictureItem(w, ht, h, v, enclosure, item);
             break;
         default:
@@ -267,7 +268,7 @@ void CPDLOGDialog::MakeItemsFromDITL(short ditlID, short offset)
         }
         if (made) {
             made->SetViewID(viewID);
-            if (!(item.type & 0x80))
+            if (!(item.type & kItemDisableBit))
                 made->SetWantsClicks(true);
         }
     }
