@@ -52,8 +52,6 @@ void DialogLibraryTest::SetUp()
         PressEscape();
     };
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind) {
-        Str255 p0, p1, p2, p3;
-        GetParamText(p0, p1, p2, p3);
         alerts.push_back(qb::dialogs::DialogText(dialog));
         return answer;
     });
