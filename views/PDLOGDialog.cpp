@@ -10,6 +10,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "platform/text/compare.h"
+#include "platform/text/pstring.h"
 #include "platform/windows/windows.h"
 #include "views/BGColEnvironment.h"
 #include "views/Buttons.h"
@@ -44,17 +45,10 @@ constexpr short kEditTextLimit = 16000;
 constexpr long kNoLimit = kMaxSInt32;
 constexpr RGBColor kLinkBlue { 0x0000, 0x0000, 0xCCCC };
 
-void SetPString(Str255 target, const std::string& text)
-{
-    size_t n = std::min<size_t>(text.size(), 255);
-    target[0] = uint8_t(n);
-    std::memcpy(target + 1, text.data(), n);
-}
-
 // A button's title and command: the text before the first "#" and the number after it.
 void SplitTitle(const std::string& text, Str255 title, long& command)
 {
-    SetPString(title, text);
+    qb::text::PStrFromString(title, text);
     command = 0;
     if (gMenuBar)
         gMenuBar->SplitItemText(title, &command);
@@ -63,7 +57,7 @@ void SplitTitle(const std::string& text, Str255 title, long& command)
 void SetExpandedText(CGeneralText* pane, const std::string& text)
 {
     Str255 source, expanded;
-    SetPString(source, text);
+    qb::text::PStrFromString(source, text);
     ExpandParamText(source, expanded);
     pane->SetTextFromStr255(expanded);
 }
@@ -71,8 +65,8 @@ void SetExpandedText(CGeneralText* pane, const std::string& text)
 bool SameKind(const std::string& token, const char* name)
 {
     Str255 a, b;
-    SetPString(a, token);
-    SetPString(b, name);
+    qb::text::PStrFromString(a, token);
+    qb::text::PStrFromString(b, name);
     return EqualString(a, b, false, false);
 }
 
@@ -174,7 +168,7 @@ void CPDLOGDialog::MakeWindowFromDLOG(short dlogID, CBureaucrat* supervisor, CWi
     itsRootPane->FitToEnclosureInterior(true, true);
 
     Str255 title;
-    SetPString(title, dlog->title);
+    qb::text::PStrFromString(title, dlog->title);
     SetTitle(title);
     MakeItemsFromDITL(dlog->itemsID, 0);
     if (gEnvFlags.HasColorQuickDraw())
@@ -534,7 +528,7 @@ CPane* CPDLOGDialog::MakeSpecialItem(
         if (itsStaticSize > 0)
             link->SetFontSize(itsStaticSize);
         Str255 address;
-        SetPString(address, next());
+        qb::text::PStrFromString(address, next());
         link->SetTextFromStr255(address);
         link->SelectAll(false);
         link->SetFace(underline);

@@ -15,6 +15,7 @@
 #include "platform/sound/sound.h"
 #include "platform/text/case.h"
 #include "platform/text/numbers.h"
+#include "platform/text/pstring.h"
 #include "platform/textedit/textedit.h"
 #include "platform/url/url.h"
 #include "views/BGColEnvironment.h"
@@ -61,13 +62,6 @@ std::string TextOfPane(CGeneralText* pane)
     std::string s(*h, size_t(GetHandleSize(h)));
     DisposeHandle(h);
     return s;
-}
-
-void SetPString(Str255 target, const std::string& text)
-{
-    size_t n = std::min<size_t>(text.size(), 255);
-    target[0] = uint8_t(n);
-    std::memcpy(target + 1, text.data(), n);
 }
 
 std::string Trimmed(const std::string& s)
@@ -255,7 +249,7 @@ void CPDialogText::GetFieldName(Str255 name)
             label = Trimmed(TextOfPane(text));
     while (!label.empty() && (label.back() == ':' || label.back() == ' '))
         label.pop_back();
-    SetPString(name, label);
+    qb::text::PStrFromString(name, label);
 }
 
 bool CPDialogText::ReadInteger(long long& value)
@@ -481,7 +475,7 @@ void CPURLText::HandleClickEvent(MouseInfo* info)
         return;
     }
     Str255 hint;
-    SetPString(hint, "mailto");
+    qb::text::PStrFromString(hint, "mailto");
     ICInstance config = nullptr;
     if (ICStart(&config, gApplicationSignature) != noErr || !config)
         return; // no Internet Config: nothing opens
