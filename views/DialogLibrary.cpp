@@ -31,16 +31,6 @@ namespace {
 
 constexpr short kColourPromptList = 600, kColourPromptIndex = 15;
 
-std::string TextOfField(CGeneralText* field)
-{
-    Handle h = field->CopyTextRange(0, field->GetTextLength());
-    if (!h)
-        return {};
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
-
 void PrepareForAlert()
 {
     if (gDesktop) {
@@ -244,7 +234,7 @@ long AskText(short dlogID, Str255 fieldText)
     text->SelectAll(false);
     long command = ask.director->RunModalDefault(cmdDialogOK);
     if (command == cmdDialogOK)
-        qb::text::PStrFromString(fieldText, TextOfField(text));
+        qb::text::PStrFromString(fieldText, AllTextOf(text));
     return command;
 }
 
@@ -270,7 +260,7 @@ long AskNumber(short dlogID, int32_t* number, float* floatNr)
     if (command != cmdDialogOK)
         return command;
     Str255 typed;
-    qb::text::PStrFromString(typed, TextOfField(text));
+    qb::text::PStrFromString(typed, AllTextOf(text));
     if (number) {
         long long value = 0;
         if (field ? field->ReadInteger(value) : false)

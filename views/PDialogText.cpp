@@ -54,16 +54,6 @@ bool IsNavigationKey(uint8_t keyCode)
     }
 }
 
-std::string TextOfPane(CGeneralText* pane)
-{
-    Handle h = pane->CopyTextRange(0, pane->GetTextLength());
-    if (!h)
-        return {};
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
-
 std::string Trimmed(const std::string& s)
 {
     size_t b = s.find_first_not_of(" \t\r");
@@ -246,7 +236,7 @@ void CPDialogText::GetFieldName(Str255 name)
     if (CWindow* window = GetWindow())
         if (auto* text = dynamic_cast<CPDialogText*>(window->FindSubviewByID(GetViewID() - 1));
             text && text != this && !text->GetBorder())
-            label = Trimmed(TextOfPane(text));
+            label = Trimmed(AllTextOf(text));
     while (!label.empty() && (label.back() == ':' || label.back() == ' '))
         label.pop_back();
     qb::text::PStrFromString(name, label);
@@ -254,7 +244,7 @@ void CPDialogText::GetFieldName(Str255 name)
 
 bool CPDialogText::ReadInteger(long long& value)
 {
-    std::string s = Trimmed(TextOfPane(this));
+    std::string s = Trimmed(AllTextOf(this));
     size_t i = 0;
     bool negative = !s.empty() && s[0] == '-';
     if (negative)
@@ -276,7 +266,7 @@ bool CPDialogText::ReadInteger(long long& value)
 
 bool CPDialogText::HoldsDecimal()
 {
-    std::string s = Trimmed(TextOfPane(this));
+    std::string s = Trimmed(AllTextOf(this));
     size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
     bool digits = false, separator = false;
     for (; i < s.size(); ++i) {
@@ -469,7 +459,7 @@ void CPURLText::HandleClickEvent(MouseInfo* info)
     if (!inside)
         return;
     show(normal);
-    std::string address = LinkAddress(TextOfPane(this));
+    std::string address = LinkAddress(AllTextOf(this));
     if (address.empty()) {
         SysBeep(1);
         return;
