@@ -14,6 +14,7 @@
 #include "platform/resources/resources.h"
 #include "platform/text/cfstring.h"
 #include "platform/text/numbers.h"
+#include "platform/text/pstring.h"
 #include "views/Desktop.h"
 #include "views/Dialog.h"
 #include "views/FontMenu.h"
@@ -23,30 +24,12 @@
 #include "views/TextUtilities.h"
 #include "views/Window.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr short kColourPromptList = 600, kColourPromptIndex = 15;
-
-void SetPString(Str255 target, const std::string& text)
-{
-    size_t n = std::min<size_t>(text.size(), 255);
-    target[0] = uint8_t(n);
-    std::memcpy(target + 1, text.data(), n);
-}
-
-std::string TextOfField(CGeneralText* field)
-{
-    Handle h = field->CopyTextRange(0, field->GetTextLength());
-    if (!h)
-        return {};
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
 
 void PrepareForAlert()
 {
@@ -251,7 +234,7 @@ long AskText(short dlogID, Str255 fieldText)
     text->SelectAll(false);
     long command = ask.director->RunModalDefault(cmdDialogOK);
     if (command == cmdDialogOK)
-        SetPString(fieldText, TextOfField(text));
+        qb::text::PStrFromString(fieldText, AllTextOf(text));
     return command;
 }
 
@@ -277,7 +260,7 @@ long AskNumber(short dlogID, int32_t* number, float* floatNr)
     if (command != cmdDialogOK)
         return command;
     Str255 typed;
-    SetPString(typed, TextOfField(text));
+    qb::text::PStrFromString(typed, AllTextOf(text));
     if (number) {
         long long value = 0;
         if (field ? field->ReadInteger(value) : false)

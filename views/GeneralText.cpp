@@ -286,6 +286,16 @@ void CGeneralText::SetDefaultCursor(Point, RgnHandle)
 
 // ---- Text
 
+std::string AllTextOf(CGeneralText* text)
+{
+    Handle h = text->CopyTextRange(0, text->GetTextLength());
+    if (!h)
+        return {};
+    std::string s(*h, size_t(GetHandleSize(h)));
+    DisposeHandle(h);
+    return s;
+}
+
 void CGeneralText::SetTextFromStr255(ConstStr255Param text) { SetTextBytes(text + 1, text[0], true); }
 
 void CGeneralText::SetTextFromHandle(Handle text)

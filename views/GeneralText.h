@@ -11,6 +11,7 @@
 #include "views/FontMenu.h"
 #include "views/Panorama.h"
 
+#include <string>
 #include <vector>
 
 // Broadcasts.
@@ -171,3 +172,6 @@ protected:
 
     static short cMarkedFontItem; // the font menu item underlined last
 };
+
+// The whole text as bytes (empty when it cannot be copied).
+std::string AllTextOf(CGeneralText* text);

@@ -4,11 +4,13 @@
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "platform/base/intlimits.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "platform/text/compare.h"
+#include "platform/text/pstring.h"
 #include "platform/windows/windows.h"
 #include "views/BGColEnvironment.h"
 #include "views/Buttons.h"
@@ -43,17 +45,10 @@ constexpr short kEditTextLimit = 16000;
 constexpr long kNoLimit = kMaxSInt32;
 constexpr RGBColor kLinkBlue { 0x0000, 0x0000, 0xCCCC };
 
-void SetPString(Str255 target, const std::string& text)
-{
-    size_t n = std::min<size_t>(text.size(), 255);
-    target[0] = uint8_t(n);
-    std::memcpy(target + 1, text.data(), n);
-}
-
 // A button's title and command: the text before the first "#" and the number after it.
 void SplitTitle(const std::string& text, Str255 title, long& command)
 {
-    SetPString(title, text);
+    qb::text::PStrFromString(title, text);
     command = 0;
     if (gMenuBar)
         gMenuBar->SplitItemText(title, &command);
@@ -62,7 +57,7 @@ void SplitTitle(const std::string& text, Str255 title, long& command)
 void SetExpandedText(CGeneralText* pane, const std::string& text)
 {
     Str255 source, expanded;
-    SetPString(source, text);
+    qb::text::PStrFromString(source, text);
     ExpandParamText(source, expanded);
     pane->SetTextFromStr255(expanded);
 }
@@ -70,8 +65,8 @@ void SetExpandedText(CGeneralText* pane, const std::string& text)
 bool SameKind(const std::string& token, const char* name)
 {
     Str255 a, b;
-    SetPString(a, token);
-    SetPString(b, name);
+    qb::text::PStrFromString(a, token);
+    qb::text::PStrFromString(b, name);
     return EqualString(a, b, false, false);
 }
 
@@ -173,7 +168,7 @@ void CPDLOGDialog::MakeWindowFromDLOG(short dlogID, CBureaucrat* supervisor, CWi
     itsRootPane->FitToEnclosureInterior(true, true);
 
     Str255 title;
-    SetPString(title, dlog->title);
+    qb::text::PStrFromString(title, dlog->title);
     SetTitle(title);
     MakeItemsFromDITL(dlog->itemsID, 0);
     if (gEnvFlags.HasColorQuickDraw())
@@ -234,32 +229,32 @@ void CPDLOGDialog::MakeItemsFromDITL(short ditlID, short offset)
         long h = where.h, v = where.v;
         long viewID = offset + 1 + i;
         CPane* made = nullptr;
-        switch (item.type & 0x7F) {
-        case 0:
+        switch (item.type & ~kItemDisableBit) {
+        case kUserDialogItem:
             made = MakeUserItem(w, ht, h, v, enclosure, item);
             break;
-        case 4:
+        case kButtonDialogItem:
             made = MakeButtonItem(w, ht, h, v, enclosure, item);
             break;
-        case 5:
+        case kCheckBoxDialogItem:
             made = MakeCheckBoxItem(w, ht, h, v, enclosure, item);
             break;
-        case 6:
+        case kRadioButtonDialogItem:
             made = MakeRadioItem(w, ht, h, v, enclosure, item, viewID);
             break;
-        case 7:
+        case kResourceControlDialogItem:
             made = MakeControlItem(w, ht, h, v, enclosure, item);
             break;
-        case 8:
+        case kStaticTextDialogItem:
             made = MakeStaticTextItem(w, ht, h, v, enclosure, item);
             break;
-        case 16:
+        case kEditTextDialogItem:
             made = MakeEditTextItem(w, ht, h, v, enclosure, item);
             break;
-        case 32:
+        case kIconDialogItem:
             made = MakeIconItem(w, ht, h, v, enclosure, item);
             break;
-        case 64:
+        case kPictureDialogItem:
             made = MakePictureItem(w, ht, h, v, enclosure, item);
             break;
         default:
@@ -267,7 +262,7 @@ void CPDLOGDialog::MakeItemsFromDITL(short ditlID, short offset)
         }
         if (made) {
             made->SetViewID(viewID);
-            if (!(item.type & 0x80))
+            if (!(item.type & kItemDisableBit))
                 made->SetWantsClicks(true);
         }
     }
@@ -533,7 +528,7 @@ CPane* CPDLOGDialog::MakeSpecialItem(
         if (itsStaticSize > 0)
             link->SetFontSize(itsStaticSize);
         Str255 address;
-        SetPString(address, next());
+        qb::text::PStrFromString(address, next());
         link->SetTextFromStr255(address);
         link->SelectAll(false);
         link->SetFace(underline);

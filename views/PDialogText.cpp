@@ -15,6 +15,7 @@
 #include "platform/sound/sound.h"
 #include "platform/text/case.h"
 #include "platform/text/numbers.h"
+#include "platform/text/pstring.h"
 #include "platform/textedit/textedit.h"
 #include "platform/url/url.h"
 #include "views/BGColEnvironment.h"
@@ -51,23 +52,6 @@ bool IsNavigationKey(uint8_t keyCode)
     default:
         return false;
     }
-}
-
-std::string TextOfPane(CGeneralText* pane)
-{
-    Handle h = pane->CopyTextRange(0, pane->GetTextLength());
-    if (!h)
-        return {};
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
-
-void SetPString(Str255 target, const std::string& text)
-{
-    size_t n = std::min<size_t>(text.size(), 255);
-    target[0] = uint8_t(n);
-    std::memcpy(target + 1, text.data(), n);
 }
 
 std::string Trimmed(const std::string& s)
@@ -252,15 +236,15 @@ void CPDialogText::GetFieldName(Str255 name)
     if (CWindow* window = GetWindow())
         if (auto* text = dynamic_cast<CPDialogText*>(window->FindSubviewByID(GetViewID() - 1));
             text && text != this && !text->GetBorder())
-            label = Trimmed(TextOfPane(text));
+            label = Trimmed(AllTextOf(text));
     while (!label.empty() && (label.back() == ':' || label.back() == ' '))
         label.pop_back();
-    SetPString(name, label);
+    qb::text::PStrFromString(name, label);
 }
 
 bool CPDialogText::ReadInteger(long long& value)
 {
-    std::string s = Trimmed(TextOfPane(this));
+    std::string s = Trimmed(AllTextOf(this));
     size_t i = 0;
     bool negative = !s.empty() && s[0] == '-';
     if (negative)
@@ -282,7 +266,7 @@ bool CPDialogText::ReadInteger(long long& value)
 
 bool CPDialogText::HoldsDecimal()
 {
-    std::string s = Trimmed(TextOfPane(this));
+    std::string s = Trimmed(AllTextOf(this));
     size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
     bool digits = false, separator = false;
     for (; i < s.size(); ++i) {
@@ -475,13 +459,13 @@ void CPURLText::HandleClickEvent(MouseInfo* info)
     if (!inside)
         return;
     show(normal);
-    std::string address = LinkAddress(TextOfPane(this));
+    std::string address = LinkAddress(AllTextOf(this));
     if (address.empty()) {
         SysBeep(1);
         return;
     }
     Str255 hint;
-    SetPString(hint, "mailto");
+    qb::text::PStrFromString(hint, "mailto");
     ICInstance config = nullptr;
     if (ICStart(&config, gApplicationSignature) != noErr || !config)
         return; // no Internet Config: nothing opens

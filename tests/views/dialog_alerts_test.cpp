@@ -284,7 +284,7 @@ TEST_F(DialogAlertsTest, AskNumberReadsIntegersAndDecimalsAndRefusesWhatIsNoNumb
     float amount = 2.5f;
     std::string shown;
     Then([&] {
-        shown = TextOf(FrontItem<CGeneralText>(kAskItem));
+        shown = AllTextOf(FrontItem<CGeneralText>(kAskItem));
         Type("3,75");
         PressReturn();
     });

@@ -96,7 +96,7 @@ TEST_F(DialogItemsTest, KeyFiltersTakeTheirCharactersAndBeepAtOthers)
         int before = Beeps();
         for (char ch : c.typed)
             Key(field, ch);
-        EXPECT_EQ(TextOf(field), c.kept) << int(c.mode);
+        EXPECT_EQ(AllTextOf(field), c.kept) << int(c.mode);
         EXPECT_EQ(Beeps() - before, c.beeps) << int(c.mode);
     }
     // Arrows, backspace and command keys still pass in a numeric field.
@@ -105,7 +105,7 @@ TEST_F(DialogItemsTest, KeyFiltersTakeTheirCharactersAndBeepAtOthers)
     Key(field, 8);
     Key(field, 'a', 0, cmdKey);
     EXPECT_EQ(Beeps(), before);
-    EXPECT_EQ(TextOf(field), "-1.52");
+    EXPECT_EQ(AllTextOf(field), "-1.52");
 }
 
 TEST_F(DialogItemsTest, CommandKeyFieldHoldsOneUpperCaseCharacter)
@@ -121,7 +121,7 @@ TEST_F(DialogItemsTest, CommandKeyFieldHoldsOneUpperCaseCharacter)
              Case { 'k', optionKey, "1", true }, Case { 'j', controlKey, "1", true } }) {
         int before = Beeps();
         Key(key, c.c, 0, c.modifiers);
-        EXPECT_EQ(TextOf(key), c.shown) << c.c << " " << c.modifiers;
+        EXPECT_EQ(AllTextOf(key), c.shown) << c.c << " " << c.modifiers;
         EXPECT_EQ(Beeps() - before, c.beep ? 1 : 0) << c.c << " " << c.modifiers;
     }
     Key(key, 28, kLeftArrowKeyCode);
@@ -135,10 +135,10 @@ TEST_F(DialogItemsTest, CommandKeyFieldHoldsOneUpperCaseCharacter)
         { std::pair { "abc", "A" }, std::pair { "q", "Q" }, std::pair { "%", "%" } }) {
         PutScrapText(pasted);
         key->DoClipboardCommand(cmdPaste);
-        EXPECT_EQ(TextOf(key), shown) << pasted;
+        EXPECT_EQ(AllTextOf(key), shown) << pasted;
     }
     EXPECT_TRUE(key->FilterKeyEvent('x', 0, nullptr));
-    EXPECT_EQ(TextOf(key), "X");
+    EXPECT_EQ(AllTextOf(key), "X");
     EventRecord withCommand = KeyEvent('y', 0, cmdKey);
     EXPECT_FALSE(key->FilterKeyEvent('y', 0, &withCommand));
 }

@@ -9,16 +9,10 @@ namespace vtest {
 
 namespace {
 
-void PutS16(std::vector<uint8_t>& out, int v)
+void PutPString(qb::ByteWriter& w, const std::string& s)
 {
-    out.push_back(uint8_t((v >> 8) & 0xFF));
-    out.push_back(uint8_t(v & 0xFF));
-}
-
-void PutPString(std::vector<uint8_t>& out, const std::string& s)
-{
-    out.push_back(uint8_t(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
+    w.u8(uint8_t(s.size()));
+    w.bytes(s.data(), s.size());
 }
 
 } // namespace
@@ -26,15 +20,16 @@ void PutPString(std::vector<uint8_t>& out, const std::string& s)
 std::vector<uint8_t> DLOGBytes(const Rect& bounds, short procID, short itemsID, const std::string& title)
 {
     std::vector<uint8_t> dlog;
-    for (int v : { bounds.top, bounds.left, bounds.bottom, bounds.right })
-        PutS16(dlog, v);
-    PutS16(dlog, procID);
-    dlog.insert(dlog.end(), { 0, 0, 1, 0 }); // invisible, close box
-    dlog.insert(dlog.end(), { 0, 0, 0, 0 }); // reference constant
-    PutS16(dlog, itemsID);
-    PutPString(dlog, title);
-    if (dlog.size() & 1)
-        dlog.push_back(0);
+    qb::ByteWriter w(dlog);
+    for (short v : { bounds.top, bounds.left, bounds.bottom, bounds.right })
+        w.s16(v);
+    w.s16(procID);
+    w.u16(0); // invisible
+    w.u16(0x0100); // close box
+    w.u32(0); // reference constant
+    w.s16(itemsID);
+    PutPString(w, title);
+    w.padTo(2);
     return dlog;
 }
 
@@ -57,8 +52,6 @@ void DialogLibraryTest::SetUp()
         PressEscape();
     };
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind) {
-        Str255 p0, p1, p2, p3;
-        GetParamText(p0, p1, p2, p3);
         alerts.push_back(qb::dialogs::DialogText(dialog));
         return answer;
     });
@@ -92,23 +85,23 @@ void DialogLibraryTest::AddText(short id, const std::string& text)
 void DialogLibraryTest::AddMenu(short id, const std::string& title, const std::vector<std::string>& items)
 {
     std::vector<uint8_t> menu;
-    PutS16(menu, id);
-    PutS16(menu, 0);
-    PutS16(menu, 0);
-    PutS16(menu, 0); // standard definition
-    PutS16(menu, 0);
+    qb::ByteWriter w(menu);
+    w.s16(id);
+    w.s16(0);
+    w.s16(0);
+    w.s16(0); // standard definition
+    w.s16(0);
     uint32_t enabled = 0xFFFFFFFF;
     for (size_t i = 0; i < items.size() && i < 31; ++i)
         if (!items[i].empty() && items[i][0] == '(')
             enabled &= ~(1u << (i + 1));
-    for (int shift : { 24, 16, 8, 0 })
-        menu.push_back(uint8_t(enabled >> shift));
-    PutPString(menu, title);
+    w.u32(enabled);
+    PutPString(w, title);
     for (const std::string& item : items) {
-        PutPString(menu, item[0] == '(' ? item.substr(1) : item);
-        menu.insert(menu.end(), { 0, 0, 0, 0 });
+        PutPString(w, item[0] == '(' ? item.substr(1) : item);
+        w.u32(0);
     }
-    menu.push_back(0);
+    w.u8(0);
     resources->Add(FourCC("MENU"), id, menu);
 }
 

@@ -37,14 +37,6 @@ inline qb::dialogs::DITLItem Button(const Rect& r, const std::string& title)
 // The bytes of a "DLOG" (invisible, with a close box) naming the item list `itemsID`.
 std::vector<uint8_t> DLOGBytes(const Rect& bounds, short procID, short itemsID, const std::string& title);
 
-inline std::string TextOf(CGeneralText* t)
-{
-    Handle h = t->CopyTextRange(0, t->GetTextLength());
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
-
 template <class C> std::string TitleOf(C* control)
 {
     Str255 title;

@@ -70,14 +70,14 @@ TEST_F(DialogLibraryTest, ItemsBecomePanesWithTheirIDsCommandsAndTexts)
 
     auto* label = Find<CPDialogText>(director, 4);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(TextOf(label), "Name of Notes:");
+    EXPECT_EQ(AllTextOf(label), "Name of Notes:");
     EXPECT_FALSE(label->WantsClicks()); // disabled item
     EXPECT_EQ(label->GetBorder(), nullptr); // read-only
     EXPECT_TRUE(Find<CPDialogText>(director, 5)->WantsClicks());
 
     auto* edit = Find<CPDialogText>(director, 6);
     ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(TextOf(edit), "first");
+    EXPECT_EQ(AllTextOf(edit), "first");
     EXPECT_EQ(edit->GetMaxLength(), 16000);
     EXPECT_EQ(RegisteredKind(dialog, edit), kPatternWhite);
     EXPECT_EQ(director->FindViewByID(7), nullptr);
@@ -142,7 +142,7 @@ TEST_F(DialogLibraryTest, SpecialItemsAreDeclaredByTheirTexts)
 
     auto* link = Find<CPURLText>(director, 5);
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(TextOf(link), "https://example.org/");
+    EXPECT_EQ(AllTextOf(link), "https://example.org/");
     short mode = 15;
     TextStyleRecord style;
     link->GetContinuousStyle(mode, style);
@@ -333,7 +333,7 @@ TEST_F(DialogLibraryTest, ValuesAreSetAndReadByItemAroundAModalRun)
     Type("new name");
     PressReturn();
     EXPECT_EQ(director->RunModalDefault(100), 100);
-    EXPECT_EQ(TextOf(Find<CGeneralText>(director, 4)), "new name");
+    EXPECT_EQ(AllTextOf(Find<CGeneralText>(director, 4)), "new name");
     EXPECT_EQ(Find<CCheckBox>(director, 3)->GetValue(), 1);
     delete director;
 }

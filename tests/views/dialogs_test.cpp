@@ -18,14 +18,6 @@ using qb::text::PStr;
 
 constexpr UInt16 kReturnCode = 36, kTabCode = 48, kEscapeCode = 53;
 
-std::string TextOf(CGeneralText* t)
-{
-    Handle h = t->CopyTextRange(0, t->GetTextLength());
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
-
 void Type(const std::string& text)
 {
     for (char c : text)
@@ -85,8 +77,8 @@ TEST_F(DialogsTest, ModalRunTypesTabsAndEndsWithTheDefaultButton)
     EXPECT_EQ(director->RunModal(cmdDialogOK, false), cmdDialogOK);
     EXPECT_EQ(dialog->GetDefaultButton(), ok);
     EXPECT_TRUE(ok->IsDefault());
-    EXPECT_EQ(TextOf(first), "ab");
-    EXPECT_EQ(TextOf(second), "cd");
+    EXPECT_EQ(AllTextOf(first), "ab");
+    EXPECT_EQ(AllTextOf(second), "cd");
     EXPECT_TRUE(dialog->IsModal()); // the caller closes it
 }
 
@@ -154,7 +146,7 @@ TEST_F(DialogsTest, RequiredAndMaximumLengthFieldsRefuseTheirEntry)
     EXPECT_TRUE(ok->IsReallyActive());
     qb::headless::KeyDownChar(0, 'x'); // replaces the selection: one byte
     qb::headless::KeyDownChar(kReturnCode, 13);
-    EXPECT_EQ(director->RunModal(cmdDialogOK, false), cmdDialogOK) << TextOf(first) << alerts.back();
+    EXPECT_EQ(director->RunModal(cmdDialogOK, false), cmdDialogOK) << AllTextOf(first) << alerts.back();
     EXPECT_EQ(alerts.size(), 2u);
 }
 

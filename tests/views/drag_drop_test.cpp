@@ -18,14 +18,6 @@
 namespace vtest {
 namespace {
 
-std::string TextOf(CGeneralText* t)
-{
-    Handle h = t->CopyTextRange(0, t->GetTextLength());
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
-
 // A pane that drags the text "dragged" as one item.
 class SourcePane : public TestPane {
 public:
@@ -216,7 +208,7 @@ TEST_F(DragDropTest, BetweenTwoPanesOfOneWindow)
     EXPECT_EQ(target->exited, 1);
     EXPECT_TRUE(target->hiliteSeen); // another view than the source: hilited
     EXPECT_FALSE(handlerA->IsHiliteShown());
-    EXPECT_NE(TextOf(target).find("dragged"), std::string::npos);
+    EXPECT_NE(AllTextOf(target).find("dragged"), std::string::npos);
     ASSERT_FALSE(target->kinds.empty());
     EXPECT_EQ(target->kinds.front(), kDragStatusInside);
     ASSERT_GE(w->statuses.size(), 2u);
@@ -229,7 +221,7 @@ TEST_F(DragDropTest, BetweenTwoPanesOfOneWindow)
 
     // The drop is undoable.
     target->HandleCommand(cmdUndo);
-    EXPECT_EQ(TextOf(target), "<>");
+    EXPECT_EQ(AllTextOf(target), "<>");
 }
 
 TEST_F(DragDropTest, BetweenTwoWindows)
@@ -247,7 +239,7 @@ TEST_F(DragDropTest, BetweenTwoWindows)
 
     Press(Global(a, 30, 30), { Global(a, 60, 30), Global(b, 30, 30), Global(b, 40, 40) });
     EXPECT_TRUE(source->started);
-    EXPECT_EQ(TextOf(target), "dragged");
+    EXPECT_EQ(AllTextOf(target), "dragged");
     EXPECT_TRUE(target->hiliteSeen);
     ASSERT_FALSE(a->statuses.empty());
     EXPECT_EQ(a->statuses.back().kind, kDragStatusLeft);
@@ -367,7 +359,7 @@ TEST_F(DragDropTest, DropsOntoReadOnlyFieldsAreRefused)
     err = qb::drag::headless::DragFromOutside(
         { { "text/plain;charset=utf-8", { 'y' } } }, { Global(w, 30, 30), Global(w, 40, 40) });
     EXPECT_EQ(err, noErr);
-    EXPECT_EQ(TextOf(target), "y");
+    EXPECT_EQ(AllTextOf(target), "y");
 }
 
 TEST_F(DragDropTest, PromisedTextIsSuppliedByItsKeeperOrTheDropFails)
@@ -380,12 +372,12 @@ TEST_F(DragDropTest, PromisedTextIsSuppliedByItsKeeperOrTheDropFails)
     RunSteps(2);
     Press(Global(w, 30, 30), { Global(w, 60, 30), Global(w, 160, 20), Global(w, 161, 21) });
     EXPECT_EQ(source->kept, 1);
-    EXPECT_EQ(TextOf(target), "promised");
+    EXPECT_EQ(AllTextOf(target), "promised");
 
     source->withKeeper = false; // nobody keeps the promise: the field gets nothing
     Press(Global(w, 30, 30), { Global(w, 60, 30), Global(w, 160, 20), Global(w, 161, 21) });
     EXPECT_TRUE(source->started);
-    EXPECT_EQ(TextOf(target), "promised");
+    EXPECT_EQ(AllTextOf(target), "promised");
     EXPECT_EQ(source->sourceAfter, nullptr);
 }
 
@@ -422,9 +414,9 @@ TEST_F(DragDropTest, ATextFileDroppedOnAFieldInsertsItsTextAndUndoes)
             { { "text/uri-list", std::vector<uint8_t>(list.begin(), list.end()) } },
             { Global(w, 30, 30), Global(w, 40, 40) });
         EXPECT_EQ(err, noErr) << c.name;
-        EXPECT_EQ(TextOf(target), c.text) << c.name;
+        EXPECT_EQ(AllTextOf(target), c.text) << c.name;
         target->HandleCommand(cmdUndo);
-        EXPECT_EQ(TextOf(target), "") << c.name;
+        EXPECT_EQ(AllTextOf(target), "") << c.name;
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

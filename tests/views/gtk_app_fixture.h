@@ -67,8 +67,7 @@ protected:
                 g_object_unref(screen);
             Rect c;
             window->GetContentRectGlobal(c);
-            screen = gdk_pixbuf_get_from_window(
-                gdk_get_default_root_window(), c.left, c.top, c.right - c.left, c.bottom - c.top);
+            screen = ShootRect(c);
             return screen && shows(screen);
         });
         return screen;
@@ -122,19 +121,14 @@ protected:
         window->MoveTo(h, v);
         director->StartModeless();
         window->ProcessUpdate();
-        GdkPixbuf* screen = nullptr;
-        Rect content;
-        ASSERT_TRUE(Pump(5000, [&] {
-            if (screen)
-                g_object_unref(screen);
-            window->GetContentRectGlobal(content);
-            screen = ShootRect(content);
-            return screen && DarkPixels(screen) > darkPixels;
-        }));
+        GdkPixbuf* screen
+            = ScreenOnceItShows(window, [&](GdkPixbuf* s) { return DarkPixels(s) > darkPixels; });
+        ASSERT_TRUE(screen && DarkPixels(screen) > darkPixels);
+        g_object_unref(screen);
         // Once drawn, the window settles (the window manager maps it) before it is read back.
         Pump(800, [] { return false; });
+        Rect content;
         window->GetContentRectGlobal(content);
-        g_object_unref(screen);
         screen = ShootRect(content);
         ASSERT_NE(screen, nullptr);
         Save(screen, name);

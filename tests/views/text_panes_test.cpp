@@ -20,14 +20,6 @@ namespace {
 
 using qb::text::PStr;
 
-std::string TextOf(CGeneralText* t)
-{
-    Handle h = t->CopyTextRange(0, t->GetTextLength());
-    std::string s(*h, size_t(GetHandleSize(h)));
-    DisposeHandle(h);
-    return s;
-}
-
 void Type(const std::string& text)
 {
     for (char c : text)
@@ -89,14 +81,14 @@ TEST_F(TextPaneTest, TypingIsOneUndoableRunAndRedoes)
     CMLText* pane = MakePane(false);
     Type("hello");
     RunSteps(8);
-    EXPECT_EQ(TextOf(pane), "hello");
+    EXPECT_EQ(AllTextOf(pane), "hello");
     ASSERT_NE(pane->GetTask(), nullptr);
     EXPECT_EQ(app->GetLastTask(), pane->GetTask());
     EXPECT_EQ(pane->GetTask()->GetUndoTextIndex(false), CMLTextTask::kNameIndex + 1); // typing
     pane->HandleCommand(cmdUndo);
-    EXPECT_EQ(TextOf(pane), ""); // all five in one step
+    EXPECT_EQ(AllTextOf(pane), ""); // all five in one step
     pane->HandleCommand(cmdRedo);
-    EXPECT_EQ(TextOf(pane), "hello");
+    EXPECT_EQ(AllTextOf(pane), "hello");
 }
 
 TEST_F(TextPaneTest, CutBeepsOnAReadOnlyFieldAndCopyWorks)
@@ -108,7 +100,7 @@ TEST_F(TextPaneTest, CutBeepsOnAReadOnlyFieldAndCopyWorks)
     int beeps = Beeps();
     pane->HandleCommand(cmdCut);
     EXPECT_EQ(Beeps(), beeps + 1);
-    EXPECT_EQ(TextOf(pane), "abc");
+    EXPECT_EQ(AllTextOf(pane), "abc");
     pane->HandleCommand(cmdCopy);
     EXPECT_EQ(ScrapFlavor(FourCC("TEXT")), "abc");
 }
@@ -155,9 +147,9 @@ TEST_F(TextPaneTest, UnstyledCopyLeavesPlainTextOnlyAndCutUndoes)
     EXPECT_EQ(ScrapFlavor(FourCC("TEXT")), "one");
     EXPECT_EQ(ScrapFlavor(FourCC("PICT")), "<none>");
     pane->HandleCommand(cmdCut);
-    EXPECT_EQ(TextOf(pane), " two");
+    EXPECT_EQ(AllTextOf(pane), " two");
     pane->HandleCommand(cmdUndo);
-    EXPECT_EQ(TextOf(pane), "one two");
+    EXPECT_EQ(AllTextOf(pane), "one two");
 }
 
 TEST_F(TextPaneTest, PastingIntoAnUnstyledFieldLeavesTheClipboardAsItWas)
@@ -167,13 +159,13 @@ TEST_F(TextPaneTest, PastingIntoAnUnstyledFieldLeavesTheClipboardAsItWas)
     for (long command : { long(cmdPaste), long(cmdPlainPaste) }) {
         pane->SetTextBytes("", 0, false);
         pane->HandleCommand(command);
-        EXPECT_EQ(TextOf(pane), "pasted") << command;
+        EXPECT_EQ(AllTextOf(pane), "pasted") << command;
         EXPECT_EQ(ScrapFlavor(FourCC("PICT")), "picture");
         EXPECT_EQ(ScrapFlavor(FourCC("styl")), "styles");
         EXPECT_EQ(ScrapFlavor(FourCC("TEXT")), "pasted");
     }
     pane->HandleCommand(cmdUndo);
-    EXPECT_EQ(TextOf(pane), "");
+    EXPECT_EQ(AllTextOf(pane), "");
 }
 
 Style FaceAt(CMLText* pane, long offset)
@@ -193,16 +185,16 @@ TEST_F(TextPaneTest, AStyledPaneKeepsItsStylesThroughTheClipboardAndUndo)
     EXPECT_NE(ScrapFlavor(FourCC("styl")), "<none>");
     pane->SetSelection(10, 10, false);
     pane->HandleCommand(cmdPaste);
-    EXPECT_EQ(TextOf(pane), "bold plainbold");
+    EXPECT_EQ(AllTextOf(pane), "bold plainbold");
     EXPECT_EQ(FaceAt(pane, 11), bold);
     pane->HandleCommand(cmdUndo);
-    EXPECT_EQ(TextOf(pane), "bold plain");
+    EXPECT_EQ(AllTextOf(pane), "bold plain");
     EXPECT_EQ(FaceAt(pane, 0), bold);
 
     // A plain paste into the styled pane takes the text in the style where it lands.
     pane->SetSelection(10, 10, false);
     pane->HandleCommand(cmdPlainPaste);
-    EXPECT_EQ(TextOf(pane), "bold plainbold");
+    EXPECT_EQ(AllTextOf(pane), "bold plainbold");
     EXPECT_EQ(FaceAt(pane, 11), normal);
     EXPECT_NE(ScrapFlavor(FourCC("styl")), "<none>"); // the clipboard as it was
 
@@ -223,19 +215,19 @@ TEST_F(TextPaneTest, InlineInputIsTypingUndoneInOneStep)
     pane->SetSelection(1, 1, false);
     ASSERT_TRUE(im::Focused());
     ASSERT_EQ(im::Compose("xy", 2, { { 0, 2, false } }), noErr);
-    EXPECT_EQ(TextOf(pane), "axyb");
+    EXPECT_EQ(AllTextOf(pane), "axyb");
     ASSERT_EQ(im::Confirm("XY"), noErr);
     ASSERT_EQ(im::Compose("z", 1), noErr);
     ASSERT_EQ(im::Confirm("Z"), noErr);
     app->RunOneEventCycle(); // the entry chore makes the undo task
-    EXPECT_EQ(TextOf(pane), "aXYZb");
+    EXPECT_EQ(AllTextOf(pane), "aXYZb");
     ASSERT_NE(pane->GetTask(), nullptr);
     EXPECT_EQ(app->GetLastTask(), pane->GetTask());
     EXPECT_EQ(pane->GetTask()->GetUndoTextIndex(false), CMLTextTask::kNameIndex + 1); // typing
     pane->HandleCommand(cmdUndo);
-    EXPECT_EQ(TextOf(pane), "ab");
+    EXPECT_EQ(AllTextOf(pane), "ab");
     pane->HandleCommand(cmdRedo);
-    EXPECT_EQ(TextOf(pane), "aXYZb");
+    EXPECT_EQ(AllTextOf(pane), "aXYZb");
 }
 
 TEST_F(TextPaneTest, APasswordNeverReachesTheClipboard)
@@ -305,7 +297,7 @@ TEST_F(TextPaneTest, ControlKeysMoveByParagraphAndDelete)
     EXPECT_EQ(s, 17);
     pane->SetSelection(0, 0, false);
     pane->HandleKeyDown(4, 2, &ev); // control-D deletes the character after the caret
-    EXPECT_EQ(TextOf(pane), "irst\rsecond line");
+    EXPECT_EQ(AllTextOf(pane), "irst\rsecond line");
 }
 
 TEST_F(TextPaneTest, ClicksFocusFirstAndCountNearClicks)
