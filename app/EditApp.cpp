@@ -133,8 +133,7 @@ void CEditApp::InitServices()
     auto* prefs = new CPrefFile;
     try {
         prefs->Init();
-        prefs->ReadPrefs();
-        prefs->ReadDBLocations();
+        prefs->ReadPrefs(); // with the database locations
     } catch (...) {
         delete prefs;
         throw;
