@@ -39,12 +39,8 @@ CViewPreferences gViewPrefs;
 
 void AllocateEmergencyBlock(Handle& block)
 {
-    if (block)
-        return;
-    bool canFail = gApplication->CanFail();
-    gApplication->SetCanFail(true);
-    block = NewHandle(kEmergencyBlockSize);
-    gApplication->SetCanFail(canFail);
+    if (!block)
+        block = NewHandleCanFail(kEmergencyBlockSize);
 }
 
 } // namespace
