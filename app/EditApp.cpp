@@ -39,12 +39,8 @@ CViewPreferences gViewPrefs;
 
 void AllocateEmergencyBlock(Handle& block)
 {
-    if (block)
-        return;
-    bool canFail = gApplication->CanFail();
-    gApplication->SetCanFail(true);
-    block = NewHandle(kEmergencyBlockSize);
-    gApplication->SetCanFail(canFail);
+    if (!block)
+        block = NewHandleCanFail(kEmergencyBlockSize);
 }
 
 } // namespace
@@ -133,8 +129,7 @@ void CEditApp::InitServices()
     auto* prefs = new CPrefFile;
     try {
         prefs->Init();
-        prefs->ReadPrefs();
-        prefs->ReadDBLocations();
+        prefs->ReadPrefs(); // with the database locations
     } catch (...) {
         delete prefs;
         throw;

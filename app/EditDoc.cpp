@@ -115,14 +115,9 @@ CEditDoc::~CEditDoc()
 
 void CEditDoc::Init(CEditApp*, bool silently)
 {
+    // The fields are cleared where the class declares them.
     EnsurePrinter(true);
     openSilently = silently;
-    itsNoteDataBase = nullptr;
-    theTrashDataBase = nullptr;
-    theSearchDataBase = nullptr;
-    shownDataBase = nullptr;
-    curTopic = nullptr;
-    curPage = nullptr;
 }
 
 void CEditDoc::InitPrinting()

@@ -4,6 +4,7 @@
 #include "dialogs/PageMarginsPane.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "framework/Str255Utils.h"
 #include "platform/fonts/fonts.h"
 #include "platform/resources/resources.h"
 #include "platform/text/intl.h"
@@ -14,8 +15,6 @@
 #include "views/PMPDialog.h"
 #include "views/PPopupPane.h"
 #include "views/Printer.h"
-
-#include <cstring>
 
 namespace {
 
@@ -186,8 +185,7 @@ void CDlogPref::ShowUnitLabel()
         : std::string();
     std::string text = "[" + name + "]";
     Str255 s;
-    s[0] = uint8_t(text.size());
-    std::memcpy(s + 1, text.data(), text.size());
+    TerminatedToStr255(s, text.c_str());
     label->SetTextFromStr255(s);
 }
 
@@ -279,8 +277,7 @@ void CDlogPref::ShowMarginFields(uint8_t mask)
             continue;
         std::string text = margins::FormatMargin(*MarginOf(i), Unit(), separator);
         Str255 s;
-        s[0] = uint8_t(text.size());
-        std::memcpy(s + 1, text.data(), text.size());
+        TerminatedToStr255(s, text.c_str());
         field->SetTextFromStr255(s);
         if (gTarget == field)
             field->SelectAll(true);
