@@ -401,3 +401,21 @@ TEST_F(EmbeddedObjects, TwoObjectsOfOnePictureShareADrawer)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EmbeddedObjects, APictureEndingTheTextMakesItsLineTallAndIsDrawn)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    SteRecalc(Engine());
+    EXPECT_EQ(SteGetLineAscent(0, Engine()), 60);
+    Rect32 frame {};
+    ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
+    pane->InvalidateFrame();
+    RunSteps();
+    EXPECT_EQ(PixelAt(window, short((frame.left + frame.right) / 2), short((frame.top + frame.bottom) / 2)),
+        0x009900u);
+}
+
+} // namespace

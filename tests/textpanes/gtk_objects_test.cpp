@@ -10,7 +10,9 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "textengine/textengine.h"
 #include "textpanes/EmbeddedObject.h"
+#include "textpanes/EmbeddedPicture.h"
 #include "textpanes/ObjectHandlers.h"
+#include "textpanes/PictureDrawer.h"
 #include "textpanes/SteText.h"
 #include "views/gtk_app_fixture.h"
 
@@ -104,11 +106,11 @@ TEST_F(GtkObjects, AResizedPictureAndItsMenuReachTheScreen)
 {
     folder = (std::filesystem::temp_directory_path() / "quillbox-gtkobj-XXXXXX").string();
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    store = new FolderStore(folder);
-    const int32_t id = store->AddPictureFile(StripedPictureFile());
-
     director = new CDirector(app);
     auto* window = new CWindow(Rect { 140, 120, 360, 520 }, true, zoomDocProc, false, true, director);
+    window->SetPreparedView(); // the picture is recorded in the window's port
+    store = new FolderStore(folder);
+    const int32_t id = store->AddPictureFile(StripedPictureFile());
     const unsigned char title[] = "\x13Quillbox Text Pane";
     window->SetTitle(title);
     auto* pane
@@ -135,8 +137,13 @@ TEST_F(GtkObjects, AResizedPictureAndItsMenuReachTheScreen)
     EXPECT_EQ(object->GetFrameSize().v, 84);
     pane->InvalidateFrame();
     window->ProcessUpdate();
-    GdkPixbuf* screen = ScreenOnceItShows(window, [&](GdkPixbuf* s) { return DarkPixels(s) > 200; });
+    Rect32 shown {};
+    ASSERT_EQ(SteObjGetFrame(engineObject, &shown), noErr);
+    // The first stripe, scaled with the picture, lies at the frame's left.
+    auto stripeShows = [&](GdkPixbuf* s) { return Pixel(s, shown.left + 10, shown.top + 40) == 0xDD2222u; };
+    GdkPixbuf* screen = ScreenOnceItShows(window, stripeShows);
     ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(stripeShows(screen));
     Save(screen, "textpane-object-handles");
     g_object_unref(screen);
 
