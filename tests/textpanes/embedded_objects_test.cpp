@@ -419,3 +419,32 @@ TEST_F(EmbeddedObjects, APictureEndingTheTextMakesItsLineTallAndIsDrawn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EmbeddedObjects, FileURLsOfThisComputerOnlyMakeObjects)
+{
+    const std::string local = "file://" + picturePath;
+    struct Case {
+        std::string url;
+        bool made;
+    } cases[] = {
+        { local, true },
+        { "http://example.com/picture.pict", false },
+        { "file://elsewhere.example.com" + picturePath, false },
+        { "file:///no/such/picture.pict", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        pane->SetTextBytes("A", 1, false);
+        pane->SetSelection(1, 1, false);
+        Handle data = HandleOf(Bytes(c.url.begin(), c.url.end()));
+        const OSErr err = SteInsertObject(FourCC("furl"), data, Point { 0, 0 }, Engine());
+        if (err != noErr)
+            DisposeHandle(data);
+        EXPECT_EQ(err == noErr, c.made);
+        EXPECT_EQ(pane->GetTextLength(), c.made ? 2 : 1);
+    }
+}
+
+} // namespace
