@@ -599,11 +599,18 @@ void CEmbeddedObject::ResizeTo(short part, const Rect& start, Point startFrame, 
             ncw = std::max(long(cw * g), 1L);
             nch = std::max(long(ch * g), 1L);
         }
-        fw = std::min(nfw, long(kMaxSInt16));
-        fh = std::min(nfh, long(kMaxSInt16));
-        cw = std::min(ncw, fw);
-        ch = std::min(nch, fh);
+        fw = nfw;
+        fh = nfh;
+        cw = ncw;
+        ch = nch;
     }
+    // Whatever a record held: sizes of 1 to 16 bits, the content inside the frame.
+    fw = std::clamp(fw, 1L, long(kMaxSInt16));
+    fh = std::clamp(fh, 1L, long(kMaxSInt16));
+    cw = std::clamp(cw, 1L, fw);
+    ch = std::clamp(ch, 1L, fh);
+    left = std::max(left, 0L);
+    top = std::max(top, 0L);
     const long right = std::min(fw, left + cw);
     const long bottom = std::min(fh, top + ch);
     itsContentRect = Rect { short(bottom - ch), short(right - cw), short(bottom), short(right) };

@@ -8,6 +8,7 @@
 #include "platform/menus/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/temp_folder.h"
 #include "textengine/textengine.h"
 #include "textpanes/EmbeddedObject.h"
 #include "textpanes/EmbeddedPicture.h"
@@ -16,8 +17,6 @@
 #include "textpanes/SteText.h"
 #include "views/gtk_app_fixture.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -93,23 +92,20 @@ protected:
         qb::menus::SetTrackingObserver(nullptr, nullptr);
         delete director;
         delete store;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
         GtkAppTest::TearDown();
     }
-    std::string folder;
+    qb::test::TempFolder folder { "quillbox-gtkobj" };
     FolderStore* store = nullptr;
     CDirector* director = nullptr;
 };
 
 TEST_F(GtkObjects, AResizedPictureAndItsMenuReachTheScreen)
 {
-    folder = (std::filesystem::temp_directory_path() / "quillbox-gtkobj-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    ASSERT_TRUE(folder.Made());
     director = new CDirector(app);
     auto* window = new CWindow(Rect { 140, 120, 360, 520 }, true, zoomDocProc, false, true, director);
     window->SetPreparedView(); // the picture is recorded in the window's port
-    store = new FolderStore(folder);
+    store = new FolderStore(folder.Path());
     const int32_t id = store->AddPictureFile(StripedPictureFile());
     const unsigned char title[] = "\x13Quillbox Text Pane";
     window->SetTitle(title);
