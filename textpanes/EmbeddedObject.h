@@ -85,7 +85,7 @@ public:
     bool IsCommandMarked(long command);
     void DoObjectCommand(long command);
     // Follows the mouse from `start` (local to the port) while the button is down, changing the
-    // part; `step` gives each point (tests drive it).
+    // part at each step when the object draws live, and once more at the release.
     void TrackPart(short part, Point start, int32_t modifiers);
     // One step of tracking: the state the mouse's offset from the start gives.
     void ResizeTo(short part, const Rect& startContent, Point startFrame, Point offset, bool shift);
