@@ -28,6 +28,8 @@ public:
         fontSize = 12;
         face = 0;
     }
+    void GoToEntry(CDBEntry*, bool, bool, bool) override { }
+    void CommitPage() override { }
 };
 
 void SetName(Str255 s, const std::string& name)
