@@ -240,6 +240,24 @@ TEST_F(BrowserClicks, ContextClicksOpenTheMenuForTheRowOrTheTopNode)
     EXPECT_TRUE(document.wentTo.empty());
 }
 
+TEST_F(BrowserClicks, TheFirstClickIntoAnInactiveWindowSelectsTheRow)
+{
+    WatchMenus();
+    CWindow* front = NewDirector("front")->OpenWindow(vtest::R(600, 60, 800, 200));
+    front->Select();
+    RunSteps(3);
+    ASSERT_FALSE(window->IsReallyActive());
+    Click(OnName(list));
+    EXPECT_EQ(Selected(), "List");
+    EXPECT_TRUE(shownMenus.empty());
+
+    front->Select();
+    RunSteps(3);
+    Click(OnName(notes), 0, 2);
+    EXPECT_EQ(Selected(), "Notes");
+    EXPECT_EQ(shownMenus.size(), 1u);
+}
+
 TEST_F(BrowserClicks, TheMarqueeTogglesRowsRelativeToTheSelection)
 {
     // From the right of the rows up across Plan and Notes.
