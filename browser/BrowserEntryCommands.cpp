@@ -55,8 +55,9 @@ void CBrowserTools::CommitIfShownSelected()
 
 void CBrowserTools::DeleteMarked()
 {
+    // The top node itself stays: the outline shows it.
     std::vector<CDBEntry*> entries;
-    topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, true, true);
+    topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, false, true);
     TrashEntries(
         entries, (GetCurrentKeyModifiers() & optionKey) != 0, theOwner ? theOwner->GetWindow() : nullptr);
 }

@@ -462,28 +462,28 @@ TEST_F(BrowserClicks, TrashingTopicsWithLockedEntriesAsksOnce)
     struct Case {
         const char* name;
         DialogItemIndex answer;
-        bool background;
+        bool background, force;
         int asked;
         bool moved;
     };
-    for (const Case& c : { Case { "refused", 2, false, 1, false },
-             Case { "in the background", 1, true, 0, false }, Case { "consented", 1, false, 1, true } }) {
-        db->ClearSelected();
-        work->SetSelected(true);
-        home->SetSelected(true);
-        loose->SetSelected(true);
+    for (const Case& c : { Case { "refused", 2, false, false, 1, false },
+             Case { "in the background", 1, true, false, 0, false },
+             Case { "consented", 1, false, false, 1, true },
+             Case { "with option", 2, false, true, 0, true } }) {
         asked = 0;
         answer = c.answer;
         gInBackground = c.background;
         const int beeps = Beeps();
-        browser->TrashEntries({ work, home, loose }, false, nullptr);
+        browser->TrashEntries({ work, home, loose }, c.force, nullptr);
         gInBackground = false;
         EXPECT_EQ(asked, c.asked) << c.name;
         EXPECT_EQ(Beeps() - beeps, c.background ? 1 : 0) << c.name;
         EXPECT_EQ(work->GetParent() == trash && home->GetParent() == trash, c.moved) << c.name;
         EXPECT_EQ(loose->GetParent(), trash) << c.name;
-        if (loose->GetParent() == trash)
-            trash->MoveEntry(loose->GetIndexInParent(), int16_t(db->GetNumEntries() + 1), db);
+        for (CDBEntry* e :
+            { static_cast<CDBEntry*>(work), static_cast<CDBEntry*>(home), static_cast<CDBEntry*>(loose) })
+            if (e->GetParent() == trash)
+                trash->MoveEntry(e->GetIndexInParent(), int16_t(db->GetNumEntries() + 1), db);
     }
     // Locked entries themselves stay.
     EXPECT_EQ(notes->GetParent(), work);
