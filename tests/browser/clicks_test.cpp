@@ -303,6 +303,9 @@ TEST_F(BrowserClicks, TheMenuFitsEachKindOfSelection)
             "Open\n--\n-Rename…\n-New Page\n-New Topic…\n--\nDuplicate Topic “Home”\n"
             "-Move Topic “Home” to Trash\n--\n-Print Topic “Home”…\n-Get Info\nExport Topic “Home”>20\n--\n"
             "-Sort By>17\n-Keep Sorted\n--\nLabel>16\n√Lock\nUnlock\n--\n-Encrypt\n-√Decrypt\n" },
+        { "one page", { plan }, plan,
+            "Duplicate Page “Plan”\nMove Page “Plan” to Trash\n--\n-Print Page “Plan”…\n-Get Info\n"
+            "Export Page “Plan”>21\n--\nLabel>16\nLock\n√Unlock\n--\nEncrypt\n√Decrypt\n" },
         { "pages", { plan, notes }, notes,
             "Duplicate Pages\nMove Pages to Trash\n--\n-Print Pages…\n-Get Info\nExport Pages>21\n--\n"
             "Label>16\nLock\n√Unlock\n--\nEncrypt\n√Decrypt\n" },
