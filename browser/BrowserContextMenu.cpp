@@ -167,6 +167,7 @@ MenuHandle CBrowserTools::BuildContextMenu(CDBEntry* entry, EntryMenuInfo& info)
                 const long key = SubmenuCommand(kSortSubmenuID, i) - cmdSortBy;
                 if (key >= 0 && key <= 4)
                     SetItemMark(sort, i, MarkFor(info.topics[key], info.topics[5]));
+                EnableItem(sort, i); // the menu bar's dimming may have left them off
             }
             if (someUnlocked)
                 EnableItem(sort, 0);
