@@ -56,6 +56,8 @@ protected:
     void SetUp() override
     {
         BrowserTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The labels' submenu as start-up fills it.
         gMenuBar->AddMenu(kLabelSubmenuID, true, hierMenu, true);
         for (short label = 0; label < 8; ++label) {
@@ -234,10 +236,18 @@ TEST_F(BrowserClicks, ContextClicksOpenTheMenuForTheRowOrTheTopNode)
     EXPECT_EQ(shownMenus[0].substr(0, shownMenus[0].find('\n')), "Duplicate Page “List”");
     EXPECT_EQ(shownMenus[2].substr(0, shownMenus[2].find('\n')), "New Page");
 
+    // A press held still for half a second opens it too.
+    qb::headless::MouseDown(Global32(OnName(notes)), 0, 1, 1);
+    qb::headless::MouseUp(Global32(OnName(notes)), 0, 1, 40);
+    RunTimedSteps(4);
+    ASSERT_EQ(shownMenus.size(), 4u);
+    EXPECT_EQ(Selected(), "Notes");
+
     // A plain click on empty space deselects everything.
     Click(Empty());
     EXPECT_EQ(Selected(), "");
     EXPECT_TRUE(document.wentTo.empty());
+    EXPECT_EQ(shownMenus.size(), 4u);
 }
 
 TEST_F(BrowserClicks, TheFirstClickIntoAnInactiveWindowSelectsTheRow)
