@@ -15,6 +15,7 @@
 #include "platform/backend/keycodes.h"
 #include "platform/events/events.h"
 #include "platform/files/files.h"
+#include "platform/menus/menus.h"
 #include "platform/text/pstring.h"
 #include "platform/text/utf.h"
 #include "textpanes/SteText.h"
@@ -240,6 +241,15 @@ TEST_F(FindTest, ReplaceAllIsTakenBackByOneUndo)
         app->HandleCommand(cmdRedo);
         EXPECT_EQ(BodyText(doc), row.replaced);
     }
+    // The selection alone, as one undoable action.
+    doc->GetBody()->SetTextBytes("banana, a A", 11, false);
+    doc->GetBody()->SetSelection(0, 6, false);
+    qb::text::PStrFromString(gFindSettings.replaceString, "kiwi");
+    doc->ReplaceSelection();
+    EXPECT_EQ(BodyText(doc), "kiwi, a A");
+    app->HandleCommand(cmdUndo);
+    EXPECT_EQ(BodyText(doc), "banana, a A");
+
     // Nothing to replace: the selection stays.
     SetFind("zebra", kFindInPage);
     doc->GetBody()->SetSelection(2, 4, false);
@@ -299,6 +309,27 @@ TEST_F(FindTest, TheSheetStoresOnCommandDAndKeepsTheOldStateOnCancel)
     qb::headless::KeyDownChar(kVK_ANSI_F, 'f', cmdKey);
     EXPECT_TRUE(SheetCloses());
     EXPECT_EQ(Where(), "Leeks title 0-4");
+}
+
+TEST_F(FindTest, TheOptionsPopUpSetsTheScopeAndTogglesTheOptions)
+{
+    MakeTree();
+    SetFind("leek", kFindInPage);
+    const struct {
+        short item;
+        int16_t scope;
+        uint8_t matchCase, wholeWord;
+    } rows[] = { { 2, kFindInTopic, 0, 0 }, { 6, kFindInTopic, 1, 0 }, { 7, kFindInTopic, 1, 1 },
+        { 0, kFindInTopic, 1, 1 } };
+    for (const auto& row : rows) {
+        qb::menus::ScriptNextChoice(row.item ? (5000L << 16) | row.item : 0);
+        doc->FindOptionsPopup(Point { 40, 300 });
+        EXPECT_EQ(gFindSettings.findScope, row.scope);
+        EXPECT_EQ(gFindSettings.matchCase, row.matchCase);
+        EXPECT_EQ(gFindSettings.wholeWord, row.wholeWord);
+    }
+    EXPECT_EQ(gPrefFile->settings.findScope, kFindInTopic); // kept for the next run
+    EXPECT_EQ(gPrefFile->settings.findWholeWords, 1);
 }
 
 } // namespace
