@@ -15,6 +15,7 @@ namespace {
 
 constexpr short kOptionItems = 4;
 constexpr short kScopes = 4;
+constexpr long kItemCommandBase = 5000; // the options and scopes carry 5000 + their item
 
 CDialogText* TextItem(CDirector* director, short item)
 {
@@ -107,6 +108,8 @@ void CDlogFind::HandleKeyDown(char character, uint8_t keyCode, EventRecord* even
 
 void CDlogFind::HandleCommand(long command)
 {
+    if (command >= kMatchCaseItem + kItemCommandBase && command <= kReplaceTextItem + kItemCommandBase)
+        return; // a check box or radio button set itself
     if (command == cmdFindStoreOnly)
         FinishDialog(cmdFindStoreOnly, true);
     else
