@@ -352,7 +352,7 @@ bool CEditDoc::FindNext(bool fromStart, bool backwards)
                 fw::Beep(1);
             return collected > 0;
         }
-        if (findWrapped && !again) {
+        if (findWrapped && !again && !fromStart) {
             findWrapped = false; // once more, from the start of the scope
             continue;
         }

@@ -98,12 +98,14 @@ double GrepSeconds(const char* options)
 void BM_FindNothingInTheDatabase(benchmark::State& state)
 {
     const bool matchCase = state.range(0) != 0;
-    qb::text::PStrFromString(gFindSettings.findString, kAbsent);
+    Str255 absent;
+    qb::text::PStrFromString(absent, kAbsent);
     gFindSettings.findScope = kFindInDataBase;
     gFindSettings.matchCase = matchCase;
     double seconds = 0;
     long runs = 0;
     for (auto _ : state) {
+        gSetting->doc->SetFindString(absent, false); // a new find: not wrapped yet
         auto start = std::chrono::steady_clock::now();
         const bool found = gSetting->doc->FindNext(true, false);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
