@@ -1,8 +1,9 @@
 // The find sheet on a window, on the gtk backend under an X server, read back from the screen
-// and saved as a screenshot. Skips without DISPLAY.
+// and saved as a screenshot, with every item drawn as the sheet shows. Skips without DISPLAY.
 #include "dialogs/FindDialog.h"
 #include "framework/Director.h"
 #include "platform/text/pstring.h"
+#include "views/Pane.h"
 #include "views/gtk_app_fixture.h"
 
 #include <gtk/gtk.h>
@@ -49,6 +50,18 @@ TEST_F(GtkFindDialog, TheSheetReachesTheScreen)
     screen = ShootRect(content);
     ASSERT_NE(screen, nullptr);
     Save(screen, "find-sheet");
+    // The check boxes and radio buttons are drawn as the sheet shows, not only once redrawn.
+    for (short item : { kMatchCaseItem, kFirstScopeItem }) {
+        Rect32 frame;
+        auto* pane = dynamic_cast<CPane*>(sheet->FindViewByID(item));
+        ASSERT_NE(pane, nullptr);
+        pane->GetFrameRect(frame);
+        Rect r;
+        pane->FrameToWindowRect(frame, r);
+        GdkPixbuf* box = gdk_pixbuf_new_subpixbuf(screen, r.left, r.top, r.right - r.left, r.bottom - r.top);
+        EXPECT_GT(DarkPixels(box), 20) << "item " << item;
+        g_object_unref(box);
+    }
     g_object_unref(screen);
     delete sheet;
     EXPECT_FALSE(closed); // deleting is no finish
