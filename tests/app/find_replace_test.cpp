@@ -309,6 +309,13 @@ TEST_F(FindTest, TheSheetStoresOnCommandDAndKeepsTheOldStateOnCancel)
     qb::headless::KeyDownChar(kVK_ANSI_F, 'f', cmdKey);
     EXPECT_TRUE(SheetCloses());
     EXPECT_EQ(Where(), "Leeks title 0-4");
+
+    // A document that closes with its sheet open closes the sheet, which finds nothing.
+    doc->OpenFindDialog();
+    Retype(doc, kFindTextItem, "salt");
+    EXPECT_TRUE(doc->Close(false));
+    EXPECT_EQ(Sheet(), nullptr);
+    EXPECT_EQ(qb::text::PStrToString(gFindSettings.findString), "salt");
 }
 
 TEST_F(FindTest, TheOptionsPopUpSetsTheScopeAndTogglesTheOptions)
