@@ -151,6 +151,8 @@ TEST_F(FindTest, EveryScopeFindsItsHitsWrapsAndBeeps)
         // The topic of the current page only.
         { "leek", kFindInTopic, false, false, false, "Soup", true, false, true, "Soup body 0-4", 1 },
         { "leek", kFindInTopic, false, false, false, "", false, false, false, "Soup body 0-4", 2 },
+        // A page outside the remembered topic: its topic becomes the scope.
+        { "leek", kFindInTopic, false, false, false, "Apple tree", true, false, true, "Leeks title 0-4", 2 },
         // The current page only.
         { "apple", kFindInPage, false, false, false, "Pie", true, false, true, "Pie body 0-5", 2 },
         { "apple", kFindInPage, false, false, false, "", false, false, true, "Pie body 11-16", 2 },
