@@ -276,6 +276,15 @@ TEST_F(FindTest, TheSheetStoresOnCommandDAndKeepsTheOldStateOnCancel)
 {
     MakeTree();
     doc->GoToEntry(pages.at("Soup"), true, false, true);
+    // A scope out of range shows as the first one; Cancel leaves it as it was.
+    SetFind("old", 7);
+    doc->OpenFindDialog();
+    ASSERT_NE(doc->GetFindDialog(), nullptr);
+    EXPECT_EQ(dynamic_cast<CButton*>(doc->GetFindDialog()->FindViewByID(kFirstScopeItem))->GetValue(), 1);
+    qb::headless::KeyDownChar(kVK_Escape, 27);
+    EXPECT_TRUE(SheetCloses());
+    EXPECT_EQ(gFindSettings.findScope, 7);
+
     SetFind("old", kFindInPage, true);
     qb::text::PStrFromString(gFindSettings.replaceString, "older");
 
