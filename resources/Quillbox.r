@@ -7,4 +7,5 @@ include "views.r";
 include "database.r";
 include "browser.r";
 include "dialogs.r";
+include "textpanes.r";
 include "app.r";
