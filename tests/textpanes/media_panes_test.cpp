@@ -1,9 +1,11 @@
 // Media panes: zoom modes (also for content without a size), scrolling clamped to the content,
 // events offered only to the panes of their own window, a sound-only movie that shows its bar
 // alone, and the history of an HTML page.
+#include "framework/Bartender.h"
 #include "framework/FileRef.h"
 #include "platform/html/html.h"
 #include "platform/html/local_files.h"
+#include "platform/menus/menus.h"
 #include "platform/movies/movies.h"
 #include "support/temp_folder.h"
 #include "support/test_media.h"
@@ -112,6 +114,32 @@ TEST_F(MediaPanes, ZoomModesLayTheContentOutAndNeverDivideByAnEmptySize)
     }
 }
 
+TEST_F(MediaPanes, SecondaryAndControlClicksChooseTheZoomFromThePopUp)
+{
+    SizedPane* p = MakeSized(100, 50);
+    p->ApplyZoom();
+    struct Case {
+        int16_t button;
+        int32_t modifiers;
+        short item;
+        uint8_t mode;
+    } cases[] = {
+        { 2, 0, 4, kZoomFit }, { 1, controlKey, 3, kZoomDouble }, { 2, 0, 0, kZoomDouble }, // nothing chosen
+    };
+    for (const Case& c : cases) {
+        MouseInfo info;
+        info.where = vtest::P(30, 30);
+        info.button = c.button;
+        info.modifiers = c.modifiers;
+        qb::menus::ScriptNextChoice(c.item ? (long(kZoomMenuID) << 16) | c.item : 0);
+        p->HandleClickEvent(&info);
+        EXPECT_EQ(p->GetZoomMode(), c.mode);
+    }
+    Rect32 b = Bounds(p);
+    EXPECT_EQ(b.right - b.left, 200);
+    delete p;
+}
+
 TEST_F(MediaPanes, ScrollingStaysWithinTheContent)
 {
     SizedPane* p = MakeSized(600, 400);
@@ -213,7 +241,7 @@ TEST_F(MediaPanes, HtmlHistoryDropsTheForwardEntriesWhenANewLinkIsFollowed)
     std::string a = write("a.html", "<p><a href='b.html'>to b</a></p><p><a href='d.html'>to d</a></p>");
     write("b.html", "<p><a href='c.html'>to c</a></p>");
     std::string c = write("c.html", "<p>end</p>");
-    std::string d = write("d.html", "<p>other</p>");
+    std::string d = write("d.html", "<p><a href='#end'>to the end</a></p><p id='end'>end</p>");
     auto* pane = new CHTMLPane;
     pane->InitHTMLPane(window, window, 300, 200, 0, 0, sizFIXEDLEFT, sizFIXEDTOP);
     pane->LoadFile(RefOf(media.Path() + "/a.html"));
@@ -234,12 +262,32 @@ TEST_F(MediaPanes, HtmlHistoryDropsTheForwardEntriesWhenANewLinkIsFollowed)
     EXPECT_EQ(pane->HistoryIndex(), 0);
     EXPECT_EQ(qb::html::CurrentURL(pane->GetRenderer()), a);
     EXPECT_EQ(pane->HistoryCount(), 3);
+    // The pop-up: back only after the first entry, forward only before the last.
+    MenuRef history = gMenuBar->GetMenuRef(kHistoryMenuID);
+    MouseInfo secondary;
+    secondary.button = 2;
+    qb::menus::ScriptNextChoice(0);
+    pane->HandleClickEvent(&secondary);
+    history = gMenuBar->GetMenuRef(kHistoryMenuID);
+    ASSERT_NE(history, nullptr);
+    EXPECT_FALSE(IsMenuItemEnabled(history, 1));
+    EXPECT_TRUE(IsMenuItemEnabled(history, 2));
+    qb::menus::ScriptNextChoice((long(kHistoryMenuID) << 16) | 2);
+    pane->HandleClickEvent(&secondary);
+    EXPECT_EQ(pane->HistoryIndex(), 1);
+    pane->GoInHistory(-1);
     click("to d");
     EXPECT_EQ(pane->HistoryCount(), 2);
     EXPECT_EQ(pane->HistoryIndex(), 1);
     EXPECT_EQ(pane->HistoryURL(0), a);
     EXPECT_EQ(pane->HistoryURL(1), d);
     EXPECT_EQ(pane->HistoryURL(2), "");
+    EXPECT_FALSE(pane->IsAnchored());
+    // A position inside a page: the renderer scrolls itself and the pane has no bounds.
+    click("to the end");
+    EXPECT_TRUE(pane->IsAnchored());
+    Rect32 b = Bounds(pane);
+    EXPECT_EQ(b.bottom - b.top, 0);
     pane->CloseContent();
     EXPECT_EQ(pane->HistoryCount(), 0);
     EXPECT_EQ(pane->HistoryIndex(), -1);
