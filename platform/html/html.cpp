@@ -16,7 +16,6 @@ struct HRReferenceRecord {
     Point scroll {};
     short hState = kHRScrollbarsOwner, vState = kHRScrollbarsOwner;
     bool active = false;
-    litehtml::context context;
     std::unique_ptr<qb::html::PageContainer> container;
     litehtml::document::ptr doc;
     std::string url;
@@ -33,6 +32,17 @@ namespace {
 
 constexpr size_t kMaxPageBytes = 16u << 20;
 std::set<HRReferenceRecord*> gReferences;
+
+// The default styles, read once for every page.
+litehtml::context& Context()
+{
+    static litehtml::context* context = [] {
+        auto* c = new litehtml::context;
+        c->load_master_stylesheet(qb::html::DefaultStyleSheet());
+        return c;
+    }();
+    return *context;
+}
 
 int Width(const Rect& r) { return std::max(0, r.right - r.left); }
 int Height(const Rect& r) { return std::max(0, r.bottom - r.top); }
@@ -88,7 +98,7 @@ OSStatus LoadPath(HRReference ref, const std::string& path, const std::string& f
     ref->container->FreeImages();
     ref->container->SetPage(qb::html::WithoutFragment(url), qb::html::FolderOf(path));
     ref->container->SetClientSize(Width(ref->rendering), Height(ref->rendering));
-    ref->doc = litehtml::document::createFromString(text.c_str(), ref->container.get(), &ref->context);
+    ref->doc = litehtml::document::createFromString(text.c_str(), ref->container.get(), &Context());
     ref->url = url;
     ref->laidOutWidth = -1;
     ref->scroll = Point {};
@@ -159,7 +169,6 @@ OSStatus HRNewReference(HRReference* ref, OSType rendererType, GrafPtr port)
         return paramErr;
     auto* r = new HRReferenceRecord;
     r->port = port;
-    r->context.load_master_stylesheet(qb::html::DefaultStyleSheet());
     r->container = std::make_unique<qb::html::PageContainer>(port);
     r->container->SetOnAnchorClick([r](const std::string& href) {
         r->linkClicked = true;

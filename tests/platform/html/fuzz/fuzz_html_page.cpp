@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     if (!world)
         return 0;
-    qb::test::TempFolder folder("fuzz-html");
+    static qb::test::TempFolder folder("fuzz-html");
     std::string path = folder.Path() + "/page.html";
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     SetGWorld(world, nullptr);
