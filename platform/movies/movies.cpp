@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -27,13 +28,18 @@ struct MovieRecord {
     int width = 0, height = 0;
     CGrafPtr port = nullptr;
     Rect box {};
+    uint64_t serial = 0; // names the movie to sources run later on the main thread
+    std::atomic<bool> showPending { false }; // a source to show the new frame is queued
+    MovieControllerRecord* controller = nullptr;
 };
 
 struct MovieControllerRecord {
     Movie movie = nullptr;
     Rect bounds {}; // movie box and bar
     RgnHandle clip = nullptr;
+    Point clipOrigin {}; // the port's origin when the clip was given
     bool active = false;
+    guint ticker = 0; // redraws the bar while playing
     bool keysEnabled = false;
     bool playing = false;
     long flags = 0;
@@ -43,6 +49,9 @@ struct MovieControllerRecord {
 namespace {
 
 OSErr gMoviesError = noErr;
+std::mutex gSerialLock;
+uint64_t gNextSerial = 1;
+std::map<uint64_t, Movie> gLiveMovies; // touched on the main thread only
 std::map<short, std::string> gOpenFiles;
 short gNextRefNum = 1;
 
@@ -75,6 +84,8 @@ const bool gGestaltInstalled = [] {
     return true;
 }();
 
+gboolean ShowNewFrame(gpointer serial);
+
 GstFlowReturn KeepSample(GstAppSink* sink, Movie movie, bool preroll)
 {
     GstSample* s = preroll ? gst_app_sink_pull_preroll(sink) : gst_app_sink_pull_sample(sink);
@@ -87,7 +98,9 @@ GstFlowReturn KeepSample(GstAppSink* sink, Movie movie, bool preroll)
         movie->frame = s;
         movie->frameIsNew = true;
     }
-    g_main_context_wakeup(nullptr); // the main loop's next null event draws it
+    // The main thread draws it from an idle source (or at the next null event).
+    if (!movie->showPending.exchange(true))
+        g_idle_add(ShowNewFrame, reinterpret_cast<gpointer>(uintptr_t(movie->serial)));
     return GST_FLOW_OK;
 }
 
@@ -268,10 +281,78 @@ void DrawController(MovieController mc)
     SetPort(saved);
 }
 
+// Draws outside the pane's own drawing: with the origin and clip the pane last gave.
+void DrawFromSource(MovieController mc)
+{
+    Movie m = mc->movie;
+    if (!m->port || !mc->clip)
+        return;
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(GrafPtr(m->port));
+    Rect b;
+    GetPortBounds(m->port, &b);
+    SetOrigin(mc->clipOrigin.h, mc->clipOrigin.v);
+    DrawController(mc);
+    SetOrigin(b.left, b.top);
+    SetPort(saved);
+}
+
+Movie LiveMovie(gpointer serial)
+{
+    auto it = gLiveMovies.find(uint64_t(reinterpret_cast<uintptr_t>(serial)));
+    return it == gLiveMovies.end() ? nullptr : it->second;
+}
+
+gboolean ShowNewFrame(gpointer serial)
+{
+    Movie m = LiveMovie(serial);
+    if (m)
+        m->showPending = false;
+    if (!m || !m->controller)
+        return G_SOURCE_REMOVE;
+    bool isNew = false;
+    {
+        std::lock_guard<std::mutex> g(m->lock);
+        isNew = m->frameIsNew;
+        m->frameIsNew = false;
+    }
+    if (isNew)
+        DrawFromSource(m->controller);
+    return G_SOURCE_REMOVE;
+}
+
+void PollBus(MovieController mc);
+
+gboolean TickPlaying(gpointer serial)
+{
+    Movie m = LiveMovie(serial);
+    if (!m || !m->controller)
+        return G_SOURCE_REMOVE;
+    PollBus(m->controller);
+    if (!m->controller->playing) {
+        m->controller->ticker = 0;
+        DrawFromSource(m->controller);
+        return G_SOURCE_REMOVE;
+    }
+    DrawFromSource(m->controller);
+    return G_SOURCE_CONTINUE;
+}
+
+void StopTicker(MovieController mc)
+{
+    if (mc->ticker)
+        g_source_remove(mc->ticker);
+    mc->ticker = 0;
+}
+
 void SetPlaying(MovieController mc, bool play)
 {
     mc->playing = play;
     gst_element_set_state(mc->movie->playbin, play ? GST_STATE_PLAYING : GST_STATE_PAUSED);
+    if (play && !mc->ticker)
+        mc->ticker
+            = g_timeout_add(250, TickPlaying, reinterpret_cast<gpointer>(uintptr_t(mc->movie->serial)));
 }
 
 void SeekTo(MovieController mc, gint64 pos)
@@ -343,6 +424,11 @@ OSErr NewMovieFromFile(Movie* movie, short resRefNum, short* resID, StringPtr, s
     if (!uri)
         return gMoviesError = fnfErr;
     auto* m = new MovieRecord;
+    {
+        std::lock_guard<std::mutex> g(gSerialLock);
+        m->serial = gNextSerial++;
+    }
+    gLiveMovies[m->serial] = m;
     m->playbin = gst_element_factory_make("playbin", nullptr);
     m->appsink = gst_element_factory_make("appsink", nullptr);
     GstElement* audio
@@ -355,6 +441,7 @@ OSErr NewMovieFromFile(Movie* movie, short resRefNum, short* resID, StringPtr, s
             gst_object_unref(m->appsink);
         if (m->playbin)
             gst_object_unref(m->playbin);
+        gLiveMovies.erase(m->serial);
         delete m;
         return gMoviesError = movieToolboxUninitialized;
     }
@@ -398,6 +485,9 @@ void DisposeMovie(Movie m)
 {
     if (!m)
         return;
+    gLiveMovies.erase(m->serial);
+    if (m->controller)
+        m->controller->movie = nullptr;
     gst_element_set_state(m->playbin, GST_STATE_NULL);
     gst_object_unref(m->playbin);
     gst_object_unref(m->appsink);
@@ -441,6 +531,7 @@ MovieController NewMovieController(Movie movie, const Rect* movieRect, long)
     mc->bounds = *movieRect;
     mc->bounds.bottom = short(mc->bounds.bottom + qb::movies::kBarHeight);
     movie->box = *movieRect;
+    movie->controller = mc;
     return mc;
 }
 
@@ -448,6 +539,9 @@ void DisposeMovieController(MovieController mc)
 {
     if (!mc)
         return;
+    StopTicker(mc);
+    if (mc->movie)
+        mc->movie->controller = nullptr;
     if (mc->clip)
         DisposeRgn(mc->clip);
     delete mc;
@@ -455,7 +549,7 @@ void DisposeMovieController(MovieController mc)
 
 MovieComponentResult MCDoAction(MovieController mc, short action, void* params)
 {
-    if (!mc)
+    if (!mc || !mc->movie)
         return badComponentInstance;
     switch (action) {
     case mcActionDraw:
@@ -485,7 +579,7 @@ MovieComponentResult MCDoAction(MovieController mc, short action, void* params)
 
 MovieComponentResult MCSetClip(MovieController mc, RgnHandle clip, RgnHandle)
 {
-    if (!mc)
+    if (!mc || !mc->movie)
         return badComponentInstance;
     if (!clip) {
         if (mc->clip)
@@ -496,13 +590,18 @@ MovieComponentResult MCSetClip(MovieController mc, RgnHandle clip, RgnHandle)
     if (!mc->clip)
         mc->clip = NewRgn();
     CopyRgn(clip, mc->clip);
+    if (mc->movie->port) {
+        Rect b;
+        GetPortBounds(mc->movie->port, &b);
+        mc->clipOrigin = Point { b.top, b.left };
+    }
     return noErr;
 }
 
 MovieComponentResult MCSetControllerBoundsRect(MovieController mc, const Rect* bounds)
 {
-    if (!mc || !bounds)
-        return mc ? MovieComponentResult(paramErr) : badComponentInstance;
+    if (!mc || !mc->movie || !bounds)
+        return mc && mc->movie ? MovieComponentResult(paramErr) : badComponentInstance;
     mc->bounds = *bounds;
     mc->movie->box = qb::movies::MovieArea(mc);
     return noErr;
@@ -510,15 +609,15 @@ MovieComponentResult MCSetControllerBoundsRect(MovieController mc, const Rect* b
 
 MovieComponentResult MCGetControllerBoundsRect(MovieController mc, Rect* bounds)
 {
-    if (!mc || !bounds)
-        return mc ? MovieComponentResult(paramErr) : badComponentInstance;
+    if (!mc || !mc->movie || !bounds)
+        return mc && mc->movie ? MovieComponentResult(paramErr) : badComponentInstance;
     *bounds = mc->bounds;
     return noErr;
 }
 
 MovieComponentResult MCActivate(MovieController mc, WindowRef window, Boolean activate)
 {
-    if (!mc)
+    if (!mc || !mc->movie)
         return badComponentInstance;
     mc->window = window;
     mc->active = activate;
@@ -527,7 +626,7 @@ MovieComponentResult MCActivate(MovieController mc, WindowRef window, Boolean ac
 
 MovieComponentResult MCClick(MovieController mc, WindowRef, Point where, long, long)
 {
-    if (!mc)
+    if (!mc || !mc->movie)
         return badComponentInstance;
     Rect bar = BarOf(mc);
     if (!In(bar, where))
@@ -548,7 +647,7 @@ MovieComponentResult MCClick(MovieController mc, WindowRef, Point where, long, l
 
 MovieComponentResult MCKey(MovieController mc, SInt8 key, long modifiers)
 {
-    if (!mc)
+    if (!mc || !mc->movie)
         return badComponentInstance;
     gint64 step = (modifiers & optionKey) ? 10 * GST_SECOND : GST_SECOND;
     switch (uint8_t(key)) {
@@ -577,7 +676,7 @@ MovieComponentResult MCKey(MovieController mc, SInt8 key, long modifiers)
 
 MovieComponentResult MCIsPlayerEvent(MovieController mc, const EventRecord* e)
 {
-    if (!mc || !e)
+    if (!mc || !mc->movie || !e)
         return 0;
     switch (e->what) {
     case nullEvent:
@@ -629,7 +728,7 @@ bool IsPlaying(MovieController mc) { return mc && mc->playing; }
 double Volume(MovieController mc)
 {
     double v = 0;
-    if (mc)
+    if (mc && mc->movie)
         g_object_get(mc->movie->playbin, "volume", &v, nullptr);
     return v;
 }

@@ -63,7 +63,6 @@ protected:
         window = new CWindow(Rect { 60, 60, 360, 460 }, true, zoomDocProc, false, true, director);
         ASSERT_TRUE(folder.Made());
     }
-    void TearDown() override { delete director; }
     // Draws the window, waits until the screen shows `colour` at (h, v) and keeps the shot.
     void Shoot(const std::string& name, int h, int v, uint32_t colour)
     {
