@@ -693,10 +693,9 @@ MovieComponentResult MCIsPlayerEvent(MovieController mc, const EventRecord* e)
         return 0;
     }
     case activateEvt:
-        if (mc->window && reinterpret_cast<WindowRef>(e->message) == mc->window) {
+        // Noted, and left for the window to handle too.
+        if (mc->window && reinterpret_cast<WindowRef>(e->message) == mc->window)
             mc->active = (e->modifiers & activeFlag) != 0;
-            return 1;
-        }
         return 0;
     case mouseDown: {
         WindowRef w = nullptr;

@@ -77,7 +77,8 @@ MovieComponentResult MCClick(MovieController mc, WindowRef window, Point where, 
 // the option key), 30/31 change the volume; 1 when the key was taken.
 MovieComponentResult MCKey(MovieController mc, SInt8 key, long modifiers);
 // Null events show new frames and notice the end of the movie; the controller's own window's
-// activations (de)activate it; clicks on the bar and keys while active are taken. 1 when taken.
+// activations (de)activate it (and are left to the window); clicks on the bar and keys while
+// active are taken. 1 when taken.
 MovieComponentResult MCIsPlayerEvent(MovieController mc, const EventRecord* event);
 
 namespace qb::movies {

@@ -5,6 +5,7 @@
 #include "framework/FileRef.h"
 #include "platform/html/html.h"
 #include "platform/html/local_files.h"
+#include "platform/icons/cursors.h"
 #include "platform/menus/menus.h"
 #include "platform/movies/movies.h"
 #include "support/temp_folder.h"
@@ -144,6 +145,16 @@ TEST_F(MediaPanes, ScrollingStaysWithinTheContent)
 {
     SizedPane* p = MakeSized(600, 400);
     p->ApplyZoom();
+    // The hand over content larger than the frame, the arrow over content that fits.
+    SizedPane* small = MakeSized(100, 100);
+    small->ApplyZoom();
+    RgnHandle region = NewRgn();
+    p->SetDefaultCursor(vtest::P(10, 10), region);
+    EXPECT_EQ(qb::cursors::Current().themeName, "");
+    small->SetDefaultCursor(vtest::P(10, 10), region);
+    EXPECT_EQ(qb::cursors::Current().themeName, "default");
+    DisposeRgn(region);
+    delete small;
     struct Step {
         char key;
         int32_t modifiers;
