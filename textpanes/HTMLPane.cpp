@@ -251,7 +251,7 @@ void CHTMLPane::HandleClickEvent(MouseInfo* info)
     }
     if (info->button == 1 && !control) {
         SetRenderingRect();
-        if (qb::html::ClickAt(renderer, info->where))
+        if (qb::html::ClickAt(renderer, PortToWindowPoint(info->where)))
             return;
         if (WaitForMouseHold(true))
             PopUpHistoryMenu(info->where);
@@ -277,13 +277,7 @@ void CHTMLPane::PopUpHistoryMenu(Point where)
         gMenuBar->EnableCommand(cmdHistoryForward);
     else
         gMenuBar->DisableCommand(cmdHistoryForward);
-    Point global = where;
-    if (CWindow* w = GetWindow()) {
-        Rect content;
-        GetWindowBounds(w->GetMacWindow(), kWindowContentRgn, &content);
-        global.h = short(global.h + content.left);
-        global.v = short(global.v + content.top);
-    }
+    Point global = PortToGlobalPoint(where);
     short item = 0;
     PopUpAt(menu, global, &item);
     long command = item ? gMenuBar->CommandForItem(kHistoryMenuID, item) : 0;

@@ -187,13 +187,7 @@ void CMediaPane::PopUpZoomMenu(Point where)
     gMenuBar->UpdateAllMenus();
     for (long c = cmdZoomNatural; c <= cmdZoomFill; ++c)
         gMenuBar->CheckCommand(c, c == cmdZoomNatural + zoomMode);
-    Point global = where;
-    if (CWindow* w = GetWindow()) {
-        Rect content;
-        GetWindowBounds(w->GetMacWindow(), kWindowContentRgn, &content);
-        global.h = short(global.h + content.left);
-        global.v = short(global.v + content.top);
-    }
+    Point global = PortToGlobalPoint(where);
     short item = 0;
     PopUpAt(menu, global, &item);
     long command = item ? gMenuBar->CommandForItem(kZoomMenuID, item) : 0;
@@ -206,21 +200,38 @@ void CMediaPane::PopUpZoomMenu(Point where)
 
 void CMediaPane::HandScroll(Point start)
 {
+    // Points come in the prepared port's coordinates, which move as the pane scrolls: they are
+    // compared in window coordinates.
     SetPreparedView();
-    Point last = start;
+    Point last = PortToWindowPoint(start);
     Point where = start;
     while (TrackMouseOnce(where, kTrackTicks)) {
-        // TrackMouseOnce answers in the prepared port's coordinates; those move as we scroll,
-        // so compare in window coordinates.
-        Point32 frameWhere;
-        PortToFramePoint(where, frameWhere);
-        Point windowWhere { short(frameWhere.v - vOrigin), short(frameWhere.h - hOrigin) };
-        int dh = windowWhere.h - last.h, dv = windowWhere.v - last.v;
-        last = windowWhere;
+        Point now = PortToWindowPoint(where);
+        int dh = now.h - last.h, dv = now.v - last.v;
+        last = now;
         if (dh || dv)
             ScrollClamped(Point32 { position.v - dv / vScale, position.h - dh / hScale }, true);
         SetPreparedView();
     }
+}
+
+Point CMediaPane::PortToWindowPoint(Point p) const
+{
+    short h = 0, v = 0;
+    GetPortOrigin(h, v);
+    return Point { short(p.v - v), short(p.h - h) };
+}
+
+Point CMediaPane::PortToGlobalPoint(Point p)
+{
+    Point global = PortToWindowPoint(p);
+    if (CWindow* w = GetWindow()) {
+        Rect content;
+        GetWindowBounds(w->GetMacWindow(), kWindowContentRgn, &content);
+        global.h = short(global.h + content.left);
+        global.v = short(global.v + content.top);
+    }
+    return global;
 }
 
 void CMediaPane::HandleClickEvent(MouseInfo* info)

@@ -68,7 +68,9 @@ protected:
     bool ContentFits();
     // Scrolls to the position clamped to the content; true when it moved.
     bool ScrollClamped(Point32 p, bool redraw);
-    // The zoom pop-up at a click in window coordinates.
+    // Clicks come in the prepared port's coordinates.
+    Point PortToWindowPoint(Point p) const;
+    Point PortToGlobalPoint(Point p);
     void PopUpZoomMenu(Point where);
     void HandScroll(Point start);
     // Popup menus open with their top below the click and centred on it.

@@ -268,11 +268,7 @@ void CMoviePane::HandleClickEvent(MouseInfo* info)
     bool command = (info->modifiers & cmdKey) != 0;
     if (controller && info->button == 1 && !control && !(ContentLargerThanFrame() && command)) {
         SetPreparedView();
-        Point32 f;
-        WindowToFramePoint(info->where, f);
-        Point port;
-        FrameToPortPoint(f, port);
-        MCClick(controller, MacWindow(), port, long(info->when), info->modifiers);
+        MCClick(controller, MacWindow(), info->where, long(info->when), info->modifiers);
         return;
     }
     CMediaPane::HandleClickEvent(info);

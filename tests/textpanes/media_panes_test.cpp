@@ -184,6 +184,30 @@ TEST_F(MediaPanes, ScrollingStaysWithinTheContent)
     delete p;
 }
 
+TEST_F(MediaPanes, DraggingTheContentScrollsItWithinItsEdges)
+{
+    SizedPane* p = MakeSized(600, 400);
+    p->ApplyZoom();
+    RunSteps(2);
+    auto drag = [&](Point from, std::vector<Point> path) {
+        qb::headless::MouseDown(Global(window, from.h, from.v));
+        for (Point to : path)
+            qb::headless::MouseMove(Global(window, to.h, to.v), 0, 5);
+        qb::headless::MouseUp(Global(window, path.back().h, path.back().v), 0, 1, 20);
+        RunTimedSteps(12);
+    };
+    drag(vtest::P(150, 100), { vtest::P(140, 95), vtest::P(100, 70) });
+    EXPECT_EQ(p->position.h, 50);
+    EXPECT_EQ(p->position.v, 30);
+    drag(vtest::P(290, 190), { vtest::P(280, 180), vtest::P(10, 5) }); // past the content's end
+    EXPECT_EQ(p->position.h, 300);
+    EXPECT_EQ(p->position.v, 200);
+    drag(vtest::P(20, 20), { vtest::P(30, 30), vtest::P(390, 290) });
+    EXPECT_EQ(p->position.h, 0);
+    EXPECT_EQ(p->position.v, 0);
+    delete p;
+}
+
 TEST_F(MediaPanes, EventsGoOnlyToThePanesOfTheirWindowAndKeysToTheFrontTarget)
 {
     SizedPane* back = MakeSized(10, 10);
