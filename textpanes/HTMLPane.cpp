@@ -226,7 +226,11 @@ void CHTMLPane::SetDefaultCursor(Point where, RgnHandle region)
         CMediaPane::SetDefaultCursor(where, region);
         return;
     }
-    InitCursor();
+    // The pointing hand while the renderer is over a link (it follows the mouse's moves).
+    if (qb::html::OverLink(renderer))
+        SetThemeCursor(kThemePointingHandCursor);
+    else
+        InitCursor();
 }
 
 bool CHTMLPane::HandleEventForPane(EventRecord* event)
@@ -251,6 +255,10 @@ void CHTMLPane::HandleClickEvent(MouseInfo* info)
     }
     if (info->button == 1 && !control) {
         SetRenderingRect();
+        if (!anchored) {
+            Point at { short(position.v * vScale), short(position.h * hScale) };
+            HRScrollToLocation(renderer, &at);
+        }
         if (qb::html::ClickAt(renderer, PortToWindowPoint(info->where)))
             return;
         if (WaitForMouseHold(true))

@@ -267,6 +267,35 @@ TEST_F(MediaPanes, ASoundOnlyMovieShowsTheBarAloneInEveryZoomMode)
     delete pane;
 }
 
+TEST_F(MediaPanes, ALinkOfAScrolledPageIsFollowedWhereItShows)
+{
+    std::string page = "<p style='height:600px'>top</p><p><a href='far.html'>far link</a></p>";
+    std::ofstream(media.Path() + "/long.html") << page;
+    std::ofstream(media.Path() + "/far.html") << "<p>far</p>";
+    auto* pane = new CHTMLPane;
+    pane->InitHTMLPane(window, window, 300, 200, 0, 0, sizFIXEDLEFT, sizFIXEDTOP);
+    pane->LoadFile(RefOf(media.Path() + "/long.html"));
+    for (int i = 0; i < 5; ++i) {
+        EventRecord e = Key(31, optionKey);
+        pane->HandleKeyDown(31, 0, &e);
+    }
+    Point32 at;
+    pane->GetPosition(at);
+    ASSERT_GT(at.v, 400);
+    Rect all = R(0, 0, 400, 300);
+    window->DrawWindowContents(&all);
+    MouseInfo info;
+    ASSERT_TRUE(qb::html::FindLink(pane->GetRenderer(), "far", info.where));
+    short h = 0, v = 0;
+    pane->GetPortOrigin(h, v);
+    info.where.h = short(info.where.h + h); // clicks come in the prepared port's coordinates
+    info.where.v = short(info.where.v + v);
+    pane->HandleClickEvent(&info);
+    EXPECT_EQ(qb::html::CurrentURL(pane->GetRenderer()), qb::html::FileURL(media.Path() + "/far.html"));
+    EXPECT_EQ(pane->HistoryCount(), 2);
+    delete pane;
+}
+
 TEST_F(MediaPanes, HtmlHistoryDropsTheForwardEntriesWhenANewLinkIsFollowed)
 {
     auto write = [&](const std::string& name, const std::string& body) {
