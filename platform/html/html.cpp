@@ -7,6 +7,7 @@
 #include "platform/windows/windows.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <set>
 
@@ -302,10 +303,51 @@ OSStatus HRDeactivate(HRReference ref)
     return noErr;
 }
 
+// While the reference scrolls itself, the arrow and page keys move it.
+bool ScrollByKey(HRReference ref, const EventRecord* e)
+{
+    if (ref->vState != kHRScrollbarsRenderer || !ref->active)
+        return false;
+    uint8_t c = uint8_t(e->message & 0xFF), code = uint8_t((e->message >> 8) & 0xFF);
+    int page = std::max(1, Height(ref->rendering) - 16);
+    int v = ref->scroll.v;
+    if (c == 30)
+        v -= 16;
+    else if (c == 31)
+        v += 16;
+    else if (code == 116)
+        v -= page;
+    else if (code == 121)
+        v += page;
+    else if (code == 115)
+        v = 0;
+    else if (code == 119)
+        v = INT_MAX / 2;
+    else
+        return false;
+    LayOut(ref);
+    int most = std::max(0, ref->doc->height() - Height(ref->rendering));
+    ref->scroll.v = short(std::clamp(v, 0, std::min(most, 32000)));
+    if (WindowRef w = GetWindowFromPort(CGrafPtr(ref->port))) {
+        GrafPtr saved = nullptr;
+        GetPort(&saved);
+        SetPort(ref->port);
+        Rect b;
+        GetPortBounds(CGrafPtr(ref->port), &b);
+        Rect r = ref->rendering;
+        OffsetRect(&r, b.left, b.top); // window coordinates to the port's
+        InvalWindowRect(w, &r);
+        SetPort(saved);
+    }
+    return true;
+}
+
 Boolean HRIsHREvent(HRReference ref, const EventRecord* e)
 {
     if (!ref || !e || !ref->doc)
         return false;
+    if (e->what == keyDown || e->what == autoKey)
+        return ScrollByKey(ref, e);
     bool moved = e->what == nullEvent || (e->what == osEvt && ((e->message >> 24) & 0xFF) == 0xFA);
     if (e->what != mouseDown && !moved)
         return false;
@@ -402,6 +444,8 @@ bool ClickAt(HRReference ref, Point where)
         FollowLink(ref, ref->clickedLink);
     return ref->linkClicked;
 }
+
+Point ScrollLocation(HRReference ref) { return ref ? ref->scroll : Point {}; }
 
 bool OverLink(HRReference ref) { return ref && ref->container->Cursor() == "pointer"; }
 

@@ -62,7 +62,8 @@ OSStatus HRScrollToLocation(HRReference ref, Point* location);
 OSStatus HRDraw(HRReference ref, RgnHandle updateRgn);
 OSStatus HRActivate(HRReference ref);
 OSStatus HRDeactivate(HRReference ref);
-// Clicks on the reference's links (true when a link was followed) and mouse moves over them.
+// Clicks on the reference's links (true when a link was followed) and mouse moves over them;
+// while it scrolls itself (state 2) and is active, the arrow, page, home and end keys.
 Boolean HRIsHREvent(HRReference ref, const EventRecord* event);
 // Drops every reference's image cache; the bytes freed.
 SInt32 HRFreeMemory(Size bytes);
@@ -82,6 +83,8 @@ std::string CurrentURL(HRReference ref);
 bool FindLink(HRReference ref, const std::string& text, Point& where);
 // A click at a window point (what HRIsHREvent does with a mouse-down): true when it was on a link.
 bool ClickAt(HRReference ref, Point where);
+// Where the page is scrolled to.
+Point ScrollLocation(HRReference ref);
 // The reference is over a link (its cursor would be the pointing hand).
 bool OverLink(HRReference ref);
 

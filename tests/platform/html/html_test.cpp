@@ -107,6 +107,31 @@ TEST_F(Html, LocalPagesNavigateAndOtherLinksAreLaunched)
     EXPECT_EQ(HRGoToURL(ref, "http://example.org/", false, true), hrURLNotHandledErr);
 }
 
+TEST_F(Html, KeysScrollThePageOnlyWhileItScrollsItselfAndIsActive)
+{
+    ASSERT_EQ(Go(Write("long.html", "<div style='height:1000px'>tall</div>")), noErr);
+    auto key = [&](char c, uint8_t code) {
+        EventRecord e {};
+        e.what = keyDown;
+        e.message = uintptr_t(code) << 8 | uint8_t(c);
+        return bool(HRIsHREvent(ref, &e));
+    };
+    EXPECT_FALSE(key(31, 125)); // the owner scrolls the page
+    HRSetScrollbarState(ref, kHRScrollbarsRenderer, kHRScrollbarsRenderer);
+    EXPECT_FALSE(key(31, 125)); // not active
+    HRActivate(ref);
+    EXPECT_TRUE(key(31, 125));
+    EXPECT_EQ(qb::html::ScrollLocation(ref).v, 16);
+    EXPECT_TRUE(key(0, 119)); // End
+    Point size;
+    HRGetRenderedImageSize(ref, &size);
+    EXPECT_EQ(qb::html::ScrollLocation(ref).v, size.v - 200);
+    EXPECT_TRUE(key(30, 126));
+    EXPECT_TRUE(key(0, 115)); // Home
+    EXPECT_EQ(qb::html::ScrollLocation(ref).v, 0);
+    EXPECT_FALSE(key('a', 0));
+}
+
 TEST_F(Html, ResourcesLoadOnlyFromThePagesFolderAndNeverFromTheNetwork)
 {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
