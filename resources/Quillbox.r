@@ -7,5 +7,6 @@ include "views.r";
 include "database.r";
 include "browser.r";
 include "dialogs.r";
+include "textpanes.r";
 include "find.r";
 include "app.r";
