@@ -6,5 +6,6 @@ include "framework.r";
 include "views.r";
 include "database.r";
 include "browser.r";
+include "textpanes.r";
 include "dialogs.r";
 include "app.r";
