@@ -1,6 +1,7 @@
 // The text pane's own commands over the program's menus: what each command does to the
 // selection, that it undoes in one step, the spacing dialog's limits, the paragraph colour
 // picker, and the enabling and marks of the menu items.
+#include "paragraph_showcase.h"
 #include "textpanes_fixture.h"
 
 #include "framework/Bartender.h"
@@ -9,6 +10,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/dates.h"
 #include "platform/menus/menus.h"
+#include "platform/quickdraw/qdhooks.h"
 #include "platform/scrap/scrap.h"
 #include "platform/text/dates.h"
 #include "platform/text/pstring.h"
@@ -303,6 +305,59 @@ TEST_F(TextCommandsTest, SuperscriptOfMixedSizesAndCommandsWithoutUndoChangeNoth
     EXPECT_EQ(p->GetTextLength(), 33);
 }
 
+TEST_F(TextCommandsTest, FontsFormatsAndSizeStepsReachTheSelection)
+{
+    BuildFontMenu();
+    ASSERT_NE(gFontMenu, nullptr);
+    CSteText* p = Pane();
+    long choice = (long(kFontMenuID) << 16) | 1;
+    FontFromMenuSelection(choice);
+    FMFontFamily family = 0;
+    FMFontStyle face = 0;
+    ASSERT_EQ(GetFontFamilyFromMenuSelection(
+                  GetMenuHandle(short(choice >> 16)), MenuItemIndex(choice & 0xFFFF), &family, &face),
+        noErr);
+    p->SetFace(bold);
+    p->HandleCommand(-((long(kFontMenuID) << 16) | 1));
+    SInt16 font = -1;
+    SteGetAttribute(0, FourCC("font"), &font, 2, p->GetEngine());
+    EXPECT_EQ(font, family);
+    EXPECT_EQ(FaceAt(p, 0), face ? Style(face) : Style(bold)); // a plain family keeps the face
+
+    // A format's style: the face given replaces the face and strike-through.
+    p->SetStrikeThrough(true);
+    TextStyleRecord format;
+    format.tsFace = italic;
+    format.tsSize = 20;
+    p->SetTextAttributes(4, reinterpret_cast<intptr_t>(&format), kStyleFace | kStyleSize);
+    EXPECT_EQ(FaceAt(p, 0), italic);
+    EXPECT_FALSE(Struck(p, 0));
+    EXPECT_EQ(FixedAttr(p, FourCC("ptsz"), 0), 20 << 16);
+    EXPECT_EQ(font, family); // not in the mask
+    ASSERT_EQ(SteUndo(p->GetEngine()), noErr);
+    EXPECT_TRUE(Struck(p, 0));
+
+    // Size steps keep each run's size of its own: 12 and 18 one point larger.
+    p->SetSelection(0, 5, false);
+    p->SetFontSize(18);
+    p->SetSelection(0, 10, false);
+    p->SetTextAttributes(5, +1, 0);
+    EXPECT_EQ(FixedAttr(p, FourCC("ptsz"), 0), 19 << 16);
+    EXPECT_EQ(FixedAttr(p, FourCC("ptsz"), 6), 13 << 16);
+    EXPECT_TRUE(Struck(p, 0)); // what the step does not touch stays
+}
+
+TEST_F(TextCommandsTest, AMonostyledPaneCopiesPlainTextForTheStyledCommands)
+{
+    CSteText* p = Pane(false);
+    p->SetSelection(0, 5, false);
+    p->HandleCommand(cmdCopy);
+    Bytes text;
+    ASSERT_TRUE(ScrapHas(FourCC("TEXT"), &text));
+    EXPECT_EQ(std::string(text.begin(), text.end()), "first");
+    EXPECT_FALSE(ScrapHas(FourCC("styl")));
+}
+
 TEST_F(TextCommandsTest, TheDateAndTimeReplaceTheSelectionAsTheirOwnUndoKinds)
 {
     for (long command : { long(cmdInsertDate), long(cmdInsertTime) }) {
@@ -477,6 +532,30 @@ TEST_F(TextCommandsTest, EnablingFollowsTheKindOfPaneAndMarksFollowTheSelection)
     ASSERT_TRUE(MenuItemColour(kParagraphColourMenuID, last, kept));
     EXPECT_EQ(kept.green, 0x5678);
     EXPECT_EQ(painted.blue, 0x9ABC);
+}
+
+TEST_F(TextCommandsTest, ParagraphBackgroundsAndBordersAreDrawn)
+{
+    CSteText* p = MakePane();
+    ShowParagraphCommands(p);
+    RunSteps(2);
+    window->SetPreparedView();
+    qb::qd::PixelBuffer buf;
+    ASSERT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+    auto pixel = [&](int x, int y) { return qb::qd::ReadPixelARGB(buf, x, y) & 0xFFFFFF; };
+    const int width = buf.bounds.right - buf.bounds.left, height = buf.bounds.bottom - buf.bounds.top;
+    for (uint32_t colour : kShownBackgrounds)
+        EXPECT_GT(CountColour(pixel, width, height, colour), 300) << std::hex << colour;
+    // The solid line and the thick one run across the pane; the dotted one is broken.
+    const int rows = RowsWithDarkRun(pixel, width, height, 250);
+    EXPECT_GE(rows, 3);
+    EXPECT_LE(rows, 6);
+    // Without colours the backgrounds go, the borders stay.
+    p->HandleCommand(cmdWithoutColours);
+    RunSteps(2);
+    ASSERT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+    EXPECT_EQ(CountColour(pixel, width, height, kShownBackgrounds[0]), 0);
+    EXPECT_EQ(RowsWithDarkRun(pixel, width, height, 250), rows);
 }
 
 } // namespace
