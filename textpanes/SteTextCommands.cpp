@@ -376,7 +376,7 @@ void CSteText::SetTextAttributes(short kind, intptr_t value, short mask)
     }
     case 5: {
         Handle styl = NewHandleOrThrow(0);
-        ChangeStyles([&] {
+        auto step = [&] {
             OSErr err = SteCopyRangeAsScrap(
                 itsEngine->selStart, itsEngine->selEnd, nullptr, styl, nullptr, itsEngine);
             if (err != noErr)
@@ -391,7 +391,13 @@ void CSteText::SetTextAttributes(short kind, intptr_t value, short mask)
                 bytes[at + 1] = UInt8(stepped);
             }
             return SteApplyStyleScrap(styl, itsEngine);
-        });
+        };
+        try {
+            ChangeStyles(step);
+        } catch (...) {
+            DisposeHandle(styl);
+            throw;
+        }
         DisposeHandle(styl);
         break;
     }
