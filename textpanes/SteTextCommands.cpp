@@ -20,7 +20,6 @@
 #include "views/FontSizeSteps.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -34,7 +33,7 @@ constexpr OSType kShiftTag = FourCC("xshf");
 constexpr OSType kAddShiftTag = FourCC("+shf");
 constexpr OSType kSizeTag = FourCC("ptsz");
 constexpr OSType kLeadingTag = FourCC("ledg");
-// What paste takes from the clipboard, the first found wins.
+// The clipboard flavours a paste can take.
 constexpr OSType kPasteFlavors[] = { FourCC("TEXT"), FourCC("utxt"), FourCC("RTF "), FourCC("KVTO"),
     FourCC("hfs "), FourCC("furl"), FourCC("PICT") };
 constexpr double kMinSpacing = 0.5, kMaxSpacing = 10.0;
