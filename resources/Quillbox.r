@@ -8,4 +8,5 @@ include "database.r";
 include "browser.r";
 include "textpanes.r";
 include "dialogs.r";
+include "find.r";
 include "app.r";
