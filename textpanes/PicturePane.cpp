@@ -14,8 +14,7 @@ CPicturePane::~CPicturePane() { CloseContent(); }
 void CPicturePane::Init(CView* enclosure, CBureaucrat* supervisor, short width, short height, long hEncl,
     long vEncl, uint8_t hSizing, uint8_t vSizing)
 {
-    SetUpPanorama(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing);
-    wantsClicks = true;
+    InitMediaPane(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing);
 }
 
 void CPicturePane::LoadFile(const CFileRef& file)
@@ -24,6 +23,7 @@ void CPicturePane::LoadFile(const CFileRef& file)
     CloseContent();
     itsDrawer = CPictureDrawer::GetDrawerForFile(file);
     ApplyZoom();
+    InvalidateFrame();
 }
 
 void CPicturePane::LoadPicture(PicHandle picture)
@@ -32,6 +32,7 @@ void CPicturePane::LoadPicture(PicHandle picture)
     CloseContent();
     itsDrawer = CPictureDrawer::GetDrawerForPicture(picture);
     ApplyZoom();
+    InvalidateFrame();
 }
 
 void CPicturePane::CloseContent()
@@ -51,16 +52,6 @@ void CPicturePane::GetScaledBounds(Rect& out, double scale)
 }
 
 bool CPicturePane::RedrawsOnScroll() { return itsDrawer && itsDrawer->HasCache(); }
-
-void CPicturePane::ApplyZoom()
-{
-    ScrollToPosition(Point32 { 0, 0 }, false);
-    Rect content;
-    GetScaledBounds(content, 1.0);
-    SetContentBounds(content);
-    SetBounds(Rect32 { content.top, content.left, content.bottom, content.right });
-    InvalidateFrame();
-}
 
 void CPicturePane::DrawIfVisible(const Rect*)
 {
@@ -91,7 +82,7 @@ void CPicturePane::DrawIfVisible(const Rect*)
 void CPicturePane::HandleCommand(long command)
 {
     if (command != cmdCopy || !itsDrawer) {
-        CPanorama::HandleCommand(command);
+        CMediaPane::HandleCommand(command);
         return;
     }
     auto* clipboard = dynamic_cast<CExtClipboard*>(gScrapDirector);
@@ -107,7 +98,7 @@ void CPicturePane::HandleCommand(long command)
 
 void CPicturePane::EnableMenuCommands()
 {
-    CPanorama::EnableMenuCommands();
+    CMediaPane::EnableMenuCommands();
     if (itsDrawer && gMenuBar)
         gMenuBar->EnableCommand(cmdCopy);
 }

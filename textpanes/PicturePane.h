@@ -1,14 +1,13 @@
-// The pane of a picture page: one shared picture drawer, the picture laid out at its natural
-// size (the bounds scroll), drawn scaled through the drawer's cache, and copied to the
-// clipboard as 'PICT'.
+// The media pane of a picture page: one shared picture drawer, the picture laid out by the
+// zoom mode, drawn scaled through the drawer's cache, and copied to the clipboard as 'PICT'.
 #pragma once
 
-#include "views/Panorama.h"
+#include "textpanes/MediaPane.h"
 
 class CFileRef;
 class CPictureDrawer;
 
-class CPicturePane : public CPanorama {
+class CPicturePane : public CMediaPane {
 public:
     CPicturePane();
     ~CPicturePane() override;
@@ -18,14 +17,12 @@ public:
     // Both fail with error 1015 when pictures cannot be decoded here; the old content goes first.
     void LoadFile(const CFileRef& file);
     void LoadPicture(PicHandle picture);
-    virtual void CloseContent();
+    void CloseContent() override;
     // The natural bounds scaled (truncated); empty without a drawer.
-    virtual void GetScaledBounds(Rect& out, double scale);
-    virtual void SetContentBounds(const Rect&) { }
+    void GetScaledBounds(Rect& out, double scale) override;
+    void SetContentBounds(const Rect&) override { }
     // While the drawer has a cache, scrolling draws again instead of moving the bits.
-    virtual bool RedrawsOnScroll();
-    // Lays the content out at its natural size.
-    void ApplyZoom();
+    bool RedrawsOnScroll() override;
 
     void DrawIfVisible(const Rect* area) override;
     void HandleCommand(long command) override;
