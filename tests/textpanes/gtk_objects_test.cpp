@@ -1,6 +1,6 @@
 // A picture embedded in a text pane on the gtk backend under an X server: the object selected
-// after its corner was dragged larger, and its menu popped up over it by a double click, as
-// the screen shows them, saved as screenshots. Skips without DISPLAY.
+// after its frame's corner was dragged larger and its content cropped, and its menu popped up over it by a
+// double click, as the screen shows them, saved as screenshots. Skips without DISPLAY.
 #include "database/ObjectDB.h"
 #include "framework/Director.h"
 #include "platform/base/byteio.h"
@@ -131,6 +131,12 @@ TEST_F(GtkObjects, AResizedPictureAndItsMenuReachTheScreen)
     object->ResizeTo(10, object->GetContentRect(), object->GetFrameSize(), Point { 24, 40 }, true);
     EXPECT_EQ(object->GetFrameSize().h, 140);
     EXPECT_EQ(object->GetFrameSize().v, 84);
+    // Then the content's bottom-right handle crops it; the frame keeps its size and shows the
+    // selection around the content.
+    object->ResizeTo(19, object->GetContentRect(), object->GetFrameSize(), Point { -20, -30 }, false);
+    EXPECT_EQ(object->GetContentRect().right, 110);
+    EXPECT_EQ(object->GetContentRect().bottom, 64);
+    EXPECT_EQ(object->GetFrameSize().h, 140);
     pane->InvalidateFrame();
     window->ProcessUpdate();
     Rect32 shown {};
