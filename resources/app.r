@@ -11,3 +11,6 @@ HVer 400 { int16 1; }
 MENU 1103 {
     title "Window";
 }
+
+// The document window; its bounds give way to the note file's window state.
+WIND 600 { rect (50, 50, 350, 480); proc 8; visible false; goaway true; refcon 0; title "Notes"; }
