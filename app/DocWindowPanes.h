@@ -4,6 +4,7 @@
 // box, divider, tab ruler, modification pane) until they get their own classes.
 #pragma once
 
+#include "views/DrawingHelpers.h"
 #include "views/IconButton.h"
 #include "views/PatternPanes.h"
 
@@ -29,6 +30,17 @@ public:
         command = primaryCommand;
     }
     void MarkContextMenu() { hasContextMenu = true; }
+    // Until the buttons have their icons, a raised (or, toggled, sunken) square shows each.
+    void DrawIfVisible(const Rect* area) override
+    {
+        if (GetIcon()) {
+            CIButton::DrawIfVisible(area);
+            return;
+        }
+        Rect r;
+        Rect32ToRect(&frame, &r);
+        DrawBevelRect(r, !IsToggled());
+    }
 };
 
 // The divider between the page area and the side panel. It keeps what the document tells it:

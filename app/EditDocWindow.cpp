@@ -275,7 +275,8 @@ void CEditDoc::BuildStrips()
     itsPanes.bodyBox = bodyBox;
     auto* titleBox = new CWhiteBorderBox;
     titleBox->InitWhiteBorderBox(header, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP);
-    background->AddView(titleBox, kPatternCutOut);
+    // Painted white for the title field, which does not fill its own background yet.
+    background->AddView(titleBox, kPatternWhite);
     itsPanes.titleBox = titleBox;
     auto* searchBox = new CWhiteBorderBox;
     searchBox->InitWhiteBorderBox(footer, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP);

@@ -425,5 +425,31 @@ TEST_F(DocWindowTest, ButtonsFollowThePageAndTopicStates)
     EXPECT_EQ(p.pageIndicator->pageCount, 1);
 }
 
+TEST_F(DocWindowTest, TheBodyDrawsItsTextAgainWhenTheWindowIsUpdated)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("Notes.quillbox"));
+    CNoteDataBase* db = doc->GetNoteDataBase();
+    Str255 name = "\x04Soup";
+    CDBTopic* topic = db->NewTopic(db->GetNumEntries(), nullptr, name, false);
+    doc->GoToEntry(topic->NewPage(1, nullptr, nullptr, name, 0), true, true, true);
+    Type(doc, "Onions and carrots");
+    doc->GetPanes().background->InvalidateFrame();
+    doc->GetWindow()->ProcessUpdate();
+    // The first line of the body in the window's pixels: the text is drawn there again.
+    Rect32 frame;
+    doc->GetBody()->GetFrameRect(frame);
+    Rect body;
+    doc->GetBody()->FrameToWindowRect(frame, body);
+    PixMapHandle map = GetPortPixMap(GetWindowPort(doc->GetWindow()->GetMacWindow()));
+    const auto* base = reinterpret_cast<const uint8_t*>(GetPixBaseAddr(map));
+    const long rowBytes = GetPixRowBytes(map);
+    int inked = 0;
+    for (int y = body.top; y < body.top + 12; ++y)
+        for (int x = body.left; x < body.left + 100; ++x)
+            inked += (*reinterpret_cast<const uint32_t*>(base + y * rowBytes + x * 4) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(inked, 40);
+}
+
 } // namespace
 } // namespace apptest
