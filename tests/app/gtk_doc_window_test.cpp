@@ -16,6 +16,7 @@
 #include "platform/resources/resources.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
+#include "support/temp_folder.h"
 #include "textpanes/SteText.h"
 #include "views/DrawingHelpers.h"
 #include "views/Window.h"
@@ -25,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -57,14 +57,8 @@ protected:
         ResFileRefNum ref = -1;
         ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr);
         qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(1); });
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-docwindow-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        folder = tmpl;
-    }
-    void TearDown() override
-    {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
+        ASSERT_TRUE(temp.Made());
+        folder = temp.Path();
     }
 
     void Pump(int millis, const std::function<bool()>& done)
@@ -105,6 +99,7 @@ protected:
         return seen;
     }
 
+    qb::test::TempFolder temp { "quillbox-docwindow" };
     std::string folder;
     CEditApp* app = nullptr;
 };
