@@ -21,6 +21,7 @@
 #include "platform/windows/windows.h"
 #include "textpanes/SteText.h"
 #include "views/Desktop.h"
+#include "views/DrawingHelpers.h"
 #include "views/ScrollPane.h"
 #include "views/WindowConstraints.h"
 
@@ -449,6 +450,52 @@ TEST_F(DocWindowTest, TheBodyDrawsItsTextAgainWhenTheWindowIsUpdated)
         for (int x = body.left; x < body.left + 100; ++x)
             inked += (*reinterpret_cast<const uint32_t*>(base + y * rowBytes + x * 4) & 0xFFFFFF) != 0xFFFFFF;
     EXPECT_GT(inked, 40);
+}
+
+// Records the commands it is sent.
+class CommandLog : public CBureaucrat {
+public:
+    void HandleCommand(long command) override { commands.push_back(command); }
+    std::vector<long> commands;
+};
+
+TEST_F(DocWindowTest, AModifierClickInTheTitleBarPopsTheTopicsUpInsteadOfMoving)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("Notes.quillbox"));
+    CDocWindow* window = doc->GetPanes().window;
+    window->Select();
+    CommandLog log;
+    CBureaucrat* savedTarget = gTarget;
+    gTarget = &log;
+    const Rect before = Interior(doc);
+    for (uint16_t modifiers : { uint16_t(cmdKey), uint16_t(optionKey), uint16_t(controlKey) }) {
+        EventRecord click {};
+        click.what = mouseDown;
+        click.modifiers = modifiers;
+        click.where = Point { short(before.top - 10), short(before.left + 40) };
+        window->MoveRecorded(&click);
+    }
+    gTarget = savedTarget;
+    EXPECT_EQ(
+        log.commands, (std::vector<long> { kTopicsPopUpCommand, kTopicsPopUpCommand, kTopicsPopUpCommand }));
+    Rect after = Interior(doc);
+    EXPECT_TRUE(EqualRect(&before, &after));
+}
+
+TEST_F(DocWindowTest, TheBackgroundIsTheChosenPatternAndAMissingOneChangesNothing)
+{
+    StartApp();
+    gPrefFile->settings.backgroundPattern = 1;
+    app->SetBackgroundPattern(0, nullptr);
+    EXPECT_EQ(gPrefFile->settings.backgroundPattern, 0);
+    PixPatHandle loaded = gBackgroundPixPat;
+    ASSERT_NE(loaded, nullptr);
+    app->SetBackgroundPattern(0, nullptr); // the current one: nothing happens
+    EXPECT_EQ(gBackgroundPixPat, loaded);
+    EXPECT_THROW(app->SetBackgroundPattern(40, nullptr), CException);
+    EXPECT_EQ(gPrefFile->settings.backgroundPattern, 0);
+    EXPECT_EQ(gBackgroundPixPat, loaded);
 }
 
 } // namespace
