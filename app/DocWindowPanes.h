@@ -19,6 +19,20 @@ public:
     void SetHSizing(uint8_t sizing) { hSizing = sizing; }
 };
 
+// A pane's rectangle in its enclosure, and a move of each of its edges there.
+inline Rect32 PlaceOf(CPane* p)
+{
+    short w = 0, h = 0;
+    p->GetSize(w, h);
+    return Rect32 { p->GetVEncl(), p->GetHEncl(), p->GetVEncl() + h, p->GetHEncl() + w };
+}
+
+inline void MoveEdges(CPane* p, int32_t top, int32_t left, int32_t bottom, int32_t right, bool redraw = false)
+{
+    Rect delta { short(top), short(left), short(bottom), short(right) };
+    p->ChangeSizeBy(delta, redraw);
+}
+
 // A button of the window made in code: its place, size and primary command.
 class CDocButton : public CIButton {
 public:

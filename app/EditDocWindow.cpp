@@ -48,27 +48,11 @@ constexpr short kDataBaseButtonPlaces[kDataBaseButtons][2]
 constexpr long kTitleViewID = FourCC("HdTx");
 constexpr long kBodyViewID = FourCC("ByTx");
 
-// A pane's rectangle in its enclosure.
-Rect32 PlaceOf(CPane* p)
-{
-    short w = 0, h = 0;
-    p->GetSize(w, h);
-    return Rect32 { p->GetVEncl(), p->GetHEncl(), p->GetVEncl() + h, p->GetHEncl() + w };
-}
-
 // Moves each edge of a pane to the rectangle's, in its enclosure.
-void SetPlace(CPane* p, const Rect32& r, bool redraw = false)
+void SetPlace(CPane* p, const Rect32& r)
 {
     Rect32 old = PlaceOf(p);
-    Rect delta { short(r.top - old.top), short(r.left - old.left), short(r.bottom - old.bottom),
-        short(r.right - old.right) };
-    p->ChangeSizeBy(delta, redraw);
-}
-
-void MoveEdges(CPane* p, short top, short left, short bottom, short right)
-{
-    Rect delta { top, left, bottom, right };
-    p->ChangeSizeBy(delta, false);
+    MoveEdges(p, r.top - old.top, r.left - old.left, r.bottom - old.bottom, r.right - old.right);
 }
 
 CDocButton* MakeButton(CView* enclosure, CBureaucrat* supervisor, short h, short v, short w, short ht,

@@ -25,24 +25,10 @@ constexpr uint32_t kSlideTicks = 30;
 constexpr short kHeadHeight = 18;
 constexpr long kToggleBrowserCommand = 3007, kSlideBrowserCommand = 3037;
 
-Rect32 PlaceOf(CPane* p)
-{
-    short w = 0, h = 0;
-    p->GetSize(w, h);
-    return Rect32 { p->GetVEncl(), p->GetHEncl(), p->GetVEncl() + h, p->GetHEncl() + w };
-}
-
-void MoveEdges(CPane* p, int32_t top, int32_t left, int32_t bottom, int32_t right, bool redraw = false)
-{
-    Rect delta { short(top), short(left), short(bottom), short(right) };
-    p->ChangeSizeBy(delta, redraw);
-}
-
 short WidthOf(CPane* p)
 {
-    short w = 0, h = 0;
-    p->GetSize(w, h);
-    return w;
+    Rect32 r = PlaceOf(p);
+    return short(r.right - r.left);
 }
 
 } // namespace

@@ -30,12 +30,7 @@
 namespace apptest {
 namespace {
 
-Rect32 Place(CPane* p)
-{
-    short w = 0, h = 0;
-    p->GetSize(w, h);
-    return Rect32 { p->GetVEncl(), p->GetHEncl(), p->GetVEncl() + h, p->GetHEncl() + w };
-}
+Rect32 Place(CPane* p) { return PlaceOf(p); }
 
 short Width(CPane* p) { return short(Place(p).right - Place(p).left); }
 
