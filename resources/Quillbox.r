@@ -7,4 +7,5 @@ include "views.r";
 include "database.r";
 include "browser.r";
 include "dialogs.r";
+include "find.r";
 include "app.r";
