@@ -208,7 +208,8 @@ void CSteText::AdjustEngineRects()
     Rect32 dest, view;
     Rects(dest, view);
     itsEngine->currentView->destRect = dest;
-    itsEngine->currentView->viewRect = view;
+    // The view's region goes with its rectangle: updates clip to it.
+    SteViewSetViewRect(&view, itsEngine->currentView);
     SteRecalc(itsEngine);
     SetWholeLineClip(itsWholeLineClip);
 }
