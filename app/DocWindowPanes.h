@@ -10,6 +10,7 @@
 
 class CDocWindow;
 class CScrollPane;
+class CMediaPane;
 class CSteText;
 class CBrowser;
 class CBrowserHead;
@@ -118,6 +119,7 @@ struct DocWindowPanes {
     CDocButton* dataBaseButtons[kDataBaseButtons] {};
     CScrollPane* bodyScrollPane = nullptr;
     CScrollPane* mediaScrollPanes[3] {}; // picture, movie, HTML
+    CMediaPane* mediaPanes[3] {}; // in them, in that order
     CScrollPane* emptyPagePane = nullptr;
     CSteText* title = nullptr;
     CSteText* body = nullptr;

@@ -23,6 +23,7 @@
 #include "framework/ToolboxCalls.h"
 #include "framework/UnicodeString.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/text/numbers.h"
 #include "textpanes/FlavoredSteText.h"
@@ -107,6 +108,8 @@ CEditDoc::~CEditDoc()
 {
     if (itsPanes.browser)
         itsPanes.browser->SetDatabase(nullptr); // the window outlives the databases
+    if (savedTabs)
+        DisposeHandle(savedTabs);
     delete itsNoteDataBase; // with its trash and search results
     itsNoteDataBase = nullptr;
     if (itsFile == itsNoteFile)
@@ -307,24 +310,6 @@ void CEditDoc::BuildDatabases(bool newFile)
     }
 }
 
-void CEditDoc::LoadPage()
-{
-    textShown = false;
-    if (!itsBody)
-        return;
-    itsBody->ClearText();
-    if (!curPage)
-        return;
-    itsBody->SetObjectStore(itsNoteFile ? itsNoteFile->GetObjectDB() : nullptr);
-    std::unique_ptr<CFlavoredText> getter(curPage->NewTextGetter());
-    if (getter)
-        itsBody->InsertFlavoredText(getter.get(), false);
-    itsBody->SetSelection(0, 0, false);
-    itsBody->PurgeUndo();
-    textShown = getter != nullptr;
-    SetDirty(false);
-}
-
 // ---- Showing databases and going to entries ----
 
 void CEditDoc::ShowDatabase(CDataBase* db)
@@ -416,18 +401,6 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
 
 // ---- Committing ----
 
-bool CEditDoc::StorePage()
-{
-    if (!itsBody || !textShown)
-        return true;
-    // A page that became read-only after the edit (its file held by another writer) keeps it.
-    if (curPage->IsReadOnly())
-        return false;
-    curPage->Touch();
-    std::unique_ptr<CFlavoredSteText> text(itsBody->MakeFlavoredText());
-    return curPage->SetContentFromFlavors(text.get());
-}
-
 bool CEditDoc::DropChangesAfter(OSErr error, long message)
 {
     Str255 text, number;
@@ -458,7 +431,12 @@ bool CEditDoc::CommitPage(bool quiet)
         }
     } restore { critical };
     try {
+        UpdateSelectionFromText();
         if (!IsNoteFileReadOnly()) {
+            if (TabStopsChanged())
+                SetDirty(true);
+            if (IsDirty())
+                StoreTitle();
             // A page left unwritten keeps its edit until it can be written or the user is asked.
             if (IsDirty() && !StorePage()) {
                 if (quiet)

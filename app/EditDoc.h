@@ -156,9 +156,24 @@ protected:
     void TakeShownEntry();
     // Puts the current page's text into the body.
     void LoadPage();
-    // Writes the body's text into the current page (the commit's work proper). False when the
-    // page did not take it (a file page whose file another writer holds): the edit stays.
+    // Writes the body's text and tab stops into the current page (the commit's work proper),
+    // moving it to its sorted place. False when the page did not take it (a file page whose
+    // file another writer holds): the edit stays.
     virtual bool StorePage();
+    // The media panes in their scroll panes.
+    void BuildMediaPanes();
+    // Loads the page's picture, movie or HTML file into its media pane: the pane's index, or
+    // -1 for a page shown as text. Aliases show their target's content.
+    int ShowMediaOf(CDBPage* page);
+    // Stores the body's and the title's selections, the focus and the scroll into the current
+    // page's view state.
+    void UpdateSelectionFromText();
+    // The title field's text (at most 200 characters) becomes the current page's name.
+    void StoreTitle();
+    // The body's tab stops differ from those the page was loaded or last written with.
+    bool TabStopsChanged() const;
+    void ScrollBodyToOffset(long offset);
+    long FirstVisibleOffset();
     // The alert of a failed commit: true when the user drops the page's changes.
     bool DropChangesAfter(OSErr error, long message);
 
@@ -180,6 +195,8 @@ protected:
     CDBTopic* curTopic = nullptr;
     CDBPage* curPage = nullptr;
     bool textShown = false;
+    int8_t lineEnding = 0; // the line ending of the page's text, kept when it is written
+    Handle savedTabs = nullptr; // the tab stops the page was loaded or last written with
     DocWindowPanes itsPanes; // the window deletes them
     bool browserShown = false;
     bool rulerShown = false;

@@ -373,6 +373,7 @@ void CEditDoc::BuildTextPanes()
         p->SetScrollFlag(true);
     }
     itsPanes.emptyPagePane = makeScrollPane(true);
+    BuildMediaPanes();
 
     // The title field in the header strip, between the pages pop-up and the page buttons.
     CGroupPane* header = itsPanes.headerStrip;

@@ -30,8 +30,9 @@ void CDBPageAlias::Init(CNoteFileRecords* file, CDBTopic* parent, CDBPage* targe
     target = nullptr;
     targetID = kNoPageID;
     creationDate = modificationDate = DBNow();
-    if (targetPage && targetPage->IsAlias())
-        targetPage = static_cast<CDBPageAlias*>(targetPage)->ResolveTarget(true);
+    // A file page answers IsAlias too, but is a target of its own.
+    if (auto* alias = dynamic_cast<CDBPageAlias*>(targetPage))
+        targetPage = alias->ResolveTarget(true);
     if (!targetPage)
         return;
     target = targetPage;

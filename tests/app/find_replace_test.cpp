@@ -160,7 +160,7 @@ TEST_F(FindTest, EveryScopeFindsItsHitsWrapsAndBeeps)
         // Whole words: "Leeks" is passed over; any word: either word alone.
         { "leek", kFindInDataBase, false, true, false, "Apple tree", false, false, true, "Leeks body 4-8",
             3 },
-        { "app", kFindInDataBase, false, true, false, "Soup", true, false, false, "Soup body 0-0", 4 },
+        { "app", kFindInDataBase, false, true, false, "Soup", true, false, false, "Soup body 0-4", 4 },
         { "tree crumble", kFindInDataBase, false, false, true, "Soup", true, false, true, "Pie body 17-24",
             4 },
         // From the picture page (no text) on to the Unicode page.
