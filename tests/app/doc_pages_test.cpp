@@ -7,6 +7,7 @@
 #include "database/Topic.h"
 #include "platform/files/files.h"
 #include "platform/memory/memory.h"
+#include "platform/resources/resources.h"
 #include "platform/text/pstring.h"
 #include "support/test_media.h"
 #include "textpanes/SteText.h"
@@ -156,6 +157,29 @@ TEST_F(DocPagesTest, TheViewStateSurvivesLeavingAndReopening)
     ASSERT_EQ(OpenNoteFile(path, &again), noErr);
     ASSERT_NE(again->GetCurrentPage(), nullptr);
     expectRestored(again);
+}
+
+// A page whose content cannot be shown is reported and left: no page is current, the title
+// says so, and another page can still be gone to.
+TEST_F(DocPagesTest, APageThatCannotBeShownIsReportedAndLeft)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("broken.quillbox"));
+    CDBPage* first = doc->GetCurrentPage();
+    const std::string movie = Path("broken.avi");
+    ASSERT_TRUE(qb::test::MakeMovieFile(movie));
+    CDBPage* page = FilePage(first->GetParent(), movie);
+    std::ofstream(movie, std::ios::trunc) << "RIFF not a movie at all";
+    alerts.clear();
+    doc->GoToEntry(page, true, false, false);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(doc->GetCurrentPage(), nullptr);
+    EXPECT_EQ(ShownPane(doc), "body");
+    Str255 none;
+    GetIndString(none, 600, 47);
+    EXPECT_EQ(TitleText(doc), std::string(reinterpret_cast<char*>(none + 1), none[0]));
+    doc->GoToEntry(first, true, false, false);
+    EXPECT_EQ(doc->GetCurrentPage(), first);
 }
 
 // Leaving a page writes its tab stops (even when only they changed), keeps its file's line
