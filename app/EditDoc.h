@@ -67,6 +67,9 @@ public:
     // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
     // a kept failure raises error 1. A page left unwritten keeps the document dirty.
     bool CommitPage(bool quiet);
+    // The current file page's file changed: it is loaded again, asking first when the page
+    // has edits (load again, keep the edits and write them, or do nothing).
+    void ReloadExternalPage();
     // The browser's commit before it changes the current entry: a kept failure raises.
     void CommitPage() override { CommitPage(false); }
 

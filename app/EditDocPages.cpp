@@ -6,6 +6,7 @@
 
 #include "app/FlavoredTextWithTabs.h"
 #include "database/ExternalPage.h"
+#include "database/FilePage.h"
 #include "database/FlavoredData.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
@@ -15,6 +16,7 @@
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
 #include "framework/ToolboxCalls.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "textpanes/FlavoredSteText.h"
@@ -22,6 +24,7 @@
 #include "textpanes/MoviePane.h"
 #include "textpanes/PicturePane.h"
 #include "textpanes/SteText.h"
+#include "views/DialogLibrary.h"
 #include "views/FileUtilities.h"
 #include "views/ScrollPane.h"
 #include "views/Window.h"
@@ -34,6 +37,8 @@ namespace {
 constexpr short kDocStrings = 600;
 constexpr short kNoPageTitle = 47;
 constexpr size_t kMaxTitleLength = 200;
+constexpr short kFileChangedMessage = 15;
+constexpr short kReloadButton = 13, kCancelButton = 2, kKeepEditsButton = 6;
 
 // The index of the media pane that shows a file of the kind; -1 for a kind shown as text.
 int MediaPaneFor(short kind)
@@ -370,4 +375,27 @@ bool CEditDoc::StorePage()
 bool CEditDoc::TabStopsChanged() const
 {
     return !savedTabs || !SameHandles(savedTabs, itsBody ? itsBody->GetTabStops() : nullptr);
+}
+
+void CEditDoc::ReloadExternalPage()
+{
+    if (!FW_CHECK(dynamic_cast<CDBPageFileAlias*>(curPage), "fileAlias"))
+        return;
+    short answer = 1;
+    if (IsDirty()) {
+        fw::SetArrowCursor();
+        Str255 name;
+        curPage->GetName(name);
+        const unsigned char empty[1] = { 0 };
+        ParamText(name, empty, empty, empty);
+        answer = StandardAlert(kAlertNoteAlert, nullptr, kFileChangedMessage, 0, kReloadButton, kCancelButton,
+            kKeepEditsButton, 1, 2);
+    }
+    if (answer == 1) {
+        UpdateSelectionFromText();
+        SetDirty(false);
+        LoadPage();
+    } else if (answer == 3) {
+        CommitPage(false);
+    }
 }

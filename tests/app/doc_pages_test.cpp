@@ -182,6 +182,44 @@ TEST_F(DocPagesTest, APageThatCannotBeShownIsReportedAndLeft)
     EXPECT_EQ(doc->GetCurrentPage(), first);
 }
 
+// A file page whose file changed loads again; with edits the user chooses: load again (the
+// edits go), cancel, or keep the edits (written over the file).
+TEST_F(DocPagesTest, AChangedFilePageLoadsAgainAsTheUserChooses)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("reload.quillbox"));
+    const std::string path = Path("shared.txt");
+    std::ofstream(path) << "old";
+    CDBPage* page = FilePage(doc->GetCurrentPage()->GetParent(), path);
+    doc->GoToEntry(page, true, false, false);
+    struct Row {
+        short answer;
+        const char* body;
+        const char* file;
+        bool dirty;
+    };
+    const Row rows[]
+        = { { 1, "new", "new", false }, { 2, "xnew", "new", true }, { 3, "xnew", "xnew", false } };
+    std::ofstream(path, std::ios::trunc) << "new";
+    doc->ReloadExternalPage();
+    EXPECT_TRUE(alerts.empty()); // no edits: no question
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer);
+        doc->GetBody()->SetSelection(0, 0, false);
+        if (!doc->IsDirty())
+            Type(doc, "x");
+        alertAnswer = row.answer;
+        alerts.clear();
+        doc->ReloadExternalPage();
+        EXPECT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(BodyText(doc), row.body);
+        EXPECT_EQ(doc->IsDirty(), row.dirty);
+        std::ifstream in(path);
+        EXPECT_EQ(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), row.file);
+    }
+}
+
 // Leaving a page writes its tab stops (even when only they changed), keeps its file's line
 // endings, moves it to its place in a sorted topic; a write-protected page never gives the
 // title the focus.
