@@ -8,6 +8,7 @@
 #include "textengine/instance/hooks.h"
 #include "textengine/textengine.h"
 #include "textpanes/FlavoredSteText.h"
+#include "textpanes/ObjectHandlers.h"
 #include "textpanes/ScrapExports.h"
 #include "textpanes/TabStops.h"
 #include "views/Clipboard.h"
@@ -151,6 +152,8 @@ void CSteText::CreateEngine()
     itsEngine->hooks.preUpdate = PreActionHook;
     itsEngine->hooks.postUpdate = PostActionHook;
     itsEngine->hooks.clickLoop = ClickLoopHook;
+    itsObjectStore = nullptr;
+    InstallObjectHandlersOnInstance(itsEngine);
 }
 
 void CSteText::FinishInit()
@@ -205,7 +208,8 @@ void CSteText::AdjustEngineRects()
     Rect32 dest, view;
     Rects(dest, view);
     itsEngine->currentView->destRect = dest;
-    itsEngine->currentView->viewRect = view;
+    // The view's region goes with its rectangle: updates clip to it.
+    SteViewSetViewRect(&view, itsEngine->currentView);
     SteRecalc(itsEngine);
     SetWholeLineClip(itsWholeLineClip);
 }
@@ -453,78 +457,6 @@ void CSteText::ReserveTextMemory(long length, long styleLength, bool replacingSe
 
 // ---- Styles
 
-void CSteText::SetFontNumber(short family)
-{
-    SteStyle style;
-    style.font = family;
-    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeFont, &style, itsEngine); });
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-void CSteText::SetFace(short face)
-{
-    SteStyle style;
-    style.face = Style(face);
-    if (!itsEngine)
-        return;
-    ChangeWithDrawingOff(false, true, [&] {
-        if (itsEngine->selStart == itsEngine->selEnd)
-            return SteSetTypingStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
-        return SteSetStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
-    });
-    if (itsEngine->selStart != itsEngine->selEnd) {
-        InvalidateFrame();
-        NoteTextChanged();
-    }
-}
-
-void CSteText::SetFontSize(short size)
-{
-    SteStyle style;
-    style.size = size;
-    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeSize, &style, itsEngine); });
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-void CSteText::SetTextColor(const RGBColor& colour)
-{
-    SteStyle style;
-    style.color = colour;
-    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeColor, &style, itsEngine); });
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-void CSteText::SetLineSpacing(long command) { itsSpacingCommand = command; }
-
-long CSteText::GetLineSpacingCommand() { return itsSpacingCommand; }
-
-void CSteText::SetAlignmentCommand(long command)
-{
-    SInt8 justification = 0;
-    switch (command) {
-    case cmdAlignRight:
-        justification = -1;
-        break;
-    case cmdAlignCentre:
-        justification = 1;
-        break;
-    case cmdAlignJustify:
-        justification = 2;
-        break;
-    default:
-        break;
-    }
-    ChangeWithDrawingOff(false, true, [&] { return SteSetAlignment(justification, itsEngine); });
-    itsAlignCommand = command;
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-long CSteText::GetAlignmentCommand() { return itsAlignCommand; }
-
 void CSteText::GetContinuousStyle(short& mode, TextStyleRecord& style)
 {
     UInt16 m = UInt16(mode);
@@ -727,6 +659,16 @@ void CSteText::HandleClickEvent(MouseInfo* info)
     WindowToFramePoint(where, frame);
     Point port;
     FrameToPortPoint(frame, port);
+    // A single click on the selected object is the object's (a double click reaches it through
+    // the engine, which counts clicks); its change is its own undo step.
+    MouseInfo local = *info;
+    local.where = port;
+    if (info->clickCount < 2 && ClickSelectedEmbeddedObject(this, local)) {
+        RecalcScrollUnits();
+        if (SteGetModCount(itsEngine) != countBefore)
+            NoteTextChanged();
+        return;
+    }
     SteClick(port, UInt16(info->modifiers), info->when, itsEngine);
     BroadcastSelectionChanged();
     if (SteGetModCount(itsEngine) != countBefore)
