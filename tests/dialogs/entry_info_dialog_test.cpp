@@ -5,6 +5,7 @@
 #include "dialog_library_fixture.h"
 #include "temp_note_database.h"
 
+#include "database/DataBase.h"
 #include "dialogs/DialogItemText.h"
 #include "dialogs/EntryInfoDialog.h"
 #include "dialogs/TextStatistics.h"
@@ -220,6 +221,17 @@ TEST_F(EntryInfoDialogTest, ADialogClosesWhenItsEntryLeavesByAnyRoute)
     EXPECT_TRUE(IsOpen(otherDialog));
     notes->db->TrashEntry(other->GetIndexInParent(), true);
     EXPECT_FALSE(IsOpen(otherDialog));
+
+    // Inside a deferral bracket the database sends one merged notice.
+    CDBTopic* held = notes->Topic(notes->db.get(), "Held");
+    CDBTopic* below = notes->Topic(held, "Below");
+    CDlogInfo* heldDialog = Open(notes->Page(below, "Page", ""));
+    {
+        DeferBracket bracket(notes->db.get());
+        notes->db->TrashEntry(held->GetIndexInParent(), true);
+        notes->Page(notes->db.get(), "New", "");
+    }
+    EXPECT_FALSE(IsOpen(heldDialog));
 
     // A dialog on an entry of the trash closes when its data is deleted, also from above.
     CDlogInfo* inTrash = Open(deep);
