@@ -195,7 +195,7 @@ TEST_F(EntryInfoDialogTest, LockAndEncryptToggleTheEntryAndDimItsItems)
     }
 }
 
-TEST_F(EntryInfoDialogTest, ALockTwoTopicsUpDimsTheLockedBox)
+TEST_F(EntryInfoDialogTest, ALockAboveTheParentDimsTheLockedBox)
 {
     CDBTopic* outer = notes->Topic(notes->db.get(), "Outer");
     CDBTopic* inner = notes->Topic(outer, "Inner");
@@ -203,6 +203,15 @@ TEST_F(EntryInfoDialogTest, ALockTwoTopicsUpDimsTheLockedBox)
     outer->SetLocked(true);
     EXPECT_FALSE(Box(dialog, kInfoLockedItem)->GetActiveFlag());
     EXPECT_EQ(Box(dialog, kInfoLockedItem)->GetValue(), 1);
+    outer->SetLocked(false);
+    EXPECT_TRUE(Box(dialog, kInfoLockedItem)->GetActiveFlag());
+    // The whole database locked (as a read-only file is) dims everything.
+    notes->db->Lock();
+    EXPECT_FALSE(Box(dialog, kInfoLockedItem)->GetActiveFlag());
+    EXPECT_FALSE(Popup(dialog)->GetActiveFlag());
+    EXPECT_FALSE(Box(dialog, kInfoEncryptedItem)->GetActiveFlag());
+    notes->db->Unlock();
+    EXPECT_TRUE(Popup(dialog)->GetActiveFlag());
 }
 
 TEST_F(EntryInfoDialogTest, ADialogClosesWhenItsEntryLeavesByAnyRoute)
