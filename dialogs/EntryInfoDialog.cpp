@@ -17,6 +17,7 @@
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -38,7 +39,7 @@ void SetPaneActive(CView* pane, bool on)
 {
     if (!pane || pane->GetActiveFlag() == on)
         return;
-    if (pane->IsReallyActive() || (pane->GetEnclosure() && pane->GetEnclosure()->IsReallyActive())) {
+    if (CView* enclosure = pane->GetEnclosure(); enclosure && enclosure->IsReallyActive()) {
         if (on)
             pane->MakeActive();
         else
@@ -46,6 +47,11 @@ void SetPaneActive(CView* pane, bool on)
     } else {
         pane->SetActiveFlag(on);
     }
+}
+
+TextStatistics CountHandle(Handle text)
+{
+    return CountTextStatistics(reinterpret_cast<const uint8_t*>(*text), size_t(GetHandleSize(text)));
 }
 
 void AppendPString(std::string& out, ConstStr255Param s)
@@ -208,29 +214,18 @@ void CDlogInfo::ShowTextCounts(Handle text)
     short kind = itsPage->GetFileKind();
     if (kind == kTextFileKind || kind == kWebPageFileKind) {
         if (text) {
-            counts
-                = CountTextStatistics(reinterpret_cast<const uint8_t*>(*text), size_t(GetHandleSize(text)));
+            counts = CountHandle(text);
         } else {
-            CFlavoredText* getter = itsPage->NewTextGetter();
+            std::unique_ptr<CFlavoredText> getter(itsPage->NewTextGetter());
             if (!getter)
                 return;
             bool isCopy = false;
-            Handle stored = nullptr;
-            try {
-                stored = getter->GetFlavorHandle(FourCC("TEXT"), &isCopy);
-            } catch (...) {
-                delete getter;
-                throw;
-            }
-            if (!stored) {
-                delete getter;
+            Handle stored = getter->GetFlavorHandle(FourCC("TEXT"), &isCopy);
+            if (!stored)
                 return;
-            }
-            counts = CountTextStatistics(
-                reinterpret_cast<const uint8_t*>(*stored), size_t(GetHandleSize(stored)));
+            counts = CountHandle(stored);
             if (isCopy)
                 DisposeHandle(stored);
-            delete getter;
         }
     }
     const long values[3] = { counts.paragraphs, counts.words, counts.characters };
