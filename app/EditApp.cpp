@@ -19,6 +19,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "textpanes/ExtClipboard.h"
+#include "textpanes/TextPanePreferences.h"
 #include "views/FontMenu.h"
 #include "views/ViewLayer.h"
 #include "views/ViewPreferences.h"
@@ -75,6 +76,7 @@ void CEditApp::ForgetPreferences()
     CNoteFile::SetLayoutDefaults(nullptr, nullptr);
     if (gPrefs == &gViewPrefs)
         UseStandInPreferences();
+    gTextPaneSettings = nullptr;
     delete gPrefFile;
     gPrefFile = nullptr;
 }
@@ -135,6 +137,7 @@ void CEditApp::InitServices()
         throw;
     }
     gPrefFile = prefs;
+    gTextPaneSettings = &prefs->settings;
     gFindSettings.matchCase = prefs->settings.findMatchCase;
     gFindSettings.wholeWord = prefs->settings.findWholeWords;
     gViewPrefs.liveScrolling = prefs->settings.liveScrolling;
