@@ -3,10 +3,16 @@
 // dragged text deleted only by a trash of this program.
 #include "textpanes_fixture.h"
 
+#include "database/FlavoredData.h"
+#include "platform/base/byteio.h"
 #include "platform/drag/headless_drag.h"
 #include "platform/events/events.h"
 #include "textengine/textengine.h"
+#include "textpanes/ObjectList.h"
+#include "textpanes/ObjectReference.h"
 #include "views/DragDropHandler.h"
+
+#include <map>
 
 namespace tptest {
 namespace {
@@ -32,16 +38,29 @@ public:
             FlavorType type = 0;
             GetFlavorType(handler->theDrag, item, i, &type);
             flavors.push_back(type);
+            GetFlavorFlags(handler->theDrag, item, type, &flags[type]);
         }
-        Size size = 0;
-        if (GetFlavorDataSize(handler->theDrag, item, FourCC("RTF "), &size) == noErr && size > 0) {
-            rtf.resize(size_t(size));
-            GetFlavorData(handler->theDrag, item, FourCC("RTF "), rtf.data(), &size, 0);
+        for (FlavorType promised : { FourCC("RTF "), FourCC("SOUP") }) {
+            Size size = 0;
+            if (GetFlavorDataSize(handler->theDrag, item, promised, &size) == noErr && size > 0) {
+                std::string& out = promised == FourCC("SOUP") ? soup : rtf;
+                out.resize(size_t(size));
+                GetFlavorData(handler->theDrag, item, promised, out.data(), &size, 0);
+            }
         }
         return kDropMoveOntoSource;
     }
     std::vector<FlavorType> flavors;
-    std::string rtf;
+    std::map<FlavorType, FlavorFlags> flags;
+    std::string rtf, soup;
+};
+
+// A pane whose drop scratch a test fills by hand.
+class ScratchPane : public CSteText {
+public:
+    using CSteText::AddToDropScratch;
+    using CSteText::CreateDropScratch;
+    using CSteText::CSteText;
 };
 
 class TextDragTest : public TextPanesTest {
@@ -112,6 +131,31 @@ TEST_F(TextDragTest, APlainPasteKeepsTheTextAndDropsTheStylesInOneUndoableStep)
     EXPECT_EQ(AllTextOf(target), "<>");
 }
 
+TEST_F(TextDragTest, AFailedChangeClosesItsGroupAndRestoresTheFeatures)
+{
+    auto* pane = new ScratchPane(
+        window, director, 300, 200, 10, 10, sizFIXEDLEFT, sizFIXEDTOP, 0, false, true, false);
+    SteInstance* engine = pane->GetEngine();
+    pane->SetTextBytes("abc def", 7, false);
+    pane->SetSelection(0, 3, false);
+    pane->CreateDropScratch();
+    CFlavoredMemoryText dropped("xyz");
+    pane->AddToDropScratch(&dropped);
+    SteFeatureFlag(kSteFeatureReadOnly, 1, engine); // deleting the moved text fails
+    EXPECT_THROW(pane->InsertDropScratch(7, true), CException);
+    EXPECT_EQ(SteFeatureFlag(kSteFeatureNoDraw, -1, engine), 0);
+    EXPECT_EQ(SteFeatureFlag(kSteFeatureSmartCutPaste, -1, engine), 0);
+    EXPECT_EQ(SteBeginActionGroup(engine), noErr); // no group was left open
+    SteEndActionGroup(1, engine);
+    SteFeatureFlag(kSteFeatureReadOnly, 0, engine);
+
+    // A paste with nothing to paste fails with smart cut and paste as it was before.
+    SteFeatureFlag(kSteFeatureSmartCutPaste, 1, engine);
+    EXPECT_THROW(pane->DoClipboardCommand(cmdPlainPaste), CException);
+    EXPECT_EQ(SteFeatureFlag(kSteFeatureSmartCutPaste, -1, engine), 1);
+    EXPECT_EQ(AllTextOf(pane), "abc def");
+}
+
 TEST_F(TextDragTest, ADropLandsOutsideTheDraggedSelection)
 {
     CSteText* pane = ReadyPane("alpha beta gamma");
@@ -173,6 +217,34 @@ TEST_F(TextDragTest, OnlyATrashOfThisProgramDeletesTheDraggedText)
     DisposeDrag(pane->theDrag);
     pane->theDrag = nullptr;
     EXPECT_EQ(AllTextOf(pane), "keep drop");
+}
+
+TEST_F(TextDragTest, ADraggedObjectGoesAsItsStoredRecordWithItsDataPromised)
+{
+    folders.push_back(TempFolder());
+    TestObjectDB store(folders.back());
+    Bytes file(512, 0);
+    const Bytes picture { 0, 10, 0, 0, 0, 0, 0, 20, 0, 30 };
+    file.insert(file.end(), picture.begin(), picture.end());
+    const int32_t id = store.AddBytes(file, ".pict");
+    CSteText* pane = ReadyPane("abc");
+    pane->SetObjectStore(&store);
+    InstallReferenceHandlers(pane->GetEngine());
+    pane->SetSelection(2, 2, false);
+    Handle record = HandleOf(ReferenceRecord(FourCC("PICT"), id, 0));
+    ASSERT_EQ(SteInsertObject(kObjectReferenceKind, record, Point { 0, 0 }, pane->GetEngine()), noErr);
+    pane->SetSelection(0, 4, false);
+    auto* trash = new TrashTarget(window, 340, 20);
+    RunSteps(2);
+    Drag(AtOffset(pane, 1), Global(window, 360, 40));
+    ASSERT_EQ(trash->flags.count(kStoredObjectListFlavor), 1u);
+    EXPECT_EQ(trash->flags[kStoredObjectListFlavor] & (flavorSenderOnly | flavorNotSaved),
+        flavorSenderOnly | flavorNotSaved);
+    ASSERT_GE(trash->soup.size(), 24u); // the object's own data under its kind
+    EXPECT_EQ(
+        qb::ByteReader(reinterpret_cast<const uint8_t*>(trash->soup.data()) + 4, 4).u32(), FourCC("PICT"));
+    EXPECT_EQ(Bytes(trash->soup.begin() + 24, trash->soup.end()), picture);
+    pane->SetObjectStore(nullptr);
 }
 
 } // namespace
