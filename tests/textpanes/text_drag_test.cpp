@@ -219,6 +219,21 @@ TEST_F(TextDragTest, OnlyATrashOfThisProgramDeletesTheDraggedText)
     EXPECT_EQ(AllTextOf(pane), "keep drop");
 }
 
+TEST_F(TextDragTest, AReadOnlyPaneTakesNoDropAndItsTextCannotBeTrashed)
+{
+    CSteText* pane = ReadyPane("fixed");
+    pane->SetEditable(false, true, true);
+    EXPECT_FALSE(pane->CanAcceptDrag(Point { 20, 20 }));
+    pane->SetSelection(0, 5, false);
+    auto* trash = new TrashTarget(window, 340, 20);
+    RunSteps(2);
+    Drag(AtOffset(pane, 2), Global(window, 360, 40));
+    EXPECT_TRUE(trash->flavors.empty()); // no 'JWTR': the trash does not take it
+    EXPECT_EQ(AllTextOf(pane), "fixed");
+    pane->SetEditable(true, true, true);
+    EXPECT_TRUE(pane->CanAcceptDrag(Point { 20, 20 }));
+}
+
 TEST_F(TextDragTest, ADraggedObjectGoesAsItsStoredRecordWithItsDataPromised)
 {
     folders.push_back(TempFolder());
