@@ -751,15 +751,8 @@ void CSteText::HandleClickEvent(MouseInfo* info)
         return;
     PrepareToDraw();
     const Point port = info->where; // the view's local coordinates, which the engine uses
-    if (itsDragOutAllowed && info->clickCount < 2 && itsEngine->selStart != itsEngine->selEnd) {
-        RgnHandle hilite = SteGetHiliteRegion(itsEngine->selStart, itsEngine->selEnd, itsEngine);
-        const bool inside = hilite && PtInRgn(port, hilite);
-        if (hilite)
-            DisposeRgn(hilite);
-        if (inside && StartDrag())
-            return; // the selection was dragged
-        PrepareToDraw();
-    }
+    if (info->clickCount < 2 && DragSelectionFrom(port))
+        return;
     BeginChange();
     const SInt32 countBefore = SteGetModCount(itsEngine);
     SteClick(port, UInt16(info->modifiers), info->when, itsEngine);

@@ -146,6 +146,9 @@ public:
     // ---- Inherited
     void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
     void HandleClickEvent(MouseInfo* info) override;
+    // A click into an inactive window on a selection shown there drags the selection at once;
+    // false when it did.
+    bool AskSubviewAtPoint(MouseInfo* info) override;
     void MakeActive() override;
     void MakeInactive() override;
     void DrawIfVisible(const Rect* area) override;
@@ -173,6 +176,9 @@ protected:
     static void PostActionHook(SteInstance* inst, SInt32 fixLength, SInt32 inputStart, SInt32 inputEnd,
         SInt32 pinStart, SInt32 pinEnd);
     static Boolean ClickLoopHook(SteInstance* inst);
+    // A press at the point (the view's local coordinates) on the selection starts its drag;
+    // true when the selection was dragged.
+    bool DragSelectionFrom(Point local);
     void CreateDropScratch();
     void AddToDropScratch(CFlavoredData* data);
     void DrawDragCaret(long offset);

@@ -117,6 +117,32 @@ struct HandleList {
 
 // ---- Dragging the selection out
 
+bool CSteText::DragSelectionFrom(Point local)
+{
+    if (!itsDragOutAllowed || !itsEngine || itsEngine->selStart == itsEngine->selEnd)
+        return false;
+    RgnHandle hilite = SteGetHiliteRegion(itsEngine->selStart, itsEngine->selEnd, itsEngine);
+    const bool inside = hilite && PtInRgn(local, hilite);
+    if (hilite)
+        DisposeRgn(hilite);
+    const bool dragged = inside && StartDrag();
+    PrepareToDraw();
+    return dragged;
+}
+
+bool CSteText::AskSubviewAtPoint(MouseInfo* info)
+{
+    if (info->button != 1 || !itsEngine || !itsEngine->currentView
+        || itsEngine->currentView->inactiveMode == 3)
+        return true;
+    PrepareToDraw();
+    Point32 frame;
+    WindowToFramePoint(info->where, frame);
+    Point local;
+    FrameToPortPoint(frame, local);
+    return !DragSelectionFrom(local);
+}
+
 void CSteText::MakeDragOutline(RgnHandle region)
 {
     if (!itsEngine || itsEngine->selStart == itsEngine->selEnd)

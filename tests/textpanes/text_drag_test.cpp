@@ -219,6 +219,24 @@ TEST_F(TextDragTest, OnlyATrashOfThisProgramDeletesTheDraggedText)
     EXPECT_EQ(AllTextOf(pane), "keep drop");
 }
 
+TEST_F(TextDragTest, APressOnASelectionShownInAWindowBehindDragsItAtOnce)
+{
+    CSteText* pane = ReadyPane("back text");
+    pane->ShowSelectionWhenInactive(true);
+    pane->SetSelection(5, 9, false);
+    CWindow* front = director->OpenWindow(vtest::R(500, 40, 700, 240));
+    CDragDropHandler frontHandler;
+    frontHandler.SetWindow(front);
+    auto* trash = new TrashTarget(front, 20, 20);
+    front->Select();
+    RunSteps(2);
+    ASSERT_FALSE(window->GetActiveFlag());
+    Drag(AtOffset(pane, 6), Global(front, 40, 40));
+    EXPECT_FALSE(trash->flavors.empty());
+    EXPECT_EQ(AllTextOf(pane), "back ");
+    frontHandler.SetWindow(nullptr);
+}
+
 TEST_F(TextDragTest, AReadOnlyPaneTakesNoDropAndItsTextCannotBeTrashed)
 {
     CSteText* pane = ReadyPane("fixed");
