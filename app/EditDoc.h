@@ -19,6 +19,8 @@ class CDBEntry;
 class CFileRef;
 class CFileSel;
 class CSteText;
+class CGeneralText;
+class CDlogFind;
 
 // Notices broadcast to the document's dependents.
 constexpr long kDocumentClosing = FourCC("DOC2");
@@ -64,12 +66,36 @@ public:
     // a kept failure raises error 1. A page left unwritten keeps the document dirty.
     bool CommitPage(bool quiet);
 
+    // ---- Find and replace (FindReplace.cpp), with the application's find state
+    // Opens the find sheet, or brings the open one to the front.
+    void OpenFindDialog();
+    // The find sheet finished; with `findAgain` a find from the start follows.
+    void FindDialogClosed(bool findAgain);
+    // The string becomes the find (or, with `replace`, the replacement) string.
+    void SetFindString(ConstStr255Param text, bool replace);
+    // Finds the next hit in the scope and shows it, or collects every matching page; true
+    // only when something was found. At the end of the scope it beeps, and the next search
+    // starts from the beginning.
+    bool FindNext(bool fromStart, bool backwards);
+    // The body's selection becomes the replacement, as one undoable action.
+    void ReplaceSelection();
+    // Every hit in the current page's body after the start is replaced, as one undoable action.
+    void ReplaceAll();
+    // The text searched for an entry's name (`title`) or body; null when it has none. A copy
+    // (`isCopy`) is the caller's to dispose of.
+    Handle GetEntryText(CDBEntry* entry, bool title, bool& isCopy);
+    // The find options as a pop-up menu at the find button's top-left (global); the chosen
+    // item applies (ChooseFindOption).
+    void FindOptionsPopup(Point buttonTopLeft);
+    void ChooseFindOption(short item);
+
     // Accessors.
     CNoteFile* GetNoteFile() const { return itsNoteFile; }
     CNoteDataBase* GetNoteDataBase() const { return itsNoteDataBase; }
     CDataBase* GetShownDataBase() const { return shownDataBase; }
     CDBPage* GetCurrentPage() const { return curPage; }
     CSteText* GetBody() const { return itsBody; }
+    CDlogFind* GetFindDialog() const { return findDialog; }
     bool IsNoteFileReadOnly() const;
     bool IsOpenSilently() const { return openSilently; }
 
@@ -99,8 +125,18 @@ protected:
     bool openSilently = false;
     bool closing = false;
     CSteText* itsBody = nullptr; // in the window, which deletes it
+    // Shows a hit of the find: goes to its page and selects it in the body or the title.
+    void ShowFindHit(CDBPage* page, bool inTitle, long start, long end);
+    // The body shows a page whose text may take replacements.
+    bool BodyTakesReplacements() const;
+    // The title field, when the window has one.
+    virtual CGeneralText* GetTitleField() const { return nullptr; }
+
     CDataBase* shownDataBase = nullptr;
     CDBTopic* curTopic = nullptr;
     CDBPage* curPage = nullptr;
     bool textShown = false;
+    bool findWrapped = false; // the last search ran off the end of its scope
+    CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
+    CDlogFind* findDialog = nullptr;
 };

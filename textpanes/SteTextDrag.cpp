@@ -242,7 +242,7 @@ void CSteText::DragFinished()
     if (!theDrag || GetDragAttributes(theDrag, &attributes) != noErr
         || !(attributes & kDragInsideSenderApplication))
         return;
-    DoClipboardCommand(cmdClear);
+    HandleCommand(cmdClear); // undoable like the menu command
 }
 
 // ---- Where a drop lands
