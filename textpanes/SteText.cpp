@@ -10,6 +10,7 @@
 #include "textpanes/EngineFeatureScope.h"
 #include "textpanes/ExtClipboard.h"
 #include "textpanes/FlavoredSteText.h"
+#include "textpanes/ObjectHandlers.h"
 #include "textpanes/ScrapExports.h"
 #include "textpanes/SteTextTask.h"
 #include "textpanes/TabStops.h"
@@ -159,6 +160,8 @@ void CSteText::CreateEngine()
     itsEngine->hooks.preUpdate = PreActionHook;
     itsEngine->hooks.postUpdate = PostActionHook;
     itsEngine->hooks.clickLoop = ClickLoopHook;
+    itsObjectStore = nullptr;
+    InstallObjectHandlersOnInstance(itsEngine);
 }
 
 void CSteText::FinishInit()
@@ -215,7 +218,8 @@ void CSteText::AdjustEngineRects()
     Rect32 dest, view;
     Rects(dest, view);
     itsEngine->currentView->destRect = dest;
-    itsEngine->currentView->viewRect = view;
+    // The view's region goes with its rectangle: updates clip to it.
+    SteViewSetViewRect(&view, itsEngine->currentView);
     SteRecalc(itsEngine);
     SetWholeLineClip(itsWholeLineClip);
 }
@@ -679,14 +683,30 @@ void CSteText::HandleClickEvent(MouseInfo* info)
         return;
     PrepareToDraw();
     const Point port = info->where; // the view's local coordinates, which the engine uses
-    if (info->clickCount < 2 && DragSelectionFrom(port))
-        return;
     BeginChange();
     const SInt32 countBefore = SteGetModCount(itsEngine);
+    const CTask* lastBefore = gApplication ? gApplication->GetLastTask() : nullptr;
+    // A change the click made is posted, unless an object posted it as a task of its own.
+    auto postClickChange = [&] {
+        if (gApplication && gApplication->GetLastTask() != lastBefore)
+            NoteCountPosted();
+        else if (SteGetModCount(itsEngine) != countBefore)
+            PostUndoTask(countBefore);
+    };
+    // A single click on the selected object is the object's (a double click reaches it through
+    // the engine, which counts clicks); its change is its own undo step.
+    MouseInfo local = *info;
+    local.where = port;
+    if (info->clickCount < 2 && ClickSelectedEmbeddedObject(this, local)) {
+        RecalcScrollUnits();
+        postClickChange();
+        return;
+    }
+    if (info->clickCount < 2 && DragSelectionFrom(port))
+        return;
     SteClick(port, UInt16(info->modifiers), info->when, itsEngine);
     BroadcastSelectionChanged();
-    if (SteGetModCount(itsEngine) != countBefore)
-        PostUndoTask(countBefore);
+    postClickChange();
 }
 
 void CSteText::MakeActive()
