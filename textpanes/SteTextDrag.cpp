@@ -8,6 +8,7 @@
 #include "textengine/textengine.h"
 #include "textpanes/EngineFeatureScope.h"
 #include "textpanes/FlavoredSteText.h"
+#include "textpanes/ObjectHandlers.h"
 #include "textpanes/ObjectList.h"
 #include "textpanes/SteText.h"
 #include "textpanes/SteTextTask.h"
@@ -394,6 +395,7 @@ void CSteText::CreateDropScratch()
     itsDropScratch = nullptr;
     itsDropScratch = NewScratchInstance();
     itsDropScratch->refCon = reinterpret_cast<uintptr_t>(this);
+    InstallObjectHandlersOnInstance(itsDropScratch);
     itsScratchStyled = false;
 }
 
