@@ -75,6 +75,17 @@ private:
     int id_;
 };
 
+// Our write lock on a file page's file; -1 when another writer holds the file (only our own
+// locks report that), and any other failure raised.
+int LockPageFile(const std::string& path)
+{
+    OSErr err = noErr;
+    int lock = qb::forks::LockForWriting(path, err, qb::forks::Fork::Data);
+    if (lock < 0 && err != opWrErr)
+        RaiseOnOSErr(err);
+    return lock;
+}
+
 } // namespace
 
 CDBPageFileAlias::~CDBPageFileAlias() { delete targetAlias; }
@@ -236,13 +247,9 @@ bool CDBPageFileAlias::SetContentFromFlavors(CFlavoredText* source)
     if (!services)
         return false;
     std::string path = ref.GetPath();
-    OSErr err = noErr;
-    int lock = qb::forks::LockForWriting(path, err, qb::forks::Fork::Data);
-    if (lock < 0) {
-        if (err == opWrErr)
-            return AnswerFileInUse(ref);
-        RaiseOnOSErr(err);
-    }
+    int lock = LockPageFile(path);
+    if (lock < 0)
+        return AnswerFileInUse(ref);
     {
         WriteLock held(lock);
         CExportFile file(path);
@@ -264,13 +271,9 @@ bool CDBPageFileAlias::SetFlavors(Handle text, long count, const OSType* types, 
     CFileRef ref;
     GetFileRef(ref, false);
     std::string path = ref.GetPath();
-    OSErr err = noErr;
-    int lock = qb::forks::LockForWriting(path, err, qb::forks::Fork::Data);
-    if (lock < 0) {
-        if (err == opWrErr)
-            return AnswerFileInUse(ref);
-        RaiseOnOSErr(err);
-    }
+    int lock = LockPageFile(path);
+    if (lock < 0)
+        return AnswerFileInUse(ref);
     {
         WriteLock held(lock);
         auto file = std::make_unique<CFlavoredTextFile>(path, true);

@@ -38,20 +38,6 @@ bool ReadAt(int fd, off_t offset, void* buffer, size_t count)
     return true;
 }
 
-// The current resource file is given back when the scope ends.
-class UseRes {
-public:
-    explicit UseRes(short ref)
-        : previous_(CurResFile())
-    {
-        UseResFile(ref);
-    }
-    ~UseRes() { UseResFile(previous_); }
-
-private:
-    short previous_;
-};
-
 } // namespace
 
 CFlavoredTextFile::CFlavoredTextFile(const std::string& path, bool forWriting)
@@ -149,7 +135,7 @@ Handle CFlavoredTextFile::FindResource(OSType type, bool load) const
 {
     if (resFile < 0)
         return nullptr;
-    UseRes use(resFile);
+    qb::res::UseResFileScope use(resFile);
     SetResLoad(load);
     Handle h = Get1Resource(type, ResourceID());
     if (!h)
@@ -220,7 +206,7 @@ void CFlavoredTextFile::CopyFlavorTo(OSType type, Handle data)
     }
     if (resFile < 0)
         return;
-    UseRes use(resFile);
+    qb::res::UseResFileScope use(resFile);
     Handle existing = FindResource(type, true);
     Handle copy = data;
     RaiseOnOSErr(HandToHand(&copy));

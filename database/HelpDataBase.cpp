@@ -16,17 +16,6 @@ const unsigned char kEmptyName[] = { 0 };
 constexpr short kDatabaseStrings = 600;
 constexpr short kHelpNameIndex = 28;
 
-std::vector<uint8_t> TakeBytes(Handle h)
-{
-    std::vector<uint8_t> bytes;
-    if (h) {
-        if (*h)
-            bytes.assign(*h, *h + GetHandleSize(h));
-        DisposeHandle(h);
-    }
-    return bytes;
-}
-
 } // namespace
 
 void CDBHelpTopic::AddEntry(int16_t, CDBEntry*, bool) { FW_CHECK(false, "CDBTopic.h"); }
@@ -63,7 +52,7 @@ void CHelpDataBase::Init(CNoteFile* noteFile)
     MarkChanged(kUnchanged);
     flags |= kTopicLocked;
     objectStore = std::make_unique<CHelpObjectDB>();
-    std::vector<uint8_t> tree = TakeBytes(file->ReadTree(kHelpTree));
+    std::vector<uint8_t> tree = dbindex::TakeRecordBytes(file->ReadTree(kHelpTree));
     if (tree.empty()
         || !dbindex::ReadIndex(tree.data(), tree.size(), dbindex::IndexKind::kHelp, this, nullptr))
         RaiseError(resNotFound);
@@ -73,7 +62,7 @@ void CHelpDataBase::Init(CNoteFile* noteFile)
 
 void CHelpDataBase::Save()
 {
-    std::vector<uint8_t> record = TakeBytes(file->ReadTree(kHelpTree));
+    std::vector<uint8_t> record = dbindex::TakeRecordBytes(file->ReadTree(kHelpTree));
     if (!dbindex::WriteHelpState(record, this))
         return;
     Handle h = NewHandleOrThrow(Size(record.size()));

@@ -892,6 +892,17 @@ Handle WriteIndexHandle(CDataBase* root, CDBTopic* trashRoot)
     return h;
 }
 
+std::vector<uint8_t> TakeRecordBytes(Handle h)
+{
+    std::vector<uint8_t> bytes;
+    if (h) {
+        if (*h)
+            bytes.assign(*h, *h + GetHandleSize(h));
+        DisposeHandle(h);
+    }
+    return bytes;
+}
+
 bool WriteHelpState(std::vector<uint8_t>& record, CDataBase* helpRoot)
 {
     ParsedIndex parsed;

@@ -110,4 +110,7 @@ Handle WriteIndexHandle(CDataBase* root, CDBTopic* trashRoot);
 // does not match the tree (then it is left as it was).
 bool WriteHelpState(std::vector<uint8_t>& record, CDataBase* helpRoot);
 
+// A record read into a handle as bytes (none for no handle); the handle is disposed of.
+std::vector<uint8_t> TakeRecordBytes(Handle h);
+
 } // namespace dbindex

@@ -48,18 +48,6 @@ std::string FirstLineOf(CNoteFile* file, short key)
     return line;
 }
 
-// A tree record as bytes; the handle is disposed of.
-std::vector<uint8_t> TakeBytes(Handle h)
-{
-    std::vector<uint8_t> bytes;
-    if (h) {
-        if (*h)
-            bytes.assign(*h, *h + GetHandleSize(h));
-        DisposeHandle(h);
-    }
-    return bytes;
-}
-
 bool ReadInto(
     const std::vector<uint8_t>& bytes, dbindex::IndexKind kind, CDataBase* root, CDBTopic* trashRoot)
 {
@@ -99,10 +87,10 @@ void CNoteDataBase::Init(CNoteFile* noteFileObject)
     trash->MarkChanged(kUnchanged);
     SetTrashDataBase(trash);
 
-    std::vector<uint8_t> tree = TakeBytes(file->ReadTree(kNoteTree));
+    std::vector<uint8_t> tree = dbindex::TakeRecordBytes(file->ReadTree(kNoteTree));
     if (!tree.empty() && !ReadInto(tree, dbindex::IndexKind::kNote, this, trash)) {
         // A tree that cannot be read is as good as missing: the backup is offered.
-        std::vector<uint8_t> backup = TakeBytes(file->ReadTreeBackup());
+        std::vector<uint8_t> backup = dbindex::TakeRecordBytes(file->ReadTreeBackup());
         if (!backup.empty())
             ReadInto(backup, dbindex::IndexKind::kNote, this, trash);
     }
@@ -115,7 +103,7 @@ void CNoteDataBase::Init(CNoteFile* noteFileObject)
     searchResults = new CSearchDataBase(this);
     searchResults->InitDataBase(file, kEmptyName);
     searchResults->MarkChanged(kUnchanged);
-    std::vector<uint8_t> search = TakeBytes(file->ReadTree(kSearchTree));
+    std::vector<uint8_t> search = dbindex::TakeRecordBytes(file->ReadTree(kSearchTree));
     if (!search.empty())
         ReadInto(search, dbindex::IndexKind::kSearchResults, searchResults, nullptr);
 

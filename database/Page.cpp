@@ -248,8 +248,9 @@ void CDBPage::SetViewStatePart(int32_t start, int32_t end, bool inTitle)
 void CDBPage::Touch()
 {
     modificationDate = DBNow();
-    if (noteFile)
-        noteFile->TouchDates();
+    // The date lives in the tree: a content change makes the next save write it (and marks
+    // the note file modified).
+    MarkChanged(kContentChanged);
     DBChangeInfo info;
     BroadcastEntryChange(this, dbnotice::kPageTouched, &info);
     if (parentTopic)

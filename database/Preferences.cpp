@@ -44,20 +44,6 @@ const unsigned char kLocationsName[] = "\x0C"
                                        "DB Locations";
 const unsigned char kNoName[] = "\x00";
 
-// The current resource file is given back when the scope ends.
-class UseRes {
-public:
-    explicit UseRes(short ref)
-        : previous_(CurResFile())
-    {
-        UseResFile(ref);
-    }
-    ~UseRes() { UseResFile(previous_); }
-
-private:
-    short previous_;
-};
-
 std::vector<uint8_t> BytesOf(Handle h)
 {
     if (!h || !*h)
@@ -111,7 +97,7 @@ void CPrefFile::Init()
     else if (GetCreator() == kOlderCreator)
         SetCreator(kApplicationCreator);
     Open(fsRdWrPerm);
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     SetResLoad(false);
     wordServiceCount = 0;
     while (wordServiceCount < kMaxWordServices) {
@@ -134,7 +120,7 @@ Handle CPrefFile::ApplicationResource(ResType type, ResID id)
     ::UseResFile(previous);
     if (found != noErr)
         return nullptr;
-    UseRes use(app);
+    qb::res::UseResFileScope use(app);
     Handle h = Get1Resource(type, id);
     if (!h)
         return nullptr;
@@ -146,7 +132,7 @@ Handle CPrefFile::ApplicationResource(ResType type, ResID id)
 
 void CPrefFile::ReadPrefs()
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
 
     // The default page layout (without format ids; a missing record takes the application's).
     delete pageLayout;
@@ -210,7 +196,7 @@ void CPrefFile::ReadPrefs()
 
 void CPrefFile::ReadFormats()
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     StoredFormats stored;
     Handle h = Get1Resource(kFormatsType, kFormatsID);
     std::vector<uint8_t> bytes = BytesOf(h);
@@ -242,7 +228,7 @@ void CPrefFile::ReadFormats()
 
 void CPrefFile::WriteFormats()
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     StoredFormats stored;
     stored.list = formats;
     stored.nextFreeID = nextFormatID;
@@ -258,7 +244,7 @@ void CPrefFile::WriteFormats()
 
 void CPrefFile::ReadDBLocations()
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     dbLocations.clear();
     if (Handle h = Get1Resource(kLocationsType, kLocationsID)) {
         std::vector<uint8_t> bytes = BytesOf(h);
@@ -283,13 +269,13 @@ void CPrefFile::ReadDBLocations()
 
 void CPrefFile::WriteDBLocations()
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     Replace(prefrecords::WriteLocations(dbLocations), kLocationsType, kLocationsID, kLocationsName);
 }
 
 void CPrefFile::WritePrefs()
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     SetResLoad(false);
     Handle vers = Get1Resource(kVersionType, 1);
     SetResLoad(true);
@@ -332,7 +318,7 @@ void CPrefFile::WritePrefs()
 void CPrefFile::GetWordServiceName(short i, Str255 name)
 {
     name[0] = 0;
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     SetResLoad(false);
     Handle h = Get1Resource(kAliasType, ResID(kWordServiceAliasBase + i));
     SetResLoad(true);
@@ -346,7 +332,7 @@ void CPrefFile::GetWordServiceName(short i, Str255 name)
 
 short CPrefFile::GetWordServiceIcon(short i)
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     SetResLoad(false);
     Handle h = Get1Resource(kIconType, ResID(kWordServiceIconBase + i));
     SetResLoad(true);
@@ -360,7 +346,7 @@ Handle CPrefFile::GetWordServiceAlias(short i)
 {
     if (i < 0 || i >= wordServiceCount)
         return nullptr;
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     Handle h = Get1Resource(kAliasType, ResID(kWordServiceAliasBase + i));
     if (!h)
         return nullptr;
@@ -371,7 +357,7 @@ Handle CPrefFile::GetWordServiceAlias(short i)
 
 short CPrefFile::AddWordService(ConstStr255Param name, Handle alias, Handle icon)
 {
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     short index = wordServiceCount;
     Str255 appName;
     ApplicationName(appName);
@@ -388,7 +374,7 @@ void CPrefFile::RemoveWordService(short i)
 {
     if (!FW_CHECK(i >= 0 && i < wordServiceCount, "CPrefFile"))
         return;
-    UseRes use(GetRefNum());
+    qb::res::UseResFileScope use(GetRefNum());
     RemoveResourceIfPresent(kAliasType, ResID(kWordServiceAliasBase + i));
     RemoveResourceIfPresent(kIconType, ResID(kWordServiceIconBase + i));
     // The entries after it move one down, keeping their names.

@@ -144,16 +144,17 @@ private:
 bool SearchByIdentity(const AliasData& d, const std::string& fromFile, std::string& found)
 {
     IdentitySearch search(d);
-    OSErr err = noErr;
-    std::string trash = qb::files::TrashFolderFor(d.absolutePath, false, err);
+    // The nearest folder of the old path that still exists: the target itself is gone from
+    // there, so the Trash of its volume is found from that folder.
     struct stat st;
-    if (!trash.empty() && Lstat(trash, st) && uint64_t(st.st_dev) == d.dev
-        && search.Search(trash, "", 2, found))
-        return true;
-    // The nearest folder of the old path that still exists on the same file system.
     std::string place = Dirname(d.absolutePath);
     while (place != "/" && !(Lstat(place, st) && S_ISDIR(st.st_mode)))
         place = Dirname(place);
+    OSErr err = noErr;
+    std::string trash = qb::files::TrashFolderFor(place, false, err);
+    if (!trash.empty() && Lstat(trash, st) && uint64_t(st.st_dev) == d.dev
+        && search.Search(trash, "", 2, found))
+        return true;
     std::string searched;
     for (int up = 0; up <= kLevelsUp; ++up) {
         // The whole file system is not "near" anything.

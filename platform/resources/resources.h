@@ -155,4 +155,21 @@ void CloseAllResFiles();
 long LoadCount(ResType type, ResID id);
 void ResetLoadCounts();
 
+// Makes a resource file current for a scope; the file current before is made current again
+// when the scope ends.
+class UseResFileScope {
+public:
+    explicit UseResFileScope(ResFileRefNum ref)
+        : previous_(CurResFile())
+    {
+        UseResFile(ref);
+    }
+    ~UseResFileScope() { UseResFile(previous_); }
+    UseResFileScope(const UseResFileScope&) = delete;
+    UseResFileScope& operator=(const UseResFileScope&) = delete;
+
+private:
+    ResFileRefNum previous_;
+};
+
 } // namespace qb::res

@@ -360,20 +360,6 @@ OSStatus Prepare(const UnicodeMapping* m, Codec& unicode, Codec& other)
     return noErr;
 }
 
-// The default order of the run converter (see encodings.h).
-constexpr TextEncodingBase kRunOrder[] = {
-    kTextEncodingMacRoman,
-    kTextEncodingMacGreek,
-    kTextEncodingMacCyrillic,
-    kTextEncodingMacCentralEurRoman,
-    kTextEncodingMacTurkish,
-    kTextEncodingMacCroatian,
-    kTextEncodingMacIcelandic,
-    kTextEncodingMacRomanian,
-    kTextEncodingMacSymbol,
-    kTextEncodingMacDingbats,
-};
-
 OSStatus MakeRunInfo(const std::vector<TextEncoding>& wanted, UnicodeToTextRunInfo* out)
 {
     if (!out)
@@ -385,7 +371,7 @@ OSStatus MakeRunInfo(const std::vector<TextEncoding>& wanted, UnicodeToTextRunIn
     MakeCodec(kUnicode16, info->src);
     std::vector<TextEncoding> list = wanted;
     if (list.empty())
-        for (TextEncodingBase b : kRunOrder)
+        for (TextEncodingBase b : qb::text::kDefaultRunOrder)
             list.push_back(CreateTextEncoding(b, 0, 0));
     for (TextEncoding e : list) {
         Codec c;

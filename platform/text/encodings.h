@@ -249,4 +249,18 @@ bool IsEncodingSupported(TextEncoding encoding);
 // undefined), or null when the encoding is not a supported single-byte one.
 const uint16_t* ByteToUnicodeTable(TextEncoding encoding);
 
+// The single-byte encodings a run converter made without a list tries, in its order.
+inline constexpr TextEncodingBase kDefaultRunOrder[] = {
+    kTextEncodingMacRoman,
+    kTextEncodingMacGreek,
+    kTextEncodingMacCyrillic,
+    kTextEncodingMacCentralEurRoman,
+    kTextEncodingMacTurkish,
+    kTextEncodingMacCroatian,
+    kTextEncodingMacIcelandic,
+    kTextEncodingMacRomanian,
+    kTextEncodingMacSymbol,
+    kTextEncodingMacDingbats,
+};
+
 } // namespace qb::text

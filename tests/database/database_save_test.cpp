@@ -138,6 +138,45 @@ TEST_F(DataBaseSaveTest, OneChangedPageWritesOnlyItsRecordsAndTheTree)
     f.Close(false);
 }
 
+// A page touched by an edit of its text alone keeps its new modification date: the tree, which
+// holds the date, is saved with the text.
+TEST_F(DataBaseSaveTest, ATouchedPageKeepsItsModificationDate)
+{
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Dates")));
+        CNoteDataBase db;
+        db.Init(&f);
+        CDBTopic* t = db.NewTopic(0, nullptr, P("T"), false);
+        t->NewPage(0, nullptr, nullptr, P("page"), 0)->SetModificationDate(1000);
+        db.Flush();
+        f.Close(true);
+    }
+    uint32_t touched = 0;
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Dates.quillbox")));
+        CNoteDataBase db;
+        db.Init(&f);
+        auto* page = static_cast<CDBPage*>(static_cast<CDBTopic*>(db.GetEntry(1))->GetEntry(1));
+        ASSERT_EQ(page->GetModificationDate(), 1000u);
+        db.Flush(); // what opening changed is saved first
+        page->Touch();
+        SetText(page, "edited");
+        touched = page->GetModificationDate();
+        ASSERT_NE(touched, 1000u);
+        db.Flush();
+        f.Close(true);
+    }
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Dates.quillbox")));
+    CNoteDataBase db;
+    db.Init(&f);
+    auto* page = static_cast<CDBPage*>(static_cast<CDBTopic*>(db.GetEntry(1))->GetEntry(1));
+    EXPECT_EQ(page->GetModificationDate(), touched);
+    f.Close(false);
+}
+
 // Filled to one record below the container's ceiling, a save that adds a page (its text and
 // its flavours: one record too many) fails and leaves the file as it was; with room made the
 // same changes save.

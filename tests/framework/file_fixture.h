@@ -4,6 +4,7 @@
 
 #include "framework/FileRef.h"
 #include "framework_fixture.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -17,15 +18,7 @@ protected:
     void SetUp() override
     {
         FrameworkTest::SetUp();
-        std::string tmpl = std::string(std::getenv("HOME")) + "/files-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        FrameworkTest::TearDown();
+        ASSERT_TRUE(folder.Made());
     }
     std::string P(const std::string& name) const { return dir + "/" + name; }
     static void Put(const std::string& path, const std::string& bytes)
@@ -63,7 +56,8 @@ protected:
         return name.GetUTF8();
     }
 
-    std::string dir;
+    qb::test::TempFolder folder { "files" };
+    std::string dir = folder.Path();
 };
 
 } // namespace fwtest

@@ -13,6 +13,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "support/script_events.h"
+#include "support/temp_folder.h"
 
 #include <cstring>
 #include <filesystem>
@@ -536,10 +537,9 @@ TEST_F(Scripting, TheApplicationsOwnEventsAndProperties)
 // language and script it is written in.
 TEST_F(Scripting, TerminologyAnswersForItsOwnLanguageOnly)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillbox-aete-XXXXXX";
-    std::string name = folder.string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    std::string path = name + "/terminology";
+    qb::test::TempFolder folder { "quillbox-aete" };
+    ASSERT_TRUE(folder.Made());
+    std::string path = folder.Path() + "/terminology";
     qb::res::CreateResFileAtPath(path);
     ResFileRefNum saved = CurResFile();
     ResFileRefNum file = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
@@ -573,7 +573,6 @@ TEST_F(Scripting, TerminologyAnswersForItsOwnLanguageOnly)
     }
     app->itsResFile = appFile;
     CloseResFile(file);
-    std::filesystem::remove_all(name);
 }
 
 // Quit and New sent as Apple events reach their handlers and take effect; with routing off

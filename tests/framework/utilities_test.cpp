@@ -14,6 +14,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
 #include "support/offscreen_world.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <functional>
@@ -104,8 +105,7 @@ protected:
     void SetUp() override
     {
         FrameworkTest::SetUp();
-        dir = (std::filesystem::temp_directory_path() / "qb-util-XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        ASSERT_TRUE(folder.Made());
         qb::res::CreateResFileAtPath(dir + "/u.rsrc");
         refNum = qb::res::OpenResFileAtPath(dir + "/u.rsrc", fsRdWrPerm);
         qb::qd::SetScreens({ { Rect { 0, 0, 768, 1024 }, Rect {} } }, 0);
@@ -115,7 +115,6 @@ protected:
         qb::qd::SetScreens({ { Rect { 0, 0, 1024, 1280 }, Rect {} } }, 0);
         if (refNum > 0)
             CloseResFile(refNum);
-        std::filesystem::remove_all(dir);
         FrameworkTest::TearDown();
     }
     void AddRect(ResType type, short id, Rect r)
@@ -139,7 +138,8 @@ protected:
         auto at = [&](int i) { return int16_t(p[2 * i] << 8 | p[2 * i + 1]); };
         return Rect { at(0), at(1), at(2), at(3) };
     }
-    std::string dir;
+    qb::test::TempFolder folder { "qb-util" };
+    std::string dir = folder.Path();
     ResFileRefNum refNum = -1;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/full_names.h"
 #include "platform/images/imagecodec.h"
+#include "support/temp_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -397,10 +398,7 @@ class RTFDTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string dirTemplate = (std::filesystem::temp_directory_path() / "rtfdXXXXXX").string();
-        char* dir = dirTemplate.data();
-        ASSERT_TRUE(mkdtemp(dir));
-        dir_ = dir;
+        ASSERT_TRUE(temp_.Made());
         ASSERT_EQ(mkdir((dir_ + "/pkg.rtfd").c_str(), 0755), 0);
         auto tiff = Image(qb::images::Kind::TIFF, 5, 7);
         for (const char* name : { "/pkg.rtfd/pic.tiff", "/secret.tiff" }) {
@@ -409,14 +407,8 @@ protected:
         }
         ASSERT_EQ(qb::files::MakeFSRef(dir_ + "/pkg.rtfd", folder_), noErr);
     }
-    void TearDown() override
-    {
-        std::remove((dir_ + "/pkg.rtfd/pic.tiff").c_str());
-        rmdir((dir_ + "/pkg.rtfd").c_str());
-        std::remove((dir_ + "/secret.tiff").c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string dir_;
+    qb::test::TempFolder temp_ { "rtfd" };
+    std::string dir_ = temp_.Path();
     FSRef folder_ {};
 };
 

@@ -4,6 +4,7 @@
 #include "rtf/rtf_writer.h"
 
 #include "platform/fonts/fonts.h"
+#include "support/temp_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -252,10 +253,10 @@ TEST(RTFWriter, PictureAtHalfSize)
 
 TEST(RTFWriter, FileReplacedOnlyWhenComplete)
 {
-    std::string dirTemplate = (std::filesystem::temp_directory_path() / "rtfwriteXXXXXX").string();
-    char* dir = dirTemplate.data();
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string path = std::string(dir) + "/out.rtf";
+    qb::test::TempFolder folder { "rtfwrite" };
+    ASSERT_TRUE(folder.Made());
+    const char* dir = folder.Path().c_str();
+    std::string path = folder.Path() + "/out.rtf";
     {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::string old(5000, 'x');
@@ -323,8 +324,6 @@ TEST(RTFWriter, FileReplacedOnlyWhenComplete)
     whole.resize(std::fread(whole.data(), 1, whole.size(), f));
     std::fclose(f);
     EXPECT_TRUE(whole == expected) << whole.size() << " bytes, expected " << expected.size();
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "framework/Exceptions.h"
 #include "framework/UnicodeString.h"
 #include "platform/memory/memory.h"
+#include "support/temp_folder.h"
 #include "views/Alias.h"
 #include "views_fixture.h"
 
@@ -17,9 +18,7 @@ class AliasRecords : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = std::string(std::getenv("HOME")) + "/aliases-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(folder.Made());
         std::ofstream(P("note")) << "text";
         std::filesystem::create_directories(P("sub"));
     }
@@ -31,7 +30,6 @@ protected:
             std::filesystem::remove(
                 p.parent_path().parent_path() / "info" / (p.filename().string() + ".trashinfo"));
         }
-        std::filesystem::remove_all(dir);
     }
     std::string P(const std::string& n) const { return dir + "/" + n; }
     static FSSpec Spec(const std::string& path)
@@ -70,7 +68,8 @@ protected:
         trashed.push_back(newPath);
         return newPath;
     }
-    std::string dir;
+    qb::test::TempFolder folder { "aliases" };
+    std::string dir = folder.Path();
     std::vector<std::string> trashed;
 };
 

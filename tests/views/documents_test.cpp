@@ -15,6 +15,7 @@
 #include "platform/navigation/nav_headless.h"
 #include "platform/printing/printing_headless.h"
 #include "support/script_events.h"
+#include "support/temp_folder.h"
 #include "views/PrinterCarbon.h"
 #include "views_fixture.h"
 
@@ -139,9 +140,7 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        std::string tmpl = std::string(std::getenv("HOME")) + "/documents-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(folder.Made());
         qb::headless::ResetFileDialogs();
         qb::headless::ResetPrinting();
         qb::headless::SetPrintOutputFolder(dir + "/printed");
@@ -150,7 +149,6 @@ protected:
     {
         qb::headless::ResetFileDialogs();
         qb::headless::ResetPrinting();
-        std::filesystem::remove_all(dir);
         ViewsTest::TearDown();
     }
     std::string P(const std::string& n) const { return dir + "/" + n; }
@@ -175,7 +173,8 @@ protected:
         doc->GetWindow()->GetTitle(t);
         return Text(t);
     }
-    std::string dir;
+    qb::test::TempFolder folder { "documents" };
+    std::string dir = folder.Path();
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "framework/Switchboard.h"
 #include "platform/drag/headless_drag.h"
 #include "platform/memory/memory.h"
+#include "support/temp_folder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -383,8 +384,9 @@ TEST_F(DragDropTest, PromisedTextIsSuppliedByItsKeeperOrTheDropFails)
 
 TEST_F(DragDropTest, ATextFileDroppedOnAFieldInsertsItsTextAndUndoes)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "qb-dragfile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    qb::test::TempFolder folder { "qb-dragfile" };
+    ASSERT_TRUE(folder.Made());
+    const std::string& dir = folder.Path();
     struct Case {
         const char* name;
         std::string bytes;
@@ -418,8 +420,6 @@ TEST_F(DragDropTest, ATextFileDroppedOnAFieldInsertsItsTextAndUndoes)
         target->HandleCommand(cmdUndo);
         EXPECT_EQ(AllTextOf(target), "") << c.name;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
 #include "platform/navigation/nav_headless.h"
+#include "support/temp_folder.h"
 #include "views_fixture.h"
 
 #include <filesystem>
@@ -19,9 +20,7 @@ protected:
     void SetUp() override
     {
         ViewsTest::SetUp();
-        std::string tmpl = std::string(std::getenv("HOME")) + "/dialogs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(folder.Made());
         std::filesystem::create_directories(dir + "/first");
         std::filesystem::create_directories(dir + "/second");
         std::ofstream(dir + "/first/a.txt") << "a";
@@ -30,7 +29,6 @@ protected:
     void TearDown() override
     {
         qb::headless::ResetFileDialogs();
-        std::filesystem::remove_all(dir);
         ViewsTest::TearDown();
     }
     static std::string PathOf(CFileSel& sel) { return sel.GetFileRef().GetPath(); }
@@ -40,7 +38,8 @@ protected:
         c.AssignUTF8(s);
         return c;
     }
-    std::string dir;
+    qb::test::TempFolder folder { "dialogs" };
+    std::string dir = folder.Path();
 };
 
 struct Hits {

@@ -6,6 +6,7 @@
 #include "platform/memory/memory.h"
 #include "platform/url/url.h"
 #include "platform/url/url_headless.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,13 +22,7 @@ void PStr(Str255 out, const std::string& s)
 
 class FileUtilities : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = std::string(std::getenv("HOME")) + "/utilities-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { ASSERT_TRUE(folder.Made()); }
     std::string P(const std::string& n) const { return dir + "/" + n; }
     static void Put(const std::string& path, const std::string& bytes)
     {
@@ -52,7 +47,8 @@ protected:
         c.AssignUTF8(s);
         return c;
     }
-    std::string dir;
+    qb::test::TempFolder folder { "utilities" };
+    std::string dir = folder.Path();
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
 #include "support/png_dump.h"
+#include "support/temp_folder.h"
 #include "views/ViewLayer.h"
 #include "views/gtk_app_fixture.h"
 
@@ -66,18 +67,12 @@ protected:
         qb::test::GtkAppTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        std::string tmpl = std::string(std::getenv("HOME")) + "/gtk-dialogs-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(folder.Made());
         std::ofstream(dir + "/Shopping list.txt") << "milk";
         std::ofstream(dir + "/Ideas.txt") << "more";
     }
-    void TearDown() override
-    {
-        if (!dir.empty())
-            std::filesystem::remove_all(dir);
-    }
-    std::string dir;
+    qb::test::TempFolder folder { "gtk-dialogs" };
+    std::string dir = folder.Path();
 };
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "platform/files/files.h"
 #include "support/offscreen_world.h"
 #include "support/png_dump.h"
+#include "support/temp_folder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -442,8 +443,9 @@ namespace {
 
 TEST_F(BackgroundPattern, APictureFileGivesAPatternOfAtMost128Pixels)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "qb-pattern-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    qb::test::TempFolder folder { "qb-pattern" };
+    ASSERT_TRUE(folder.Made());
+    const std::string& dir = folder.Path();
     std::string path = dir + "/big.png";
     Rect big { 0, 0, 150, 200 };
     {
@@ -475,7 +477,6 @@ TEST_F(BackgroundPattern, APictureFileGivesAPatternOfAtMost128Pixels)
     EXPECT_THROW(SetBackgroundPattern(0, &spec), CException);
     EXPECT_EQ(gBackgroundPixPat, inUse);
     EXPECT_EQ(gShadeBase.green >> 8, 0xA0);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(ViewsTest, BevelsFallBackToBlackAndWhiteBelowThreeBits)

@@ -212,19 +212,16 @@ std::vector<uint8_t> MakeColourIcon(int size, uint8_t entry, const std::function
 
 TestResources::TestResources()
 {
-    dir_ = (std::filesystem::temp_directory_path() / "qb-views-XXXXXX").string();
-    if (!mkdtemp(dir_.data()))
+    if (!folder_.Made())
         return;
-    qb::res::CreateResFileAtPath(dir_ + "/v.rsrc");
-    refNum_ = qb::res::OpenResFileAtPath(dir_ + "/v.rsrc", fsRdWrPerm);
+    qb::res::CreateResFileAtPath(folder_.Path() + "/v.rsrc");
+    refNum_ = qb::res::OpenResFileAtPath(folder_.Path() + "/v.rsrc", fsRdWrPerm);
 }
 
 TestResources::~TestResources()
 {
     if (refNum_ > 0)
         CloseResFile(refNum_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
 }
 
 void TestResources::Add(ResType type, short id, const std::vector<uint8_t>& bytes)

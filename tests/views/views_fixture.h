@@ -14,6 +14,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "platform/windows/windows.h"
+#include "support/temp_folder.h"
 #include "views/Desktop.h"
 #include "views/Pane.h"
 #include "views/Window.h"
@@ -207,7 +208,7 @@ public:
 
 private:
     ResFileRefNum refNum_ = -1;
-    std::string dir_;
+    qb::test::TempFolder folder_ { "qb-views" };
 };
 
 } // namespace vtest

@@ -109,20 +109,8 @@ OSStatus ObjectFallback(UniChar* src, ByteCount srcLen, ByteCount* srcConv, Text
 // under a font that shows them as other letters.
 std::vector<UnicodeMapping> ShowableEncodings()
 {
-    static const TextEncoding kCandidates[] = {
-        kTextEncodingMacRoman,
-        kTextEncodingMacGreek,
-        kTextEncodingMacCyrillic,
-        kTextEncodingMacCentralEurRoman,
-        kTextEncodingMacTurkish,
-        kTextEncodingMacCroatian,
-        kTextEncodingMacIcelandic,
-        kTextEncodingMacRomanian,
-        kTextEncodingMacSymbol,
-        kTextEncodingMacDingbats,
-    };
     std::vector<UnicodeMapping> out;
-    for (TextEncoding e : kCandidates) {
+    for (TextEncoding e : qb::text::kDefaultRunOrder) {
         if (e != kTextEncodingMacRoman) {
             ScriptCode script = 0;
             SteStyle style;

@@ -228,6 +228,7 @@ void OnePageSaved(benchmark::State& state)
         std::string text = TextOfLength(kTextBytes, 100000 + round);
         Handle h = NewHandle(Size(text.size()));
         std::memcpy(*h, text.data(), text.size());
+        page->Touch(); // as the document's commit does: the new date goes into the tree
         page->SetFlavors(h, 0, nullptr, nullptr);
         DisposeHandle(h);
         db.Flush();

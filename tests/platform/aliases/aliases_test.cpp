@@ -9,6 +9,7 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resfork.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,18 +27,11 @@ namespace {
 
 class Aliases : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = std::string(std::getenv("HOME")) + "/aliases-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
+    void SetUp() override { ASSERT_TRUE(folder.Made()); }
     void TearDown() override
     {
         for (AliasHandle a : made)
             DisposeHandle(reinterpret_cast<Handle>(a));
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     std::string P(const std::string& rel) const { return dir + "/" + rel; }
     void Put(const std::string& rel, const std::string& text = "x")
@@ -77,7 +71,8 @@ protected:
         return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
     }
 
-    std::string dir;
+    qb::test::TempFolder folder { "aliases" };
+    std::string dir = folder.Path();
     std::vector<AliasHandle> made;
 };
 

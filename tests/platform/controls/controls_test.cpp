@@ -11,6 +11,7 @@
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/resources/resources.h"
 #include "support/png_dump.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,6 @@ protected:
         qb::events::ResetForTesting();
         if (resFile_ > 0)
             CloseResFile(resFile_);
-        if (!resDir_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(resDir_, ec);
-        }
     }
 
     Point Global(Point local) const
@@ -102,9 +99,8 @@ protected:
     void AddRes(ResType type, short id, const std::vector<uint8_t>& bytes)
     {
         if (resFile_ <= 0) {
-            std::string dir = (std::filesystem::temp_directory_path() / "qb-controls-XXXXXX").string();
-            ASSERT_NE(mkdtemp(dir.data()), nullptr);
-            resDir_ = dir;
+            ASSERT_TRUE(resFolder_.Made());
+            const std::string& dir = resFolder_.Path();
             qb::res::CreateResFileAtPath(dir + "/c.rsrc");
             resFile_ = qb::res::OpenResFileAtPath(dir + "/c.rsrc", fsRdWrPerm);
             ASSERT_GT(resFile_, 0);
@@ -119,7 +115,7 @@ protected:
     WindowRef window_ = nullptr;
     Point origin_;
     ResFileRefNum resFile_ = -1;
-    std::string resDir_; // the private resource file's folder, removed after the test
+    qb::test::TempFolder resFolder_ { "qb-controls" }; // the private resource file's folder
 };
 
 // A part's rectangle, through the public region call.

@@ -9,6 +9,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/windows/windows.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,10 +68,6 @@ protected:
                 DisposeWindow(w);
         }
         qb::res::CloseAllResFiles();
-        if (!dir_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(dir_, ec);
-        }
         qb::headless::DiscardInput();
         qb::events::ResetForTesting();
         EXPECT_EQ(qb::dialogs::PendingAnswers(), 0u);
@@ -91,10 +88,8 @@ protected:
     // A resource file of our own, current and at the top of the chain.
     void OpenResources()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qb-dlg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        std::string path = dir_ + "/dialogs.rsrc";
+        ASSERT_TRUE(folder_.Made());
+        std::string path = folder_.Path() + "/dialogs.rsrc";
         qb::res::CreateResFileAtPath(path);
         ASSERT_EQ(ResError(), noErr);
         ASSERT_GT(qb::res::OpenResFileAtPath(path, 3), 0);
@@ -133,7 +128,7 @@ protected:
         return std::string(reinterpret_cast<char*>(s) + 1, s[0]);
     }
 
-    std::string dir_;
+    qb::test::TempFolder folder_ { "qb-dlg" };
 };
 
 } // namespace dlgtest

@@ -9,21 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.h"
+
 class Scratch : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = std::string(std::getenv("HOME")) + "/scratch-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::permissions(
-            dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+    void SetUp() override { ASSERT_TRUE(folder.Made()); }
     std::string P(const std::string& name) const { return dir + "/" + name; }
     static void Put(const std::string& path, const std::vector<uint8_t>& bytes)
     {
@@ -52,5 +42,6 @@ protected:
         return names;
     }
 
-    std::string dir;
+    qb::test::TempFolder folder { "scratch" };
+    std::string dir = folder.Path();
 };

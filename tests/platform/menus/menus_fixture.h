@@ -10,6 +10,7 @@
 #include "platform/menus/menus.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/resources/resources.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +72,6 @@ protected:
         qb::events::ResetForTesting();
         if (resFile_ > 0)
             CloseResFile(resFile_);
-        if (!resDir_.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(resDir_, ec);
-        }
     }
 
     void Drain()
@@ -102,9 +99,8 @@ protected:
     void AddRes(ResType type, short id, const std::vector<uint8_t>& bytes)
     {
         if (resFile_ <= 0) {
-            std::string dir = (std::filesystem::temp_directory_path() / "qb-menus-XXXXXX").string();
-            ASSERT_NE(mkdtemp(dir.data()), nullptr);
-            resDir_ = dir;
+            ASSERT_TRUE(resFolder_.Made());
+            const std::string& dir = resFolder_.Path();
             std::string path = dir + "/menus.rsrc";
             qb::res::CreateResFileAtPath(path);
             resFile_ = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
@@ -148,5 +144,5 @@ protected:
 
     WindowRef window_ = nullptr;
     ResFileRefNum resFile_ = -1;
-    std::string resDir_; // the private resource file's folder, removed after the test
+    qb::test::TempFolder resFolder_ { "qb-menus" }; // the private resource file's folder
 };

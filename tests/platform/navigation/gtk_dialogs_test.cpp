@@ -8,6 +8,7 @@
 #include "platform/backend/backend.h"
 #include "platform/events/events.h"
 #include "support/gtk/start_backend.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,10 @@ protected:
     {
         if (const char* why = qb::test::StartGtkBackend())
             GTEST_SKIP() << why;
-        std::string tmpl = std::string(std::getenv("HOME")) + "/navgtk-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(folder.Made());
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        if (!dir.empty())
-            std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
+    qb::test::TempFolder folder { "navgtk" };
+    std::string dir = folder.Path();
 };
 
 struct Ending {

@@ -8,6 +8,7 @@
 #include "platform/appleevents/appleevents.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,10 @@ protected:
     {
         qb::headless::ResetFileDialogs();
         qb::events::ResetForTesting();
-        std::string tmpl = std::string(std::getenv("HOME")) + "/nav-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(folder.Made());
         log.clear();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        qb::nav::SetCustomAreaHost({});
-    }
+    void TearDown() override { qb::nav::SetCustomAreaHost({}); }
     std::string Put(const std::string& name)
     {
         std::string p = dir + "/" + name;
@@ -70,7 +64,8 @@ protected:
         return out;
     }
 
-    std::string dir;
+    qb::test::TempFolder folder { "nav" };
+    std::string dir = folder.Path();
     static std::vector<std::string> log;
 };
 std::vector<std::string> FileDialogs::log;

@@ -3,6 +3,7 @@
 
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,11 @@ namespace qb::test {
 
 class ResTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qb-res-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
+    void SetUp() override { ASSERT_TRUE(folder_.Made()); }
     void TearDown() override
     {
         SetResLoad(true);
         qb::res::CloseAllResFiles();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -55,7 +49,8 @@ protected:
         return names;
     }
 
-    std::string dir_;
+    qb::test::TempFolder folder_ { "qb-res" };
+    std::string dir_ = folder_.Path();
 };
 
 // A four-character code from text.

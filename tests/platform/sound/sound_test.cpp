@@ -6,6 +6,7 @@
 
 #include "platform/backend/headless.h"
 #include "platform/memory/memory.h"
+#include "support/temp_folder.h"
 
 #include <cairo.h>
 #include <glib.h>
@@ -203,18 +204,9 @@ TEST(Sound, BeepGoesToTheBackend)
 
 class Probes : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = std::string(std::getenv("HOME")) + "/probe-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string dir;
+    void SetUp() override { ASSERT_TRUE(folder.Made()); }
+    qb::test::TempFolder folder { "probe" };
+    std::string dir = folder.Path();
 };
 
 TEST_F(Probes, PicturesMoviesAndNeither)

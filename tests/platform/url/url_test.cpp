@@ -6,6 +6,7 @@
 #include "platform/aliases/filedescs.h"
 #include "platform/appleevents/appleevents.h"
 #include "platform/memory/memory.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +58,9 @@ protected:
     {
         qb::headless::ResetLaunches();
         ASSERT_EQ(ICStart(&ic, FourCC("zMK7")), noErr);
-        std::string tmpl = std::string(std::getenv("HOME")) + "/url-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(folder.Made());
     }
-    void TearDown() override
-    {
-        ICStop(ic);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { ICStop(ic); }
     OSStatus Launch(const std::string& text, const char* hint = "\x04http")
     {
         long s = 0, e = long(text.size());
@@ -83,7 +77,8 @@ protected:
     }
 
     ICInstance ic = nullptr;
-    std::string dir;
+    qb::test::TempFolder folder { "url" };
+    std::string dir = folder.Path();
 };
 
 TEST_F(Launching, OnlyAllowedSchemesAreLaunched)

@@ -1,5 +1,6 @@
 // quillbox-rez as a program: compile, then list and extract; forks in every container.
 #include "platform/resources/forkbytes.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -45,13 +46,7 @@ Outcome Rez(const std::vector<std::string>& args)
 
 class RezCli : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qb-rezcli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(folder_.Made()); }
     std::string Path(const std::string& n) const { return dir_ + "/" + n; }
     void Write(const std::string& name, const std::string& bytes)
     {
@@ -61,7 +56,8 @@ protected:
     {
         Write(name, std::string(bytes.begin(), bytes.end()));
     }
-    std::string dir_;
+    qb::test::TempFolder folder_ { "qb-rezcli" };
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(RezCli, CompileListExtractRoundTrip)

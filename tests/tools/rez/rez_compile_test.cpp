@@ -1,6 +1,7 @@
 // The resource compiler: each template and typed field against its bytes spelled out by hand,
 // images from PNG, and errors with their places.
 #include "platform/resources/forkbytes.h"
+#include "support/temp_folder.h"
 #include "tools/rez/compiler.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -15,13 +16,7 @@ namespace {
 
 class RezCompile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qb-rez-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(folder_.Made()); }
 
     std::vector<qb::rez::Resource> Compile(const std::string& text)
     {
@@ -55,7 +50,8 @@ protected:
         g_object_unref(pb);
     }
 
-    std::string dir_;
+    qb::test::TempFolder folder_ { "qb-rez" };
+    std::string dir_ = folder_.Path();
 };
 
 TEST_F(RezCompile, TemplatesWriteTheClassicLayouts)
