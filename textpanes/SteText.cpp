@@ -202,15 +202,11 @@ void CSteText::AdjustEngineRects()
 {
     if (!itsEngine || !itsEngine->currentView)
         return;
-    const Rect32 old = itsEngine->currentView->destRect;
     Rect32 dest, view;
     Rects(dest, view);
     itsEngine->currentView->destRect = dest;
     itsEngine->currentView->viewRect = view;
-    // Lines break at the destination's width: a scroll only moves it, and a long text is not
-    // laid out again for it.
-    if (dest.right - dest.left != old.right - old.left)
-        SteRecalc(itsEngine);
+    SteRecalc(itsEngine);
     SetWholeLineClip(itsWholeLineClip);
 }
 

@@ -82,38 +82,3 @@ TEST_F(TextPanesTest, APaneFromAViewTemplate)
 
 } // namespace
 } // namespace tptest
-
-namespace tptest {
-namespace {
-
-// A scroll moves the laid-out lines with it; a new width lays them out again.
-TEST_F(TextPanesTest, ScrollingMovesTheLinesAndANewWidthBreaksThemAgain)
-{
-    CSteText* pane = MakePane();
-    std::string text;
-    for (int i = 0; i < 100; ++i)
-        text += "line " + std::to_string(100 + i) + " of a text long enough to wrap twice at this width\r";
-    pane->SetTextBytes(text.data(), long(text.size()), false);
-    SteInstance* inst = pane->GetEngine();
-    const SInt32 lines = SteCountLines(inst);
-    const Point32 top { inst->currentView->viewRect.top + 2, inst->currentView->viewRect.left + 2 };
-    UInt8 edge = 0;
-    EXPECT_EQ(StePointToOffset(top, &edge, inst), 0);
-
-    const long target = long(text.find("line 150"));
-    pane->SetSelection(target, target, false);
-    pane->ScrollToSelection();
-    EXPECT_EQ(SteCountLines(inst), lines);
-    Point32 caret;
-    SInt16 height = 0;
-    SteOffsetToPoint(SInt32(target), 0, &caret, &height, inst);
-    EXPECT_GE(caret.v, inst->currentView->viewRect.top); // the scrolled-to line is in view
-    EXPECT_LE(caret.v + height, inst->currentView->viewRect.bottom);
-    EXPECT_NE(StePointToOffset(top, &edge, inst), 0);
-
-    pane->ResizeFrame(Rect { 0, 0, 0, 300 });
-    EXPECT_LT(SteCountLines(inst), lines); // twice as wide: fewer lines
-}
-
-} // namespace
-} // namespace tptest

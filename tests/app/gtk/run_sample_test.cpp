@@ -97,16 +97,15 @@ TEST(RunSampleTest, TheSampleOpensInAWindowTakesTypingAndQuits)
         GTEST_SKIP() << "no X server";
     ASSERT_TRUE(xdriver::Open()) << "no display with the test extension";
 
-    // The build folder the script runs from: the program and its files, the sample a copy.
+    // The build folder the script runs from: the program and copies of its files.
     qb::test::TempFolder folder;
     const fs::path share = fs::path(folder.Path()) / "build/share/quillbox";
     const fs::path built(std::getenv("QUILLBOX_SHARE_DIR"));
     fs::create_directories(share);
     fs::create_directories(fs::path(folder.Path()) / "build/app");
     fs::create_symlink(QB_APP_EXE, fs::path(folder.Path()) / "build/app/quillbox");
-    for (const char* name : { "Quillbox.rsrc", "Help.quillbox" })
-        fs::create_symlink(built / name, share / name);
-    fs::copy(built / "Sample.quillbox", share / "Sample.quillbox");
+    for (const char* name : { "Quillbox.rsrc", "Help.quillbox", "Sample.quillbox" })
+        fs::copy(built / name, share / name);
     if (fs::exists(built / "Sample data"))
         fs::copy(built / "Sample data", share / "Sample data", fs::copy_options::recursive);
 
