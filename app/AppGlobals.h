@@ -1,6 +1,8 @@
 // Process-wide values the application's start-up sets and the rest of the program reads.
 #pragma once
 
+#include "dialogs/FindSettings.h"
+
 #include <cstdint>
 
 class CNoteDataBase;
@@ -19,12 +21,7 @@ extern uint8_t gTextEditAbove4;
 // The first value of the help version resource.
 extern int16_t gHelpVersion;
 
-// The find options shared by all documents.
-struct FindSettings {
-    uint8_t matchCase = 0;
-    uint8_t wholeWord = 0;
-    uint8_t anyWord = 0;
-};
+// The find state shared by all documents.
 extern FindSettings gFindSettings;
 
 // The preferences file and the global scrap database; null before start-up and after exit.

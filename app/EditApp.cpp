@@ -139,6 +139,7 @@ void CEditApp::InitServices()
     gPrefFile = prefs;
     gFindSettings.matchCase = prefs->settings.findMatchCase;
     gFindSettings.wholeWord = prefs->settings.findWholeWords;
+    gFindSettings.findScope = prefs->settings.findScope;
     gViewPrefs.liveScrolling = prefs->settings.liveScrolling;
     gPrefs = &gViewPrefs;
     CNoteFile::SetLayoutDefaults(prefs->pageLayout, prefs->formats);

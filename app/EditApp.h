@@ -29,6 +29,8 @@ enum : long {
 // The Window menu: item n (from 1) brings document n of the list forward.
 constexpr short kWindowMenuID = 1103;
 
+struct FSSpec;
+
 class CEditApp : public CApplication {
 public:
     CEditApp() = default;
@@ -68,6 +70,9 @@ public:
     // Writes `colour` and its half shade into the colour-menu icon "cicn" 319 (329 when
     // `alternate`). A missing icon raises.
     void PatchIconColor(const RGBColor& colour, bool alternate);
+    // The window background: 'ppat' 500 + `index`, or the picture of `file` when given; kept in
+    // the preferences, then every window is drawn again.
+    void SetBackgroundPattern(short index, const FSSpec* file);
 
     // ---- Documents
     virtual void OpenNoteFile(CFileSel& selection, bool newFile, bool silently);

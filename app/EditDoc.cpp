@@ -3,7 +3,9 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocWindow.h"
 #include "app/EditApp.h"
+#include "browser/Browser.h"
 #include "database/ChangeInfo.h"
 #include "database/DataBase.h"
 #include "database/FlavoredData.h"
@@ -104,6 +106,8 @@ CEditDoc::CEditDoc()
 
 CEditDoc::~CEditDoc()
 {
+    if (itsPanes.browser)
+        itsPanes.browser->SetDatabase(nullptr); // the window outlives the databases
     delete itsNoteDataBase; // with its trash and search results
     itsNoteDataBase = nullptr;
     delete helpDataBase;
@@ -304,6 +308,7 @@ void CEditDoc::BuildDatabases(bool newFile)
     }
     BuildWindow();
     ShowDatabase(itsNoteDataBase);
+    FinishWindow();
     if (!openSilently && itsWindow) {
         itsWindow->Select();
         if (itsBody && curPage)
@@ -311,18 +316,6 @@ void CEditDoc::BuildDatabases(bool newFile)
         else
             BecomeTarget(true);
     }
-}
-
-void CEditDoc::BuildWindow()
-{
-    Rect bounds = { 60, 60, 560, 660 };
-    auto* window = new CWindow(bounds, !openSilently, documentProc, false, true, this);
-    itsWindow = window;
-    Str255 title;
-    itsNoteFile->GetName(title);
-    window->SetTitle(title);
-    itsBody = new CSteText(
-        window, this, 600 - 20, 500 - 20, 10, 10, sizELASTIC, sizELASTIC, 0, false, true, false);
 }
 
 void CEditDoc::LoadPage()
@@ -356,6 +349,9 @@ void CEditDoc::ShowDatabase(CDataBase* db)
         CancelDependency(old);
     }
     shownDataBase = db;
+    // The browser hears the database's notices before the document.
+    if (itsPanes.browser)
+        itsPanes.browser->SetDatabase(db);
     DependUpon(db);
     db->SetShown(false);
     // The shown notice makes the database's current topic and page the document's.
@@ -374,6 +370,9 @@ void CEditDoc::TakeShownEntry()
     curTopic = topic;
     curPage = page;
     LoadPage();
+    UpdatePageNumber(true);
+    UpdateTitle();
+    UpdateButtons();
 }
 
 void CEditDoc::GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand)
@@ -513,6 +512,10 @@ bool CEditDoc::Close(bool quitting)
     }
     closing = true;
     try {
+        if (itsWindow && itsWindow->IsVisible())
+            SaveWindowState();
+        if (itsPanes.browser)
+            itsPanes.browser->SetDatabase(nullptr); // keeps its scroll place in the database
         if (itsNoteDataBase) {
             if (!IsNoteFileReadOnly())
                 itsNoteDataBase->Flush();
@@ -550,6 +553,7 @@ bool CEditDoc::Close(bool quitting)
         closing = false;
         return false;
     }
+    itsPanes = DocWindowPanes();
     return true;
 }
 

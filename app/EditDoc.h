@@ -4,6 +4,8 @@
 // document open unless the user drops the page's changes.
 #pragma once
 
+#include "app/DocWindowPanes.h"
+#include "browser/BrowserDocument.h"
 #include "framework/Document.h"
 #include "platform/base/types.h"
 
@@ -20,6 +22,8 @@ class CDBEntry;
 class CFileRef;
 class CFileSel;
 class CSteText;
+class CGeneralText;
+class CDlogFind;
 
 // Notices broadcast to the document's dependents.
 constexpr long kDocumentClosing = FourCC("DOC2");
@@ -28,7 +32,7 @@ constexpr long kDocumentClosing = FourCC("DOC2");
 constexpr OSErr kNoFileSelectionErr = 1002;
 constexpr OSErr kFileInTrashErr = 1010;
 
-class CEditDoc : public CDocument {
+class CEditDoc : public CDocument, public CBrowserDocument {
 public:
     CEditDoc();
     ~CEditDoc() override; // leaves the application's list and Window menu
@@ -56,7 +60,7 @@ public:
     // Commits the page being left, makes the entry current (asking for the password unless
     // `silent`) and shows it; with `select` the entry becomes the selection, with `expand`
     // its topics are expanded.
-    void GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand);
+    void GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand) override;
     // The shown database's notices keep the current topic and page, and load the page.
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
 
@@ -64,6 +68,60 @@ public:
     // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
     // a kept failure raises error 1. A page left unwritten keeps the document dirty.
     bool CommitPage(bool quiet);
+    // The browser's commit before it changes the current entry: a kept failure raises.
+    void CommitPage() override { CommitPage(false); }
+
+    // ---- The window (its layout, buttons and state kept in the note file)
+    // Writes the window's place, zoom rectangle, side panel width and flags into the note
+    // file's window state; the window must be visible.
+    void SaveWindowState();
+    void UpdateButtons();
+    void UpdatePageNumber(bool redraw);
+    void UpdateTitle();
+    void ToggleRuler();
+    // Measures the page layout's text font: H and F, the header and footer heights.
+    void SetTextMetrics();
+    // Lays a white box around a pane, one pixel to spare on every side.
+    void FitBorderBox(CPane* box, CPane* pane);
+    void GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face) override;
+
+    // ---- The side panel, size limits and zooming
+    // With divider mode (and the browser shown) a resize changes the side panel only.
+    void SetWindowSizeLimits(bool dividerMode);
+    // Shows the browser when hidden, hides it when shown; with `animate` it slides.
+    void ToggleBrowser(bool animate);
+    // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.
+    void SetBrowserWidth(short delta, bool show);
+    void HandleCommand(long command) override;
+
+    const DocWindowPanes& GetPanes() const { return itsPanes; }
+    bool IsBrowserShown() const { return browserShown; }
+    bool IsRulerShown() const { return rulerShown; }
+    short GetHeadHeight() const { return headHeight; }
+    short GetFootHeight() const { return footHeight; }
+
+    // ---- Find and replace (FindReplace.cpp), with the application's find state
+    // Opens the find sheet, or brings the open one to the front.
+    void OpenFindDialog();
+    // The find sheet finished; with `findAgain` a find from the start follows.
+    void FindDialogClosed(bool findAgain);
+    // The string becomes the find (or, with `replace`, the replacement) string.
+    void SetFindString(ConstStr255Param text, bool replace);
+    // Finds the next hit in the scope and shows it, or collects every matching page; true
+    // only when something was found. At the end of the scope it beeps, and the next search
+    // starts from the beginning.
+    bool FindNext(bool fromStart, bool backwards);
+    // The body's selection becomes the replacement, as one undoable action.
+    void ReplaceSelection();
+    // Every hit in the current page's body after the start is replaced, as one undoable action.
+    void ReplaceAll();
+    // The text searched for an entry's name (`title`) or body; null when it has none. A copy
+    // (`isCopy`) is the caller's to dispose of.
+    Handle GetEntryText(CDBEntry* entry, bool title, bool& isCopy);
+    // The find options as a pop-up menu at the find button's top-left (global); the chosen
+    // item applies (ChooseFindOption).
+    void FindOptionsPopup(Point buttonTopLeft);
+    void ChooseFindOption(short item);
 
     // Accessors.
     CNoteFile* GetNoteFile() const { return itsNoteFile; }
@@ -72,6 +130,7 @@ public:
     CDataBase* GetShownDataBase() const { return shownDataBase; }
     CDBPage* GetCurrentPage() const { return curPage; }
     CSteText* GetBody() const { return itsBody; }
+    CDlogFind* GetFindDialog() const { return findDialog; }
     bool IsNoteFileReadOnly() const;
     bool IsOpenSilently() const { return openSilently; }
 
@@ -82,8 +141,19 @@ public:
 
 protected:
     void BuildDatabases(bool newFile);
-    // A plain window with the file's name as its title and the page's text as its body.
+    // The document window with all its panes, placed from the note file's window state.
     virtual void BuildWindow();
+    void ReadWindowState();
+    // The browser, size limits, title and buttons once the shown database is set.
+    void FinishWindow();
+    void BuildStrips();
+    void BuildButtons();
+    void BuildTextPanes();
+    void ShowBrowserPanes();
+    void DeleteBrowserPanes();
+    // Moves the side panel in (shift < 0) or out over 30 ticks, the page area following.
+    void SlideSidePanel(int32_t shift);
+    void TellDivider();
     // Takes the shown database's current page (and its topic) and loads it when it changed.
     void TakeShownEntry();
     // Puts the current page's text into the body.
@@ -102,8 +172,23 @@ protected:
     bool openSilently = false;
     bool closing = false;
     CSteText* itsBody = nullptr; // in the window, which deletes it
+    // Shows a hit of the find: goes to its page and selects it in the body or the title.
+    void ShowFindHit(CDBPage* page, bool inTitle, long start, long end);
+    // The body shows a page whose text may take replacements.
+    bool BodyTakesReplacements() const;
+    // The title field, when the window has one.
+    virtual CGeneralText* GetTitleField() const { return nullptr; }
+
     CDataBase* shownDataBase = nullptr;
     CDBTopic* curTopic = nullptr;
     CDBPage* curPage = nullptr;
     bool textShown = false;
+    DocWindowPanes itsPanes; // the window deletes them
+    bool browserShown = false;
+    bool rulerShown = false;
+    short headHeight = 0; // H
+    short footHeight = 0; // F
+    bool findWrapped = false; // the last search ran off the end of its scope
+    CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
+    CDlogFind* findDialog = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "browser/BrowserTools.h"
 #include "views/Panorama.h"
 
+#include <functional>
 #include <vector>
 
 class CBrowserHead;
@@ -53,6 +54,12 @@ enum : short {
     kTriangleFlashShown = 2144,
 };
 
+// Parts of a row that a click hits.
+enum : short { kHitNone = 0, kHitTopic = 1, kHitPage = 2, kHitTriangle = 3, kHitMarker = 4 };
+
+// Kinds of drag the outline starts or receives.
+enum : short { kDragEntries = 1, kDragShownMarker = 2, kDragCurrentMarker = 3 };
+
 class CBrowser : public CPanorama, public CBrowserTools {
 public:
     CBrowser();
@@ -74,6 +81,24 @@ public:
     void GetScrollSteps(short& h, short& v) override;
     void ScrollByUnits(int32_t h, int32_t v, bool redraw) override;
     void ScrollToSelection() override;
+
+    // ---- Clicks (CView)
+    void HandleClickEvent(MouseInfo* info) override;
+    bool AskSubviewAtPoint(MouseInfo* info) override;
+
+    // What a frame point hits: the part, its entry (the top node for none) and the row's origin.
+    struct Hit {
+        short part = kHitNone;
+        CDBEntry* entry = nullptr;
+        Point32 origin {};
+    };
+    Hit HitTest(const Point32& point);
+    // Rubber-band selection from a frame point while the button stays down.
+    void TrackMarquee(const Point32& start);
+    // The entry's icon and name (only the name with `labelOnly`), relative to its row's origin.
+    void GetRowLabelRgn(CDBEntry* entry, RgnHandle region, bool labelOnly);
+    short GetDragKind() const { return dragKind; }
+    bool IsMarqueeActive() const { return marqueeActive; }
 
     void CalcLayout();
     void UpdateScrollBounds(bool redrawBar);
@@ -113,6 +138,15 @@ protected:
     int32_t RowHeightOf(CDBEntry* entry) const;
 
 private:
+    void ClickRow(MouseInfo* info, const Hit& hit, bool extend, bool context, bool option);
+    void TrackTriangle(CDBTopic* topic, const Point32& origin, bool option);
+    void DrawTriangleNow(const Point32& origin, CEIcon* icon, bool pressed);
+    // Closes the topic that holds the shown page below the common topic of it and `entry`.
+    void CollapseShownBranch(CDBEntry* entry);
+    // The rows displayed between two frame heights, with their origins.
+    void ForEachRowIn(int32_t top, int32_t bottom, const std::function<void(CDBEntry*, const Point32&)>& fn);
+    void FrameMarquee();
+
     // A line from (h1, v1) to (h2, v2) in frame pixels.
     void Line(int32_t h1, int32_t v1, int32_t h2, int32_t v2);
     // The level-0 line from v to v + height - 1 at h, dotted over the 11 pixels below the
@@ -130,6 +164,7 @@ private:
     short pageRowHeight = 16;
     bool marqueeActive = false;
     Rect marqueeRect {};
+    short dragKind = kDragEntries;
 
     CEIcon* topicIcons[6] {};
     CEIcon* pageIcons[12] {};

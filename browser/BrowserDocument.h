@@ -4,9 +4,17 @@
 
 #include "platform/base/types.h"
 
+class CDBEntry;
+
 class CBrowserDocument {
 public:
     virtual ~CBrowserDocument() = default;
     // The font, size and face of the document's text settings; rows are written in them.
     virtual void GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face) = 0;
+    // Makes the entry the document's current one (a topic: its current page), committing the
+    // page being left; `select` selects it alone, `silent` asks for no password, `expand` opens
+    // the topics above it.
+    virtual void GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand) = 0;
+    // Writes the page shown in the editor back into its database and note file.
+    virtual void CommitPage() = 0;
 };

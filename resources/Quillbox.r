@@ -6,5 +6,8 @@ include "framework.r";
 include "views.r";
 include "database.r";
 include "browser.r";
+include "textpanes.r";
+include "media.r";
 include "dialogs.r";
+include "find.r";
 include "app.r";

@@ -11,3 +11,19 @@ HVer 400 { int16 1; }
 MENU 1103 {
     title "Window";
 }
+
+// The document window; its bounds give way to the note file's window state.
+WIND 600 { rect (50, 50, 350, 480); proc 8; visible false; goaway true; refcon 0; title "Notes"; }
+
+// The window backgrounds ('ppat' 500 + the preferences' pattern index): a light grey with a
+// fine dot grid, 8 by 8 pixels at 8 bits with two colours.
+ppat 500 raw {
+    int16 1; int32 28, 78, 0; int16 -1; int32 0; hex "AA55 AA55 AA55 AA55";
+    int32 0; int16 0x8008; int16 0, 0, 8, 8; int16 0, 0; int32 0; fixed 72; fixed 72;
+    int16 0, 8, 1, 8; int32 0, 142, 0;
+    hex "0000000000000000 0000010000000100 0000000000000000 0000000000000000";
+    hex "0000000000000000 0000010000000100 0000000000000000 0000000000000000";
+    int32 0; int16 0, 1;
+    int16 0, 0xDCDC, 0xDCDC, 0xE0E0;
+    int16 1, 0xC4C4, 0xC4C4, 0xCACA;
+}

@@ -32,3 +32,74 @@ cicn 2141 { png "icons/browser/2141.png"; }
 cicn 2142 { png "icons/browser/2142.png"; }
 cicn 2143 { png "icons/browser/2143.png"; }
 cicn 2144 { png "icons/browser/2144.png"; }
+
+// The context menu of entry commands (menu 5010, built each time it is shown): the item texts
+// (1 to 19) and the titles (20 to 28) that the items show as ^0; ^1 is the name of the one
+// entry selected.
+STR# 606 purgeable {
+    "Open";
+    "Rename…";
+    "New Page";
+    "New Topic…";
+    "Duplicate ^0";
+    "Move ^0 to Trash";
+    "Print ^0…";
+    "Get Info";
+    "Export ^0";
+    "Sort By";
+    "Keep Sorted";
+    "Label";
+    "Lock";
+    "Unlock";
+    "Encrypt";
+    "Decrypt";
+    "Show Original";
+    "Show in File Manager";
+    "Empty Trash";
+    "Topic “^1”";
+    "Topics";
+    "Page “^1”";
+    "Pages";
+    "Alias “^1”";
+    "Aliases";
+    "Note File";
+    "Trash";
+    "Selection";
+}
+
+// The context menu's submenus: labels (their items are added at start-up, one per label,
+// commands 14000 to 14007), sort keys, and the exports with and without topics selected.
+MENU 16 { title "Label"; }
+
+MENU 17 {
+    title "Sort By";
+    item "Name#1100";
+    item "Creation Date#1101";
+    item "Modification Date#1102";
+    item "Label#1103";
+    item "Kind and Size#1104";
+}
+
+MENU 20 {
+    title "Export";
+    item "Pages and Topics to Files…#1311";
+    item "Into a New Note File…#1312";
+    item "Into One Text File…#1319";
+}
+
+MENU 21 {
+    title "Export";
+    item "Pages to Files…#1311";
+    item "Into a New Note File…#1312";
+    item "Into One Text File…#1319";
+}
+
+// The text prompt that names topics until the document's entry name dialog takes over: item 4
+// is the name, item 3 shows the prompt (^0).
+DLOG 616 purgeable { rect (0, 0, 116, 340); proc 5; items 616; title "Name"; }
+DITL 616 purgeable {
+    button (82, 256, 102, 324) "OK#100";
+    button (82, 172, 102, 240) "Cancel#101";
+    text (14, 16, 32, 324) disabled "^0";
+    edit (42, 16, 58, 324) "";
+}

@@ -19,7 +19,9 @@ MENU 10 { title "Font"; }
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
-    [5] "Name of the new note file:";
+    "Name of the new topic:";
+    "New name of the topic:";
+    "Name of the new note file:";
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
     [15] "Choose a colour:";

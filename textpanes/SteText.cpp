@@ -206,7 +206,8 @@ void CSteText::AdjustEngineRects()
     Rect32 dest, view;
     Rects(dest, view);
     itsEngine->currentView->destRect = dest;
-    itsEngine->currentView->viewRect = view;
+    // The view's region goes with its rectangle: updates clip to it.
+    SteViewSetViewRect(&view, itsEngine->currentView);
     // Lines break at the destination's width alone: a scroll or a new height keeps the layout
     // (and the laid-out height), so that a long text is not laid out again for each of them.
     if (dest.right - dest.left != old.right - old.left)
@@ -458,78 +459,6 @@ void CSteText::ReserveTextMemory(long length, long styleLength, bool replacingSe
 }
 
 // ---- Styles
-
-void CSteText::SetFontNumber(short family)
-{
-    SteStyle style;
-    style.font = family;
-    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeFont, &style, itsEngine); });
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-void CSteText::SetFace(short face)
-{
-    SteStyle style;
-    style.face = Style(face);
-    if (!itsEngine)
-        return;
-    ChangeWithDrawingOff(false, true, [&] {
-        if (itsEngine->selStart == itsEngine->selEnd)
-            return SteSetTypingStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
-        return SteSetStyle(kSteModeFace | kSteModeReplaceFace, &style, itsEngine);
-    });
-    if (itsEngine->selStart != itsEngine->selEnd) {
-        InvalidateFrame();
-        NoteTextChanged();
-    }
-}
-
-void CSteText::SetFontSize(short size)
-{
-    SteStyle style;
-    style.size = size;
-    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeSize, &style, itsEngine); });
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-void CSteText::SetTextColor(const RGBColor& colour)
-{
-    SteStyle style;
-    style.color = colour;
-    ChangeWithDrawingOff(false, true, [&] { return SteSetStyle(kSteModeColor, &style, itsEngine); });
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-void CSteText::SetLineSpacing(long command) { itsSpacingCommand = command; }
-
-long CSteText::GetLineSpacingCommand() { return itsSpacingCommand; }
-
-void CSteText::SetAlignmentCommand(long command)
-{
-    SInt8 justification = 0;
-    switch (command) {
-    case cmdAlignRight:
-        justification = -1;
-        break;
-    case cmdAlignCentre:
-        justification = 1;
-        break;
-    case cmdAlignJustify:
-        justification = 2;
-        break;
-    default:
-        break;
-    }
-    ChangeWithDrawingOff(false, true, [&] { return SteSetAlignment(justification, itsEngine); });
-    itsAlignCommand = command;
-    InvalidateFrame();
-    NoteTextChanged();
-}
-
-long CSteText::GetAlignmentCommand() { return itsAlignCommand; }
 
 void CSteText::GetContinuousStyle(short& mode, TextStyleRecord& style)
 {

@@ -42,6 +42,12 @@ public:
     virtual void SetTextWithStyles(const void* bytes, long length, Handle styl, bool redraw);
     virtual void InsertTextWithStyles(const void* bytes, long length, Handle styl, bool redraw);
     virtual void ReserveTextMemory(long length, long styleLength, bool replacingSelection);
+    virtual void SetJustification(SInt8 justification);
+    // Extra leading of (factor - 1) points; the factor is kept within 0.5 to 10.
+    virtual void SetLeading(double factor);
+    virtual void SetBaselineShiftCommand(long command);
+    virtual void SetParagraphBorderCommand(long command);
+    virtual long GetParagraphBorderCommand();
 
     // ---- Text
     void InsertFlavors(const void* bytes, long length, long count, const OSType* types, const Handle* handles,
@@ -55,6 +61,20 @@ public:
     void SetAttributes(
         long count, const OSType* tags, const void* const* values, const SInt32* sizes, bool redraw);
     void PurgeUndo();
+
+    // ---- Commands and attributes (the command table and the menus' enabling and marks)
+    void HandleCommand(long command) override;
+    void EnableMenuCommands() override;
+    void SetParagraphBackground(const RGBColor& colour);
+    void SetStrikeThrough(bool on);
+    bool IsStrikeThrough();
+    // Drawing in the port's colours, without the runs' colours and backgrounds.
+    bool IsEngineOption31() const;
+    void SetEngineOption31(bool on);
+    // Kinds: 1 size, 2 font, 3 colour (value: an RGBColor*), 4 the parts of a text style
+    // (value: a TextStyleRecord*) the mask selects, 5 a size step of -1 or +1 (mask 1: by the
+    // standard sizes, 0: by one point).
+    void SetTextAttributes(short kind, intptr_t value, short mask);
 
     // ---- Tab stops
     // Keeps a copy of the list and lays the text out again; a damaged list (interval 0 or
@@ -123,6 +143,16 @@ protected:
     // The drawing-off protocol around one engine call; the engine's error is thrown last.
     void ChangeWithDrawingOff(bool redraw, bool recalc, const std::function<OSErr()>& change);
     void Rects(Rect32& dest, Rect32& view);
+    // A change of styles, rulers or text by the engine's own calls with drawing off and one
+    // redraw, as one undoable group of the kind when it is above 0 (the group is closed
+    // whatever the change answers); a change that reached the text is announced.
+    void ChangeStyles(const std::function<OSErr()>& change, SInt16 groupKind = 0);
+    // Attributes of the selection (of the whole text when monostyled), without drawing.
+    OSErr SetEngineAttributes(long count, const OSType* tags, const void* const* values, const SInt32* sizes);
+    void ApplyFontMenuChoice(long selection);
+    void MarkParagraphColours();
+    void InsertDateOrTime(bool date);
+    void PickParagraphBackground();
 
     static void PreActionHook(SteInstance* inst);
     static void PostActionHook(SteInstance* inst, SInt32 fixLength, SInt32 inputStart, SInt32 inputEnd,
@@ -138,8 +168,6 @@ protected:
     CObjectDB* itsObjectStore = nullptr;
     bool itsHorizontalScrolling = false;
     bool itsWholeLineClip = true;
-    long itsSpacingCommand = cmdSingleSpace;
-    long itsAlignCommand = cmdAlignDefault;
     // The engine's measuring routines before the tab hooks replaced them.
     SteDrawTextProcPtr defaultDrawText = nullptr;
     StePixelToCharProcPtr defaultPixelToChar = nullptr;

@@ -5,6 +5,8 @@
 #include "platform/text/case.h"
 #include "platform/text/charclass.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,28 @@ bool FindTextMatch(const char* text, long length, long start, ConstStr255Param p
         }
         return true;
     };
+    if (!backwards && words.size() == 1 && words[0].length > 0) {
+        // One word forwards: Horspool's skip over the text, with both cases of each of the
+        // pattern's characters taken as matching.
+        const Word& w = words[0];
+        const long m = w.length;
+        long shift[256];
+        std::fill(std::begin(shift), std::end(shift), m);
+        for (long k = 0; k + 1 < m; ++k) {
+            shift[uint8_t(lower[size_t(w.offset + k)])] = m - 1 - k;
+            shift[uint8_t(upper[size_t(w.offset + k)])] = m - 1 - k;
+        }
+        for (long n = std::max(start, 0L); n + m <= length; n += shift[uint8_t(text[n + m - 1])]) {
+            if (!matchesAt(w, n))
+                continue;
+            if (wholeWords && (IsWordChar(text, length, n - 1) || IsWordChar(text, length, n + m)))
+                continue;
+            matchStart = n;
+            matchEnd = n + m;
+            return true;
+        }
+        return false;
+    }
     if (!backwards) {
         for (long n = start; n <= length - 1 || (n == start && words.size() == 1 && words[0].length == 0);
              ++n) {

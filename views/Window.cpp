@@ -317,8 +317,10 @@ void CWindow::Hide()
 
 void CWindow::Select()
 {
-    if (isSheet && !visible && sheetParent)
+    if (isSheet && !visible && sheetParent) {
+        visible = true; // its panes draw as the sheet shows
         sheetParent->ShowSheet(macWindow);
+    }
     if (CDesktop* desktop = DesktopOf(itsEnclosure))
         desktop->SelectWindowObject(this);
     visible = true;

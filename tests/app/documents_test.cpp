@@ -67,7 +67,7 @@ TEST_F(AppTest, ANoteFileTypedIntoClosedAndOpenedFromTheCommandLineShowsItsText)
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
     CEditDoc* reopened = app->GetDocuments()->FrontItem();
     EXPECT_EQ(BodyText(reopened), "Hello");
-    EXPECT_EQ(WindowTitle(reopened), "Notes.quillbox");
+    EXPECT_EQ(WindowTitle(reopened), "Untitled Topic [Notes.quillbox]"); // topic [database]
     EXPECT_FALSE(reopened->IsDirty());
     EXPECT_TRUE(alerts.empty()) << alerts.front();
 }

@@ -24,7 +24,11 @@ public:
         fontSize = this->fontSize;
         face = 0;
     }
+    void GoToEntry(CDBEntry* entry, bool select, bool, bool) override { wentTo.emplace_back(entry, select); }
+    void CommitPage() override { ++commits; }
     short fontSize = 12;
+    std::vector<std::pair<CDBEntry*, bool>> wentTo; // the entries gone to, and whether selected
+    int commits = 0;
 };
 
 class BrowserTest : public vtest::ViewsTest {

@@ -2,6 +2,7 @@
 // page marked, scrolled so that the shown path's lead-in is dotted, as the screen shows it,
 // saved as a screenshot. Skips without DISPLAY.
 #include "browser/Browser.h"
+#include "browser/BrowserContextMenu.h"
 #include "browser/BrowserDocument.h"
 #include "database/DataBase.h"
 #include "database/Page.h"
@@ -15,6 +16,7 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -28,6 +30,8 @@ public:
         fontSize = 12;
         face = 0;
     }
+    void GoToEntry(CDBEntry*, bool, bool, bool) override { }
+    void CommitPage() override { }
 };
 
 void SetName(Str255 s, const std::string& name)
@@ -35,6 +39,13 @@ void SetName(Str255 s, const std::string& name)
     s[0] = uint8_t(name.size());
     std::memcpy(s + 1, name.data(), name.size());
 }
+
+// A director that owns the window made for it, so that the window goes with it.
+class OwnerDirector : public CDirector {
+public:
+    using CDirector::CDirector;
+    void Own(CWindow* window) { itsWindow = window; }
+};
 
 class GtkBrowser : public qb::test::GtkAppTest { };
 
@@ -66,8 +77,9 @@ TEST_F(GtkBrowser, AScrolledOutlineReachesTheScreen)
     shown->MakeCurrent();
     db->SetCurrentEntry(static_cast<CDBPage*>(open->GetEntry(2)), false);
 
-    auto* director = new CDirector(app);
+    auto* director = new OwnerDirector(app);
     auto* window = new CWindow(Rect { 140, 120, 400, 400 }, true, zoomDocProc, false, true, director);
+    director->Own(window);
     const unsigned char title[] = "\x0FQuillbox Outline";
     window->SetTitle(title);
     Document document;
@@ -113,6 +125,93 @@ TEST_F(GtkBrowser, AScrolledOutlineReachesTheScreen)
     for (int k = 0; k < 14; ++k)
         EXPECT_EQ(leadIn(screen, k), k < 11 && (k + 1) % 5 < 2 ? 0xFFFFFFu : 0x9C0063u) << k;
     g_object_unref(screen);
+    delete director;
+    delete db;
+    SetPageServices(previous);
+}
+
+TEST_F(GtkBrowser, TheContextMenuOfATopicReachesTheScreen)
+{
+    dbtest::MemoryNoteFile file;
+    dbtest::StubServices services;
+    CPageServices* previous = SetPageServices(&services);
+    auto* db = new CDataBase;
+    Str255 s;
+    SetName(s, "Notes");
+    db->InitDataBase(&file, s);
+    db->SetShown(true);
+    CDBTopic* recipes = nullptr;
+    for (const char* topicName : { "Recipes", "Travel" }) {
+        SetName(s, topicName);
+        CDBTopic* t = db->NewTopic(db->GetNumEntries(), nullptr, s, false);
+        for (int i = 1; i <= 3; ++i) {
+            SetName(s, std::string(topicName) + " note " + std::to_string(i));
+            t->NewPage(t->GetNumEntries(), nullptr, nullptr, s, 0);
+        }
+        if (!recipes)
+            recipes = t;
+    }
+    recipes->SetFlags(uint16_t(recipes->GetFlags() | kTopicSorted));
+    db->ClearSelected();
+    recipes->SetSelected(true);
+
+    auto* director = new OwnerDirector(app);
+    auto* window = new CWindow(Rect { 140, 220, 440, 520 }, true, zoomDocProc, false, true, director);
+    director->Own(window);
+    const unsigned char title[] = "\x0FQuillbox Outline";
+    window->SetTitle(title);
+    Document document;
+    auto* pane
+        = new CScrollPane(window, window, 290, 300, 0, 0, sizFIXEDLEFT, sizELASTIC, false, true, false);
+    auto* browser = new CBrowser;
+    browser->Init(pane, pane, &document, nullptr);
+    browser->FitToEnclosureInterior(true, true);
+    pane->AttachPanorama(browser);
+    browser->SetDatabase(db);
+    browser->UpdateScrollBounds(false);
+    window->ProcessUpdate();
+    Pump(500, [] { return false; });
+
+    struct Watch {
+        Rect window {};
+        gint64 start = 0;
+        bool saved = false;
+        int dark = 0;
+    } watch;
+    window->GetContentRectGlobal(watch.window);
+    qb::menus::SetTrackingObserver(
+        [](void* data) {
+            auto* w = static_cast<Watch*>(data);
+            auto open = qb::menus::OpenMenus();
+            if (open.empty())
+                return;
+            const gint64 now = g_get_monotonic_time();
+            if (!w->start)
+                w->start = now;
+            if (now - w->start < 800000)
+                return;
+            Rect b = open[0].bounds, all = w->window;
+            all.left = std::max<short>(0, std::min(all.left, short(b.left - 10)));
+            all.top = std::max<short>(0, std::min(all.top, short(b.top - 10)));
+            all.right = std::max(all.right, short(b.right + 10));
+            all.bottom = std::max(all.bottom, short(b.bottom + 10));
+            if (GdkPixbuf* shot = ShootRect(all)) {
+                Save(shot, "browser-context-menu");
+                GdkPixbuf* menu = ShootRect(b);
+                w->dark = menu ? DarkPixels(menu) : 0;
+                if (menu)
+                    g_object_unref(menu);
+                g_object_unref(shot);
+                w->saved = true;
+            }
+            qb::menus::EndTracking(0);
+        },
+        &watch);
+    const Point32 origin = browser->GetEntryOrigin(recipes);
+    browser->DoContextMenu(Point32 { origin.v + 9, origin.h + 60 }, recipes);
+    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    EXPECT_TRUE(watch.saved);
+    EXPECT_GT(watch.dark, 200) << "the items' texts";
     delete director;
     delete db;
     SetPageServices(previous);

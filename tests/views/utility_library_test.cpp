@@ -146,6 +146,8 @@ TEST(UtilityText, TextSearchFindsWordsForwardsAndBackwards)
         { "an empty pattern", "abc", "", 1, true, false, false, false, true, 1, 1 },
         { "spaces only with any word", "a b", "  ", 0, true, false, true, false, false, 0, 0 },
         { "past the end", "ab", "abc", 0, true, false, false, false, false, 0, 0 },
+        { "skipping past near misses", "abcABdaaaab", "AAB", 0, false, false, false, false, true, 8, 11 },
+        { "either case after a skip", "xxxxxxABD abd", "abd", 0, false, false, false, false, true, 6, 9 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

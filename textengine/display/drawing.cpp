@@ -59,18 +59,28 @@ void StartLine(const StePortion& p, SteInstance* inst, SteView* view, DrawContex
             RGBBackColor(&back);
         }
     }
-    const SteRuler& ruler = *p.ruler;
-    if (ruler.border != 0 && SteLineEndsParagraph(p.lineEnd, inst)) {
-        if (c->applyColors)
-            ForeColor(blackColor);
-        SInt32 li = RoundFixed(ruler.leftIndent);
-        SInt32 ri = RoundFixed(ruler.rightIndent);
-        SInt32 below = std::max<SInt32>(RoundFixed(ruler.spaceAfter), 2);
-        MoveTo(SteClamp16(d.left + li), SteClamp16(bottom - below));
-        SteDrawBorderLine(SteClamp16((d.right - d.left) - li - ri - 1), ruler.border);
-    }
-    MoveTo(SteClamp16(d.left + SteRunStartPixel(*p.line, ruler, view)),
+    MoveTo(SteClamp16(d.left + SteRunStartPixel(*p.line, *p.ruler, view)),
         SteClamp16(top + (p.line->ascent & ~kSteLineParaStart)));
+}
+
+// The bottom border of a paragraph's last line, drawn after the line's text so that run
+// backgrounds do not cover it.
+void DrawParagraphBorder(const StePortion& p, SteInstance* inst, SteView* view, DrawContext* c)
+{
+    const SteRuler& ruler = *p.ruler;
+    if (ruler.border == 0 || !SteLineEndsParagraph(p.lineEnd, inst))
+        return;
+    const Rect32& d = view->destRect;
+    PenState pen;
+    GetPenState(&pen);
+    if (c->applyColors)
+        ForeColor(blackColor);
+    SInt32 li = RoundFixed(ruler.leftIndent);
+    SInt32 ri = RoundFixed(ruler.rightIndent);
+    SInt32 below = std::max<SInt32>(RoundFixed(ruler.spaceAfter), 2);
+    MoveTo(SteClamp16(d.left + li), SteClamp16(c->lineBottom - below));
+    SteDrawBorderLine(SteClamp16((d.right - d.left) - li - ri - 1), ruler.border);
+    SetPenState(&pen);
 }
 
 Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void* context)
@@ -159,6 +169,8 @@ Boolean DrawPortion(const StePortion& p, SteInstance* inst, SteView* view, void*
         inst->hooks.drawMark(&mark, style.markKind, inst);
     if ((style.extBits & kSteExtHidden) && SteHasFeature(inst, kSteFeatureShowHidden))
         inst->hooks.drawMark(&mark, 0x6874, inst); // "ht"
+    if (p.last)
+        DrawParagraphBorder(p, inst, view, c);
     return false;
 }
 

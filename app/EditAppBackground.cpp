@@ -1,0 +1,60 @@
+// The window background the user chooses: one of the application's patterns or a picture file,
+// kept in the preferences.
+#include "app/AppGlobals.h"
+#include "app/EditApp.h"
+
+#include "database/Preferences.h"
+#include "framework/Application.h"
+#include "framework/Exceptions.h"
+#include "views/Alias.h"
+#include "views/Desktop.h"
+#include "views/DrawingHelpers.h"
+#include "views/PDLOGDialog.h"
+#include "views/Window.h"
+
+namespace {
+
+constexpr short kFirstBackgroundPattern = 500;
+
+} // namespace
+
+void CEditApp::SetBackgroundPattern(short index, const FSSpec* file)
+{
+    if (!gPrefFile)
+        return;
+    auto& prefs = *gPrefFile;
+    if (file) {
+        if (prefs.patternAlias && prefs.patternAlias->RefersToFSSpec(*file))
+            return;
+        auto* alias = new CAlias(*file);
+        FSSpec resolved {};
+        OSErr err = alias->ResolveToFSSpec(&resolved, true);
+        if (err != noErr) {
+            delete alias;
+            RaiseError(err);
+        }
+        err = ::SetBackgroundPattern(0, &resolved);
+        if (err != noErr) {
+            delete alias;
+            RaiseError(err);
+        }
+        delete prefs.patternAlias;
+        prefs.patternAlias = alias;
+    } else {
+        if (index == prefs.settings.backgroundPattern && !prefs.patternAlias)
+            return;
+        RaiseOnOSErr(::SetBackgroundPattern(short(kFirstBackgroundPattern + index), nullptr));
+        prefs.settings.backgroundPattern = index;
+        delete prefs.patternAlias;
+        prefs.patternAlias = nullptr;
+    }
+    // Buttons took the new colours with the pattern; dialogs and windows are drawn again.
+    CPDLOGDialog::RefreshDialogBackgrounds();
+    if (gDesktop && gDesktop->GetWindows())
+        for (long i = 1; i <= gDesktop->GetWindows()->GetNumItems(); ++i)
+            if (CWindow* w = gDesktop->GetWindows()->ItemAt(i))
+                if (WindowRef mac = w->GetMacWindow()) {
+                    Rect all { -32000, -32000, 32000, 32000 };
+                    InvalWindowRect(mac, &all);
+                }
+}

@@ -1,0 +1,514 @@
+// The document's window: building it and its panes from the note file's window state, keeping
+// its buttons, page indicator and title in step with the current page, and saving the state.
+#include "app/DocWindow.h"
+#include "app/EditDoc.h"
+
+#include "app/AppGlobals.h"
+#include "browser/Browser.h"
+#include "database/DataBase.h"
+#include "database/NoteDataBase.h"
+#include "database/NoteFile.h"
+#include "database/Page.h"
+#include "database/PageLayout.h"
+#include "database/Preferences.h"
+#include "database/Topic.h"
+#include "framework/Exceptions.h"
+#include "platform/fonts/fonts.h"
+#include "textpanes/SteText.h"
+#include "views/Desktop.h"
+#include "views/ScrollPane.h"
+#include "views/WindowConstraints.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr short kMinBrowserWidth = 155;
+constexpr short kButtonWidth = 24;
+constexpr short kIndicatorWidth = 64;
+constexpr short kCornerSize = 16;
+constexpr short kSizeBoxSize = 15;
+constexpr short kDividerWidth = 7;
+constexpr short kDataBaseButtonSize = 18;
+constexpr short kTitleFieldLeft = kButtonWidth + 4;
+
+// Primary commands of the window's buttons.
+constexpr long kPagesPopUpCommand = 3002;
+constexpr long kNewPageCommand = 3001, kNewPageBeforeCommand = 3036;
+constexpr long kDeletePageCommand = 3000, kDeletePageNowCommand = 3035;
+constexpr long kPrintCommand = 9, kPrintPopUpCommand = 3040;
+constexpr long kFindCommand = 1006, kFindPopUpCommand = 3039;
+constexpr long kToggleBrowserCommand = 3007, kSlideBrowserCommand = 3037;
+constexpr long kHideWindowCommand = 3003, kHideAllCommand = 3038;
+constexpr long kPreviousPageCommand = 4001, kNextPageCommand = 4000;
+constexpr long kDataBaseCommands[kDataBaseButtons] = { 3030, 3032, 3031, 3033, 3034 };
+constexpr short kDataBaseButtonPlaces[kDataBaseButtons][2]
+    = { { -125, 5 }, { -104, 5 }, { -85, 5 }, { -65, 5 }, { -45, 4 } };
+
+constexpr long kTitleViewID = FourCC("HdTx");
+constexpr long kBodyViewID = FourCC("ByTx");
+
+// Moves each edge of a pane to the rectangle's, in its enclosure.
+void SetPlace(CPane* p, const Rect32& r)
+{
+    Rect32 old = PlaceOf(p);
+    MoveEdges(p, r.top - old.top, r.left - old.left, r.bottom - old.bottom, r.right - old.right);
+}
+
+CDocButton* MakeButton(CView* enclosure, CBureaucrat* supervisor, short h, short v, short w, short ht,
+    uint8_t hSizing, uint8_t vSizing, long command)
+{
+    auto* b = new CDocButton;
+    b->InitButton(enclosure, supervisor, h, v, w, ht, hSizing, vSizing, command);
+    return b;
+}
+
+CSteText* MakeTextPane(CView* enclosure, CBureaucrat* supervisor, short w, short h, short hEncl, short vEncl,
+    uint8_t hSizing, uint8_t vSizing, bool multiLine)
+{
+    auto* text = new CSteText(
+        enclosure, supervisor, w, h, hEncl, vEncl, hSizing, vSizing, 0, !multiLine, true, false);
+    text->SetFontNumber(4);
+    text->SetFontSize(9);
+    return text;
+}
+
+} // namespace
+
+// ---- Text metrics ----
+
+void CEditDoc::SetTextMetrics()
+{
+    PageLayout& layout = itsNoteFile->GetPageLayout();
+    qb::fonts::TextStyle style;
+    style.font = layout.textFont;
+    style.size = layout.textSize;
+    style.face = layout.textFace;
+    FontInfo info = qb::fonts::GetFontInfo(style);
+    short line = short(info.ascent + info.descent + info.leading);
+    short newHead = short(line + 16), newFoot = short(line + 17);
+    if (itsPanes.pageArea && headHeight && newHead != headHeight) {
+        // Everything below the header strip moves by the difference; the strip grows with it.
+        short d = short(newHead - headHeight);
+        Rect top { d, 0, 0, 0 };
+        for (CPane* p : { static_cast<CPane*>(itsPanes.bodyScrollPane), static_cast<CPane*>(itsPanes.bodyBox),
+                 static_cast<CPane*>(itsPanes.divider), static_cast<CPane*>(itsPanes.browserScrollPane) })
+            if (p)
+                p->ChangeSizeBy(top, true);
+        for (CScrollPane* p : itsPanes.mediaScrollPanes)
+            p->ChangeSizeBy(top, true);
+        itsPanes.emptyPagePane->ChangeSizeBy(top, true);
+        MoveEdges(itsPanes.headerStrip, 0, 0, d, 0);
+        for (CPane* p :
+            { static_cast<CPane*>(itsPanes.button599), static_cast<CPane*>(itsPanes.newPageButton),
+                static_cast<CPane*>(itsPanes.deletePageButton), static_cast<CPane*>(itsPanes.printButton) })
+            p->FitToEnclosureInterior(false, true);
+        itsPanes.title->FitToEnclosureInterior(false, true);
+        MoveEdges(itsPanes.title, 3, 0, -4, 0);
+        FitBorderBox(itsPanes.titleBox, itsPanes.title);
+    }
+    if (itsPanes.pageArea && footHeight && newFoot != footHeight) {
+        short d = short(newFoot - footHeight);
+        Rect bottom { 0, 0, short(-d), 0 };
+        for (CPane* p : { static_cast<CPane*>(itsPanes.bodyScrollPane), static_cast<CPane*>(itsPanes.bodyBox),
+                 static_cast<CPane*>(itsPanes.divider), static_cast<CPane*>(itsPanes.browserScrollPane) })
+            if (p)
+                p->ChangeSizeBy(bottom, true);
+        for (CScrollPane* p : itsPanes.mediaScrollPanes)
+            p->ChangeSizeBy(bottom, true);
+        itsPanes.emptyPagePane->ChangeSizeBy(bottom, true);
+        MoveEdges(itsPanes.footerStrip, short(-d), 0, 0, 0);
+        for (CPane* p : { static_cast<CPane*>(itsPanes.pageIndicator),
+                 static_cast<CPane*>(itsPanes.findButton), static_cast<CPane*>(itsPanes.browserButton) })
+            p->FitToEnclosureInterior(false, true);
+        itsPanes.search->FitToEnclosureInterior(false, true);
+        MoveEdges(itsPanes.search, 2, 0, -3, 0);
+        FitBorderBox(itsPanes.searchBox, itsPanes.search);
+        for (CPane* p : { static_cast<CPane*>(itsPanes.button650), static_cast<CPane*>(itsPanes.button651),
+                 static_cast<CPane*>(itsPanes.modifiedPane) })
+            if (p)
+                MoveEdges(p, short(-d), 0, 0, 0);
+    }
+    for (CSteText* field : { itsPanes.title, itsPanes.search })
+        if (field) {
+            field->SetFontNumber(layout.textFont);
+            field->SetFontSize(layout.textSize);
+            field->SetFace(layout.textFace);
+        }
+    headHeight = newHead;
+    footHeight = newFoot;
+}
+
+void CEditDoc::GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face)
+{
+    PageLayout& layout = itsNoteFile->GetPageLayout();
+    fontNum = layout.browserFont;
+    fontSize = layout.browserSize;
+    face = layout.browserFace;
+}
+
+// ---- Building ----
+
+void CEditDoc::ReadWindowState()
+{
+    noterec::GeneralPrefs& state = itsNoteFile->GetGeneralPrefs();
+    browserShown = state.browserShown != 0;
+    rulerShown = state.rulerShown != 0;
+    // A width out of the divider's range is brought into it.
+    state.browserWidth = std::clamp<int16_t>(state.browserWidth, kMinBrowserWidth, noterec::kMaxBrowserWidth);
+}
+
+void CEditDoc::FitBorderBox(CPane* box, CPane* pane)
+{
+    Rect r;
+    if (!pane->BorderWindowRect(r)) {
+        Rect32 f;
+        pane->GetFrameRect(f);
+        pane->FrameToWindowRect(f, r);
+    }
+    InsetRect(&r, -1, -1);
+    // Window coordinates into the box's enclosure.
+    auto* enclosure = dynamic_cast<CPane*>(box->GetEnclosure());
+    int32_t eh = 0, ev = 0;
+    if (enclosure)
+        enclosure->FrameToWindowPoint(0, 0, eh, ev);
+    SetPlace(box, Rect32 { r.top - ev, r.left - eh, r.bottom - ev, r.right - eh });
+}
+
+void CEditDoc::BuildWindow()
+{
+    ReadWindowState();
+    noterec::GeneralPrefs& state = itsNoteFile->GetGeneralPrefs();
+    auto* window = new CDocWindow;
+    itsPanes.window = window;
+    itsWindow = window;
+    window->Init(this, false);
+    Str255 name;
+    itsNoteFile->GetName(name);
+    window->SetTitle(name);
+
+    Rect windowRect { state.windowRect.top, state.windowRect.left, state.windowRect.bottom,
+        state.windowRect.right };
+    Rect zoomRect { state.zoomRect.top, state.zoomRect.left, state.zoomRect.bottom, state.zoomRect.right };
+    ConstrainWindowRect(windowRect);
+    ConstrainWindowRect(zoomRect);
+    window->SetBoundsRect(windowRect);
+    window->SetUserState(zoomRect);
+
+    SetTextMetrics();
+    BuildStrips();
+    BuildButtons();
+    BuildTextPanes();
+
+    DependUpon(itsPanes.title);
+}
+
+void CEditDoc::FinishWindow()
+{
+    // A browser shown when the file was closed slides in over the page area.
+    if (browserShown) {
+        browserShown = false;
+        ToggleBrowser(true);
+    }
+    SetWindowSizeLimits(false);
+    UpdatePageNumber(false);
+    UpdateTitle();
+    UpdateButtons();
+}
+
+void CEditDoc::BuildStrips()
+{
+    const short H = headHeight, F = footHeight;
+    const short browserWidth = itsNoteFile->GetGeneralPrefs().browserWidth;
+    CDocWindow* window = itsPanes.window;
+
+    auto* background = new CPatternPane;
+    background->InitPatternPane(window, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC);
+    background->FitToEnclosureInterior(true, true);
+    itsPanes.background = background;
+
+    auto* pageArea = new CDocGroupPane;
+    pageArea->InitGroupPane(background, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC);
+    pageArea->FitToEnclosureInterior(true, true);
+    itsPanes.pageArea = pageArea;
+    const Rect32 P = PlaceOf(pageArea);
+
+    auto* sidePanel = new CDocGroupPane;
+    sidePanel->InitGroupPane(background, this, browserWidth, short(P.bottom - P.top), P.right - 1, P.top,
+        sizFIXEDRIGHT, sizELASTIC);
+    sidePanel->SetRedrawAllOnResize(true);
+    itsPanes.sidePanel = sidePanel;
+
+    auto* header = new CGroupPane;
+    header->InitGroupPane(pageArea, this, 214, short(H - 9), 5, 5, sizELASTIC, sizFIXEDTOP);
+    itsPanes.headerStrip = header;
+    auto* footer = new CGroupPane;
+    footer->InitGroupPane(pageArea, this, short(P.right - P.left), short(F - 8), 0, P.bottom - F + 4,
+        sizELASTIC, sizFIXEDBOTTOM);
+    footer->SetRedrawAllOnResize(true);
+    itsPanes.footerStrip = footer;
+
+    auto* indicator
+        = new CPageIndicator(footer, this, kIndicatorWidth, 0, 6, (F - 26) / 2, sizFIXEDLEFT, sizFIXEDTOP);
+    indicator->FitToEnclosureInterior(false, true);
+    itsPanes.pageIndicator = indicator;
+
+    auto* bodyBox = new CWhiteBorderBox;
+    bodyBox->InitWhiteBorderBox(pageArea, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC);
+    background->AddView(bodyBox, kPatternWhite);
+    itsPanes.bodyBox = bodyBox;
+    auto* titleBox = new CWhiteBorderBox;
+    titleBox->InitWhiteBorderBox(header, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP);
+    // Painted white for the title field, which does not fill its own background yet.
+    background->AddView(titleBox, kPatternWhite);
+    itsPanes.titleBox = titleBox;
+    auto* searchBox = new CWhiteBorderBox;
+    searchBox->InitWhiteBorderBox(footer, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP);
+    background->AddView(searchBox, kPatternWhite);
+    itsPanes.searchBox = searchBox;
+}
+
+void CEditDoc::BuildButtons()
+{
+    const short H = headHeight, F = footHeight;
+    CPatternPane* background = itsPanes.background;
+    CDocGroupPane* pageArea = itsPanes.pageArea;
+    CGroupPane* header = itsPanes.headerStrip;
+    CGroupPane* footer = itsPanes.footerStrip;
+    const Rect32 P = PlaceOf(pageArea);
+    const short strip = short(H - 9);
+
+    // The header strip: the pages pop-up at the left, the page buttons at the right.
+    itsPanes.button599
+        = MakeButton(header, this, 0, 0, kButtonWidth, strip, sizFIXEDLEFT, sizFIXEDTOP, kPagesPopUpCommand);
+    const short right = 214;
+    itsPanes.newPageButton = MakeButton(header, this, short(right - 3 * kButtonWidth), 0, kButtonWidth, strip,
+        sizFIXEDRIGHT, sizFIXEDTOP, kNewPageCommand);
+    itsPanes.newPageButton->optionCommand = kNewPageBeforeCommand;
+    itsPanes.deletePageButton = MakeButton(header, this, short(right - 2 * kButtonWidth), 0, kButtonWidth,
+        strip, sizFIXEDRIGHT, sizFIXEDTOP, kDeletePageCommand);
+    itsPanes.deletePageButton->optionCommand = kDeletePageNowCommand;
+    itsPanes.printButton = MakeButton(header, this, short(right - kButtonWidth), 0, kButtonWidth, strip,
+        sizFIXEDRIGHT, sizFIXEDTOP, kPrintCommand);
+    itsPanes.printButton->holdCommand = kPrintPopUpCommand;
+    itsPanes.printButton->MarkContextMenu();
+
+    // Corner buttons and size boxes: the page area's serve while the browser is hidden.
+    CView* cornerEnclosures[2] = { pageArea, background };
+    for (int i = 0; i < 2; ++i) {
+        itsPanes.cornerButton[i] = MakeButton(cornerEnclosures[i], this, short(P.right - 21),
+            short(P.top + 4), kCornerSize, kCornerSize, sizFIXEDRIGHT, sizFIXEDTOP, kHideWindowCommand);
+        itsPanes.cornerButton[i]->optionCommand = kHideAllCommand;
+        itsPanes.sizeBox[i] = new CPane(cornerEnclosures[i], this, kSizeBoxSize, kSizeBoxSize,
+            P.right - kSizeBoxSize, P.bottom - kSizeBoxSize, sizFIXEDRIGHT, sizFIXEDBOTTOM);
+    }
+    for (CPane* p :
+        { static_cast<CPane*>(itsPanes.sizeBox[1]), static_cast<CPane*>(itsPanes.cornerButton[1]) }) {
+        background->RemoveSubview(p);
+        background->AddSubview(p); // in front of the others
+        p->Hide();
+    }
+
+    // The footer strip: find and browser buttons, and the divider in the page area.
+    Rect32 indicator = PlaceOf(itsPanes.pageIndicator);
+    itsPanes.findButton = MakeButton(footer, this, short(indicator.right + 8), short((F - 26) / 2),
+        kButtonWidth, 0, sizFIXEDLEFT, sizFIXEDTOP, kFindCommand);
+    itsPanes.findButton->FitToEnclosureInterior(false, true);
+    itsPanes.findButton->holdCommand = kFindPopUpCommand;
+    itsPanes.findButton->MarkContextMenu();
+    itsPanes.browserButton = MakeButton(footer, this, short(P.right - 43), short((F - 26) / 2), kButtonWidth,
+        0, sizFIXEDRIGHT, sizFIXEDTOP, kToggleBrowserCommand);
+    itsPanes.browserButton->FitToEnclosureInterior(false, true);
+    itsPanes.browserButton->optionCommand = kSlideBrowserCommand;
+
+    auto* divider
+        = new CDocDivider(pageArea, this, kDividerWidth, 0, P.right - 7, 0, sizFIXEDRIGHT, sizELASTIC);
+    divider->FitToEnclosureInterior(false, true);
+    MoveEdges(divider, H, 0, short(-F), 4);
+    itsPanes.divider = divider;
+    TellDivider();
+
+    // The side panel: page buttons at the foot, database buttons at the top right.
+    CDocGroupPane* side = itsPanes.sidePanel;
+    const Rect32 S = PlaceOf(side);
+    const short sw = short(S.right - S.left), sh = short(S.bottom - S.top);
+    itsPanes.button650 = MakeButton(side, this, short(sw - 73), short(sh - F + 4), kButtonWidth, short(F - 8),
+        sizFIXEDRIGHT, sizFIXEDBOTTOM, kPreviousPageCommand);
+    itsPanes.button651 = MakeButton(side, this, short(sw - 45), short(sh - F + 4), kButtonWidth, short(F - 8),
+        sizFIXEDRIGHT, sizFIXEDBOTTOM, kNextPageCommand);
+    CDataBase* dataBases[kDataBaseButtons] = { itsNoteDataBase, theSearchDataBase,
+        nullptr /* the document has no help database yet */, gGlobalScrapDB, theTrashDataBase };
+    for (int i = 0; i < kDataBaseButtons; ++i) {
+        CDocButton* b = MakeButton(side, this, short(sw + kDataBaseButtonPlaces[i][0]),
+            short(kDataBaseButtonPlaces[i][1]), kDataBaseButtonSize, kDataBaseButtonSize, sizFIXEDRIGHT,
+            sizFIXEDTOP, kDataBaseCommands[i]);
+        if (!dataBases[i])
+            b->SetOptionFlag(false);
+        itsPanes.dataBaseButtons[i] = b;
+    }
+    itsPanes.dataBaseButtons[0]->SetToggleState(true);
+}
+
+void CEditDoc::BuildTextPanes()
+{
+    const short H = headHeight, F = footHeight;
+    CPatternPane* background = itsPanes.background;
+    CDocGroupPane* pageArea = itsPanes.pageArea;
+    PageLayout& layout = itsNoteFile->GetPageLayout();
+
+    // The body's scroll pane and the hidden media and empty page panes share its frame.
+    auto makeScrollPane = [&](bool hidden) {
+        auto* p = new CScrollPane(pageArea, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, false, true, false);
+        p->FitToEnclosureFrame(true, true);
+        MoveEdges(p, H, 6, short(-F), -6);
+        if (hidden) {
+            p->Hide();
+            background->AddView(p, kPatternCutOut);
+        }
+        return p;
+    };
+    itsPanes.bodyScrollPane = makeScrollPane(false);
+    for (CScrollPane*& p : itsPanes.mediaScrollPanes) {
+        p = makeScrollPane(true);
+        p->SetScrollFlag(true);
+    }
+    itsPanes.emptyPagePane = makeScrollPane(true);
+
+    // The title field in the header strip, between the pages pop-up and the page buttons.
+    CGroupPane* header = itsPanes.headerStrip;
+    const short titleWidth = short(214 - kTitleFieldLeft - 3 * kButtonWidth - 6);
+    CSteText* title
+        = MakeTextPane(header, this, titleWidth, 0, kTitleFieldLeft, 0, sizELASTIC, sizFIXEDTOP, false);
+    title->SetViewID(kTitleViewID);
+    title->SetFontNumber(layout.textFont);
+    title->SetFontSize(layout.textSize);
+    title->SetFace(layout.textFace);
+    title->FitToEnclosureInterior(false, true);
+    MoveEdges(title, 3, 0, -4, 0);
+    itsPanes.title = title;
+    FitBorderBox(itsPanes.titleBox, title);
+    short scrollWidth = 0, scrollHeight = 0, stripWidth = 0, stripHeight = 0;
+    itsPanes.bodyScrollPane->GetSize(scrollWidth, scrollHeight);
+    header->GetSize(stripWidth, stripHeight);
+    MoveEdges(header, 0, 0, 0, short(scrollWidth - 25 - stripWidth));
+
+    // The body text fills the scroll pane's interior.
+    CSteText* body = MakeTextPane(itsPanes.bodyScrollPane, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, true);
+    body->FitToEnclosureInterior(true, true);
+    MoveEdges(body, 2, 2, -2, -2);
+    body->SetViewID(kBodyViewID);
+    body->SetFontNumber(1);
+    body->SetFontSize(9);
+    FitBorderBox(itsPanes.bodyBox, itsPanes.bodyScrollPane);
+    itsPanes.bodyScrollPane->AttachPanorama(body);
+    itsPanes.body = body;
+    itsBody = body;
+    itsPrintPane = body;
+    itsTargetView = body;
+
+    // The tab ruler's place at the top of the body's scroll pane.
+    itsPanes.tabRuler = new CPane(itsPanes.bodyScrollPane, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP);
+    if (!rulerShown)
+        itsPanes.tabRuler->Hide();
+    background->AddView(itsPanes.tabRuler, kPatternCutOut);
+
+    // The search field in the footer strip, after the find button.
+    CGroupPane* footer = itsPanes.footerStrip;
+    CSteText* search = MakeTextPane(footer, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP, false);
+    search->SetFontNumber(layout.textFont);
+    search->SetFontSize(layout.textSize);
+    search->SetFace(layout.textFace);
+    search->FitToEnclosureInterior(true, false);
+    search->PlaceInEnclosure(0, short((F - 24) / 2), false);
+    Rect32 find = PlaceOf(itsPanes.findButton);
+    MoveEdges(search, 0, short(find.right + 4), 0, -50);
+    search->FitToEnclosureInterior(false, true);
+    MoveEdges(search, 2, 0, -3, 0);
+    FitBorderBox(itsPanes.searchBox, search);
+    itsPanes.search = search;
+}
+
+// ---- Keeping the window in step ----
+
+void CEditDoc::UpdateButtons()
+{
+    if (!itsPanes.window)
+        return;
+    bool inTrash = shownDataBase && shownDataBase->IsTrash();
+    bool inSearch = shownDataBase && shownDataBase->IsSearchResults();
+    bool canAdd = curTopic && !curTopic->GetLocked() && !inTrash && !inSearch;
+    itsPanes.newPageButton->SetOptionFlag(canAdd);
+    bool canDelete = curPage && !curPage->GetLocked() && !inTrash;
+    itsPanes.deletePageButton->SetOptionFlag(canDelete);
+
+    if (curPage && !curPage->IsReadOnly() && textShown)
+        itsPanes.body->SetEditable(true, true, true);
+    else
+        itsPanes.body->SetEditable(false, curPage != nullptr, false);
+    if (curPage && !curPage->IsWriteProtected()) {
+        itsPanes.title->SetEditable(true, true, false);
+    } else {
+        itsPanes.title->SetEditable(false, false, false);
+        if (itsTargetView == itsPanes.title) {
+            CBureaucrat* target = curPage ? static_cast<CBureaucrat*>(itsPanes.body) : this;
+            itsTargetView = target;
+            if (itsWindow && itsWindow->IsReallyActive())
+                target->BecomeTarget(true);
+        }
+    }
+    itsPanes.tabRuler->SetOptionFlag(curPage && !curPage->IsReadOnly());
+}
+
+void CEditDoc::UpdatePageNumber(bool redraw)
+{
+    if (!itsPanes.pageIndicator)
+        return;
+    short page = 0, count = 0;
+    if (curTopic)
+        for (int16_t i = 1; i <= curTopic->GetNumEntries(); ++i) {
+            CDBEntry* e = curTopic->GetEntry(i);
+            if (!e || e->IsTopic())
+                continue;
+            ++count;
+            if (e == curPage)
+                page = count;
+        }
+    itsPanes.pageIndicator->SetPage(page, count, redraw);
+}
+
+void CEditDoc::UpdateTitle()
+{
+    if (!itsPanes.window)
+        return;
+    Str255 topic {}, database {};
+    if (curTopic)
+        curTopic->GetName(topic);
+    if (shownDataBase)
+        shownDataBase->GetName(database);
+    itsPanes.window->SetTitles(topic, database);
+}
+
+void CEditDoc::ToggleRuler()
+{
+    rulerShown = !rulerShown;
+    if (rulerShown)
+        itsPanes.tabRuler->Show();
+    else
+        itsPanes.tabRuler->Hide();
+}
+
+void CEditDoc::SaveWindowState()
+{
+    if (!itsWindow || !FW_CHECK(itsWindow->IsVisible(), "CEditDocWindow"))
+        return;
+    noterec::GeneralPrefs& state = itsNoteFile->GetGeneralPrefs();
+    Rect interior = itsPanes.window->GetGlobalInterior();
+    const Rect& user = itsPanes.window->GetUserState();
+    state.windowRect = noterec::Rect16 { interior.top, interior.left, interior.bottom, interior.right };
+    state.zoomRect = noterec::Rect16 { user.top, user.left, user.bottom, user.right };
+    short w = 0, h = 0;
+    itsPanes.sidePanel->GetSize(w, h);
+    state.browserWidth = w;
+    state.browserShown = browserShown ? 1 : 0;
+    state.rulerShown = rulerShown ? 1 : 0;
+}

@@ -1,0 +1,160 @@
+// The document window on the gtk backend under an X server: a note file with a tree of topics
+// and pages, one page typed into, the browser in the side panel, then the panel slid out; both
+// as the screen shows them, saved as screenshots. Skips without DISPLAY.
+#include "app/DocWindow.h"
+#include "app/EditApp.h"
+#include "app/EditDoc.h"
+#include "browser/Browser.h"
+#include "database/NoteDataBase.h"
+#include "database/Page.h"
+#include "database/Topic.h"
+#include "framework/FileRef.h"
+#include "framework/FileSel.h"
+#include "framework/UnicodeString.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/files/files.h"
+#include "platform/resources/resources.h"
+#include "support/gtk/start_backend.h"
+#include "support/png_dump.h"
+#include "support/temp_folder.h"
+#include "textpanes/SteText.h"
+#include "views/DrawingHelpers.h"
+#include "views/Window.h"
+
+#include <gdk/gdk.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+void SetName(Str255 s, const std::string& name)
+{
+    s[0] = uint8_t(name.size());
+    std::memcpy(s + 1, name.data(), name.size());
+}
+
+int DarkPixels(GdkPixbuf* p)
+{
+    int n = 0, channels = gdk_pixbuf_get_n_channels(p), stride = gdk_pixbuf_get_rowstride(p);
+    for (int y = 0; y < gdk_pixbuf_get_height(p); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(p); ++x) {
+            const guchar* px = gdk_pixbuf_get_pixels(p) + y * stride + x * channels;
+            n += px[0] + px[1] + px[2] < 3 * 0x60;
+        }
+    return n;
+}
+
+class GtkDocWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const char* why = qb::test::StartGtkBackend())
+            GTEST_SKIP() << why;
+        ResFileRefNum ref = -1;
+        ASSERT_EQ(qb::res::OpenApplicationResFile(&ref), noErr);
+        qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(1); });
+        ASSERT_TRUE(temp.Made());
+        folder = temp.Path();
+    }
+
+    void Pump(int millis, const std::function<bool()>& done)
+    {
+        gint64 end = g_get_monotonic_time() + gint64(millis) * 1000;
+        while (g_get_monotonic_time() < end && !done()) {
+            gIdleSleepTicks = 1;
+            app->RunOneEventCycle();
+        }
+    }
+
+    // What the screen shows of the window once it has more than `dark` dark pixels; saved.
+    int Shoot(CWindow* window, const std::string& name, int dark)
+    {
+        window->ProcessUpdate();
+        GdkPixbuf* screen = nullptr;
+        auto shoot = [&] {
+            if (screen)
+                g_object_unref(screen);
+            Rect c;
+            window->GetContentRectGlobal(c);
+            screen = gdk_pixbuf_get_from_window(
+                gdk_get_default_root_window(), c.left, c.top, c.right - c.left, c.bottom - c.top);
+        };
+        Pump(5000, [&] {
+            shoot();
+            return screen && DarkPixels(screen) > dark;
+        });
+        Pump(600, [] { return false; }); // the window manager settles
+        shoot();
+        int seen = screen ? DarkPixels(screen) : 0;
+        std::string path = qb::test::ScreenshotPath(name);
+        if (screen && !path.empty()) {
+            EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
+        }
+        if (screen)
+            g_object_unref(screen);
+        return seen;
+    }
+
+    qb::test::TempFolder temp { "quillbox-docwindow" };
+    std::string folder;
+    CEditApp* app = nullptr;
+};
+
+TEST_F(GtkDocWindow, ADocumentWithATreeAndAPageReachesTheScreenWithAndWithoutItsSidePanel)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
+
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+    CString leaf;
+    leaf.AssignUTF8("Notes.quillbox");
+    CFileSel selection(CFileRef(folderRef, leaf));
+    app->OpenNoteFile(selection, true, false);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+
+    // A small tree: three topics with their pages, the first one open.
+    CNoteDataBase* db = doc->GetNoteDataBase();
+    Str255 s;
+    CDBPage* shown = nullptr;
+    for (const char* topicName : { "Recipes", "Travel", "Work" }) {
+        SetName(s, topicName);
+        CDBTopic* t = db->NewTopic(db->GetNumEntries(), nullptr, s, false);
+        for (const char* pageName : { "Bread", "Soup", "Pancakes" }) {
+            SetName(s,
+                std::string(topicName == std::string("Recipes") ? "" : std::string(topicName) + " ")
+                    + pageName);
+            CDBPage* p = t->NewPage(t->GetNumEntries(), nullptr, nullptr, s, 0);
+            if (!shown && std::string(pageName) == "Soup")
+                shown = p;
+        }
+        t->SetFlags(uint16_t(topicName == std::string("Recipes") ? t->GetFlags() | kTopicExpanded
+                                                                 : t->GetFlags() & ~kTopicExpanded));
+    }
+    ASSERT_NE(shown, nullptr);
+    doc->GoToEntry(shown, true, true, true);
+    for (char c : std::string("Onions, carrots and a bay leaf.\rSimmer for an hour."))
+        doc->GetBody()->HandleTypedKey(c, 0);
+
+    CWindow* window = doc->GetWindow();
+    static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 520, 720 });
+    ASSERT_TRUE(doc->IsBrowserShown());
+    ASSERT_NE(doc->GetPanes().browser, nullptr);
+    const int withPanel = Shoot(window, "docwindow", 400);
+    EXPECT_GT(withPanel, 400);
+
+    doc->ToggleBrowser(true);
+    EXPECT_FALSE(doc->IsBrowserShown());
+    const int without = Shoot(window, "docwindow-side-panel-hidden", 100);
+    EXPECT_GT(without, 100);
+    EXPECT_LT(without, withPanel); // the tree's names are gone
+    ASSERT_TRUE(doc->Close(false));
+}
+
+} // namespace
