@@ -1,8 +1,8 @@
 // Typing in the middle of a 1 MB page of the program's own document window (headless backend):
 // paragraphs of words and tabs with a style range every hundred bytes or so and a ruler of tab
 // stops, the caret in the middle of the view. Each of 200 keys goes through the event queue and
-// the application's event cycles until the window is redrawn and flushed; the mean and the
-// worst key go to the test log. Nothing here asserts a time.
+// the application's event cycles until the window is redrawn and flushed; the mean, the worst
+// key (and which) and the worst after the first go to the test log. Nothing here asserts a time.
 #include "app_fixture.h"
 
 #include "platform/backend/headless.h"
@@ -110,7 +110,10 @@ void BM_KeyToRedrawnWindow(benchmark::State& state)
         return;
     }
     state.counters["key_mean_ms"] = std::accumulate(keys.begin(), keys.end(), 0.0) / double(keys.size());
-    state.counters["key_worst_ms"] = *std::max_element(keys.begin(), keys.end());
+    const auto worst = std::max_element(keys.begin(), keys.end());
+    state.counters["key_worst_ms"] = *worst;
+    state.counters["worst_key"] = double(worst - keys.begin()); // which key, from 0
+    state.counters["key_worst_after_first_ms"] = *std::max_element(keys.begin() + 1, keys.end());
     state.counters["style_ranges"] = gSetting->ranges;
     state.counters["text_KB"] = double(before) / 1024;
 }
