@@ -8,6 +8,7 @@
 #include "textengine/instance/hooks.h"
 #include "textengine/textengine.h"
 #include "textpanes/FlavoredSteText.h"
+#include "textpanes/ObjectHandlers.h"
 #include "textpanes/ScrapExports.h"
 #include "textpanes/TabStops.h"
 #include "views/Clipboard.h"
@@ -151,6 +152,8 @@ void CSteText::CreateEngine()
     itsEngine->hooks.preUpdate = PreActionHook;
     itsEngine->hooks.postUpdate = PostActionHook;
     itsEngine->hooks.clickLoop = ClickLoopHook;
+    itsObjectStore = nullptr;
+    InstallObjectHandlersOnInstance(itsEngine);
 }
 
 void CSteText::FinishInit()
@@ -662,6 +665,16 @@ void CSteText::HandleClickEvent(MouseInfo* info)
     WindowToFramePoint(where, frame);
     Point port;
     FrameToPortPoint(frame, port);
+    // A single click on the selected object is the object's (a double click reaches it through
+    // the engine, which counts clicks); its change is its own undo step.
+    MouseInfo local = *info;
+    local.where = port;
+    if (info->clickCount < 2 && ClickSelectedEmbeddedObject(this, local)) {
+        RecalcScrollUnits();
+        if (SteGetModCount(itsEngine) != countBefore)
+            NoteTextChanged();
+        return;
+    }
     SteClick(port, UInt16(info->modifiers), info->when, itsEngine);
     BroadcastSelectionChanged();
     if (SteGetModCount(itsEngine) != countBefore)

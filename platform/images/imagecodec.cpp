@@ -266,4 +266,28 @@ OSErr EncodeImage(const Raster& image, Kind kind, std::vector<uint8_t>& out, int
     return noErr;
 }
 
+namespace {
+int gDecodingOverride = -1;
+}
+
+bool CanDecodePictures()
+{
+    if (gDecodingOverride >= 0)
+        return gDecodingOverride != 0;
+    static const bool hasPNG = [] {
+        bool found = false;
+        GSList* formats = gdk_pixbuf_get_formats();
+        for (GSList* f = formats; f && !found; f = f->next) {
+            gchar* name = gdk_pixbuf_format_get_name(static_cast<GdkPixbufFormat*>(f->data));
+            found = name && std::string(name) == "png";
+            g_free(name);
+        }
+        g_slist_free(formats);
+        return found;
+    }();
+    return hasPNG;
+}
+
+void SetPictureDecodingForTesting(int answer) { gDecodingOverride = answer; }
+
 } // namespace qb::images

@@ -52,4 +52,9 @@ OSErr EncodeImage(const Raster& image, Kind kind, std::vector<uint8_t>& out, int
 // The pixels over white, opaque (for targets without alpha).
 void FlattenOnWhite(Raster& image);
 
+// Whether pictures and image files can be decoded here: gdk-pixbuf offers a PNG loader (our
+// picture codec is always present). Tests may force the answer; -1 asks gdk-pixbuf again.
+bool CanDecodePictures();
+void SetPictureDecodingForTesting(int answer);
+
 } // namespace qb::images

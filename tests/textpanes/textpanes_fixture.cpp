@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace tptest {
 
@@ -30,6 +31,16 @@ int32_t TestObjectDB::AddBytes(const Bytes& bytes, const std::string& extension)
         .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
     entries.push_back(e);
     return e.id;
+}
+
+int32_t TestObjectDB::AddFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return -1;
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t dot = path.find_last_of('.');
+    return AddBytes(bytes, dot == std::string::npos ? std::string() : path.substr(dot));
 }
 
 Bytes ReferenceRecord(OSType kind, int32_t id, uint32_t storeID, short height, short width)

@@ -24,6 +24,8 @@ public:
     void Write() override { }
     // Stores the bytes as an object file; its identifier.
     int32_t AddBytes(const Bytes& bytes, const std::string& extension);
+    // A copy of the file, by hand as above.
+    int32_t AddFile(const std::string& path) override;
 
 private:
     std::string folder;

@@ -260,8 +260,10 @@ OSErr SteRelayoutLines(SInt32* first, SInt32* last, SteInstance* inst)
         if (len <= 0 && runStart < inst->textLength)
             len = 1;
         SInt16 ascent = 0, descent = 0;
-        MeasureLine(
-            runStart, len > 1 ? runStart + len - 1 : runStart + len, runStart + len, &ascent, &descent, inst);
+        // The line's last character is left out of its height, unless it is an object.
+        const bool lastIsObject = len > 0 && SteTextOf(inst)[runStart + len - 1] == kSteObjectChar;
+        MeasureLine(runStart, len > 1 && !lastIsObject ? runStart + len - 1 : runStart + len, runStart + len,
+            &ascent, &descent, inst);
         SteLine* lines = SteLinesOf(inst);
         lines[i].ascent = UInt16((lines[i].ascent & kSteLineParaStart) | UInt16(ascent));
         runStart += len;

@@ -182,3 +182,12 @@ TEST(ImageCodec, KindsByTypeExtensionAndContent)
 }
 
 } // namespace
+
+TEST(ImageCodec, AnswersWhetherPicturesCanBeDecoded)
+{
+    EXPECT_TRUE(CanDecodePictures()); // the PNG round trip above needs the loader
+    SetPictureDecodingForTesting(0);
+    EXPECT_FALSE(CanDecodePictures());
+    SetPictureDecodingForTesting(-1);
+    EXPECT_TRUE(CanDecodePictures());
+}

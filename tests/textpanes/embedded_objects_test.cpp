@@ -1,0 +1,450 @@
+// Objects embedded in the text pane: 'KVTO' records read and written back, hit parts, resizing
+// by handles, the object menu's sizes and marks, alignment, and one undo step per change.
+#include "textpanes_fixture.h"
+
+#include "framework/Application.h"
+#include "framework/Bartender.h"
+#include "platform/aliases/aliases.h"
+#include "platform/backend/headless.h"
+#include "platform/base/byteio.h"
+#include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
+#include "platform/pictures/pictures.h"
+#include "platform/quickdraw/quickdraw.h"
+#include "textengine/textengine.h"
+#include "textpanes/EmbeddedPicture.h"
+#include "textpanes/ObjectHandlers.h"
+#include "textpanes/ObjectReference.h"
+#include "textpanes/PictureDrawer.h"
+
+#include <fstream>
+
+using namespace tptest;
+
+namespace {
+
+// A 'KVTO' record field by field: version, flags, kind, length, content rectangle, alias
+// offset, identifier, store, placement (written only for version 257), then the alias.
+Bytes Record(int16_t version, int16_t flags, OSType kind, Rect content, int32_t id, uint32_t store,
+    int16_t placement, const Bytes& alias = {}, int32_t length = -1)
+{
+    Bytes b;
+    qb::ByteWriter w(b);
+    w.s16(version);
+    w.s16(flags);
+    w.u32(kind);
+    w.s32(length >= 0 ? length : int32_t(34 + alias.size()));
+    w.s16(content.top);
+    w.s16(content.left);
+    w.s16(content.bottom);
+    w.s16(content.right);
+    w.s32(alias.empty() ? 0 : 34);
+    w.s32(id);
+    w.u32(store);
+    w.s16(version > 256 ? placement : int16_t(0x7777)); // an older record's byte here is not read
+    w.bytes(alias.data(), alias.size());
+    return b;
+}
+
+class EmbeddedObjects : public TextPanesTest {
+protected:
+    void SetUp() override
+    {
+        TextPanesTest::SetUp();
+        folders.push_back(TempFolder());
+        store = new TestObjectDB(folders.back() + "/objects");
+        pane = MakePane();
+        pane->SetObjectStore(store);
+        pane->SetWantsClicks(true);
+        // A picture 100 wide and 60 high, kept by the store as a picture file.
+        Rect frame { 0, 0, 60, 100 };
+        PicHandle pic = OpenPicture(&frame);
+        RGBColor green { 0, 0x9999, 0 };
+        RGBForeColor(&green);
+        PaintRect(&frame);
+        ForeColor(blackColor);
+        ClosePicture();
+        Bytes file(512, 0);
+        Bytes picture = BytesOf(reinterpret_cast<Handle>(pic));
+        KillPicture(pic);
+        file.insert(file.end(), picture.begin(), picture.end());
+        pictureID = store->AddBytes(file, ".pict");
+        picturePath = folders.back() + "/objects/object0.pict";
+        pane->SetTextBytes("A", 1, false);
+    }
+    void TearDown() override
+    {
+        delete pane;
+        delete store;
+        TextPanesTest::TearDown();
+    }
+    SteInstance* Engine() { return pane->GetEngine(); }
+    // Inserts the record at the caret; the object made, or null.
+    CEmbeddedObject* Insert(const Bytes& record, long at = 1)
+    {
+        pane->SetSelection(at, at, false);
+        Handle h = HandleOf(record);
+        if (SteInsertObject(kObjectReferenceKind, h, Point { 0, 0 }, Engine()) != noErr) {
+            DisposeHandle(h);
+            return nullptr;
+        }
+        SteObject* object = nullptr;
+        SteFindObjectAt(SInt32(at), &object, Engine());
+        return PaneObjectOf(object);
+    }
+    CEmbeddedObject* InsertPicture(long at = 1)
+    {
+        return Insert(Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, pictureID, 0, 0), at);
+    }
+    Bytes Written(CEmbeddedObject* object, bool forStorage)
+    {
+        Handle h = NewHandle(0);
+        object->WriteReference(h, forStorage);
+        Bytes b = BytesOf(h);
+        DisposeHandle(h);
+        return b;
+    }
+    static std::pair<short, short> FrameOf(CEmbeddedObject* o)
+    {
+        const Point p = o->GetFrameSize();
+        return { p.h, p.v };
+    }
+
+    TestObjectDB* store = nullptr;
+    CSteText* pane = nullptr;
+    int32_t pictureID = -1;
+    std::string picturePath;
+};
+
+TEST_F(EmbeddedObjects, RecordsAreReadByVersionAndWrittenBack)
+{
+    const uint32_t live = ObjectStoreID(store);
+    struct Case {
+        const char* what;
+        Bytes record;
+        int16_t placement;
+    } cases[] = {
+        { "version 256: no placement",
+            Record(256, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, pictureID, 0, 0), 0 },
+        { "version 257", Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, pictureID, live, 11), 11 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEmbeddedObject* object = Insert(c.record);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetKind(), FourCC("PICT"));
+        EXPECT_EQ(object->GetObjectID(), pictureID);
+        EXPECT_EQ(object->GetPlacement(), c.placement);
+        EXPECT_EQ(FrameOf(object), std::make_pair(short(100), short(60)));
+        EXPECT_EQ(Written(object, true),
+            Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, pictureID, 0, c.placement));
+        EXPECT_EQ(Written(object, false),
+            Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, pictureID, live, c.placement));
+        pane->SetTextBytes("A", 1, false);
+    }
+}
+
+TEST_F(EmbeddedObjects, AnAliasedPictureIsDrawnFromItsFileAndKeepsItsAlias)
+{
+    AliasHandle alias = nullptr;
+    ASSERT_EQ(qb::aliases::NewAliasForPath(picturePath, "", &alias), noErr);
+    const Bytes aliasBytes = BytesOf(reinterpret_cast<Handle>(alias));
+    DisposeHandle(reinterpret_cast<Handle>(alias));
+    const Bytes record = Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, 1234, 0, 0, aliasBytes);
+    CEmbeddedObject* object = Insert(record);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetObjectID(), -1);
+    EXPECT_EQ(object->GetSize().h, 100); // the drawer read the aliased file
+    EXPECT_EQ(Written(object, true),
+        Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, -1, 0, 0, aliasBytes));
+}
+
+TEST_F(EmbeddedObjects, AForeignKindIsWrittenBackUnchangedButForRectangleAndStore)
+{
+    Bytes record = Record(257, 0x10, FourCC("ABCD"), Rect { 0, 0, 20, 30 }, 77, 0, 3);
+    record.insert(record.end(), { 'x', 't', 'r', 'a' }); // bytes of the other program
+    record[11] = uint8_t(record.size()); // its length covers them
+    CEmbeddedObject* object = Insert(record);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetKind(), kForeignObjectKind);
+    EXPECT_EQ(Written(object, true), record);
+    object->SetContentRect(Rect { 1, 2, 21, 32 });
+    Bytes expected = record;
+    qb::ByteWriter w(expected);
+    w.patch16(12, 1);
+    w.patch16(14, 2);
+    w.patch16(16, 21);
+    w.patch16(18, 32);
+    w.patch32(28, ObjectStoreID(store));
+    EXPECT_EQ(Written(object, false), expected);
+}
+
+TEST_F(EmbeddedObjects, DamagedRecordsMakeNoObject)
+{
+    const Rect r { 0, 0, 20, 30 };
+    Bytes shortAlias = Record(257, 0x10, FourCC("PICT"), r, pictureID, 0, 0, Bytes { 0, 0, 0, 0, 0x40, 0 });
+    struct Case {
+        const char* what;
+        Bytes record;
+    } cases[] = {
+        { "no object flag", Record(257, 0, FourCC("PICT"), r, pictureID, 0, 0) },
+        { "length below 34", Record(257, 0x10, FourCC("PICT"), r, pictureID, 0, 0, {}, 30) },
+        { "length past the data", Record(257, 0x10, FourCC("PICT"), r, pictureID, 0, 0, {}, 60) },
+        { "alias longer than the record", shortAlias },
+        { "too short for a record", Bytes(20, 0) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Insert(c.record), nullptr);
+        EXPECT_EQ(pane->GetTextLength(), 1); // no placeholder left
+    }
+}
+
+TEST_F(EmbeddedObjects, HitPartsFollowTheFrameAndTheContent)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    object->SetContentRect(Rect { 10, 10, 50, 90 }); // in a frame 100 wide, 60 high
+    struct Case {
+        short v, h;
+        int32_t modifiers;
+        short part;
+    } cases[] = {
+        { 30, 50, optionKey, 1 },
+        { 2, 2, 0, 2 },
+        { 2, 50, 0, 3 },
+        { 2, 97, 0, 4 },
+        { 30, 2, 0, 5 },
+        { 30, 97, 0, 7 },
+        { 57, 2, 0, 8 },
+        { 57, 50, 0, 9 },
+        { 57, 97, 0, 10 },
+        { 30, 50, 0, 0 },
+        { 2, 2, cmdKey, 11 },
+        { 10, 50, 0, 12 },
+        { 30, 20, 0, 14 },
+        { 30, 85, 0, 16 },
+        { 45, 85, 0, 19 },
+        { 30, 50, cmdKey, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(object->HitPart(Point { c.v, c.h }, c.modifiers), c.part) << c.v << "," << c.h;
+}
+
+TEST_F(EmbeddedObjects, HandlesResizeAndShiftKeepsProportions)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    const Rect whole { 0, 0, 60, 100 };
+    const Rect inner { 0, 0, 50, 80 };
+    struct Case {
+        short part;
+        Rect start;
+        short dv, dh;
+        bool shift;
+        short frameW, frameH;
+        Rect content;
+    } cases[] = {
+        { 7, whole, 0, 50, false, 150, 60, { 0, 0, 60, 150 } },
+        { 7, whole, 0, 50, true, 150, 90, { 0, 0, 90, 150 } },
+        { 9, whole, 30, 0, true, 150, 90, { 0, 0, 90, 150 } },
+        { 10, whole, 60, 100, true, 200, 120, { 0, 0, 120, 200 } },
+        { 2, whole, -10, -10, false, 110, 70, { 0, 0, 70, 110 } },
+        { 16, whole, 0, -20, false, 100, 60, { 0, 0, 60, 80 } },
+        { 11, whole, 10, 10, false, 100, 60, { 10, 10, 60, 100 } },
+        { 1, inner, 10, 10, false, 100, 60, { 10, 10, 60, 90 } },
+        { 1, inner, 50, 50, false, 100, 60, { 10, 20, 60, 100 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        object->SetFrameSize(Point { 60, 100 });
+        object->SetContentRect(c.start);
+        object->ResizeTo(c.part, c.start, Point { 60, 100 }, Point { c.dv, c.dh }, c.shift);
+        EXPECT_EQ(FrameOf(object), std::make_pair(c.frameW, c.frameH));
+        const Rect& got = object->GetContentRect();
+        EXPECT_EQ(std::vector<short>({ got.top, got.left, got.bottom, got.right }),
+            std::vector<short>({ c.content.top, c.content.left, c.content.bottom, c.content.right }));
+    }
+}
+
+TEST_F(EmbeddedObjects, DoubleSizeDoublesAndIsMarkedAndSizesStayWithin16Bits)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->IsCommandMarked(cmdObjectNaturalSize));
+    object->DoObjectCommand(cmdObjectDoubleSize);
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(200), short(120)));
+    EXPECT_EQ(object->GetContentRect().right, 200);
+    EXPECT_EQ(object->GetContentRect().bottom, 120);
+    EXPECT_TRUE(object->IsCommandMarked(cmdObjectDoubleSize));
+    EXPECT_FALSE(object->IsCommandMarked(cmdObjectNaturalSize));
+    object->DoObjectCommand(cmdObjectHalfSize);
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(50), short(30)));
+    EXPECT_TRUE(object->IsCommandMarked(cmdObjectHalfSize));
+
+    CEmbeddedObject* large
+        = Insert(Record(257, 0x10, FourCC("ABCD"), Rect { 0, 0, 20000, 30000 }, 5, 0, 0), 0);
+    ASSERT_NE(large, nullptr);
+    large->DoObjectCommand(cmdObjectDoubleSize);
+    EXPECT_EQ(FrameOf(large), std::make_pair(short(32767), short(32767)));
+    EXPECT_TRUE(large->IsCommandMarked(cmdObjectDoubleSize));
+}
+
+TEST_F(EmbeddedObjects, AlignmentShiftsTheObjectAgainstItsNeighbour)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    const SInt32 ascent = SteStyleEntryAt(0, Engine()).m.ascent;
+    auto shift = [&] {
+        Fixed f = 0;
+        SteGetAttribute(1, FourCC("xshf"), &f, sizeof f, Engine());
+        return SInt32(f >> 16);
+    };
+    struct Case {
+        long command;
+        SInt32 expected;
+    } cases[] = {
+        { cmdObjectAlignTop, ascent - 60 },
+        { cmdObjectAlignCentre, (ascent - 60 - 1) / 2 },
+        { cmdObjectAlignBaseline, 0 },
+    };
+    for (const Case& c : cases) {
+        object->DoObjectCommand(c.command);
+        EXPECT_EQ(shift(), c.expected) << c.command;
+        EXPECT_TRUE(object->IsCommandMarked(c.command));
+        EXPECT_TRUE(object->IsCommandMarked(cmdObjectAlignPrevious));
+    }
+    // Against the following character, as the last character: nothing to align with.
+    object->DoObjectCommand(cmdObjectAlignTop);
+    object->DoObjectCommand(cmdObjectAlignNext);
+    EXPECT_TRUE(object->IsCommandMarked(cmdObjectAlignNext));
+    EXPECT_EQ(shift(), ascent - 60);
+    object->DoObjectCommand(cmdObjectAlignNone);
+    EXPECT_TRUE(object->IsCommandMarked(cmdObjectAlignNone));
+    EXPECT_TRUE(object->IsCommandMarked(cmdObjectAlignNext));
+}
+
+TEST_F(EmbeddedObjects, ADoubleClickOpensTheMenuAndTheChangeIsOneUndoStep)
+{
+    const unsigned char title[] = { 6, 'O', 'b', 'j', 'e', 'c', 't' };
+    MenuRef menu = NewMenu(kObjectMenuID, title);
+    for (const char* item : { "Natural Size#1500", "Half Size#1501", "Double Size#1502" }) {
+        Str255 text;
+        text[0] = uint8_t(strlen(item));
+        memcpy(text + 1, item, text[0]);
+        AppendMenu(menu, text);
+    }
+    InsertMenu(menu, hierMenu);
+    gMenuBar->AddMenu(kObjectMenuID, false, hierMenu, true);
+    gMenuBar->SetDimmingMode(kObjectMenuID, kDimNone);
+
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    SteRecalc(Engine());
+    Rect32 frame {};
+    ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
+    Point32 framePoint;
+    pane->PortToFramePoint(
+        Point { short(frame.bottom - 2), short((frame.left + frame.right) / 2) }, framePoint);
+    Point local;
+    pane->FrameToWindowPoint16(framePoint, local);
+    // Each press is followed by its release, waiting in the queue.
+    auto click = [&](int32_t count, uint32_t when) {
+        qb::headless::MouseUp(Global(window, local.h, local.v));
+        MouseInfo info;
+        info.where = local;
+        info.clickCount = count;
+        info.when = when;
+        pane->HandleClickEvent(&info);
+        RunSteps();
+    };
+    pane->SetSelection(0, 0, false);
+    click(1, 1000); // the engine notes the first click
+    pane->SetSelection(1, 2, false);
+    const SInt32 actionsBefore = SteGetModCount(Engine());
+    qb::menus::ScriptNextChoice((long(kObjectMenuID) << 16) | 3);
+    click(2, 1001);
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(200), short(120)));
+    EXPECT_NE(SteGetModCount(Engine()), actionsBefore);
+    EXPECT_TRUE(director->IsDirty());
+
+    // One step: the task the object posted, undoing the engine's one group.
+    auto* task = dynamic_cast<CEmbeddedObjectTask*>(app->GetLastTask());
+    ASSERT_NE(task, nullptr);
+    Boolean redo = false;
+    EXPECT_EQ(SteGetUndoInfo(&redo, Engine()), 12);
+    task->ToggleUndone();
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(100), short(60)));
+    EXPECT_EQ(object->GetContentRect().right, 100);
+    task->ToggleUndone();
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(200), short(120)));
+    EXPECT_EQ(object->GetContentRect().right, 200);
+}
+
+TEST_F(EmbeddedObjects, TwoObjectsOfOnePictureShareADrawer)
+{
+    auto* first = dynamic_cast<CEmbeddedPicture*>(InsertPicture(1));
+    auto* second = dynamic_cast<CEmbeddedPicture*>(InsertPicture(0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetDrawer(), second->GetDrawer());
+    EXPECT_EQ(first->GetDrawer()->GetUserCount(), 2);
+    pane->SetSelection(0, 1, false);
+    SteClear(Engine());
+    EXPECT_EQ(first->GetDrawer()->GetUserCount(), 1);
+    Handle data = first->GetDataHandle();
+    ASSERT_NE(data, nullptr);
+    Rect bounds;
+    QDGetPictureBounds(reinterpret_cast<PicHandle>(data), &bounds);
+    EXPECT_EQ(bounds.right - bounds.left, 100);
+    DisposeHandle(data);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EmbeddedObjects, APictureEndingTheTextMakesItsLineTallAndIsDrawn)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    SteRecalc(Engine());
+    EXPECT_EQ(SteGetLineAscent(0, Engine()), 60);
+    Rect32 frame {};
+    ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
+    pane->InvalidateFrame();
+    RunSteps();
+    EXPECT_EQ(PixelAt(window, short((frame.left + frame.right) / 2), short((frame.top + frame.bottom) / 2)),
+        0x009900u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EmbeddedObjects, FileURLsOfThisComputerOnlyMakeObjects)
+{
+    const std::string local = "file://" + picturePath;
+    struct Case {
+        std::string url;
+        bool made;
+    } cases[] = {
+        { local, true },
+        { "http://example.com/picture.pict", false },
+        { "file://elsewhere.example.com" + picturePath, false },
+        { "file:///no/such/picture.pict", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        pane->SetTextBytes("A", 1, false);
+        pane->SetSelection(1, 1, false);
+        Handle data = HandleOf(Bytes(c.url.begin(), c.url.end()));
+        const OSErr err = SteInsertObject(FourCC("furl"), data, Point { 0, 0 }, Engine());
+        if (err != noErr)
+            DisposeHandle(data);
+        EXPECT_EQ(err == noErr, c.made);
+        EXPECT_EQ(pane->GetTextLength(), c.made ? 2 : 1);
+    }
+}
+
+} // namespace
