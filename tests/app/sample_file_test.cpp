@@ -3,6 +3,10 @@
 #include "app_fixture.h"
 
 #include "database/HelpDataBase.h"
+#include "database/NoteDataBase.h"
+#include "database/Topic.h"
+#include "textengine/textengine.h"
+#include "textpanes/SteText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +31,20 @@ TEST_F(AppTest, TheSampleOpensOnItsWelcomePage)
     Str255 name;
     doc->GetHelpDataBase()->GetEntry(1)->GetName(name);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Using Quillbox");
+    EXPECT_TRUE(alerts.empty());
+
+    // The picture page holds its picture, at the picture's size, from the note file's data folder.
+    CDBEntry* pictured = doc->GetNoteDataBase()->GetEntry(1);
+    ASSERT_TRUE(pictured && pictured->IsTopic());
+    pictured = static_cast<CDBTopic*>(pictured)->GetEntry(3);
+    ASSERT_NE(pictured, nullptr);
+    doc->GoToEntry(pictured, true, false, false);
+    RunSteps(10);
+    SteObject* object = nullptr;
+    ASSERT_GE(SteNextObject(0, &object, doc->GetBody()->GetEngine()), 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(SteObjGetSize(object).v, 90);
+    EXPECT_EQ(SteObjGetSize(object).h, 140);
     EXPECT_TRUE(alerts.empty());
 }
 
