@@ -6,6 +6,7 @@
 #include "app/EditDoc.h"
 #include "app/ExtSwitchboard.h"
 #include "app/GlobalScrap.h"
+#include "app/HelpFile.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
@@ -121,6 +122,7 @@ void CEditApp::Init()
 void CEditApp::InitServices()
 {
     ReadStartUpFlags();
+    OpenApplicationHelpFile();
     Handle version = GetResource(kHelpVersionType, kHelpVersionID);
     RaiseOnNilResource(version);
     gHelpVersion = GetHandleSize(version) >= 2

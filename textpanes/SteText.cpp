@@ -215,12 +215,18 @@ void CSteText::AdjustEngineRects()
 {
     if (!itsEngine || !itsEngine->currentView)
         return;
+    const Rect32 old = itsEngine->currentView->destRect;
     Rect32 dest, view;
     Rects(dest, view);
     itsEngine->currentView->destRect = dest;
     // The view's region goes with its rectangle: updates clip to it.
     SteViewSetViewRect(&view, itsEngine->currentView);
-    SteRecalc(itsEngine);
+    // Lines break at the destination's width alone: a scroll or a new height keeps the layout
+    // (and the laid-out height), so that a long text is not laid out again for each of them.
+    if (dest.right - dest.left != old.right - old.left)
+        SteRecalc(itsEngine);
+    else
+        itsEngine->currentView->destRect.bottom = dest.top + (old.bottom - old.top);
     SetWholeLineClip(itsWholeLineClip);
 }
 
