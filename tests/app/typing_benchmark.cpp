@@ -9,6 +9,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "support/private_home.h"
 #include "support/temp_folder.h"
 #include "textengine/textengine.h"
 #include "textpanes/SteText.h"
@@ -125,8 +126,7 @@ int main(int argc, char** argv)
 {
     // A private home: the fixture empties the program's preferences folder.
     qb::test::TempFolder home("quillbox-bench");
-    for (const char* name : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
-        setenv(name, home.Path().c_str(), 1);
+    qb::test::UsePrivateHome(home.Path(), false);
     ::testing::InitGoogleTest(&argc, argv);
     benchmark::Initialize(&argc, argv);
     TypingSetting setting;
