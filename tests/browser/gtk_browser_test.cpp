@@ -49,12 +49,17 @@ public:
 
 class GtkBrowser : public qb::test::GtkAppTest {
 protected:
+    struct Shown {
+        CDirector* director; // owns the window; deleting it takes the window and browser away
+        CWindow* window;
+        CBrowser* browser;
+    };
     // A window titled like the program's outline holding a browser of `db` in a scroll pane of
-    // the given size and left edge; the browser is returned, the window in `window`.
-    CBrowser* ShowBrowser(CDataBase* db, Rect bounds, short width, short height, short left, CWindow*& window)
+    // the given size and left edge.
+    Shown ShowBrowser(CDataBase* db, Rect bounds, short width, short height, short left)
     {
         auto* director = new OwnerDirector(app);
-        window = new CWindow(bounds, true, zoomDocProc, false, true, director);
+        auto* window = new CWindow(bounds, true, zoomDocProc, false, true, director);
         director->Own(window);
         const unsigned char title[] = "\x0FQuillbox Outline";
         window->SetTitle(title);
@@ -66,7 +71,7 @@ protected:
         pane->AttachPanorama(browser);
         browser->SetDatabase(db);
         browser->UpdateScrollBounds(false);
-        return browser;
+        return Shown { director, window, browser };
     }
 
     Document document;
@@ -100,8 +105,7 @@ TEST_F(GtkBrowser, AScrolledOutlineReachesTheScreen)
     shown->MakeCurrent();
     db->SetCurrentEntry(static_cast<CDBPage*>(open->GetEntry(2)), false);
 
-    CWindow* window = nullptr;
-    CBrowser* browser = ShowBrowser(db, Rect { 140, 120, 400, 400 }, 270, 260, 10, window);
+    auto [director, window, browser] = ShowBrowser(db, Rect { 140, 120, 400, 400 }, 270, 260, 10);
     browser->ScrollToPosition(Point32 { 30, 0 }, false);
     window->ProcessUpdate();
 
@@ -166,8 +170,7 @@ TEST_F(GtkBrowser, TheContextMenuOfATopicReachesTheScreen)
     db->ClearSelected();
     recipes->SetSelected(true);
 
-    CWindow* window = nullptr;
-    CBrowser* browser = ShowBrowser(db, Rect { 140, 220, 440, 520 }, 290, 300, 0, window);
+    auto [director, window, browser] = ShowBrowser(db, Rect { 140, 220, 440, 520 }, 290, 300, 0);
     window->ProcessUpdate();
     Pump(500, [] { return false; });
 
