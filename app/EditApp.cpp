@@ -6,6 +6,7 @@
 #include "app/EditDoc.h"
 #include "app/ExtSwitchboard.h"
 #include "app/GlobalScrap.h"
+#include "app/HelpFile.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
@@ -19,6 +20,7 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "textpanes/ExtClipboard.h"
+#include "textpanes/TextPanePreferences.h"
 #include "views/FontMenu.h"
 #include "views/ViewLayer.h"
 #include "views/ViewPreferences.h"
@@ -75,6 +77,7 @@ void CEditApp::ForgetPreferences()
     CNoteFile::SetLayoutDefaults(nullptr, nullptr);
     if (gPrefs == &gViewPrefs)
         UseStandInPreferences();
+    gTextPaneSettings = nullptr;
     delete gPrefFile;
     gPrefFile = nullptr;
 }
@@ -119,6 +122,7 @@ void CEditApp::Init()
 void CEditApp::InitServices()
 {
     ReadStartUpFlags();
+    OpenApplicationHelpFile();
     Handle version = GetResource(kHelpVersionType, kHelpVersionID);
     RaiseOnNilResource(version);
     gHelpVersion = GetHandleSize(version) >= 2
@@ -135,6 +139,7 @@ void CEditApp::InitServices()
         throw;
     }
     gPrefFile = prefs;
+    gTextPaneSettings = &prefs->settings;
     gFindSettings.matchCase = prefs->settings.findMatchCase;
     gFindSettings.wholeWord = prefs->settings.findWholeWords;
     gFindSettings.findScope = prefs->settings.findScope;

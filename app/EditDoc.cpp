@@ -9,6 +9,7 @@
 #include "database/ChangeInfo.h"
 #include "database/DataBase.h"
 #include "database/FlavoredData.h"
+#include "database/HelpDataBase.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
@@ -112,6 +113,8 @@ CEditDoc::~CEditDoc()
         DisposeHandle(savedTabs);
     delete itsNoteDataBase; // with its trash and search results
     itsNoteDataBase = nullptr;
+    delete helpDataBase;
+    helpDataBase = nullptr;
     if (itsFile == itsNoteFile)
         itsFile = nullptr;
     delete itsNoteFile;
@@ -297,6 +300,14 @@ void CEditDoc::BuildDatabases(bool newFile)
         GetIndString(pageName, kDocStrings, kNewPageName);
         CDBTopic* topic = itsNoteDataBase->NewTopic(1, nullptr, topicName, true);
         topic->NewPage(1, nullptr, nullptr, pageName, kMakeCurrent);
+    }
+    helpDataBase = new CHelpDataBase;
+    try {
+        helpDataBase->Init(itsNoteFile);
+    } catch (...) {
+        delete helpDataBase;
+        helpDataBase = nullptr;
+        throw;
     }
     BuildWindow();
     ShowDatabase(itsNoteDataBase);
@@ -493,6 +504,16 @@ bool CEditDoc::Close(bool quitting)
             shownDataBase = nullptr;
             curTopic = nullptr;
             curPage = nullptr;
+        }
+        if (helpDataBase) {
+            // Only the help tree's view state would be lost: the close goes on.
+            try {
+                if (!IsNoteFileReadOnly())
+                    helpDataBase->Flush();
+            } catch (...) {
+            }
+            delete helpDataBase;
+            helpDataBase = nullptr;
         }
         if (itsNoteFile) {
             itsNoteFile->Close(true);
