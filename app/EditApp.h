@@ -84,6 +84,10 @@ public:
     // The icons of colour menus 13 and 34, painted from the template "cicn" 310 with each
     // item's colour; afterwards the text pane repaints the last icons through this object.
     void BuildColourMenuIcons();
+    // Menu 1600 lists the background patterns, 'ppat' 500 upward, named from STR# 607.
+    void BuildPatternMenu();
+    // Menu 18 lists the Word Services of the preferences, commands 15000 upward.
+    void RebuildWordServicesMenu();
     bool MoviesEntered() const { return moviesEntered; }
     // With colour: the window background of the preferences, 'ppat' 500 when it cannot load.
     void SetStartUpBackground();

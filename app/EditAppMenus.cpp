@@ -4,6 +4,8 @@
 #include "app/AppGlobals.h"
 #include "app/EditApp.h"
 
+#include "database/Preferences.h"
+
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "framework/Switchboard.h"
@@ -26,6 +28,11 @@ constexpr short kColourIconTemplate = 310;
 constexpr short kColourMenuID = 13;
 constexpr short kFirstColourIconNumber = 54; // "cicn" 256 + 54 = 310
 constexpr long cmdDeleteKey = 3000;
+constexpr short kPatternMenuID = 1600, kFirstPattern = 500, kPatternNameList = 607;
+constexpr short kFirstPatternIcon = 270, kFirstPatternIconNumber = 14; // "cicn" 256 + 14 = 270
+constexpr short kWordServicesMenuID = 18;
+constexpr long cmdFirstWordService = 15000;
+constexpr CharParameter kSmallIconCmd = 0x1E;
 constexpr uint32_t kLightMarker = 0xDEADDEAD, kLabelMarker = 0xBEEFBEEF, kDarkMarker = 0xABBAABBA;
 
 // The menus whose command keys are matched first, with all their modifiers.
@@ -205,7 +212,80 @@ void CEditApp::BuildMenuBar()
 void CEditApp::BuildStartUpMenus()
 {
     BuildLabelMenus();
+    BuildPatternMenu();
+    RebuildWordServicesMenu();
     BuildColourMenuIcons();
+}
+
+void CEditApp::BuildPatternMenu()
+{
+    MenuRef menu = gMenuBar->GetMenuRef(kPatternMenuID);
+    if (!menu)
+        return;
+    // Names beginning with "-" (separators) stand as they are; any other name gives way to
+    // the next text of the list, which translators can change.
+    Handle list = GetResource(FourCC("STR#"), kPatternNameList);
+    short listCount = list && GetHandleSize(list) >= 2
+        ? short((uint8_t((*list)[0]) << 8) | uint8_t((*list)[1]))
+        : short(0);
+    short next = 1;
+    for (short n = 0;; ++n) {
+        SetResLoad(false);
+        Handle pattern = GetResource(FourCC("ppat"), short(kFirstPattern + n));
+        SetResLoad(true);
+        if (!pattern)
+            break;
+        ResID id = 0;
+        ResType type = 0;
+        Str255 name {};
+        GetResInfo(pattern, &id, &type, name);
+        if (name[0] == 0 || name[1] != '-') {
+            name[0] = 0;
+            while (name[0] == 0 && next <= listCount)
+                GetIndString(name, kPatternNameList, next++);
+        }
+        if (name[0] == 0) {
+            name[0] = 1;
+            name[1] = ' ';
+        }
+        short item = short(CountMenuItems(menu));
+        gMenuBar->InsertCommandItem(-1, name, kPatternMenuID, item);
+        SetResLoad(false);
+        bool hasIcon = GetResource(kColourIconType, short(kFirstPatternIcon + n)) != nullptr;
+        SetResLoad(true);
+        if (hasIcon)
+            SetItemIcon(menu, short(item + 1), short(kFirstPatternIconNumber + n));
+    }
+}
+
+void CEditApp::RebuildWordServicesMenu()
+{
+    MenuRef menu = gMenuBar->GetMenuRef(kWordServicesMenuID);
+    if (!menu)
+        return;
+    for (long command = cmdFirstWordService;; ++command) {
+        MenuRef owner = nullptr;
+        short item = 0;
+        if (!FindItem(command, &owner, &item))
+            break;
+        gMenuBar->RemoveCommandItem(command);
+    }
+    if (!gPrefFile)
+        return;
+    for (short i = 0; i < gPrefFile->wordServiceCount; ++i) {
+        Str255 name {};
+        gPrefFile->GetWordServiceName(i, name);
+        if (name[0] == 0) {
+            name[0] = 1;
+            name[1] = ' ';
+        }
+        short item = short(CountMenuItems(menu));
+        gMenuBar->InsertCommandItem(cmdFirstWordService + i, name, kWordServicesMenuID, item);
+        if (short icon = gPrefFile->GetWordServiceIcon(i)) {
+            SetItemCmd(menu, short(item + 1), kSmallIconCmd);
+            SetItemIcon(menu, short(item + 1), short(icon - 256));
+        }
+    }
 }
 
 void CEditApp::BuildLabelMenus()

@@ -27,3 +27,10 @@ ppat 500 raw {
     int16 0, 0xDCDC, 0xDCDC, 0xE0E0;
     int16 1, 0xC4C4, 0xC4C4, 0xCACA;
 }
+
+// The background patterns' menu: one item per 'ppat' 500 upward, named from STR# 607 in turn
+// (a pattern named "-..." is a separator and takes no name).
+MENU 1600 { title "Background"; }
+STR# 607 purgeable {
+    "Grey Dots";
+}

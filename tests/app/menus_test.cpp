@@ -191,6 +191,77 @@ TEST_F(MenusTest, TheColourMenusIconsShowEachItemsColourAndItsHalfShade)
     CloseResFile(file);
 }
 
+TEST_F(MenusTest, ThePatternMenuNamesEachPatternFromTheListExceptSeparators)
+{
+    OpenTestResources();
+    const unsigned char dash[] = { 1, '-' };
+    Handle separator = NewHandle(4);
+    AddResource(separator, FourCC("ppat"), 501, dash);
+    AddBytes(Bytes(4, 0), FourCC("ppat"), 502);
+    AddBytes(Bytes(4, 0), FourCC("cicn"), 272);
+    // The names: "First", an empty text (skipped), "Third".
+    AddBytes({ 0, 3, 5, 'F', 'i', 'r', 's', 't', 0, 5, 'T', 'h', 'i', 'r', 'd' }, FourCC("STR#"), 607);
+    StartApp();
+
+    MenuRef menu = gMenuBar->GetMenuRef(1600);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(CountMenuItems(menu), 3);
+    const char* texts[] = { "First", "-", "Third" };
+    const short icons[] = { 0, 0, 16 };
+    for (short item = 1; item <= 3; ++item) {
+        Str255 text;
+        GetMenuItemText(menu, item, text);
+        EXPECT_EQ(std::string(text + 1, text + 1 + text[0]), texts[item - 1]);
+        EXPECT_EQ(gMenuBar->CommandForItem(1600, item), -(1600L * 65536 + item)); // a choice by number
+        short icon = -1;
+        GetItemIcon(menu, item, &icon);
+        EXPECT_EQ(icon, icons[item - 1]) << item;
+    }
+    StopApp();
+    CloseResFile(file);
+}
+
+TEST_F(MenusTest, TheWordServicesMenuFollowsThePreferencesList)
+{
+    StartApp();
+    const unsigned char title[] = { 4, 'W', 'o', 'r', 'd' }, check[] = { 5, 'C', 'h', 'e', 'c', 'k' };
+    gMenuBar->NewMenu(18, title, false);
+    gMenuBar->InsertCommandItem(2000, check, 18, 0); // an item of the menu's own
+    Handle alias = NewHandle(8), icon = NewHandle(32);
+    std::memset(*alias, 0, 8);
+    std::memset(*icon, 0, 32);
+    const unsigned char speller[] = { 7, 'S', 'p', 'e', 'l', 'l', 'e', 'r' }, empty[] = { 0 };
+    gPrefFile->AddWordService(speller, alias, nullptr);
+    gPrefFile->AddWordService(empty, alias, icon);
+    gPrefFile->AddWordService(speller, alias, nullptr);
+
+    MenuRef menu = gMenuBar->GetMenuRef(18);
+    auto commands = [&] {
+        std::vector<long> out;
+        for (short item = 1; item <= short(CountMenuItems(menu)); ++item)
+            out.push_back(gMenuBar->CommandForItem(18, item));
+        return out;
+    };
+    app->RebuildWordServicesMenu();
+    EXPECT_EQ(commands(), (std::vector<long> { 2000, 15000, 15001, 15002 }));
+    Str255 text;
+    GetMenuItemText(menu, 3, text);
+    EXPECT_EQ(std::string(text + 1, text + 1 + text[0]), " ");
+    CharParameter key = 0;
+    short number = 0;
+    GetItemCmd(menu, 3, &key);
+    GetItemIcon(menu, 3, &number);
+    EXPECT_EQ(key, 0x1E);
+    EXPECT_EQ(number, gPrefFile->GetWordServiceIcon(1) - 256);
+
+    gPrefFile->RemoveWordService(0);
+    gPrefFile->RemoveWordService(0);
+    app->RebuildWordServicesMenu();
+    EXPECT_EQ(commands(), (std::vector<long> { 2000, 15000 }));
+    DisposeHandle(alias);
+    DisposeHandle(icon);
+}
+
 TEST_F(MenusTest, ABackgroundThatCannotLoadGivesWayToTheFirstPattern)
 {
     OpenTestResources();
