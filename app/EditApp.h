@@ -84,6 +84,15 @@ public:
     // The icons of colour menus 13 and 34, painted from the template "cicn" 310 with each
     // item's colour; afterwards the text pane repaints the last icons through this object.
     void BuildColourMenuIcons();
+    // Menu 3000 lists the measuring units, 'Unit' 400 upward (at most 10), each a pair of
+    // numbers kept for the preferences dialog.
+    void BuildUnitsMenu();
+    struct UnitPair {
+        int16_t first = 1, second = 1;
+    };
+    static constexpr short kMaxUnits = 10;
+    short GetUnitCount() const { return unitCount; }
+    const UnitPair& GetUnit(short index) const { return units[index]; }
     // Menu 1600 lists the background patterns, 'ppat' 500 upward, named from STR# 607.
     void BuildPatternMenu();
     // Menu 18 lists the Word Services of the preferences, commands 15000 upward.
@@ -150,6 +159,8 @@ protected:
     CNoteDataBase* globalScrapDB = nullptr;
     bool quitRefused = false;
     bool moviesEntered = false;
+    short unitCount = 0;
+    UnitPair units[kMaxUnits];
 };
 
 inline CEditApp* EditApp() { return dynamic_cast<CEditApp*>(gApplication); }

@@ -31,6 +31,7 @@ constexpr long cmdDeleteKey = 3000;
 constexpr short kPatternMenuID = 1600, kFirstPattern = 500, kPatternNameList = 607;
 constexpr short kFirstPatternIcon = 270, kFirstPatternIconNumber = 14; // "cicn" 256 + 14 = 270
 constexpr short kWordServicesMenuID = 18;
+constexpr short kUnitsMenuID = 3000, kFirstUnit = 400;
 constexpr long cmdFirstWordService = 15000;
 constexpr CharParameter kSmallIconCmd = 0x1E;
 constexpr uint32_t kLightMarker = 0xDEADDEAD, kLabelMarker = 0xBEEFBEEF, kDarkMarker = 0xABBAABBA;
@@ -211,10 +212,38 @@ void CEditApp::BuildMenuBar()
 
 void CEditApp::BuildStartUpMenus()
 {
+    BuildUnitsMenu();
     BuildLabelMenus();
     BuildPatternMenu();
     RebuildWordServicesMenu();
     BuildColourMenuIcons();
+}
+
+void CEditApp::BuildUnitsMenu()
+{
+    unitCount = 0;
+    MenuRef menu = gMenuBar->GetMenuRef(kUnitsMenuID);
+    for (short n = 0; n < kMaxUnits; ++n) {
+        Handle unit = GetResource(FourCC("Unit"), short(kFirstUnit + n));
+        if (!unit)
+            break;
+        const auto* p = reinterpret_cast<const uint8_t*>(*unit);
+        bool whole = GetHandleSize(unit) >= 4;
+        units[n].first = whole ? int16_t((p[0] << 8) | p[1]) : int16_t(1);
+        units[n].second = whole ? int16_t((p[2] << 8) | p[3]) : int16_t(1);
+        unitCount = short(n + 1);
+        if (!menu)
+            continue;
+        ResID id = 0;
+        ResType type = 0;
+        Str255 name {};
+        GetResInfo(unit, &id, &type, name);
+        if (name[0] == 0) {
+            name[0] = 1;
+            name[1] = ' ';
+        }
+        gMenuBar->InsertCommandItem(-1, name, kUnitsMenuID, short(CountMenuItems(menu)));
+    }
 }
 
 void CEditApp::BuildPatternMenu()

@@ -34,3 +34,10 @@ MENU 1600 { title "Background"; }
 STR# 607 purgeable {
     "Grey Dots";
 }
+
+// The measuring units of rulers and margins: each 'Unit' holds a ratio, the unit's size in
+// points as a first number over a second; the menu lists them by name.
+MENU 3000 { title "Units"; }
+Unit 400 "Points" { int16 1, 1; }
+Unit 401 "Inches" { int16 72, 1; }
+Unit 402 "Centimetres" { int16 7200, 254; }

@@ -191,6 +191,24 @@ TEST_F(MenusTest, TheColourMenusIconsShowEachItemsColourAndItsHalfShade)
     CloseResFile(file);
 }
 
+TEST_F(MenusTest, TheUnitsMenuListsTheUnitResourcesAndKeepsTheirRatios)
+{
+    StartApp();
+    MenuRef menu = gMenuBar->GetMenuRef(3000);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(app->GetUnitCount(), 3);
+    ASSERT_EQ(CountMenuItems(menu), 3);
+    const char* names[] = { "Points", "Inches", "Centimetres" };
+    const short ratios[][2] = { { 1, 1 }, { 72, 1 }, { 7200, 254 } };
+    for (short i = 0; i < 3; ++i) {
+        Str255 text;
+        GetMenuItemText(menu, short(i + 1), text);
+        EXPECT_EQ(std::string(text + 1, text + 1 + text[0]), names[i]);
+        EXPECT_EQ(app->GetUnit(i).first, ratios[i][0]);
+        EXPECT_EQ(app->GetUnit(i).second, ratios[i][1]);
+    }
+}
+
 TEST_F(MenusTest, ThePatternMenuNamesEachPatternFromTheListExceptSeparators)
 {
     OpenTestResources();
