@@ -12,6 +12,8 @@
 #include "platform/resources/resources.h"
 #include "textpanes/TextMenus.h"
 #include "views/DrawingHelpers.h"
+#include "views/OffScreen.h"
+#include "views/Window.h"
 
 #include <cstring>
 
@@ -319,6 +321,21 @@ TEST_F(MenusTest, TheMovieToolboxIsEnteredFromItsFirstVersionAndLeftAtExit)
         StopApp();
     }
     qb::process::ClearGestaltOverrides();
+}
+
+TEST_F(MenusTest, MemoryIsGivenBackOnlyUntilTheRequestFits)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("memory.notes"));
+    ASSERT_NE(doc, nullptr);
+    SetPortWindowPort(doc->GetWindow()->GetMacWindow());
+    COffScr::Release(COffScr::Obtain(Rect { 0, 0, 40, 40 }));
+    ASSERT_EQ(COffScr::CachedCount(), 1);
+
+    app->FreeMemoryFor(1); // fits once the scrap is unloaded
+    EXPECT_EQ(COffScr::CachedCount(), 1);
+    app->FreeMemoryFor(kMaxSInt32); // never fits: every step runs
+    EXPECT_EQ(COffScr::CachedCount(), 0);
 }
 
 } // namespace
