@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test test-unit test-sanitize fuzz clean
+.PHONY: all deps build run install test test-unit test-sanitize fuzz clean
 
 all: build
 
@@ -17,6 +18,10 @@ build: deps
 
 run: build
 	bash scripts/run-app.sh $(BUILD)
+
+# Installs under PREFIX; DESTDIR (from the environment or the command line) stages it.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The formatting check, unit and integration tests, then the sanitizer build of the unit tests (leaks checked) and a
 # short fuzz run; a finding of the fuzz run fails the target.

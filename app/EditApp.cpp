@@ -6,6 +6,7 @@
 #include "app/EditDoc.h"
 #include "app/ExtSwitchboard.h"
 #include "app/GlobalScrap.h"
+#include "app/HelpFile.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
@@ -22,6 +23,7 @@
 #include "platform/scrap/scrap.h"
 #include "textpanes/ExtClipboard.h"
 #include "textpanes/TextMenus.h"
+#include "textpanes/TextPanePreferences.h"
 #include "views/FontMenu.h"
 #include "views/OffScreen.h"
 #include "views/ViewLayer.h"
@@ -77,6 +79,7 @@ void CEditApp::ForgetPreferences()
     CNoteFile::SetLayoutDefaults(nullptr, nullptr);
     if (gPrefs == &gViewPrefs)
         UseStandInPreferences();
+    gTextPaneSettings = nullptr;
     delete gPrefFile;
     gPrefFile = nullptr;
 }
@@ -126,6 +129,7 @@ void CEditApp::Init()
 void CEditApp::InitServices()
 {
     ReadStartUpFlags();
+    OpenApplicationHelpFile();
     Handle version = GetResource(kHelpVersionType, kHelpVersionID);
     RaiseOnNilResource(version);
     gHelpVersion = GetHandleSize(version) >= 2
@@ -142,6 +146,7 @@ void CEditApp::InitServices()
         throw;
     }
     gPrefFile = prefs;
+    gTextPaneSettings = &prefs->settings;
     gFindSettings.matchCase = prefs->settings.findMatchCase;
     gFindSettings.wholeWord = prefs->settings.findWholeWords;
     gFindSettings.findScope = prefs->settings.findScope;

@@ -9,6 +9,7 @@
 #include "database/ChangeInfo.h"
 #include "database/DataBase.h"
 #include "database/FlavoredData.h"
+#include "database/HelpDataBase.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
@@ -109,6 +110,8 @@ CEditDoc::~CEditDoc()
         itsPanes.browser->SetDatabase(nullptr); // the window outlives the databases
     delete itsNoteDataBase; // with its trash and search results
     itsNoteDataBase = nullptr;
+    delete helpDataBase;
+    helpDataBase = nullptr;
     if (itsFile == itsNoteFile)
         itsFile = nullptr;
     delete itsNoteFile;
@@ -294,6 +297,14 @@ void CEditDoc::BuildDatabases(bool newFile)
         GetIndString(pageName, kDocStrings, kNewPageName);
         CDBTopic* topic = itsNoteDataBase->NewTopic(1, nullptr, topicName, true);
         topic->NewPage(1, nullptr, nullptr, pageName, kMakeCurrent);
+    }
+    helpDataBase = new CHelpDataBase;
+    try {
+        helpDataBase->Init(itsNoteFile);
+    } catch (...) {
+        delete helpDataBase;
+        helpDataBase = nullptr;
+        throw;
     }
     BuildWindow();
     ShowDatabase(itsNoteDataBase);
@@ -515,6 +526,16 @@ bool CEditDoc::Close(bool quitting)
             shownDataBase = nullptr;
             curTopic = nullptr;
             curPage = nullptr;
+        }
+        if (helpDataBase) {
+            // Only the help tree's view state would be lost: the close goes on.
+            try {
+                if (!IsNoteFileReadOnly())
+                    helpDataBase->Flush();
+            } catch (...) {
+            }
+            delete helpDataBase;
+            helpDataBase = nullptr;
         }
         if (itsNoteFile) {
             itsNoteFile->Close(true);

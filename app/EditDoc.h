@@ -14,6 +14,7 @@ class CNoteFile;
 class CNoteDataBase;
 class CTrashDataBase;
 class CSearchDataBase;
+class CHelpDataBase;
 class CDataBase;
 class CDBTopic;
 class CDBPage;
@@ -125,6 +126,7 @@ public:
     // Accessors.
     CNoteFile* GetNoteFile() const { return itsNoteFile; }
     CNoteDataBase* GetNoteDataBase() const { return itsNoteDataBase; }
+    CHelpDataBase* GetHelpDataBase() const { return helpDataBase; }
     CDataBase* GetShownDataBase() const { return shownDataBase; }
     CDBPage* GetCurrentPage() const { return curPage; }
     CSteText* GetBody() const { return itsBody; }
@@ -165,6 +167,7 @@ protected:
     CNoteDataBase* itsNoteDataBase = nullptr;
     CSearchDataBase* theSearchDataBase = nullptr;
     CTrashDataBase* theTrashDataBase = nullptr;
+    CHelpDataBase* helpDataBase = nullptr; // the help tree, read through the note file
     CNoteFile* itsNoteFile = nullptr; // owned (also the document's file)
     bool openSilently = false;
     bool closing = false;

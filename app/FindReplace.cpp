@@ -4,7 +4,6 @@
 // options pop-up.
 #include "app/AppGlobals.h"
 #include "app/EditDoc.h"
-#include "app/ReplaceTask.h"
 #include "database/DataBase.h"
 #include "database/FlavoredData.h"
 #include "database/NoteDataBase.h"
@@ -400,10 +399,8 @@ void CEditDoc::ReplaceSelection()
     itsBody->GetSelectionRange(start, end);
     if (start == end)
         return;
-    const int32_t before = SteGetModCount(itsBody->GetEngine());
     const ConstStr255Param with = gFindSettings.replaceString;
-    itsBody->ReplaceRange(start, end, with + 1, with[0], nullptr, false);
-    CReplaceTask::Post(itsBody, before);
+    itsBody->ReplaceRange(start, end, with + 1, with[0], nullptr, false); // undoable on its own
 }
 
 void CEditDoc::ReplaceAll()
@@ -417,7 +414,7 @@ void CEditDoc::ReplaceAll()
     long oldStart = 0, oldEnd = 0;
     itsBody->GetSelectionRange(oldStart, oldEnd);
     itsBody->SetSelection(0, 0, false);
-    const int32_t before = SteGetModCount(itsBody->GetEngine());
+    // The first replacement and the ones that continue it undo as one step.
     long replaced = 0, last = 0;
     try {
         while (FindNext(false, false)) {
@@ -432,8 +429,6 @@ void CEditDoc::ReplaceAll()
         }
     } catch (...) {
         find.findScope = scope;
-        if (replaced > 0)
-            CReplaceTask::Post(itsBody, before);
         throw;
     }
     find.findScope = scope;
@@ -441,7 +436,6 @@ void CEditDoc::ReplaceAll()
         itsBody->SetSelection(oldStart, oldEnd, true);
         return;
     }
-    CReplaceTask::Post(itsBody, before);
     itsBody->SetSelection(last, last, true);
     itsBody->ScrollToSelection();
 }

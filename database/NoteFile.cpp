@@ -94,6 +94,7 @@ size_t NameBytesOfRecord(Handle h)
 }
 
 int16_t gHelpVersion = 0;
+short gHelpFile = 0; // the application's help file, 0 for none
 const PageLayout* gLayoutDefaults = nullptr;
 FormatList gGlobalFormats = nullptr;
 
@@ -342,6 +343,8 @@ CNoteFile::~CNoteFile()
 }
 
 void CNoteFile::SetApplicationHelpVersion(int16_t helpVersion) { gHelpVersion = helpVersion; }
+
+void CNoteFile::SetApplicationHelpFile(short refNum) { gHelpFile = refNum; }
 
 void CNoteFile::SetLayoutDefaults(const PageLayout* defaults, FormatList globalFormats)
 {
@@ -876,9 +879,10 @@ Handle CNoteFile::ReadTree(short kind)
                 return own;
             DisposeHandle(own);
         }
-        // The application's own help tree, below the note file in the chain.
+        // The application's own help tree, below the note file in the chain: in its help file
+        // when it has one, else in its resource file.
         short saved = CurResFile();
-        ::UseResFile(2);
+        ::UseResFile(gHelpFile ? gHelpFile : 2);
         Handle app = ResError() ? nullptr : Get1Resource(kTreeType, kHelpTreeID);
         Handle copy = app;
         if (app) {

@@ -167,6 +167,9 @@ public:
     // ---- Settings of the application the file reads
     // The help version of the application's help tree (a cached tree of another is dropped).
     static void SetApplicationHelpVersion(int16_t helpVersion);
+    // The open resource file that holds the application's help tree ('ZTRE' 501) and pages;
+    // 0 (the default) looks in the application's resource file alone.
+    static void SetApplicationHelpFile(short refNum);
     // The preferences' page layout (copied by files without one) and the global format list.
     static void SetLayoutDefaults(const PageLayout* defaults, FormatList globalFormats);
 

@@ -44,6 +44,49 @@ DITL 612 purgeable {
     text (148, 104, 162, 384) disabled "unknown";
 }
 
+// ---- Topic and page information -----------------------------------------------------------------
+// Both: 1 frames the general items under heading 2; 7 the entry count (topic) or the parent
+// topic's name (page); 8 and 9 the dates; 10 the label popup; 11 locked and 12 encrypted. The
+// page's counts: frame 13 under heading 14, 18 to 20 paragraphs, words and characters.
+DLOG 620 purgeable { rect (0, 0, 176, 300); proc 4; goaway true; items 620; title "Topic Info"; }
+DITL 620 purgeable {
+    user (20, 10, 166, 290) disabled;
+    text (12, 18, 26, 120) disabled "General";
+    text (32, 20, 46, 110) disabled "Entries:";
+    text (50, 20, 64, 110) disabled "Created:";
+    text (68, 20, 82, 110) disabled "Modified:";
+    text (88, 20, 102, 110) disabled "Label:";
+    text (32, 114, 46, 280) disabled "";
+    text (50, 114, 64, 280) disabled "";
+    text (68, 114, 82, 280) disabled "";
+    text (86, 112, 104, 280) "@Popup";
+    checkbox (114, 20, 130, 280) "Locked#1040";
+    checkbox (136, 20, 152, 280) "Encrypted#1038";
+}
+DLOG 621 purgeable { rect (0, 0, 262, 300); proc 4; goaway true; items 621; title "Page Info"; }
+DITL 621 purgeable {
+    user (20, 10, 166, 290) disabled;
+    text (12, 18, 26, 120) disabled "General";
+    text (32, 20, 46, 110) disabled "Topic:";
+    text (50, 20, 64, 110) disabled "Created:";
+    text (68, 20, 82, 110) disabled "Modified:";
+    text (88, 20, 102, 110) disabled "Label:";
+    text (32, 114, 46, 280) disabled "";
+    text (50, 114, 64, 280) disabled "";
+    text (68, 114, 82, 280) disabled "";
+    text (86, 112, 104, 280) "@Popup";
+    checkbox (114, 20, 130, 280) "Locked#1021";
+    checkbox (136, 20, 152, 280) "Encrypted#1037";
+    user (184, 10, 252, 290) disabled;
+    text (176, 18, 190, 120) disabled "Text";
+    text (192, 20, 206, 110) disabled "Paragraphs:";
+    text (210, 20, 224, 110) disabled "Words:";
+    text (228, 20, 242, 110) disabled "Characters:";
+    text (192, 114, 206, 280) disabled "0";
+    text (210, 114, 224, 280) disabled "0";
+    text (228, 114, 242, 280) disabled "0";
+}
+
 // ---- About box ----------------------------------------------------------------------------------
 // Item 4 holds the application's picture; 8 is the name, 6, 7 and 9 centred lines, 10 a note.
 DLOG 256 purgeable { rect (0, 0, 296, 360); proc 5; items 256; title "About Quillbox"; }

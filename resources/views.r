@@ -15,7 +15,8 @@ MENU 10 { title "Font"; }
 // Names of new pages and topics, also for what an older note file leaves unnamed (1, 2). The
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
 // format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
-// that makes a page the default (45) or takes it from the default (46).
+// that makes a page the default (45) or takes it from the default (46); the text around an
+// entry's name in the title of its information dialog (39, 40).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -31,6 +32,8 @@ STR# 600 {
     [20] " copy";
     [28] "Help";
     [37] " (old)";
+    [39] "Info: ";
+    [40] "";
     [41] "Recovered Pages";
     [45] "Make Default";
     [46] "Use Default";

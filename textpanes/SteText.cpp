@@ -7,10 +7,14 @@
 #include "platform/quickdraw/quickdraw.h"
 #include "textengine/instance/hooks.h"
 #include "textengine/textengine.h"
+#include "textpanes/EngineFeatureScope.h"
+#include "textpanes/ExtClipboard.h"
 #include "textpanes/FlavoredSteText.h"
 #include "textpanes/ObjectHandlers.h"
 #include "textpanes/ScrapExports.h"
+#include "textpanes/SteTextTask.h"
 #include "textpanes/TabStops.h"
+#include "textpanes/TextPanePreferences.h"
 #include "views/Clipboard.h"
 #include "views/Window.h"
 
@@ -20,8 +24,6 @@ namespace {
 
 constexpr UInt32 kStyledFeatures = 0x40004844;
 constexpr UInt32 kMonostyledFeatures = 0x40006844;
-constexpr SInt16 kReplaceActionKind = 0x402;
-constexpr SInt16 kReplaceContinuedKind = 0x802;
 
 // The modification count before an inline-input update (one slot: one pane takes input).
 SInt32 gCountBeforeInput = 0;
@@ -110,6 +112,12 @@ CSteText::~CSteText()
 {
     if (gActiveTextPane == this)
         gActiveTextPane = nullptr;
+    for (CSteTextTask* task : itsLiveTasks)
+        task->ForgetPane(); // the chain still holds them; they can no longer act
+    itsLiveTasks.clear();
+    itsCurrentTask = nullptr;
+    if (itsDropScratch)
+        SteDispose(itsDropScratch);
     if (itsEngine)
         SteDispose(itsEngine);
     if (itsTabStops)
@@ -168,10 +176,19 @@ void CSteText::FinishInit()
     RecalcScrollUnits();
     if (itsEngine)
         SteDeactivate(itsEngine);
+    // Text, pictures and files of any type may be dropped.
+    static const OSType kDropFlavors[] = { FourCC("TEXT"), FourCC("utxt"), FourCC("RTF "), FourCC("qtif"),
+        FourCC("PICT"), FourCC("PICS"), FourCC("GIFf"), FourCC("PNGf"), FourCC("TIFF"), FourCC("8BPS"),
+        FourCC(".SGI"), FourCC("BMPf"), FourCC("JPEG"), FourCC("PNTG"), FourCC("TPIC"), FourCC("qdgx"), 0 };
+    static const OSType kAnyFileType[] = { kAnyFlavor, 0 };
+    acceptsDrags = true;
+    acceptedFlavors = kDropFlavors;
+    acceptedFileTypes = kAnyFileType;
 }
 
 void CSteText::ChangeWithDrawingOff(bool redraw, bool recalc, const std::function<OSErr()>& change)
 {
+    BeginChange();
     PrepareToDraw();
     const SInt16 noDraw = SteFeatureFlag(kSteFeatureNoDraw, redraw ? -1 : 1, itsEngine);
     const SInt16 readOnly = SteFeatureFlag(kSteFeatureReadOnly, 0, itsEngine);
@@ -192,25 +209,24 @@ void CSteText::ChangeWithDrawingOff(bool redraw, bool recalc, const std::functio
     RaiseOnOSErr(err);
 }
 
-void CSteText::NoteTextChanged()
-{
-    SetDirty(true);
-    TextChangeInfo info;
-    BroadcastChange(kTextChanged, &info);
-}
-
 // ---- Engine rectangles and scrolling
 
 void CSteText::AdjustEngineRects()
 {
     if (!itsEngine || !itsEngine->currentView)
         return;
+    const Rect32 old = itsEngine->currentView->destRect;
     Rect32 dest, view;
     Rects(dest, view);
     itsEngine->currentView->destRect = dest;
     // The view's region goes with its rectangle: updates clip to it.
     SteViewSetViewRect(&view, itsEngine->currentView);
-    SteRecalc(itsEngine);
+    // Lines break at the destination's width alone: a scroll or a new height keeps the layout
+    // (and the laid-out height), so that a long text is not laid out again for each of them.
+    if (dest.right - dest.left != old.right - old.left)
+        SteRecalc(itsEngine);
+    else
+        itsEngine->currentView->destRect.bottom = dest.top + (old.bottom - old.top);
     SetWholeLineClip(itsWholeLineClip);
 }
 
@@ -329,7 +345,7 @@ void CSteText::SetTextBytes(const void* bytes, long length, bool redraw)
         return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0, 0,
             nullptr, nullptr, itsEngine);
     });
-    SteClearUndo(itsEngine); // a new text: nothing before it to undo
+    TextReplacedWholesale();
 }
 
 void CSteText::SetTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
@@ -339,7 +355,7 @@ void CSteText::SetTextWithStyles(const void* bytes, long length, Handle styl, bo
         return SteInsertFlavors(0, itsEngine->textLength, bytes, SInt32(length), kSteEncodingMultiRun, 0,
             styl ? 1 : 0, &type, &styl, itsEngine);
     });
-    SteClearUndo(itsEngine);
+    TextReplacedWholesale();
 }
 
 void CSteText::InsertTextWithStyles(const void* bytes, long length, Handle styl, bool redraw)
@@ -366,7 +382,8 @@ void CSteText::InsertFlavors(const void* bytes, long length, long count, const O
         return SteInsertFlavors(at, at, bytes, SInt32(length), kSteEncodingMultiRun, insertFlags,
             SInt32(count), types, handles, itsEngine);
     });
-    NoteTextChanged();
+    if (itsCurrentTask)
+        itsCurrentTask->Commit();
 }
 
 void CSteText::InsertFlavoredText(CFlavoredData* source, bool redraw)
@@ -377,24 +394,31 @@ void CSteText::InsertFlavoredText(CFlavoredData* source, bool redraw)
     ChangeWithDrawingOff(redraw, true, [&] {
         return InsertFlavoredIntoText(*text, itsEngine->selStart, itsStyled, true, nullptr, itsEngine);
     });
+    if (itsCurrentTask)
+        itsCurrentTask->Commit();
+    NoteCountPosted();
 }
 
 void CSteText::ReplaceRange(long start, long end, const void* bytes, long length, Handle styl, bool continued)
 {
+    const SInt32 countBefore = SteGetModCount(itsEngine);
     ChangeWithDrawingOff(false, styl != nullptr, [&] {
         const OSType type = kSteFlavorStyl;
-        SteBeginActionGroup(itsEngine);
+        if (OSErr begun = SteBeginActionGroup(itsEngine); begun != noErr)
+            return begun;
         OSErr err = SteInsertFlavors(SInt32(start), SInt32(end), bytes, SInt32(length), kSteEncodingMultiRun,
             0, styl ? 1 : 0, &type, &styl, itsEngine);
-        SteEndActionGroup(continued ? kReplaceContinuedKind : kReplaceActionKind, itsEngine);
+        SteEndActionGroup(continued ? kSteActionReplaceContinued : kSteActionReplace, itsEngine);
         return err;
     });
     InvalidateFrame();
-    NoteTextChanged();
+    PostUndoTask(countBefore);
 }
 
 void CSteText::ClearText()
 {
+    if (itsLastTask)
+        RecordTask(nullptr); // empties the application's undo chain, which deletes the task
     ChangeWithDrawingOff(false, false, [&] {
         SteSetSelection(0, itsEngine->textLength, itsEngine);
         return itsEngine->textLength ? SteDeleteSelection(0, itsEngine) : OSErr(noErr);
@@ -402,6 +426,15 @@ void CSteText::ClearText()
     ResetAttributes();
     SteResetModCount(itsEngine);
     SteClearUndo(itsEngine);
+    NoteCountPosted();
+}
+
+void CSteText::TextReplacedWholesale()
+{
+    if (itsCurrentTask)
+        itsCurrentTask->Commit();
+    SteClearUndo(itsEngine); // a new text: nothing before it to undo
+    NoteCountPosted();
 }
 
 void CSteText::ResetAttributes()
@@ -629,6 +662,8 @@ void CSteText::HandleTypedKey(char character, int32_t modifiers)
 {
     if (!IsNavigationKey(character))
         ReserveTextMemory(1, 0, true);
+    if (!IsArrow(character))
+        BeginChange();
     const SInt32 countBefore = SteGetModCount(itsEngine);
     const SInt32 lengthBefore = itsEngine->textLength;
     // Continued typing over a selection may keep both the count and the length.
@@ -642,7 +677,7 @@ void CSteText::HandleTypedKey(char character, int32_t modifiers)
     if (!IsArrow(character) && err == noErr
         && (SteGetModCount(itsEngine) != countBefore || itsEngine->textLength != lengthBefore
             || (hadSelection && !IsNavigationKey(character))))
-        NoteTextChanged();
+        PostUndoTask(countBefore);
     RecalcScrollUnits();
     ScrollToSelection();
     RaiseOnOSErr(err);
@@ -653,26 +688,31 @@ void CSteText::HandleClickEvent(MouseInfo* info)
     if (info->button != 1)
         return;
     PrepareToDraw();
+    const Point port = info->where; // the view's local coordinates, which the engine uses
+    BeginChange();
     const SInt32 countBefore = SteGetModCount(itsEngine);
-    Point where = info->where;
-    Point32 frame;
-    WindowToFramePoint(where, frame);
-    Point port;
-    FrameToPortPoint(frame, port);
+    const CTask* lastBefore = gApplication ? gApplication->GetLastTask() : nullptr;
+    // A change the click made is posted, unless an object posted it as a task of its own.
+    auto postClickChange = [&] {
+        if (gApplication && gApplication->GetLastTask() != lastBefore)
+            NoteCountPosted();
+        else if (SteGetModCount(itsEngine) != countBefore)
+            PostUndoTask(countBefore);
+    };
     // A single click on the selected object is the object's (a double click reaches it through
     // the engine, which counts clicks); its change is its own undo step.
     MouseInfo local = *info;
     local.where = port;
     if (info->clickCount < 2 && ClickSelectedEmbeddedObject(this, local)) {
         RecalcScrollUnits();
-        if (SteGetModCount(itsEngine) != countBefore)
-            NoteTextChanged();
+        postClickChange();
         return;
     }
+    if (info->clickCount < 2 && DragSelectionFrom(port))
+        return;
     SteClick(port, UInt16(info->modifiers), info->when, itsEngine);
     BroadcastSelectionChanged();
-    if (SteGetModCount(itsEngine) != countBefore)
-        NoteTextChanged();
+    postClickChange();
 }
 
 void CSteText::MakeActive()
@@ -723,39 +763,61 @@ void CSteText::DrawIfVisible(const Rect* area)
 
 void CSteText::DoClipboardCommand(long command)
 {
-    PrepareToDraw();
+    if (!itsEngine)
+        return;
+    BeginChange();
     const SInt32 countBefore = SteGetModCount(itsEngine);
     const SInt32 lengthBefore = itsEngine->textLength;
-    OSErr err = noErr;
     const bool plain
         = !itsStyled || command == cmdPlainCut || command == cmdPlainCopy || command == cmdPlainPaste;
-    switch (command) {
-    case cmdCopy:
-    case cmdPlainCopy:
-        err = CopyTextToScrap(itsEngine, itsObjectStore, plain);
-        break;
-    case cmdCut:
-    case cmdPlainCut:
-        if (IsEditable())
-            err = CutTextToScrap(itsEngine, itsObjectStore, plain);
-        break;
-    case cmdPaste:
-    case cmdPlainPaste:
-        if (IsEditable()) {
-            ReserveTextMemory(gScrapDirector ? gScrapDirector->GetDataSize(kSteFlavorText) : 0, 0, true);
-            err = PasteFromScrapIntoText(itsEngine, plain);
+    const bool edits = command != cmdCopy && command != cmdPlainCopy;
+    if (edits && !IsEditable())
+        return;
+    OSErr err = noErr;
+    {
+        // Smart cut and paste follows the preference for this command only.
+        SteFeatureScope smart(kSteFeatureSmartCutPaste, SmartCutAndPastePreferred(), itsEngine);
+        PrepareToDraw();
+        auto* clipboard = dynamic_cast<CExtClipboard*>(gScrapDirector);
+        switch (command) {
+        case cmdCut:
+        case cmdPlainCut:
+        case cmdCopy:
+        case cmdPlainCopy: {
+            if (clipboard)
+                clipboard->ClearForScript();
+            const bool cut = command == cmdCut || command == cmdPlainCut;
+            {
+                CanFailScope canFail;
+                err = cut ? CutTextToScrap(itsEngine, itsObjectStore, plain)
+                          : CopyTextToScrap(itsEngine, itsObjectStore, plain);
+            }
+            if (err == noErr && gScrapDirector)
+                gScrapDirector->ShowContents();
+            break;
         }
-        break;
-    case cmdClear:
-        if (IsEditable())
+        case cmdPaste:
+        case cmdPlainPaste: {
+            const long textSize = gScrapDirector ? gScrapDirector->GetDataSize(kSteFlavorText) : 0;
+            const long styleSize = !plain && gScrapDirector ? gScrapDirector->GetDataSize(kSteFlavorStyl) : 0;
+            ReserveTextMemory(std::max(textSize, 0L), std::max(styleSize, 0L), true);
+            CanFailScope canFail;
+            err = PasteFromScrapIntoText(itsEngine, plain);
+            break;
+        }
+        case cmdClear: {
+            CanFailScope canFail;
             err = SteClear(itsEngine);
-        break;
-    default:
-        break;
+            break;
+        }
+        default:
+            break;
+        }
     }
     RecalcScrollUnits();
+    ScrollToSelection();
     if (SteGetModCount(itsEngine) != countBefore || itsEngine->textLength != lengthBefore)
-        NoteTextChanged();
+        PostUndoTask(countBefore);
     RaiseOnOSErr(err);
 }
 
@@ -764,6 +826,7 @@ void CSteText::DoClipboardCommand(long command)
 void CSteText::PreActionHook(SteInstance* inst)
 {
     if (CSteText* pane = PaneOf(inst)) {
+        pane->BeginChange();
         gCountBeforeInput = SteGetModCount(inst);
         pane->PrepareToDraw();
     }
@@ -777,9 +840,10 @@ void CSteText::PostActionHook(
         return;
     pane->RecalcScrollUnits();
     pane->ScrollRangeIntoView(pinStart, pinEnd);
-    // Composed and confirmed text change the text whether or not the count moved.
+    // Composed and confirmed text change the text whether or not the count moved (continued
+    // typing does not raise it): the hook's range says what changed.
     if (fixLength > 0 || inputEnd > inputStart || SteGetModCount(inst) != gCountBeforeInput)
-        pane->NoteTextChanged();
+        pane->PostUndoTask(gCountBeforeInput);
     pane->PrepareToDraw();
 }
 

@@ -11,10 +11,12 @@
 #include "views/GeneralText.h"
 
 #include <functional>
+#include <vector>
 
 class CObjectDB;
 class CFlavoredData;
 class CFlavoredSteText;
+class CSteTextTask;
 
 class CSteText : public CGeneralText {
 public:
@@ -92,9 +94,50 @@ public:
     StyledLineBreakCode DefaultLineBreak(Ptr text, SInt32 length, SInt32 runStart, SInt32 runEnd,
         Fixed* width, SInt32* offset, SteInstance* inst);
 
-    // ---- Changes
-    // A change of the text was made: the document becomes dirty and 'ABS1' goes out.
+    // ---- Changes and undo
+    // A change of the text was made: posts it to the pane's undo task (counted from the last
+    // change the pane posted), which makes the document dirty and broadcasts 'ABS1'.
     virtual void NoteTextChanged();
+    // After a change the pane made or saw: extends the pane's task while it is the
+    // application's last task, else starts a new one that undoes back to countBefore. With
+    // undo off only 'ABS1' goes out (and the document becomes dirty).
+    void PostUndoTask(SInt32 countBefore);
+    // Before a change: when the pane's task is no longer the application's last, the engine's
+    // open typing action ends, so a new task undoes exactly what follows.
+    void BeginChange();
+    void SetUndoEnabled(bool on) { itsUndoEnabled = on; }
+    bool IsUndoEnabled() const { return itsUndoEnabled; }
+    CSteTextTask* GetCurrentTask() const { return itsCurrentTask; }
+    long CountLiveTasks() const { return long(itsLiveTasks.size()); }
+    // Kept by the tasks that refer to the pane.
+    void TaskCreated(CSteTextTask* task);
+    void TaskGone(CSteTextTask* task);
+    void NoteCountPosted();
+
+    // ---- Drag and drop
+    bool CanAcceptDrag(Point windowPoint) override;
+    void MakeDragOutline(RgnHandle region) override;
+    void AddDragFlavors() override;
+    bool SupplyFlavorData(FlavorType type, DragItemRef item) override;
+    void DragFinished() override;
+    void GetDropHiliteRgn(RgnHandle region) override;
+    void DragEntered(CDragDropHandler* handler) override;
+    void DragMoved(Point local, CDragDropHandler* handler) override;
+    void DragExited(CDragDropHandler* handler) override;
+    short GetDropAction(CDragDropHandler* handler) override;
+    short BeginDrop(CDragDropHandler* handler) override;
+    void DropItem(CDragDropHandler* handler, DragItemRef item) override;
+    void DropDone(CDragDropHandler* handler) override;
+    void EndDrop() override;
+    // The offset a drop at the point (frame coordinates) lands on, -1 for none.
+    long DropOffsetAtPoint(const Point32& framePoint, bool fromThisPane, bool moving);
+    long GetDropOffset() const { return itsDropOffset; }
+    // True for an offset that starts an engine line, and for the end after a final return.
+    bool IsLineStartOffset(long offset);
+    // Inserts what the drop scratch collected at the offset as one undoable action of kind 6;
+    // when moving, the selection goes first.
+    void InsertDropScratch(long offset, bool moving);
+    void SetDragOutAllowed(bool on) { itsDragOutAllowed = on; }
 
     // ---- The abstract text pane
     void SetTextBytes(const void* bytes, long length, bool redraw) override;
@@ -123,6 +166,9 @@ public:
     // ---- Inherited
     void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
     void HandleClickEvent(MouseInfo* info) override;
+    // A click into an inactive window on a selection shown there drags the selection at once;
+    // false when it did.
+    bool AskSubviewAtPoint(MouseInfo* info) override;
     void MakeActive() override;
     void MakeInactive() override;
     void DrawIfVisible(const Rect* area) override;
@@ -143,6 +189,8 @@ protected:
     // The drawing-off protocol around one engine call; the engine's error is thrown last.
     void ChangeWithDrawingOff(bool redraw, bool recalc, const std::function<OSErr()>& change);
     void Rects(Rect32& dest, Rect32& view);
+    // After the whole text was set: the task ends where it is and the engine's stacks go.
+    void TextReplacedWholesale();
     // A change of styles, rulers or text by the engine's own calls with drawing off and one
     // redraw, as one undoable group of the kind when it is above 0 (the group is closed
     // whatever the change answers); a change that reached the text is announced.
@@ -158,6 +206,13 @@ protected:
     static void PostActionHook(SteInstance* inst, SInt32 fixLength, SInt32 inputStart, SInt32 inputEnd,
         SInt32 pinStart, SInt32 pinEnd);
     static Boolean ClickLoopHook(SteInstance* inst);
+    // A press at the point (the view's local coordinates) on the selection starts its drag;
+    // true when the selection was dragged.
+    bool DragSelectionFrom(Point local);
+    void CreateDropScratch();
+    void AddToDropScratch(CFlavoredData* data);
+    void DrawDragCaret(long offset);
+    void EraseDragCaret();
 
     SteInstance* itsEngine = nullptr; // owned
     bool itsStyled = true;
@@ -173,4 +228,18 @@ protected:
     StePixelToCharProcPtr defaultPixelToChar = nullptr;
     SteCharToPixelProcPtr defaultCharToPixel = nullptr;
     SteLineBreakProcPtr defaultLineBreak = nullptr;
+    // Undo: the task the next change may extend, every task that refers to the pane, and the
+    // engine's count after the last change the pane posted.
+    CSteTextTask* itsCurrentTask = nullptr;
+    std::vector<CSteTextTask*> itsLiveTasks;
+    SInt32 itsCountPosted = 0;
+    // A drag over the pane: the blinking caret and where a drop lands; the scratch engine
+    // that collects the dropped items.
+    uint32_t itsDragCaretTick = 0;
+    bool itsDragCaretShown = false;
+    long itsDragCaretDrawn = -1;
+    long itsDragLastOffset = -1;
+    long itsDropOffset = -1;
+    SteInstance* itsDropScratch = nullptr;
+    bool itsScratchStyled = false;
 };

@@ -2,6 +2,7 @@
 // shifts, borders, paragraph backgrounds, the date and the time), the attribute operations
 // behind them, and the enabling and marking of their menu items.
 #include "textpanes/SteTextCommands.h"
+#include "textpanes/SteTextTask.h"
 
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
@@ -426,7 +427,7 @@ void CSteText::InsertDateOrTime(bool date)
             return SteInsertFlavors(
                 at, at, text + 1, text[0], kSteEncodingMultiRun, 0, 0, nullptr, nullptr, itsEngine);
         },
-        date ? kInsertDateActionKind : kInsertTimeActionKind);
+        date ? kSteActionInsertDate : kSteActionInsertTime);
 }
 
 // ---- The colour picker for paragraph backgrounds

@@ -30,7 +30,3 @@ inline constexpr long kOwnerStyleCommands[] = { 1063, 1064, 1065, 1066, 1078 };
 // Superscript and subscript of a size (points, Fixed): half the size but at least 9 points,
 // raised by three quarters of it or lowered by half of it. 12 points: 9 raised 6.75.
 void ShiftedSize(Fixed size, bool superscript, Fixed& newSize, Fixed& shift);
-
-// The undo kinds of the inserted date and time.
-constexpr SInt16 kInsertDateActionKind = 0x400;
-constexpr SInt16 kInsertTimeActionKind = 0x401;

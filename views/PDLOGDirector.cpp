@@ -30,10 +30,19 @@ void CPDLOGDirector::InitMultiPage(short dlogID, short pages, CBureaucrat* super
     MakeDialog(dlogID, pages, nullptr);
 }
 
+void CPDLOGDirector::InitWithTextFont(short dlogID, short font, short size, CBureaucrat* supervisor)
+{
+    InitDialogDirector(supervisor);
+    AdoptDialog(new CPDLOGDialog(dlogID, this, font, size, nullptr));
+}
+
 void CPDLOGDirector::MakeDialog(short dlogID, short pages, CWindow* parent)
 {
-    CPDLOGDialog* dialog
-        = pages <= 0 ? new CPDLOGDialog(dlogID, this, parent) : new CPMPDialog(dlogID, pages, this);
+    AdoptDialog(pages <= 0 ? new CPDLOGDialog(dlogID, this, parent) : new CPMPDialog(dlogID, pages, this));
+}
+
+void CPDLOGDirector::AdoptDialog(CPDLOGDialog* dialog)
+{
     SetDialog(dialog);
     itsDragHandler = new CDragDropHandler;
     itsDragHandler->SetWindow(dialog);

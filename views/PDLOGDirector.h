@@ -6,6 +6,7 @@
 #include "views/DialogDirector.h"
 
 class CDragDropHandler;
+class CPDLOGDialog;
 class CWindow;
 
 class CPDLOGDirector : public CDialogDirector {
@@ -15,10 +16,14 @@ public:
 
     void InitFromResource(short dlogID, CBureaucrat* supervisor, CWindow* parent);
     void InitMultiPage(short dlogID, short pages, CBureaucrat* supervisor);
+    // A one-page dialog whose static and edit text items all take this font and size.
+    void InitWithTextFont(short dlogID, short font, short size, CBureaucrat* supervisor);
     void MakeDialog(short dlogID, short pages, CWindow* parent);
 
     CDragDropHandler* GetDragHandler() const { return itsDragHandler; }
 
 protected:
+    void AdoptDialog(CPDLOGDialog* dialog);
+
     CDragDropHandler* itsDragHandler = nullptr;
 };

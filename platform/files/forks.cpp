@@ -499,15 +499,26 @@ std::vector<uint8_t> Build(const Image& image)
     w.u32(kContainerVersion);
     w.zeros(16);
     w.u16(uint16_t(image.entries.size()));
+    // The data of the small entries (Finder information, dates, ...) comes before the forks, so
+    // that the file's type and creator lie near its start, where type sniffers look.
+    std::vector<const Entry*> order;
+    for (bool forks : { false, true })
+        for (const Entry& e : image.entries)
+            if ((e.id == kEntryData || e.id == kEntryResource) == forks)
+                order.push_back(&e);
     uint32_t offset = uint32_t(kHeaderSize + image.entries.size() * kEntrySize);
-    for (const Entry& e : image.entries) {
-        w.u32(e.id);
-        w.u32(offset);
-        w.u32(uint32_t(e.bytes.size()));
-        offset += uint32_t(e.bytes.size());
+    std::vector<uint32_t> offsets(image.entries.size());
+    for (const Entry* e : order) {
+        offsets[size_t(e - image.entries.data())] = offset;
+        offset += uint32_t(e->bytes.size());
     }
-    for (const Entry& e : image.entries)
-        w.bytes(e.bytes.data(), e.bytes.size());
+    for (size_t i = 0; i < image.entries.size(); ++i) {
+        w.u32(image.entries[i].id);
+        w.u32(offsets[i]);
+        w.u32(uint32_t(image.entries[i].bytes.size()));
+    }
+    for (const Entry* e : order)
+        w.bytes(e->bytes.data(), e->bytes.size());
     return out;
 }
 

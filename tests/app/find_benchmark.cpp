@@ -8,6 +8,7 @@
 #include "database/NoteDataBase.h"
 #include "database/Topic.h"
 #include "platform/text/pstring.h"
+#include "support/private_home.h"
 #include "support/temp_folder.h"
 #include "textpanes/SteText.h"
 
@@ -130,12 +131,7 @@ int main(int argc, char** argv)
 {
     // A private home, so that the preferences the application writes stay out of the user's.
     qb::test::TempFolder home("quillbox-bench");
-    for (const char* sub : { "/config", "/data", "/cache" })
-        std::filesystem::create_directories(home.Path() + sub);
-    setenv("HOME", home.Path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home.Path() + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home.Path() + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home.Path() + "/cache").c_str(), 1);
+    qb::test::UsePrivateHome(home.Path(), false);
     ::testing::InitGoogleTest(&argc, argv);
     benchmark::Initialize(&argc, argv);
     FindSetting setting;

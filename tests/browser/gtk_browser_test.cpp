@@ -47,7 +47,35 @@ public:
     void Own(CWindow* window) { itsWindow = window; }
 };
 
-class GtkBrowser : public qb::test::GtkAppTest { };
+class GtkBrowser : public qb::test::GtkAppTest {
+protected:
+    struct Shown {
+        CDirector* director; // owns the window; deleting it takes the window and browser away
+        CWindow* window;
+        CBrowser* browser;
+    };
+    // A window titled like the program's outline holding a browser of `db` in a scroll pane of
+    // the given size and left edge.
+    Shown ShowBrowser(CDataBase* db, Rect bounds, short width, short height, short left)
+    {
+        auto* director = new OwnerDirector(app);
+        auto* window = new CWindow(bounds, true, zoomDocProc, false, true, director);
+        director->Own(window);
+        const unsigned char title[] = "\x0FQuillbox Outline";
+        window->SetTitle(title);
+        auto* pane = new CScrollPane(
+            window, window, width, height, left, 0, sizFIXEDLEFT, sizELASTIC, false, true, false);
+        auto* browser = new CBrowser;
+        browser->Init(pane, pane, &document, nullptr);
+        browser->FitToEnclosureInterior(true, true);
+        pane->AttachPanorama(browser);
+        browser->SetDatabase(db);
+        browser->UpdateScrollBounds(false);
+        return Shown { director, window, browser };
+    }
+
+    Document document;
+};
 
 TEST_F(GtkBrowser, AScrolledOutlineReachesTheScreen)
 {
@@ -77,20 +105,7 @@ TEST_F(GtkBrowser, AScrolledOutlineReachesTheScreen)
     shown->MakeCurrent();
     db->SetCurrentEntry(static_cast<CDBPage*>(open->GetEntry(2)), false);
 
-    auto* director = new OwnerDirector(app);
-    auto* window = new CWindow(Rect { 140, 120, 400, 400 }, true, zoomDocProc, false, true, director);
-    director->Own(window);
-    const unsigned char title[] = "\x0FQuillbox Outline";
-    window->SetTitle(title);
-    Document document;
-    auto* pane
-        = new CScrollPane(window, window, 270, 260, 10, 0, sizFIXEDLEFT, sizELASTIC, false, true, false);
-    auto* browser = new CBrowser;
-    browser->Init(pane, pane, &document, nullptr);
-    browser->FitToEnclosureInterior(true, true);
-    pane->AttachPanorama(browser);
-    browser->SetDatabase(db);
-    browser->UpdateScrollBounds(false);
+    auto [director, window, browser] = ShowBrowser(db, Rect { 140, 120, 400, 400 }, 270, 260, 10);
     browser->ScrollToPosition(Point32 { 30, 0 }, false);
     window->ProcessUpdate();
 
@@ -155,20 +170,7 @@ TEST_F(GtkBrowser, TheContextMenuOfATopicReachesTheScreen)
     db->ClearSelected();
     recipes->SetSelected(true);
 
-    auto* director = new OwnerDirector(app);
-    auto* window = new CWindow(Rect { 140, 220, 440, 520 }, true, zoomDocProc, false, true, director);
-    director->Own(window);
-    const unsigned char title[] = "\x0FQuillbox Outline";
-    window->SetTitle(title);
-    Document document;
-    auto* pane
-        = new CScrollPane(window, window, 290, 300, 0, 0, sizFIXEDLEFT, sizELASTIC, false, true, false);
-    auto* browser = new CBrowser;
-    browser->Init(pane, pane, &document, nullptr);
-    browser->FitToEnclosureInterior(true, true);
-    pane->AttachPanorama(browser);
-    browser->SetDatabase(db);
-    browser->UpdateScrollBounds(false);
+    auto [director, window, browser] = ShowBrowser(db, Rect { 140, 220, 440, 520 }, 290, 300, 0);
     window->ProcessUpdate();
     Pump(500, [] { return false; });
 

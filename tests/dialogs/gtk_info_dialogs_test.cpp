@@ -98,3 +98,37 @@ TEST_F(GtkInfoDialogs, PreferencesMarginsPageReachesTheScreen)
 }
 
 } // namespace
+
+#include "dialogs/EntryInfoDialog.h"
+#include "framework/Bartender.h"
+#include "platform/appearance/appearance.h"
+#include "temp_note_database.h"
+
+namespace {
+
+TEST_F(GtkInfoDialogs, PageInfoReachesTheScreen)
+{
+    using namespace dialogtest;
+    gMenuBar->NewMenu(kLabelMenuID, PName("Label"), false);
+    short after = 0;
+    for (short label : { 0, 7, 6, 5, 4, 3, 2, 1 }) {
+        Str255 name;
+        RGBColor colour;
+        GetLabel(label, &colour, name);
+        gMenuBar->InsertCommandItem(cmdFirstLabel + label, name, kLabelMenuID, after++);
+    }
+    {
+        TempNoteDataBase notes;
+        CDBTopic* topic = notes.Topic(notes.db.get(), "Kitchen");
+        CDBPage* page = notes.Page(topic, "Onion soup", "Onions, butter  and stock.\r\rSlowly, for an hour.");
+        page->SetLabel(2);
+        CList<CDlogInfo> dialogs(3);
+        CDlogInfo* dialog = ShowEntryInfoDialog(app, &dialogs, page, nullptr);
+        ShootDialog(dialog, 80, 80, "page-info", 300);
+        delete dialog;
+        EXPECT_EQ(dialogs.GetNumItems(), 0);
+    }
+    gMenuBar->RemoveMenu(kLabelMenuID);
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // Shared main of the test executables: each run gets a private home with its own config,
 // data, cache, runtime and temporary folders, so tests never touch the user's files nor each
 // other's, and everything they leave is removed with the home at the end.
+#include "support/private_home.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,9 +17,6 @@ std::string MakePrivateHome()
     std::string tmpl = (std::filesystem::temp_directory_path() / "quillbox-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
         return {};
-    for (const char* sub : { "config", "data", "cache", "runtime", "tmp" })
-        std::filesystem::create_directories(std::filesystem::path(tmpl) / sub);
-    std::filesystem::permissions(std::filesystem::path(tmpl) / "runtime", std::filesystem::perms::owner_all);
     return tmpl;
 }
 
@@ -33,15 +32,8 @@ int main(int argc, char** argv)
             deathTestChild = true;
     ::testing::InitGoogleTest(&argc, argv);
     std::string home = deathTestChild ? std::string() : MakePrivateHome();
-    if (!home.empty()) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-        setenv("TMPDIR", (home + "/tmp").c_str(), 1);
-        if (!std::getenv("QUILLBOX_KEEP_RUNTIME_DIR"))
-            setenv("XDG_RUNTIME_DIR", (home + "/runtime").c_str(), 1);
-    }
+    if (!home.empty())
+        qb::test::UsePrivateHome(home, !std::getenv("QUILLBOX_KEEP_RUNTIME_DIR"));
     if (!std::getenv("QUILLBOX_BACKEND"))
         setenv("QUILLBOX_BACKEND", "headless", 1);
     int rc = RUN_ALL_TESTS();

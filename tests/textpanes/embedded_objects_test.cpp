@@ -343,16 +343,17 @@ TEST_F(EmbeddedObjects, ADoubleClickOpensTheMenuAndTheChangeIsOneUndoStep)
     SteRecalc(Engine());
     Rect32 frame {};
     ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
+    const Point port { short(frame.bottom - 2), short((frame.left + frame.right) / 2) };
     Point32 framePoint;
-    pane->PortToFramePoint(
-        Point { short(frame.bottom - 2), short((frame.left + frame.right) / 2) }, framePoint);
+    pane->PortToFramePoint(port, framePoint);
     Point local;
     pane->FrameToWindowPoint16(framePoint, local);
-    // Each press is followed by its release, waiting in the queue.
+    // Each press is followed by its release, waiting in the queue. A routed click reaches the
+    // pane in its local coordinates.
     auto click = [&](int32_t count, uint32_t when) {
         qb::headless::MouseUp(Global(window, local.h, local.v));
         MouseInfo info;
-        info.where = local;
+        info.where = port;
         info.clickCount = count;
         info.when = when;
         pane->HandleClickEvent(&info);

@@ -82,3 +82,39 @@ TEST_F(TextPanesTest, APaneFromAViewTemplate)
 
 } // namespace
 } // namespace tptest
+
+namespace tptest {
+namespace {
+
+// A scroll keeps the layout and brings the line into view; a new width breaks the lines again.
+TEST_F(TextPanesTest, ScrollingKeepsTheLinesAndANewWidthBreaksThemAgain)
+{
+    CSteText* pane = MakePane();
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "line " + std::to_string(100 + i) + " of a text long enough to wrap twice at this width\r";
+    pane->SetTextBytes(text.data(), long(text.size()), false);
+    SteInstance* inst = pane->GetEngine();
+    const SInt32 lines = SteCountLines(inst);
+    const Rect32 laidOut = inst->currentView->destRect;
+
+    const long target = long(text.find("line 150"));
+    pane->SetSelection(target, target, false);
+    pane->ScrollToSelection();
+    EXPECT_EQ(SteCountLines(inst), lines);
+    EXPECT_EQ(
+        inst->currentView->destRect.bottom - inst->currentView->destRect.top, laidOut.bottom - laidOut.top);
+    Point32 caret;
+    SInt16 height = 0;
+    SteOffsetToPoint(SInt32(target), 0, &caret, &height, inst);
+    const Rect32& view = inst->currentView->viewRect;
+    EXPECT_GT(view.top, laidOut.top); // scrolled
+    EXPECT_GE(caret.v, view.top);
+    EXPECT_LT(caret.v, view.bottom);
+
+    pane->ResizeFrame(Rect { 0, 0, 0, 300 });
+    EXPECT_LT(SteCountLines(inst), lines); // twice as wide: fewer lines
+}
+
+} // namespace
+} // namespace tptest

@@ -16,6 +16,7 @@
 #include "platform/text/pstring.h"
 #include "textengine/textengine.h"
 #include "textpanes/SteTextCommands.h"
+#include "textpanes/SteTextTask.h"
 #include "textpanes/TextMenus.h"
 #include "views/FontMenu.h"
 
@@ -382,7 +383,7 @@ TEST_F(TextCommandsTest, TheDateAndTimeReplaceTheSelectionAsTheirOwnUndoKinds)
             << inserted;
         EXPECT_EQ(text.substr(inserted.size()), rest);
         EXPECT_EQ(SteGetUndoInfo(nullptr, p->GetEngine()),
-            command == cmdInsertDate ? kInsertDateActionKind : kInsertTimeActionKind);
+            command == cmdInsertDate ? kSteActionInsertDate : kSteActionInsertTime);
         ASSERT_EQ(SteUndo(p->GetEngine()), noErr);
         EXPECT_EQ(AllTextOf(p), "first line\rsecond line\rthird line");
     }

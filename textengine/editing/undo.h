@@ -23,6 +23,7 @@ struct SteAction {
     SInt16 objectHeight = 0;
     SInt16 objectWidth = 0;
     SInt16 objectBaseline = 0;
+    bool typingClosed = false; // a typing action that later keys may no longer extend
 };
 
 // ---- Public ----

@@ -153,7 +153,7 @@ SteAction* SteCurrentTypingAction(const SteInstance* inst)
 SInt16 SteGetTypingActionKind(const SteInstance* inst)
 {
     const SteAction* a = SteCurrentTypingAction(inst);
-    if (!a || (a->saves & kSteSavesRedoSide) || (a->saves & kSteSavesGroup))
+    if (!a || a->typingClosed || (a->saves & kSteSavesRedoSide) || (a->saves & kSteSavesGroup))
         return 0;
     if (a->kind != kSteActionTyping && a->kind != kSteActionBackspace && a->kind != kSteActionForwardDelete)
         return 0;
@@ -163,6 +163,12 @@ SInt16 SteGetTypingActionKind(const SteInstance* inst)
 }
 
 Boolean SteIsTypingActionOpen(const SteInstance* inst) { return SteGetTypingActionKind(inst) != 0; }
+
+void SteCloseTypingAction(SteInstance* inst)
+{
+    if (SteAction* a = SteCurrentTypingAction(inst))
+        a->typingClosed = true;
+}
 
 void SteExtendTypingAction(SInt32 count, SteInstance* inst)
 {

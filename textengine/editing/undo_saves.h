@@ -24,6 +24,8 @@ SteAction* SteCurrentTypingAction(const SteInstance* inst);
 // The current typing action's kind (2, 9 or 10) when the caret stands at its end; else 0.
 SInt16 SteGetTypingActionKind(const SteInstance* inst);
 Boolean SteIsTypingActionOpen(const SteInstance* inst);
+// Ends the current typing action: the next key or composed text records an action of its own.
+void SteCloseTypingAction(SteInstance* inst);
 void SteExtendTypingAction(SInt32 count, SteInstance* inst);
 // Backspace and forward delete grow the action by the deleted bytes.
 OSErr StePrependDeletion(SteAction* action, SInt32 start, SInt32 count, SteInstance* inst);

@@ -215,9 +215,21 @@ TEST_F(Forks, WrittenContainerParsesBack)
     image.set(kEntryResource, Bytes("defg"));
     image.set(kEntryFinderInfo, std::vector<uint8_t>(32, 7));
     auto bytes = Build(image);
-    EXPECT_EQ(bytes,
-        HandBuilt(kAppleSingleMagic,
-            { { 1, Bytes("abc") }, { 2, Bytes("defg") }, { 9, std::vector<uint8_t>(32, 7) } }));
+    // The table in entry order; the Finder information's data before the forks, so that the
+    // file's type and creator lie near its start.
+    std::vector<uint8_t> expected;
+    Be32(expected, kAppleSingleMagic);
+    Be32(expected, 0x00020000);
+    expected.insert(expected.end(), 17, 0);
+    expected.push_back(3);
+    const uint32_t data = 26 + 3 * 12;
+    for (uint32_t v : { 1u, data + 32, 3u, 2u, data + 35, 4u, 9u, data, 32u })
+        Be32(expected, v);
+    expected.insert(expected.end(), 32, 7);
+    for (const char* fork : { "abc", "defg" })
+        for (const char* c = fork; *c; ++c)
+            expected.push_back(uint8_t(*c));
+    EXPECT_EQ(bytes, expected);
     Image back;
     ASSERT_EQ(Parse(bytes.data(), bytes.size(), back), noErr);
     ASSERT_EQ(back.entries.size(), 3u);

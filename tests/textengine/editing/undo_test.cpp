@@ -312,6 +312,13 @@ TEST_F(EngineTest, OnlyATypingActionAtTheCaretTakesFurtherKeys)
     EXPECT_EQ(SteGetUndoKindAt(2, inst), kSteActionTyping);
     EXPECT_EQ(SteGetUndoKindAt(3, inst), kSteActionBackspace);
     EXPECT_EQ(SteGetUndoKindAt(4, inst), kSteActionPaste);
+    // A closed typing action takes no further keys, even at its end.
+    SteCloseTypingAction(inst);
+    EXPECT_FALSE(SteIsTypingActionOpen(inst));
+    ASSERT_EQ(SteKey('1', 0, inst), noErr);
+    EXPECT_EQ(SteGetUndoKindAt(2, inst), kSteActionTyping);
+    ASSERT_EQ(SteUndo(inst), noErr);
+    EXPECT_EQ(Text(), "0abcXz");
     for (const char* expected : { "abcXz", "abcX", "abcXY", "abc" }) {
         ASSERT_EQ(SteUndo(inst), noErr);
         EXPECT_EQ(Text(), expected);
