@@ -16,25 +16,26 @@
 #include "framework/ToolboxCalls.h"
 #include "platform/files/dates.h"
 #include "platform/memory/memory.h"
+#include "platform/movies/movies.h"
 #include "platform/process/gestalt.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
+#include "platform/scrap/scrap.h"
 #include "textpanes/ExtClipboard.h"
+#include "textpanes/TextMenus.h"
 #include "textpanes/TextPanePreferences.h"
 #include "views/FontMenu.h"
+#include "views/OffScreen.h"
 #include "views/ViewLayer.h"
 #include "views/ViewPreferences.h"
 
 namespace {
 
 constexpr Size kEmergencyBlockSize = 3000;
+constexpr int16_t kFirstMovieVersion = 0x250;
 constexpr short kSystemCheckList = 603;
 constexpr ResType kHelpVersionType = FourCC("HVer");
 constexpr short kHelpVersionID = 400;
-constexpr short kFormatMenuID = 14;
-
-// The menus whose command keys are matched first, with all their modifiers.
-const short kMenuKeyMenus[] = { kFormatMenuID, -1 };
 
 // What the view layer reads of the preferences, kept in step with the preferences file.
 CViewPreferences gViewPrefs;
@@ -69,6 +70,7 @@ CEditApp::~CEditApp()
     delete scrapNoteFile;
     scrapNoteFile = nullptr;
     ForgetPreferences();
+    gPatchColourIcon = nullptr; // it reaches this object
 }
 
 void CEditApp::ForgetPreferences()
@@ -117,6 +119,11 @@ void CEditApp::Init()
     // 10, 11. Services and preferences, then the global scrap.
     InitServices();
     OpenGlobalScrap();
+
+    // 13, 14. The menus built from resources and the system, then the movie toolbox.
+    BuildStartUpMenus();
+    if (gQuickTimeVersion >= kFirstMovieVersion)
+        moviesEntered = EnterMovies() == noErr;
 }
 
 void CEditApp::InitServices()
@@ -152,6 +159,9 @@ void CEditApp::InitServices()
         BuildFontMenu();
     else
         UpdateFontMenuItem();
+
+    if (gHasColour)
+        SetStartUpBackground();
 }
 
 void CEditApp::OpenGlobalScrap()
@@ -173,21 +183,6 @@ void CEditApp::CreateMoreServices()
 {
     CApplication::CreateMoreServices();
     gApplicationSignature = kApplicationCreator;
-}
-
-void CEditApp::BuildMenuBar()
-{
-    CApplication::BuildMenuBar();
-    // The Window menu lists the open documents.
-    if (GetResource(FourCC("MENU"), kWindowMenuID)) {
-        gMenuBar->AddMenu(kWindowMenuID, true, 0, true);
-        gMenuBar->SetDimmingMode(kWindowMenuID, 0);
-        gMenuBar->SetUncheckFlag(kWindowMenuID, true);
-    }
-    if (itsSwitchboard)
-        itsSwitchboard->SetMenuKeyMenus(kMenuKeyMenus);
-    // There is no system application menu here: Quit stays in menu 1 with its key, and there
-    // is no system Preferences item to take out.
 }
 
 // ---- Quit and exit ----
@@ -230,6 +225,10 @@ void CEditApp::CleanUpBeforeExit()
         ReportError(paramErr, 8);
         fw::RemoveMenuHighlight();
     }
+    if (moviesEntered) {
+        ExitMovies();
+        moviesEntered = false;
+    }
     CApplication::CleanUpBeforeExit();
 }
 
@@ -260,4 +259,25 @@ void CEditApp::LowerIdleSleep(int32_t* ticks)
 {
     AllocateEmergencyBlock(itsEmergencyBlock);
     CApplication::LowerIdleSleep(ticks);
+}
+
+// ---- Memory ----
+
+void CEditApp::FreeMemoryFor(Size bytes)
+{
+    Size grow = 0;
+    auto enough = [&] { return MaxMem(&grow) >= bytes; };
+    UnloadScrap();
+    if (enough())
+        return;
+    COffScr::PurgeUnused();
+    if (enough())
+        return;
+    // The application itself records no task: there is no undo chain of its own to drop, and
+    // no object here keeps memory it could give back on request.
+    if (!cursors)
+        return;
+    for (long i = 1; i <= cursors->GetNumItems(); ++i)
+        DisposeCCursor(cursors->ItemAt(i)->cursor);
+    cursors->DeleteAllItems();
 }

@@ -62,6 +62,9 @@ public:
     // ---- Idle time and memory
     // Makes the emergency block again when the error alert released it.
     void LowerIdleSleep(int32_t* ticks) override;
+    // Gives memory back until the largest free block holds `bytes`: the scrap, unused
+    // offscreen worlds, then the cached colour cursors.
+    void FreeMemoryFor(Size bytes) override;
 
     // ---- Colour resources
     // The colour cursor "crsr" `id`, loaded once and cached, becomes the cursor; the arrow
@@ -73,6 +76,30 @@ public:
     // The window background: 'ppat' 500 + `index`, or the picture of `file` when given; kept in
     // the preferences, then every window is drawn again.
     void SetBackgroundPattern(short index, const FSSpec* file);
+
+    // ---- Menus built at start-up
+    // Menu 16 (and the label pop-up 5001 when there is one) lists the labels, commands 14000 +
+    // label, each with its icon "cicn" 256 + label painted from the template "cicn" 257.
+    void BuildLabelMenus();
+    // The icons of colour menus 13 and 34, painted from the template "cicn" 310 with each
+    // item's colour; afterwards the text pane repaints the last icons through this object.
+    void BuildColourMenuIcons();
+    // Menu 3000 lists the measuring units, 'Unit' 400 upward (at most 10), each a pair of
+    // numbers kept for the preferences dialog.
+    void BuildUnitsMenu();
+    struct UnitPair {
+        int16_t first = 1, second = 1;
+    };
+    static constexpr short kMaxUnits = 10;
+    short GetUnitCount() const { return unitCount; }
+    const UnitPair& GetUnit(short index) const { return units[index]; }
+    // Menu 1600 lists the background patterns, 'ppat' 500 upward, named from STR# 607.
+    void BuildPatternMenu();
+    // Menu 18 lists the Word Services of the preferences, commands 15000 upward.
+    void RebuildWordServicesMenu();
+    bool MoviesEntered() const { return moviesEntered; }
+    // With colour: the window background of the preferences, 'ppat' 500 when it cannot load.
+    void SetStartUpBackground();
 
     // ---- Documents
     virtual void OpenNoteFile(CFileSel& selection, bool newFile, bool silently);
@@ -106,6 +133,8 @@ public:
 protected:
     // Step 10 of the start-up: the environment flags and the preferences.
     virtual void InitServices();
+    // Step 13: the menus built from resources and the system.
+    void BuildStartUpMenus();
     // Step 11: the global scrap note file and its database.
     virtual void OpenGlobalScrap();
     // Deletes the preferences object, leaving nothing that points into it.
@@ -129,6 +158,9 @@ protected:
     int16_t colourIconDark = -1;
     CNoteDataBase* globalScrapDB = nullptr;
     bool quitRefused = false;
+    bool moviesEntered = false;
+    short unitCount = 0;
+    UnitPair units[kMaxUnits];
 };
 
 inline CEditApp* EditApp() { return dynamic_cast<CEditApp*>(gApplication); }

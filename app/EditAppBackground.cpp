@@ -58,3 +58,28 @@ void CEditApp::SetBackgroundPattern(short index, const FSSpec* file)
                     InvalWindowRect(mac, &all);
                 }
 }
+
+void CEditApp::SetStartUpBackground()
+{
+    if (!gPrefFile)
+        return;
+    const auto& prefs = *gPrefFile;
+    // A picture that cannot be found or read, or a pattern this program lacks, gives way to
+    // the first pattern.
+    try {
+        OSErr err = noErr;
+        if (prefs.patternAlias) {
+            FSSpec resolved {};
+            err = prefs.patternAlias->ResolveToFSSpec(&resolved, true);
+            if (err == noErr)
+                err = ::SetBackgroundPattern(0, &resolved);
+        } else {
+            err = ::SetBackgroundPattern(
+                short(kFirstBackgroundPattern + prefs.settings.backgroundPattern), nullptr);
+        }
+        if (err == noErr)
+            return;
+    } catch (...) {
+    }
+    ::SetBackgroundPattern(kFirstBackgroundPattern, nullptr);
+}

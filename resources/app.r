@@ -27,3 +27,17 @@ ppat 500 raw {
     int16 0, 0xDCDC, 0xDCDC, 0xE0E0;
     int16 1, 0xC4C4, 0xC4C4, 0xCACA;
 }
+
+// The background patterns' menu: one item per 'ppat' 500 upward, named from STR# 607 in turn
+// (a pattern named "-..." is a separator and takes no name).
+MENU 1600 { title "Background"; }
+STR# 607 purgeable {
+    "Grey Dots";
+}
+
+// The measuring units of rulers and margins: each 'Unit' holds a ratio, the unit's size in
+// points as a first number over a second; the menu lists them by name.
+MENU 3000 { title "Units"; }
+Unit 400 "Points" { int16 1, 1; }
+Unit 401 "Inches" { int16 72, 1; }
+Unit 402 "Centimetres" { int16 7200, 254; }

@@ -399,9 +399,6 @@ namespace {
 TEST_F(ViewsTest, TheFontMenuIsBuiltOnceAndFindsFamilies)
 {
     ASSERT_EQ(gFontMenu, nullptr);
-    struct Forget {
-        ~Forget() { gFontMenu = nullptr; } // the menu goes with the application's menu bar
-    } forget;
     BuildFontMenu();
     ASSERT_NE(gFontMenu, nullptr);
     MenuRef built = gFontMenu;

@@ -9,6 +9,7 @@
 #include "support/colour_icon_bytes.h"
 #include "views/Clipboard.h"
 #include "views/DrawingHelpers.h"
+#include "views/FontMenu.h"
 #include "views/ViewLayer.h"
 
 #include <algorithm>
@@ -76,6 +77,7 @@ void ViewsTest::TearDown()
         for (CWindow* w : loose)
             delete w;
     }
+    gFontMenu = nullptr; // the menu goes with the application's menu bar
     if (app) {
         delete app; // the application is never deleted outside tests: its check is expected
         app = nullptr;
