@@ -41,7 +41,10 @@ int main(int argc, char** argv)
         notes::BuildNoteFile(notes::ParseOutline(in, outlinePath), output, kind);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quillbox-notes: %s\n", e.what());
+        qb::res::CloseAllResFiles();
         return 1;
     }
+    // The resources read stay with their files until these close.
+    qb::res::CloseAllResFiles();
     return 0;
 }
