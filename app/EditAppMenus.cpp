@@ -3,6 +3,7 @@
 // menus' icons).
 #include "app/AppGlobals.h"
 #include "app/EditApp.h"
+#include "app/IconMarkers.h"
 
 #include "database/Preferences.h"
 
@@ -105,32 +106,6 @@ void SetShiftModifier(long command)
     short item = 0;
     if (FindItem(command, &menu, &item))
         SetMenuItemModifiers(menu, MenuItemIndex(item), kMenuShiftModifier);
-}
-
-// The offset of a four-byte marker in the first size − 6 bytes of the handle, or -1.
-long FindMarker(Handle h, uint32_t marker)
-{
-    long size = GetHandleSize(h) - 6;
-    const auto* p = reinterpret_cast<const uint8_t*>(*h);
-    for (long i = 0; i < size; ++i) {
-        uint32_t v
-            = (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) | p[i + 3];
-        if (v == marker)
-            return i;
-    }
-    return -1;
-}
-
-void PutColour(Handle h, long offset, const RGBColor& c)
-{
-    if (offset < 0 || offset + 6 > GetHandleSize(h))
-        return;
-    auto* p = reinterpret_cast<uint8_t*>(*h) + offset;
-    const uint16_t parts[3] = { c.red, c.green, c.blue };
-    for (int i = 0; i < 3; ++i) {
-        p[2 * i] = uint8_t(parts[i] >> 8);
-        p[2 * i + 1] = uint8_t(parts[i]);
-    }
 }
 
 uint16_t Lighter(uint16_t c) { return c >= 0xDDDD ? 0xFFFF : uint16_t(c + 0x2222); }
@@ -330,9 +305,9 @@ void CEditApp::BuildLabelMenus()
     Handle patched = CopyTemplate(kLabelIconTemplate);
     long light = -1, label = -1, dark = -1;
     if (patched) {
-        light = FindMarker(patched, kLightMarker);
-        label = FindMarker(patched, kLabelMarker);
-        dark = FindMarker(patched, kDarkMarker);
+        light = FindIconMarker(patched, kLightMarker);
+        label = FindIconMarker(patched, kLabelMarker);
+        dark = FindIconMarker(patched, kDarkMarker);
     }
     static const short kOrder[] = { 0, 7, 6, 5, 4, 3, 2, 1 };
     try {
@@ -362,10 +337,10 @@ void CEditApp::BuildLabelMenus()
             }
             if (!patched || !gHasColour)
                 continue;
-            PutColour(patched, label, colour);
-            PutColour(patched, light,
+            PutIconColour(patched, label, colour);
+            PutIconColour(patched, light,
                 RGBColor { Lighter(colour.red), Lighter(colour.green), Lighter(colour.blue) });
-            PutColour(
+            PutIconColour(
                 patched, dark, RGBColor { Darker(colour.red), Darker(colour.green), Darker(colour.blue) });
             StoreIcon(patched, short(kFirstLabelIcon + n));
             SetItemIcon(labels, item, n);
@@ -386,8 +361,8 @@ void CEditApp::BuildColourMenuIcons()
     Handle patched = CopyTemplate(kColourIconTemplate);
     if (!patched)
         return; // the colour menus show their colours without icons
-    colourIconLight = int16_t(FindMarker(patched, kLightMarker));
-    colourIconDark = int16_t(FindMarker(patched, kLabelMarker));
+    colourIconLight = int16_t(FindIconMarker(patched, kLightMarker));
+    colourIconDark = int16_t(FindIconMarker(patched, kLabelMarker));
     try {
         const short menus[2][2] = { { kColourMenuID, 0 }, { kParagraphColourMenuID, 10 } };
         for (const auto& [menuID, offset] : menus) {
@@ -399,8 +374,8 @@ void CEditApp::BuildColourMenuIcons()
                 if (menuID != kParagraphColourMenuID || item != 1)
                     if (!MenuItemColour(menuID, item, colour))
                         colour = RGBColor { 0, 0, 0 };
-                PutColour(patched, colourIconLight, colour);
-                PutColour(patched, colourIconDark,
+                PutIconColour(patched, colourIconLight, colour);
+                PutIconColour(patched, colourIconDark,
                     RGBColor { HalfShade(colour.red), HalfShade(colour.green), HalfShade(colour.blue) });
                 StoreIcon(patched, short(kColourIconTemplate + offset + j));
                 if (menu)

@@ -2,6 +2,7 @@
 // whose colour follows the text.
 #include "app/AppGlobals.h"
 #include "app/EditApp.h"
+#include "app/IconMarkers.h"
 #include "framework/Exceptions.h"
 #include "framework/ToolboxCalls.h"
 #include "platform/memory/memory.h"
@@ -13,32 +14,6 @@ constexpr ResType kColourIconType = FourCC("cicn");
 constexpr short kColourIconTemplate = 310;
 constexpr short kColourMenuIcon = 319, kAlternateColourMenuIcon = 329;
 constexpr uint32_t kFullColourMarker = 0xDEADDEAD, kHalfShadeMarker = 0xBEEFBEEF;
-
-// The offset of a four-byte marker in the first size − 6 bytes of the handle, or -1.
-int16_t FindMarker(Handle h, uint32_t marker)
-{
-    long size = GetHandleSize(h) - 6;
-    const auto* p = reinterpret_cast<const uint8_t*>(*h);
-    for (long i = 0; i < size; ++i) {
-        uint32_t v
-            = (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) | p[i + 3];
-        if (v == marker)
-            return int16_t(i);
-    }
-    return -1;
-}
-
-void PutColour(Handle h, int16_t offset, const RGBColor& c)
-{
-    if (offset < 0 || offset + 6 > GetHandleSize(h))
-        return;
-    auto* p = reinterpret_cast<uint8_t*>(*h) + offset;
-    const uint16_t parts[3] = { c.red, c.green, c.blue };
-    for (int i = 0; i < 3; ++i) {
-        p[2 * i] = uint8_t(parts[i] >> 8);
-        p[2 * i + 1] = uint8_t(parts[i]);
-    }
-}
 
 } // namespace
 
@@ -65,11 +40,11 @@ void CEditApp::PatchIconColor(const RGBColor& colour, bool alternate)
     if (colourIconLight < 0 || colourIconDark < 0) {
         Handle model = GetResource(kColourIconType, kColourIconTemplate);
         RaiseOnNilResource(model);
-        colourIconLight = FindMarker(model, kFullColourMarker);
-        colourIconDark = FindMarker(model, kHalfShadeMarker);
+        colourIconLight = int16_t(FindIconMarker(model, kFullColourMarker));
+        colourIconDark = int16_t(FindIconMarker(model, kHalfShadeMarker));
     }
     Handle icon = GetResource(kColourIconType, alternate ? kAlternateColourMenuIcon : kColourMenuIcon);
     RaiseOnNilResource(icon);
-    PutColour(icon, colourIconLight, colour);
-    PutColour(icon, colourIconDark, LighterTone(colour));
+    PutIconColour(icon, colourIconLight, colour);
+    PutIconColour(icon, colourIconDark, LighterTone(colour));
 }

@@ -299,15 +299,7 @@ void CDlogInfo::OnProviderChange(CCollaborator* provider, long reason, void* inf
         // A merged notice: anything may have changed.
         if (itsPage && itsEntry->GetParent() != itsParent)
             FollowParent(itsEntry->GetParent());
-        ShowDates();
-        ShowLabel(itsEntry->GetLabel());
-        ShowLockState(itsEntry->GetLocked());
-        ShowParentLock();
-        ShowTitle();
-        if (itsTopic)
-            ShowEntryCount();
-        else
-            ShowParentName();
+        FillItems();
         break;
     case dbnotice::kTopicLocked:
     case dbnotice::kTopicEncrypted:
