@@ -20,6 +20,10 @@ Handle CFlavoredTextWithTabs::GetOtherFlavor(OSType type, bool* isCopy)
     Handle h = itsText ? itsText->GetOtherFlavor(type, isCopy) : nullptr;
     if (h || type != kTabStopsFlavor || !itsTabStops)
         return h;
+    // A caller that does not ask whether it owns the answer gets the kept handle, not a copy
+    // nobody would dispose.
+    if (!isCopy)
+        return itsTabStops;
     Handle copy = itsTabStops;
     if (HandToHand(&copy) != noErr)
         return nullptr;

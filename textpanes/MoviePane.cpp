@@ -3,6 +3,7 @@
 
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
+#include "platform/base/intlimits.h"
 #include "platform/events/carbon_events.h"
 #include "platform/icons/cursors.h"
 #include "platform/process/gestalt.h"
@@ -109,8 +110,8 @@ void CMoviePane::GetScaledBounds(Rect& r, double scale)
         r = Rect { 0, 0, short(f.bottom - f.top), short(f.right - f.left) };
         return;
     }
-    r.right = short((natural.right - natural.left) * scale);
-    r.bottom = short((natural.bottom - natural.top) * scale + qb::movies::kBarHeight);
+    r.right = Clamp16(SInt64((natural.right - natural.left) * scale));
+    r.bottom = Clamp16(SInt64((natural.bottom - natural.top) * scale + qb::movies::kBarHeight));
 }
 
 void CMoviePane::SetContentBounds(const Rect& r)

@@ -2,6 +2,7 @@
 
 #include "framework/Application.h"
 #include "framework/Bartender.h"
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "textpanes/ExtClipboard.h"
@@ -47,8 +48,9 @@ void CPicturePane::GetScaledBounds(Rect& out, double scale)
     if (!itsDrawer)
         return;
     itsDrawer->GetNaturalBounds(out);
-    out.right = short(out.left + int((out.right - out.left) * scale));
-    out.bottom = short(out.top + int((out.bottom - out.top) * scale));
+    // A large picture at double size stays within the 16-bit coordinates.
+    out.right = Clamp16(SInt64(out.left + (out.right - out.left) * scale));
+    out.bottom = Clamp16(SInt64(out.top + (out.bottom - out.top) * scale));
 }
 
 bool CPicturePane::RedrawsOnScroll() { return itsDrawer && itsDrawer->HasCache(); }
@@ -92,7 +94,12 @@ void CPicturePane::HandleCommand(long command)
     if (!picture)
         return;
     clipboard->ClearForScript();
-    clipboard->PutDataAndRefresh(FourCC("PICT"), reinterpret_cast<Handle>(picture));
+    try {
+        clipboard->PutDataAndRefresh(FourCC("PICT"), reinterpret_cast<Handle>(picture));
+    } catch (...) {
+        DisposeHandle(reinterpret_cast<Handle>(picture));
+        throw;
+    }
     DisposeHandle(reinterpret_cast<Handle>(picture));
 }
 

@@ -203,6 +203,16 @@ TEST_F(PictureDrawers, ThePicturePaneShowsAndCopiesItsPicture)
     DisposeHandle(copy);
     EXPECT_EQ(frame.bottom - frame.top, 20);
     EXPECT_EQ(frame.right - frame.left, 30);
+
+    // A picture wider than half the coordinate range stays within it at double size.
+    Handle wide = HandleOf(PictureBytes(10, 17000, kRed));
+    pane->LoadPicture(reinterpret_cast<PicHandle>(wide));
+    DisposeHandle(wide);
+    pane->SetZoomMode(kZoomDouble);
+    pane->ApplyZoom();
+    pane->GetBounds(bounds);
+    EXPECT_EQ(bounds.right - bounds.left, 32767);
+    EXPECT_EQ(bounds.bottom - bounds.top, 20);
 }
 
 } // namespace
