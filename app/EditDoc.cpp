@@ -526,12 +526,18 @@ bool CEditDoc::Close(bool quitting)
         closing = false;
         throw;
     }
-    itsBody = nullptr; // the window deletes it
+    // The window deletes the panes; a successful close deletes this document too, so nothing
+    // of it is touched after. A refused close keeps the window and its panes.
+    CSteText* body = itsBody;
+    DocWindowPanes panes = itsPanes;
+    itsBody = nullptr;
+    itsPanes = DocWindowPanes();
     if (!CDocument::Close(quitting)) {
+        itsBody = body;
+        itsPanes = panes;
         closing = false;
         return false;
     }
-    itsPanes = DocWindowPanes();
     return true;
 }
 
