@@ -509,10 +509,7 @@ void CSteText::HandleCommand(long command)
     case cmdPlainCopy: {
         if (!FW_CHECK(wantsClicks == true, __FILE__))
             return;
-        long c = command;
-        if (!itsStyled)
-            c = c == cmdCut ? cmdPlainCut : c == cmdCopy ? cmdPlainCopy : c == cmdPaste ? cmdPlainPaste : c;
-        DoClipboardCommand(c);
+        DoClipboardCommand(itsStyled ? command : PlainClipboardCommand(command));
         return;
     }
     case cmdPlain:

@@ -158,6 +158,14 @@ public:
 
 protected:
     void InitTextFields();
+    // A pane without styles takes the styled clipboard commands as their plain forms.
+    static long PlainClipboardCommand(long command)
+    {
+        return command == cmdCut  ? cmdPlainCut
+            : command == cmdCopy  ? cmdPlainCopy
+            : command == cmdPaste ? cmdPlainPaste
+                                  : command;
+    }
     void SetTextFlag(uint8_t flag, bool on)
     {
         textFlags = on ? uint8_t(textFlags | flag) : uint8_t(textFlags & ~flag);

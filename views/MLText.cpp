@@ -831,10 +831,7 @@ void CMLText::HandleCommand(long command)
             SysBeep(3);
             return;
         }
-        long c = command;
-        if (!itsStyled)
-            c = c == cmdCut ? cmdPlainCut : c == cmdPaste ? cmdPlainPaste : c == cmdCopy ? cmdPlainCopy : c;
-        DoClipboardCommand(c);
+        DoClipboardCommand(itsStyled ? command : PlainClipboardCommand(command));
         if (command != cmdCopy && command != cmdPlainCopy && long(TXNGetChangeCount(itsTextObject)) != before)
             PostUndoTask(before);
         return;
