@@ -144,6 +144,14 @@ void CMoviePane::GetPendingUpdate(RgnHandle rgn)
     OffsetRgn(rgn, short(port.left - content.left), short(port.top - content.top));
 }
 
+RgnHandle CMoviePane::TakePendingUpdate(WindowRef w)
+{
+    RgnHandle pending = NewRgn();
+    GetPendingUpdate(pending);
+    ValidWindowRgn(w, pending);
+    return pending;
+}
+
 void CMoviePane::BeginControllerClip()
 {
     if (!FW_CHECK(!hasPreClipped, "CMoviePane"))
@@ -155,9 +163,7 @@ void CMoviePane::BeginControllerClip()
     WindowRef w = MacWindow();
     if (!w)
         return;
-    RgnHandle pending = NewRgn();
-    GetPendingUpdate(pending);
-    ValidWindowRgn(w, pending);
+    RgnHandle pending = TakePendingUpdate(w);
     DiffRgn(pending, savedClip, keptUpdate);
     SectRgn(pending, savedClip, pending);
     InvalWindowRgn(w, pending);
@@ -172,9 +178,7 @@ void CMoviePane::EndControllerClip()
     WindowRef w = MacWindow();
     if (!w)
         return;
-    RgnHandle pending = NewRgn();
-    GetPendingUpdate(pending);
-    ValidWindowRgn(w, pending);
+    RgnHandle pending = TakePendingUpdate(w);
     SectRgn(pending, savedClip, pending);
     UnionRgn(pending, keptUpdate, pending);
     InvalWindowRgn(w, pending);

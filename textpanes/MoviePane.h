@@ -35,6 +35,9 @@ public:
 
     // Around every controller call that may draw: the controller draws only inside the pane's
     // clip, and pending updates outside it are neither added nor lost.
+    // The window's pending update in the pane's port, taken out of the window's update region
+    // (a new region, the caller's).
+    RgnHandle TakePendingUpdate(WindowRef w);
     void BeginControllerClip();
     void EndControllerClip();
 
