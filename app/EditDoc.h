@@ -74,6 +74,14 @@ public:
     // The browser's commit before it changes the current entry: a kept failure raises.
     void CommitPage() override { CommitPage(false); }
 
+    // ---- Drops (EditDocDrop.cpp)
+    // One dropped item at the position: dragged entries of this program, a picture or text.
+    void ReceiveDrop(
+        CDragDropHandler* handler, DragItemRef item, bool move, bool alias, DBEntryPosition& position) override;
+    // Moves, copies or aliases one dragged entry to the position, which then follows it; false
+    // when nothing was dropped.
+    bool DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition& position);
+
     // ---- The window (its layout, buttons and state kept in the note file)
     // Writes the window's place, zoom rectangle, side panel width and flags into the note
     // file's window state; the window must be visible.
@@ -211,4 +219,6 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    DragRef dropDrag = nullptr; // the drag whose items ReceiveDrop takes
+    DragRef passwordRefusedFor = nullptr; // the drag whose password question was declined
 };

@@ -35,6 +35,7 @@ CBrowser::CBrowser() = default;
 
 CBrowser::~CBrowser()
 {
+    ReleaseDragState();
     if (theDataBase)
         CancelDependency(theDataBase);
     for (CEIcon* icon : topicIcons)
@@ -92,6 +93,8 @@ void CBrowser::Init(CView* enclosure, CBureaucrat* supervisor, CBrowserDocument*
 void CBrowser::SetDatabase(CDataBase* database)
 {
     const bool hadDataBase = theDataBase != nullptr;
+    if (gDragSourceView == this && database != theDataBase)
+        gDragSourceChanged = true; // a drag from here no longer shows its source
     if (theDataBase) {
         SaveScrollPosition();
         CancelDependency(theDataBase);

@@ -31,6 +31,7 @@ STR# 600 {
     [19] "Font";
     [20] " copy";
     [28] "Help";
+    [32] "Selection of ";
     [37] " (old)";
     [39] "Info: ";
     [40] "";
