@@ -69,17 +69,11 @@ bool IsPromisedTextType(OSType type)
         != std::end(kPromisedTextTypes);
 }
 
-// The page a topic shows, following current entries down through topics.
+// The page a topic shows (its current page, followed down through topics), or null.
 CDBEntry* ShownPageBelow(CDBTopic* topic)
 {
     CDBEntry* e = topic ? topic->GetCurrentPage() : nullptr;
-    while (e && e->IsTopic()) {
-        CDBEntry* next = static_cast<CDBTopic*>(e)->GetCurrentPage();
-        if (!next)
-            break;
-        e = next;
-    }
-    return e;
+    return e && !e->IsTopic() ? e : nullptr;
 }
 
 std::vector<uint8_t> PromiseBytes(OSType type, OSType creator, uint16_t finderFlags)
@@ -509,7 +503,7 @@ void CBrowser::DragEntered(CDragDropHandler* handler)
     hoverStart = TickCount();
     targetKind = gDragSourceView == this && (dragKind == kDragShownMarker || dragKind == kDragCurrentMarker)
         ? dragKind
-        : kDragEntries;
+        : short(kDragEntries);
 }
 
 DBEntryPosition CBrowser::CalcDropPosition(const Point32& p)
