@@ -10,6 +10,8 @@
 #include "framework/Director.h"
 #include "support/png_dump.h"
 #include "views/ScrollPane.h"
+#include "platform/drag/drag.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "views/Window.h"
 #include "views/gtk_app_fixture.h"
 
@@ -220,3 +222,76 @@ TEST_F(GtkBrowser, TheContextMenuOfATopicReachesTheScreen)
 }
 
 } // namespace
+
+TEST_F(GtkBrowser, TheDropFeedbackReachesTheScreen)
+{
+    dbtest::MemoryNoteFile file;
+    dbtest::StubServices services;
+    CPageServices* previous = SetPageServices(&services);
+    auto* db = new CDataBase;
+    Str255 s;
+    SetName(s, "Notes");
+    db->InitDataBase(&file, s);
+    db->SetShown(true);
+    CDBTopic* travel = nullptr;
+    for (const char* topicName : { "Recipes", "Travel", "Work" }) {
+        SetName(s, topicName);
+        CDBTopic* t = db->NewTopic(db->GetNumEntries(), nullptr, s, false);
+        for (int i = 1; i <= 3; ++i) {
+            SetName(s, std::string(topicName) + " note " + std::to_string(i));
+            t->NewPage(t->GetNumEntries(), nullptr, nullptr, s, 0);
+        }
+        t->SetFlags(uint16_t(t->GetFlags() & ~kTopicExpanded));
+        if (std::string(topicName) == "Travel")
+            travel = t;
+    }
+    travel->SetFlags(uint16_t(travel->GetFlags() | kTopicExpanded));
+
+    auto [director, window, browser] = ShowBrowser(db, Rect { 140, 120, 400, 400 }, 270, 260, 10);
+    window->ProcessUpdate();
+    Pump(300, [] { return false; });
+    // A drag over the outline: the pane's drop hilite and the line of a gap between two pages.
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    browser->DragEntered(nullptr);
+    const Point32 o = browser->GetEntryOrigin(travel->GetEntry(2));
+    const DBEntryPosition gap = browser->CalcDropPosition(Point32 { o.v + 2, o.h + 40 });
+    ASSERT_EQ(gap.mode, kPositionAfter);
+    browser->DrawDropFeedback(gap, true);
+    RgnHandle hilite = NewRgn();
+    browser->GetDropHiliteRgn(hilite);
+    window->SetPreparedView();
+    ShowDragHilite(drag, hilite, true);
+    DisposeRgn(hilite);
+    QDFlushPortBuffer(GetWindowPort(window->GetMacWindow()), nullptr);
+
+    Point line;
+    browser->FrameToWindowPoint16(Point32 { o.v, o.h + 40 }, line);
+    GdkWindow* root = gdk_get_default_root_window();
+    Rect c;
+    window->GetContentRectGlobal(c);
+    GdkPixbuf* screen = nullptr;
+    auto dark = [&](GdkPixbuf* p, int x, int y) {
+        const guchar* px
+            = gdk_pixbuf_get_pixels(p) + y * gdk_pixbuf_get_rowstride(p) + x * gdk_pixbuf_get_n_channels(p);
+        return px[0] < 128 && px[1] < 128 && px[2] < 128;
+    };
+    const bool reached = Pump(5000, [&] {
+        if (screen)
+            g_object_unref(screen);
+        screen = gdk_pixbuf_get_from_window(root, c.left, c.top, c.right - c.left, c.bottom - c.top);
+        return screen && (dark(screen, line.h, line.v) || dark(screen, line.h + 1, line.v));
+    });
+    ASSERT_NE(screen, nullptr);
+    std::string path = qb::test::ScreenshotPath("browser-drop-feedback");
+    if (!path.empty()) {
+        EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
+    }
+    EXPECT_TRUE(reached);
+    g_object_unref(screen);
+    HideDragHilite(drag);
+    DisposeDrag(drag);
+    delete director;
+    delete db;
+    SetPageServices(previous);
+}
