@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 Handle DragGetFlavorHandle(DragRef drag, DragItemRef item, FlavorType type)
 {
@@ -131,12 +132,12 @@ CFlavoredText* MakeDragFlavoredData(DragRef drag, DragItemRef item)
     FSSpec spec;
     if (!DragGetFSSpec(drag, item, &spec))
         return nullptr;
+    std::string path;
+    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::exists(path))
+        return nullptr; // the file went away
     CFileRef file(spec);
     const FileKind kind = ClassifyFile(file, true);
     if (kind != kFileKindText && kind != kFileKindHTML && kind != kFileKindRTF)
-        return nullptr;
-    std::string path;
-    if (qb::files::PathOf(spec, path) != noErr)
         return nullptr;
     return new CFlavoredTextFile(path, false);
 }
