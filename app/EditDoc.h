@@ -219,6 +219,5 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
-    DragRef dropDrag = nullptr; // the drag whose items ReceiveDrop takes
-    DragRef passwordRefusedFor = nullptr; // the drag whose password question was declined
+    bool passwordRefused = false; // the item being dropped may not bring another file's password
 };

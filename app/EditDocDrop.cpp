@@ -71,7 +71,7 @@ void CEditDoc::ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool mov
     DragRef drag = handler ? handler->theDrag : nullptr;
     if (!drag || !position.pTopic)
         return;
-    dropDrag = drag;
+    passwordRefused = false;
     CDataBase* dest = position.GetDataBase();
     const bool known = dest
         && (dest == static_cast<CDataBase*>(itsNoteDataBase) || dest == static_cast<CDataBase*>(theTrashDataBase)
@@ -162,20 +162,23 @@ bool CEditDoc::DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition
         auto* destFile = dynamic_cast<CNoteFile*>(topic->GetNoteFile());
         if (!alias && destFile && !destFile->HasPassword() && entry->ContainsEncrypted()) {
             // The destination would take another file's password check: asked first.
-            if (passwordRefusedFor && dropDrag == passwordRefusedFor)
-                return false;
+            if (passwordRefused)
+                return false; // asked once for the item
             if (gInBackground) {
                 SysBeep(3);
+                passwordRefused = true;
                 return false;
             }
             Str255 name;
             GetName(name);
             ParamText(name, nullptr, nullptr, nullptr);
             if (StandardAlert(kAlertCautionAlert, nullptr, kAdoptPasswordMessage, 0, 1, 2, 0, 1, 2) != 1) {
-                passwordRefusedFor = dropDrag;
+                passwordRefused = true;
                 return false;
             }
             destFile->SetPasswordCheck(entry->GetKeyID());
+            if (!destFile->RequireKey())
+                return false; // the copy is enciphered with the password, given here
         }
         CDBEntry* made = alias ? InsertAliasOf(topic, index, entry) : topic->InsertCopyOf(index, entry, false);
         if (!made)

@@ -8,7 +8,11 @@
 #include "database/EntryPosition.h"
 #include "database/NoteDataBase.h"
 #include "database/Page.h"
+#include "database/NoteFile.h"
+#include "database/PasswordPrompt.h"
 #include "database/Topic.h"
+#include "framework/Application.h"
+#include "platform/backend/headless.h"
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
 #include "views/DragDropHandler.h"
@@ -189,6 +193,61 @@ TEST_F(DocDropTest, SearchResultsTakeAliasesOfTheirOwnFileOnly)
     ASSERT_EQ(results->GetNumEntries(), 1);
     EXPECT_TRUE(results->GetEntry(1)->IsAlias());
     EXPECT_EQ(Names(root), "A B C D");
+}
+
+// Gives one password to every question.
+class FixedPassword : public CPasswordPrompt {
+public:
+    bool AskPassword(bool, Str255 password) override
+    {
+        qb::text::PStrFromString(password, "secret");
+        return true;
+    }
+    void ShowWrongPassword() override { }
+};
+
+TEST_F(DocDropTest, TakingAnotherFilesPasswordIsAskedFirst)
+{
+    FixedPassword prompt;
+    CPasswordPrompt* previous = GetPasswordPrompt();
+    SetPasswordPrompt(&prompt);
+    TestDoc* other = NewNoteFile(Path("safe.quillbox"));
+    ASSERT_TRUE(other);
+    other->GetNoteDataBase()->ChangePassword();
+    ASSERT_TRUE(other->GetNoteFile()->HasPassword());
+    CDBPage* secret = Page(other->GetNoteDataBase(), "Secret");
+    secret->SetEncrypted(true);
+    ASSERT_TRUE(secret->ContainsEncrypted());
+    Drag({ secret }, other->GetPanes().browser);
+
+    struct Case {
+        bool background;
+        short answer;
+        bool copied;
+    };
+    for (const Case& c : { Case { true, 1, false }, Case { false, 2, false }, Case { false, 1, true } }) {
+        const size_t alertsBefore = alerts.size();
+        const int beepsBefore = qb::headless::BeepCount();
+        gInBackground = c.background;
+        alertAnswer = c.answer;
+        DBEntryPosition pos = After(root, 0);
+        try {
+            doc->ReceiveDrop(&handler, 1, false, false, pos);
+        } catch (const CException& e) {
+            ADD_FAILURE() << "error " << e.error;
+        }
+        gInBackground = false;
+        EXPECT_EQ(root->GetNumEntries(), c.copied ? 5 : 4) << c.answer;
+        EXPECT_EQ(doc->GetNoteFile()->HasPassword(), c.copied) << c.answer;
+        EXPECT_EQ(alerts.size() - alertsBefore, c.background ? 0u : 1u) << c.answer;
+        EXPECT_EQ(qb::headless::BeepCount() - beepsBefore, c.background ? 1 : 0) << c.answer;
+        // A new drag may ask again.
+        DisposeDrag(drag);
+        NewDrag(&drag);
+        handler.theDrag = drag;
+        Drag({ secret }, other->GetPanes().browser);
+    }
+    SetPasswordPrompt(previous);
 }
 
 } // namespace
