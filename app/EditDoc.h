@@ -76,8 +76,8 @@ public:
 
     // ---- Drops (EditDocDrop.cpp)
     // One dropped item at the position: dragged entries of this program, a picture or text.
-    void ReceiveDrop(
-        CDragDropHandler* handler, DragItemRef item, bool move, bool alias, DBEntryPosition& position) override;
+    void ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool move, bool alias,
+        DBEntryPosition& position) override;
     // Moves, copies or aliases one dragged entry to the position, which then follows it; false
     // when nothing was dropped.
     bool DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition& position);

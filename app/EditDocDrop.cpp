@@ -52,7 +52,8 @@ bool IsWithin(CDBEntry* entry, CDBEntry* ancestor)
 CDBEntry* InsertAliasOf(CDBTopic* topic, int16_t index, CDBEntry* entry)
 {
     if (!entry->IsTopic())
-        return topic->NewPage(index, static_cast<CDBPage*>(entry), nullptr, nullptr, kCreateAlias | kAliasNameSuffix);
+        return topic->NewPage(
+            index, static_cast<CDBPage*>(entry), nullptr, nullptr, kCreateAlias | kAliasNameSuffix);
     auto* source = static_cast<CDBTopic*>(entry);
     Str255 name;
     source->GetName(name);
@@ -66,7 +67,8 @@ CDBEntry* InsertAliasOf(CDBTopic* topic, int16_t index, CDBEntry* entry)
 
 } // namespace
 
-void CEditDoc::ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool move, bool alias, DBEntryPosition& position)
+void CEditDoc::ReceiveDrop(
+    CDragDropHandler* handler, DragItemRef item, bool move, bool alias, DBEntryPosition& position)
 {
     DragRef drag = handler ? handler->theDrag : nullptr;
     if (!drag || !position.pTopic)
@@ -74,7 +76,8 @@ void CEditDoc::ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool mov
     passwordRefused = false;
     CDataBase* dest = position.GetDataBase();
     const bool known = dest
-        && (dest == static_cast<CDataBase*>(itsNoteDataBase) || dest == static_cast<CDataBase*>(theTrashDataBase)
+        && (dest == static_cast<CDataBase*>(itsNoteDataBase)
+            || dest == static_cast<CDataBase*>(theTrashDataBase)
             || dest == static_cast<CDataBase*>(theSearchDataBase)
             || dest == static_cast<CDataBase*>(gGlobalScrapDB));
     if (!FW_CHECK(known, "CEditDoc"))
@@ -118,7 +121,8 @@ void CEditDoc::ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool mov
             return;
         Str255 name;
         DragGetItemName(drag, item, name);
-        const int32_t id = store->AddPicture(picture, FourCC("PICT"), nullptr, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+        const int32_t id = store->AddPicture(
+            picture, FourCC("PICT"), nullptr, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
         if (id < 0)
             RaiseOnOSErr(memFullErr);
         if (CDBPage* page = topic->NewMediaPage(index, id, nullptr, false)) {
@@ -180,7 +184,8 @@ bool CEditDoc::DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition
             if (!destFile->RequireKey())
                 return false; // the copy is enciphered with the password, given here
         }
-        CDBEntry* made = alias ? InsertAliasOf(topic, index, entry) : topic->InsertCopyOf(index, entry, false);
+        CDBEntry* made
+            = alias ? InsertAliasOf(topic, index, entry) : topic->InsertCopyOf(index, entry, false);
         if (!made)
             return false;
         newIndex = made->GetIndexInParent();

@@ -75,6 +75,7 @@ void CBrowser::Init(CView* enclosure, CBureaucrat* supervisor, CBrowserDocument*
     theOwner = this;
     theDocument = document;
     theDataBase = nullptr;
+    acceptsDrags = true; // what it takes depends on the database (CanAcceptDrag)
     topNode = nullptr;
     SetUpPanorama(enclosure, supervisor, 0, 0, 0, 0, sizELASTIC, sizELASTIC);
     SetLongCoordinates(true);

@@ -48,16 +48,17 @@ constexpr short kSelectionOfPrefix = 32;
 
 // What a drop may bring, by kind of database.
 const OSType kLockedFlavors[] = { kShownMarkerFlavor, 0 };
-const OSType kSearchFlavors[] = { kEntryListFlavor, kEntryFlavor, kShownMarkerFlavor, kCurrentMarkerFlavor, 0 };
-const OSType kNoteFlavors[] = { FourCC("TEXT"), FourCC("utxt"), FourCC("PICT"), kEntryListFlavor, kEntryFlavor,
-    kShownMarkerFlavor, kCurrentMarkerFlavor, 0 };
+const OSType kSearchFlavors[]
+    = { kEntryListFlavor, kEntryFlavor, kShownMarkerFlavor, kCurrentMarkerFlavor, 0 };
+const OSType kNoteFlavors[] = { FourCC("TEXT"), FourCC("utxt"), FourCC("PICT"), kEntryListFlavor,
+    kEntryFlavor, kShownMarkerFlavor, kCurrentMarkerFlavor, 0 };
 const OSType kNoFileTypes[] = { 0 };
 const OSType kAnyFileType[] = { kAnyFlavor, 0 };
 
 // The text and style flavours a page's exporter supplies on demand.
-const OSType kPromisedTextTypes[] = { FourCC("JWTI"), FourCC("FISH"), FourCC("PICT"), FourCC("RTF "),
-    FourCC("SOUP"), FourCC("TEXT"), FourCC("WEcf"), FourCC("WEpf"), FourCC("WEru"), FourCC("WEst"),
-    FourCC("styl"), FourCC("utxt") };
+const OSType kPromisedTextTypes[]
+    = { FourCC("JWTI"), FourCC("FISH"), FourCC("PICT"), FourCC("RTF "), FourCC("SOUP"), FourCC("TEXT"),
+          FourCC("WEcf"), FourCC("WEpf"), FourCC("WEru"), FourCC("WEst"), FourCC("styl"), FourCC("utxt") };
 const OSType kPromisedStyleTypes[] = { FourCC("styl"), FourCC("JWTI"), FourCC("WEcf"), FourCC("WEst"),
     FourCC("WEpf"), FourCC("WEru"), FourCC("FISH"), FourCC("SOUP") };
 
@@ -177,8 +178,9 @@ void CBrowser::MakeDragOutline(RgnHandle region)
     SetPreparedView();
     SetEmptyRgn(region);
     if (dragKind == kDragShownMarker || dragKind == kDragCurrentMarker) {
-        CDBEntry* entry = dragKind == kDragShownMarker ? ShownPageBelow(topNode)
-                                                       : static_cast<CDBEntry*>(theDataBase->GetCurrentEntry());
+        CDBEntry* entry = dragKind == kDragShownMarker
+            ? ShownPageBelow(topNode)
+            : static_cast<CDBEntry*>(theDataBase->GetCurrentEntry());
         if (!entry || !IsDisplayed(entry))
             return; // no marker to drag: the drag ends silently
         const Point32 o = GetEntryOrigin(entry);
@@ -641,15 +643,16 @@ void CBrowser::DrawDropFeedback(const DBEntryPosition& pos, bool show)
     if (pos.mode == kPositionInto) {
         const Point32 o = GetEntryOrigin(pos.pTopic);
         Rect r;
-        FrameToPortRect(Rect32 { o.v, o.h + topicLabelRect.left + 1, o.v + topicRowHeight, frame.right - 1 }, r);
+        FrameToPortRect(
+            Rect32 { o.v, o.h + topicLabelRect.left + 1, o.v + topicRowHeight, frame.right - 1 }, r);
         MoveTo(r.left, short(r.top + 1));
         LineTo(short(r.right - 1), short(r.top + 1));
         MoveTo(r.left, short(r.bottom - 3));
         LineTo(short(r.right - 1), short(r.bottom - 3));
         PenNormal();
         Rect icon;
-        FrameToPortRect(Rect32 { o.v + topicIconRect.top, o.h + topicIconRect.left, o.v + topicIconRect.bottom,
-                            o.h + topicIconRect.right },
+        FrameToPortRect(Rect32 { o.v + topicIconRect.top, o.h + topicIconRect.left,
+                            o.v + topicIconRect.bottom, o.h + topicIconRect.right },
             icon);
         GetTopicIcon(pos.pTopic)->Draw(icon.left, icon.top, kIconSelected, pos.pTopic->GetLabel());
     } else if (pos.mode == kPositionAfter) {

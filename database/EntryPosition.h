@@ -36,6 +36,7 @@ struct DBEntryPosition {
 
     bool operator==(const DBEntryPosition& o) const
     {
-        return mode == o.mode && (mode <= 1 || pTopic == o.pTopic) && (mode < 3 || entryIndex == o.entryIndex);
+        return mode == o.mode && (mode <= 1 || pTopic == o.pTopic)
+            && (mode < 3 || entryIndex == o.entryIndex);
     }
 };

@@ -122,7 +122,10 @@ bool CFlavoredDragText::HasOtherFlavor(OSType type)
     return type != itsHidden && DragHasFlavor(itsDrag, itsItem, type);
 }
 
-bool CFlavoredDragText::IsUnicode() { return HasOtherFlavor(kSteFlavorUnicode) && !HasOtherFlavor(kSteFlavorText); }
+bool CFlavoredDragText::IsUnicode()
+{
+    return HasOtherFlavor(kSteFlavorUnicode) && !HasOtherFlavor(kSteFlavorText);
+}
 
 CFlavoredText* MakeDragFlavoredData(DragRef drag, DragItemRef item)
 {

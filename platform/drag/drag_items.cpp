@@ -101,7 +101,8 @@ std::vector<OSType> OfferableTypes(const Item& item)
 bool HasFile(const Item& item)
 {
     for (auto& x : item.flavors)
-        if ((x.type == kDragFlavorTypeHFS || x.type == kDragFlavorTypePromiseHFS) && !(x.flags & flavorSenderOnly))
+        if ((x.type == kDragFlavorTypeHFS || x.type == kDragFlavorTypePromiseHFS)
+            && !(x.flags & flavorSenderOnly))
             return true;
     return false;
 }

@@ -7,8 +7,8 @@
 #include "browser/EntryDragTokens.h"
 #include "database/EntryPosition.h"
 #include "database/NoteDataBase.h"
-#include "database/Page.h"
 #include "database/NoteFile.h"
+#include "database/Page.h"
 #include "database/PasswordPrompt.h"
 #include "database/Topic.h"
 #include "framework/Application.h"
@@ -36,7 +36,8 @@ protected:
         doc = NewNoteFile(Path("drop.quillbox"));
         ASSERT_TRUE(doc);
         CNoteDataBase* db = doc->GetNoteDataBase();
-        root = db->NewTopic(db->GetNumEntries(), nullptr, reinterpret_cast<const unsigned char*>("\3Box"), false);
+        root = db->NewTopic(
+            db->GetNumEntries(), nullptr, reinterpret_cast<const unsigned char*>("\3Box"), false);
         ASSERT_TRUE(root);
         for (const char* name : { "A", "B", "C", "D" })
             Page(root, name);
@@ -72,7 +73,8 @@ protected:
     void Drag(const std::vector<CDBEntry*>& entries, CView* source)
     {
         uint8_t bytes[4];
-        tokens.push_back(entries.size() == 1 ? entrytokens::ForEntry(entries[0]) : entrytokens::ForList(entries));
+        tokens.push_back(
+            entries.size() == 1 ? entrytokens::ForEntry(entries[0]) : entrytokens::ForList(entries));
         entrytokens::ToBytes(tokens.back(), bytes);
         AddDragItemFlavor(drag, 1, entries.size() == 1 ? FourCC("JWEN") : FourCC("JWEL"), bytes, 4, 5);
         gDragSourceView = source;

@@ -5,6 +5,7 @@
 
 #include "browser/EntryDragTokens.h"
 #include "platform/backend/clock.h"
+#include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
 #include "views/DragDropHandler.h"
 
@@ -16,7 +17,8 @@ namespace {
 // A document that notes the items dropped on its outline and where they were to land.
 class DropDocument : public StandInDocument {
 public:
-    void ReceiveDrop(CDragDropHandler*, DragItemRef item, bool move, bool alias, DBEntryPosition& position) override
+    void ReceiveDrop(
+        CDragDropHandler*, DragItemRef item, bool move, bool alias, DBEntryPosition& position) override
     {
         drops.push_back(Drop { item, move, alias, position });
     }
@@ -251,7 +253,8 @@ TEST_F(BrowserDragTest, FeedbackIsTakenAwayWithoutTrace)
     browser->DragEntered(nullptr);
     FullRedraw();
     const auto before = Pixels();
-    for (const Point32& p : { At(t1, browser->GetTopicRowHeight() / 2), At(p1, browser->GetPageRowHeight() - 2) }) {
+    for (const Point32& p :
+        { At(t1, browser->GetTopicRowHeight() / 2), At(p1, browser->GetPageRowHeight() - 2) }) {
         const DBEntryPosition pos = browser->CalcDropPosition(p);
         browser->DrawDropFeedback(pos, true);
         EXPECT_NE(Pixels(), before) << int(pos.mode);
@@ -346,6 +349,44 @@ TEST_F(BrowserDragTest, TheDropGoesToTheDocumentWithItsAction)
     gDragSourceView = nullptr;
     handler.theDrag = nullptr;
     DisposeDrag(drag);
+}
+
+TEST_F(BrowserDragTest, MarkersDroppedOnAPageShowItOrMakeItCurrent)
+{
+    CDragDropHandler handler;
+    handler.SetWindow(window);
+    p3->MakeCurrent(); // the shown page
+    db->SetCurrentEntry(p2, false);
+    db->ClearSelected();
+    RunSteps(2);
+    auto global = [&](const Point32& f) {
+        Point w;
+        browser->FrameToWindowPoint16(f, w);
+        return Global(window, w.h, w.v);
+    };
+    auto marker = [&](CDBEntry* e) { return At(e, browser->GetPageRowHeight() / 2, 12); };
+    // Pressed on a marker, moved to p1's row, resting there `rest` ticks, released.
+    auto dragMarker = [&](CDBEntry* from, uint32_t rest) {
+        const Point start = global(marker(from)), end = global(At(p1, 3));
+        qb::headless::MouseDown(start, 0, 1, 1);
+        qb::headless::MouseMove(Point { short(start.v + 4), short(start.h + 4) }, 0, 2);
+        qb::headless::MouseMove(end, 0, 2);
+        qb::headless::MouseMove(end, 0, rest);
+        qb::headless::MouseUp(end, 0, 1, 2);
+        RunTimedSteps(int(rest) + 20);
+    };
+    // The shown-page marker: the page shows; resting 12 ticks springs it open first.
+    dragMarker(p3, 2);
+    ASSERT_EQ(doc.wentTo.size(), 1u);
+    EXPECT_EQ(doc.wentTo[0].first, p1);
+    doc.wentTo.clear();
+    dragMarker(p3, 14);
+    EXPECT_EQ(doc.wentTo.size(), 2u);
+    // The current-entry marker never springs: the page becomes the current entry.
+    doc.wentTo.clear();
+    dragMarker(p2, 80);
+    EXPECT_TRUE(doc.wentTo.empty());
+    EXPECT_EQ(db->GetCurrentEntry(), p1);
 }
 
 TEST_F(BrowserDragTest, OnlyAMoveOntoThisProgramTrashesTheDraggedEntries)

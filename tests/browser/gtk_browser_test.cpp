@@ -8,10 +8,10 @@
 #include "database/Page.h"
 #include "database/database_fixture.h"
 #include "framework/Director.h"
-#include "support/png_dump.h"
-#include "views/ScrollPane.h"
 #include "platform/drag/drag.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "support/png_dump.h"
+#include "views/ScrollPane.h"
 #include "views/Window.h"
 #include "views/gtk_app_fixture.h"
 

@@ -40,7 +40,10 @@ protected:
         auto bytes = qb::drag::WriteHFSFlavor(hfs);
         AddDragItemFlavor(drag, item, kDragFlavorTypeHFS, bytes.data(), Size(bytes.size()), 0);
     }
-    static std::string Name(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+    static std::string Name(ConstStr255Param s)
+    {
+        return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+    }
     DragRef drag = nullptr;
     std::string folder;
 };

@@ -62,10 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DisposeDrag(drag);
 
     // The same bytes as another program's URI list.
-    DragRef incoming = qb::drag::NewIncomingDrag({ "text/uri-list" }, [&](const std::string&, std::vector<uint8_t>& out) {
-        out.assign(rest, rest + n);
-        return true;
-    });
+    DragRef incoming
+        = qb::drag::NewIncomingDrag({ "text/uri-list" }, [&](const std::string&, std::vector<uint8_t>& out) {
+              out.assign(rest, rest + n);
+              return true;
+          });
     if (incoming) {
         UInt16 items = 0;
         CountDragItems(incoming, &items);

@@ -4,9 +4,9 @@
 #include "platform/backend/headless.h"
 #include "platform/drag/drag.h"
 #include "platform/drag/headless_drag.h"
-#include "platform/files/files.h"
 #include "platform/events/carbon_events.h"
 #include "platform/events/event_hooks.h"
+#include "platform/files/files.h"
 #include "platform/pictures/pictwriter.h"
 #include "platform/scrap/flavor_mime.h"
 #include "platform/windows/windows.h"
@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <glib.h>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <glib.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,7 +286,8 @@ OSErr SendPromisedFile(FlavorType type, void* refCon, DragItemRef item, DragRef 
     AEDisposeDesc(&location);
     FSSpec spec;
     spec.vRefNum = SInt16((folder[0] << 8) | folder[1]);
-    spec.parID = SInt32((uint32_t(folder[2]) << 24) | (uint32_t(folder[3]) << 16) | (folder[4] << 8) | folder[5]);
+    spec.parID
+        = SInt32((uint32_t(folder[2]) << 24) | (uint32_t(folder[3]) << 16) | (folder[4] << 8) | folder[5]);
     std::memcpy(spec.name, folder + 6, 64);
     std::string path;
     if (qb::files::PathOf(spec, path) != noErr)
