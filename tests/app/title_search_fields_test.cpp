@@ -8,6 +8,7 @@
 #include "app/DocWindow.h"
 #include "app/HeadText.h"
 #include "app/SearchText.h"
+#include "database/FlavoredData.h"
 #include "database/Page.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/keycodes.h"
@@ -61,6 +62,20 @@ public:
     std::vector<std::string> texts;
 };
 
+// A title field of its own beside the window's title, whose drop a test fills by hand.
+class DropTitle : public CHeadText {
+public:
+    using CHeadText::CHeadText;
+    void Drop(const std::string& text, long offset)
+    {
+        CreateDropScratch();
+        CFlavoredMemoryText dropped(text);
+        AddToDropScratch(&dropped);
+        itsDropOffset = offset;
+        DropDone(nullptr);
+    }
+};
+
 class FieldsTest : public AppTest {
 protected:
     void TearDown() override
@@ -103,6 +118,20 @@ protected:
             Key(kVK_ANSI_A, c);
     }
     int Beeps() { return qb::headless::BeepCount() - beepsAtStart; }
+    // A click at the end of the pane's text, through the event loop.
+    void ClickAtEnd(CSteText* pane)
+    {
+        Point32 frame;
+        pane->PointAtOffset(pane->GetTextLength(), frame);
+        frame.v -= 3;
+        frame.h += 2;
+        Point w;
+        pane->FrameToWindowPoint16(frame, w);
+        Rect content;
+        doc->GetPanes().window->GetContentRectGlobal(content);
+        qb::headless::Click(Point { short(content.top + w.v), short(content.left + w.h) });
+        RunSteps(3);
+    }
     // Puts the text on the clipboard by copying it out of the body.
     void CopyToClipboard(const std::string& text)
     {
@@ -187,6 +216,59 @@ TEST_F(FieldsTest, PastedReturnsAndTabsBecomeSpacesAndALongPasteIsRefused)
             EXPECT_EQ(SelectionOf(title), end + "-" + end);
         }
     }
+}
+
+TEST_F(FieldsTest, DroppedLinesAreJoinedWithSpacesAndADropIsHeldToTheTitlesLength)
+{
+    Open();
+    auto* field = new DropTitle(
+        doc->GetPanes().headerStrip, doc, 120, 16, 0, 0, sizFIXEDLEFT, sizFIXEDTOP, 0, true, true, false);
+    field->Init(doc);
+    field->SetTextBytes("", 0, false);
+    EXPECT_TRUE(field->HasEmptyHighlight());
+    field->Drop("one\rtwo\tthree", 0);
+    EXPECT_EQ(TextOf(field), "one two three");
+    EXPECT_FALSE(field->HasEmptyHighlight());
+
+    // A drop that would pass 200 characters is refused with the alert.
+    field->SetTextBytes(std::string(190, 'a').data(), 190, false);
+    OSErr raised = noErr;
+    try {
+        field->Drop("eleven more", 5);
+    } catch (const CException& e) {
+        raised = e.error;
+    }
+    EXPECT_EQ(raised, kSilentErr);
+    EXPECT_EQ(TextOf(field), std::string(190, 'a'));
+    EXPECT_EQ(Sheets().size(), 1u);
+}
+
+TEST_F(FieldsTest, TheTitlesSelectionBecomesTheFindOrReplaceString)
+{
+    Open();
+    title->SetTextBytes("Soup of leeks", 13, false);
+    for (long command : { 1008L, 1062L }) {
+        title->SetSelection(8, 13, false);
+        title->HandleCommand(command);
+        title->SetSelection(3, 3, false); // an empty selection changes nothing
+        title->HandleCommand(command);
+    }
+    EXPECT_EQ(qb::text::PStrToString(gFindSettings.findString), "leeks");
+    EXPECT_EQ(qb::text::PStrToString(gFindSettings.replaceString), "leeks");
+}
+
+TEST_F(FieldsTest, AClickIntoTheSearchFieldOnlyFocusesItAndTheNextOnePlacesTheCaret)
+{
+    Open();
+    ASSERT_TRUE(doc->GetBody()->BecomeTarget(true));
+    search->SetTextBytes("words", 5, false);
+    search->SetSelection(0, 0, false);
+    ClickAtEnd(search);
+    EXPECT_EQ(gTarget, search);
+    EXPECT_EQ(SelectionOf(search), "0-0");
+    qb::headless::AdvanceTicks(60); // not a double click
+    ClickAtEnd(search);
+    EXPECT_EQ(SelectionOf(search), "5-5");
 }
 
 TEST_F(FieldsTest, ASearchRunShowsHitsBeepsOncePerMissStepsWithTabAndEscapeRestoresTheCaret)
