@@ -14,6 +14,8 @@
 #include "platform/backend/keycodes.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/events/events.h"
+#include "platform/quickdraw/qdhooks.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "platform/text/pstring.h"
 #include "textpanes/SteText.h"
 #include "views/Window.h"
@@ -241,6 +243,55 @@ TEST_F(FieldsTest, DroppedLinesAreJoinedWithSpacesAndADropIsHeldToTheTitlesLengt
     EXPECT_EQ(raised, kSilentErr);
     EXPECT_EQ(TextOf(field), std::string(190, 'a'));
     EXPECT_EQ(Sheets().size(), 1u);
+}
+
+TEST_F(FieldsTest, TheTitleIsWhiteWhenEditableGreyInABevelWhenNotAndAnEmptyFocusedTitleIsABar)
+{
+    Open();
+    CWindow* window = doc->GetPanes().window;
+    Rect32 frame;
+    title->GetFrameRect(frame);
+    Rect r; // the field's frame in the window
+    title->FrameToWindowRect(frame, r);
+    auto at = [&](int h, int v) {
+        window->ProcessUpdate();
+        window->SetPreparedView();
+        qb::qd::PixelBuffer buf;
+        EXPECT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+        return qb::qd::ReadPixelARGB(buf, h, v) & 0xFFFFFF;
+    };
+    const int inside = r.right - 4, middle = r.top + 4;
+    ASSERT_TRUE(doc->GetBody()->BecomeTarget(true));
+    title->SetTextBytes("Soup", 4, true);
+    // The box: its frame 3 pixels right of and 2 below the field's, white within.
+    EXPECT_EQ(at(inside, middle), 0xFFFFFFu);
+    EXPECT_EQ(at(r.right + 1, middle), 0xFFFFFFu);
+    EXPECT_EQ(at(r.right + 2, middle), 0x000000u);
+    EXPECT_EQ(at(r.left + 4, r.bottom + 1), 0x000000u);
+
+    // Not editable: grey in a bevel, white at its top and left, darker at its right and bottom.
+    title->SetEditable(false, false, false);
+    EXPECT_EQ(at(inside, middle), 0xDDDDDDu);
+    EXPECT_EQ(at(r.right, middle), 0xDDDDDDu);
+    EXPECT_EQ(at(r.right + 1, middle), 0xBBBBBBu);
+    EXPECT_EQ(at(r.left + 4, r.bottom), 0xBBBBBBu);
+    EXPECT_EQ(at(r.left + 4, r.top - 1), 0xFFFFFFu);
+    EXPECT_EQ(at(r.left - 2, middle), 0xFFFFFFu);
+
+    // An empty title that takes the focus shows as a bar in the highlight colour; a key clears it.
+    title->SetEditable(true, true, false);
+    title->SetTextBytes("", 0, true);
+    ASSERT_TRUE(title->BecomeTarget(true));
+    EXPECT_TRUE(title->HasEmptyHighlight());
+    RGBColor hilite;
+    LMGetHiliteRGB(&hilite);
+    const uint32_t bar
+        = uint32_t(hilite.red >> 8) << 16 | uint32_t(hilite.green >> 8) << 8 | (hilite.blue >> 8);
+    EXPECT_EQ(at(inside, middle), bar);
+    Key(kVK_ANSI_A, 'N');
+    EXPECT_FALSE(title->HasEmptyHighlight());
+    EXPECT_EQ(at(inside, middle), 0xFFFFFFu);
+    EXPECT_EQ(TextOf(title), "N");
 }
 
 TEST_F(FieldsTest, TheTitlesSelectionBecomesTheFindOrReplaceString)
