@@ -104,9 +104,12 @@ void CSearchText::DoClipboardCommand(long command)
 
 bool CSearchText::BecomeTarget(bool become)
 {
+    const bool wasTarget = gTarget == this;
     if (!CSteText::BecomeTarget(become))
         return false;
     if (become) {
+        if (wasTarget)
+            return true; // a search under way keeps its start
         long end = 0;
         if (itsBody)
             itsBody->GetSelectionRange(searchStart, end);

@@ -363,6 +363,8 @@ TEST_F(FieldsTest, ASearchRunShowsHitsBeepsOncePerMissStepsWithTabAndEscapeResto
         EXPECT_EQ(gTarget, search);
     }
     EXPECT_EQ(TextOf(search), "app");
+    ASSERT_TRUE(search->BecomeTarget(true)); // focused again: the search keeps its start
+    EXPECT_EQ(search->GetSearchStart(), 5);
 
     // Escape: the caret goes back to where the search started, the body has the focus and the
     // field is empty.
