@@ -16,6 +16,7 @@
 #include "browser/BrowserHead.h"
 #include "database/ChangeInfo.h"
 #include "database/DataBase.h"
+#include "database/HelpDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
 #include "database/PageLayout.h"
@@ -133,8 +134,8 @@ void CEditDoc::RebuildTopicsMenu()
     if (shownDataBase)
         AddTopicMenuItems(kTopicsMenuID, shownDataBase);
     Str255 text;
-    GetIndString(
-        text, kDocStrings, shownDataBase && shownDataBase->IsHelpDataBase() ? kShowNotesText : kShowHelpText);
+    const bool helpShown = shownDataBase && shownDataBase == static_cast<CDataBase*>(helpDataBase);
+    GetIndString(text, kDocStrings, helpShown ? kShowNotesText : kShowHelpText);
     if (text[0])
         gMenuBar->SetCommandText(cmdShowHelp, text);
 }

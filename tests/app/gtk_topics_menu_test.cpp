@@ -5,6 +5,7 @@
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteDataBase.h"
+#include "database/Page.h"
 #include "database/Topic.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
@@ -70,7 +71,8 @@ void Observe(void* data)
     if (!w->start)
         w->start = now;
     const gint64 since = now - w->start;
-    // Each level's item "Recipes" (item 12 of the Topics menu), then "Soups" (item 2), in turn.
+    // Each level's item in turn: "Recipes" (item 13 of the Topics menu, after the file's own
+    // topic), then "Soups" (item 2).
     auto itemCentre = [](const qb::menus::OpenMenuView& m, MenuItemIndex item) {
         const Rect r = qb::menus::PopUpItemRect(m.menu, 0, 0, 1, item);
         const Rect first = qb::menus::PopUpItemRect(m.menu, 0, 0, 1, 1);
@@ -78,7 +80,7 @@ void Observe(void* data)
             short(m.bounds.left + 30) };
     };
     if (w->step == 0 && since > 300000) {
-        const Point p = itemCentre(open[0], 12);
+        const Point p = itemCentre(open[0], 13);
         PointerMove(p.h, p.v);
         w->step = 1;
     } else if (w->step == 1 && since > 900000 && open.size() >= 2) {
@@ -101,8 +103,9 @@ void Observe(void* data)
             gdk_get_default_root_window(), all.left, all.top, all.right - all.left, all.bottom - all.top);
         if (shot) {
             std::string path = qb::test::ScreenshotPath("topics-menu");
-            if (!path.empty())
+            if (!path.empty()) {
                 EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr));
+            }
             w->dark = DarkPixels(shot);
             g_object_unref(shot);
         }
@@ -110,8 +113,9 @@ void Observe(void* data)
         w->saved = true;
         qb::menus::EndTracking(0);
     }
-    if (since > 8000000)
+    if (since > 8000000) {
         qb::menus::EndTracking(0); // give up
+    }
 }
 
 class GtkTopicsMenu : public ::testing::Test {
@@ -166,7 +170,9 @@ TEST_F(GtkTopicsMenu, TheTopicsMenuPullsDownWithItsSubmenus)
     travel->NewTopic(0, nullptr, Name("Italy"), false);
     for (const char* n : { "Work", "Garden" })
         db->NewTopic(db->GetNumEntries(), nullptr, Name(n), false);
-    doc->GoToEntry(soups->GetEntry(1), true, true, true); // "Winter": its chain is marked
+    // A page in "Winter": the chain of its topic is marked.
+    auto* winter = static_cast<CDBTopic*>(soups->GetEntry(1));
+    doc->GoToEntry(winter->NewPage(0, nullptr, nullptr, Name("Leek soup"), 0), true, true, true);
 
     CWindow* window = doc->GetWindow();
     window->Select();

@@ -7,6 +7,7 @@
 #include "app/DocWindow.h"
 
 #include "database/DataBase.h"
+#include "database/HelpDataBase.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
@@ -181,6 +182,14 @@ TEST_F(TopicsMenuTest, SubmenusTakeTheIdsWhileTheyLastAndLaterTopicsArePlainItem
     EXPECT_EQ(CEditDoc::LastTopicSubmenu(), 51);
     EXPECT_EQ(gMenuBar->IndexOfMenu(52), -1);
     EXPECT_EQ(gMenuBar->IndexOfMenu(255), -1);
+
+    // The help database shown: the menu lists its topics and offers the notes back.
+    EXPECT_EQ(ItemText(Topics(), 9), "Show Help");
+    ASSERT_NE(doc->GetHelpDataBase(), nullptr);
+    doc->ShowDatabase(doc->GetHelpDataBase());
+    EXPECT_EQ(ItemText(Topics(), 9), "Show Notes");
+    EXPECT_EQ(CountMenuItems(Topics()),
+        11 + doc->GetHelpDataBase()->GetNumEntries() - doc->GetHelpDataBase()->CountPages());
 }
 
 TEST_F(TopicsMenuTest, TheTitleBarCopyTakesAChosenSubmenuParentAndTheItemsOfItsSubmenus)
