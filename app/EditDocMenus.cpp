@@ -122,8 +122,12 @@ void CEditDoc::RebuildTopicsMenu()
     if (!gMenuBar || !gMenuBar->GetMenuRef(kTopicsMenuID))
         return;
     MenuRef topicsMenu = gMenuBar->GetMenuRef(kTopicsMenuID);
-    for (short item = short(CountMenuItems(topicsMenu)); item > kFixedTopicItems; --item)
-        gMenuBar->RemoveCommandItem(gMenuBar->CommandForItem(kTopicsMenuID, item));
+    for (short item = short(CountMenuItems(topicsMenu)); item > kFixedTopicItems; --item) {
+        const long command = gMenuBar->CommandForItem(kTopicsMenuID, item);
+        if (command < kFirstTopicCommand || command >= kFirstTopicCommand + kTopicItemLimit)
+            break; // not one of ours: removing by its command could take another menu's item
+        gMenuBar->RemoveCommandItem(command);
+    }
     // Submenus left from a rebuild with more of them go too.
     for (short id = kFirstTopicSubmenu; id <= kLastTopicSubmenu; ++id)
         if (gMenuBar->IndexOfMenu(id) >= 0)
@@ -257,8 +261,6 @@ void CEditDoc::RenameTopicMenuItem(CDBTopic* topic)
     Str255 name;
     topic->GetName(name);
     SetLiteralItemText(menu, item, name);
-    if (menuID != kTopicsMenuID) // a submenu's items; its own title is the parent item's
-        return;
     short submenu = 0;
     if (GetMenuItemHierarchicalID(menu, MenuItemIndex(item), &submenu) == noErr && submenu)
         if (MenuRef sub = gMenuBar->GetMenuRef(submenu)) {
@@ -525,7 +527,8 @@ void CEditDoc::ApplyPrintChoice(long command)
     } else {
         layout.printScope = int16_t(command - cmdScopeSelection - 1);
     }
-    itsNoteFile->WriteGeneralPrefs();
+    if (!itsNoteFile->IsReadOnly())
+        itsNoteFile->WriteGeneralPrefs();
 }
 
 // ---- Dialogs ----
@@ -596,7 +599,8 @@ void CEditDoc::DocumentPreferences()
         throw;
     }
     if (ok) {
-        itsNoteFile->WriteGeneralPrefs();
+        if (!itsNoteFile->IsReadOnly())
+            itsNoteFile->WriteGeneralPrefs();
         if (haveFormat)
             printer->ClearPagination();
     }

@@ -225,6 +225,12 @@ TEST_F(TopicsMenuTest, TheTitleBarCopyTakesAChosenSubmenuParentAndTheItemsOfItsS
         EXPECT_TRUE(currentChain(k.goesTo)) << k.choice;
     }
     EXPECT_NE(shown.find("New Topic\xC9|Rename Topic\xC9"), std::string::npos) << shown;
+    // A renamed topic's item and its submenu's title change at once.
+    b->SetName(const_cast<unsigned char*>(Name("Plans/P;(x")));
+    EXPECT_EQ(ItemText(gMenuBar->GetMenuRef(subA), 1), "Plans/P;(x");
+    Str255 title;
+    GetMenuTitle(gMenuBar->GetMenuRef(subB), title);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]), "Plans/P;(x");
     EXPECT_EQ(GetMenuHandle(1110), nullptr); // the copy is gone
 }
 
