@@ -12,6 +12,7 @@
 #include "database/NoteFile.h"
 #include "database/Page.h"
 #include "database/PageLayout.h"
+#include "database/PasswordPrompt.h"
 #include "database/Topic.h"
 #include "framework/Bartender.h"
 #include "platform/backend/headless.h"
@@ -190,6 +191,50 @@ TEST_F(TopicsMenuTest, SubmenusTakeTheIdsWhileTheyLastAndLaterTopicsArePlainItem
     EXPECT_EQ(ItemText(Topics(), 9), "Show Notes");
     EXPECT_EQ(CountMenuItems(Topics()),
         11 + doc->GetHelpDataBase()->GetNumEntries() - doc->GetHelpDataBase()->CountPages());
+}
+
+// Gives its password, or refuses.
+class TestPrompt : public CPasswordPrompt {
+public:
+    bool AskPassword(bool, Str255 password) override
+    {
+        std::memcpy(password, "\x06secret", 7);
+        return give;
+    }
+    void ShowWrongPassword() override { }
+    bool give = true;
+};
+
+TEST_F(TopicsMenuTest, AnEncipheredTopicWhoseKeyWasNotGivenIsAPlainItem)
+{
+    StartApp();
+    TestPrompt prompt;
+    struct Installed {
+        explicit Installed(CPasswordPrompt* p)
+            : previous(GetPasswordPrompt())
+        {
+            SetPasswordPrompt(p);
+        }
+        ~Installed() { SetPasswordPrompt(previous); }
+        CPasswordPrompt* previous;
+    } installed(&prompt);
+    TestDoc* doc = OpenActive("Secret.quillbox");
+    CNoteDataBase* db = doc->GetNoteDataBase();
+    CDBTopic* vault = AddTopic(db, "Vault");
+    AddTopic(vault, "Inner");
+    ASSERT_TRUE(doc->GetNoteFile()->ChangePassword());
+    vault->SetEncrypted(true);
+    EXPECT_EQ(SubmenuOf(Topics(), 13), 50); // the key is there
+    ASSERT_TRUE(doc->Close(false));
+
+    prompt.give = false;
+    TestDoc* again = nullptr;
+    ASSERT_EQ(OpenNoteFile(Path("Secret.quillbox"), &again), noErr);
+    RunSteps(2);
+    ASSERT_TRUE(again->IsActiveDocument());
+    ASSERT_EQ(CountMenuItems(Topics()), 13);
+    EXPECT_EQ(SubmenuOf(Topics(), 13), 0);
+    EXPECT_NE(again->TopicMenuCommand(static_cast<CDBTopic*>(again->GetNoteDataBase()->GetEntry(2))), 0);
 }
 
 TEST_F(TopicsMenuTest, TheTitleBarCopyTakesAChosenSubmenuParentAndTheItemsOfItsSubmenus)
