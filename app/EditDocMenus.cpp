@@ -12,7 +12,6 @@
 #include "app/AppGlobals.h"
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
-#include "browser/BrowserContextMenu.h"
 #include "browser/BrowserHead.h"
 #include "database/ChangeInfo.h"
 #include "database/DataBase.h"
