@@ -433,6 +433,12 @@ bool CBrowser::SupplyFlavorData(FlavorType type, DragItemRef item)
             std::memcpy(name + 1 + name[0], top + 1, n);
             name[0] = uint8_t(name[0] + n);
         }
+        const size_t ext = std::strlen(kNoteFileExtension);
+        if (name[0] + ext <= 255
+            && (name[0] < ext || std::memcmp(name + 1 + name[0] - ext, kNoteFileExtension, ext) != 0)) {
+            std::memcpy(name + 1 + name[0], kNoteFileExtension, ext);
+            name[0] = uint8_t(name[0] + ext);
+        }
         if (!MakeUniqueFileSpec(folder, name, &made))
             return false;
         WriteEntriesToNoteFile(made, draggedEntries);

@@ -16,7 +16,7 @@ bool DragHasFlavor(DragRef drag, DragItemRef item, FlavorType type);
 // The file's name of an "hfs " flavour, else the clipping name, else the clipping file name,
 // else an empty string.
 void DragGetItemName(DragRef drag, DragItemRef item, Str255 name);
-// The file of an "hfs " flavour; else, for a promised file, the specification read from the
+// The file of an "hfs " flavour; else, for a promised file, the FSSpec read from the
 // flavour the promise names (asking for it makes the sender create the file). False when none
 // can be had.
 bool DragGetFSSpec(DragRef drag, DragItemRef item, FSSpec* spec);

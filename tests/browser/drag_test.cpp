@@ -4,11 +4,17 @@
 #include "browser_fixture.h"
 
 #include "browser/EntryDragTokens.h"
+#include "database/NoteDataBase.h"
+#include "database/NoteFile.h"
+#include "framework/FileRef.h"
+#include "platform/appleevents/aedesc.h"
 #include "platform/backend/clock.h"
 #include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
+#include "platform/files/files.h"
 #include "views/DragDropHandler.h"
 
+#include <filesystem>
 #include <map>
 
 namespace btest {
@@ -79,6 +85,7 @@ protected:
             e->SetSelected(true);
         ASSERT_EQ(NewDrag(&browser->theDrag), noErr);
         browser->AddDragFlavors();
+        SetDragSendProc(browser->theDrag, CDragDrop::DragSendDataProc, static_cast<CDragDrop*>(browser));
         gDragSourceView = browser;
     }
     void EndSourceDrag()
@@ -387,6 +394,60 @@ TEST_F(BrowserDragTest, MarkersDroppedOnAPageShowItOrMakeItCurrent)
     dragMarker(p2, 80);
     EXPECT_TRUE(doc.wentTo.empty());
     EXPECT_EQ(db->GetCurrentEntry(), p1);
+}
+
+TEST_F(BrowserDragTest, DraggedTopicsArriveInAFolderAsANoteFile)
+{
+    const std::string folder = (std::filesystem::temp_directory_path() / "quillbox-drop-folder").string();
+    std::filesystem::create_directories(folder);
+    FSSpec spec;
+    ASSERT_EQ(qb::files::MakeFSSpec(folder, spec), noErr);
+    std::vector<uint8_t> bytes;
+    qb::ByteWriter w(bytes);
+    w.u16(uint16_t(spec.vRefNum));
+    w.u32(uint32_t(spec.parID));
+    w.bytes(spec.name, sizeof spec.name);
+    AEDesc location {};
+    ASSERT_EQ(AECreateDesc(FourCC("fss "), bytes.data(), Size(bytes.size()), &location), noErr);
+    // One topic: the file is named after it; a topic and a page: after the top node.
+    struct Case {
+        std::vector<CDBEntry*> dragged;
+        std::string file;
+        std::vector<std::string> names;
+    };
+    for (const Case& c : { Case { { t1 }, "Topic one.quillbox", { "Topic one" } },
+             Case { { t1, p3 }, "Selection of Root.quillbox", { "Topic one", "Page three" } } }) {
+        BeginSourceDrag(c.dragged);
+        SetDropLocation(browser->theDrag, &location);
+        uint8_t made[70] = {};
+        Size size = sizeof made;
+        ASSERT_EQ(GetFlavorData(browser->theDrag, 1, kDragPromisedFlavor, made, &size, 0), noErr);
+        EndSourceDrag();
+        const std::string path = folder + "/" + c.file;
+        ASSERT_TRUE(std::filesystem::exists(path)) << path;
+        CNoteFile file;
+        file.Init(true, false);
+        FSSpec fileSpec;
+        ASSERT_EQ(qb::files::MakeFSSpec(path, fileSpec), noErr);
+        file.SpecifyFileRef(CFileRef(fileSpec));
+        file.OpenNoteFile(false);
+        {
+            CNoteDataBase read;
+            read.Init(&file);
+            std::vector<std::string> names;
+            for (int16_t i = 1; i <= read.GetNumEntries(); ++i) {
+                Str255 s;
+                read.GetEntry(i)->GetName(s);
+                names.emplace_back(reinterpret_cast<char*>(s + 1), s[0]);
+            }
+            EXPECT_EQ(names, c.names);
+            ASSERT_TRUE(read.GetEntry(1)->IsTopic());
+            EXPECT_EQ(static_cast<CDBTopic*>(read.GetEntry(1))->GetNumEntries(), 2);
+        }
+        file.Close(false);
+    }
+    AEDisposeDesc(&location);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(BrowserDragTest, OnlyAMoveOntoThisProgramTrashesTheDraggedEntries)

@@ -77,7 +77,7 @@ TEST_F(DragFlavorsTest, FlavoursAndNamesOfAnItem)
     EXPECT_EQ(name[0], 0);
 }
 
-// The send procedure of a promised file: writes the file when its specification is asked for.
+// The send procedure of a promised file: writes the file when its FSSpec is asked for.
 std::string gPromisedPath;
 OSErr KeepFilePromise(FlavorType type, void*, DragItemRef item, DragRef drag)
 {
@@ -95,7 +95,7 @@ OSErr KeepFilePromise(FlavorType type, void*, DragItemRef item, DragRef drag)
     return SetDragItemFlavorData(drag, item, type, bytes.data(), Size(bytes.size()), 0);
 }
 
-TEST_F(DragFlavorsTest, APromisedFileIsMadeOnlyWhenItsSpecificationIsAskedFor)
+TEST_F(DragFlavorsTest, APromisedFileIsMadeOnlyWhenItsFileIsAskedFor)
 {
     gPromisedPath = folder + "/promised.txt";
     Bytes promise;
