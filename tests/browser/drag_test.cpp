@@ -11,6 +11,7 @@
 #include "platform/backend/clock.h"
 #include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
 #include "views/DragDropHandler.h"
 
@@ -448,6 +449,39 @@ TEST_F(BrowserDragTest, DraggedTopicsArriveInAFolderAsANoteFile)
     }
     AEDisposeDesc(&location);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(BrowserDragTest, EncipheredPagesLeaveOnlyAfterOneQuestionPerDrag)
+{
+    file.canEncrypt = file.keyLoaded = true;
+    for (CDBNotePage* p : { p1, p2 })
+        p->SetFlags(uint16_t(p->GetFlags() | kPageEncrypted));
+    ASSERT_TRUE(p1->IsEncrypted());
+    int asked = 0;
+    DialogItemIndex answer = 1;
+    qb::dialogs::SetResponder([&](DialogRef, qb::dialogs::ModalKind) -> DialogItemIndex {
+        ++asked;
+        return answer;
+    });
+    // 1 skips, 2 exports: the answer holds for every page of the drag.
+    for (DialogItemIndex a : { DialogItemIndex(1), DialogItemIndex(2) }) {
+        answer = a;
+        asked = 0;
+        BeginSourceDrag({ p1, p2 });
+        for (DragItemRef item : { 1, 2 }) {
+            Size size = 0;
+            const OSErr err = GetFlavorDataSize(browser->theDrag, item, kFlavorTypeClippingFilename, &size);
+            EXPECT_EQ(err == noErr, a == 2) << a << " item " << item;
+            if (a == 2 && err == noErr) {
+                std::string name(size_t(size), '\0');
+                GetFlavorData(browser->theDrag, item, kFlavorTypeClippingFilename, name.data(), &size, 0);
+                EXPECT_EQ(name.substr(1), item == 1 ? "Page one" : "Page two");
+            }
+        }
+        EXPECT_EQ(asked, 1) << a;
+        EndSourceDrag();
+    }
+    qb::dialogs::SetResponder(nullptr);
 }
 
 TEST_F(BrowserDragTest, OnlyAMoveOntoThisProgramTrashesTheDraggedEntries)
