@@ -4,6 +4,7 @@
 #include "browser/Browser.h"
 #include "browser/BrowserContextMenu.h"
 #include "browser/BrowserDocument.h"
+#include "browser/EntryDragTokens.h"
 #include "database/DataBase.h"
 #include "database/Page.h"
 #include "database/database_fixture.h"
@@ -11,6 +12,8 @@
 #include "platform/drag/drag.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "support/png_dump.h"
+#include "support/pointer/xtest_pointer.h"
+#include "views/DragDropHandler.h"
 #include "views/ScrollPane.h"
 #include "views/Window.h"
 #include "views/gtk_app_fixture.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -293,5 +297,106 @@ TEST_F(GtkBrowser, TheDropFeedbackReachesTheScreen)
     DisposeDrag(drag);
     delete director;
     delete db;
+    SetPageServices(previous);
+}
+
+// Notes the entries dropped on its outline while their drag lives (their private flavours
+// reach another window of this program).
+class DropDocument : public Document {
+public:
+    void ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool, bool, DBEntryPosition&) override
+    {
+        uint8_t bytes[4] = {};
+        Size size = 4;
+        uint32_t token = 0;
+        if (GetFlavorData(handler->theDrag, item, FourCC("JWEN"), bytes, &size, 0) == noErr
+            && entrytokens::FromBytes(bytes, size, token))
+            dropped.push_back(entrytokens::Entry(token));
+    }
+    std::vector<CDBEntry*> dropped;
+};
+
+// Pointer steps played from the main loop every 40 ms, also inside the drag's own loop.
+struct PointerScript {
+    std::vector<std::function<void()>> steps;
+    size_t next = 0;
+    guint source = 0;
+    ~PointerScript()
+    {
+        if (source)
+            g_source_remove(source);
+    }
+    static gboolean Run(gpointer self)
+    {
+        auto* s = static_cast<PointerScript*>(self);
+        if (s->next >= s->steps.size()) {
+            s->source = 0;
+            return G_SOURCE_REMOVE;
+        }
+        s->steps[s->next++]();
+        return G_SOURCE_CONTINUE;
+    }
+};
+
+TEST_F(GtkBrowser, APageIsDraggedFromOneOutlineToAnother)
+{
+    if (!PointerTestAvailable())
+        GTEST_SKIP() << "the X server has no test extension";
+    dbtest::MemoryNoteFile file;
+    dbtest::StubServices services;
+    CPageServices* previous = SetPageServices(&services);
+    Str255 s;
+    CDataBase* dbs[2] = { new CDataBase, new CDataBase };
+    for (int i = 0; i < 2; ++i) {
+        SetName(s, i == 0 ? "From" : "To");
+        dbs[i]->InitDataBase(&file, s);
+        dbs[i]->SetShown(true);
+        for (const char* name : { "First", "Second" }) {
+            SetName(s, name);
+            dbs[i]->NewPage(dbs[i]->GetNumEntries(), nullptr, nullptr, s, 0);
+        }
+    }
+    DropDocument target;
+    auto from = ShowBrowser(dbs[0], Rect { 100, 100, 360, 360 }, 250, 250, 0);
+    auto to = ShowBrowser(dbs[1], Rect { 100, 420, 360, 680 }, 250, 250, 0);
+    to.browser->theDocument = &target;
+    CDragDropHandler handlers[2];
+    handlers[0].SetWindow(from.window);
+    handlers[1].SetWindow(to.window);
+    from.window->ProcessUpdate();
+    to.window->ProcessUpdate();
+    Pump(500, [] { return false; });
+
+    CDBEntry* dragged = dbs[0]->GetEntry(2);
+    auto global = [](CBrowser* b, CWindow* w, CDBEntry* e) {
+        const Point32 o = b->GetEntryOrigin(e);
+        Point p;
+        b->FrameToWindowPoint16(Point32 { o.v + b->GetPageRowHeight() / 2, o.h + 40 }, p);
+        Rect c;
+        w->GetContentRectGlobal(c);
+        return Point { short(c.top + p.v), short(c.left + p.h) };
+    };
+    const Point start = global(from.browser, from.window, dragged);
+    const Point end = global(to.browser, to.window, dbs[1]->GetEntry(1));
+    PointerScript script;
+    script.steps.push_back([=] { PointerMove(start.h, start.v); });
+    script.steps.push_back([] { PointerButton(true); });
+    for (int i = 1; i <= 8; ++i)
+        script.steps.push_back([=] {
+            PointerMove(start.h + (end.h - start.h) * i / 8, start.v + (end.v - start.v) * i / 8 + 3);
+        });
+    script.steps.push_back([=] { PointerMove(end.h, end.v + 3); });
+    script.steps.push_back([] { PointerButton(false); });
+    script.source = g_timeout_add(40, PointerScript::Run, &script);
+    EXPECT_TRUE(Pump(8000, [&] { return !target.dropped.empty(); }));
+    ASSERT_EQ(target.dropped.size(), 1u);
+    EXPECT_EQ(target.dropped[0], dragged); // the token named the live entry of the other outline
+    Pump(200, [] { return false; });
+    handlers[0].SetWindow(nullptr);
+    handlers[1].SetWindow(nullptr);
+    delete from.director;
+    delete to.director;
+    delete dbs[0];
+    delete dbs[1];
     SetPageServices(previous);
 }
