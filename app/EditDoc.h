@@ -24,6 +24,7 @@ class CFileSel;
 class CSteText;
 class CGeneralText;
 class CDlogFind;
+struct DBEntryPosition;
 
 // Notices broadcast to the document's dependents.
 constexpr long kDocumentClosing = FourCC("DOC2");
@@ -126,6 +127,17 @@ public:
     void FindOptionsPopup(Point buttonTopLeft);
     void ChooseFindOption(short item);
 
+    // ---- Taking files in (ImportFile.cpp)
+    // The file becomes a page at the position, made current; the position then follows it.
+    // Null when the file was refused (with an alert).
+    CDBPage* ImportFile(const CFileRef& file, bool asReference, DBEntryPosition& position);
+
+    // ---- Showing and hiding the window (DocWindowShown.cpp)
+    // Shows or hides the window; the Window menu item follows.
+    void SetWindowShown(bool show);
+    // Shows the window when hidden, then selects it.
+    void BringToFront();
+
     // Accessors.
     CNoteFile* GetNoteFile() const { return itsNoteFile; }
     CNoteDataBase* GetNoteDataBase() const { return itsNoteDataBase; }
@@ -211,4 +223,8 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    Handle bodyStyle = nullptr; // the default body format's style scrap, when made
 };
+
+// The alert for a file that cannot be taken into a note file.
+void ShowNotTakenInAlert(const CFileRef& file);
