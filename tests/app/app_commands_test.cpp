@@ -5,14 +5,18 @@
 
 #include "app/AppGlobals.h"
 #include "app/BackgroundErrors.h"
+#include "database/EntryPosition.h"
 #include "database/Formats.h"
 #include "database/NoteDataBase.h"
 #include "database/Page.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
 #include "framework/Bartender.h"
+#include "framework/FileRef.h"
+#include "framework/UnicodeString.h"
 #include "platform/appleevents/aecodes.h"
 #include "platform/backend/headless.h"
+#include "platform/files/files.h"
 #include "platform/menus/menus.h"
 #include "platform/process/processes.h"
 #include "platform/session/session.h"
@@ -184,7 +188,7 @@ TEST_F(AppTest, FilesHandedOverOpenAsDocumentsBecomePagesOrAreRefused)
         { "preferences", "", "", 1, "Untitled Page", "", "preferences file" },
         { "text", "Letter.txt", "Dear\rfriend", 1, "Letter.txt", "Dear\rfriend", nullptr },
         { "html", "page.html", "<html><body>Hi</body></html>", 1, "page.html", nullptr, nullptr },
-        { "rtf", "note.rtf", "{\\rtf1\\ansi Hello}", 1, "note.rtf", nullptr, nullptr },
+        { "rtf", "note.rtf", "{\\rtf1\\ansi Hello}", 1, "note.rtf", "Hello", nullptr },
         { "folder", "Folder", "/", 1, "Untitled Page", "", "cannot be taken" },
         { "binary", "blob.bin", std::string("\0\1\2\3\xff\xfe", 6), 1, "Untitled Page", "",
             "cannot be taken" },
@@ -304,6 +308,105 @@ TEST_F(AppTest, AGlobalFormatIsTheListsEntryOrTheDefault)
     }
     gPrefFile->formats = old;
     DisposeFormatList(list);
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The application's part of the command table: what it enables and marks, given items to show
+// them in.
+TEST_F(AppTest, TheApplicationEnablesItsCommandsAndMarksTheSelectionOnlySetting)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("a.quillbox"));
+    const long commands[] = { cmdAbout, cmdNewNoteFile, cmdOpenNoteFile, cmdPreferences, cmdGlobalFormats,
+        cmdTogglePalette, cmdUpdates, cmdEnabledOnly, cmdAddWordService, cmdRemoveWordService,
+        cmdWordServicesSelectionOnly, cmdShowHideWindow };
+    const unsigned char text[] = { 4, 'i', 't', 'e', 'm' };
+    MenuRef windows = gMenuBar->GetMenuRef(kWindowMenuID);
+    for (long command : commands)
+        gMenuBar->InsertCommandItem(command, text, kWindowMenuID, CountMItems(windows));
+    auto state = [&](long command, bool& checked) {
+        short menuID = 0, item = 0;
+        MenuRef menu = nullptr;
+        gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
+        CharParameter mark = 0;
+        GetItemMark(menu, item, &mark);
+        checked = mark != noMark;
+        return bool(IsMenuItemEnabled(menu, MenuItemIndex(item)));
+    };
+    for (uint8_t selectionOnly : { 0, 1 }) {
+        SCOPED_TRACE(int(selectionOnly));
+        gPrefFile->settings.wordServicesSelectionOnly = selectionOnly;
+        for (long command : commands)
+            gMenuBar->DisableCommand(command);
+        app->EnableMenuCommands();
+        for (long command : commands) {
+            SCOPED_TRACE(command);
+            // Palette and Word Services choices wait for their parts; Show Window needs no
+            // current document.
+            bool waits = command == cmdTogglePalette || command == cmdAddWordService
+                || command == cmdRemoveWordService || command == cmdShowHideWindow;
+            bool checked = false;
+            EXPECT_EQ(state(command, checked), !waits);
+            EXPECT_EQ(checked, command == cmdWordServicesSelectionOnly && selectionOnly);
+        }
+    }
+    app->HandleCommand(cmdWordServicesSelectionOnly);
+    EXPECT_EQ(gPrefFile->settings.wordServicesSelectionOnly, 0);
+    EXPECT_EQ(app->GetCurrentDocument(), doc);
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+CFileRef FileRefOf(const std::string& path)
+{
+    std::filesystem::path p(path);
+    FSRef folderRef;
+    EXPECT_EQ(qb::files::MakeFSRef(p.parent_path().string(), folderRef), noErr);
+    CString leaf;
+    leaf.AssignUTF8(p.filename().string());
+    return CFileRef(folderRef, leaf);
+}
+
+// Imported files follow one another after the current page; a read-only text file becomes a
+// locked page, and each page takes its file's label.
+TEST_F(AppTest, ImportedTextFilesFollowOneAnotherWithTheirLabelsAndLocks)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("main.quillbox"));
+    CDBPage* first = doc->GetCurrentPage();
+    std::ofstream(Path("one.txt")) << "one";
+    std::ofstream(Path("two.txt")) << "two";
+    CFileRef one = FileRefOf(Path("one.txt")), two = FileRefOf(Path("two.txt"));
+    two.SetFileType(FourCC("ttro"));
+    two.SetLabel(3);
+    DBEntryPosition position;
+    position.SetToDataBase(kPositionAtCurrentPage, doc->GetNoteDataBase());
+    CDBPage* a = doc->ImportFile(one, false, position);
+    CDBPage* b = doc->ImportFile(two, false, position);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    CDBTopic* topic = first->GetParent();
+    EXPECT_EQ(topic->GetEntry(first->GetIndexInParent() + 1), a);
+    EXPECT_EQ(topic->GetEntry(first->GetIndexInParent() + 2), b);
+    EXPECT_FALSE(a->GetLocked());
+    EXPECT_TRUE(b->GetLocked());
+    EXPECT_EQ(b->GetLabel(), 3);
+    EXPECT_EQ(doc->GetCurrentPage(), b);
+    EXPECT_EQ(BodyText(doc), "two");
+
+    // As a reference, or a file of another kind: refused with an alert for now.
+    alerts.clear();
+    EXPECT_EQ(doc->ImportFile(one, true, position), nullptr);
+    EXPECT_EQ(alerts.size(), 1u);
 }
 
 } // namespace
