@@ -1,21 +1,12 @@
 // The application's documents: the list, the Window menu and opening note files.
 #include "app/AppGlobals.h"
-#include "app/BackgroundErrors.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteFile.h"
-#include "database/Preferences.h"
-#include "framework/AppleEvent.h"
 #include "framework/Bartender.h"
-#include "framework/DescUtilities.h"
-#include "framework/Exceptions.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
-#include "framework/UnicodeString.h"
 #include "platform/menus/menus.h"
-#include "platform/process/processes.h"
-#include "platform/resources/resources.h"
-#include "views/DialogLibrary.h"
 #include "views/Window.h"
 
 #include <algorithm>

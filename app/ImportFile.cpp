@@ -5,7 +5,6 @@
 
 #include "database/EntryPosition.h"
 #include "database/FlavoredTextFile.h"
-#include "database/NoteDataBase.h"
 #include "database/Page.h"
 #include "database/Topic.h"
 #include "framework/Exceptions.h"
