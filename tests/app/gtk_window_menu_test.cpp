@@ -26,6 +26,7 @@ namespace {
 
 struct Shot {
     GdkWindow* root = nullptr;
+    Rect area {}; // the front window with its menu bar
     gint64 start = 0;
     bool saved = false;
     int items = 0;
@@ -66,6 +67,10 @@ TEST(GtkWindowMenu, TheWindowMenuPulledDownListsTheDocuments)
     ASSERT_LT(title.left, title.right);
     Shot shot;
     shot.root = gdk_get_default_root_window();
+    Rect content;
+    front->GetContentRectGlobal(content);
+    shot.area = Rect { short(content.top - 40), short(content.left - 4), short(content.bottom + 4),
+        short(content.right + 4) };
     qb::menus::SetTrackingObserver(
         [](void* data) {
             auto* s = static_cast<Shot*>(data);
@@ -75,9 +80,9 @@ TEST(GtkWindowMenu, TheWindowMenuPulledDownListsTheDocuments)
             auto open = qb::menus::OpenMenus();
             if (!open.empty() && !s->saved && now - s->start > 800000) {
                 s->items = CountMenuItems(open[0].menu);
-                Rect b = open[0].bounds;
-                GdkPixbuf* pixels = gdk_pixbuf_get_from_window(
-                    s->root, b.left - 120, b.top - 60, b.right - b.left + 240, b.bottom - b.top + 100);
+                const Rect& a = s->area;
+                GdkPixbuf* pixels
+                    = gdk_pixbuf_get_from_window(s->root, a.left, a.top, a.right - a.left, a.bottom - a.top);
                 if (pixels) {
                     std::string path = qb::test::ScreenshotPath("window-menu");
                     if (!path.empty()) {
