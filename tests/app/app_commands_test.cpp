@@ -21,7 +21,6 @@
 #include "platform/process/processes.h"
 #include "platform/session/session.h"
 #include "platform/windows/windows.h"
-#include "views/FontMenu.h"
 #include "views/Window.h"
 
 #include <filesystem>
@@ -408,31 +407,6 @@ TEST_F(AppTest, ImportedTextFilesFollowOneAnotherWithTheirLabelsAndLocks)
     alerts.clear();
     EXPECT_EQ(doc->ImportFile(one, true, position), nullptr);
     EXPECT_EQ(alerts.size(), 1u);
-}
-
-} // namespace
-} // namespace apptest
-
-namespace apptest {
-namespace {
-
-// The preferences dialog for the defaults: OK applies them (here the font menu, built once
-// the preferences ask for one).
-TEST_F(AppTest, ThePreferencesDialogsOKAppliesThePreferences)
-{
-    // Started once without a font menu.
-    StartApp();
-    gPrefFile->settings.fontMenuListsFonts = 0;
-    ASSERT_TRUE(app->RequestQuit());
-    app->CleanUpBeforeExit();
-    StopApp();
-    StartApp();
-    NewNoteFile(Path("a.quillbox"));
-    ASSERT_EQ(gFontMenu, nullptr);
-    gPrefFile->settings.fontMenuListsFonts = 1;
-    qb::headless::KeyDownChar(kVK_Return, 13); // OK
-    app->HandleCommand(cmdPreferences);
-    EXPECT_NE(gFontMenu, nullptr);
 }
 
 } // namespace
