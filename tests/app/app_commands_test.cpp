@@ -18,6 +18,7 @@
 #include "platform/backend/headless.h"
 #include "platform/files/files.h"
 #include "platform/menus/menus.h"
+#include "platform/navigation/nav_headless.h"
 #include "platform/process/processes.h"
 #include "platform/session/session.h"
 #include "platform/windows/windows.h"
@@ -241,16 +242,37 @@ TEST_F(AppTest, FilesHandedOverOpenAsDocumentsBecomePagesOrAreRefused)
     }
 }
 
-// With no document and a database known already, a text file is refused without a word.
-TEST_F(AppTest, ATextFileWithNoDocumentOpenIsRefusedSilently)
+// A text file with no document open: on a first run a new note file is asked for first and the
+// text goes into it (cancelling ends without a word); on later runs it is refused silently.
+TEST_F(AppTest, ATextFileWithNoDocumentOpenAsksForANoteFileOnlyOnAFirstRun)
 {
-    StartApp();
-    gPrefFile->noDatabaseYet = 0;
-    std::ofstream(Path("a.txt")) << "text";
-    ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEOpenDocuments, { Path("a.txt") }), noErr);
-    RunSteps(3);
-    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
-    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    enum Answer { Choose, Cancel, None };
+    struct Case {
+        bool firstRun;
+        Answer answer;
+        int documents;
+    };
+    for (Case c : { Case { true, Choose, 1 }, Case { true, Cancel, 0 }, Case { false, None, 0 } }) {
+        SCOPED_TRACE(testing::Message() << c.firstRun << " " << c.answer);
+        StartApp();
+        gPrefFile->noDatabaseYet = c.firstRun;
+        if (c.answer == Choose)
+            qb::headless::ChooseInFileDialog({ Path("First.quillbox") });
+        else if (c.answer == Cancel)
+            qb::headless::CancelFileDialog();
+        std::ofstream(Path("a.txt")) << "text";
+        const size_t dialogsBefore = qb::headless::FileDialogsShown().size();
+        ASSERT_EQ(qb::session::PostOutsideEvent(kCoreEventClass, kAEOpenDocuments, { Path("a.txt") }), noErr);
+        RunSteps(3);
+        EXPECT_EQ(qb::headless::FileDialogsShown().size() - dialogsBefore, c.answer == None ? 0u : 1u);
+        ASSERT_EQ(app->GetDocuments()->GetNumItems(), c.documents);
+        if (c.documents) {
+            EXPECT_EQ(BodyText(app->GetDocuments()->FrontItem()), "text");
+        }
+        EXPECT_TRUE(alerts.empty()) << alerts.front();
+        TearDown();
+        SetUp();
+    }
 }
 
 // An "odoc" waits while a modal window is in front, and opens its file once it is gone.
