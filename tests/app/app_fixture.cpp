@@ -61,7 +61,7 @@ void AppTest::SetUp()
     qb::ae::ResetAppleEventState();
     qb::events::ResetForTesting();
     qb::headless::DiscardInput();
-    qb::headless::ResetFileDialogs(); // answers and records of an earlier test
+    qb::headless::ResetFileDialogs(); // the dialogs an earlier test showed or scripted
     qb::aliases::InstallFileDescriptorCoercions();
     qb::session::InstallHighLevelEventSource();
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind) {
