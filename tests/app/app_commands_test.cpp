@@ -129,15 +129,19 @@ TEST_F(AppTest, ShowWindowShowsTheRecentDocumentWhenNoneIsCurrent)
     app->OnDirectorDeactivated(doc);
     ASSERT_EQ(app->GetCurrentDocument(), nullptr);
     ASSERT_EQ(app->GetRecentDocument(), doc);
-    gMenuBar->DisableCommand(cmdShowHideWindow);
-    app->EnableMenuCommands();
+    const unsigned char hide[] = { 11, 'H', 'i', 'd', 'e', ' ', 'W', 'i', 'n', 'd', 'o', 'w' };
     short menuID = 0, item = 0;
     MenuRef menu = nullptr;
     gMenuBar->ItemForCommand(cmdShowHideWindow, &menuID, &menu, &item);
-    if (menu) {
-        EXPECT_TRUE(IsMenuItemEnabled(menu, MenuItemIndex(item)));
-        EXPECT_EQ(ItemText(menu, item), "Show Window");
-    }
+    if (!menu) // an item to show the command in
+        gMenuBar->InsertCommandItem(cmdShowHideWindow, hide, kWindowMenuID, 1);
+    gMenuBar->SetCommandText(cmdShowHideWindow, hide);
+    gMenuBar->DisableCommand(cmdShowHideWindow);
+    app->EnableMenuCommands();
+    gMenuBar->ItemForCommand(cmdShowHideWindow, &menuID, &menu, &item);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(IsMenuItemEnabled(menu, MenuItemIndex(item)));
+    EXPECT_EQ(ItemText(menu, item), "Show Window");
     app->HandleCommand(cmdShowHideWindow);
     EXPECT_TRUE(doc->GetWindow()->IsVisible());
 }
