@@ -452,6 +452,7 @@ void CEditDoc::BuildTextPanes()
     // The tab ruler at the top of the body's scroll pane, which makes room for it.
     auto* ruler = new CTabRuler;
     ruler->Init(itsPanes.bodyScrollPane, this, body);
+    body->InstallMeasureHooks(); // the body lays its tabs out at the ruler's stops
     itsPanes.bodyScrollPane->SetRuler(ruler);
     itsPanes.bodyScrollPane->ShowRuler(rulerShown);
     background->AddView(ruler, kPatternCutOut);

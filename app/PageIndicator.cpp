@@ -48,6 +48,23 @@ void CArrowButton::InitArrow(
     }
 }
 
+void CArrowButton::SetOptionFlag(bool enable)
+{
+    if (enable == arrowEnabled)
+        return;
+    arrowEnabled = enable;
+    SetWantsClicks(enable);
+    DrawCurrentState();
+}
+
+void CArrowButton::DrawCurrentState()
+{
+    uint8_t state = IsReallyActive() ? uint8_t(kIconNormal) : uint8_t(kIconGhosted);
+    if (!arrowEnabled)
+        state = uint8_t(state | kIconDisabled);
+    DrawState(state);
+}
+
 void CArrowButton::DrawState(uint8_t state)
 {
     if (!IsReallyVisible())

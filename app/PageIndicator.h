@@ -9,16 +9,20 @@
 class CEIcon;
 
 // An arrow button that shows its own icon while the window is inactive, and an empty sunken
-// box while it is disabled.
+// box (not the panes' dimmed pattern) while it is disabled.
 class CArrowButton : public CIButton {
 public:
     ~CArrowButton() override;
     // Made from the 'IBut' template; the inactive icon is a cached colour icon (0: none).
     void InitArrow(short templateID, short inactiveIconID, CView* enclosure, CBureaucrat* supervisor);
+    void SetOptionFlag(bool enable) override;
+    bool GetOptionFlag() override { return arrowEnabled; }
+    void DrawCurrentState() override;
     void DrawState(uint8_t state) override;
 
 private:
     CEIcon* inactiveIcon = nullptr;
+    bool arrowEnabled = true;
 };
 
 class CSideNum : public CPane {
