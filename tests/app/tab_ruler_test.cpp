@@ -1,10 +1,13 @@
 // The tab ruler and the small panes of the document window: unsound tab lists repaired, drags
 // that add, remove and snap stops and move the default interval, the scale of each unit, the
-// ruler making room above the text, the page indicator's arrows and its number area, and the
-// database buttons springing open under a resting drag or on Space.
+// ruler making room above the text, the page indicator's arrows and its number area, the
+// database buttons springing open under a resting drag or on Space, and which drags the
+// buttons take with which action.
 #include "app_fixture.h"
 
 #include "app/DocWindow.h"
+#include "browser/Browser.h"
+#include "database/DataBase.h"
 #include "database/Page.h"
 #include "database/Topic.h"
 #include "platform/backend/headless.h"
@@ -338,6 +341,65 @@ TEST_F(TabRulerTest, ADatabaseButtonSpringsOpenUnderARestingDragOrOnSpace)
     gTarget = target;
     EXPECT_EQ(recorder.commands.size(), 3u);
     EXPECT_EQ(trash->command, 3034);
+    EXPECT_TRUE(doc->Close(false));
+}
+
+TEST_F(TabRulerTest, TheButtonsTakeDropsFromTheirSourcesWithTheirActions)
+{
+    TestDoc* doc = OpenWithPage();
+    const DocWindowPanes& p = doc->GetPanes();
+    ASSERT_TRUE(doc->IsBrowserShown());
+    ASSERT_NE(p.browser, nullptr);
+    CDocDBButton* notes = p.dataBaseButtons[0];
+    CDocDBButton* search = p.dataBaseButtons[1];
+    CDataBase* results = search->GetDataBase();
+    ASSERT_TRUE(results && results->IsSearchResults());
+    auto centre = [](CPane* pane) {
+        Rect32 f;
+        pane->GetFrameRect(f);
+        Point where;
+        pane->FrameToWindowPoint16(Point32 { (f.top + f.bottom) / 2, (f.left + f.right) / 2 }, where);
+        return where;
+    };
+    CView* body = p.body;
+    CView* browser = p.browser;
+    struct Case {
+        const char* what;
+        CView* source;
+        bool searchShown;
+        bool searchAccepts;
+        short notesAction, searchAction;
+    };
+    const Case cases[] = {
+        { "from another program", nullptr, false, true, kDropActionCopy, kDropActionAlias },
+        { "from the body text", body, false, false, kDropActionCopy, kDropActionAlias },
+        { "from this window's browser", browser, false, true, kDropActionMove, kDropActionAlias },
+        { "from the browser showing the results", browser, true, true, kDropActionMove, kDropActionMove },
+    };
+    const uint16_t flags = results->GetFlags();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gDragSourceView = c.source;
+        results->SetFlags(c.searchShown ? uint16_t(flags | kTopicShown) : uint16_t(flags & ~kTopicShown));
+        EXPECT_TRUE(notes->CanAcceptDrag(centre(notes)));
+        EXPECT_EQ(search->CanAcceptDrag(centre(search)), c.searchAccepts);
+        EXPECT_EQ(notes->GetDropAction(nullptr), c.notesAction);
+        EXPECT_EQ(search->GetDropAction(nullptr), c.searchAction);
+    }
+    results->SetFlags(flags);
+
+    // The print button takes only drags from this window; the others copy a new page or hand
+    // the dragged entries back to their source as a move (to the trash).
+    gDragSourceView = nullptr;
+    EXPECT_FALSE(p.printButton->CanAcceptDrag(centre(p.printButton)));
+    gDragSourceView = browser;
+    EXPECT_TRUE(p.printButton->CanAcceptDrag(centre(p.printButton)));
+    EXPECT_TRUE(p.newPageButton->CanAcceptDrag(centre(p.newPageButton)));
+    gDragSourceView = nullptr;
+    EXPECT_EQ(p.newPageButton->GetDropAction(nullptr), kDropActionCopy);
+    EXPECT_EQ(p.deletePageButton->GetDropAction(nullptr), kDropActionMove);
+    EXPECT_EQ(p.deletePageButton->BeginDrop(nullptr), kDropMoveOntoSource);
+    EXPECT_EQ(p.printButton->BeginDrop(nullptr), kDropDeliverItems);
     EXPECT_TRUE(doc->Close(false));
 }
 
