@@ -61,10 +61,9 @@ short CDocButton::BeginDrop(CDragDropHandler* handler)
     CIButton::BeginDrop(handler);
     switch (GetViewID()) {
     case kAddPageViewID:
-        if (!itsDocument)
-            return kDropRefused;
-        optionAtDrop = (GetCurrentKeyModifiers() & optionKey) != 0;
-        return kDropDeliverItems;
+        // The document cannot make pages from dropped items yet: a drop it would take and then
+        // lose is refused instead.
+        return kDropRefused;
     case kDeletePageViewID:
         // The source finishes the drag as a move (the browser moves its entries to the trash).
         return kDropMoveOntoSource;
@@ -128,20 +127,9 @@ short CDocDBButton::GetDropAction(CDragDropHandler* handler)
 short CDocDBButton::BeginDrop(CDragDropHandler* handler)
 {
     CIButton::BeginDrop(handler);
-    if (!itsDataBase)
-        return kDropRefused;
-    // The database's notices of the drop arrive as one when the bracket closes.
-    itsDataBase->DeferChanges(true);
-    deferring = true;
-    return kDropDeliverItems;
-}
-
-void CDocDBButton::EndDrop()
-{
-    if (deferring && itsDataBase) {
-        deferring = false;
-        itsDataBase->DeferChanges(false);
-    }
+    // The document cannot receive dropped items yet: a drop it would take (and a move whose
+    // source would then delete what it dragged) is refused instead.
+    return kDropRefused;
 }
 
 void CDocDBButton::DragEntered(CDragDropHandler* handler)

@@ -25,7 +25,6 @@ class CDocButton : public CWindowButton {
 public:
     // Made from its 'IBut' template in the enclosure; linked to the document (or none).
     void InitDocButton(short templateID, CView* enclosure, CEditDoc* document);
-    bool OptionAtDrop() const { return optionAtDrop; }
 
     bool CanAcceptDrag(Point windowPoint) override;
     short GetDropAction(CDragDropHandler* handler) override;
@@ -34,7 +33,6 @@ public:
 
 private:
     CEditDoc* itsDocument = nullptr;
-    bool optionAtDrop = false;
 };
 
 class CDocDBButton : public CIButton {
@@ -50,7 +48,6 @@ public:
     bool CanAcceptDrag(Point windowPoint) override;
     short GetDropAction(CDragDropHandler* handler) override;
     short BeginDrop(CDragDropHandler* handler) override;
-    void EndDrop() override;
     void DragEntered(CDragDropHandler* handler) override;
     void DragMoved(Point local, CDragDropHandler* handler) override;
     void DragExited(CDragDropHandler* handler) override;
@@ -65,5 +62,4 @@ private:
     CBrowser* itsBrowser = nullptr;
     Point hoverPoint { -1, -1 };
     uint32_t hoverStart = 0;
-    bool deferring = false;
 };

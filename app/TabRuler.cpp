@@ -304,7 +304,7 @@ void CTabRuler::DrawIfVisible(const Rect*)
         VLine(h, short(W.bottom - 1), short(W.bottom - up));
     }
 
-    const short state = short(dimmed ? kIconNormal | kIconDisabled : kIconNormal);
+    const short state = dimmed ? short(kIconGhosted) : short(kIconNormal); // dimmed: the inactive look
     const Tabs t = ReadTabs(tabs);
     for (int16_t s : t.stops)
         if (W.left + s < W.right + 5)

@@ -400,6 +400,9 @@ TEST_F(TabRulerTest, TheButtonsTakeDropsFromTheirSourcesWithTheirActions)
     EXPECT_EQ(p.deletePageButton->GetDropAction(nullptr), kDropActionMove);
     EXPECT_EQ(p.deletePageButton->BeginDrop(nullptr), kDropMoveOntoSource);
     EXPECT_EQ(p.printButton->BeginDrop(nullptr), kDropDeliverItems);
+    // Drops the document cannot receive yet are refused rather than taken and lost.
+    EXPECT_EQ(p.newPageButton->BeginDrop(nullptr), kDropRefused);
+    EXPECT_EQ(notes->BeginDrop(nullptr), kDropRefused);
     EXPECT_TRUE(doc->Close(false));
 }
 
