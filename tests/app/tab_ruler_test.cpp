@@ -1,14 +1,16 @@
 // The tab ruler and the small panes of the document window: unsound tab lists repaired, drags
-// that add, remove and snap stops and move the default interval, the scale of each unit, the
-// ruler making room above the text, the page indicator's arrows and its number area, the
-// database buttons springing open under a resting drag or on Space, and which drags the
-// buttons take with which action.
+// that add, remove and snap stops and move the default interval, the scale of each unit and the
+// preferred unit, the ruler making room above the text, the page indicator's arrows and its
+// number area, the database buttons springing open under a resting drag or on Space, which
+// drags the buttons take with which action, and the grow handle resizing the window.
 #include "app_fixture.h"
 
+#include "app/AppGlobals.h"
 #include "app/DocWindow.h"
 #include "browser/Browser.h"
 #include "database/DataBase.h"
 #include "database/Page.h"
+#include "database/Preferences.h"
 #include "database/Topic.h"
 #include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
@@ -19,6 +21,7 @@
 #include "views/DragDrop.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace apptest {
@@ -404,6 +407,51 @@ TEST_F(TabRulerTest, TheButtonsTakeDropsFromTheirSourcesWithTheirActions)
     EXPECT_EQ(p.newPageButton->BeginDrop(nullptr), kDropRefused);
     EXPECT_EQ(notes->BeginDrop(nullptr), kDropRefused);
     EXPECT_TRUE(doc->Close(false));
+}
+
+TEST_F(TabRulerTest, TheGrowHandleResizesTheWindow)
+{
+    TestDoc* doc = OpenWithPage();
+    const DocWindowPanes& p = doc->GetPanes();
+    CSizePane* handle = p.sizeBox[doc->IsBrowserShown() ? 1 : 0];
+    ASSERT_TRUE(handle->IsVisible());
+    const Rect before = p.window->GetGlobalInterior();
+    Rect32 f;
+    handle->GetFrameRect(f);
+    Point where;
+    handle->FrameToWindowPoint16(Point32 { f.top + 7, f.left + 7 }, where);
+    const Point from { short(where.v + before.top), short(where.h + before.left) };
+    const Point to { short(from.v + 30), short(from.h + 40) };
+    qb::headless::MouseDown(from);
+    qb::headless::MouseMove(to, 0, 2);
+    qb::headless::MouseUp(to, 0, 1, 2);
+    for (int i = 0; i < 3 && qb::headless::PendingInput(); ++i) {
+        gIdleSleepTicks = 1;
+        app->RunOneEventCycle();
+    }
+    RunSteps(1);
+    const Rect after = p.window->GetGlobalInterior();
+    EXPECT_EQ(after.right - after.left, before.right - before.left + 40);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + 30);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_TRUE(doc->Close(false));
+}
+
+TEST_F(TabRulerTest, TheRulerTakesThePreferredUnitOrTheFirstOutsideTheTable)
+{
+    StartApp();
+    struct Case {
+        int16_t preferred, kept;
+        float spacing;
+    };
+    int n = 0;
+    for (const Case& c : { Case { 2, 2, 7200.0f / 254 / 5 }, Case { 7, 0, 9 }, Case { -1, 0, 9 } }) {
+        gPrefFile->settings.rulerUnits = c.preferred;
+        TestDoc* doc = NewNoteFile(Path("units" + std::to_string(++n) + ".quillbox"));
+        EXPECT_EQ(gPrefFile->settings.rulerUnits, c.kept) << c.preferred;
+        EXPECT_FLOAT_EQ(doc->GetPanes().tabRuler->GetTickSpacing(), c.spacing) << c.preferred;
+        EXPECT_TRUE(doc->Close(false));
+    }
 }
 
 } // namespace
