@@ -205,17 +205,6 @@ void CTabRuler::HandToText()
         text->SetTabStops(tabs);
 }
 
-CTabRuler::TabList CTabRuler::Read() const
-{
-    TabList list;
-    if (tabs && *tabs && GetHandleSize(tabs) >= 4) {
-        qb::ByteReader r(*tabs, 4);
-        list.count = r.s16();
-        list.interval = r.s16();
-    }
-    return list;
-}
-
 short CTabRuler::LastStop() const
 {
     const Tabs t = ReadTabs(tabs);
@@ -337,7 +326,7 @@ short CTabRuler::PositionAt(const Point32& p) const
 {
     const Rect32 R = DragArea();
     if (p.h < R.left - 30 || p.h >= R.right + 30 || p.v < R.top - 5 || p.v >= R.bottom + 20)
-        return dragMode == kIntervalDrag ? Read().interval : kOffRuler;
+        return dragMode == kIntervalDrag ? ReadTabs(tabs).interval : kOffRuler;
     const int32_t left = dragMode == kIntervalDrag ? R.left + kMinInterval : R.left;
     short position = short(std::clamp<int32_t>(p.h, left, std::max(left, R.right - 1)) - R.left);
     for (int16_t s : ReadTabs(tabs).stops)

@@ -56,12 +56,6 @@ public:
     void OnPress(Point where, int16_t modifiers, uint32_t when) override;
 
 private:
-    struct TabList {
-        short count = 0;
-        short interval = 0;
-        const int16_t* stops = nullptr;
-    };
-    TabList Read() const;
     short LastStop() const;
     // The inset frame the clicks and positions are measured in.
     Rect32 DragArea() const;
