@@ -30,6 +30,8 @@ STR# 600 {
     [18] "Font…";
     [19] "Font";
     [20] " copy";
+    [26] "Show Help";
+    [27] "Show Notes";
     [28] "Help";
     [37] " (old)";
     [39] "Info: ";
