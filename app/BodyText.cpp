@@ -19,9 +19,12 @@
 #include "textengine/display/hittest.h"
 #include "textengine/display/redraw.h"
 #include "textengine/storage/lookups.h"
+#include "textpanes/ExtClipboard.h"
 #include "textpanes/FlavoredSteText.h"
+#include "views/FileUtilities.h"
 #include "views/MouseTracking.h"
 #include "views/Printer.h"
+#include "views/Window.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,6 +50,8 @@ constexpr long kEnabledWhenEditable[] = { 1012, 1014, 1015, 1016, 1017, 1018, 10
 
 constexpr short kDocStrings = 600;
 constexpr short kPageNumberPrefix = 17;
+constexpr short kClippingPrefix = 32;
+constexpr OSType kClippingNameFlavor = FourCC("clfn");
 constexpr short kHandCursor = 402;
 constexpr uint8_t kHelpChar = 5, kEnterChar = 3, kTabChar = 9, kEscapeChar = 27;
 constexpr uint8_t kSKeyCode = 1;
@@ -433,6 +438,47 @@ void CBodyText::HandleClickEvent(MouseInfo* info)
         FindLinkAt(info->where, false, start, end);
 }
 
+// ---- Clipboard and drags
+
+void CBodyText::GetClippingName(Str255 name) const
+{
+    const std::string text = IndString(kDocStrings, kClippingPrefix) + PageTitle();
+    name[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(name + 1, text.data(), name[0]);
+    MakeLegalFileName(name);
+}
+
+void CBodyText::DoClipboardCommand(long command)
+{
+    CSteText::DoClipboardCommand(command);
+    auto* clipboard = dynamic_cast<CExtClipboard*>(gScrapDirector);
+    if ((command != cmdCut && command != cmdCopy) || !clipboard)
+        return;
+    if (itsTabStops)
+        clipboard->PutData(kTabStopsFlavor, itsTabStops, false);
+    Str255 name {};
+    GetClippingName(name);
+    Handle h = nullptr;
+    if (PtrToHand(name, &h, name[0] + 1) == noErr) {
+        clipboard->PutData(kClippingNameFlavor, h, false);
+        DisposeHandle(h);
+    }
+    clipboard->NoteDataChanged();
+}
+
+void CBodyText::AddDragFlavors()
+{
+    if (itsTabStops) {
+        HLock(itsTabStops);
+        AddFlavor(1, kTabStopsFlavor, *itsTabStops, GetHandleSize(itsTabStops), 0);
+        HUnlock(itsTabStops);
+    }
+    Str255 name {};
+    GetClippingName(name);
+    AddFlavor(1, kClippingNameFlavor, name, name[0] + 1, 0);
+    CSteText::AddDragFlavors();
+}
+
 // ---- The search hit
 
 RgnHandle CBodyText::RangeRegion(long start, long end)
@@ -549,6 +595,77 @@ void CBodyText::DrawIfVisible(const Rect* area)
             InvertRgn(r);
             DisposeRgn(r);
         }
+}
+
+// ---- Scrolling
+
+long CBodyText::GetTopVisibleOffset() { return OffsetAtPoint(Point32 { visibleRect.top, visibleRect.left }); }
+
+bool CBodyText::IsCaretVisible()
+{
+    long start = 0, end = 0;
+    GetSelectionRange(start, end);
+    Point32 p;
+    PointAtOffset(start, p);
+    p.v -= 1;
+    return p.v >= frame.top && p.v < frame.bottom && p.h >= frame.left && p.h <= frame.right;
+}
+
+void CBodyText::LineSpan(long offset, long& top, long& bottom)
+{
+    const long line = LineOfOffset(offset);
+    top = GetLinesHeight(0, line);
+    bottom = GetLinesHeight(0, line + 1);
+}
+
+void CBodyText::ScrollToPixel(long v, bool redraw)
+{
+    const short scale = std::max<short>(vScale, 1);
+    ScrollToPosition(Point32 { position.h, int32_t(std::max<long>(v, 0) / scale) }, redraw);
+}
+
+void CBodyText::ScrollSelectionIntoView(bool redraw)
+{
+    long start = 0, end = 0, top = 0, bottom = 0;
+    GetSelectionRange(start, end);
+    LineSpan(start, top, bottom);
+    Rect32 interior;
+    GetInteriorRect(interior);
+    const long height = interior.bottom - interior.top, at = long(position.v) * vScale;
+    if (bottom >= at + height)
+        ScrollToPixel(bottom - height, redraw);
+    else if (top < at)
+        ScrollToPixel(top, redraw);
+}
+
+void CBodyText::ScrollLineToTop(long offset, bool redraw)
+{
+    long top = 0, bottom = 0;
+    LineSpan(offset, top, bottom);
+    ScrollToPixel(top, redraw);
+}
+
+void CBodyText::ResizeFrame(const Rect& delta)
+{
+    const long topOffset = itsEngine ? GetTopVisibleOffset() : 0;
+    const bool caretWasVisible = itsEngine && IsCaretVisible();
+    CSteText::ResizeFrame(delta);
+    CWindow* window = GetWindow();
+    if (!itsEngine || !window || !window->IsVisible() || printing)
+        return;
+    ScrollLineToTop(topOffset, false);
+    long start = 0, end = 0;
+    GetSelectionRange(start, end);
+    if (start == end && caretWasVisible && !IsCaretVisible())
+        ScrollSelectionIntoView(false);
+    // No gap below the text's end while the text is taller than the view.
+    Rect32 interior;
+    GetInteriorRect(interior);
+    const long height = interior.bottom - interior.top, textHeight = GetLinesHeight(0, GetLineCount());
+    const long at = long(position.v) * vScale;
+    if (at > 0 && textHeight < at + height)
+        ScrollToPixel(textHeight - height, false);
+    InvalidateFrame();
 }
 
 // ---- Printing

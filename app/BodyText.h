@@ -37,6 +37,14 @@ public:
     // the link is opened; a failure to open raises.
     bool FindLinkAt(Point where, bool parseOnly, long& start, long& end);
 
+    // ---- Clipboard and drags
+    // After a cut or copy the clipboard also gets the page's tab stops ('JWTI') and the
+    // clipping name ('clfn'); a drag carries them too.
+    void DoClipboardCommand(long command) override;
+    void AddDragFlavors() override;
+    // A prefix and the page title, made a legal file name.
+    void GetClippingName(Str255 name) const;
+
     // ---- The search hit
     // Shows [start, end) inverted, selected but with the pane inactive, so that the focus stays
     // where it is; without `show` the hit is removed.
@@ -49,6 +57,19 @@ public:
     }
     bool BecomeTarget(bool becoming) override;
     void DrawIfVisible(const Rect* area) override;
+
+    // ---- Scrolling
+    // The offset at the top left of the visible rectangle.
+    long GetTopVisibleOffset();
+    // Whether the point a pixel above the selection start lies in the frame.
+    bool IsCaretVisible();
+    // Scrolls the least that shows the selection start's line whole.
+    void ScrollSelectionIntoView(bool redraw);
+    // Scrolls the offset's line to the top.
+    void ScrollLineToTop(long offset, bool redraw);
+    // Keeps the top line, and a visible caret, in view across the resize, and lets no gap stay
+    // below the text's end.
+    void ResizeFrame(const Rect& delta) override;
 
     // ---- Printing by page strips
     void SetUpPageStrips(CPrinter* printer, short pageWidth, short pageHeight) override;
@@ -79,6 +100,9 @@ private:
     void DrawPrintedDecorations(const Rect& r);
     void ReplaceWholeText(const std::string& text, Handle styles);
     void ChangeCase(long command);
+    // The top and bottom of the offset's line in the text's own coordinates.
+    void LineSpan(long offset, long& top, long& bottom);
+    void ScrollToPixel(long v, bool redraw);
 
     CEditDoc* itsDocument = nullptr;
     long hitStart = 0, hitEnd = 0;

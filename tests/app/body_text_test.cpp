@@ -13,6 +13,7 @@
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/printing/printing_headless.h"
+#include "platform/scrap/scrap.h"
 #include "platform/url/url_headless.h"
 #include "support/pdf_text.h"
 #include "views/PrinterCarbon.h"
@@ -223,6 +224,55 @@ TEST_F(BodyTextTest, LineFeedsBecomeReturnsAndCaseChangesKeepOffsets)
     body->GetSelectionRange(start, end);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 15);
+}
+
+TEST_F(BodyTextTest, KeysAndTheClipboardsExtraFlavours)
+{
+    SetText("abc");
+    body->BecomeTarget(true);
+    body->SetSelection(3, 3, false);
+    auto key = [&](UInt16 keyCode, UInt8 c, UInt16 modifiers) {
+        qb::headless::KeyDownChar(keyCode, c, modifiers);
+        qb::headless::KeyUp(keyCode, modifiers);
+        RunSteps(2);
+    };
+    key(76, 3, 0); // Enter types a return
+    EXPECT_EQ(AllTextOf(body), "abc\r");
+    key(71, 27, 0); // the keypad's Clear key is ignored
+    EXPECT_EQ(AllTextOf(body), "abc\r");
+    EXPECT_EQ(gTarget, body);
+    // Command-"+" steps the selection's size up; Control-S goes to the search field.
+    body->SetSelection(0, 3, false);
+    TextStyleRecord before {}, after {};
+    short mode = kStyleSize;
+    body->GetContinuousStyle(mode, before);
+    key(24, '+', cmdKey);
+    mode = kStyleSize;
+    body->GetContinuousStyle(mode, after);
+    EXPECT_GT(after.tsSize, before.tsSize);
+    key(1, 's', controlKey);
+    EXPECT_EQ(gTarget, doc->GetPanes().search);
+
+    // A copy carries the page's tab stops and the clipping name.
+    const int16_t stops[] = { 1, 40, 100 };
+    Handle tabs = nullptr;
+    ASSERT_EQ(PtrToHand(stops, &tabs, sizeof stops), noErr);
+    for (int16_t& v : *reinterpret_cast<int16_t(*)[3]>(*tabs))
+        v = int16_t((uint16_t(v) >> 8) | (uint16_t(v) << 8));
+    body->SetTabStops(tabs);
+    DisposeHandle(tabs);
+    doc->GetPanes().title->SetTextBytes("Groceries", 9, false);
+    body->SetSelection(0, 2, false);
+    body->DoClipboardCommand(cmdCopy);
+    ScrapRef scrap = nullptr;
+    GetCurrentScrap(&scrap);
+    Size size = 0;
+    EXPECT_EQ(GetScrapFlavorSize(scrap, FourCC("JWTI"), &size), noErr);
+    EXPECT_EQ(size, Size(sizeof stops));
+    ASSERT_EQ(GetScrapFlavorSize(scrap, FourCC("clfn"), &size), noErr);
+    std::string name(size_t(size), '\0');
+    GetScrapFlavorData(scrap, FourCC("clfn"), &size, name.data());
+    EXPECT_EQ(name.substr(1), "Clipping of Groceries");
 }
 
 // A body of many lines printed through the page strips: the title in the header of every page,
