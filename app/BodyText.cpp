@@ -122,6 +122,14 @@ std::string CBodyText::PageTitle() const
     return AllTextOf(itsDocument->GetPanes().title);
 }
 
+std::string_view CBodyText::EngineText() const
+{
+    if (!itsEngine || !itsEngine->text || itsEngine->textLength <= 0)
+        return {};
+    return std::string_view(
+        reinterpret_cast<const char*>(SteTextOf(itsEngine)), size_t(itsEngine->textLength));
+}
+
 // ---- Commands and keys
 
 void CBodyText::EnableMenuCommands()
@@ -134,8 +142,7 @@ void CBodyText::EnableMenuCommands()
     if (IsEditable()) {
         for (long c : kEnabledWhenEditable)
             gMenuBar->EnableCommand(c);
-        const std::string text = AllTextOf(this);
-        if (text.find('\n') != std::string::npos)
+        if (EngineText().find('\n') != std::string_view::npos)
             gMenuBar->EnableCommand(kLineFeedsCommand);
         if (start != end)
             for (long c : { kUpperCaseCommand, kLowerCaseCommand, kCapitaliseCommand })
@@ -346,7 +353,7 @@ bool CBodyText::FindLinkAt(Point where, bool parseOnly, long& start, long& end)
         return false;
     const long offset = OffsetAtPoint(frame);
     links::Link link;
-    if (!links::FindLink(AllTextOf(this), offset, link))
+    if (!links::FindLink(EngineText(), offset, link))
         return false;
     start = link.start;
     end = link.end;

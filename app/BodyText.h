@@ -7,6 +7,9 @@
 #include "app/LinkDetection.h"
 #include "textpanes/SteText.h"
 
+#include <string>
+#include <string_view>
+
 class CEditDoc;
 class CPrinter;
 struct PageLayout;
@@ -93,6 +96,8 @@ public:
 
 private:
     const PageLayout* Layout() const;
+    // The engine's text as it stands (valid until the next change).
+    std::string_view EngineText() const;
     long OffsetAtLocal(Point where);
     // The outline of a range in the pane's local coordinates (the caller disposes it).
     RgnHandle RangeRegion(long start, long end);
