@@ -1,6 +1,7 @@
 // The body text pane: its commands and keys, live links, the search hit and printed pages.
 #include "app/BodyText.h"
 
+#include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteFile.h"
 #include "database/PageLayout.h"
@@ -12,6 +13,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
 #include "platform/text/pstring.h"
@@ -21,6 +23,8 @@
 #include "textengine/storage/lookups.h"
 #include "textpanes/ExtClipboard.h"
 #include "textpanes/FlavoredSteText.h"
+#include "textpanes/TextMenus.h"
+#include "views/DialogLibrary.h"
 #include "views/FileUtilities.h"
 #include "views/MouseTracking.h"
 #include "views/Printer.h"
@@ -175,6 +179,54 @@ void CBodyText::HandleCommand(long command)
         std::memcpy(s + 1, *h, s[0]);
         DisposeHandle(h);
         itsDocument->SetFindString(s, command == kReplaceStringCommand);
+        return;
+    }
+    case kFontDialogCommand: {
+        // Preset to the font at the selection's start; the font menu choice is the target's.
+        TextStyleRecord style {};
+        short mode = kStyleFont | kStyleFace;
+        GetContinuousStyle(mode, style);
+        if (!(mode & kStyleFont)) {
+            SetSelection(start, start, false);
+            mode = kStyleFont | kStyleFace;
+            GetContinuousStyle(mode, style);
+            SetSelection(start, end, false);
+        }
+        const long choice = ChooseFontDialog(style.tsFont, style.tsFace, GetWindow());
+        if (choice && gTarget)
+            gTarget->HandleCommand(choice);
+        return;
+    }
+    case cmdOtherSize: {
+        TextStyleRecord style {};
+        short mode = kStyleSize;
+        SetSelection(start, start, false);
+        GetContinuousStyle(mode, style);
+        SetSelection(start, end, false);
+        long size = AskFontSize(style.tsSize, GetWindow());
+        if (size <= 0)
+            return;
+        size = std::clamp<long>(size, 6, 500);
+        SetTextAttributes(1, intptr_t(size), 0);
+        return;
+    }
+    case kOtherColourCommand: {
+        MenuRef menu = GetMenuRef(kColourMenuID);
+        const short last = menu ? short(CountMenuItems(menu)) : 0;
+        RGBColor colour { 0, 0, 0 };
+        if (last < 1 || !MenuItemColour(kColourMenuID, last, colour))
+            return;
+        if (!(gLastEvent.modifiers & optionKey) && !AskColor(colour))
+            return;
+        SetTextAttributes(3, reinterpret_cast<intptr_t>(&colour), 0);
+        SetMenuItemColour(kColourMenuID, last, colour);
+        if (auto* app = dynamic_cast<CEditApp*>(gApplication)) {
+            try {
+                app->PatchIconColor(colour, false);
+            } catch (const CException&) {
+                // A colour menu without its icon keeps the colour all the same.
+            }
+        }
         return;
     }
     case kLineFeedsCommand: {

@@ -9,14 +9,20 @@
 #include "database/NoteFile.h"
 #include "database/PageLayout.h"
 #include "framework/Bartender.h"
+#include "framework/Switchboard.h"
 #include "platform/backend/headless.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "platform/printing/printing_headless.h"
 #include "platform/scrap/scrap.h"
 #include "platform/url/url_headless.h"
 #include "support/pdf_text.h"
+#include "support/png_dump.h"
+#include "textpanes/TextMenus.h"
+
 #include "views/PrinterCarbon.h"
+#include <cairo.h>
 
 #include <string>
 #include <vector>
@@ -275,6 +281,25 @@ TEST_F(BodyTextTest, KeysAndTheClipboardsExtraFlavours)
     EXPECT_EQ(name.substr(1), "Clipping of Groceries");
 }
 
+TEST_F(BodyTextTest, OtherColourWithOptionTakesTheStoredColourAtOnce)
+{
+    MenuRef menu = GetMenuRef(kColourMenuID);
+    ASSERT_NE(menu, nullptr);
+    const short last = short(CountMenuItems(menu));
+    const RGBColor stored { 0x1234, 0x5678, 0x9ABC };
+    SetMenuItemColour(kColourMenuID, last, stored);
+    SetText("tinted");
+    body->SetSelection(0, 6, false);
+    gLastEvent.modifiers = optionKey;
+    body->HandleCommand(1019);
+    gLastEvent.modifiers = 0;
+    TextStyleRecord style {};
+    short mode = kStyleColour;
+    body->GetContinuousStyle(mode, style);
+    EXPECT_EQ(style.tsColor.red, stored.red);
+    EXPECT_EQ(style.tsColor.blue, stored.blue);
+}
+
 // A body of many lines printed through the page strips: the title in the header of every page,
 // numbers at the foot counted on, and the text, all in the PDF's text.
 TEST_F(BodyTextTest, APrintedBodyCarriesItsTitleHeaderAndFootNumbers)
@@ -316,9 +341,17 @@ TEST_F(BodyTextTest, APrintedBodyCarriesItsTitleHeaderAndFootNumbers)
     for (const std::string& p : pages)
         all += p;
     EXPECT_EQ(all.find("Line 60 of"), all.rfind("Line 60 of"));
+    // The second page as printed, for a look.
+    const std::string shot = qb::test::ScreenshotPath("body-printed-page");
+    if (!shot.empty()) {
+        qb::headless::PrintedPage page = qb::headless::LastDocumentPage(1);
+        cairo_surface_t* image
+            = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(page.pixels.data()),
+                CAIRO_FORMAT_ARGB32, page.width, page.height, page.width * 4);
+        EXPECT_EQ(cairo_surface_write_to_png(image, shot.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_destroy(image);
+    }
     // The pane has its own line width again.
-    Rect32 interior;
-    body->GetInteriorRect(interior);
     EXPECT_EQ(body->GetWrapWidth(), 0);
 }
 
