@@ -342,6 +342,7 @@ void CEditDoc::ShowDatabase(CDataBase* db)
     // The shown notice makes the database's current topic and page the document's.
     db->SetShown(true);
     TakeShownEntry();
+    RebuildTopicsMenu();
 }
 
 void CEditDoc::TakeShownEntry()
@@ -393,6 +394,7 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
     if (provider && provider == shownDataBase && !closing) {
         auto code = uint32_t(reason);
         auto* change = static_cast<DBChangeInfo*>(info);
+        TopicsMenuNotice(code, change);
         switch (code) {
         case dbnotice::kDataBaseChanged:
         case dbnotice::kTopicContentsChanged:
@@ -408,6 +410,12 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
         }
     }
     CDocument::OnProviderChange(provider, reason, info);
+}
+
+void CEditDoc::EnableMenuCommands()
+{
+    EnableMenusCommands();
+    CDocument::EnableMenuCommands();
 }
 
 // ---- Committing ----
