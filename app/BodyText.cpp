@@ -11,11 +11,13 @@
 #include "framework/Switchboard.h"
 #include "platform/events/carbon_events.h"
 #include "platform/fonts/fonts.h"
+#include "platform/fonts/script.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
+#include "platform/text/case.h"
 #include "platform/text/pstring.h"
 #include "platform/url/url.h"
 #include "textengine/display/hittest.h"
@@ -291,8 +293,9 @@ void CBodyText::HandleCommand(long command)
     }
 }
 
-// Case changes map byte for byte, so that the style runs keep their offsets: only ASCII letters
-// change (a character of the page's encoding whose other case is not one byte of it stays).
+// Case changes map byte for byte through the page encoding's case tables, so that the style
+// runs keep their offsets: a character whose other case is not one character of the encoding
+// (or is longer) stays as it is.
 void CBodyText::ChangeCase(long command)
 {
     long start = 0, end = 0;
@@ -305,13 +308,16 @@ void CBodyText::ChangeCase(long command)
     std::string s(*h, size_t(GetHandleSize(h)));
     DisposeHandle(h);
     const std::string before = s;
+    const TextEncoding encoding = qb::text::ScriptEncoding(smSystemScript);
+    const uint8_t* upperTable = qb::text::UpperTable(encoding);
+    const uint8_t* lowerTable = qb::text::LowerTable(encoding);
     bool wordStart = true;
     for (char& ch : s) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        const bool white = std::isspace(c) != 0;
-        if (c < 0x80 && !white) {
+        const bool white = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0xCA;
+        if (!white) {
             const bool upper = command == kUpperCaseCommand || (command == kCapitaliseCommand && wordStart);
-            ch = char(upper ? std::toupper(c) : std::tolower(c));
+            ch = char((upper ? upperTable : lowerTable)[c]);
         }
         wordStart = white;
     }
@@ -383,13 +389,6 @@ void CBodyText::LowerIdleSleep(int32_t* ticks)
     CSteText::LowerIdleSleep(ticks);
     if (LinksLive(int32_t(GetCurrentKeyModifiers())) && IsReallyVisible())
         *ticks = std::min(*ticks, kLinkSleep);
-}
-
-long CBodyText::OffsetAtLocal(Point where)
-{
-    Point32 frame;
-    PortToFramePoint(where, frame);
-    return OffsetAtPoint(frame);
 }
 
 bool CBodyText::FindLinkAt(Point where, bool parseOnly, long& start, long& end)

@@ -98,7 +98,6 @@ private:
     const PageLayout* Layout() const;
     // The engine's text as it stands (valid until the next change).
     std::string_view EngineText() const;
-    long OffsetAtLocal(Point where);
     // The outline of a range in the pane's local coordinates (the caller disposes it).
     RgnHandle RangeRegion(long start, long end);
     void InvertRange(long start, long end);

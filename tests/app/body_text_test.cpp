@@ -218,18 +218,21 @@ TEST_F(BodyTextTest, LineFeedsBecomeReturnsAndCaseChangesKeepOffsets)
     app->HandleCommand(cmdUndo);
     EXPECT_EQ(AllTextOf(body), "a\r\nb\nc\rd");
 
-    SetText("hello big world");
-    body->SetSelection(0, 15, false);
+    // Byte for byte in the page's encoding: "\x8E" (e acute) has its capital "\x83"; the sharp
+    // s ("\xA7") has no one-character capital and stays.
+    const std::string text = "\x8Etude gro\xA7 world";
+    SetText(text);
+    body->SetSelection(0, long(text.size()), false);
     body->HandleCommand(1049);
-    EXPECT_EQ(AllTextOf(body), "Hello Big World");
+    EXPECT_EQ(AllTextOf(body), "\x83tude Gro\xA7 World");
     body->HandleCommand(1047);
-    EXPECT_EQ(AllTextOf(body), "HELLO BIG WORLD");
+    EXPECT_EQ(AllTextOf(body), "\x83TUDE GRO\xA7 WORLD");
     body->HandleCommand(1048);
-    EXPECT_EQ(AllTextOf(body), "hello big world");
+    EXPECT_EQ(AllTextOf(body), text);
     long start = 0, end = 0;
     body->GetSelectionRange(start, end);
     EXPECT_EQ(start, 0);
-    EXPECT_EQ(end, 15);
+    EXPECT_EQ(end, long(text.size()));
 }
 
 TEST_F(BodyTextTest, KeysAndTheClipboardsExtraFlavours)
