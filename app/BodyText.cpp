@@ -679,7 +679,7 @@ void CBodyText::LineSpan(long offset, long& top, long& bottom)
 void CBodyText::ScrollToPixel(long v, bool redraw)
 {
     const short scale = std::max<short>(vScale, 1);
-    ScrollToPosition(Point32 { position.h, int32_t(std::max<long>(v, 0) / scale) }, redraw);
+    ScrollToPosition(Point32 { int32_t(std::max<long>(v, 0) / scale), position.h }, redraw);
 }
 
 void CBodyText::ScrollSelectionIntoView(bool redraw)

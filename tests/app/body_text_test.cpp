@@ -209,6 +209,24 @@ TEST_F(BodyTextTest, ASearchHitShowsWhileTheFocusStaysElsewhere)
     EXPECT_TRUE(body->GetActiveFlag());
 }
 
+TEST_F(BodyTextTest, AResizeKeepsTheTopLineAtTheTop)
+{
+    std::string text;
+    for (int i = 1; i <= 200; ++i)
+        text += "Paragraph " + std::to_string(i) + " has some words that wrap when the window is narrow\r";
+    SetText(text);
+    const long offset = long(text.find("Paragraph 90 "));
+    body->ScrollLineToTop(offset, true);
+    RunSteps(2);
+    ASSERT_EQ(body->GetTopVisibleOffset(), offset);
+    CDocWindow* window = doc->GetPanes().window;
+    for (short width : { short(600), short(900) }) {
+        window->SetSize(width, 500, false);
+        RunSteps(2);
+        EXPECT_EQ(body->LineOfOffset(body->GetTopVisibleOffset()), body->LineOfOffset(offset)) << width;
+    }
+}
+
 TEST_F(BodyTextTest, LineFeedsBecomeReturnsAndCaseChangesKeepOffsets)
 {
     SetText("a\r\nb\nc\rd");
