@@ -128,7 +128,7 @@ void CEditDoc::ReceiveDrop(
         if (CDBPage* page = topic->NewMediaPage(index, id, nullptr, false)) {
             if (name[0])
                 page->SetName(name);
-            position.Advance(topic, page->GetIndexInParent());
+            position.AdvancePast(page);
         }
         return;
     }
@@ -144,7 +144,7 @@ void CEditDoc::ReceiveDrop(
     OSType fileType = 0;
     if (DragGetFileTypeCreator(drag, item, &fileType, nullptr) && fileType == FourCC("ttro"))
         page->SetLocked(true);
-    position.Advance(topic, page->GetIndexInParent());
+    position.AdvancePast(page);
 }
 
 bool CEditDoc::DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition& position)
@@ -188,18 +188,20 @@ bool CEditDoc::DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition
             = alias ? InsertAliasOf(topic, index, entry) : topic->InsertCopyOf(index, entry, false);
         if (!made)
             return false;
-        newIndex = made->GetIndexInParent();
-    } else if (parent == topic) {
+        position.AdvancePast(made);
+        return true;
+    }
+    if (parent == topic) {
         const int16_t from = entry->GetIndexInParent();
         const int16_t to = from < newIndex ? int16_t(newIndex - 1) : newIndex;
         if (to != from)
             parent->MoveEntry(from, to, topic);
-        newIndex = entry->GetIndexInParent();
     } else {
         parent->MoveEntry(entry->GetIndexInParent(), newIndex, topic);
-        if (entry->GetParent() == topic)
-            newIndex = entry->GetIndexInParent();
     }
-    position.Advance(topic, newIndex);
+    if (entry->GetParent() == topic)
+        position.AdvancePast(entry);
+    else if (CDBEntry* placed = topic->GetEntry(newIndex)) // moved across files: a copy took its place
+        position.AdvancePast(placed);
     return true;
 }

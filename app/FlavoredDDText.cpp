@@ -7,54 +7,38 @@
 namespace {
 
 constexpr OSType kStyleFlavor = FourCC("styl");
-constexpr OSType kStoredObjectList = FourCC("KVSO");
-
-Handle CopyOf(Handle h)
-{
-    const Size size = GetHandleSize(h);
-    Handle copy = NewHandleOrThrow(size);
-    BlockMoveData(*h, *copy, size);
-    return copy;
-}
+constexpr OSType kStoredObjects = FourCC("KVSO");
 
 } // namespace
 
-CFlavoredDDText::CFlavoredDDText(CFlavoredText* source, Handle styleScrap, CObjectDB* destination)
-    : itsSource(source)
-    , itsStyleScrap(styleScrap)
-    , itsDestination(destination)
-{
-    // Line endings are left as the source has them unless a reader asks.
-    detectedEnding = int8_t(255);
-    wantedEnding = int8_t(255);
-}
-
 Handle CFlavoredDDText::GetOtherFlavor(OSType type, bool* isCopy)
 {
-    bool copy = false;
-    Handle h = itsSource->GetOtherFlavor(type, &copy);
-    if (!h && type == kStyleFlavor && itsStyleScrap) {
-        h = CopyOf(itsStyleScrap);
-        copy = true;
+    bool copied = false;
+    Handle h = itsSource->GetFlavorHandle(type, &copied);
+    if (!h && type == kStyleFlavor && itsStyle) {
+        h = itsStyle;
+        CopyHandleOrThrow(&h);
+        copied = true;
     }
-    if (h && type == kStoredObjectList) {
-        if (!copy) {
-            h = CopyOf(h);
-            copy = true;
+    if (h && type == kStoredObjects) {
+        // The objects the list names become the destination's.
+        if (!copied) {
+            CopyHandleOrThrow(&h);
+            copied = true;
         }
         try {
-            MoveSoupObjects(h, nullptr, itsDestination);
+            MoveSoupObjects(h, nullptr, itsObjectDB);
         } catch (...) {
             DisposeHandle(h);
             throw;
         }
     }
     if (isCopy)
-        *isCopy = copy;
+        *isCopy = copied;
     return h;
 }
 
 bool CFlavoredDDText::HasOtherFlavor(OSType type)
 {
-    return (type == kStyleFlavor && itsStyleScrap) || itsSource->HasOtherFlavor(type);
+    return type == kStyleFlavor || itsSource->HasFlavor(type);
 }

@@ -1,6 +1,6 @@
-// Imported text on its way into a document: another flavoured source seen through the
-// destination, so that text without styles takes the document's default style and embedded
-// objects move into the destination's object store.
+// Text that enters a document from outside (an imported file, a drop): the wrapped source's
+// flavours, with the document's default body style where the text brings none, and with its
+// embedded objects moved into the destination's object store.
 #pragma once
 
 #include "database/FlavoredData.h"
@@ -9,11 +9,14 @@ class CObjectDB;
 
 class CFlavoredDDText : public CFlavoredText {
 public:
-    // Neither the source nor the style scrap (may be null) is owned.
-    CFlavoredDDText(CFlavoredText* source, Handle styleScrap, CObjectDB* destination);
+    // Nothing is owned: the source, the style scrap (may be null) and the store (may be null).
+    CFlavoredDDText(CFlavoredText* source, Handle styleScrap, CObjectDB* destination)
+        : itsSource(source)
+        , itsStyle(styleScrap)
+        , itsObjectDB(destination)
+    {
+    }
 
-    // The source's flavour; a copy of the style scrap for a missing 'styl'. A stored object
-    // list ('KVSO') is always a copy whose objects now live in the destination store.
     Handle GetOtherFlavor(OSType type, bool* isCopy) override;
     bool HasOtherFlavor(OSType type) override;
     Handle GetTextHandle(bool* isCopy) override { return itsSource->GetTextHandle(isCopy); }
@@ -21,6 +24,6 @@ public:
 
 private:
     CFlavoredText* itsSource;
-    Handle itsStyleScrap;
-    CObjectDB* itsDestination;
+    Handle itsStyle;
+    CObjectDB* itsObjectDB;
 };

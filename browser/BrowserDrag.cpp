@@ -77,6 +77,14 @@ CDBEntry* ShownPageBelow(CDBTopic* topic)
     return e && !e->IsTopic() ? e : nullptr;
 }
 
+// Positions are the same place: modes equal, for modes above 1 the topics, for modes 3 and
+// above the indexes.
+bool SamePosition(const DBEntryPosition& a, const DBEntryPosition& b)
+{
+    return a.mode == b.mode && (a.mode <= 1 || a.pTopic == b.pTopic)
+        && (a.mode < 3 || a.entryIndex == b.entryIndex);
+}
+
 std::vector<uint8_t> PromiseBytes(OSType type, OSType creator, uint16_t finderFlags)
 {
     std::vector<uint8_t> out;
@@ -526,7 +534,7 @@ DBEntryPosition CBrowser::CalcDropPosition(const Point32& p)
             return none;
         if (parent->IsSorted()) {
             pos.pTopic = parent;
-            pos.mode = kPositionInto;
+            pos.mode = kPositionAfterLast;
             return pos;
         }
         if (gDragSourceView == this && index >= 1 && index < parent->GetNumEntries()
@@ -534,7 +542,7 @@ DBEntryPosition CBrowser::CalcDropPosition(const Point32& p)
             return none; // the dragged block onto itself
         pos.pTopic = parent;
         pos.entryIndex = index;
-        pos.mode = kPositionAfter;
+        pos.mode = kPositionAfterEntry;
         return pos;
     };
     CDBTopic* topic = topNode;
@@ -561,7 +569,7 @@ DBEntryPosition CBrowser::CalcDropPosition(const Point32& p)
                         return none;
                     DBEntryPosition pos;
                     pos.pTopic = t;
-                    pos.mode = kPositionInto;
+                    pos.mode = kPositionAfterLast;
                     return pos;
                 }
                 return gap(topic, i);
@@ -580,7 +588,7 @@ DBEntryPosition CBrowser::CalcDropPosition(const Point32& p)
             DBEntryPosition pos;
             pos.pTopic = topic;
             pos.entryIndex = i;
-            pos.mode = kPositionOnto;
+            pos.mode = kPositionOntoEntry;
             return pos;
         }
         return gap(topic, p.v - o.v < pageRowHeight / 2 ? int16_t(i - 1) : i);
@@ -636,9 +644,9 @@ void CBrowser::DrawDropFeedback(const DBEntryPosition& pos, bool show)
     if (pos.mode == kPositionAtIndex || !pos.pTopic || !IsReallyVisible())
         return;
     SetPreparedView();
-    if (pos.mode == kPositionInto && pos.pTopic == topNode)
+    if (pos.mode == kPositionAfterLast && pos.pTopic == topNode)
         return; // the header strip shows a drop into the top node
-    if (pos.mode == kPositionInto && !show) {
+    if (pos.mode == kPositionAfterLast && !show) {
         RedrawEntryRow(pos.pTopic, GetEntryOrigin(pos.pTopic));
         return;
     }
@@ -646,7 +654,7 @@ void CBrowser::DrawDropFeedback(const DBEntryPosition& pos, bool show)
     PenMode(patXor);
     PenPat(GetQDGlobalsGray(&penPattern));
     ForeColor(blackColor);
-    if (pos.mode == kPositionInto) {
+    if (pos.mode == kPositionAfterLast) {
         const Point32 o = GetEntryOrigin(pos.pTopic);
         Rect r;
         FrameToPortRect(
@@ -661,7 +669,7 @@ void CBrowser::DrawDropFeedback(const DBEntryPosition& pos, bool show)
                             o.v + topicIconRect.bottom, o.h + topicIconRect.right },
             icon);
         GetTopicIcon(pos.pTopic)->Draw(icon.left, icon.top, kIconSelected, pos.pTopic->GetLabel());
-    } else if (pos.mode == kPositionAfter) {
+    } else if (pos.mode == kPositionAfterEntry) {
         const Point32 o = GetChildOrigin(pos.pTopic, pos.entryIndex + 1);
         Rect r;
         FrameToPortRect(Rect32 { o.v, o.h + 16, o.v + 1, frame.right - 2 }, r);
@@ -669,7 +677,7 @@ void CBrowser::DrawDropFeedback(const DBEntryPosition& pos, bool show)
             MoveTo(r.left, r.top);
             LineTo(short(r.right - 1), r.top);
         }
-    } else if (pos.mode == kPositionOnto) {
+    } else if (pos.mode == kPositionOntoEntry) {
         const Point32 o = GetChildOrigin(pos.pTopic, pos.entryIndex);
         RegionHolder mask(NewRgn());
         (targetKind == kDragShownMarker ? shownMarker : currentMarker)->GetRegion(mask.Get());
@@ -741,7 +749,7 @@ void CBrowser::DragMoved(Point local, CDragDropHandler* handler)
         hoverStart = now;
     }
     const DBEntryPosition pos = CalcDropPosition(p); // after springing, which may move the rows
-    if (pos == dropPosition && feedbackShown)
+    if (SamePosition(pos, dropPosition) && feedbackShown)
         return;
     EraseDropFeedback();
     dropPosition = pos;
@@ -810,12 +818,12 @@ short CBrowser::BeginDrop(CDragDropHandler*)
 void CBrowser::DropItem(CDragDropHandler* handler, DragItemRef item)
 {
     EraseDropFeedback();
-    if (dropPosition.mode == kPositionInto || dropPosition.mode == kPositionAfter) {
+    if (dropPosition.mode == kPositionAfterLast || dropPosition.mode == kPositionAfterEntry) {
         if (theDocument)
             theDocument->ReceiveDrop(handler, item, dropMove, dropAlias, dropPosition);
         return;
     }
-    if (dropPosition.mode != kPositionOnto)
+    if (dropPosition.mode != kPositionOntoEntry)
         return;
     CDBEntry* e = dropPosition.pTopic->GetEntry(dropPosition.entryIndex);
     if (!e || e->IsTopic())

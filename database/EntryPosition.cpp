@@ -1,7 +1,9 @@
 #include "database/EntryPosition.h"
 
 #include "database/DataBase.h"
-#include "database/NoteFile.h"
+#include "database/NoteFileRecords.h"
+#include "database/ObjectDB.h"
+#include "database/Topic.h"
 #include "framework/Exceptions.h"
 
 void DBEntryPosition::SetToEntry(uint8_t newMode, CDBEntry* entry)
@@ -20,55 +22,51 @@ void DBEntryPosition::SetToDataBase(uint8_t newMode, CDataBase* database)
 
 CDataBase* DBEntryPosition::GetDataBase() const
 {
-    if (!FW_CHECK(pTopic, "pTopic"))
+    if (!FW_CHECK(pTopic, "DBEntryPosition"))
         return nullptr;
     return pTopic->GetDataBase();
 }
 
 CDBTopic* DBEntryPosition::GetTopic() const
 {
-    if (mode == kPositionCurrentPage && pTopic) {
-        CDBEntry* page = pTopic->GetCurrentPage();
-        if (page && page->IsTopic())
-            return static_cast<CDBTopic*>(page);
-        if (page)
-            return page->GetParent();
-    }
-    return pTopic;
+    if (mode != kPositionAtCurrentPage || !pTopic)
+        return pTopic;
+    CDBEntry* page = pTopic->GetCurrentPage();
+    return page->IsTopic() ? static_cast<CDBTopic*>(page) : page->GetParent();
 }
 
 int16_t DBEntryPosition::GetIndex() const
 {
-    if (mode == kPositionCurrentPage) {
-        CDBEntry* page = pTopic ? pTopic->GetCurrentPage() : nullptr;
-        return !page || page->IsTopic() ? 0 : page->GetIndexInParent();
+    if (mode == kPositionAtCurrentPage && pTopic) {
+        CDBEntry* page = pTopic->GetCurrentPage();
+        return page->IsTopic() ? int16_t(0) : page->GetIndexInParent();
     }
-    if (mode == kPositionInto)
-        return pTopic ? pTopic->GetNumEntries() : 0;
-    FW_CHECK(entryIndex >= 0, "entryIndex>=0");
-    return entryIndex < 0 ? 0 : entryIndex;
+    if (mode == kPositionAfterLast && pTopic)
+        return pTopic->GetNumEntries();
+    FW_CHECK(entryIndex >= 0, "DBEntryPosition");
+    return entryIndex < 0 ? int16_t(0) : entryIndex;
 }
 
 CDBEntry* DBEntryPosition::GetEntry() const
 {
-    if (mode == kPositionCurrentPage)
-        return pTopic ? pTopic->GetCurrentPage() : nullptr;
-    if (!FW_CHECK(entryIndex > 0, "entryIndex>0") || !pTopic)
+    if (!pTopic)
+        return nullptr;
+    if (mode == kPositionAtCurrentPage)
+        return pTopic->GetCurrentPage();
+    if (!FW_CHECK(entryIndex > 0, "DBEntryPosition"))
         return nullptr;
     return pTopic->GetEntry(entryIndex);
 }
 
 CObjectDB* DBEntryPosition::GetObjectDB() const
 {
-    auto* file = pTopic ? dynamic_cast<CNoteFile*>(pTopic->GetNoteFile()) : nullptr;
-    return file ? file->GetObjectDB() : nullptr;
+    CNoteFileRecords* file = pTopic ? pTopic->GetNoteFile() : nullptr;
+    return file ? dynamic_cast<CObjectDB*>(file->GetObjectStore()) : nullptr;
 }
 
-void DBEntryPosition::Advance(CDBTopic* topic, int16_t index)
+void DBEntryPosition::AdvancePast(CDBEntry* entry)
 {
-    if (mode == kPositionInto)
+    if (mode == kPositionAfterLast || !entry)
         return;
-    pTopic = topic;
-    entryIndex = index;
-    mode = kPositionAfter;
+    SetToEntry(kPositionAfterEntry, entry);
 }

@@ -4,17 +4,17 @@
 
 #include <cstdint>
 
-class CDataBase;
-class CDBEntry;
 class CDBTopic;
+class CDBEntry;
+class CDataBase;
 class CObjectDB;
 
 enum : uint8_t {
     kPositionAtIndex = 0, // at entryIndex of pTopic
-    kPositionCurrentPage = 1, // the current page pTopic shows
-    kPositionInto = 2, // after the last entry of pTopic; never advanced
-    kPositionAfter = 3, // the gap after entryIndex (0: before the first entry)
-    kPositionOnto = 4, // onto the entry at entryIndex
+    kPositionAtCurrentPage = 1, // the current page that pTopic shows (a database's root)
+    kPositionAfterLast = 2, // after the last entry of pTopic; imports never advance it
+    kPositionAfterEntry = 3, // the gap after entryIndex (0: before the first)
+    kPositionOntoEntry = 4, // onto the entry at entryIndex
 };
 
 struct DBEntryPosition {
@@ -25,18 +25,15 @@ struct DBEntryPosition {
     void SetToEntry(uint8_t newMode, CDBEntry* entry);
     void SetToDataBase(uint8_t newMode, CDataBase* database);
     CDataBase* GetDataBase() const;
+    // Mode 1: the current page when it is a topic, else its parent; otherwise pTopic.
     CDBTopic* GetTopic() const;
+    // Mode 1: 0 when the current page is a topic, else its index; mode 2: the number of
+    // entries; otherwise entryIndex.
     int16_t GetIndex() const;
+    // Mode 1: the current page; otherwise the entry at entryIndex.
     CDBEntry* GetEntry() const;
-    // The object store of pTopic's note file, or null.
+    // The object store of pTopic's note file; null when it has none.
     CObjectDB* GetObjectDB() const;
-    // After an entry made at `index` of the position's topic: the next one follows it, unless
-    // the position is fixed (mode 2).
-    void Advance(CDBTopic* topic, int16_t index);
-
-    bool operator==(const DBEntryPosition& o) const
-    {
-        return mode == o.mode && (mode <= 1 || pTopic == o.pTopic)
-            && (mode < 3 || entryIndex == o.entryIndex);
-    }
+    // After an import made `entry`: unless the mode is 2, the position follows it (mode 3).
+    void AdvancePast(CDBEntry* entry);
 };

@@ -84,7 +84,7 @@ protected:
         DBEntryPosition p;
         p.pTopic = topic;
         p.entryIndex = index;
-        p.mode = kPositionAfter;
+        p.mode = kPositionAfterEntry;
         return p;
     }
     CView* Browser() const { return doc->GetPanes().browser; }
@@ -103,7 +103,7 @@ TEST_F(DocDropTest, EntriesAreMovedCopiedOrAliasedToTheirPlace)
     DBEntryPosition pos = After(root, 3);
     doc->ReceiveDrop(&handler, 1, true, false, pos);
     EXPECT_EQ(Names(root), "A C B D");
-    EXPECT_EQ(pos.mode, kPositionAfter);
+    EXPECT_EQ(pos.mode, kPositionAfterEntry);
     EXPECT_EQ(pos.entryIndex, 3);
 
     // A list is dropped in its order, each entry after the one before.

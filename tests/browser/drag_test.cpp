@@ -214,17 +214,18 @@ TEST_F(BrowserDragTest, WhereADropLands)
     };
     const Point32 below { browser->GetEntryOrigin(p3).v + pageRow + 20, 60 };
     const Case cases[] = {
-        { "top of a topic's row: before it", At(t1, 2), db, 0, kPositionAfter },
-        { "middle of a topic's row: into it", At(t1, topicRow / 2), t1, -1, kPositionInto },
-        { "bottom of an expanded topic: into it", At(t1, topicRow - 2), t1, -1, kPositionInto },
-        { "bottom of a closed topic: after it", At(t2, topicRow - 2), db, 2, kPositionAfter },
-        { "upper half of a page: before it", At(p1, 2), t1, 0, kPositionAfter },
-        { "lower half of a page: after it", At(p1, pageRow - 2), t1, 1, kPositionAfter },
-        { "left of the children: after the topic", At(p2, pageRow - 2, -14), db, 1, kPositionAfter },
-        { "among a sorted topic's rows: into it", At(sorted->GetEntry(1), 2), sorted, -1, kPositionInto },
+        { "top of a topic's row: before it", At(t1, 2), db, 0, kPositionAfterEntry },
+        { "middle of a topic's row: into it", At(t1, topicRow / 2), t1, -1, kPositionAfterLast },
+        { "bottom of an expanded topic: into it", At(t1, topicRow - 2), t1, -1, kPositionAfterLast },
+        { "bottom of a closed topic: after it", At(t2, topicRow - 2), db, 2, kPositionAfterEntry },
+        { "upper half of a page: before it", At(p1, 2), t1, 0, kPositionAfterEntry },
+        { "lower half of a page: after it", At(p1, pageRow - 2), t1, 1, kPositionAfterEntry },
+        { "left of the children: after the topic", At(p2, pageRow - 2, -14), db, 1, kPositionAfterEntry },
+        { "among a sorted topic's rows: into it", At(sorted->GetEntry(1), 2), sorted, -1,
+            kPositionAfterLast },
         { "into a locked topic: nowhere", At(locked, topicRow / 2), nullptr, -1, kPositionAtIndex },
         { "among a locked topic's rows: nowhere", At(l1, 2), nullptr, -1, kPositionAtIndex },
-        { "below every row: after the last", below, db, 5, kPositionAfter },
+        { "below every row: after the last", below, db, 5, kPositionAfterEntry },
         { "above the outline: nowhere", Point32 { -3, 40 }, nullptr, -1, kPositionAtIndex },
     };
     for (const Case& c : cases) {
@@ -233,7 +234,7 @@ TEST_F(BrowserDragTest, WhereADropLands)
         if (c.mode == kPositionAtIndex)
             continue;
         EXPECT_EQ(pos.pTopic, c.topic) << c.what;
-        if (c.mode == kPositionAfter) {
+        if (c.mode == kPositionAfterEntry) {
             EXPECT_EQ(pos.entryIndex, c.index) << c.what;
         }
     }
@@ -245,15 +246,15 @@ TEST_F(BrowserDragTest, TheDraggedBlockIsNoPlaceForItself)
     browser->DragEntered(nullptr);
     const short pageRow = browser->GetPageRowHeight();
     EXPECT_EQ(browser->CalcDropPosition(At(p1, pageRow - 2)).mode, kPositionAtIndex); // between p1 and p2
-    EXPECT_EQ(browser->CalcDropPosition(At(p1, 2)).mode, kPositionAfter); // before the block
-    EXPECT_EQ(browser->CalcDropPosition(At(t1, browser->GetTopicRowHeight() / 2)).mode, kPositionInto);
+    EXPECT_EQ(browser->CalcDropPosition(At(p1, 2)).mode, kPositionAfterEntry); // before the block
+    EXPECT_EQ(browser->CalcDropPosition(At(t1, browser->GetTopicRowHeight() / 2)).mode, kPositionAfterLast);
     EndSourceDrag();
 
     BeginSourceDrag({ t1 });
     browser->DragEntered(nullptr);
     EXPECT_EQ(browser->CalcDropPosition(At(t1, browser->GetTopicRowHeight() / 2)).mode, kPositionAtIndex);
     EXPECT_EQ(browser->CalcDropPosition(At(p1, 2)).mode, kPositionAtIndex); // inside what is dragged
-    EXPECT_EQ(browser->CalcDropPosition(At(t2, 2)).mode, kPositionAfter);
+    EXPECT_EQ(browser->CalcDropPosition(At(t2, 2)).mode, kPositionAfterEntry);
 }
 
 TEST_F(BrowserDragTest, FeedbackIsTakenAwayWithoutTrace)
@@ -417,7 +418,7 @@ TEST_F(BrowserDragTest, DraggedTopicsArriveInAFolderAsANoteFile)
         std::vector<std::string> names;
     };
     for (const Case& c : { Case { { t1 }, "Topic one.quillbox", { "Topic one" } },
-             Case { { t1, p3 }, "Selection of Root.quillbox", { "Topic one", "Page three" } } }) {
+             Case { { t1, p3 }, "Clipping of Root.quillbox", { "Topic one", "Page three" } } }) {
         BeginSourceDrag(c.dragged);
         SetDropLocation(browser->theDrag, &location);
         uint8_t made[70] = {};

@@ -260,7 +260,7 @@ TEST_F(GtkBrowser, TheDropFeedbackReachesTheScreen)
     browser->DragEntered(nullptr);
     const Point32 o = browser->GetEntryOrigin(travel->GetEntry(2));
     const DBEntryPosition gap = browser->CalcDropPosition(Point32 { o.v + 2, o.h + 40 });
-    ASSERT_EQ(gap.mode, kPositionAfter);
+    ASSERT_EQ(gap.mode, kPositionAfterEntry);
     browser->DrawDropFeedback(gap, true);
     RgnHandle hilite = NewRgn();
     browser->GetDropHiliteRgn(hilite);
