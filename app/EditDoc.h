@@ -85,6 +85,9 @@ public:
     // Moves, copies or aliases one dragged entry to the position, which then follows it; false
     // when nothing was dropped.
     bool DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition& position);
+    // A dropped picture as a media page, or dropped text (or text file) as a page; false when
+    // the item brings neither.
+    bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
 
     // ---- The window (its layout, buttons and state kept in the note file)
     // Writes the window's place, zoom rectangle, side panel width and flags into the note

@@ -108,17 +108,24 @@ void CEditDoc::ReceiveDrop(
         if (DragHasFlavor(drag, item, kEntryListFlavor) || DragHasFlavor(drag, item, kEntryFlavor))
             return; // a stale or wrong token drops nothing else
     }
-    if (alias || dropped)
+    if (dropped)
         return;
+    if (!alias)
+        ReceivePictureOrText(drag, item, position);
+    // Other dropped files and folders are not taken in here.
+}
+
+bool CEditDoc::ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position)
+{
     CDBTopic* topic = position.GetTopic();
     const int16_t index = position.GetIndex();
     if (!topic)
-        return;
+        return false;
     if (Handle picture = DragGetFlavorHandle(drag, item, FourCC("PICT"))) {
         std::unique_ptr<std::remove_pointer_t<Handle>, void (*)(Handle)> owner(picture, DisposeHandle);
         CObjectDB* store = position.GetObjectDB();
         if (!store)
-            return;
+            return true;
         Str255 name;
         DragGetItemName(drag, item, name);
         const int32_t id = store->AddPicture(
@@ -130,11 +137,11 @@ void CEditDoc::ReceiveDrop(
                 page->SetName(name);
             position.AdvancePast(page);
         }
-        return;
+        return true;
     }
     std::unique_ptr<CFlavoredText> text(MakeDragFlavoredData(drag, item));
     if (!text)
-        return;
+        return false;
     CFlavoredDDText source(text.get(), nullptr, position.GetObjectDB());
     Str255 name;
     DragGetItemName(drag, item, name);
@@ -145,6 +152,7 @@ void CEditDoc::ReceiveDrop(
     if (DragGetFileTypeCreator(drag, item, &fileType, nullptr) && fileType == FourCC("ttro"))
         page->SetLocked(true);
     position.AdvancePast(page);
+    return true;
 }
 
 bool CEditDoc::DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition& position)
