@@ -1,7 +1,7 @@
 // The panes of a document window that the document talks to after building them, and the few
 // small pane kinds the window needs: a group pane whose horizontal sizing the side panel's
 // moves change, and plain panes holding the places of the small panes (page indicator, size
-// box, divider, tab ruler, modification pane) until they get their own classes.
+// box, tab ruler) until they get their own classes.
 #pragma once
 
 #include "views/DrawingHelpers.h"
@@ -14,6 +14,9 @@ class CMediaPane;
 class CSteText;
 class CBrowser;
 class CBrowserHead;
+class CBrowserModified;
+class CBrowserScrollPane;
+class CBrowserStretch;
 
 class CDocGroupPane : public CGroupPane {
 public:
@@ -58,24 +61,6 @@ public:
     }
 };
 
-// The divider between the page area and the side panel. It keeps what the document tells it:
-// the page area's width, the side panel's width and whether the browser is shown.
-class CDocDivider : public CPane {
-public:
-    using CPane::CPane;
-    void Tell(int32_t pageWidth, int32_t panelWidth, bool browserShown)
-    {
-        pageAreaWidth = pageWidth;
-        sidePanelWidth = panelWidth;
-        shown = browserShown;
-    }
-    bool ContainsWindowPoint(Point) override { return false; }
-
-    int32_t pageAreaWidth = 0;
-    int32_t sidePanelWidth = 0;
-    bool shown = false;
-};
-
 // The page indicator: the current page's place among the current topic's pages.
 class CPageIndicator : public CPane {
 public:
@@ -113,7 +98,7 @@ struct DocWindowPanes {
     CPane* sizeBox[2] {}; // likewise
     CDocButton* findButton = nullptr;
     CDocButton* browserButton = nullptr;
-    CDocDivider* divider = nullptr;
+    CBrowserStretch* divider = nullptr;
     CDocButton* button650 = nullptr;
     CDocButton* button651 = nullptr;
     CDocButton* dataBaseButtons[kDataBaseButtons] {};
@@ -126,8 +111,8 @@ struct DocWindowPanes {
     CSteText* search = nullptr;
     CPane* tabRuler = nullptr;
     // While the browser is shown.
-    CScrollPane* browserScrollPane = nullptr;
+    CBrowserScrollPane* browserScrollPane = nullptr;
     CBrowserHead* browserHead = nullptr;
     CBrowser* browser = nullptr;
-    CPane* modifiedPane = nullptr;
+    CBrowserModified* modifiedPane = nullptr;
 };

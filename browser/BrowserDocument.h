@@ -3,8 +3,20 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/drag/drag.h"
 
 class CDBEntry;
+class CDBTopic;
+class CDragDropHandler;
+class CFileRef;
+
+// Where a drop lands: in `pTopic` before its entry `entryIndex` (-1: by the drop's own rule),
+// `mode` 2 into the topic.
+struct DropPosition {
+    CDBTopic* pTopic = nullptr;
+    int16_t entryIndex = -1;
+    short mode = 0;
+};
 
 class CBrowserDocument {
 public:
@@ -17,4 +29,11 @@ public:
     virtual void GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand) = 0;
     // Writes the page shown in the editor back into its database and note file.
     virtual void CommitPage() = 0;
+    // Whether a document of the program holds the file open (a note file to export into).
+    virtual bool IsFileHeld(const CFileRef&) { return false; }
+    // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.
+    virtual void SetBrowserWidth(short, bool) { }
+    virtual void SetColorCursor(short) { }
+    // Takes one dropped item at the position (the import road of drops).
+    virtual void ReceiveDrop(CDragDropHandler*, DragItemRef, short /*action*/, const DropPosition&) { }
 };

@@ -1,6 +1,13 @@
 // The outline browser's row icons: topics, pages by kind and state, the alias badge, the
-// shown-page and current-entry markers and the disclosure triangles with their pressed forms.
+// shown-page and current-entry markers and the disclosure triangles with their pressed forms;
+// the header strip's icons of database roots by kind and state and its pop-up indicator.
 
+cicn 397 { png "icons/browser/397.png"; }
+cicn 398 { png "icons/browser/398.png"; }
+cicn 399 { png "icons/browser/399.png"; }
+cicn 400 { png "icons/browser/400.png"; }
+cicn 401 { png "icons/browser/401.png"; }
+cicn 402 { png "icons/browser/402.png"; }
 cicn 410 { png "icons/browser/410.png"; }
 cicn 411 { png "icons/browser/411.png"; }
 cicn 412 { png "icons/browser/412.png"; }
@@ -20,6 +27,7 @@ cicn 430 { png "icons/browser/430.png"; }
 cicn 431 { png "icons/browser/431.png"; }
 cicn 433 { png "icons/browser/433.png"; }
 cicn 440 { png "icons/browser/440.png"; }
+cicn 2001 { png "icons/browser/2001.png"; }
 cicn 2101 { png "icons/browser/2101.png"; }
 cicn 2102 { png "icons/browser/2102.png"; }
 cicn 2130 { png "icons/browser/2130.png"; }
@@ -32,6 +40,11 @@ cicn 2141 { png "icons/browser/2141.png"; }
 cicn 2142 { png "icons/browser/2142.png"; }
 cicn 2143 { png "icons/browser/2143.png"; }
 cicn 2144 { png "icons/browser/2144.png"; }
+cicn 2147 { png "icons/browser/2147.png"; }
+
+// The divider's cursor, and its form while dragged.
+CURS 400 "Divider" { png "cursors/divider.png"; hotspot (8, 8); }
+CURS 401 "Divider Dragged" { png "cursors/divider-drag.png"; hotspot (8, 8); }
 
 // The context menu of entry commands (menu 5010, built each time it is shown): the item texts
 // (1 to 19) and the titles (20 to 28) that the items show as ^0; ^1 is the name of the one

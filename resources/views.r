@@ -16,7 +16,8 @@ MENU 10 { title "Font"; }
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
 // format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
 // that makes a page the default (45) or takes it from the default (46); the text around an
-// entry's name in the title of its information dialog (39, 40).
+// entry's name in the title of its information dialog (39, 40); the prompts of the browser's
+// exports (8, 10 to 12) and the start of the name of a selection's export (32).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -25,12 +26,17 @@ STR# 600 {
     "Name of the new note file:";
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
+    "Export into a new note file:";
+    [10] "Export the page as:";
+    "Export the selection as:";
+    "Export into one file:";
     [15] "Choose a colour:";
     [16] "Untitled Format";
     [18] "Font…";
     [19] "Font";
     [20] " copy";
     [28] "Help";
+    [32] "Selection from ";
     [37] " (old)";
     [39] "Info: ";
     [40] "";
