@@ -149,8 +149,13 @@ void WriteNoteFileCopy(
             auto db = std::make_unique<CNoteDataBase>();
             db->Init(file.get());
             for (CDBEntry* entry : entries) {
-                if (!file->HasPassword() && entry->ContainsEncrypted())
+                if (!file->HasPassword() && entry->ContainsEncrypted()) {
+                    // The same password protects the copies: their enciphered data is copied
+                    // as it is, which needs the key of the new file.
                     file->SetPasswordCheck(entry->GetKeyID());
+                    if (!file->RequireKey())
+                        RaiseException(kSilentErr, 0);
+                }
                 db->InsertCopyOf(db->GetNumEntries(), entry, false);
             }
             db->Flush();

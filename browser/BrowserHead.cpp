@@ -6,6 +6,7 @@
 #include "browser/BrowserScrollPane.h"
 #include "database/ChangeInfo.h"
 #include "database/DataBase.h"
+#include "database/NoteFile.h"
 #include "database/PageAlias.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
@@ -514,8 +515,14 @@ bool CBrowserHead::SupplyFlavorData(FlavorType type, DragItemRef item)
     FSSpec folder;
     if (!GetDropFileSpec(folder))
         return false;
+    // Named after the topic, with the extension of note files.
     Str255 name;
     dragTopic->GetName(name);
+    const size_t ext = std::strlen(kNoteFileExtension);
+    if (name[0] + ext <= 255) {
+        std::memcpy(name + 1 + name[0], kNoteFileExtension, ext);
+        name[0] = uint8_t(name[0] + ext);
+    }
     FSSpec made;
     if (!MakeUniqueFileSpec(folder, name, &made))
         return false;

@@ -1357,6 +1357,8 @@ void CNoteFile::SetPasswordCheck(uint32_t value)
 {
     WritePasswordCheck(value);
     Flush();
+    // Entries copied in from a file of the same password keep their enciphered data.
+    password.LoadCheck(value);
 }
 
 void CNoteFile::WritePasswordCheck(uint32_t value)

@@ -8,10 +8,12 @@
 #include "database/FlavoredData.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/PasswordPrompt.h"
 #include "framework/Exceptions.h"
 #include "platform/navigation/nav_headless.h"
 #include "rtf/rtf.h"
 #include "textpanes/FlavoredSteText.h"
+#include "views/FileUtilities.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -91,22 +93,28 @@ protected:
         DisposeMenu(menu);
         browser->DoEntryCommand(command, info);
     }
-    // The names of a note file's root entries, read back from disk.
+    static CFileRef RefFor(const std::string& path)
+    {
+        CFStringRef s = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+        CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, s, kCFURLPOSIXPathStyle, false);
+        CFileRef ref(url);
+        CFRelease(url);
+        CFRelease(s);
+        return ref;
+    }
+    // The names of a note file's root entries, read back from disk ("*" after enciphered ones).
     std::vector<std::string> NoteFileRoot(const std::string& path, uint32_t* keyID = nullptr)
     {
         CNoteFile file;
         file.Init(true, true);
-        CFStringRef s = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
-        CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, s, kCFURLPOSIXPathStyle, false);
-        file.SpecifyFileRef(CFileRef(url));
-        CFRelease(url);
-        CFRelease(s);
+        file.SpecifyFileRef(RefFor(path));
         file.OpenNoteFile(true);
         std::vector<std::string> names;
         {
             CNoteDataBase base;
             base.Init(&file);
-            base.ForEachEntry([&](CDBEntry* e) { names.push_back(NameOf(e)); });
+            base.ForEachEntry(
+                [&](CDBEntry* e) { names.push_back(NameOf(e) + (e->IsEncrypted() ? "*" : "")); });
         }
         if (keyID)
             *keyID = file.GetKeyID();
@@ -207,6 +215,70 @@ TEST_F(BrowserExports, ASelectionBecomesANewNoteFile)
     const auto left
         = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
     EXPECT_EQ(left, 1) << "no temporary file stays";
+}
+
+TEST_F(BrowserExports, EncryptedPagesStayEncipheredUnderTheSamePassword)
+{
+    struct Prompt : CPasswordPrompt {
+        bool AskPassword(bool, Str255 password) override
+        {
+            ++asked;
+            std::memcpy(password, "\x02pw", 3);
+            return true;
+        }
+        void ShowWrongPassword() override { }
+        int asked = 0;
+    } prompt;
+    SetPasswordPrompt(&prompt);
+    const std::string path = folder + "/Secret.quillbox";
+    uint32_t check = 0;
+    {
+        CNoteFile source;
+        source.Init(false, true);
+        source.SpecifyFileRef(RefFor(folder + "/Source"));
+        source.OpenNoteFile(false);
+        CNoteDataBase sourceBase;
+        sourceBase.Init(&source);
+        Str255 name = "\x04Safe";
+        CDBTopic* safe = sourceBase.NewTopic(0, nullptr, name, false);
+        CFlavoredMemoryText text(std::string("hidden words"));
+        Str255 pageName = "\x06Secret";
+        CDBPage* secret = safe->NewPage(0, nullptr, &text, pageName, 0);
+        secret->SetEncrypted(true);
+        ASSERT_TRUE(secret->IsEncrypted());
+        check = source.GetKeyID();
+        browser->SetDatabase(&sourceBase);
+        qb::headless::ChooseInFileDialog({ path });
+        Run(cmdExportNoteFile, { safe });
+        browser->SetDatabase(db);
+        source.Close(false);
+    }
+    uint32_t key = 0;
+    EXPECT_EQ(NoteFileRoot(path, &key), (std::vector<std::string> { "Secret*" }));
+    EXPECT_EQ(key, check);
+    EXPECT_EQ(ReadFile(path).find("hidden words"), std::string::npos) << "never in clear";
+    SetPasswordPrompt(nullptr);
+
+    // Without encrypted entries the new file has no password.
+    qb::headless::ChooseInFileDialog({ folder + "/Open.quillbox" });
+    Run(cmdExportNoteFile, { work });
+    NoteFileRoot(folder + "/Open.quillbox", &key);
+    EXPECT_EQ(key, 0u);
+}
+
+TEST_F(BrowserExports, ADraggedTopicArrivesAsANoteFile)
+{
+    CFStringRef s = CFStringCreateWithCString(nullptr, folder.c_str(), kCFStringEncodingUTF8);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, s, kCFURLPOSIXPathStyle, true);
+    FSSpec folderSpec;
+    ASSERT_EQ(CFileRef(url).GetFSSpec(&folderSpec), noErr);
+    CFRelease(url);
+    CFRelease(s);
+    const unsigned char name[] = "\x0dWork.quillbox";
+    FSSpec made;
+    ASSERT_TRUE(MakeUniqueFileSpec(folderSpec, name, &made));
+    browser->WritePromisedNoteFile(made, work);
+    EXPECT_EQ(NoteFileRoot(CFileRef(made).GetPath()), (std::vector<std::string> { "Work" }));
 }
 
 TEST_F(BrowserExports, ANoteFileOpenInTheProgramIsNotReplaced)
