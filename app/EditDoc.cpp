@@ -340,6 +340,7 @@ void CEditDoc::ShowDatabase(CDataBase* db)
     // The shown notice makes the database's current topic and page the document's.
     db->SetShown(true);
     TakeShownEntry();
+    RebuildTopicsMenu();
 }
 
 void CEditDoc::TakeShownEntry()
@@ -391,6 +392,7 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
     if (provider && provider == shownDataBase && !closing) {
         auto code = uint32_t(reason);
         auto* change = static_cast<DBChangeInfo*>(info);
+        TopicsMenuNotice(code, change);
         switch (code) {
         case dbnotice::kDataBaseChanged:
         case dbnotice::kTopicContentsChanged:
@@ -405,7 +407,17 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
             break;
         }
     }
+    // Typing in the title renames the page at once.
+    if (provider && provider == itsPanes.title && reason == kTextChanged && curPage && !closing
+        && !IsNoteFileReadOnly())
+        StoreTitle();
     CDocument::OnProviderChange(provider, reason, info);
+}
+
+void CEditDoc::EnableMenuCommands()
+{
+    EnableMenusCommands();
+    CDocument::EnableMenuCommands();
 }
 
 // ---- Committing ----

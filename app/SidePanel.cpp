@@ -263,6 +263,8 @@ void CEditDoc::SetBrowserWidth(short delta, bool show)
 
 void CEditDoc::HandleCommand(long command)
 {
+    if (HandleMenusCommand(command))
+        return;
     switch (command) {
     case kToggleBrowserCommand:
     case kSlideBrowserCommand:

@@ -35,6 +35,8 @@ STR# 600 {
     [18] "Font…";
     [19] "Font";
     [20] " copy";
+    [26] "Show Help";
+    [27] "Show Notes";
     [28] "Help";
     [32] "Selection from ";
     [37] " (old)";
