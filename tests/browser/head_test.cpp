@@ -354,6 +354,17 @@ TEST_F(BrowserPanes, TheStripTakesDropsIntoTheTopNodeOnly)
     EXPECT_TRUE(head->CanAcceptDrag(inBand));
     EXPECT_FALSE(head->CanAcceptDrag(rightOfTab));
 
+    // Entering shows the feedback; leaving takes every pixel of it away again.
+    const std::vector<uint32_t> plain = HeadPixels();
+    head->DragEntered(nullptr);
+    EXPECT_TRUE(head->IsDropHilited());
+    Rect shown = Changed(plain, HeadPixels());
+    EXPECT_FALSE(EmptyRect(&shown));
+    head->DragExited(nullptr);
+    EXPECT_FALSE(head->IsDropHilited());
+    shown = Changed(plain, HeadPixels());
+    EXPECT_TRUE(EmptyRect(&shown));
+
     // Not from itself, not into a locked top node.
     gDragSourceView = head;
     EXPECT_FALSE(head->CanAcceptDrag(inBand));
