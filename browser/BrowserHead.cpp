@@ -486,6 +486,22 @@ void CBrowserHead::MakeDragOutline(RgnHandle region)
         OffsetRgn(mask.Get(), iconPos.h, iconPos.v);
         UnionRgn(region, mask.Get(), region);
     }
+    // The image: the icon and the name as the strip shows them.
+    if (GWorldPtr world = MakeDragImage(region, kDragRegionAndImage)) {
+        CGrafPtr port = nullptr;
+        GDHandle device = nullptr;
+        GetGWorld(&port, &device);
+        SetGWorld(world, nullptr);
+        if (theTopIcon && topNode)
+            theTopIcon->Draw(iconPos.h, iconPos.v, kIconSelected, topNode->GetLabel());
+        TextFont(theFontNum);
+        TextSize(theFontSize);
+        TextFace(StyleParameter(theFontFace | bold));
+        ForeColor(blackColor);
+        MoveTo(nameRect.left, short(nameRect.bottom - theDescent));
+        DrawString(theName);
+        SetGWorld(port, device);
+    }
     Rect global;
     FrameToGlobalRect(Rect32 { 0, 0, 0, 0 }, global);
     OffsetRgn(region, global.left, global.top);
