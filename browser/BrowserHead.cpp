@@ -60,6 +60,8 @@ CBrowserHead::CBrowserHead() = default;
 
 CBrowserHead::~CBrowserHead()
 {
+    if (theBrowser)
+        theBrowser->ForgetHead();
     if (theDataBase)
         CancelDependency(theDataBase);
     delete theTopIcon;
