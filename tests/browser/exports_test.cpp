@@ -155,7 +155,7 @@ TEST_F(BrowserExports, ATopicBecomesAFolderOfItsPages)
     // Several entries: a folder named after their common topic with the prefix, holding each.
     qb::headless::ChooseInFileDialog({ folder + "/Both" });
     Run(cmdExportPages, { work, three });
-    EXPECT_EQ(qb::headless::FileDialogsShown().back().saveName, "Selection from Root");
+    EXPECT_EQ(qb::headless::FileDialogsShown().back().saveName, "Clipping of Root");
     EXPECT_EQ(ReadFile(folder + "/Both/Three"), "third");
     EXPECT_EQ(ReadFile(folder + "/Both/Work/One"), "first");
 }
