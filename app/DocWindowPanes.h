@@ -41,7 +41,6 @@ inline void MoveEdges(CPane* p, int32_t top, int32_t left, int32_t bottom, int32
     p->ChangeSizeBy(delta, redraw);
 }
 
-
 // Database buttons, by index: note, search results, help, global scrap, trash.
 constexpr int kDataBaseButtons = 5;
 

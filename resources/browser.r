@@ -1,11 +1,8 @@
 // The outline browser's row icons: topics, pages by kind and state, the alias badge, the
 // shown-page and current-entry markers and the disclosure triangles with their pressed forms;
-// the header strip's icons of database roots by kind and state and its pop-up indicator.
+// the header strip's icons of an encrypted and a locked note database's root (the other roots
+// show the database buttons' icons) and its pop-up indicator.
 
-cicn 397 { png "icons/browser/397.png"; }
-cicn 398 { png "icons/browser/398.png"; }
-cicn 399 { png "icons/browser/399.png"; }
-cicn 400 { png "icons/browser/400.png"; }
 cicn 401 { png "icons/browser/401.png"; }
 cicn 402 { png "icons/browser/402.png"; }
 cicn 410 { png "icons/browser/410.png"; }
@@ -27,7 +24,6 @@ cicn 430 { png "icons/browser/430.png"; }
 cicn 431 { png "icons/browser/431.png"; }
 cicn 433 { png "icons/browser/433.png"; }
 cicn 440 { png "icons/browser/440.png"; }
-cicn 2001 { png "icons/browser/2001.png"; }
 cicn 2101 { png "icons/browser/2101.png"; }
 cicn 2102 { png "icons/browser/2102.png"; }
 cicn 2130 { png "icons/browser/2130.png"; }
