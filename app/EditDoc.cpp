@@ -107,8 +107,7 @@ CEditDoc::CEditDoc()
 
 CEditDoc::~CEditDoc()
 {
-    if (itsPanes.browser)
-        itsPanes.browser->SetDatabase(nullptr); // the window outlives the databases
+    SetBrowserDatabase(nullptr); // the window outlives the databases
     if (savedTabs)
         DisposeHandle(savedTabs);
     delete itsNoteDataBase; // with its trash and search results
@@ -335,8 +334,7 @@ void CEditDoc::ShowDatabase(CDataBase* db)
     }
     shownDataBase = db;
     // The browser hears the database's notices before the document.
-    if (itsPanes.browser)
-        itsPanes.browser->SetDatabase(db);
+    SetBrowserDatabase(db);
     DependUpon(db);
     db->SetShown(false);
     // The shown notice makes the database's current topic and page the document's.
@@ -504,8 +502,7 @@ bool CEditDoc::Close(bool quitting)
     try {
         if (itsWindow && itsWindow->IsVisible())
             SaveWindowState();
-        if (itsPanes.browser)
-            itsPanes.browser->SetDatabase(nullptr); // keeps its scroll place in the database
+        SetBrowserDatabase(nullptr); // the browser keeps its scroll place in the database
         if (itsNoteDataBase) {
             if (!IsNoteFileReadOnly())
                 itsNoteDataBase->Flush();

@@ -109,7 +109,9 @@ public:
     // Shows the browser when hidden, hides it when shown; with `animate` it slides.
     void ToggleBrowser(bool animate);
     // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.
-    void SetBrowserWidth(short delta, bool show);
+    void SetBrowserWidth(short delta, bool show) override;
+    void SetColorCursor(short id) override;
+    bool IsFileHeld(const CFileRef& file) override;
     void HandleCommand(long command) override;
 
     const DocWindowPanes& GetPanes() const { return itsPanes; }
@@ -223,6 +225,8 @@ protected:
     void BuildTextPanes();
     void ShowBrowserPanes();
     void DeleteBrowserPanes();
+    // The browser, its header and the modification pane show the database (when shown).
+    void SetBrowserDatabase(CDataBase* db);
     // Moves the side panel in (shift < 0) or out over 30 ticks, the page area following.
     void SlideSidePanel(int32_t shift);
     void TellDivider();

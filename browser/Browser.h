@@ -149,6 +149,7 @@ public:
     short GetTopicRowHeight() const { return topicRowHeight; }
     short GetPageRowHeight() const { return pageRowHeight; }
     CBrowserHead* GetHead() const { return theHead; }
+    void ForgetHead() { theHead = nullptr; } // the header goes first
     // Rows drawn since the browser was made (topic and page rows alike).
     long GetRowsDrawn() const { return rowsDrawn; }
 

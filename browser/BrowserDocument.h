@@ -7,6 +7,7 @@
 
 class CDBEntry;
 class CDragDropHandler;
+class CFileRef;
 struct DBEntryPosition;
 
 class CBrowserDocument {
@@ -26,4 +27,9 @@ public:
         bool /*alias*/, DBEntryPosition& /*position*/)
     {
     }
+    // Whether a document of the program holds the file open (a note file to export into).
+    virtual bool IsFileHeld(const CFileRef&) { return false; }
+    // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.
+    virtual void SetBrowserWidth(short, bool) { }
+    virtual void SetColorCursor(short) { }
 };

@@ -16,9 +16,10 @@ MENU 10 { title "Font"; }
 // window command's texts while the window is shown (13) and hidden (14). The
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
 // format (16) and the suffix of a duplicated one (20); the prefix of a page number printed in
-// the header (17) and of the name of a page's clipping (32); the titles of the preferences'
-// button that makes a page the default (45) or takes it from the default (46); the text around
-// an entry's name in the title of its information dialog (39, 40).
+// the header (17) and of the name of a page's clipping, also of a selection's export (32); the
+// titles of the preferences' button that makes a page the default (45) or takes it from the
+// default (46); the text around an entry's name in the title of its information dialog (39,
+// 40); the prompts of the browser's exports (8, 10 to 12).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -27,7 +28,11 @@ STR# 600 {
     "Name of the new note file:";
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
-    [13] "Hide Window";
+    "Export into a new note file:";
+    [10] "Export the page as:";
+    "Export the selection as:";
+    "Export into one file:";
+    "Hide Window";
     "Show Window";
     [15] "Choose a colour:";
     [16] "Untitled Format";

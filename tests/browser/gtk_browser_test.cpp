@@ -1,9 +1,12 @@
-// The outline alone in a window on the gtk backend under an X server: a topic open, the shown
-// page marked, scrolled so that the shown path's lead-in is dotted, as the screen shows it,
-// saved as a screenshot. Skips without DISPLAY.
+// The outline in a window on the gtk backend under an X server: a topic open, the shown page
+// marked, scrolled so that the shown path's lead-in is dotted, as the screen shows it, saved as
+// a screenshot; its context menu, and its header strip with the path pop-up open. Skips
+// without DISPLAY.
 #include "browser/Browser.h"
 #include "browser/BrowserContextMenu.h"
 #include "browser/BrowserDocument.h"
+#include "browser/BrowserHead.h"
+#include "browser/BrowserScrollPane.h"
 #include "browser/EntryDragTokens.h"
 #include "database/DataBase.h"
 #include "database/Page.h"
@@ -220,6 +223,96 @@ TEST_F(GtkBrowser, TheContextMenuOfATopicReachesTheScreen)
     qb::menus::SetTrackingObserver(nullptr, nullptr);
     EXPECT_TRUE(watch.saved);
     EXPECT_GT(watch.dark, 200) << "the items' texts";
+    delete director;
+    delete db;
+    SetPageServices(previous);
+}
+
+TEST_F(GtkBrowser, TheHeaderStripShowsThePathToTheRoot)
+{
+    dbtest::MemoryNoteFile file;
+    dbtest::StubServices services;
+    CPageServices* previous = SetPageServices(&services);
+    auto* db = new CDataBase;
+    Str255 s;
+    SetName(s, "Notes");
+    db->InitDataBase(&file, s);
+    db->SetShown(true);
+    SetName(s, "Projects");
+    CDBTopic* projects = db->NewTopic(0, nullptr, s, false);
+    SetName(s, "Garden");
+    CDBTopic* garden = projects->NewTopic(0, nullptr, s, false);
+    for (const char* name : { "Seeds", "Beds", "Harvest" }) {
+        SetName(s, name);
+        garden->NewPage(garden->GetNumEntries(), nullptr, nullptr, s, 0);
+    }
+    db->SetCurrentTopic(garden);
+
+    auto* director = new OwnerDirector(app);
+    auto* window = new CWindow(Rect { 140, 220, 460, 520 }, true, zoomDocProc, false, true, director);
+    director->Own(window);
+    const unsigned char title[] = "\x0FQuillbox Outline";
+    window->SetTitle(title);
+    auto* pane = new CBrowserScrollPane;
+    pane->Init(window, window);
+    pane->ChangeSizeBy(Rect { 0, 0, 180, 160 }, false);
+    pane->PlaceInEnclosure(20, 20, false);
+    auto* head = new CBrowserHead;
+    head->Init(pane, pane, &document);
+    head->SetDatabase(db);
+    pane->SetHeader(head);
+    auto* browser = new CBrowser;
+    browser->Init(pane, pane, &document, head);
+    browser->FitToEnclosureInterior(true, true);
+    pane->AttachPanorama(browser);
+    browser->SetDatabase(db);
+    browser->UpdateScrollBounds(false);
+    window->ProcessUpdate();
+    Pump(500, [] { return false; });
+
+    struct Watch {
+        Rect window {};
+        gint64 start = 0;
+        bool saved = false;
+        int dark = 0;
+        int items = 0;
+    } watch;
+    window->GetContentRectGlobal(watch.window);
+    qb::menus::SetTrackingObserver(
+        [](void* data) {
+            auto* w = static_cast<Watch*>(data);
+            auto open = qb::menus::OpenMenus();
+            if (open.empty())
+                return;
+            const gint64 now = g_get_monotonic_time();
+            if (!w->start)
+                w->start = now;
+            if (now - w->start < 800000)
+                return;
+            w->items = CountMItems(open[0].menu);
+            Rect b = open[0].bounds, all = w->window;
+            all.left = std::max<short>(0, std::min(all.left, short(b.left - 10)));
+            all.top = std::max<short>(0, std::min(all.top, short(b.top - 10)));
+            all.right = std::max(all.right, short(b.right + 10));
+            all.bottom = std::max(all.bottom, short(b.bottom + 10));
+            if (GdkPixbuf* shot = ShootRect(all)) {
+                Save(shot, "browser-path-popup");
+                GdkPixbuf* menu = ShootRect(b);
+                w->dark = menu ? DarkPixels(menu) : 0;
+                if (menu)
+                    g_object_unref(menu);
+                g_object_unref(shot);
+                w->saved = true;
+            }
+            qb::menus::EndTracking(0);
+        },
+        &watch);
+    head->DoPathPopup();
+    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    EXPECT_TRUE(watch.saved);
+    EXPECT_EQ(watch.items, 3) << "Garden, Projects, Notes";
+    EXPECT_GT(watch.dark, 100) << "the items' texts";
+    EXPECT_EQ(db->GetCurrentTopic(), garden);
     delete director;
     delete db;
     SetPageServices(previous);
