@@ -135,6 +135,8 @@ protected:
     virtual void InitServices();
     // Step 13: the menus built from resources and the system.
     void BuildStartUpMenus();
+    // The last step: the database palette, restored from the preferences.
+    void CreatePalette(bool reopen);
     // Step 11: the global scrap note file and its database.
     virtual void OpenGlobalScrap();
     // Deletes the preferences object, leaving nothing that points into it.

@@ -2,6 +2,7 @@
 // the Finder or the command line hands over, and the application's commands.
 #include "app/AppGlobals.h"
 #include "app/BackgroundErrors.h"
+#include "app/DocSwitcher.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteFile.h"
@@ -58,6 +59,8 @@ void CEditApp::OpenNoteFile(CFileSel& selection, bool newFile, bool silently)
         recentDocument = doc;
     gIdleSleepTicks = 0;
     UpdateWindowMenuItem(doc);
+    if (gDocSwitcher)
+        gDocSwitcher->AddDocument(doc, nullptr, false);
 }
 
 void CEditApp::UpdateWindowMenuItem(CEditDoc* doc)
@@ -96,6 +99,8 @@ void CEditApp::RemoveDocument(CEditDoc* doc)
         return;
     long count = documents->GetNumItems();
     documents->RemoveItem(doc);
+    if (gDocSwitcher)
+        gDocSwitcher->DocumentClosed(doc);
     if (gMenuBar && gMenuBar->GetMenuRef(kWindowMenuID)) {
         // The items after it move up one place; the last goes.
         for (long i = n; i < count; ++i) {
@@ -131,15 +136,21 @@ bool CEditApp::IsFileHeld(const CFileRef& file) const
 
 void CEditApp::OnDirectorActivated(CDirector* director)
 {
-    if (auto* doc = dynamic_cast<CEditDoc*>(director); doc && documents && documents->IndexOfItem(doc) > 0)
+    if (auto* doc = dynamic_cast<CEditDoc*>(director); doc && documents && documents->IndexOfItem(doc) > 0) {
         currentDocument = recentDocument = doc;
+        if (gDocSwitcher)
+            gDocSwitcher->SetActiveDocument(doc);
+    }
     CApplication::OnDirectorActivated(director);
 }
 
 void CEditApp::OnDirectorDeactivated(CDirector* director)
 {
-    if (director && director == currentDocument)
+    if (director && director == currentDocument) {
         currentDocument = nullptr;
+        if (gDocSwitcher)
+            gDocSwitcher->SetActiveDocument(nullptr);
+    }
     CApplication::OnDirectorDeactivated(director);
 }
 

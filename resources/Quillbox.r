@@ -12,3 +12,4 @@ include "dialogs.r";
 include "find.r";
 include "app.r";
 include "docmenus.r";
+include "palette.r";

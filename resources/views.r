@@ -16,7 +16,9 @@ MENU 10 { title "Font"; }
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
 // format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
 // that makes a page the default (45) or takes it from the default (46); the text around an
-// entry's name in the title of its information dialog (39, 40).
+// entry's name in the title of its information dialog (39, 40). The database palette: its
+// name (43), its header's title (42), its show and hide command's texts (33, 34) and a row
+// menu's texts for a window shown or hidden (13, 14) and a file open or closed (35, 36).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -25,6 +27,8 @@ STR# 600 {
     "Name of the new note file:";
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
+    [13] "Hide Window";
+    [14] "Show Window";
     [15] "Choose a colour:";
     [16] "Untitled Format";
     [18] "Font…";
@@ -33,10 +37,16 @@ STR# 600 {
     [26] "Show Help";
     [27] "Show Notes";
     [28] "Help";
+    [33] "Show Note File Palette";
+    [34] "Hide Note File Palette";
+    [35] "Close";
+    [36] "Open";
     [37] " (old)";
     [39] "Info: ";
     [40] "";
     [41] "Recovered Pages";
+    [42] "Note Files";
+    [43] "Note File Palette";
     [45] "Make Default";
     [46] "Use Default";
     [48] " alias";

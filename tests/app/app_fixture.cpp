@@ -156,8 +156,6 @@ void AppTest::WriteBytes(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-namespace {
-
 CFileRef RefOf(const std::string& path)
 {
     std::filesystem::path p(path);
@@ -167,8 +165,6 @@ CFileRef RefOf(const std::string& path)
     leaf.AssignUTF8(p.filename().string());
     return CFileRef(folderRef, leaf);
 }
-
-} // namespace
 
 TestDoc* AppTest::NewNoteFile(const std::string& path)
 {

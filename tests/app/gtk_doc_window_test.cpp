@@ -1,9 +1,11 @@
 // The document window on the gtk backend under an X server: a note file with a tree of topics
 // and pages, one page typed into, the browser in the side panel, then the panel slid out; both
 // as the screen shows them, saved as screenshots. Skips without DISPLAY.
+#include "app/DocSwitcher.h"
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "app/PaletteRows.h"
 #include "browser/Browser.h"
 #include "database/NoteDataBase.h"
 #include "database/Page.h"
@@ -155,6 +157,37 @@ TEST_F(GtkDocWindow, ADocumentWithATreeAndAPageReachesTheScreenWithAndWithoutIts
     EXPECT_GT(without, 100);
     EXPECT_LT(without, withPanel); // the tree's names are gone
     ASSERT_TRUE(doc->Close(false));
+}
+
+// The database palette with an open document, a hidden one and a closed pinned file.
+TEST_F(GtkDocWindow, ThePaletteShowsItsRowsOpenHiddenAndClosed)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_NE(gDocSwitcher, nullptr);
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+    for (const char* name : { "Journal.quillbox", "Recipes.quillbox", "Archive.quillbox" }) {
+        CString leaf;
+        leaf.AssignUTF8(name);
+        CFileSel selection(CFileRef(folderRef, leaf));
+        app->OpenNoteFile(selection, true, false);
+    }
+    ASSERT_EQ(gDocSwitcher->GetRows().size(), 3u);
+    CDBPane* hidden = gDocSwitcher->GetRows()[1];
+    hidden->DoRowCommand(cmdRowShowHide);
+    CDBPane* closed = gDocSwitcher->GetRows()[2];
+    closed->SetPinned(true);
+    closed->DoRowCommand(cmdRowOpenClose);
+    ASSERT_EQ(closed->GetDocument(), nullptr);
+    gDocSwitcher->GetRows()[0]->ActivateDocument();
+    gDocSwitcher->SetActiveDocument(gDocSwitcher->GetRows()[0]->GetDocument());
+    gDocSwitcher->ToggleVisible();
+    CWindow* palette = gDocSwitcher->GetPaletteWindow();
+    palette->MoveTo(60, 60);
+    EXPECT_GT(Shoot(palette, "palette-rows", 150), 150);
+    while (!app->GetDocuments()->IsEmpty())
+        ASSERT_TRUE(app->GetDocuments()->FrontItem()->Close(false));
 }
 
 } // namespace
