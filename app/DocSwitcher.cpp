@@ -138,7 +138,7 @@ void CDBToolPane::DrawIfVisible(const Rect*)
     LineTo(kHeaderDivider, short(height - 2));
     bool empty = palette->GetRecent().empty();
     try {
-        CEIcon* arrow = CEIcon::AcquireCachedIcon(kArrowIconID, 0);
+        CEIcon* arrow = CEIcon::AcquireCachedIcon(kArrowIconID, kArrowIconID);
         arrow->Draw(short(width - 17), 7, short(empty ? kIconNormal | kIconDisabled : kIconNormal), 0);
         CEIcon::ReleaseCachedIcon(arrow);
     } catch (const CException&) {

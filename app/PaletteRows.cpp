@@ -588,7 +588,7 @@ void CDBPane::DrawIcon(short id, short h, short v, short state)
 {
     CEIcon* icon = nullptr;
     try {
-        icon = CEIcon::AcquireCachedIcon(id, 0);
+        icon = CEIcon::AcquireCachedIcon(id, id);
     } catch (const CException&) {
         return; // a missing icon leaves its place empty
     }

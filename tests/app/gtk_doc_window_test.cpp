@@ -165,6 +165,10 @@ TEST_F(GtkDocWindow, ThePaletteShowsItsRowsOpenHiddenAndClosed)
     app = new CEditApp;
     app->Init();
     ASSERT_NE(gDocSwitcher, nullptr);
+    // One that floats over all: without a window manager the application never comes to the
+    // front, and a palette that hides with it would not show.
+    delete gDocSwitcher;
+    gDocSwitcher = new CDocSwitcher(app, true);
     FSRef folderRef;
     ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
     for (const char* name : { "Journal.quillbox", "Recipes.quillbox", "Archive.quillbox" }) {
@@ -182,9 +186,11 @@ TEST_F(GtkDocWindow, ThePaletteShowsItsRowsOpenHiddenAndClosed)
     ASSERT_EQ(closed->GetDocument(), nullptr);
     gDocSwitcher->GetRows()[0]->ActivateDocument();
     gDocSwitcher->SetActiveDocument(gDocSwitcher->GetRows()[0]->GetDocument());
+    // Shown over the documents: without a window manager nothing keeps it above the window
+    // that was brought forward.
     gDocSwitcher->ToggleVisible();
     CWindow* palette = gDocSwitcher->GetPaletteWindow();
-    palette->MoveTo(60, 60);
+    palette->MoveTo(600, 420); // clear of the document windows
     EXPECT_GT(Shoot(palette, "palette-rows", 150), 150);
     while (!app->GetDocuments()->IsEmpty())
         ASSERT_TRUE(app->GetDocuments()->FrontItem()->Close(false));
