@@ -382,7 +382,11 @@ void CDocSwitcher::SaveState()
         if (ref.GetPath().empty() || ref.GetFSSpec(&spec) != noErr)
             continue;
         prefrecords::Location location;
-        location.alias = BytesOfAlias(CAlias(spec));
+        try {
+            location.alias = BytesOfAlias(CAlias(spec));
+        } catch (const CException&) {
+            continue; // no alias can name it
+        }
         location.open = row->GetDocument() != nullptr;
         location.pinned = row->IsPinned();
         location.active = row->IsActive();

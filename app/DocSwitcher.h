@@ -26,8 +26,7 @@ constexpr short kPaletteHeaderHeight = 19;
 constexpr short kPaletteMinWidth = 80;
 constexpr short kPaletteMaxWidth = 200;
 
-// The command that shows or hides the palette.
-constexpr long cmdTogglePalette = 1032;
+// The header menu's commands.
 constexpr long cmdClearRecentFiles = 1207;
 constexpr long cmdFirstRecentFile = 1209; // + entry (from 1)
 

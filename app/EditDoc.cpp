@@ -409,6 +409,10 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
             break;
         }
     }
+    // Typing in the title renames the page at once.
+    if (provider && provider == itsPanes.title && reason == kTextChanged && curPage && !closing
+        && !IsNoteFileReadOnly())
+        StoreTitle();
     CDocument::OnProviderChange(provider, reason, info);
 }
 

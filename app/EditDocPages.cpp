@@ -5,6 +5,7 @@
 #include "app/EditDoc.h"
 
 #include "app/FlavoredTextWithTabs.h"
+#include "app/HeadText.h"
 #include "database/ExternalPage.h"
 #include "database/FilePage.h"
 #include "database/FlavoredData.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr short kDocStrings = 600;
 constexpr short kNoPageTitle = 47;
-constexpr size_t kMaxTitleLength = 200;
 constexpr short kFileChangedMessage = 15;
 constexpr short kReloadButton = 13, kCancelButton = 2, kKeepEditsButton = 6;
 
@@ -216,10 +216,18 @@ void CEditDoc::LoadPage()
         DisposeHandle(savedTabs);
     savedTabs = nullptr;
     if (FW_CHECK(tabs, "tabH")) {
-        try {
-            itsBody->SetTabStops(tabs);
-        } catch (const CException&) {
-            // A damaged list leaves the body's tab stops as they were.
+        if (itsPanes.tabRuler) {
+            // The ruler takes a copy, repaired when unsound, and hands it to the body; what it
+            // holds is what the page has until the user changes it.
+            itsPanes.tabRuler->SetTabs(CopyOf(tabs), !curPage || curPage->IsReadOnly());
+            DisposeHandle(tabs);
+            tabs = CopyOf(itsPanes.tabRuler->GetTabs());
+        } else {
+            try {
+                itsBody->SetTabStops(tabs);
+            } catch (const CException&) {
+                // A damaged list leaves the body's tab stops as they were.
+            }
         }
         savedTabs = tabs;
     }
@@ -336,15 +344,8 @@ void CEditDoc::StoreTitle()
     CSteText* field = itsPanes.title;
     if (!field || !curPage)
         return;
-    Handle text = field->GetTextHandle();
-    if (!text)
-        return;
     Str255 name {};
-    size_t length = size_t(GetHandleSize(text));
-    if (length > kMaxTitleLength)
-        length = kMaxTitleLength;
-    name[0] = uint8_t(length);
-    std::memcpy(name + 1, *text, length);
+    CHeadText::GetTitle(field, name);
     Str255 old {};
     curPage->GetName(old);
     if (old[0] != name[0] || std::memcmp(old + 1, name + 1, name[0]) != 0)

@@ -32,6 +32,7 @@ constexpr short kGrowZone = 8;
 constexpr int16_t kControlKey = 0x1000;
 constexpr short kNameH = 35, kNameV = 16, kStateH = 18;
 constexpr short kLooseIconID = 3000, kPinnedIconID = 3001, kArrowIconID = 3002;
+constexpr short kFirstStateIconID = 3003; // the images of the states 400, 401 and 402
 constexpr short kRowMenuID = 6000;
 constexpr short kDocStrings = 600;
 constexpr short kHideWindowText = 13, kShowWindowText = 14, kCloseFileText = 35, kOpenFileText = 36;
@@ -154,8 +155,12 @@ void CDBPane::AttachDocument(CEditDoc* doc)
     if (doc) {
         CNoteFile* file = doc->GetNoteFile();
         FSSpec spec {};
-        if (file && file->HasFileRef() && file->GetFileRef().GetFSSpec(&spec) == noErr)
-            alias = std::make_unique<CAlias>(spec);
+        try {
+            if (file && file->HasFileRef() && file->GetFileRef().GetFSSpec(&spec) == noErr)
+                alias = std::make_unique<CAlias>(spec);
+        } catch (const CException&) {
+            // A file no alias can name (a name too long for one) keeps the row's old alias.
+        }
         UpdateRemote();
         stateIcon = file && file->IsEncrypted() ? kRowIconEncrypted
             : file && file->IsReadOnly()        ? kRowIconReadOnly
@@ -238,9 +243,7 @@ void CDBPane::ActivateDocument()
 {
     if (!document || !document->GetWindow())
         return;
-    document->GetWindow()->Select();
-    if (hidden)
-        palette->SetDocumentHidden(document, false);
+    document->BringToFront();
 }
 
 void CDBPane::OpenDatabase()
@@ -262,10 +265,8 @@ void CDBPane::OpenDatabase()
         OpenPaletteNoteFile(app, alias.get(), nullptr);
     }
     // The opened document found this row through AddDocument.
-    if (openHidden && document && document->GetWindow()) {
-        document->GetWindow()->Hide();
-        palette->SetDocumentHidden(document, true);
-    }
+    if (openHidden && document)
+        document->SetWindowShown(false);
 }
 
 void CDBPane::ShowDatabaseInfo()
@@ -412,12 +413,10 @@ void CDBPane::DoRowCommand(long command)
         return;
     switch (command) {
     case cmdRowShowHide:
-        if (hidden || !document->GetWindow()->IsVisible()) {
+        if (hidden || !document->GetWindow()->IsVisible())
             ActivateDocument();
-        } else {
-            document->GetWindow()->Hide();
-            palette->SetDocumentHidden(document, true);
-        }
+        else
+            document->SetWindowShown(false);
         break;
     case cmdRowPin:
         SetPinned(!pinned);
@@ -559,7 +558,8 @@ void CDBPane::DrawIfVisible(const Rect*)
     LineTo(1, short(height - 2));
     RGBForeColor(&black);
     DrawIcon(pinned ? kPinnedIconID : kLooseIconID, kPinH, kPinV - 4, kIconNormal);
-    DrawIcon(stateIcon, kStateH, 3, short(document ? kIconNormal : kIconNormal | kIconDisabled));
+    DrawIcon(short(kFirstStateIconID + stateIcon - kRowIconPlain), kStateH, 3,
+        short(document ? kIconNormal : kIconNormal | kIconDisabled));
     Str255 name;
     GetShownName(name);
     TextFont(1);

@@ -12,4 +12,5 @@ include "dialogs.r";
 include "find.r";
 include "app.r";
 include "docmenus.r";
+include "docwindow.r";
 include "palette.r";

@@ -81,9 +81,11 @@ STR# 604 purgeable {
     [14] "The file \"^0\" was changed since this page read it. Write the page into it anyway?";
     [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
+    [18] "A page title holds at most 200 characters.";
     [21] "The topic “^0” holds locked entries. Move it to the trash with them?";
     [22] "Font sizes run from ^1 to ^2 points.";
     [23] "This is the preferences file of the program; it is not opened as a note file.";
+    [24] "\"^0\" cannot be taken into a note file: only text, HTML and RTF files and clippings can.";
     [27] "This password does not open the note file.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
     [30] "The two passwords differ. Please type the same password in both fields.";

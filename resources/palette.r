@@ -1,14 +1,14 @@
-// The database palette: the state icons of its rows (plain 400, encrypted 401, read-only 402),
-// the pin (3000 loose, 3001 pinned) and the menu arrow (3002), images in icons/palette/; the
+// The database palette: the pin (3000 loose, 3001 pinned), the menu arrow (3002) and the state
+// icons of its rows (plain 3003, encrypted 3004, read-only 3005), images in icons/palette/; the
 // row menu (MENU 6000, commands 1200 to 1206) and the header's menu of further note files
 // (MENU 6001: the files are inserted above its last item, command 1207).
 
-cicn 400 { png "icons/palette/400.png"; }
-cicn 401 { png "icons/palette/401.png"; }
-cicn 402 { png "icons/palette/402.png"; }
 cicn 3000 { png "icons/palette/3000.png"; }
 cicn 3001 { png "icons/palette/3001.png"; }
 cicn 3002 { png "icons/palette/3002.png"; }
+cicn 3003 { png "icons/palette/3003.png"; }
+cicn 3004 { png "icons/palette/3004.png"; }
+cicn 3005 { png "icons/palette/3005.png"; }
 
 MENU 6000 {
     title "Palette Row";

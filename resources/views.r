@@ -13,12 +13,14 @@ SICN 200 {
 MENU 10 { title "Font"; }
 
 // Names of new pages and topics, also for what an older note file leaves unnamed (1, 2). The
+// window command's texts while the window is shown (13) and hidden (14). The
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
 // format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
 // that makes a page the default (45) or takes it from the default (46); the text around an
 // entry's name in the title of its information dialog (39, 40). The database palette: its
 // name (43), its header's title (42), its show and hide command's texts (33, 34) and a row
-// menu's texts for a window shown or hidden (13, 14) and a file open or closed (35, 36).
+// menu's texts for a window shown or hidden (13, 14, the window command's) and a file open or
+// closed (35, 36).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -28,7 +30,7 @@ STR# 600 {
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
     [13] "Hide Window";
-    [14] "Show Window";
+    "Show Window";
     [15] "Choose a colour:";
     [16] "Untitled Format";
     [18] "Font…";

@@ -1,6 +1,8 @@
 #include "app_fixture.h"
+#include "app_teardown.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocSwitcher.h"
 #include "database/NoteFile.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
@@ -14,6 +16,7 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
+#include "platform/navigation/nav_headless.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
 #include "platform/session/session.h"
@@ -60,6 +63,7 @@ void AppTest::SetUp()
     qb::ae::ResetAppleEventState();
     qb::events::ResetForTesting();
     qb::headless::DiscardInput();
+    qb::headless::ResetFileDialogs(); // the dialogs an earlier test showed or scripted
     qb::aliases::InstallFileDescriptorCoercions();
     qb::session::InstallHighLevelEventSource();
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind) {
@@ -87,36 +91,15 @@ void AppTest::TearDown()
     EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 
-void AppTest::StopApp()
-{
-    CView::ForgetPreparedView();
-    CDesktop* desktop = gDesktop;
-    CDecorator* placer = gWindowPlacer;
-    if (app) {
-        delete app; // the application is never deleted outside tests: its check is expected
-        app = nullptr;
-    }
-    failedChecks.erase(std::remove(failedChecks.begin(), failedChecks.end(),
-                           std::string("Can't delete application object!")),
-        failedChecks.end());
-    if (desktop) {
-        desktop->SetSupervisor(nullptr);
-        delete desktop;
-    }
-    delete placer;
-    gWindowPlacer = nullptr;
-    gDesktop = nullptr;
-    gTarget = nullptr;
-    gApplication = nullptr;
-    gInBackground = false;
-    for (WindowRef w : qb::windows::AllWindows())
-        DisposeWindow(w);
-}
+void AppTest::StopApp() { DeleteTestApplication(app); }
 
 CEditApp& AppTest::StartApp()
 {
     app = new TestEditApp;
     app->Init();
+    // The palette, shown by default, would stand over the windows the tests click into.
+    if (gDocSwitcher && gDocSwitcher->IsShown())
+        gDocSwitcher->ToggleVisible();
     gInBackground = false;
     RunSteps(3);
     return *app;

@@ -1,11 +1,15 @@
 // The document window on the gtk backend under an X server: a note file with a tree of topics
-// and pages, one page typed into, the browser in the side panel, then the panel slid out; both
-// as the screen shows them, saved as screenshots. Skips without DISPLAY.
+// and pages, one page typed into, the browser in the side panel, then the panel slid out; a
+// search hit in the body; a page with tab stops under the tab ruler; and the database palette
+// with its rows; each as the screen shows it, saved as a screenshot. Skips without DISPLAY.
+#include "app_teardown.h"
+
 #include "app/DocSwitcher.h"
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "app/PaletteRows.h"
+#include "app/SearchText.h"
 #include "browser/Browser.h"
 #include "database/NoteDataBase.h"
 #include "database/Page.h"
@@ -15,6 +19,7 @@
 #include "framework/UnicodeString.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
+#include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
@@ -62,6 +67,9 @@ protected:
         ASSERT_TRUE(temp.Made());
         folder = temp.Path();
     }
+
+    // Each test's application goes with it, with the global scrap file it holds open.
+    void TearDown() override { apptest::DeleteTestApplication(app); }
 
     void Pump(int millis, const std::function<bool()>& done)
     {
@@ -156,6 +164,75 @@ TEST_F(GtkDocWindow, ADocumentWithATreeAndAPageReachesTheScreenWithAndWithoutIts
     const int without = Shoot(window, "docwindow-side-panel-hidden", 100);
     EXPECT_GT(without, 100);
     EXPECT_LT(without, withPanel); // the tree's names are gone
+    ASSERT_TRUE(doc->Close(false));
+}
+
+// Typing into the search field shows the hit in the body while the field keeps the focus.
+TEST_F(GtkDocWindow, ASearchHitShowsInTheBody)
+{
+    app = new CEditApp;
+    app->Init();
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+    CString leaf;
+    leaf.AssignUTF8("Search.quillbox");
+    CFileSel selection(CFileRef(folderRef, leaf));
+    app->OpenNoteFile(selection, true, false);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    const std::string text = "Onions, carrots and a bay leaf.\rSimmer for an hour, then add the barley.\r"
+                             "Serve with bread and butter.";
+    CSteText* body = doc->GetBody();
+    body->SetTextBytes(text.data(), long(text.size()), false);
+    body->SetSelection(0, 0, false);
+    CWindow* window = doc->GetWindow();
+    static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 520, 720 });
+
+    auto* search = dynamic_cast<CSearchText*>(doc->GetPanes().search);
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->BecomeTarget(true));
+    for (char c : std::string("barley"))
+        search->HandleTypedKey(c, 0);
+    long start = 0, end = 0;
+    body->GetSelectionRange(start, end);
+    EXPECT_EQ(start, long(text.find("barley")));
+    EXPECT_EQ(end, start + 6);
+    EXPECT_EQ(gTarget, search);
+    EXPECT_GT(Shoot(window, "docwindow-search-hit", 100), 100);
+    ASSERT_TRUE(doc->Close(false));
+}
+
+TEST_F(GtkDocWindow, TheTabRulerShowsThePagesTabStopsOverItsText)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+    CString leaf;
+    leaf.AssignUTF8("Tabs.quillbox");
+    CFileSel selection(CFileRef(folderRef, leaf));
+    app->OpenNoteFile(selection, true, false);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    ASSERT_TRUE(doc->IsRulerShown());
+
+    // Stops at 90, 160 and 230 pixels, then every 48.
+    const int16_t list[] = { 3, 48, 90, 160, 230 };
+    Handle tabs = NewHandle(sizeof list);
+    for (size_t i = 0; i < std::size(list); ++i) {
+        (*tabs)[2 * i] = char(uint16_t(list[i]) >> 8);
+        (*tabs)[2 * i + 1] = char(list[i] & 0xFF);
+    }
+    doc->GetPanes().tabRuler->SetUnits(72, 1);
+    doc->GetPanes().tabRuler->SetTabs(tabs, false);
+    for (char c : std::string("Item\tQuantity\tPrice\tShop\rFlour\t1 kg\t1.20\tMill\rEggs\t6\t2.40\tFarm\r"
+                              "Butter\t250 g\t2.10\tDairy\r\tone\ttwo\tthree\tfour\tfive"))
+        doc->GetBody()->HandleTypedKey(c, 0);
+
+    CWindow* window = doc->GetWindow();
+    static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 440, 780 });
+    EXPECT_GT(Shoot(window, "tab-ruler", 300), 300);
     ASSERT_TRUE(doc->Close(false));
 }
 
