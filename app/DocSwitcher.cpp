@@ -438,6 +438,7 @@ void CDocSwitcher::DocumentClosed(CEditDoc* document)
     CDBPane* row = RowOfDocument(document);
     if (!row)
         return;
+    row->RenewAlias();
     row->AttachDocument(nullptr);
 }
 

@@ -86,6 +86,7 @@ public:
     const std::vector<std::unique_ptr<CAlias>>& GetRecent() const { return recent; }
     void ClearRecent();
     bool IsShown() const { return shown; }
+    bool FloatsOverAll() const { return floatsOverAll; }
     CEditApp* GetApp() const { return app; }
     CDocSwitcherWindow* GetPaletteWindow() const { return window; }
     CDBPane* RowOfDocument(CEditDoc* document) const;

@@ -29,6 +29,7 @@
 #include "views/OffScreen.h"
 #include "views/ViewLayer.h"
 #include "views/ViewPreferences.h"
+#include "views/Window.h"
 
 namespace {
 
@@ -136,6 +137,19 @@ void CEditApp::CreatePalette(bool reopen)
     delete gDocSwitcher;
     gDocSwitcher = new CDocSwitcher(this, gPrefFile && gPrefFile->settings.paletteFloatsOverAll);
     gDocSwitcher->RestoreState(reopen);
+}
+
+void CEditApp::RebuildPalette()
+{
+    if (gDocSwitcher)
+        gDocSwitcher->SaveState();
+    CreatePalette(false);
+    for (long i = 1; documents && i <= documents->GetNumItems(); ++i) {
+        CEditDoc* doc = documents->ItemAt(i);
+        gDocSwitcher->AddDocument(doc, nullptr, false);
+        gDocSwitcher->SetDocumentHidden(doc, doc->GetWindow() && !doc->GetWindow()->IsVisible());
+    }
+    gDocSwitcher->SetActiveDocument(currentDocument);
 }
 
 void CEditApp::InitServices()

@@ -154,21 +154,34 @@ void CDBPane::AttachDocument(CEditDoc* doc)
     document = doc;
     if (doc) {
         CNoteFile* file = doc->GetNoteFile();
-        FSSpec spec {};
-        try {
-            if (file && file->HasFileRef() && file->GetFileRef().GetFSSpec(&spec) == noErr)
-                alias = std::make_unique<CAlias>(spec);
-        } catch (const CException&) {
-            // A file no alias can name (a name too long for one) keeps the row's old alias.
-        }
+        RenewAlias();
         UpdateRemote();
         stateIcon = file && file->IsEncrypted() ? kRowIconEncrypted
             : file && file->IsReadOnly()        ? kRowIconReadOnly
                                                 : kRowIconPlain;
     } else {
         active = hidden = false;
+        documentFile.reset();
     }
     InvalidateFrame();
+}
+
+void CDBPane::RenewAlias()
+{
+    // Saving may have put the file in place anew: the alias names the file as it is now, found
+    // by its folder and name.
+    CNoteFile* file = document ? document->GetNoteFile() : nullptr;
+    if (file && file->HasFileRef())
+        documentFile = std::make_unique<CFileRef>(file->GetFileRef());
+    if (!documentFile)
+        return;
+    FSSpec spec {};
+    try {
+        if (documentFile->GetFSSpec(&spec) == noErr)
+            alias = std::make_unique<CAlias>(spec);
+    } catch (const CException&) {
+        // A file no alias can name (a name too long for one) keeps the row's old alias.
+    }
 }
 
 void CDBPane::AttachAlias(std::unique_ptr<CAlias> newAlias)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/Chore.h"
+#include "framework/FileRef.h"
 #include "views/Pane.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ public:
     void GetFileRef(CFileRef& out);
     void AttachDocument(CEditDoc* document); // null detaches
     void AttachAlias(std::unique_ptr<CAlias> alias); // only without a document
+    // The alias made anew from the attached document's file.
+    void RenewAlias();
     void SetActive(bool flag);
     void SetHidden(bool flag); // setting it clears active
     void SetPinned(bool flag);
@@ -101,6 +104,7 @@ private:
     CDocSwitcher* palette;
     CEditDoc* document = nullptr;
     std::unique_ptr<CAlias> alias;
+    std::unique_ptr<CFileRef> documentFile; // the attached document's file
     bool active = false;
     bool hidden = false;
     bool pinned = false;

@@ -312,5 +312,42 @@ TEST_F(PaletteTest, OnlyAPaletteThatFloatsOverAllStaysWhileTheApplicationIsInThe
     }
 }
 
+TEST_F(PaletteTest, WithThePaletteShownEscapeClosesTheLastDocumentInsteadOfQuitting)
+{
+    for (bool shown : { true, false }) {
+        SCOPED_TRACE(shown);
+        StartApp();
+        gPrefFile->settings.escapeCloses = 1;
+        NewNoteFile(Path("a.quillbox"));
+        if (shown)
+            gDocSwitcher->ToggleVisible();
+        EventRecord event {};
+        app->HandleKeyDown(27, 53, &event);
+        EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+        EXPECT_EQ(app->IsRunning(), shown);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PaletteTest, ChangingTheStyleMakesThePaletteAgainWithEveryDocumentsRow)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox" });
+    CEditDoc* b = NewNoteFile(Path("b.quillbox"));
+    CEditDoc* c = NewNoteFile(Path("c.quillbox"));
+    c->SetWindowShown(false);
+    gPrefFile->settings.paletteFloatsOverAll = 1;
+    app->RebuildDocumentSwitcher();
+    EXPECT_TRUE(gDocSwitcher->FloatsOverAll());
+    EXPECT_EQ(RowNames(), "a.quillbox b.quillbox c.quillbox ");
+    const auto& rows = gDocSwitcher->GetRows();
+    EXPECT_EQ(rows[0]->GetDocument(), nullptr);
+    EXPECT_EQ(rows[1]->GetDocument(), b);
+    EXPECT_EQ(rows[2]->GetDocument(), c);
+    EXPECT_TRUE(rows[2]->IsHidden());
+    EXPECT_FALSE(rows[1]->IsHidden());
+}
+
 } // namespace
 } // namespace apptest
