@@ -15,9 +15,10 @@ MENU 10 { title "Font"; }
 // Names of new pages and topics, also for what an older note file leaves unnamed (1, 2). The
 // window command's texts while the window is shown (13) and hidden (14). The
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
-// format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
-// that makes a page the default (45) or takes it from the default (46); the text around an
-// entry's name in the title of its information dialog (39, 40). The database palette: its
+// format (16) and the suffix of a duplicated one (20); the prefix of a page number printed in
+// the header (17) and of the name of a page's clipping (32); the titles of the preferences'
+// button that makes a page the default (45) or takes it from the default (46); the text around
+// an entry's name in the title of its information dialog (39, 40). The database palette: its
 // name (43), its header's title (42), its show and hide command's texts (33, 34) and a row
 // menu's texts for a window shown or hidden (13, 14, the window command's) and a file open or
 // closed (35, 36).
@@ -33,12 +34,14 @@ STR# 600 {
     "Show Window";
     [15] "Choose a colour:";
     [16] "Untitled Format";
+    [17] "Page ";
     [18] "Font…";
     [19] "Font";
     [20] " copy";
     [26] "Show Help";
     [27] "Show Notes";
     [28] "Help";
+    [32] "Clipping of ";
     [33] "Show Note File Palette";
     [34] "Hide Note File Palette";
     [35] "Close";
