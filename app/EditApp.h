@@ -163,6 +163,11 @@ protected:
     virtual void InitServices();
     // Step 13: the menus built from resources and the system.
     void BuildStartUpMenus();
+    // The last step: the database palette, restored from the preferences.
+    void CreatePalette(bool reopen);
+    // A palette of the preferences' style in place of the old one, with a row for every open
+    // document.
+    void RebuildPalette();
     // Step 11: the global scrap note file and its database.
     virtual void OpenGlobalScrap();
     // Deletes the preferences object, leaving nothing that points into it.

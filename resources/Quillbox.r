@@ -13,3 +13,4 @@ include "find.r";
 include "app.r";
 include "docmenus.r";
 include "docwindow.r";
+include "palette.r";

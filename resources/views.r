@@ -19,7 +19,9 @@ MENU 10 { title "Font"; }
 // the header (17) and of the name of a page's clipping, also of a selection's export (32); the
 // titles of the preferences' button that makes a page the default (45) or takes it from the
 // default (46); the text around an entry's name in the title of its information dialog (39,
-// 40); the prompts of the browser's exports (8, 10 to 12).
+// 40); the prompts of the browser's exports (8, 10 to 12). The database palette: its name (43),
+// its header's title (42), its show and hide command's texts (33, 34) and a row menu's texts for
+// a window shown or hidden (13, 14, the window command's) and a file open or closed (35, 36).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -44,10 +46,16 @@ STR# 600 {
     [27] "Show Notes";
     [28] "Help";
     [32] "Clipping of ";
+    [33] "Show Note File Palette";
+    [34] "Hide Note File Palette";
+    [35] "Close";
+    [36] "Open";
     [37] " (old)";
     [39] "Info: ";
     [40] "";
     [41] "Recovered Pages";
+    [42] "Note Files";
+    [43] "Note File Palette";
     [45] "Make Default";
     [46] "Use Default";
     [48] " alias";

@@ -372,10 +372,10 @@ TEST_F(AppTest, TheApplicationEnablesItsCommandsAndMarksTheSelectionOnlySetting)
         app->EnableMenuCommands();
         for (long command : commands) {
             SCOPED_TRACE(command);
-            // Palette and Word Services choices wait for their parts; Show Window needs no
-            // current document.
-            bool waits = command == cmdTogglePalette || command == cmdAddWordService
-                || command == cmdRemoveWordService || command == cmdShowHideWindow;
+            // Word Services choices wait for their parts; Show Window needs no current
+            // document.
+            bool waits = command == cmdAddWordService || command == cmdRemoveWordService
+                || command == cmdShowHideWindow;
             bool checked = false;
             EXPECT_EQ(state(command, checked), !waits);
             EXPECT_EQ(checked, command == cmdWordServicesSelectionOnly && selectionOnly);
