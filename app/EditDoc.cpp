@@ -348,8 +348,13 @@ void CEditDoc::TakeShownEntry()
 {
     if (!shownDataBase)
         return;
-    auto* page = dynamic_cast<CDBPage*>(shownDataBase->GetCurrentPage());
-    CDBTopic* topic = page ? page->GetParent() : shownDataBase->GetCurrentTopic();
+    // The entry the root shows, followed down its current entries: a page and its topic, or
+    // a topic that shows no page.
+    CDBEntry* shown = shownDataBase->GetCurrentPage();
+    auto* page = dynamic_cast<CDBPage*>(shown);
+    CDBTopic* topic = page ? page->GetParent() : dynamic_cast<CDBTopic*>(shown);
+    if (!topic)
+        topic = shownDataBase;
     if (page == curPage && topic == curTopic && (textShown || !page))
         return;
     curTopic = topic;
@@ -386,28 +391,6 @@ void CEditDoc::GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand)
         TakeShownEntry();
     if (select)
         db->SelectCurrentEntry();
-}
-
-void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info)
-{
-    if (provider && provider == shownDataBase && !closing) {
-        auto code = uint32_t(reason);
-        auto* change = static_cast<DBChangeInfo*>(info);
-        switch (code) {
-        case dbnotice::kDataBaseChanged:
-        case dbnotice::kTopicContentsChanged:
-        case dbnotice::kTopicShown:
-            TakeShownEntry();
-            return;
-        case dbnotice::kPageShown:
-            if (change && change->newState && change->entry1 != curPage)
-                TakeShownEntry();
-            return;
-        default:
-            break;
-        }
-    }
-    CDocument::OnProviderChange(provider, reason, info);
 }
 
 // ---- Committing ----

@@ -95,7 +95,26 @@ public:
     void ToggleBrowser(bool animate);
     // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.
     void SetBrowserWidth(short delta, bool show);
+
+    // ---- Commands, keys and menus (EditDocCommands.cpp, EditDocKeys.cpp)
+    // The document's command table; the commands it does not know go to the framework's
+    // document. Commands that need a page fail the check "curPage" without one.
     void HandleCommand(long command) override;
+    void EnableMenuCommands() override;
+    // Control-arrows, Command-Delete, Command-N, the help key and Tab through the fields; the
+    // rest (Escape among them) goes on to the application.
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    // Command 20000 with an arrow key's event navigates quietly, as with Command held.
+    void HandleCommandEvent(long command, EventRecord* event) override;
+    // Arrow-key moves through the tree: up and down, left and right as pages (characters 28
+    // to 31, modifiers of the event).
+    void NavigateByKey(char character, uint16_t modifiers, bool silent);
+    // Puts the Topics menu into the menu bar before the Window menu.
+    void ActivateMenus();
+    void WindowActivated() override;
+    // Commits the page and moves the current topic to the trash; a topic holding locked
+    // entries goes only when the user agrees.
+    void DeleteCurrentTopic();
 
     const DocWindowPanes& GetPanes() const { return itsPanes; }
     bool IsBrowserShown() const { return browserShown; }
@@ -159,6 +178,14 @@ protected:
     void TellDivider();
     // Takes the shown database's current page (and its topic) and loads it when it changed.
     void TakeShownEntry();
+    // The notices' part of the shown database's current entry ('DAB1', 'DAB2').
+    void FollowShownEntry();
+    // The page shown by a notice becomes current and is loaded ('DABE').
+    void ShowNoticedPage(CDBPage* page);
+    // The window is active and no modal window blocks it.
+    bool WindowIsLive();
+    // The tab stops of the body differ from the note file's default ones.
+    bool TabStopsDifferFromDefault();
     // Puts the current page's text into the body.
     void LoadPage();
     // Writes the body's text and tab stops into the current page (the commit's work proper),

@@ -11,3 +11,4 @@ include "media.r";
 include "dialogs.r";
 include "find.r";
 include "app.r";
+include "menus.r";

@@ -50,6 +50,9 @@ MENU 15 {
     item "Insert Date#1059";
     item "Insert Time#1060";
     separator;
+    item "Change Case#1045" submenu 39;
+    item "Line Feeds to Returns#1046";
+    separator;
     item "Show Without Colours#1080";
 }
 
