@@ -75,8 +75,7 @@ enum : long {
     cmdFirstLabel = 14000, // to 14007
 };
 
-constexpr short kTopicsMenuID = 1102;
-constexpr short kFormatMenuID = 14, kSortMenuID = 17;
+constexpr short kTopicsMenu = 1102, kFormatMenu = 14, kSortMenu = 17;
 constexpr short kDocStrings = 600;
 constexpr short kHideWindowText = 13, kShowBrowserText = 24, kHideBrowserText = 25;
 constexpr short kShowRulerText = 29, kHideRulerText = 30;
@@ -350,8 +349,8 @@ void CEditDoc::HandleCommand(long command)
             if (itsWindow->IsVisible()) {
                 SaveWindowState();
                 itsWindow->Hide();
-                if (gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenuID) >= 0)
-                    gMenuBar->RemoveMenuFromBar(kTopicsMenuID);
+                if (gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenu) >= 0)
+                    gMenuBar->RemoveMenuFromBar(kTopicsMenu);
             } else {
                 itsWindow->Show();
                 itsWindow->Select();
@@ -520,13 +519,13 @@ void CEditDoc::EnableMenuCommands()
         Enable(c, caseChanges);
 
     if (curPage && !pageReadOnly)
-        bar->EnableMenu(kFormatMenuID);
+        bar->EnableMenu(kFormatMenu);
     else
-        bar->DisableMenu(kFormatMenuID);
+        bar->DisableMenu(kFormatMenu);
     if (topicLocked)
-        bar->DisableMenu(kSortMenuID);
+        bar->DisableMenu(kSortMenu);
     else
-        bar->EnableMenu(kSortMenuID);
+        bar->EnableMenu(kSortMenu);
 
     CDocument::EnableMenuCommands();
     // Printing waits for its own commands; a read-only note file saves nothing.
@@ -541,14 +540,14 @@ void CEditDoc::EnableMenuCommands()
 void CEditDoc::ActivateMenus()
 {
     CBartender* bar = gMenuBar;
-    if (!bar || !GetResource(FourCC("MENU"), kTopicsMenuID))
+    if (!bar || !GetResource(FourCC("MENU"), kTopicsMenu))
         return;
-    if (bar->IndexOfMenu(kTopicsMenuID) < 0) {
-        bar->AddMenu(kTopicsMenuID, true, kWindowMenuID, true);
-        bar->SetDimmingMode(kTopicsMenuID, kDimNone);
-        bar->SetUncheckFlag(kTopicsMenuID, true);
+    if (bar->IndexOfMenu(kTopicsMenu) < 0) {
+        bar->AddMenu(kTopicsMenu, true, kWindowMenuID, true);
+        bar->SetDimmingMode(kTopicsMenu, kDimNone);
+        bar->SetUncheckFlag(kTopicsMenu, true);
     } else {
-        bar->InsertMenuInBar(kTopicsMenuID, kWindowMenuID);
+        bar->InsertMenuInBar(kTopicsMenu, kWindowMenuID);
     }
     short menuID = 0, item = 0;
     MenuRef menu = nullptr;
@@ -565,7 +564,7 @@ void CEditDoc::WindowActivated()
         ActivateMenus();
         gMenuBar->EnableMenu(3);
         gMenuBar->EnableMenu(1101);
-        gMenuBar->EnableMenu(kTopicsMenuID);
+        gMenuBar->EnableMenu(kTopicsMenu);
     }
     CDocument::WindowActivated();
 }

@@ -110,6 +110,34 @@ protected:
     }
 };
 
+// The program's menus are in the bar (the Topics menu while a document is active) and each
+// submenu hangs off an item of one of them.
+TEST_F(DocCommandsTest, EveryMenuIsInTheBarOrASubmenuOfOne)
+{
+    StartApp();
+    CEditDoc* doc = OpenDoc();
+    const short bar[] = { 1, 2, 3, 1101, 10, 11, 12, 15, 14, 1102, kWindowMenuID };
+    for (short id : bar)
+        EXPECT_TRUE(GetMenuHandle(id) && IsMenuInBar(GetMenuHandle(id))) << id;
+    std::vector<short> reachable(std::begin(bar), std::end(bar));
+    for (short sub : { 13, 34, 30, 31, 32, 33, 16, 17, 18, 38, 39 }) {
+        bool found = false;
+        for (short parent : reachable) {
+            MenuRef menu = GetMenuHandle(parent);
+            for (short item = 1; menu && item <= short(CountMenuItems(menu)) && !found; ++item) {
+                CharParameter key = 0, mark = 0;
+                GetItemCmd(menu, item, &key);
+                GetItemMark(menu, item, &mark);
+                found = key == hMenuCmd && mark == sub;
+            }
+        }
+        EXPECT_TRUE(found) << sub;
+        reachable.push_back(sub);
+    }
+    doc->Close(false);
+    EXPECT_FALSE(GetMenuHandle(1102) && IsMenuInBar(GetMenuHandle(1102)));
+}
+
 // Enabling and marks of the document's commands over the states of page, topic and database.
 TEST_F(DocCommandsTest, EnablingAndMarksFollowThePageTheTopicAndTheShownDatabase)
 {
@@ -343,6 +371,21 @@ TEST_F(DocCommandsTest, NamesGoIntoMenusAsLiteralText)
     ASSERT_NE(windows, nullptr);
     EXPECT_EQ(CountMenuItems(windows), 1);
     EXPECT_EQ(ItemText(cmdFirstWindowItem), fileName);
+
+    // A Word Service's name, as another program gave it, is one item of menu 18.
+    Handle alias = NewHandle(8);
+    std::memset(*alias, 0, 8);
+    const std::string service = "Spell;Check(^2!x<I/K";
+    gPrefFile->AddWordService(PStr(service).s, alias, nullptr);
+    DisposeHandle(alias);
+    app->RebuildWordServicesMenu();
+    MenuRef services = gMenuBar->GetMenuRef(18);
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(CountMenuItems(services), 1);
+    EXPECT_EQ(ItemText(15000), service);
+    CharParameter key = 0;
+    GetItemCmd(services, 1, &key);
+    EXPECT_EQ(key, 0);
 
     // A topic item of the Topics menu takes the topic's new name when it is renamed.
     CDBTopic* topic = doc->GetCurrentPage()->GetParent();
