@@ -104,6 +104,9 @@ public:
     // Control-arrows, Command-Delete, Command-N, the help key and Tab through the fields; the
     // rest (Escape among them) goes on to the application.
     void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    // Hidden or behind a modal window the supervisor becomes the target; else the view of the
+    // window that had the focus, when it can take it.
+    bool BecomeTarget(bool become) override;
     // Command 20000 with an arrow key's event navigates quietly, as with Command held.
     void HandleCommandEvent(long command, EventRecord* event) override;
     // Arrow-key moves through the tree: up and down, left and right as pages (characters 28

@@ -122,6 +122,19 @@ void CEditDoc::HandleKeyDown(char character, uint8_t keyCode, EventRecord* event
     CDocument::HandleKeyDown(character, keyCode, event);
 }
 
+bool CEditDoc::BecomeTarget(bool become)
+{
+    if (!become)
+        return CDocument::BecomeTarget(false);
+    // Behind a modal window, or hidden, the document hands the focus to its supervisor; else
+    // the view that had it in the window takes it back when it can.
+    if (!itsWindow || !itsWindow->IsVisible() || itsWindow->IsBlockedByModal())
+        return itsSupervisor ? itsSupervisor->BecomeTarget(true) : false;
+    if (auto* view = dynamic_cast<CView*>(itsTargetView); view && view->BecomeTarget(true))
+        return true;
+    return CDocument::BecomeTarget(true);
+}
+
 void CEditDoc::HandleCommandEvent(long command, EventRecord* event)
 {
     // An arrow key sent as an event command (from the outline) moves as with Command held.

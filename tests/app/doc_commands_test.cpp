@@ -533,6 +533,23 @@ TEST_F(DocCommandsTest, KeysDeletePagesMakePagesMoveTheFocusAndNavigate)
     EXPECT_EQ(Name(doc->GetCurrentPage()), "Inside");
 }
 
+// The document as the target hands the focus back to the field that had it in its window, and
+// to the application while its window is hidden.
+TEST_F(DocCommandsTest, BecomingTheTargetGoesToTheWindowsFieldOrTheApplication)
+{
+    StartApp();
+    CEditDoc* doc = OpenDoc();
+    const DocWindowPanes& p = doc->GetPanes();
+    p.search->BecomeTarget(true);
+    app->BecomeTarget(true);
+    doc->BecomeTarget(true);
+    EXPECT_EQ(gTarget, p.search);
+    doc->HandleCommand(3003); // hidden
+    ASSERT_FALSE(doc->GetWindow()->IsVisible());
+    doc->BecomeTarget(true);
+    EXPECT_EQ(gTarget, app);
+}
+
 // Escape with escapeCloses: with no document the application quits, with one it quits too, with
 // two the current one closes; without the setting nothing happens.
 TEST_F(DocCommandsTest, EscapeClosesOrQuitsByTheNumberOfDocuments)
