@@ -17,6 +17,7 @@
 namespace {
 
 constexpr long kPictureFileHeader = 512;
+constexpr size_t kSniffBytes = 2048; // enough for a picture header after the file header
 constexpr Size kCacheHeadroom = 51200; // a cache stays only while this much memory is left
 constexpr short kNoDecodingMessages = 1025;
 constexpr short kNoDecodingIndex = 16;
@@ -159,8 +160,14 @@ void CPictureDrawer::Prepare()
     std::ifstream in(path, std::ios::binary);
     if (!in)
         RaiseError(fnfErr);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The kind shows in the first bytes; only a picture file is read whole here, since other
+    // kinds are read by their importer.
+    std::vector<uint8_t> bytes(kSniffBytes);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
     if (IsPictureFile(file, bytes)) {
+        if (bytes.size() == kSniffBytes)
+            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         // A picture file starts with a header of 512 bytes; one shorter than that is damaged.
         if (long(bytes.size()) < kPictureFileHeader)
             RaiseError(eofErr);

@@ -261,7 +261,7 @@ short CButton::SizeToFit(bool allowGrow)
     if (natural > current && !allowGrow)
         return 0;
     short change = short(natural - current);
-    CPane::ChangeSizeBy(Rect { 0, 0, 0, change }, false);
+    ChangeSizeBy(Rect { 0, 0, 0, change }, false); // the control follows the pane
     return change;
 }
 

@@ -357,6 +357,12 @@ TEST_F(ViewsTest, ButtonsPressFromTheKeyboardFitTheirTitlesAndGrowByTheDefaultRi
     EXPECT_GT(button->SizeToFit(true), 0);
     auto* wide = new CButton(10, 100, 300, 20, PStr("OK").s, true, pushButProc, w, w);
     EXPECT_LT(wide->SizeToFit(false), 0); // a button that is too wide still shrinks
+    // The control itself takes the fitted width, so its title is drawn within the pane.
+    Rect controlRect;
+    GetControlBounds(wide->GetMacControl(), &controlRect);
+    Rect32 interior;
+    wide->GetInteriorRect(interior);
+    EXPECT_EQ(controlRect.right - controlRect.left, interior.right - interior.left);
 
     wide->GetSize(width, height);
     wide->SetDefaultButton(true);

@@ -369,7 +369,13 @@ void BuildNoteFile(const std::vector<Node>& outline, const std::string& path, Fi
         file->Flush();
         file->Close(true);
     } catch (const CException& e) {
+        file.reset();
+        RemoveOld(path); // a half-written file would pass for a built one
         throw std::runtime_error("writing " + path + " failed: error " + std::to_string(e.error));
+    } catch (...) {
+        file.reset();
+        RemoveOld(path);
+        throw;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "textengine/textengine.h"
 #include "textpanes/FlavoredSteText.h"
 #include "textpanes/ObjectReference.h"
+#include "tools/notes/builder.h"
 #include "tools/notes/outline.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -180,6 +182,20 @@ TEST_F(ShippedNotesTest, ADocumentsHelpDatabaseReadsTheHelpFile)
     EXPECT_FALSE(p.Get<Boolean>(p.Find("Saves the document"), FourCC("bold")));
     EXPECT_EQ(p.Get<SteTabsValue>(p.Find("Open…"), FourCC("tabs")).count, 1);
     file.Close(true);
+}
+
+TEST_F(ShippedNotesTest, AFailedBuildLeavesNoFileBehind)
+{
+    // A help outline of more pages than the help keys address fails half way through writing.
+    std::string text = "topic Many\n";
+    for (int i = 0; i <= 398; ++i)
+        text += "  page P" + std::to_string(i) + "\n    Text.\n";
+    std::istringstream in(text);
+    const std::vector<notes::Node> outline = notes::ParseOutline(in, "many.outline");
+    qb::test::TempFolder folder;
+    const std::string path = folder.Path() + "/Help.quillbox";
+    EXPECT_THROW(notes::BuildNoteFile(outline, path, notes::FileKind::Help), std::runtime_error);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 } // namespace
