@@ -113,6 +113,8 @@ CEditDoc::~CEditDoc()
         itsPanes.browser->SetDatabase(nullptr); // the window outlives the databases
     if (savedTabs)
         DisposeHandle(savedTabs);
+    if (docFormats)
+        DisposeFormatList(docFormats);
     delete itsNoteDataBase; // with its trash and search results
     itsNoteDataBase = nullptr;
     delete helpDataBase;

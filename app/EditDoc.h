@@ -6,6 +6,7 @@
 
 #include "app/DocWindowPanes.h"
 #include "browser/BrowserDocument.h"
+#include "database/Formats.h"
 #include "framework/Document.h"
 #include "platform/base/types.h"
 
@@ -118,6 +119,17 @@ public:
     // Commits the page and moves the current topic to the trash; a topic holding locked
     // entries goes only when the user agrees.
     void DeleteCurrentTopic();
+
+    // ---- Named formats (EditDocFormats.cpp)
+    // The document's formats from the note file, and the Format menu built again.
+    void ResetFormats();
+    // The Format menu: the global formats (Command-Option keys), a separator, the document's
+    // (Command-Control keys), each from command 12000 on.
+    void RebuildFormatMenu();
+    // The document's formats; the list stays the document's.
+    FormatList GetCustomFormats() const { return docFormats; }
+    // Takes the list (null is ignored), writes it into the note file and rebuilds the menu.
+    void SetCustomFormats(FormatList list);
 
     const DocWindowPanes& GetPanes() const { return itsPanes; }
     bool IsBrowserShown() const { return browserShown; }
@@ -241,4 +253,5 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    FormatList docFormats = nullptr; // owned
 };

@@ -562,6 +562,7 @@ void CEditDoc::WindowActivated()
 {
     if (!closing && gMenuBar) {
         ActivateMenus();
+        RebuildFormatMenu();
         gMenuBar->EnableMenu(3);
         gMenuBar->EnableMenu(1101);
         gMenuBar->EnableMenu(kTopicsMenu);

@@ -199,6 +199,7 @@ void CEditDoc::BuildWindow()
     BuildStrips();
     BuildButtons();
     BuildTextPanes();
+    ResetFormats();
 
     DependUpon(itsPanes.title);
 }

@@ -550,6 +550,51 @@ TEST_F(DocCommandsTest, BecomingTheTargetGoesToTheWindowsFieldOrTheApplication)
     EXPECT_EQ(gTarget, app);
 }
 
+// The Format menu: the global formats with Command-Option keys, a separator, the document's
+// with Command-Control keys; with no document formats the separator is the last item, and the
+// document's list is kept in the note file.
+TEST_F(DocCommandsTest, TheFormatMenuListsTheGlobalFormatsThenTheDocuments)
+{
+    StartApp();
+    CEditDoc* doc = OpenDoc();
+    auto makeList = [](const std::string& name, uint8_t key) {
+        FormatList list = NewFormatList(1);
+        Format* f = FormatAt(list, 0);
+        f->key = key;
+        f->name = reinterpret_cast<StringHandle>(NewHandle(Size(name.size() + 1)));
+        std::memcpy(*f->name, PStr(name).s, name.size() + 1);
+        return list;
+    };
+    MenuRef menu = gMenuBar->GetMenuRef(14);
+    ASSERT_NE(menu, nullptr);
+    auto items = [&] {
+        std::ostringstream s;
+        for (short item = 1; item <= short(CountMenuItems(menu)); ++item) {
+            Str255 text;
+            GetMenuItemText(menu, item, text);
+            CharParameter key = 0;
+            GetItemCmd(menu, item, &key);
+            UInt8 modifiers = 0;
+            GetMenuItemModifiers(menu, MenuItemIndex(item), &modifiers);
+            s << gMenuBar->CommandForItem(14, item) << ":" << std::string(text + 1, text + 1 + text[0]);
+            if (key)
+                s << "/" << char(key) << int(modifiers);
+            s << " ";
+        }
+        return s.str();
+    };
+    FormatList saved = gPrefFile->formats;
+    gPrefFile->formats = makeList("Heading", 'h');
+    doc->RebuildFormatMenu();
+    EXPECT_EQ(items(), "1013:Edit Formats\xC9 0:- 12000:Heading/h2 12001:- ");
+    doc->SetCustomFormats(makeList("", 'q'));
+    EXPECT_EQ(items(), "1013:Edit Formats\xC9 0:- 12000:Heading/h2 12002:- 12001: /q4 ");
+    doc->ResetFormats(); // read back from the note file
+    EXPECT_EQ(items(), "1013:Edit Formats\xC9 0:- 12000:Heading/h2 12002:- 12001: /q4 ");
+    DisposeFormatList(gPrefFile->formats);
+    gPrefFile->formats = saved;
+}
+
 // Escape with escapeCloses: with no document the application quits, with one it quits too, with
 // two the current one closes; without the setting nothing happens.
 TEST_F(DocCommandsTest, EscapeClosesOrQuitsByTheNumberOfDocuments)
