@@ -322,6 +322,7 @@ void CEditApp::BuildLabelMenus()
         dark = FindIconMarker(patched, kDarkMarker);
     }
     static const short kOrder[] = { 0, 7, 6, 5, 4, 3, 2, 1 };
+    short popupPlace = 0; // the labels go before the pop-up's own items
     try {
         for (short n : kOrder) {
             RGBColor colour {};
@@ -338,13 +339,15 @@ void CEditApp::BuildLabelMenus()
             ++item;
             short popupItem = 0;
             if (popup) {
-                popupItem = short(CountMenuItems(popup) + 1);
+                popupItem = ++popupPlace;
                 InsertMenuItem(popup, name, short(popupItem - 1));
                 SetMenuItemText(popup, popupItem, name);
             }
             if (n == 0) {
                 const unsigned char separator[] = { 1, '-' };
                 gMenuBar->InsertCommandItem(0, separator, kLabelMenuID, item);
+                if (popup)
+                    InsertMenuItem(popup, separator, popupPlace++);
                 continue;
             }
             if (!patched || !gHasColour)

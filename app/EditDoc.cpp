@@ -346,6 +346,7 @@ void CEditDoc::ShowDatabase(CDataBase* db)
     // The shown notice makes the database's current topic and page the document's.
     db->SetShown(true);
     TakeShownEntry();
+    RebuildTopicsMenu();
 }
 
 void CEditDoc::TakeShownEntry()

@@ -10,6 +10,8 @@
 #include "framework/Document.h"
 #include "platform/base/types.h"
 
+#include <vector>
+
 class CEditApp;
 class CNoteFile;
 class CNoteDataBase;
@@ -25,6 +27,7 @@ class CFileSel;
 class CSteText;
 class CGeneralText;
 class CDlogFind;
+struct DBChangeInfo;
 
 // Notices broadcast to the document's dependents.
 constexpr long kDocumentClosing = FourCC("DOC2");
@@ -115,7 +118,6 @@ public:
     void NavigateByKey(char character, uint16_t modifiers, bool silent);
     // Puts the Topics menu into the menu bar before the Window menu.
     void ActivateMenus();
-    void WindowActivated() override;
     // Commits the page and moves the current topic to the trash; a topic holding locked
     // entries goes only when the user agrees.
     void DeleteCurrentTopic();
@@ -159,6 +161,49 @@ public:
     // item applies (ChooseFindOption).
     void FindOptionsPopup(Point buttonTopLeft);
     void ChooseFindOption(short item);
+
+    // ---- The Topics menu and the window's pop-ups and small dialogs (EditDocMenus.cpp)
+    // Topic items follow item 11 of the Topics menu; their submenus take the ids 50 to 255
+    // (shared by every document) and their commands 10000 + their place in the item table.
+    static constexpr short kTopicsMenuID = 1102;
+    static constexpr short kFirstTopicSubmenu = 50, kLastTopicSubmenu = 255;
+    static constexpr long kFirstTopicCommand = 10000, kTopicItemLimit = 2000;
+    // Refills the Topics menu from the shown database; only the active document does.
+    void RebuildTopicsMenu();
+    // Adds the child topics of `topic` to the menu, with submenus while ids remain.
+    void AddTopicMenuItems(short menuID, CDBTopic* topic);
+    // The current topic's chain: bold on items that open submenus, a bullet on the others.
+    void MarkTopicsMenu();
+    // The command of a topic's item; 0 when the menu lists it not.
+    long TopicMenuCommand(const CDBTopic* topic) const;
+    // The topic a topic command stands for; null when it is no longer in the shown database.
+    CDBTopic* TopicForMenuCommand(long command) const;
+    void RenameTopicMenuItem(CDBTopic* topic);
+    // The shown database's notices that change what the Topics menu lists.
+    void TopicsMenuNotice(uint32_t code, DBChangeInfo* change);
+    // The last submenu id the last rebuild took (49: none); a submenu's parent as menu id ×
+    // 65536 + item (0: none).
+    static short LastTopicSubmenu();
+    static int32_t TopicSubmenuParent(short submenuID);
+    bool IsActiveDocument() const;
+    void PagesPopup();
+    // The Topics menu as a pop-up at the title bar; the chosen item's command goes to the target.
+    void WindowMenuPopup();
+    void LabelPopup();
+    void ApplyLabelChoice(short item);
+    long SortPopup();
+    long ApplySortChoice(long command);
+    void PrintPopup();
+    void ApplyPrintChoice(long command);
+    void GoToPageDialog();
+    // Asks for a topic's name (`newEntry`: a new topic) starting from `defaultText`; true on OK.
+    bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry);
+    void ShowDBInfo();
+    void DocumentPreferences();
+    // The commands of these menus and dialogs: true when handled; their enabling.
+    bool HandleMenusCommand(long command);
+    void EnableMenusCommands();
+    void WindowActivated() override;
 
     // Accessors.
     CNoteFile* GetNoteFile() const { return itsNoteFile; }
@@ -254,4 +299,7 @@ protected:
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
     FormatList docFormats = nullptr; // owned
+    std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
+    // A view of the window a pop-up opens below, by its id.
+    CPane* PopUpView(int32_t viewID) const;
 };

@@ -6,7 +6,6 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
-#include "browser/BrowserTools.h"
 #include "database/DataBase.h"
 #include "database/FilePage.h"
 #include "database/HelpDataBase.h"
@@ -79,7 +78,7 @@ constexpr short kTopicsMenu = 1102, kFormatMenu = 14, kSortMenu = 17;
 constexpr short kDocStrings = 600;
 constexpr short kHideWindowText = 13, kShowBrowserText = 24, kHideBrowserText = 25;
 constexpr short kShowRulerText = 29, kHideRulerText = 30;
-constexpr short kNewTopicPrompt = 3, kRenamePrompt = 4, kNewTopicName = 2, kNewPageName = 1;
+constexpr short kNewTopicName = 2, kNewPageName = 1;
 constexpr short kDeletePageMessage = 19, kDeleteTopicMessage = 20, kLockedTopicMessage = 21;
 constexpr short kOKTitle = 1, kCancelTitle = 2;
 constexpr OSErr kTopicHoldsLockedErr = 1005;
@@ -148,6 +147,8 @@ bool CEditDoc::TabStopsDifferFromDefault()
 
 void CEditDoc::HandleCommand(long command)
 {
+    if (HandleMenusCommand(command))
+        return;
     if (command >= cmdFirstLabel && command <= cmdFirstLabel + 7) {
         if (!FW_CHECK(curPage, "curPage"))
             return;
@@ -227,9 +228,9 @@ void CEditDoc::HandleCommand(long command)
     case cmdNewTopic: {
         if (!curTopic || curTopic->GetLocked())
             return;
-        Str255 name;
-        GetIndString(name, kDocStrings, kNewTopicName);
-        if (!CBrowserTools::AskEntryName(kNewTopicPrompt, name))
+        Str255 name, defaultName;
+        GetIndString(defaultName, kDocStrings, kNewTopicName);
+        if (!AskEntryName(name, defaultName, true))
             return;
         CommitPage(false);
         CDBTopic* parent = curTopic->GetParent();
@@ -244,9 +245,9 @@ void CEditDoc::HandleCommand(long command)
     case cmdRenameTopic: {
         if (!curTopic || curTopic->GetLocked() || !curTopic->GetParent())
             return;
-        Str255 name;
-        curTopic->GetName(name);
-        if (CBrowserTools::AskEntryName(kRenamePrompt, name))
+        Str255 name, oldName;
+        curTopic->GetName(oldName);
+        if (AskEntryName(name, oldName, false))
             curTopic->SetName(name);
         return;
     }
@@ -436,6 +437,7 @@ void CEditDoc::EnableMenuCommands()
     // Behind a modal window (a sheet among them) the document enables nothing of its own, so
     // the keys of its items reach the modal window; the Topics menu's items are not dimmed
     // by the menu bar and are dimmed here.
+    EnableMenusCommands();
     if (!WindowIsLive()) {
         for (long c : { long(cmdNewTopic), long(cmdRenameTopic), long(cmdDeleteTopic), 1044L,
                  long(cmdEncipherTopic), long(cmdLockTopic) })
@@ -549,6 +551,9 @@ void CEditDoc::ActivateMenus()
     } else {
         bar->InsertMenuInBar(kTopicsMenu, kWindowMenuID);
     }
+    RebuildFormatMenu();
+    bar->EnableMenu(3);
+    bar->EnableMenu(1101);
     short menuID = 0, item = 0;
     MenuRef menu = nullptr;
     bar->ItemForCommand(cmdNewTopic, &menuID, &menu, &item);
@@ -556,16 +561,4 @@ void CEditDoc::ActivateMenus()
         SetItemStyle(menu, item, 0);
         SetMenuItemModifiers(menu, MenuItemIndex(item), kMenuShiftModifier);
     }
-}
-
-void CEditDoc::WindowActivated()
-{
-    if (!closing && gMenuBar) {
-        ActivateMenus();
-        RebuildFormatMenu();
-        gMenuBar->EnableMenu(3);
-        gMenuBar->EnableMenu(1101);
-        gMenuBar->EnableMenu(kTopicsMenu);
-    }
-    CDocument::WindowActivated();
 }

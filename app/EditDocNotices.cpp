@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr long cmdFirstTopic = 10000;
 constexpr long kDocumentNotice = FourCC("DOC1");
 
 } // namespace
@@ -65,24 +64,15 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
     }
     if (provider && provider == shownDataBase && !closing && dbnotice::IsDataBaseNotice(uint32_t(reason))) {
         auto* change = static_cast<DBChangeInfo*>(info);
+        TopicsMenuNotice(uint32_t(reason), change);
         switch (uint32_t(reason)) {
         case dbnotice::kDataBaseChanged:
         case dbnotice::kTopicContentsChanged:
             FollowShownEntry();
             break;
         case dbnotice::kTopicRenamed:
-            if (auto* topic = change ? dynamic_cast<CDBTopic*>(change->entry1) : nullptr; topic && gMenuBar) {
-                Str255 name;
-                topic->GetName(name);
-                if (name[0] == 0) {
-                    name[0] = 1;
-                    name[1] = ' ';
-                }
-                // Set after the item exists, so the name is never read as metacharacters.
-                gMenuBar->SetCommandText(cmdFirstTopic + long(topic->GetTopicID()), name);
-                if (topic == curTopic)
-                    UpdateTitle();
-            }
+            if (change && change->entry1 == curTopic)
+                UpdateTitle();
             break;
         case dbnotice::kTopicShown:
             if (auto* topic

@@ -19,8 +19,6 @@ struct EntryMenuInfo;
 
 class CBrowserTools {
 public:
-    // Asks for an entry name with the text prompt (prompt: "STR#" 600 entry); false on Cancel.
-    static bool AskEntryName(short prompt, Str255 name);
     // Takes the font from the document and reads its metrics in the owner pane's port.
     void SetFont();
 
@@ -54,4 +52,6 @@ public:
 private:
     // The page shown in the editor is committed when it or a topic above it is selected.
     void CommitIfShownSelected();
+    // Asks for an entry name with the text prompt (prompt: "STR#" 600 entry); false on Cancel.
+    bool AskEntryName(short prompt, Str255 name);
 };

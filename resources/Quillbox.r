@@ -11,4 +11,5 @@ include "media.r";
 include "dialogs.r";
 include "find.r";
 include "app.r";
+include "docmenus.r";
 include "menus.r";

@@ -1,12 +1,12 @@
 // The program's menus in the bar beside the framework's: the Note menu of the current page
-// (1101), the Topics menu the active document puts into the bar (1102, its topics follow its
-// eleven fixed items), the Format menu (14, named formats follow its items), and the
-// submenus of line endings (38), case changes (39) and Word Services (18, one item per
+// and topic (1101), the Format menu (14, named formats follow its items), and the submenus of line endings (38), case changes (39) and Word Services (18, one item per
 // service). Every item ends in "#" and its command number.
 
-// The program's menus of the bar, after the framework's (MBAR 1) and before the Window menu;
-// the active document inserts its Topics menu (1102) before the Window menu.
-MBAR 128 { 1101, 10, 11, 12, 15, 14 }
+// The program's menus of the bar, after the framework's (MBAR 1) and before the Window menu
+// (the font, size and style menus are submenus of the Text menu 15, so that the bar fits a
+// narrow window);
+// the active document inserts its Topics menu (1102, docmenus.r) before the Window menu.
+MBAR 128 { 1101, 15, 14 }
 
 MENU 1101 {
     title "Note" disabled;
@@ -31,27 +31,14 @@ MENU 1101 {
     item "Line Endings#1081" submenu 38;
     separator;
     item "Show Outline#3007" key "B";
-    item "Go to Current Entry#1029";
     item "Hide Window#3003";
+    separator;
+    item "Sort Topic By#1020" submenu 17;
+    item "Keep Topic Sorted#1105";
     separator;
     item "Note File Info…#1002";
     item "Change Password…#1039";
     item "Encipher Note File#1043";
-}
-
-MENU 1102 {
-    title "Topics";
-    item "New Topic…#1023" key "T";
-    item "Rename Topic…#1024";
-    item "Delete Topic…#1025";
-    separator;
-    item "Lock Topic#1040";
-    item "Encipher Topic#1038";
-    item "Topic Info…#1044";
-    separator;
-    item "Sort By#1020" submenu 17;
-    item "Keep Sorted#1105";
-    separator;
 }
 
 MENU 38 {

@@ -39,6 +39,10 @@ MENU 12 {
 // The text menu gathers the paragraph submenus, the colours and the inserted date and time.
 MENU 15 {
     title "Text";
+    item "Font" submenu 10;
+    item "Size" submenu 11;
+    item "Style" submenu 12;
+    separator;
     item "Colour" submenu 13;
     item "Paragraph Colour" submenu 34;
     separator;

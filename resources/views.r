@@ -34,6 +34,8 @@ STR# 600 {
     [20] " copy";
     [24] "Show Outline";
     "Hide Outline";
+    [26] "Show Help";
+    [27] "Show Notes";
     [28] "Help";
     "Show Ruler";
     "Hide Ruler";

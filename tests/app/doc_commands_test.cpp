@@ -116,11 +116,11 @@ TEST_F(DocCommandsTest, EveryMenuIsInTheBarOrASubmenuOfOne)
 {
     StartApp();
     CEditDoc* doc = OpenDoc();
-    const short bar[] = { 1, 2, 3, 1101, 10, 11, 12, 15, 14, 1102, kWindowMenuID };
+    const short bar[] = { 1, 2, 3, 1101, 15, 14, 1102, kWindowMenuID };
     for (short id : bar)
         EXPECT_TRUE(GetMenuHandle(id) && IsMenuInBar(GetMenuHandle(id))) << id;
     std::vector<short> reachable(std::begin(bar), std::end(bar));
-    for (short sub : { 13, 34, 30, 31, 32, 33, 16, 17, 18, 38, 39 }) {
+    for (short sub : { 10, 11, 12, 13, 34, 30, 31, 32, 33, 16, 17, 18, 38, 39 }) {
         bool found = false;
         for (short parent : reachable) {
             MenuRef menu = GetMenuHandle(parent);
@@ -360,8 +360,8 @@ TEST_F(DocCommandsTest, CaseCommandsMapCharacterForCharacter)
     }
 }
 
-// Names from note files and topics go into menus literally: metacharacters make no second item,
-// no icon, mark, style or key.
+// Names from note files and other programs go into menus literally: metacharacters make no
+// second item, no icon, mark, style or key.
 TEST_F(DocCommandsTest, NamesGoIntoMenusAsLiteralText)
 {
     StartApp();
@@ -387,20 +387,11 @@ TEST_F(DocCommandsTest, NamesGoIntoMenusAsLiteralText)
     GetItemCmd(services, 1, &key);
     EXPECT_EQ(key, 0);
 
-    // A topic item of the Topics menu takes the topic's new name when it is renamed.
+    // The window's title takes a renamed topic's name as it is.
     CDBTopic* topic = doc->GetCurrentPage()->GetParent();
-    const long command = 10000 + long(topic->GetTopicID());
-    MenuRef topics = gMenuBar->GetMenuRef(1102);
-    ASSERT_NE(topics, nullptr);
-    const short before = short(CountMenuItems(topics));
-    gMenuBar->InsertCommandItem(command, PStr("old").s, 1102, before);
     const std::string name = "x;y^2(z";
     topic->SetName(PStr(name).s);
-    EXPECT_EQ(ItemText(command), name);
-    EXPECT_EQ(CountMenuItems(topics), before + 1);
     EXPECT_EQ(WindowTitle(doc).rfind(name, 0), 0u) << WindowTitle(doc);
-    topic->SetName(PStr("").s);
-    EXPECT_EQ(ItemText(command), " ");
 }
 
 // The database's notices keep the current page, the window's title and the page number.

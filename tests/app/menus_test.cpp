@@ -70,7 +70,8 @@ TEST_F(MenusTest, TheMenuBarsMenusGetTheirModesAndShiftShowsTheSecondOfEachPair)
     const Mode modes[] = { { 1, kDimEachItem, false }, { 35, kDimNone, true }, { 36, kDimNone, false },
         { 37, kDimNone, true }, { 11, kDimNone, true }, { 12, kDimNone, true }, { 13, kDimNone, true },
         { 15, kDimNone, false }, { 30, kDimNone, true }, { 33, kDimNone, true }, { 34, kDimNone, true },
-        { 16, kDimNone, true }, { 17, kDimNone, true }, { kWindowMenuID, kDimNone, true } };
+        { 16, kDimNone, true }, { 17, kDimNone, true }, { kWindowMenuID, kDimNone, true },
+        { 5002, kDimNone, true }, { 5003, kDimNone, false } };
     for (const Mode& m : modes) {
         const MenuEntry* e = EntryOf(m.id);
         ASSERT_NE(e, nullptr) << m.id;
@@ -78,7 +79,7 @@ TEST_F(MenusTest, TheMenuBarsMenusGetTheirModesAndShiftShowsTheSecondOfEachPair)
         EXPECT_EQ((e->flags & kMenuUncheckAll) != 0, m.uncheck) << m.id;
     }
     // Menus this program has no resource for are not made up.
-    EXPECT_EQ(EntryOf(5002), nullptr);
+    EXPECT_EQ(EntryOf(6001), nullptr);
 
     auto itemOf = [](long command, MenuRef* menu, short* item) {
         short menuID = 0;
