@@ -77,10 +77,10 @@ void Press(CEditDoc* doc, char character, uint16_t modifiers, uint8_t keyCode = 
 class DocCommandsTest : public AppTest {
 protected:
     // "command:E" enabled, "command:-" disabled; a "+" after it: checked, else unchecked.
-    std::string MenuState(const std::string& spec)
+    std::string MenuState(const std::string& commands)
     {
         gMenuBar->UpdateAllMenus();
-        std::istringstream in(spec);
+        std::istringstream in(commands);
         std::string token, out;
         while (in >> token) {
             const long command = std::stol(token.substr(0, token.find(':')));
