@@ -57,7 +57,8 @@ void CEditDoc::ShowNoticedPage(CDBPage* page)
 void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info)
 {
     // Typing in the title renames the page at once.
-    if (provider && provider == itsPanes.title && reason == kTextChanged && curPage && !closing) {
+    if (provider && provider == itsPanes.title && reason == kTextChanged && curPage && !closing
+        && !IsNoteFileReadOnly()) {
         StoreTitle();
         CDocument::OnProviderChange(provider, reason, info);
         return;

@@ -5,6 +5,7 @@
 #include "app/EditDoc.h"
 
 #include "app/FlavoredTextWithTabs.h"
+#include "app/HeadText.h"
 #include "database/ExternalPage.h"
 #include "database/FilePage.h"
 #include "database/FlavoredData.h"
@@ -36,7 +37,6 @@ namespace {
 
 constexpr short kDocStrings = 600;
 constexpr short kNoPageTitle = 47;
-constexpr size_t kMaxTitleLength = 200;
 constexpr short kFileChangedMessage = 15;
 constexpr short kReloadButton = 13, kCancelButton = 2, kKeepEditsButton = 6;
 
@@ -336,15 +336,8 @@ void CEditDoc::StoreTitle()
     CSteText* field = itsPanes.title;
     if (!field || !curPage)
         return;
-    Handle text = field->GetTextHandle();
-    if (!text)
-        return;
     Str255 name {};
-    size_t length = size_t(GetHandleSize(text));
-    if (length > kMaxTitleLength)
-        length = kMaxTitleLength;
-    name[0] = uint8_t(length);
-    std::memcpy(name + 1, *text, length);
+    CHeadText::GetTitle(field, name);
     Str255 old {};
     curPage->GetName(old);
     if (old[0] != name[0] || std::memcmp(old + 1, name + 1, name[0]) != 0)

@@ -4,6 +4,8 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/HeadText.h"
+#include "app/SearchText.h"
 #include "browser/Browser.h"
 #include "database/DataBase.h"
 #include "database/NoteDataBase.h"
@@ -63,11 +65,12 @@ CDocButton* MakeButton(CView* enclosure, CBureaucrat* supervisor, short h, short
     return b;
 }
 
-CSteText* MakeTextPane(CView* enclosure, CBureaucrat* supervisor, short w, short h, short hEncl, short vEncl,
+template <class Pane = CSteText>
+Pane* MakeTextPane(CView* enclosure, CBureaucrat* supervisor, short w, short h, short hEncl, short vEncl,
     uint8_t hSizing, uint8_t vSizing, bool multiLine)
 {
-    auto* text = new CSteText(
-        enclosure, supervisor, w, h, hEncl, vEncl, hSizing, vSizing, 0, !multiLine, true, false);
+    auto* text
+        = new Pane(enclosure, supervisor, w, h, hEncl, vEncl, hSizing, vSizing, 0, !multiLine, true, false);
     text->SetFontNumber(4);
     text->SetFontSize(9);
     return text;
@@ -124,6 +127,7 @@ void CEditDoc::SetTextMetrics()
         itsPanes.search->FitToEnclosureInterior(false, true);
         MoveEdges(itsPanes.search, 2, 0, -3, 0);
         FitBorderBox(itsPanes.searchBox, itsPanes.search);
+        MoveEdges(itsPanes.search, kSearchFieldInsetV, 0, -kSearchFieldInsetV, 0);
         for (CPane* p : { static_cast<CPane*>(itsPanes.button650), static_cast<CPane*>(itsPanes.button651),
                  static_cast<CPane*>(itsPanes.modifiedPane) })
             if (p)
@@ -379,8 +383,9 @@ void CEditDoc::BuildTextPanes()
     // The title field in the header strip, between the pages pop-up and the page buttons.
     CGroupPane* header = itsPanes.headerStrip;
     const short titleWidth = short(214 - kTitleFieldLeft - 3 * kButtonWidth - 6);
-    CSteText* title
-        = MakeTextPane(header, this, titleWidth, 0, kTitleFieldLeft, 0, sizELASTIC, sizFIXEDTOP, false);
+    auto* title = MakeTextPane<CHeadText>(
+        header, this, titleWidth, 0, kTitleFieldLeft, 0, sizELASTIC, sizFIXEDTOP, false);
+    title->Init(this);
     title->SetViewID(kTitleViewID);
     title->SetFontNumber(layout.textFont);
     title->SetFontSize(layout.textSize);
@@ -416,7 +421,7 @@ void CEditDoc::BuildTextPanes()
 
     // The search field in the footer strip, after the find button.
     CGroupPane* footer = itsPanes.footerStrip;
-    CSteText* search = MakeTextPane(footer, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP, false);
+    auto* search = MakeTextPane<CSearchText>(footer, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP, false);
     search->SetFontNumber(layout.textFont);
     search->SetFontSize(layout.textSize);
     search->SetFace(layout.textFace);
@@ -427,6 +432,7 @@ void CEditDoc::BuildTextPanes()
     search->FitToEnclosureInterior(false, true);
     MoveEdges(search, 2, 0, -3, 0);
     FitBorderBox(itsPanes.searchBox, search);
+    search->Init(body);
     itsPanes.search = search;
 }
 

@@ -81,7 +81,8 @@ STR# 604 purgeable {
     [14] "The file \"^0\" was changed since this page read it. Write the page into it anyway?";
     [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
-    [19] "Move this page to the trash?";
+    [18] "A page title holds at most 200 characters.";
+    "Move this page to the trash?";
     "Move the topic “^0” to the trash?";
     "The topic “^0” holds locked entries. Move it to the trash with them?";
     [22] "Font sizes run from ^1 to ^2 points.";

@@ -14,6 +14,7 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
+#include "platform/navigation/nav_headless.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
 #include "platform/session/session.h"
@@ -60,6 +61,7 @@ void AppTest::SetUp()
     qb::ae::ResetAppleEventState();
     qb::events::ResetForTesting();
     qb::headless::DiscardInput();
+    qb::headless::ResetFileDialogs(); // the dialogs an earlier test showed or scripted
     qb::aliases::InstallFileDescriptorCoercions();
     qb::session::InstallHighLevelEventSource();
     qb::dialogs::SetResponder([this](DialogRef dialog, qb::dialogs::ModalKind) {

@@ -73,7 +73,9 @@ std::string ShownTitle(CEditDoc* doc)
         Rect32 { 0, P.right - 43, F - 8, P.right - 43 + Width(p.browserButton) });
     const Rect32 title = Place(p.title), search = Place(p.search);
     out += same("title", title, Rect32 { 3, title.left, H - 13, title.right });
-    out += same("search field", search, Rect32 { 2, Place(p.findButton).right + 4, F - 11, P.right - 50 });
+    // The search field insets its own frame by 3 pixels horizontally and 2 vertically.
+    out += same("search field", search,
+        Rect32 { 2 + 2, Place(p.findButton).right + 4 + 3, F - 11 - 2, P.right - 50 - 3 });
     if (doc->IsBrowserShown()) {
         if (!p.browser)
             return ::testing::AssertionFailure() << "no browser while shown";

@@ -4,6 +4,7 @@
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "app/SearchText.h"
 #include "browser/Browser.h"
 #include "database/NoteDataBase.h"
 #include "database/Page.h"
@@ -154,6 +155,41 @@ TEST_F(GtkDocWindow, ADocumentWithATreeAndAPageReachesTheScreenWithAndWithoutIts
     const int without = Shoot(window, "docwindow-side-panel-hidden", 100);
     EXPECT_GT(without, 100);
     EXPECT_LT(without, withPanel); // the tree's names are gone
+    ASSERT_TRUE(doc->Close(false));
+}
+
+// Typing into the search field shows the hit in the body while the field keeps the focus.
+TEST_F(GtkDocWindow, ASearchHitShowsInTheBody)
+{
+    app = new CEditApp;
+    app->Init();
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+    CString leaf;
+    leaf.AssignUTF8("Search.quillbox");
+    CFileSel selection(CFileRef(folderRef, leaf));
+    app->OpenNoteFile(selection, true, false);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    const std::string text = "Onions, carrots and a bay leaf.\rSimmer for an hour, then add the barley.\r"
+                             "Serve with bread and butter.";
+    CSteText* body = doc->GetBody();
+    body->SetTextBytes(text.data(), long(text.size()), false);
+    body->SetSelection(0, 0, false);
+    CWindow* window = doc->GetWindow();
+    static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 520, 720 });
+
+    auto* search = dynamic_cast<CSearchText*>(doc->GetPanes().search);
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->BecomeTarget(true));
+    for (char c : std::string("barley"))
+        search->HandleTypedKey(c, 0);
+    long start = 0, end = 0;
+    body->GetSelectionRange(start, end);
+    EXPECT_EQ(start, long(text.find("barley")));
+    EXPECT_EQ(end, start + 6);
+    EXPECT_EQ(gTarget, search);
+    EXPECT_GT(Shoot(window, "docwindow-search-hit", 100), 100);
     ASSERT_TRUE(doc->Close(false));
 }
 
