@@ -1,9 +1,14 @@
 // The panes of a document window that the document talks to after building them, and the few
 // small pane kinds the window needs: a group pane whose horizontal sizing the side panel's
-// moves change, and plain panes holding the places of the small panes (page indicator, size
-// box, divider, tab ruler, modification pane) until they get their own classes.
+// moves change, and plain panes holding the places of the divider and the modification pane
+// until they get their own classes.
 #pragma once
 
+#include "app/BodyScrollPane.h"
+#include "app/DocButtons.h"
+#include "app/PageIndicator.h"
+#include "app/SmallPanes.h"
+#include "app/TabRuler.h"
 #include "views/DrawingHelpers.h"
 #include "views/IconButton.h"
 #include "views/PatternPanes.h"
@@ -34,30 +39,6 @@ inline void MoveEdges(CPane* p, int32_t top, int32_t left, int32_t bottom, int32
     p->ChangeSizeBy(delta, redraw);
 }
 
-// A button of the window made in code: its place, size and primary command.
-class CDocButton : public CIButton {
-public:
-    void InitButton(CView* enclosure, CBureaucrat* supervisor, short h, short v, short w, short ht,
-        uint8_t hSizing, uint8_t vSizing, long primaryCommand)
-    {
-        SetUpPane(enclosure, supervisor, w, ht, h, v, hSizing, vSizing);
-        InitAsButton(true);
-        command = primaryCommand;
-    }
-    void MarkContextMenu() { hasContextMenu = true; }
-    // Until the buttons have their icons, a raised (or, toggled, sunken) square shows each.
-    void DrawIfVisible(const Rect* area) override
-    {
-        if (GetIcon()) {
-            CIButton::DrawIfVisible(area);
-            return;
-        }
-        Rect r;
-        Rect32ToRect(&frame, &r);
-        DrawBevelRect(r, !IsToggled());
-    }
-};
-
 // The divider between the page area and the side panel. It keeps what the document tells it:
 // the page area's width, the side panel's width and whether the browser is shown.
 class CDocDivider : public CPane {
@@ -76,21 +57,6 @@ public:
     bool shown = false;
 };
 
-// The page indicator: the current page's place among the current topic's pages.
-class CPageIndicator : public CPane {
-public:
-    using CPane::CPane;
-    void SetPage(short page, short count, bool redraw)
-    {
-        pageNumber = page;
-        pageCount = count;
-        if (redraw)
-            InvalidateFrame();
-    }
-    short pageNumber = 0;
-    short pageCount = 0;
-};
-
 // Database buttons, by index: note, search results, help, global scrap, trash.
 constexpr int kDataBaseButtons = 5;
 
@@ -101,30 +67,30 @@ struct DocWindowPanes {
     CDocGroupPane* sidePanel = nullptr;
     CGroupPane* headerStrip = nullptr;
     CGroupPane* footerStrip = nullptr;
-    CPageIndicator* pageIndicator = nullptr;
+    CSideNum* pageIndicator = nullptr;
     CWhiteBorderBox* bodyBox = nullptr;
     CWhiteBorderBox* titleBox = nullptr;
     CWhiteBorderBox* searchBox = nullptr;
-    CDocButton* button599 = nullptr;
+    CWindowButton* button599 = nullptr;
     CDocButton* newPageButton = nullptr;
     CDocButton* deletePageButton = nullptr;
     CDocButton* printButton = nullptr;
-    CDocButton* cornerButton[2] {}; // in the page area, in the background pane
-    CPane* sizeBox[2] {}; // likewise
-    CDocButton* findButton = nullptr;
-    CDocButton* browserButton = nullptr;
+    CWindowButton* cornerButton[2] {}; // in the page area, in the background pane
+    CSizePane* sizeBox[2] {}; // likewise
+    CWindowButton* findButton = nullptr;
+    CWindowButton* browserButton = nullptr;
     CDocDivider* divider = nullptr;
-    CDocButton* button650 = nullptr;
-    CDocButton* button651 = nullptr;
-    CDocButton* dataBaseButtons[kDataBaseButtons] {};
-    CScrollPane* bodyScrollPane = nullptr;
+    CWindowButton* button650 = nullptr;
+    CWindowButton* button651 = nullptr;
+    CDocDBButton* dataBaseButtons[kDataBaseButtons] {};
+    CBodyScrollPane* bodyScrollPane = nullptr;
     CScrollPane* mediaScrollPanes[3] {}; // picture, movie, HTML
     CMediaPane* mediaPanes[3] {}; // in them, in that order
-    CScrollPane* emptyPagePane = nullptr;
+    CEmptyPane* emptyPagePane = nullptr;
     CSteText* title = nullptr;
     CSteText* body = nullptr;
     CSteText* search = nullptr;
-    CPane* tabRuler = nullptr;
+    CTabRuler* tabRuler = nullptr;
     // While the browser is shown.
     CScrollPane* browserScrollPane = nullptr;
     CBrowserHead* browserHead = nullptr;

@@ -1,7 +1,6 @@
 // The document's commands: what each does, and when its menu item is enabled and marked, over
 // the states of the current page, the current topic and the shown database. The Topics menu
 // enters the menu bar while the document's window is active.
-#include "app/CaseChange.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 
@@ -298,12 +297,6 @@ void CEditDoc::HandleCommand(long command)
             itsNoteDataBase->SetEncrypted(!itsNoteDataBase->IsEncrypted());
         }
         return;
-    case cmdUpperCase:
-    case cmdLowerCase:
-    case cmdCapitalise:
-        if (itsBody && textShown && itsBody->IsEditable())
-            ChangeCaseOfSelection(*itsBody, command);
-        return;
     case cmdDuplicatePage:
         if (!FW_CHECK(curPage, "curPage"))
             return;
@@ -347,15 +340,12 @@ void CEditDoc::HandleCommand(long command)
     }
     case cmdHideWindow:
         if (itsWindow) {
-            if (itsWindow->IsVisible()) {
-                SaveWindowState();
-                itsWindow->Hide();
-                if (gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenu) >= 0)
-                    gMenuBar->RemoveMenuFromBar(kTopicsMenu);
-            } else {
-                itsWindow->Show();
+            const bool hide = itsWindow->IsVisible();
+            SetWindowShown(!hide);
+            if (hide && gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenu) >= 0)
+                gMenuBar->RemoveMenuFromBar(kTopicsMenu);
+            else if (!hide)
                 itsWindow->Select();
-            }
         }
         return;
     case cmdToggleBrowser:
@@ -510,15 +500,11 @@ void CEditDoc::EnableMenuCommands()
         Enable(cmdFirstLabel + label, curPage && !pageLocked);
         bar->CheckCommand(cmdFirstLabel + label, curPage && curPage->GetLabel() == label);
     }
-    // The case commands change the body's selection in place.
+    // The case submenu (the body enables its commands) with a selection in an editable body.
     long selStart = 0, selEnd = 0;
     if (itsBody)
         itsBody->GetSelectionRange(selStart, selEnd);
-    const bool caseChanges = itsBody && textShown && curPage && itsBody->IsEditable() && !pageReadOnly
-        && !readOnly && selStart < selEnd;
-    Enable(cmdCaseSubmenu, caseChanges);
-    for (long c : { long(cmdUpperCase), long(cmdLowerCase), long(cmdCapitalise) })
-        Enable(c, caseChanges);
+    Enable(cmdCaseSubmenu, itsBody && textShown && itsBody->IsEditable() && selStart < selEnd);
 
     if (curPage && !pageReadOnly)
         bar->EnableMenu(kFormatMenu);

@@ -216,10 +216,18 @@ void CEditDoc::LoadPage()
         DisposeHandle(savedTabs);
     savedTabs = nullptr;
     if (FW_CHECK(tabs, "tabH")) {
-        try {
-            itsBody->SetTabStops(tabs);
-        } catch (const CException&) {
-            // A damaged list leaves the body's tab stops as they were.
+        if (itsPanes.tabRuler) {
+            // The ruler takes a copy, repaired when unsound, and hands it to the body; what it
+            // holds is what the page has until the user changes it.
+            itsPanes.tabRuler->SetTabs(CopyOf(tabs), !curPage || curPage->IsReadOnly());
+            DisposeHandle(tabs);
+            tabs = CopyOf(itsPanes.tabRuler->GetTabs());
+        } else {
+            try {
+                itsBody->SetTabStops(tabs);
+            } catch (const CException&) {
+                // A damaged list leaves the body's tab stops as they were.
+            }
         }
         savedTabs = tabs;
     }

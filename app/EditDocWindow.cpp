@@ -4,6 +4,8 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/BodyText.h"
+#include "app/EditApp.h"
 #include "app/HeadText.h"
 #include "app/SearchText.h"
 #include "browser/Browser.h"
@@ -27,23 +29,35 @@ namespace {
 
 constexpr short kMinBrowserWidth = 155;
 constexpr short kButtonWidth = 24;
-constexpr short kIndicatorWidth = 64;
-constexpr short kCornerSize = 16;
 constexpr short kSizeBoxSize = 15;
 constexpr short kDividerWidth = 7;
-constexpr short kDataBaseButtonSize = 18;
 constexpr short kTitleFieldLeft = kButtonWidth + 4;
 
-// Primary commands of the window's buttons.
-constexpr long kPagesPopUpCommand = 3002;
-constexpr long kNewPageCommand = 3001, kNewPageBeforeCommand = 3036;
-constexpr long kDeletePageCommand = 3000, kDeletePageNowCommand = 3035;
-constexpr long kPrintCommand = 9, kPrintPopUpCommand = 3040;
-constexpr long kFindCommand = 1006, kFindPopUpCommand = 3039;
-constexpr long kToggleBrowserCommand = 3007, kSlideBrowserCommand = 3037;
-constexpr long kHideWindowCommand = 3003, kHideAllCommand = 3038;
-constexpr long kPreviousPageCommand = 4001, kNextPageCommand = 4000;
-constexpr long kDataBaseCommands[kDataBaseButtons] = { 3030, 3032, 3031, 3033, 3034 };
+// The commands the window adds to its buttons' templates.
+constexpr long kNewPageBeforeCommand = 3036;
+constexpr long kDeletePageNowCommand = 3035;
+constexpr long kPrintPopUpCommand = 3040;
+constexpr long kFindPopUpCommand = 3039;
+constexpr long kSlideBrowserCommand = 3037;
+constexpr long kHideAllCommand = 3038;
+
+// The buttons' 'IBut' templates.
+constexpr short kPagesPopUpButtonID = 599, kFindButtonID = 600, kPreviousPageButtonID = 650,
+                kNextPageButtonID = 651, kNewPageButtonID = 2000, kDeletePageButtonID = 2001,
+                kPrintButtonID = 2002, kBrowserButtonID = 2100, kCornerButtonID = 2500;
+constexpr short kDataBaseButtonIDs[kDataBaseButtons] = { 400, 398, 399, 397, 396 };
+
+// What the buttons take in drags.
+constexpr OSType kNewPageFlavors[] = { FourCC("TEXT"), FourCC("utxt"), FourCC("RTF "), FourCC("qtif"),
+    FourCC("PICT"), FourCC("PICS"), FourCC("GIFf"), FourCC("PNGf"), FourCC("TIFF"), FourCC("8BPS"),
+    FourCC(".SGI"), FourCC("BMPf"), FourCC("JPEG"), FourCC("PNTG"), FourCC("TPIC"), FourCC("qdgx"), 0 };
+constexpr OSType kAnyFileType[] = { kAnyFlavor, 0 };
+constexpr OSType kNoFileType[] = { 0 };
+constexpr OSType kDeletePageFlavors[] = { FourCC("JWTR"), 0 };
+constexpr OSType kPrintFlavors[] = { FourCC("JWEL"), FourCC("JWEN"), 0 };
+constexpr OSType kDataBaseFlavors[] = { FourCC("TEXT"), FourCC("utxt"), FourCC("JWEL"), FourCC("JWEN"), 0 };
+constexpr OSType kDataBaseFileTypes[]
+    = { FourCC("TEXT"), FourCC("ttro"), FourCC("utxt"), FourCC("zNDB"), FourCC("fold"), 0 };
 constexpr short kDataBaseButtonPlaces[kDataBaseButtons][2]
     = { { -125, 5 }, { -104, 5 }, { -85, 5 }, { -65, 5 }, { -45, 4 } };
 
@@ -57,12 +71,20 @@ void SetPlace(CPane* p, const Rect32& r)
     MoveEdges(p, r.top - old.top, r.left - old.left, r.bottom - old.bottom, r.right - old.right);
 }
 
-CDocButton* MakeButton(CView* enclosure, CBureaucrat* supervisor, short h, short v, short w, short ht,
-    uint8_t hSizing, uint8_t vSizing, long command)
+// A button from its template, placed at (h, v) in the enclosure.
+CWindowButton* MakeButton(short templateID, CView* enclosure, CBureaucrat* supervisor, short h, short v)
 {
-    auto* b = new CDocButton;
-    b->InitButton(enclosure, supervisor, h, v, w, ht, hSizing, vSizing, command);
+    auto* b = new CWindowButton;
+    b->InitWindowButton(templateID, enclosure, supervisor);
+    b->PlaceInEnclosure(h, v, false);
     return b;
+}
+
+void AcceptDrags(CIButton* b, const OSType* flavors, const OSType* fileTypes)
+{
+    b->acceptsDrags = true;
+    b->acceptedFlavors = flavors;
+    b->acceptedFileTypes = fileTypes;
 }
 
 template <class Pane = CSteText>
@@ -219,6 +241,16 @@ void CEditDoc::FinishWindow()
     UpdatePageNumber(false);
     UpdateTitle();
     UpdateButtons();
+    // The ruler's units: the preferences' entry of the application's unit table (the first
+    // when the entry is out of the table's range).
+    CEditApp* app = EditApp();
+    if (gPrefFile && app && app->GetUnitCount() > 0) {
+        int16_t& units = gPrefFile->settings.rulerUnits;
+        if (units < 0 || units >= app->GetUnitCount())
+            units = 0;
+        const CEditApp::UnitPair& unit = app->GetUnit(units);
+        itsPanes.tabRuler->SetUnits(unit.first, unit.second);
+    }
 }
 
 void CEditDoc::BuildStrips()
@@ -253,9 +285,8 @@ void CEditDoc::BuildStrips()
     footer->SetRedrawAllOnResize(true);
     itsPanes.footerStrip = footer;
 
-    auto* indicator
-        = new CPageIndicator(footer, this, kIndicatorWidth, 0, 6, (F - 26) / 2, sizFIXEDLEFT, sizFIXEDTOP);
-    indicator->FitToEnclosureInterior(false, true);
+    auto* indicator = new CSideNum;
+    indicator->Init(footer, this, 6, short((F - 26) / 2));
     itsPanes.pageIndicator = indicator;
 
     auto* bodyBox = new CWhiteBorderBox;
@@ -281,31 +312,38 @@ void CEditDoc::BuildButtons()
     CGroupPane* header = itsPanes.headerStrip;
     CGroupPane* footer = itsPanes.footerStrip;
     const Rect32 P = PlaceOf(pageArea);
-    const short strip = short(H - 9);
 
-    // The header strip: the pages pop-up at the left, the page buttons at the right.
-    itsPanes.button599
-        = MakeButton(header, this, 0, 0, kButtonWidth, strip, sizFIXEDLEFT, sizFIXEDTOP, kPagesPopUpCommand);
-    const short right = 214;
-    itsPanes.newPageButton = MakeButton(header, this, short(right - 3 * kButtonWidth), 0, kButtonWidth, strip,
-        sizFIXEDRIGHT, sizFIXEDTOP, kNewPageCommand);
+    // The header strip: the pages pop-up at the left, the page buttons at the right, each where
+    // its template puts it and as high as the strip.
+    itsPanes.button599 = new CWindowButton;
+    itsPanes.button599->InitWindowButton(kPagesPopUpButtonID, header, this);
+    CDocButton** pageButtons[3]
+        = { &itsPanes.newPageButton, &itsPanes.deletePageButton, &itsPanes.printButton };
+    const short pageButtonIDs[3] = { kNewPageButtonID, kDeletePageButtonID, kPrintButtonID };
+    for (int i = 0; i < 3; ++i) {
+        *pageButtons[i] = new CDocButton;
+        (*pageButtons[i])->InitDocButton(pageButtonIDs[i], header, this);
+    }
+    for (CPane* p : { static_cast<CPane*>(itsPanes.button599), static_cast<CPane*>(itsPanes.newPageButton),
+             static_cast<CPane*>(itsPanes.deletePageButton), static_cast<CPane*>(itsPanes.printButton) })
+        p->FitToEnclosureInterior(false, true);
     itsPanes.newPageButton->optionCommand = kNewPageBeforeCommand;
-    itsPanes.deletePageButton = MakeButton(header, this, short(right - 2 * kButtonWidth), 0, kButtonWidth,
-        strip, sizFIXEDRIGHT, sizFIXEDTOP, kDeletePageCommand);
+    AcceptDrags(itsPanes.newPageButton, kNewPageFlavors, kAnyFileType);
     itsPanes.deletePageButton->optionCommand = kDeletePageNowCommand;
-    itsPanes.printButton = MakeButton(header, this, short(right - kButtonWidth), 0, kButtonWidth, strip,
-        sizFIXEDRIGHT, sizFIXEDTOP, kPrintCommand);
+    AcceptDrags(itsPanes.deletePageButton, kDeletePageFlavors, kNoFileType);
     itsPanes.printButton->holdCommand = kPrintPopUpCommand;
     itsPanes.printButton->MarkContextMenu();
+    AcceptDrags(itsPanes.printButton, kPrintFlavors, kNoFileType);
 
     // Corner buttons and size boxes: the page area's serve while the browser is hidden.
     CView* cornerEnclosures[2] = { pageArea, background };
     for (int i = 0; i < 2; ++i) {
-        itsPanes.cornerButton[i] = MakeButton(cornerEnclosures[i], this, short(P.right - 21),
-            short(P.top + 4), kCornerSize, kCornerSize, sizFIXEDRIGHT, sizFIXEDTOP, kHideWindowCommand);
+        itsPanes.cornerButton[i]
+            = MakeButton(kCornerButtonID, cornerEnclosures[i], this, short(P.right - 21), short(P.top + 4));
         itsPanes.cornerButton[i]->optionCommand = kHideAllCommand;
-        itsPanes.sizeBox[i] = new CPane(cornerEnclosures[i], this, kSizeBoxSize, kSizeBoxSize,
-            P.right - kSizeBoxSize, P.bottom - kSizeBoxSize, sizFIXEDRIGHT, sizFIXEDBOTTOM);
+        itsPanes.sizeBox[i] = new CSizePane;
+        itsPanes.sizeBox[i]->Init(cornerEnclosures[i], this, short(P.right - kSizeBoxSize),
+            short(P.bottom - kSizeBoxSize), kSizeBoxSize, kSizeBoxSize);
     }
     for (CPane* p :
         { static_cast<CPane*>(itsPanes.sizeBox[1]), static_cast<CPane*>(itsPanes.cornerButton[1]) }) {
@@ -316,13 +354,13 @@ void CEditDoc::BuildButtons()
 
     // The footer strip: find and browser buttons, and the divider in the page area.
     Rect32 indicator = PlaceOf(itsPanes.pageIndicator);
-    itsPanes.findButton = MakeButton(footer, this, short(indicator.right + 8), short((F - 26) / 2),
-        kButtonWidth, 0, sizFIXEDLEFT, sizFIXEDTOP, kFindCommand);
+    itsPanes.findButton
+        = MakeButton(kFindButtonID, footer, this, short(indicator.right + 8), short((F - 26) / 2));
     itsPanes.findButton->FitToEnclosureInterior(false, true);
     itsPanes.findButton->holdCommand = kFindPopUpCommand;
     itsPanes.findButton->MarkContextMenu();
-    itsPanes.browserButton = MakeButton(footer, this, short(P.right - 43), short((F - 26) / 2), kButtonWidth,
-        0, sizFIXEDRIGHT, sizFIXEDTOP, kToggleBrowserCommand);
+    itsPanes.browserButton
+        = MakeButton(kBrowserButtonID, footer, this, short(P.right - 43), short((F - 26) / 2));
     itsPanes.browserButton->FitToEnclosureInterior(false, true);
     itsPanes.browserButton->optionCommand = kSlideBrowserCommand;
 
@@ -337,18 +375,20 @@ void CEditDoc::BuildButtons()
     CDocGroupPane* side = itsPanes.sidePanel;
     const Rect32 S = PlaceOf(side);
     const short sw = short(S.right - S.left), sh = short(S.bottom - S.top);
-    itsPanes.button650 = MakeButton(side, this, short(sw - 73), short(sh - F + 4), kButtonWidth, short(F - 8),
-        sizFIXEDRIGHT, sizFIXEDBOTTOM, kPreviousPageCommand);
-    itsPanes.button651 = MakeButton(side, this, short(sw - 45), short(sh - F + 4), kButtonWidth, short(F - 8),
-        sizFIXEDRIGHT, sizFIXEDBOTTOM, kNextPageCommand);
+    itsPanes.button650 = MakeButton(kPreviousPageButtonID, side, this, short(sw - 73), short(sh - F + 4));
+    itsPanes.button651 = MakeButton(kNextPageButtonID, side, this, short(sw - 45), short(sh - F + 4));
+    for (CPane* b : { static_cast<CPane*>(itsPanes.button650), static_cast<CPane*>(itsPanes.button651) }) {
+        short w = 0, h = 0;
+        b->GetSize(w, h);
+        MoveEdges(b, 0, 0, short(F - 8 - h), 0);
+    }
     CDataBase* dataBases[kDataBaseButtons] = { itsNoteDataBase, theSearchDataBase,
         nullptr /* the document has no help database yet */, gGlobalScrapDB, theTrashDataBase };
     for (int i = 0; i < kDataBaseButtons; ++i) {
-        CDocButton* b = MakeButton(side, this, short(sw + kDataBaseButtonPlaces[i][0]),
-            short(kDataBaseButtonPlaces[i][1]), kDataBaseButtonSize, kDataBaseButtonSize, sizFIXEDRIGHT,
-            sizFIXEDTOP, kDataBaseCommands[i]);
-        if (!dataBases[i])
-            b->SetOptionFlag(false);
+        auto* b = new CDocDBButton;
+        b->InitDBButton(kDataBaseButtonIDs[i], side, this, dataBases[i]);
+        b->PlaceInEnclosure(short(sw + kDataBaseButtonPlaces[i][0]), kDataBaseButtonPlaces[i][1], false);
+        AcceptDrags(b, kDataBaseFlavors, kDataBaseFileTypes);
         itsPanes.dataBaseButtons[i] = b;
     }
     itsPanes.dataBaseButtons[0]->SetToggleState(true);
@@ -362,22 +402,25 @@ void CEditDoc::BuildTextPanes()
     PageLayout& layout = itsNoteFile->GetPageLayout();
 
     // The body's scroll pane and the hidden media and empty page panes share its frame.
-    auto makeScrollPane = [&](bool hidden) {
-        auto* p = new CScrollPane(pageArea, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, false, true, false);
+    auto place = [&](CPane* p, bool hidden) {
         p->FitToEnclosureFrame(true, true);
         MoveEdges(p, H, 6, short(-F), -6);
         if (hidden) {
             p->Hide();
             background->AddView(p, kPatternCutOut);
         }
-        return p;
     };
-    itsPanes.bodyScrollPane = makeScrollPane(false);
+    itsPanes.bodyScrollPane
+        = new CBodyScrollPane(pageArea, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, false, true, false);
+    place(itsPanes.bodyScrollPane, false);
     for (CScrollPane*& p : itsPanes.mediaScrollPanes) {
-        p = makeScrollPane(true);
+        p = new CScrollPane(pageArea, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, false, true, false);
+        place(p, true);
         p->SetScrollFlag(true);
     }
-    itsPanes.emptyPagePane = makeScrollPane(true);
+    itsPanes.emptyPagePane = new CEmptyPane;
+    itsPanes.emptyPagePane->InitPane(pageArea, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC);
+    place(itsPanes.emptyPagePane, true);
     BuildMediaPanes();
 
     // The title field in the header strip, between the pages pop-up and the page buttons.
@@ -400,7 +443,9 @@ void CEditDoc::BuildTextPanes()
     MoveEdges(header, 0, 0, 0, short(scrollWidth - 25 - stripWidth));
 
     // The body text fills the scroll pane's interior.
-    CSteText* body = MakeTextPane(itsPanes.bodyScrollPane, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, true);
+    auto* body = new CBodyText(
+        itsPanes.bodyScrollPane, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, 0, false, true, false);
+    body->Init(this);
     body->FitToEnclosureInterior(true, true);
     MoveEdges(body, 2, 2, -2, -2);
     body->SetViewID(kBodyViewID);
@@ -413,11 +458,14 @@ void CEditDoc::BuildTextPanes()
     itsPrintPane = body;
     itsTargetView = body;
 
-    // The tab ruler's place at the top of the body's scroll pane.
-    itsPanes.tabRuler = new CPane(itsPanes.bodyScrollPane, this, 0, 0, 0, 0, sizELASTIC, sizFIXEDTOP);
-    if (!rulerShown)
-        itsPanes.tabRuler->Hide();
-    background->AddView(itsPanes.tabRuler, kPatternCutOut);
+    // The tab ruler at the top of the body's scroll pane, which makes room for it.
+    auto* ruler = new CTabRuler;
+    ruler->Init(itsPanes.bodyScrollPane, this, body);
+    body->InstallMeasureHooks(); // the body lays its tabs out at the ruler's stops
+    itsPanes.bodyScrollPane->SetRuler(ruler);
+    itsPanes.bodyScrollPane->ShowRuler(rulerShown);
+    background->AddView(ruler, kPatternCutOut);
+    itsPanes.tabRuler = ruler;
 
     // The search field in the footer strip, after the find button.
     CGroupPane* footer = itsPanes.footerStrip;
@@ -464,7 +512,7 @@ void CEditDoc::UpdateButtons()
                 target->BecomeTarget(true);
         }
     }
-    itsPanes.tabRuler->SetOptionFlag(curPage && !curPage->IsReadOnly());
+    itsPanes.tabRuler->SetDimmed(!curPage || curPage->IsReadOnly());
 }
 
 void CEditDoc::UpdatePageNumber(bool redraw)
@@ -481,7 +529,7 @@ void CEditDoc::UpdatePageNumber(bool redraw)
             if (e == curPage)
                 page = count;
         }
-    itsPanes.pageIndicator->SetPage(page, count, redraw);
+    itsPanes.pageIndicator->SetPageNumbers(page, count, redraw);
 }
 
 void CEditDoc::UpdateTitle()
@@ -499,10 +547,7 @@ void CEditDoc::UpdateTitle()
 void CEditDoc::ToggleRuler()
 {
     rulerShown = !rulerShown;
-    if (rulerShown)
-        itsPanes.tabRuler->Show();
-    else
-        itsPanes.tabRuler->Hide();
+    itsPanes.bodyScrollPane->ShowRuler(rulerShown);
 }
 
 void CEditDoc::SaveWindowState()

@@ -208,6 +208,10 @@ void CEditDoc::ToggleBrowser(bool animate)
         window->ProcessUpdate();
     }
     browserShown = !browserShown;
+    // The database buttons know the browser while it is shown (for spring-loaded opening).
+    for (CDocDBButton* button : itsPanes.dataBaseButtons)
+        if (button)
+            button->SetBrowser(browserShown ? itsPanes.browser : nullptr);
     SetWindowSizeLimits(false);
 }
 

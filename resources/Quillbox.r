@@ -13,3 +13,4 @@ include "find.r";
 include "app.r";
 include "docmenus.r";
 include "menus.r";
+include "docwindow.r";

@@ -1,4 +1,5 @@
 #include "app_fixture.h"
+#include "app_teardown.h"
 
 #include "app/AppGlobals.h"
 #include "database/NoteFile.h"
@@ -89,31 +90,7 @@ void AppTest::TearDown()
     EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 
-void AppTest::StopApp()
-{
-    CView::ForgetPreparedView();
-    CDesktop* desktop = gDesktop;
-    CDecorator* placer = gWindowPlacer;
-    if (app) {
-        delete app; // the application is never deleted outside tests: its check is expected
-        app = nullptr;
-    }
-    failedChecks.erase(std::remove(failedChecks.begin(), failedChecks.end(),
-                           std::string("Can't delete application object!")),
-        failedChecks.end());
-    if (desktop) {
-        desktop->SetSupervisor(nullptr);
-        delete desktop;
-    }
-    delete placer;
-    gWindowPlacer = nullptr;
-    gDesktop = nullptr;
-    gTarget = nullptr;
-    gApplication = nullptr;
-    gInBackground = false;
-    for (WindowRef w : qb::windows::AllWindows())
-        DisposeWindow(w);
-}
+void AppTest::StopApp() { DeleteTestApplication(app); }
 
 CEditApp& AppTest::StartApp()
 {

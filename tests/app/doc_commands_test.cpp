@@ -4,7 +4,6 @@
 #include "app_fixture.h"
 
 #include "app/AppGlobals.h"
-#include "app/CaseChange.h"
 #include "app/DocWindow.h"
 #include "database/FlavoredData.h"
 #include "database/NoteDataBase.h"
@@ -320,17 +319,17 @@ TEST_F(DocCommandsTest, CaseCommandsMapCharacterForCharacter)
         const char* want;
     };
     const Case cases[] = {
-        { cmdUpperCase,
+        { 1047,
             "stra\xA7"
             "e \xD8 \xB5m \xDEx fin",
             "STRA\xA7"
             "E \xD9 \xB5M \xDEX FIN" },
-        { cmdLowerCase,
+        { 1048,
             "\xCB"
             "BC \xD9 \x80RGER",
             "\x88"
             "bc \xD8 \x8Arger" },
-        { cmdCapitalise, "hello wORLD\rnew\tline", "Hello World\rNew\tLine" },
+        { 1049, "hello wORLD\rnew\tline", "Hello World\rNew\tLine" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -340,7 +339,7 @@ TEST_F(DocCommandsTest, CaseCommandsMapCharacterForCharacter)
         body->SetSelection(2, 5, false);
         body->SetFace(bold);
         body->SetSelection(0, length, false);
-        doc->HandleCommand(c.command);
+        body->HandleCommand(c.command);
         EXPECT_EQ(BodyText(doc), c.want);
         long start = 0, end = 0;
         body->GetSelectionRange(start, end);

@@ -25,7 +25,7 @@ namespace {
 std::string ShownPane(CEditDoc* doc)
 {
     const DocWindowPanes& p = doc->GetPanes();
-    const std::pair<CScrollPane*, const char*> panes[] = { { p.bodyScrollPane, "body" },
+    const std::pair<CPane*, const char*> panes[] = { { p.bodyScrollPane, "body" },
         { p.mediaScrollPanes[0], "picture" }, { p.mediaScrollPanes[1], "movie" },
         { p.mediaScrollPanes[2], "html" }, { p.emptyPagePane, "empty" } };
     std::string shown;

@@ -1,6 +1,9 @@
 // The document window on the gtk backend under an X server: a note file with a tree of topics
-// and pages, one page typed into, the browser in the side panel, then the panel slid out; both
-// as the screen shows them, saved as screenshots. Skips without DISPLAY.
+// and pages, one page typed into, the browser in the side panel, then the panel slid out; a
+// search hit in the body; and a page with tab stops under the tab ruler; each as the screen
+// shows it, saved as a screenshot. Skips without DISPLAY.
+#include "app_teardown.h"
+
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
@@ -14,6 +17,7 @@
 #include "framework/UnicodeString.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
+#include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
@@ -61,6 +65,9 @@ protected:
         ASSERT_TRUE(temp.Made());
         folder = temp.Path();
     }
+
+    // Each test's application goes with it, with the global scrap file it holds open.
+    void TearDown() override { apptest::DeleteTestApplication(app); }
 
     void Pump(int millis, const std::function<bool()>& done)
     {
@@ -190,6 +197,40 @@ TEST_F(GtkDocWindow, ASearchHitShowsInTheBody)
     EXPECT_EQ(end, start + 6);
     EXPECT_EQ(gTarget, search);
     EXPECT_GT(Shoot(window, "docwindow-search-hit", 100), 100);
+    ASSERT_TRUE(doc->Close(false));
+}
+
+TEST_F(GtkDocWindow, TheTabRulerShowsThePagesTabStopsOverItsText)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+    CString leaf;
+    leaf.AssignUTF8("Tabs.quillbox");
+    CFileSel selection(CFileRef(folderRef, leaf));
+    app->OpenNoteFile(selection, true, false);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    ASSERT_TRUE(doc->IsRulerShown());
+
+    // Stops at 90, 160 and 230 pixels, then every 48.
+    const int16_t list[] = { 3, 48, 90, 160, 230 };
+    Handle tabs = NewHandle(sizeof list);
+    for (size_t i = 0; i < std::size(list); ++i) {
+        (*tabs)[2 * i] = char(uint16_t(list[i]) >> 8);
+        (*tabs)[2 * i + 1] = char(list[i] & 0xFF);
+    }
+    doc->GetPanes().tabRuler->SetUnits(72, 1);
+    doc->GetPanes().tabRuler->SetTabs(tabs, false);
+    for (char c : std::string("Item\tQuantity\tPrice\tShop\rFlour\t1 kg\t1.20\tMill\rEggs\t6\t2.40\tFarm\r"
+                              "Butter\t250 g\t2.10\tDairy\r\tone\ttwo\tthree\tfour\tfive"))
+        doc->GetBody()->HandleTypedKey(c, 0);
+
+    CWindow* window = doc->GetWindow();
+    static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 440, 780 });
+    EXPECT_GT(Shoot(window, "tab-ruler", 300), 300);
     ASSERT_TRUE(doc->Close(false));
 }
 
