@@ -6,6 +6,7 @@
 
 #include "app/DocWindowPanes.h"
 #include "browser/BrowserDocument.h"
+#include "database/Formats.h"
 #include "framework/Document.h"
 #include "platform/base/types.h"
 
@@ -112,7 +113,39 @@ public:
     void SetBrowserWidth(short delta, bool show) override;
     void SetColorCursor(short id) override;
     bool IsFileHeld(const CFileRef& file) override;
+
+    // ---- Commands, keys and menus (EditDocCommands.cpp, EditDocKeys.cpp)
+    // The document's command table; the commands it does not know go to the framework's
+    // document. Commands that need a page fail the check "curPage" without one.
     void HandleCommand(long command) override;
+    void EnableMenuCommands() override;
+    // Control-arrows, Command-Delete, Command-N, the help key and Tab through the fields; the
+    // rest (Escape among them) goes on to the application.
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    // Hidden or behind a modal window the supervisor becomes the target; else the view of the
+    // window that had the focus, when it can take it.
+    bool BecomeTarget(bool become) override;
+    // Command 20000 with an arrow key's event navigates quietly, as with Command held.
+    void HandleCommandEvent(long command, EventRecord* event) override;
+    // Arrow-key moves through the tree: up and down, left and right as pages (characters 28
+    // to 31, modifiers of the event).
+    void NavigateByKey(char character, uint16_t modifiers, bool silent);
+    // Puts the Topics menu into the menu bar before the Window menu.
+    void ActivateMenus();
+    // Commits the page and moves the current topic to the trash; a topic holding locked
+    // entries goes only when the user agrees.
+    void DeleteCurrentTopic();
+
+    // ---- Named formats (EditDocFormats.cpp)
+    // The document's formats from the note file, and the Format menu built again.
+    void ResetFormats();
+    // The Format menu: the global formats (Command-Option keys), a separator, the document's
+    // (Command-Control keys), each from command 12000 on.
+    void RebuildFormatMenu();
+    // The document's formats; the list stays the document's.
+    FormatList GetCustomFormats() const { return docFormats; }
+    // Takes the list (null is ignored), writes it into the note file and rebuilds the menu.
+    void SetCustomFormats(FormatList list);
 
     const DocWindowPanes& GetPanes() const { return itsPanes; }
     bool IsBrowserShown() const { return browserShown; }
@@ -195,7 +228,6 @@ public:
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
     void WindowActivated() override;
-    void EnableMenuCommands() override;
 
     // Accessors.
     CNoteFile* GetNoteFile() const { return itsNoteFile; }
@@ -232,6 +264,14 @@ protected:
     void TellDivider();
     // Takes the shown database's current page (and its topic) and loads it when it changed.
     void TakeShownEntry();
+    // The notices' part of the shown database's current entry ('DAB1', 'DAB2').
+    void FollowShownEntry();
+    // The page shown by a notice becomes current and is loaded ('DABE').
+    void ShowNoticedPage(CDBPage* page);
+    // The window is active and no modal window blocks it.
+    bool WindowIsLive();
+    // The tab stops of the body differ from the note file's default ones.
+    bool TabStopsDifferFromDefault();
     // Puts the current page's text into the body.
     void LoadPage();
     // Writes the body's text and tab stops into the current page (the commit's work proper),
@@ -284,6 +324,7 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    FormatList docFormats = nullptr; // owned
     Handle bodyStyle = nullptr; // the default body format's style scrap, when made
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
     // A view of the window a pop-up opens below, by its id.

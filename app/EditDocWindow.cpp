@@ -228,6 +228,7 @@ void CEditDoc::BuildWindow()
     BuildStrips();
     BuildButtons();
     BuildTextPanes();
+    ResetFormats();
 
     DependUpon(itsPanes.title);
 }

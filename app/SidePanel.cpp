@@ -29,7 +29,6 @@ constexpr short kMinPanelWidth = 155;
 constexpr short kMaxPanelWidth = 500;
 constexpr uint32_t kSlideTicks = 30;
 constexpr short kHeadHeight = 18;
-constexpr long kToggleBrowserCommand = 3007, kSlideBrowserCommand = 3037;
 
 short WidthOf(CPane* p)
 {
@@ -263,18 +262,4 @@ void CEditDoc::SetBrowserWidth(short delta, bool show)
         itsPanes.window->ProcessUpdate();
     }
     TellDivider();
-}
-
-void CEditDoc::HandleCommand(long command)
-{
-    if (HandleMenusCommand(command))
-        return;
-    switch (command) {
-    case kToggleBrowserCommand:
-    case kSlideBrowserCommand:
-        ToggleBrowser(command == kSlideBrowserCommand);
-        return;
-    default:
-        CDocument::HandleCommand(command);
-    }
 }

@@ -12,5 +12,6 @@ include "dialogs.r";
 include "find.r";
 include "app.r";
 include "docmenus.r";
+include "menus.r";
 include "docwindow.r";
 include "palette.r";

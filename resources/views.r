@@ -42,9 +42,13 @@ STR# 600 {
     [18] "Font…";
     [19] "Font";
     [20] " copy";
+    [24] "Show Outline";
+    "Hide Outline";
     [26] "Show Help";
     [27] "Show Notes";
     [28] "Help";
+    "Show Ruler";
+    "Hide Ruler";
     [32] "Clipping of ";
     [33] "Show Note File Palette";
     [34] "Hide Note File Palette";

@@ -359,9 +359,10 @@ TEST_F(AppTest, TheApplicationEnablesItsCommandsAndMarksTheSelectionOnlySetting)
         short menuID = 0, item = 0;
         MenuRef menu = nullptr;
         gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
-        CharParameter mark = 0;
+        CharParameter mark = 0, key = 0;
         GetItemMark(menu, item, &mark);
-        checked = mark != noMark;
+        GetItemCmd(menu, item, &key);
+        checked = mark != noMark && key != hMenuCmd; // a submenu's item keeps its id there
         return bool(IsMenuItemEnabled(menu, MenuItemIndex(item)));
     };
     for (uint8_t selectionOnly : { 0, 1 }) {
