@@ -69,6 +69,10 @@ public:
     // The shown database's notices keep the current topic and page, and load the page.
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
 
+    // Scripting: the body's text is element 'ctxt' 1, for events of this process only.
+    void GetElementByIndex(DescType elementClass, long index, AEDesc* token) override;
+    void CountElementsOfClass(DescType elementClass, long* count) override;
+
     // Writes the current page back. True when written (or its changes dropped); false when a
     // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
     // a kept failure raises error 1. A page left unwritten keeps the document dirty.
