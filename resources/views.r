@@ -25,6 +25,7 @@ STR# 600 {
     "Name of the new note file:";
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
+    [10] "Export the page as:";
     [15] "Choose a colour:";
     [16] "Untitled Format";
     [18] "Font…";
