@@ -39,15 +39,16 @@ void RomanPString(Str255 out, const std::string& utf8)
 
 CPDLOGDirector* MakeSpellingDialog(const std::string& word, const std::vector<std::string>& suggestions)
 {
-    auto director = std::make_unique<CSpellingDirector>();
-    director->InitFromResource(kSpellingDialog, gApplication, nullptr);
     std::string list;
     for (size_t i = 0; i < suggestions.size() && i < kShownSuggestions; ++i)
         list += (i ? ", " : "") + suggestions[i];
     Str255 shownWord, shownList;
     RomanPString(shownWord, word);
     RomanPString(shownList, list.empty() ? std::string("(none)") : list);
+    // The static texts take the parameters when the dialog is made.
     ParamText(shownWord, shownList, nullptr, nullptr);
+    auto director = std::make_unique<CSpellingDirector>();
+    director->InitFromResource(kSpellingDialog, gApplication, nullptr);
     if (auto* field = dynamic_cast<CDialogText*>(director->FindViewByID(kChangeItem))) {
         Str255 first;
         RomanPString(first, suggestions.empty() ? word : suggestions.front());
