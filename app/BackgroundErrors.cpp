@@ -36,7 +36,7 @@ void CReportErrChore::Perform(int32_t*)
 
 void COpenDocChore::Perform(int32_t*)
 {
-    if (gInBackground || ModalWindowInFront())
+    if (ModalWindowInFront())
         return;
     if (gApplication)
         gApplication->RemoveIdleChore(this);

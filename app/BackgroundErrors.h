@@ -1,6 +1,6 @@
 // Work that waits until the application is in front with no modal window up: the report of a
 // failure that cannot be shown now (the application is in the background, or the failure came
-// in a drag or a callback), and the opening of a file handed over meanwhile.
+// in a drag or a callback), and the opening of a file handed over under a modal window.
 #pragma once
 
 #include "framework/Chore.h"
@@ -29,8 +29,8 @@ private:
     int32_t itsMessage;
 };
 
-// A file handed over while the application was in the background or under a modal window;
-// opened (CEditApp::OpenDocument) once neither holds.
+// A file handed over while a modal window was in front; opened (CEditApp::OpenDocument) once
+// no modal window is.
 class COpenDocChore : public CChore {
 public:
     explicit COpenDocChore(const CFileRef& file)

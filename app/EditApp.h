@@ -17,14 +17,28 @@ class CNoteFile;
 class CNoteDataBase;
 class CPrefFile;
 class CFileRef;
+struct Format;
 
 // Commands of the application.
 enum : long {
     cmdAbout = 256,
     cmdNewNoteFile = 1000,
     cmdOpenNoteFile = 1001,
+    cmdPreferences = 1005,
+    cmdGlobalFormats = 1013,
+    cmdTogglePalette = 1032,
+    cmdUpdates = 1041,
+    cmdEnabledOnly = 1042,
+    cmdAddWordService = 1180,
+    cmdRemoveWordService = 1181,
+    cmdWordServicesSelectionOnly = 1182,
+    cmdShowHideWindow = 3003,
+    cmdHideAllWindows = 3038,
     cmdFirstWindowItem = 13000,
 };
+
+// Window menu items with a key equivalent: the digits 1 to 9.
+constexpr long kWindowItemsWithKeys = 9;
 
 // The Window menu: item n (from 1) brings document n of the list forward.
 constexpr short kWindowMenuID = 1103;
@@ -118,6 +132,20 @@ public:
     CEditDoc* FindDocumentForFile(const CFileRef& file) const;
     void OnDirectorActivated(CDirector* director) override;
     void OnDirectorDeactivated(CDirector* director) override;
+    // The document's Window menu item after its window was shown or hidden.
+    void UpdateDocumentEntry(CEditDoc* document, bool shown);
+
+    // ---- Dialogs and preferences
+    void AboutBox();
+    void UpdatesDialog();
+    // The preferences dialog for the application's defaults; OK applies them.
+    void PreferencesDialog();
+    // The format editor over the global list alone; OK applies the preferences.
+    void GlobalFormatsDialog();
+    // Applies changed preferences: the font menu and every document's fonts.
+    void RebuildDocumentSwitcher();
+    // The default format overwritten by global format `index` when there is one.
+    void GetGlobalFormat(short index, Format& format) const;
 
     // ---- Commands
     void HandleCommand(long command) override;

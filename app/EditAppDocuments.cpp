@@ -1,37 +1,16 @@
-// The application's documents: the list and the Window menu, opening note files and what
-// the Finder or the command line hands over, and the application's commands.
+// The application's documents: the list, the Window menu and opening note files.
 #include "app/AppGlobals.h"
-#include "app/BackgroundErrors.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteFile.h"
-#include "database/Preferences.h"
-#include "framework/AppleEvent.h"
 #include "framework/Bartender.h"
-#include "framework/DescUtilities.h"
-#include "framework/Exceptions.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
-#include "framework/UnicodeString.h"
 #include "platform/menus/menus.h"
-#include "platform/process/processes.h"
-#include "platform/resources/resources.h"
-#include "views/DialogLibrary.h"
 #include "views/Window.h"
 
-#include <memory>
-
-namespace {
-
-constexpr short kDocStrings = 600;
-constexpr short kNewFilePrompt = 5, kNewFileDefaultName = 7;
-constexpr short kPrefsFileMessage = 23;
-constexpr OSType kPrefsFileType = FourCC("pref");
-constexpr OSType kOlderCreator = FourCC("zMKT");
-
-bool IsNoteFileType(OSType type) { return type == kNoteFileType || type == kProtectedNoteFileType; }
-
-} // namespace
+#include <algorithm>
+#include <cstring>
 
 // ---- The document list ----
 
@@ -60,6 +39,35 @@ void CEditApp::OpenNoteFile(CFileSel& selection, bool newFile, bool silently)
     UpdateWindowMenuItem(doc);
 }
 
+namespace {
+
+constexpr short kDocumentMenuID = 1101;
+// The longest name shown between parentheses.
+constexpr uint8_t kHiddenNameLength = 253;
+
+// The document's name as its Window menu item shows it: in parentheses while its window is
+// hidden.
+void WindowItemText(CEditDoc* doc, Str255 text)
+{
+    Str255 name;
+    if (doc->GetNoteFile())
+        doc->GetNoteFile()->GetName(name);
+    else
+        name[0] = 1, name[1] = ' ';
+    CWindow* window = doc->GetWindow();
+    if (!window || window->IsVisible()) {
+        std::memcpy(text, name, size_t(name[0]) + 1);
+        return;
+    }
+    uint8_t n = std::min(name[0], kHiddenNameLength);
+    text[0] = uint8_t(n + 2);
+    text[1] = '(';
+    std::memcpy(text + 2, name + 1, n);
+    text[n + 2] = ')';
+}
+
+} // namespace
+
 void CEditApp::UpdateWindowMenuItem(CEditDoc* doc)
 {
     if (!gMenuBar || !documents || !gMenuBar->GetMenuRef(kWindowMenuID))
@@ -68,23 +76,29 @@ void CEditApp::UpdateWindowMenuItem(CEditDoc* doc)
     if (n < 1)
         return;
     long command = cmdFirstWindowItem + n - 1;
-    Str255 name;
-    if (doc->GetNoteFile())
-        doc->GetNoteFile()->GetName(name);
-    else
-        name[0] = 1, name[1] = ' ';
     short menuID = 0;
     MenuRef menu = nullptr;
     short item = 0;
     gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
     if (!menu) {
+        // Added under a plain text and given its name afterwards, so that the name is shown as
+        // it stands: a ';', '/', '(' or '^' in it is no menu instruction.
         MenuRef windows = gMenuBar->GetMenuRef(kWindowMenuID);
-        gMenuBar->InsertCommandItem(command, name, kWindowMenuID, CountMItems(windows));
+        const unsigned char placeholder[] = { 1, ' ' };
+        gMenuBar->InsertCommandItem(command, placeholder, kWindowMenuID, CountMItems(windows));
         gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
-        if (menu && 48 + n < 256)
-            SetItemCmd(menu, item, char(48 + n)); // the digits for the first nine
+        if (menu && n <= kWindowItemsWithKeys)
+            SetItemCmd(menu, item, char('0' + n));
     }
-    gMenuBar->SetCommandText(command, name);
+    Str255 text;
+    WindowItemText(doc, text);
+    gMenuBar->SetCommandText(command, text);
+}
+
+void CEditApp::UpdateDocumentEntry(CEditDoc* doc, bool)
+{
+    // The palette's hidden mark would be set here too; the Window menu item is all there is.
+    UpdateWindowMenuItem(doc);
 }
 
 void CEditApp::RemoveDocument(CEditDoc* doc)
@@ -109,6 +123,12 @@ void CEditApp::RemoveDocument(CEditDoc* doc)
         currentDocument = nullptr;
     if (recentDocument == doc)
         recentDocument = documents->IsEmpty() ? nullptr : documents->FrontItem();
+    if (documents->IsEmpty() && gMenuBar) {
+        // The Edit menu stays: nothing enables it again while no document's window activation
+        // does.
+        gMenuBar->DisableMenu(kDocumentMenuID);
+        gMenuBar->RedrawIfChanged();
+    }
 }
 
 CEditDoc* CEditApp::FindDocumentForFile(const CFileRef& file) const
@@ -141,138 +161,4 @@ void CEditApp::OnDirectorDeactivated(CDirector* director)
     if (director && director == currentDocument)
         currentDocument = nullptr;
     CApplication::OnDirectorDeactivated(director);
-}
-
-// ---- Opening what arrives ----
-
-void CEditApp::OpenDocument(CFileSel& selection)
-{
-    CFileRef ref = selection.GetFileRef();
-    if (gInBackground || ModalWindowInFront()) {
-        // Opened once the application is in front and no modal window is up.
-        if (gInBackground) {
-            ProcessSerialNumber self { 0, kCurrentProcess };
-            SetFrontProcess(&self);
-        }
-        AddIdleChore(new COpenDocChore(ref));
-        return;
-    }
-    OSType type = ref.IsFolder() && !ref.IsPackage() ? FourCC("fold") : ref.GetFileType();
-    OSType creator = ref.GetCreator();
-    if (type == kPrefsFileType) {
-        ShowMessageAlert(nullptr, kPrefsFileMessage);
-        return;
-    }
-    if ((IsNoteFileType(type) && (creator == kApplicationCreator || creator == kOlderCreator))
-        || ref.IsPackage()) {
-        OpenNoteFile(selection, false, false);
-        return;
-    }
-    if (ref.IsInTrash())
-        RaiseException(kFileInTrashErr, MakeMessageCode(1025, 11));
-    if (!currentDocument)
-        CreateDocument();
-    // Importing files into a document comes with the import commands; until then nothing
-    // else is opened.
-    RaiseException(kSilentErr, 0);
-}
-
-void CEditApp::OpenDocumentsFromEvent(CAppleEvent* event)
-{
-    AEDescList list;
-    event->GetListParam(keyDirectObject, &list);
-    CWatchDesc watch(&list);
-    event->CheckRequiredParams();
-    long count = 0;
-    RaiseOnOSErr(AECountItems(&list, &count));
-    try {
-        for (long i = 1; i <= count; ++i) {
-            AEKeyword key = 0;
-            AEDesc item;
-            RaiseOnOSErr(AEGetNthDesc(&list, i, typeWildCard, &key, &item));
-            CWatchDesc watchItem(&item);
-            CFileSel selection { CFileRef(item) };
-            OpenDocument(selection);
-        }
-    } catch (const CException& e) {
-        // The sender hears of it, and so does the user, once the event is done.
-        QueueErrorReport(e.error, e.message);
-        throw;
-    }
-}
-
-void CEditApp::CreateDocument()
-{
-    if (gPrefFile && gPrefFile->noDatabaseYet)
-        HandleCommand(cmdNewNoteFile);
-}
-
-// ---- Commands ----
-
-void CEditApp::AskNoteFile(bool newFile)
-{
-    CFileSel selection;
-    if (newFile) {
-        Str255 prompt, name;
-        GetIndString(prompt, kDocStrings, kNewFilePrompt);
-        GetIndString(name, kDocStrings, kNewFileDefaultName);
-        CString defaultName;
-        defaultName.AssignPString(name);
-        selection.PutFile(prompt, defaultName, kNoteFileType, kApplicationCreator, 0, nullptr, nullptr);
-    } else {
-        const OSType types[] = { kNoteFileType, kProtectedNoteFileType };
-        selection.ChooseFile(types, 2, false);
-    }
-    if (selection.IsValid())
-        OpenNoteFile(selection, newFile, false);
-}
-
-void CEditApp::HandleCommand(long command)
-{
-    switch (command) {
-    case cmdNewNoteFile:
-        AskNoteFile(true);
-        return;
-    case cmdOpenNoteFile:
-    case cmdOpen:
-        AskNoteFile(false);
-        return;
-    default:
-        break;
-    }
-    if (documents && command >= cmdFirstWindowItem
-        && command < cmdFirstWindowItem + documents->GetNumItems()) {
-        CEditDoc* doc = documents->ItemAt(command - cmdFirstWindowItem + 1);
-        if (CWindow* w = doc->GetWindow())
-            w->Select();
-        return;
-    }
-    CApplication::HandleCommand(command);
-}
-
-void CEditApp::HandleKeyDown(char character, uint8_t keyCode, EventRecord*)
-{
-    constexpr char kEscape = 27;
-    constexpr uint8_t kEscapeKeyCode = 53;
-    if (character != kEscape || keyCode != kEscapeKeyCode || !gPrefFile || !gPrefFile->settings.escapeCloses)
-        return;
-    // There is no database palette yet: a single document is the last thing open.
-    if (!currentDocument || (documents && documents->GetNumItems() == 1))
-        HandleCommand(cmdQuit);
-    else
-        currentDocument->HandleCommand(cmdClose);
-}
-
-void CEditApp::EnableMenuCommands()
-{
-    if (gMenuBar) {
-        gMenuBar->EnableCommand(cmdNewNoteFile);
-        gMenuBar->EnableCommand(cmdOpenNoteFile);
-        gMenuBar->EnableCommand(cmdOpen);
-        for (long i = 1; documents && i <= documents->GetNumItems(); ++i) {
-            gMenuBar->EnableCommand(cmdFirstWindowItem + i - 1);
-            gMenuBar->CheckCommand(cmdFirstWindowItem + i - 1, documents->ItemAt(i) == currentDocument);
-        }
-    }
-    CApplication::EnableMenuCommands();
 }

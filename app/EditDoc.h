@@ -28,6 +28,7 @@ class CSteText;
 class CGeneralText;
 class CDlogFind;
 struct DBChangeInfo;
+struct DBEntryPosition;
 
 // Notices broadcast to the document's dependents.
 constexpr long kDocumentClosing = FourCC("DOC2");
@@ -141,6 +142,16 @@ public:
     void FindOptionsPopup(Point buttonTopLeft);
     void ChooseFindOption(short item);
 
+    // ---- Taking files in (ImportFile.cpp)
+    // The file becomes a page at the position, made current; the position then follows it.
+    // Null when the file was refused (with an alert).
+    CDBPage* ImportFile(const CFileRef& file, bool asReference, DBEntryPosition& position);
+
+    // ---- Showing and hiding the window (DocWindowShown.cpp)
+    // Shows or hides the window; the Window menu item follows.
+    void SetWindowShown(bool show);
+    // Shows the window when hidden, then selects it.
+    void BringToFront();
     // ---- The Topics menu and the window's pop-ups and small dialogs (EditDocMenus.cpp)
     // Topic items follow item 11 of the Topics menu; their submenus take the ids 50 to 255
     // (shared by every document) and their commands 10000 + their place in the item table.
@@ -270,7 +281,11 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    Handle bodyStyle = nullptr; // the default body format's style scrap, when made
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
     // A view of the window a pop-up opens below, by its id.
     CPane* PopUpView(int32_t viewID) const;
 };
+
+// The alert for a file that cannot be taken into a note file.
+void ShowNotTakenInAlert(const CFileRef& file);

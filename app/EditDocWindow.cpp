@@ -4,6 +4,7 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/BodyText.h"
 #include "app/EditApp.h"
 #include "app/HeadText.h"
 #include "app/SearchText.h"
@@ -441,7 +442,9 @@ void CEditDoc::BuildTextPanes()
     MoveEdges(header, 0, 0, 0, short(scrollWidth - 25 - stripWidth));
 
     // The body text fills the scroll pane's interior.
-    CSteText* body = MakeTextPane(itsPanes.bodyScrollPane, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, true);
+    auto* body = new CBodyText(
+        itsPanes.bodyScrollPane, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, 0, false, true, false);
+    body->Init(this);
     body->FitToEnclosureInterior(true, true);
     MoveEdges(body, 2, 2, -2, -2);
     body->SetViewID(kBodyViewID);

@@ -85,6 +85,7 @@ STR# 604 purgeable {
     [21] "The topic “^0” holds locked entries. Move it to the trash with them?";
     [22] "Font sizes run from ^1 to ^2 points.";
     [23] "This is the preferences file of the program; it is not opened as a note file.";
+    [24] "\"^0\" cannot be taken into a note file: only text, HTML and RTF files and clippings can.";
     [27] "This password does not open the note file.";
     [29] "The ^0 \"^1\" is protected by the password. Export it as plain text?";
     [30] "The two passwords differ. Please type the same password in both fields.";

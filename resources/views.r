@@ -13,10 +13,12 @@ SICN 200 {
 MENU 10 { title "Font"; }
 
 // Names of new pages and topics, also for what an older note file leaves unnamed (1, 2). The
+// window command's texts while the window is shown (13) and hidden (14). The
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
-// format (16) and the suffix of a duplicated one (20); the titles of the preferences' button
-// that makes a page the default (45) or takes it from the default (46); the text around an
-// entry's name in the title of its information dialog (39, 40).
+// format (16) and the suffix of a duplicated one (20); the prefix of a page number printed in
+// the header (17) and of the name of a page's clipping (32); the titles of the preferences'
+// button that makes a page the default (45) or takes it from the default (46); the text around
+// an entry's name in the title of its information dialog (39, 40).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -26,14 +28,18 @@ STR# 600 {
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
     [10] "Export the page as:";
+    [13] "Hide Window";
+    "Show Window";
     [15] "Choose a colour:";
     [16] "Untitled Format";
+    [17] "Page ";
     [18] "Font…";
     [19] "Font";
     [20] " copy";
     [26] "Show Help";
     [27] "Show Notes";
     [28] "Help";
+    [32] "Clipping of ";
     [37] " (old)";
     [39] "Info: ";
     [40] "";

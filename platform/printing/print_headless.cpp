@@ -1,4 +1,6 @@
 // Printing without a display: scripted dialog answers, documents written as PDF files.
+#include "platform/memory/memory.h"
+#include "platform/pictures/pictreader.h"
 #include "platform/printing/printing_headless.h"
 #include "platform/printing/printinternal.h"
 
@@ -34,6 +36,51 @@ std::string OutputFolder()
     if (!H().folder.empty())
         return H().folder;
     return std::string(g_get_user_cache_dir()) + "/quillbox/printed";
+}
+
+// The text a recorded page draws, in drawing order: where each run starts and its size.
+struct TextRun {
+    Point at;
+    int16_t size = 12;
+    std::string utf8;
+};
+
+class TextCollector : public qb::pict::PictSink {
+public:
+    void textSize(int16_t size) override { size_ = size > 0 ? size : 12; }
+    void text(Point loc, const uint8_t* chars, size_t count) override
+    {
+        gchar* utf8 = g_convert(reinterpret_cast<const gchar*>(chars), gssize(count), "UTF-8", "MACINTOSH",
+            nullptr, nullptr, nullptr);
+        if (utf8)
+            runs.push_back({ loc, size_, utf8 });
+        g_free(utf8);
+    }
+    std::vector<TextRun> runs;
+
+private:
+    int16_t size_ = 12;
+};
+
+// The page's text as PDF text beneath the page's image, so that the document can be searched
+// and its text read back; the image covers it.
+void DrawTextLayer(cairo_t* cr, const qb::printing::Page& page, const qb::printing::Geometry& g)
+{
+    if (!page.picture || !*page.picture)
+        return;
+    TextCollector collector;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*page.picture);
+    qb::pict::ReadPicture(bytes, size_t(GetHandleSize(reinterpret_cast<Handle>(page.picture))), collector);
+    const double s = g.scale / 100.0;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    for (const TextRun& run : collector.runs) {
+        cairo_set_font_size(cr, run.size * s);
+        cairo_move_to(cr, (run.at.h - page.bounds.left) * s, (run.at.v - page.bounds.top) * s);
+        cairo_show_text(cr, run.utf8.c_str());
+    }
+    cairo_restore(cr);
 }
 
 } // namespace
@@ -111,6 +158,7 @@ OSStatus SendJob(const std::vector<Page>& pages, PMPrintSettings settings, const
     for (const Page& page : pages) {
         cairo_save(cr);
         cairo_translate(cr, g.left, g.top);
+        DrawTextLayer(cr, page, g);
         PaintPage(cr, page, g);
         cairo_restore(cr);
         cairo_show_page(cr);

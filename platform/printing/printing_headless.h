@@ -1,7 +1,8 @@
 // Test API of printing on the headless backend, in the style of platform/backend/headless.h.
 // Dialogs take the next scripted answer; without one, a dialog is accepted as it stands.
 // Documents are written as PDF files (one page per recorded page) and their pages kept, at
-// 72 dpi, for the last document.
+// 72 dpi, for the last document. Each PDF page carries the text the page drew as PDF text,
+// beneath the page's image, so that its text can be read back.
 #pragma once
 
 #include "platform/base/types.h"

@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include "app/AppGlobals.h"
+#include "app/BackgroundErrors.h"
 #include "app/GlobalScrap.h"
 #include "database/FilePage.h"
 #include "database/NoteDataBase.h"
@@ -22,6 +23,7 @@
 #include "platform/files/forks.h"
 #include "platform/menus/menus.h"
 #include "platform/navigation/nav_headless.h"
+#include "platform/process/processes.h"
 #include "platform/session/session.h"
 #include "views/Window.h"
 
@@ -316,23 +318,34 @@ TEST_F(AppTest, AFilePageLeftUnwrittenKeepsItsEdit)
 namespace apptest {
 namespace {
 
-TEST_F(AppTest, FilesHandedOverInTheBackgroundOpenOnceInFront)
+int gFrontRequests = 0;
+OSErr CountFrontRequest()
+{
+    ++gFrontRequests;
+    return noErr;
+}
+
+// Files handed over while the application is in the background open at once, one by one, and
+// the application asks to come forward: an activation the window manager may never give would
+// otherwise keep them waiting.
+TEST_F(AppTest, FilesHandedOverInTheBackgroundOpenAtOnce)
 {
     StartApp();
     NewNoteFile(Path("a.quillbox"))->Close(false);
     NewNoteFile(Path("b.quillbox"))->Close(false);
+    gFrontRequests = 0;
+    qb::process::SetBringToFront(CountFrontRequest);
     gInBackground = true;
     ASSERT_EQ(qb::session::PostOutsideEvent(
                   kCoreEventClass, kAEOpenDocuments, { Path("a.quillbox"), Path("b.quillbox") }),
         noErr);
     qb::headless::DeliverAll();
     app->RunOneEventCycle();
-    gInBackground = true; // the request to come forward is not granted yet
-    app->Idle();
-    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
-    gInBackground = false;
-    app->Idle();
+    qb::process::SetBringToFront(nullptr);
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 2);
+    EXPECT_GE(gFrontRequests, 1);
+    for (long i = 1; i <= app->GetIdleChores()->GetNumItems(); ++i)
+        EXPECT_EQ(dynamic_cast<COpenDocChore*>(app->GetIdleChores()->ItemAt(i)), nullptr);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
