@@ -5,6 +5,8 @@
 
 #include "app/WordServices.h"
 #include "framework/Application.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/keycodes.h"
 #include "textpanes/SteText.h"
 
 #include <cstdlib>
@@ -90,6 +92,23 @@ TEST_F(WordServicesTest, ACheckAsksAboutEachMisspeltWordAndOneUndoTakesItBack)
     EXPECT_EQ(BodyText(doc), "The cat sat on the mat, wiht joy; teh end.");
     app->HandleCommand(cmdUndo);
     EXPECT_EQ(BodyText(doc), original);
+}
+
+TEST_F(WordServicesTest, TheDocumentAsksInTheSpellingDialogAndChangesToTheTypedWord)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("dialog.quillbox"));
+    RunSteps(2);
+    doc->GetBody()->SetTextBytes("a wiht b", 8, false);
+    // The field starts with the first suggestion selected: the typed word replaces it, and
+    // Return presses Change, the default button.
+    for (char c : std::string("with"))
+        qb::headless::KeyDownChar(0, c);
+    qb::headless::KeyDownChar(kVK_Return, 13);
+    EXPECT_EQ(doc->SendToWordService("en_US"), 1);
+    EXPECT_EQ(BodyText(doc), "a with b");
+    app->HandleCommand(cmdUndo);
+    EXPECT_EQ(BodyText(doc), "a wiht b");
 }
 
 TEST_F(WordServicesTest, ADictionaryThatCannotBeHadIsAnError)
