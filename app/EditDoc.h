@@ -79,6 +79,17 @@ public:
     // The browser's commit before it changes the current entry: a kept failure raises.
     void CommitPage() override { CommitPage(false); }
 
+    // ---- Drops (EditDocDrop.cpp)
+    // One dropped item at the position: dragged entries of this program, a picture or text.
+    void ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool move, bool alias,
+        DBEntryPosition& position) override;
+    // Moves, copies or aliases one dragged entry to the position, which then follows it; false
+    // when nothing was dropped.
+    bool DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition& position);
+    // A dropped picture as a media page, or dropped text (or text file) as a page; false when
+    // the item brings neither.
+    bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
+
     // ---- The window (its layout, buttons and state kept in the note file)
     // Writes the window's place, zoom rectangle, side panel width and flags into the note
     // file's window state; the window must be visible.
@@ -285,6 +296,7 @@ protected:
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
     // A view of the window a pop-up opens below, by its id.
     CPane* PopUpView(int32_t viewID) const;
+    bool passwordRefused = false; // the item being dropped may not bring another file's password
 };
 
 // The alert for a file that cannot be taken into a note file.

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/drag/drag.h"
 
 class CDBEntry;
+class CDragDropHandler;
+struct DBEntryPosition;
 
 class CBrowserDocument {
 public:
@@ -17,4 +20,10 @@ public:
     virtual void GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand) = 0;
     // Writes the page shown in the editor back into its database and note file.
     virtual void CommitPage() = 0;
+    // One item dropped on the outline lands at the position: `move` moves dragged entries,
+    // `alias` makes aliases of them (and refers to dropped files). Nothing by default.
+    virtual void ReceiveDrop(CDragDropHandler* /*handler*/, DragItemRef /*item*/, bool /*move*/,
+        bool /*alias*/, DBEntryPosition& /*position*/)
+    {
+    }
 };

@@ -1356,6 +1356,7 @@ bool CNoteFile::ChangePassword(
 void CNoteFile::SetPasswordCheck(uint32_t value)
 {
     WritePasswordCheck(value);
+    password.LoadCheck(value); // the file has that password from now on, its key not yet given
     Flush();
 }
 

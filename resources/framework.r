@@ -91,6 +91,7 @@ STR# 604 purgeable {
     [30] "The two passwords differ. Please type the same password in both fields.";
     [31] "A password can hold only letters, digits and signs of the Western (Mac Roman) character set.";
     [40] "The global scrap file could not be read. It was put aside as \"^0\" and a new one was made.";
+    [45] "The dropped entries are protected by the password of another note file. \"^0\" has no password yet and will take that one. Go on?";
 }
 
 STR# 605 purgeable {
