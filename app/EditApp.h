@@ -111,6 +111,9 @@ public:
     void BuildPatternMenu();
     // Menu 18 lists the Word Services of the preferences, commands 15000 upward.
     void RebuildWordServicesMenu();
+    // Menu 4000 lists the export creators of the 'Crea' resources (400 upward), then its own
+    // items; the creators are kept in the export dialog's state (ExportDialog.h).
+    void BuildCreatorMenu();
     bool MoviesEntered() const { return moviesEntered; }
     // With colour: the window background of the preferences, 'ppat' 500 when it cannot load.
     void SetStartUpBackground();

@@ -10,6 +10,7 @@
 #include "framework/Document.h"
 #include "platform/base/types.h"
 
+#include <string>
 #include <vector>
 
 class CEditApp;
@@ -156,6 +157,17 @@ public:
     bool IsRulerShown() const { return rulerShown; }
     short GetHeadHeight() const { return headHeight; }
     short GetFootHeight() const { return footHeight; }
+
+    // ---- Export of the current page (ExportPage.cpp); Save As exports the page
+    void AskSaveFile(CFileSel& selection) override;
+    bool SaveToFile(CFileSel& selection) override;
+    // Writes the current page to `path` with the export settings; false when the user refused
+    // to export an enciphered page. Failures raise and leave an existing file as it was.
+    bool ExportCurrentPage(const std::string& path);
+    // Checks the spelling of the body's text (its selection when the preferences say so) with
+    // the dictionary of the language tag, asking in the spelling dialog (WordServices.cpp);
+    // the number of words changed, all taken back by one Undo.
+    int SendToWordService(const std::string& languageTag);
 
     // ---- Find and replace (FindReplace.cpp), with the application's find state
     // Opens the find sheet, or brings the open one to the front.

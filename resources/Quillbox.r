@@ -10,6 +10,8 @@ include "textpanes.r";
 include "media.r";
 include "dialogs.r";
 include "find.r";
+include "export.r";
+include "spelling.r";
 include "app.r";
 include "docmenus.r";
 include "menus.r";
