@@ -146,7 +146,7 @@ bool CEditDoc::TabStopsDifferFromDefault()
 
 void CEditDoc::HandleCommand(long command)
 {
-    if (HandleMenusCommand(command))
+    if (HandleMenusCommand(command) || HandleFindCommand(command) || HandleWordServiceCommand(command))
         return;
     if (command >= cmdFirstLabel && command <= cmdFirstLabel + 7) {
         if (!FW_CHECK(curPage, "curPage"))
@@ -446,6 +446,8 @@ void CEditDoc::EnableMenuCommands()
     const bool pageReadOnly = !curPage || curPage->IsReadOnly();
     const bool notesLocked = !itsNoteDataBase || itsNoteDataBase->IsLockedDataBase();
 
+    EnableFindCommands();
+    EnableWordServiceCommands();
     // Saving writes the note file: a read-only one has nothing to save.
     Enable(cmdSaveNotes,
         !readOnly
