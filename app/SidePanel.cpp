@@ -3,6 +3,7 @@
 // window's size limits with the horizontal sizing of the page area and the panel.
 #include "app/DocWindow.h"
 #include "app/EditDoc.h"
+#include "app/PrintPages.h"
 
 #include "browser/Browser.h"
 #include "browser/BrowserHead.h"
@@ -234,7 +235,7 @@ void CEditDoc::SetBrowserWidth(short delta, bool show)
 
 void CEditDoc::HandleCommand(long command)
 {
-    if (HandleMenusCommand(command))
+    if (HandleMenusCommand(command) || QueuePrintCommand(this, command))
         return;
     switch (command) {
     case kToggleBrowserCommand:
