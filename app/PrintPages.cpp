@@ -28,6 +28,8 @@ int16_t gPrinting = 0;
 
 namespace {
 
+CPrintChore* gPendingPrint = nullptr; // queued, not yet run
+
 enum : long {
     cmdPageSetup = 8,
     cmdPrint = 9,
@@ -62,8 +64,16 @@ void CPrintChore::Init(CEditDoc* document, long command)
     itsCommand = int32_t(command);
 }
 
+CPrintChore::~CPrintChore()
+{
+    if (gPendingPrint == this)
+        gPendingPrint = nullptr;
+}
+
 void CPrintChore::Perform(int32_t*)
 {
+    if (gPendingPrint == this)
+        gPendingPrint = nullptr;
     // The document may have closed since the command.
     CEditApp* app = EditApp();
     if (!itsDocument || !app || !app->GetDocuments() || !app->GetDocuments()->Contains(itsDocument))
@@ -84,13 +94,18 @@ bool QueuePrintCommand(CEditDoc* document, long command)
     default:
         return false;
     }
+    if (gApplication && gApplication->RoutesThroughAppleEvents())
+        document->SendPrintEvent(kAEDontExecute);
     auto chore = std::make_unique<CPrintChore>();
     chore->Init(document, command);
-    if (gApplication && gApplication->GetUrgentChores()) {
-        gApplication->AddUrgentChore(chore.release());
+    if (command == cmdPrintDialog || !gApplication || !gApplication->GetUrgentChores()) {
+        chore->Perform(nullptr);
         return true;
     }
-    chore->Perform(nullptr);
+    if (gPendingPrint)
+        return true;
+    gPendingPrint = chore.get();
+    gApplication->AddUrgentChore(chore.release());
     return true;
 }
 

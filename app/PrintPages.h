@@ -23,12 +23,14 @@ public:
     CPrintChore() = default;
     void Init(CEditDoc* document, long command);
     void Perform(int32_t* maxSleep) override;
-    ~CPrintChore() override = default;
+    ~CPrintChore() override; // no longer the pending one
 
 private:
     CEditDoc* itsDocument = nullptr;
     int32_t itsCommand = 0;
 };
 
-// Queues the print chore of a print command (8, 9, 6001-6004); false for other commands.
+// The print chore of a print command (8, 9, 6001-6004): 6001 runs at once, the others wait
+// for the end of the current event, one at a time (a request while one waits is dropped).
+// False for other commands.
 bool QueuePrintCommand(CEditDoc* document, long command);

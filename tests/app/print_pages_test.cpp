@@ -180,6 +180,12 @@ TEST_F(PrintPagesTest, EachScopePrintsItsPagesInBrowserOrder)
     Print(cmdPrintSelectedAtOnce);
     EXPECT_EQ(PrintedMarkers(), (std::vector<std::string> { "a2", "b1" }));
     EXPECT_EQ(Layout().printScope, 1);
+    // Two requests in one event make one job.
+    const size_t jobs = qb::headless::PrintedDocuments().size();
+    doc->HandleCommand(cmdPrintAtOnce);
+    doc->HandleCommand(cmdPrintAtOnce);
+    RunSteps(2);
+    EXPECT_EQ(qb::headless::PrintedDocuments().size(), jobs + 1);
     // Only the selection, and the title as a heading above the text.
     Layout().printScope = 0;
     Layout().printSelectionOnly = 1;
