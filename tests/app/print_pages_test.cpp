@@ -180,12 +180,17 @@ TEST_F(PrintPagesTest, EachScopePrintsItsPagesInBrowserOrder)
     Print(cmdPrintSelectedAtOnce);
     EXPECT_EQ(PrintedMarkers(), (std::vector<std::string> { "a2", "b1" }));
     EXPECT_EQ(Layout().printScope, 1);
-    // Two requests in one event make one job.
+    // Two requests in one event make one job; the print pop-up's Print item prints too.
     const size_t jobs = qb::headless::PrintedDocuments().size();
     doc->HandleCommand(cmdPrintAtOnce);
     doc->HandleCommand(cmdPrintAtOnce);
     RunSteps(2);
     EXPECT_EQ(qb::headless::PrintedDocuments().size(), jobs + 1);
+    const size_t dialogs = qb::headless::PrintDialogsShown();
+    doc->ApplyPrintChoice(cmdPrint);
+    RunSteps(2);
+    EXPECT_EQ(qb::headless::PrintDialogsShown(), dialogs + 1);
+    EXPECT_EQ(qb::headless::PrintedDocuments().size(), jobs + 2);
     // Only the selection, and the title as a heading above the text.
     Layout().printScope = 0;
     Layout().printSelectionOnly = 1;
