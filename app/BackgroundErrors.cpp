@@ -12,7 +12,8 @@
 
 bool ModalWindowInFront()
 {
-    WindowRef front = FrontWindow();
+    // Floating windows (the palette) stand above the others and are passed over.
+    WindowRef front = FrontNonFloatingWindow();
     if (!front)
         return false;
     WindowClass cls = 0;

@@ -7,7 +7,8 @@
 #include "framework/FileRef.h"
 #include "platform/base/types.h"
 
-// True while an alert or a modal dialog is the front window: chores that show alerts wait.
+// True while an alert or a modal dialog is the front window below the floating ones: chores
+// that show alerts wait.
 bool ModalWindowInFront();
 
 class CReportErrChore : public CChore {

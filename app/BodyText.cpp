@@ -543,8 +543,15 @@ RgnHandle CBodyText::RangeRegion(long start, long end)
 {
     if (!itsEngine || start >= end)
         return nullptr;
+    // The engine's coordinates are set up for the region; the clip of the drawing under way (the
+    // pane's visible part, or the update's) stays as it was.
+    RgnHandle clip = NewRgn();
+    GetClip(clip);
     PrepareToDraw();
-    return SteGetHiliteRegion(SInt32(start), SInt32(end), itsEngine);
+    RgnHandle region = SteGetHiliteRegion(SInt32(start), SInt32(end), itsEngine);
+    SetClip(clip);
+    DisposeRgn(clip);
+    return region;
 }
 
 void CBodyText::InvertRange(long start, long end)

@@ -1,7 +1,6 @@
 // The panes of a document window that the document talks to after building them, and the few
 // small pane kinds the window needs: a group pane whose horizontal sizing the side panel's
-// moves change, and plain panes holding the places of the divider and the modification pane
-// until they get their own classes.
+// moves change.
 #pragma once
 
 #include "app/BodyScrollPane.h"
@@ -19,6 +18,9 @@ class CMediaPane;
 class CSteText;
 class CBrowser;
 class CBrowserHead;
+class CBrowserModified;
+class CBrowserScrollPane;
+class CBrowserStretch;
 
 class CDocGroupPane : public CGroupPane {
 public:
@@ -38,24 +40,6 @@ inline void MoveEdges(CPane* p, int32_t top, int32_t left, int32_t bottom, int32
     Rect delta { short(top), short(left), short(bottom), short(right) };
     p->ChangeSizeBy(delta, redraw);
 }
-
-// The divider between the page area and the side panel. It keeps what the document tells it:
-// the page area's width, the side panel's width and whether the browser is shown.
-class CDocDivider : public CPane {
-public:
-    using CPane::CPane;
-    void Tell(int32_t pageWidth, int32_t panelWidth, bool browserShown)
-    {
-        pageAreaWidth = pageWidth;
-        sidePanelWidth = panelWidth;
-        shown = browserShown;
-    }
-    bool ContainsWindowPoint(Point) override { return false; }
-
-    int32_t pageAreaWidth = 0;
-    int32_t sidePanelWidth = 0;
-    bool shown = false;
-};
 
 // Database buttons, by index: note, search results, help, global scrap, trash.
 constexpr int kDataBaseButtons = 5;
@@ -79,7 +63,7 @@ struct DocWindowPanes {
     CSizePane* sizeBox[2] {}; // likewise
     CWindowButton* findButton = nullptr;
     CWindowButton* browserButton = nullptr;
-    CDocDivider* divider = nullptr;
+    CBrowserStretch* divider = nullptr;
     CWindowButton* button650 = nullptr;
     CWindowButton* button651 = nullptr;
     CDocDBButton* dataBaseButtons[kDataBaseButtons] {};
@@ -92,8 +76,8 @@ struct DocWindowPanes {
     CSteText* search = nullptr;
     CTabRuler* tabRuler = nullptr;
     // While the browser is shown.
-    CScrollPane* browserScrollPane = nullptr;
+    CBrowserScrollPane* browserScrollPane = nullptr;
     CBrowserHead* browserHead = nullptr;
     CBrowser* browser = nullptr;
-    CPane* modifiedPane = nullptr;
+    CBrowserModified* modifiedPane = nullptr;
 };

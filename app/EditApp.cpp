@@ -3,6 +3,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/BackgroundErrors.h"
+#include "app/DocSwitcher.h"
 #include "app/EditDoc.h"
 #include "app/ExtSwitchboard.h"
 #include "app/GlobalScrap.h"
@@ -28,6 +29,7 @@
 #include "views/OffScreen.h"
 #include "views/ViewLayer.h"
 #include "views/ViewPreferences.h"
+#include "views/Window.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ void AllocateEmergencyBlock(Handle& block)
 CEditApp::~CEditApp()
 {
     // Only tests get here; the framework's destructor reports it.
+    delete gDocSwitcher;
     if (documents) {
         while (!documents->IsEmpty())
             delete documents->FrontItem(); // each removes itself
@@ -124,6 +127,29 @@ void CEditApp::Init()
     BuildStartUpMenus();
     if (gQuickTimeVersion >= kFirstMovieVersion)
         moviesEntered = EnterMovies() == noErr;
+
+    // Last, the palette, which reopens the note files open at the last quit.
+    CreatePalette(true);
+}
+
+void CEditApp::CreatePalette(bool reopen)
+{
+    delete gDocSwitcher;
+    gDocSwitcher = new CDocSwitcher(this, gPrefFile && gPrefFile->settings.paletteFloatsOverAll);
+    gDocSwitcher->RestoreState(reopen);
+}
+
+void CEditApp::RebuildPalette()
+{
+    if (gDocSwitcher)
+        gDocSwitcher->SaveState();
+    CreatePalette(false);
+    for (long i = 1; documents && i <= documents->GetNumItems(); ++i) {
+        CEditDoc* doc = documents->ItemAt(i);
+        gDocSwitcher->AddDocument(doc, nullptr, false);
+        gDocSwitcher->SetDocumentHidden(doc, doc->GetWindow() && !doc->GetWindow()->IsVisible());
+    }
+    gDocSwitcher->SetActiveDocument(currentDocument);
 }
 
 void CEditApp::InitServices()
@@ -190,6 +216,8 @@ void CEditApp::CreateMoreServices()
 bool CEditApp::RequestQuit()
 {
     quitRefused = false;
+    if (gDocSwitcher)
+        gDocSwitcher->SaveState();
     if (gPrefFile)
         gPrefFile->WritePrefs();
     // The documents close first to last, before the framework asks the other windows.
@@ -216,6 +244,7 @@ void CEditApp::CleanUpBeforeExit()
         }
         delete scrapNoteFile;
         scrapNoteFile = nullptr;
+        delete gDocSwitcher;
         ForgetPreferences();
     } catch (const CException& e) {
         if (e.error != kSilentErr)

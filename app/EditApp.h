@@ -111,6 +111,9 @@ public:
     void BuildPatternMenu();
     // Menu 18 lists the Word Services of the preferences, commands 15000 upward.
     void RebuildWordServicesMenu();
+    // Menu 4000 lists the export creators of the 'Crea' resources (400 upward), then its own
+    // items; the creators are kept in the export dialog's state (ExportDialog.h).
+    void BuildCreatorMenu();
     bool MoviesEntered() const { return moviesEntered; }
     // With colour: the window background of the preferences, 'ppat' 500 when it cannot load.
     void SetStartUpBackground();
@@ -163,6 +166,11 @@ protected:
     virtual void InitServices();
     // Step 13: the menus built from resources and the system.
     void BuildStartUpMenus();
+    // The last step: the database palette, restored from the preferences.
+    void CreatePalette(bool reopen);
+    // A palette of the preferences' style in place of the old one, with a row for every open
+    // document.
+    void RebuildPalette();
     // Step 11: the global scrap note file and its database.
     virtual void OpenGlobalScrap();
     // Deletes the preferences object, leaving nothing that points into it.

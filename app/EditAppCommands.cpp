@@ -1,6 +1,7 @@
 // The application's own commands and their enabling, the Escape key, and the dialogs the
 // application runs for its defaults.
 #include "app/AppGlobals.h"
+#include "app/DocSwitcher.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/Formats.h"
@@ -87,6 +88,10 @@ void CEditApp::HandleCommand(long command)
         if (!currentDocument && recentDocument)
             recentDocument->SetWindowShown(true);
         return;
+    case cmdTogglePalette:
+        if (gDocSwitcher)
+            gDocSwitcher->ToggleVisible();
+        return;
     case cmdHideAllWindows:
         if (currentDocument)
             currentDocument->SetWindowShown(false);
@@ -111,6 +116,8 @@ void CEditApp::EnableMenuCommands()
             cmdGlobalFormats, cmdUpdates, cmdEnabledOnly, cmdWordServicesSelectionOnly };
         for (long command : enabled)
             gMenuBar->EnableCommand(command);
+        if (gDocSwitcher)
+            gMenuBar->EnableCommand(cmdTogglePalette);
         gMenuBar->CheckCommand(
             cmdWordServicesSelectionOnly, gPrefFile && gPrefFile->settings.wordServicesSelectionOnly);
         if (!currentDocument && recentDocument && documents && documents->IndexOfItem(recentDocument) > 0) {
@@ -134,8 +141,9 @@ void CEditApp::HandleKeyDown(char character, uint8_t keyCode, EventRecord*)
 {
     if (character != kEscape || keyCode != kEscapeKeyCode || !gPrefFile || !gPrefFile->settings.escapeCloses)
         return;
-    // There is no database palette: with one document open nothing else would be left.
-    if (!currentDocument || (documents && documents->GetNumItems() == 1))
+    // With one document open and the palette hidden nothing else would be left.
+    if (!currentDocument
+        || (documents && documents->GetNumItems() == 1 && !(gDocSwitcher && gDocSwitcher->IsShown())))
         HandleCommand(cmdQuit);
     else
         currentDocument->HandleCommand(cmdClose);
@@ -177,8 +185,12 @@ void CEditApp::RebuildDocumentSwitcher()
 {
     if (gPrefFile && gPrefFile->settings.fontMenuListsFonts)
         BuildFontMenu();
+    // The palette is made again when its style changed.
+    if (gDocSwitcher && gPrefFile
+        && gDocSwitcher->FloatsOverAll() != bool(gPrefFile->settings.paletteFloatsOverAll))
+        RebuildPalette();
     // Every document measures its text font again; its default formats follow once documents
-    // keep them. There is no palette to rebuild.
+    // keep them.
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
         if (documents->ItemAt(i)->GetWindow())
             documents->ItemAt(i)->SetTextMetrics();

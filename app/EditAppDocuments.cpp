@@ -1,5 +1,6 @@
 // The application's documents: the list, the Window menu and opening note files.
 #include "app/AppGlobals.h"
+#include "app/DocSwitcher.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteFile.h"
@@ -37,6 +38,8 @@ void CEditApp::OpenNoteFile(CFileSel& selection, bool newFile, bool silently)
         recentDocument = doc;
     gIdleSleepTicks = 0;
     UpdateWindowMenuItem(doc);
+    if (gDocSwitcher)
+        gDocSwitcher->AddDocument(doc, nullptr, false);
 }
 
 namespace {
@@ -95,10 +98,11 @@ void CEditApp::UpdateWindowMenuItem(CEditDoc* doc)
     gMenuBar->SetCommandText(command, text);
 }
 
-void CEditApp::UpdateDocumentEntry(CEditDoc* doc, bool)
+void CEditApp::UpdateDocumentEntry(CEditDoc* doc, bool shown)
 {
-    // The palette's hidden mark would be set here too; the Window menu item is all there is.
     UpdateWindowMenuItem(doc);
+    if (gDocSwitcher)
+        gDocSwitcher->SetDocumentHidden(doc, !shown);
 }
 
 void CEditApp::RemoveDocument(CEditDoc* doc)
@@ -110,6 +114,8 @@ void CEditApp::RemoveDocument(CEditDoc* doc)
         return;
     long count = documents->GetNumItems();
     documents->RemoveItem(doc);
+    if (gDocSwitcher)
+        gDocSwitcher->DocumentClosed(doc);
     if (gMenuBar && gMenuBar->GetMenuRef(kWindowMenuID)) {
         // The items after it move up one place; the last goes.
         for (long i = n; i < count; ++i) {
@@ -151,14 +157,20 @@ bool CEditApp::IsFileHeld(const CFileRef& file) const
 
 void CEditApp::OnDirectorActivated(CDirector* director)
 {
-    if (auto* doc = dynamic_cast<CEditDoc*>(director); doc && documents && documents->IndexOfItem(doc) > 0)
+    if (auto* doc = dynamic_cast<CEditDoc*>(director); doc && documents && documents->IndexOfItem(doc) > 0) {
         currentDocument = recentDocument = doc;
+        if (gDocSwitcher)
+            gDocSwitcher->SetActiveDocument(doc);
+    }
     CApplication::OnDirectorActivated(director);
 }
 
 void CEditApp::OnDirectorDeactivated(CDirector* director)
 {
-    if (director && director == currentDocument)
+    if (director && director == currentDocument) {
         currentDocument = nullptr;
+        if (gDocSwitcher)
+            gDocSwitcher->SetActiveDocument(nullptr);
+    }
     CApplication::OnDirectorDeactivated(director);
 }

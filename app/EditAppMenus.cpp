@@ -22,6 +22,7 @@ namespace {
 
 constexpr ResType kMenuType = FourCC("MENU"), kColourIconType = FourCC("cicn");
 constexpr short kFormatMenuID = 14;
+constexpr short kProgramMenuBarID = 128;
 constexpr short kLabelMenuID = 16, kLabelPopupID = 5001;
 constexpr long cmdFirstLabel = 14000;
 constexpr short kLabelIconTemplate = 257, kFirstLabelIcon = 256;
@@ -144,6 +145,17 @@ void PatchTextColourIcon(const RGBColor& colour, bool alternate)
 void CEditApp::BuildMenuBar()
 {
     CApplication::BuildMenuBar();
+    // The program's menus of the bar (MBAR 128) follow the framework's; the Window menu,
+    // added below, ends the bar.
+    if (Handle bar = GetResource(FourCC("MBAR"), kProgramMenuBarID); bar && GetHandleSize(bar) >= 2) {
+        const auto* p = reinterpret_cast<const uint8_t*>(*bar);
+        const int count = (p[0] << 8) | p[1];
+        for (int i = 0; i < count && 2 + 2 * i + 1 < GetHandleSize(bar); ++i) {
+            const auto id = short((p[2 + 2 * i] << 8) | p[3 + 2 * i]);
+            if (gMenuBar->IndexOfMenu(id) < 0 && GetResource(kMenuType, id))
+                gMenuBar->AddMenu(id, true, 0, true);
+        }
+    }
 
     for (const MenuMode& m : kMenuModes) {
         if (gMenuBar->IndexOfMenu(m.id) < 0) {

@@ -15,6 +15,7 @@
 #include "database/Page.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
+#include "framework/Bartender.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
@@ -39,6 +40,7 @@
 namespace {
 
 constexpr short kDocStrings = 600;
+constexpr short kTopicsMenu = 1102;
 constexpr short kNewTopicName = 2, kNewPageName = 1, kOldFileSuffix = 37;
 constexpr short kErrorList = 1025;
 constexpr short kConvertMessage = 10;
@@ -107,10 +109,11 @@ CEditDoc::CEditDoc()
 
 CEditDoc::~CEditDoc()
 {
-    if (itsPanes.browser)
-        itsPanes.browser->SetDatabase(nullptr); // the window outlives the databases
+    SetBrowserDatabase(nullptr); // the window outlives the databases
     if (savedTabs)
         DisposeHandle(savedTabs);
+    if (docFormats)
+        DisposeFormatList(docFormats);
     delete itsNoteDataBase; // with its trash and search results
     itsNoteDataBase = nullptr;
     delete helpDataBase;
@@ -335,8 +338,7 @@ void CEditDoc::ShowDatabase(CDataBase* db)
     }
     shownDataBase = db;
     // The browser hears the database's notices before the document.
-    if (itsPanes.browser)
-        itsPanes.browser->SetDatabase(db);
+    SetBrowserDatabase(db);
     DependUpon(db);
     db->SetShown(false);
     // The shown notice makes the database's current topic and page the document's.
@@ -349,8 +351,13 @@ void CEditDoc::TakeShownEntry()
 {
     if (!shownDataBase)
         return;
-    auto* page = dynamic_cast<CDBPage*>(shownDataBase->GetCurrentPage());
-    CDBTopic* topic = page ? page->GetParent() : shownDataBase->GetCurrentTopic();
+    // The entry the root shows, followed down its current entries: a page and its topic, or
+    // a topic that shows no page.
+    CDBEntry* shown = shownDataBase->GetCurrentPage();
+    auto* page = dynamic_cast<CDBPage*>(shown);
+    CDBTopic* topic = page ? page->GetParent() : dynamic_cast<CDBTopic*>(shown);
+    if (!topic)
+        topic = shownDataBase;
     if (page == curPage && topic == curTopic && (textShown || !page))
         return;
     curTopic = topic;
@@ -387,39 +394,6 @@ void CEditDoc::GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand)
         TakeShownEntry();
     if (select)
         db->SelectCurrentEntry();
-}
-
-void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info)
-{
-    if (provider && provider == shownDataBase && !closing) {
-        auto code = uint32_t(reason);
-        auto* change = static_cast<DBChangeInfo*>(info);
-        TopicsMenuNotice(code, change);
-        switch (code) {
-        case dbnotice::kDataBaseChanged:
-        case dbnotice::kTopicContentsChanged:
-        case dbnotice::kTopicShown:
-            TakeShownEntry();
-            return;
-        case dbnotice::kPageShown:
-            if (change && change->newState && change->entry1 != curPage)
-                TakeShownEntry();
-            return;
-        default:
-            break;
-        }
-    }
-    // Typing in the title renames the page at once.
-    if (provider && provider == itsPanes.title && reason == kTextChanged && curPage && !closing
-        && !IsNoteFileReadOnly())
-        StoreTitle();
-    CDocument::OnProviderChange(provider, reason, info);
-}
-
-void CEditDoc::EnableMenuCommands()
-{
-    EnableMenusCommands();
-    CDocument::EnableMenuCommands();
 }
 
 // ---- Committing ----
@@ -504,8 +478,7 @@ bool CEditDoc::Close(bool quitting)
     try {
         if (itsWindow && itsWindow->IsVisible())
             SaveWindowState();
-        if (itsPanes.browser)
-            itsPanes.browser->SetDatabase(nullptr); // keeps its scroll place in the database
+        SetBrowserDatabase(nullptr); // the browser keeps its scroll place in the database
         if (itsNoteDataBase) {
             if (!IsNoteFileReadOnly())
                 itsNoteDataBase->Flush();
@@ -540,6 +513,9 @@ bool CEditDoc::Close(bool quitting)
     }
     // The window deletes the panes; a successful close deletes this document too, so nothing
     // of it is touched after. A refused close keeps the window and its panes.
+    // The Topics menu leaves the bar with the document; the next active document puts its own.
+    if (gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenu) >= 0)
+        gMenuBar->RemoveMenuFromBar(kTopicsMenu);
     CSteText* body = itsBody;
     DocWindowPanes panes = itsPanes;
     itsBody = nullptr;

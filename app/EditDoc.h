@@ -6,9 +6,11 @@
 
 #include "app/DocWindowPanes.h"
 #include "browser/BrowserDocument.h"
+#include "database/Formats.h"
 #include "framework/Document.h"
 #include "platform/base/types.h"
 
+#include <string>
 #include <vector>
 
 class CEditApp;
@@ -69,6 +71,10 @@ public:
     // The shown database's notices keep the current topic and page, and load the page.
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
 
+    // Scripting: the body's text is element 'ctxt' 1, for events of this process only.
+    void GetElementByIndex(DescType elementClass, long index, AEDesc* token) override;
+    void CountElementsOfClass(DescType elementClass, long* count) override;
+
     // Writes the current page back. True when written (or its changes dropped); false when a
     // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
     // a kept failure raises error 1. A page left unwritten keeps the document dirty.
@@ -78,6 +84,17 @@ public:
     void ReloadExternalPage();
     // The browser's commit before it changes the current entry: a kept failure raises.
     void CommitPage() override { CommitPage(false); }
+
+    // ---- Drops (EditDocDrop.cpp)
+    // One dropped item at the position: dragged entries of this program, a picture or text.
+    void ReceiveDrop(CDragDropHandler* handler, DragItemRef item, bool move, bool alias,
+        DBEntryPosition& position) override;
+    // Moves, copies or aliases one dragged entry to the position, which then follows it; false
+    // when nothing was dropped.
+    bool DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition& position);
+    // A dropped picture as a media page, or dropped text (or text file) as a page; false when
+    // the item brings neither.
+    bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
 
     // ---- The window (its layout, buttons and state kept in the note file)
     // Writes the window's place, zoom rectangle, side panel width and flags into the note
@@ -99,14 +116,59 @@ public:
     // Shows the browser when hidden, hides it when shown; with `animate` it slides.
     void ToggleBrowser(bool animate);
     // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.
-    void SetBrowserWidth(short delta, bool show);
+    void SetBrowserWidth(short delta, bool show) override;
+    void SetColorCursor(short id) override;
+    bool IsFileHeld(const CFileRef& file) override;
+
+    // ---- Commands, keys and menus (EditDocCommands.cpp, EditDocKeys.cpp)
+    // The document's command table; the commands it does not know go to the framework's
+    // document. Commands that need a page fail the check "curPage" without one.
     void HandleCommand(long command) override;
+    void EnableMenuCommands() override;
+    // Control-arrows, Command-Delete, Command-N, the help key and Tab through the fields; the
+    // rest (Escape among them) goes on to the application.
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    // Hidden or behind a modal window the supervisor becomes the target; else the view of the
+    // window that had the focus, when it can take it.
+    bool BecomeTarget(bool become) override;
+    // Command 20000 with an arrow key's event navigates quietly, as with Command held.
+    void HandleCommandEvent(long command, EventRecord* event) override;
+    // Arrow-key moves through the tree: up and down, left and right as pages (characters 28
+    // to 31, modifiers of the event).
+    void NavigateByKey(char character, uint16_t modifiers, bool silent);
+    // Puts the Topics menu into the menu bar before the Window menu.
+    void ActivateMenus();
+    // Commits the page and moves the current topic to the trash; a topic holding locked
+    // entries goes only when the user agrees.
+    void DeleteCurrentTopic();
+
+    // ---- Named formats (EditDocFormats.cpp)
+    // The document's formats from the note file, and the Format menu built again.
+    void ResetFormats();
+    // The Format menu: the global formats (Command-Option keys), a separator, the document's
+    // (Command-Control keys), each from command 12000 on.
+    void RebuildFormatMenu();
+    // The document's formats; the list stays the document's.
+    FormatList GetCustomFormats() const { return docFormats; }
+    // Takes the list (null is ignored), writes it into the note file and rebuilds the menu.
+    void SetCustomFormats(FormatList list);
 
     const DocWindowPanes& GetPanes() const { return itsPanes; }
     bool IsBrowserShown() const { return browserShown; }
     bool IsRulerShown() const { return rulerShown; }
     short GetHeadHeight() const { return headHeight; }
     short GetFootHeight() const { return footHeight; }
+
+    // ---- Export of the current page (ExportPage.cpp); Save As exports the page
+    void AskSaveFile(CFileSel& selection) override;
+    bool SaveToFile(CFileSel& selection) override;
+    // Writes the current page to `path` with the export settings; false when the user refused
+    // to export an enciphered page. Failures raise and leave an existing file as it was.
+    bool ExportCurrentPage(const std::string& path);
+    // Checks the spelling of the body's text (its selection when the preferences say so) with
+    // the dictionary of the language tag, asking in the spelling dialog (WordServices.cpp);
+    // the number of words changed, all taken back by one Undo.
+    int SendToWordService(const std::string& languageTag);
 
     // ---- Find and replace (FindReplace.cpp), with the application's find state
     // Opens the find sheet, or brings the open one to the front.
@@ -184,7 +246,6 @@ public:
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
     void WindowActivated() override;
-    void EnableMenuCommands() override;
 
     // ---- Printing of pages (PrintPages.cpp)
     // The document's printer, made with the page format stored in the note file on first use.
@@ -231,11 +292,21 @@ protected:
     void BuildTextPanes();
     void ShowBrowserPanes();
     void DeleteBrowserPanes();
+    // The browser, its header and the modification pane show the database (when shown).
+    void SetBrowserDatabase(CDataBase* db);
     // Moves the side panel in (shift < 0) or out over 30 ticks, the page area following.
     void SlideSidePanel(int32_t shift);
     void TellDivider();
     // Takes the shown database's current page (and its topic) and loads it when it changed.
     void TakeShownEntry();
+    // The notices' part of the shown database's current entry ('DAB1', 'DAB2').
+    void FollowShownEntry();
+    // The page shown by a notice becomes current and is loaded ('DABE').
+    void ShowNoticedPage(CDBPage* page);
+    // The window is active and no modal window blocks it.
+    bool WindowIsLive();
+    // The tab stops of the body differ from the note file's default ones.
+    bool TabStopsDifferFromDefault();
     // Puts the current page's text into the body.
     void LoadPage();
     // Writes the body's text and tab stops into the current page (the commit's work proper),
@@ -288,6 +359,7 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    FormatList docFormats = nullptr; // owned
     Handle bodyStyle = nullptr; // the default body format's style scrap, when made
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
     // The print walk: the entry it last stood on, the topic it never climbs above (null when
@@ -302,6 +374,7 @@ protected:
     short LoadPrintPage(CDBPage* page);
     // A view of the window a pop-up opens below, by its id.
     CPane* PopUpView(int32_t viewID) const;
+    bool passwordRefused = false; // the item being dropped may not bring another file's password
 };
 
 // The alert for a file that cannot be taken into a note file.

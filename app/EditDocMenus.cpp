@@ -41,7 +41,6 @@ namespace {
 
 constexpr short kDocStrings = 600;
 constexpr short kNewTopicPrompt = 3, kRenamePrompt = 4, kShowHelpText = 26, kShowNotesText = 27;
-constexpr short kWindowMenuBefore = 1103;
 constexpr short kFixedTopicItems = 11;
 constexpr short kPagesMenuID = 2000, kTopicsCopyID = 1110;
 constexpr short kLabelPopupID = 5001, kSortPopupID = 5002, kPrintPopupID = 5003;
@@ -294,11 +293,7 @@ void CEditDoc::WindowActivated()
     CDocument::WindowActivated();
     if (closing || !gMenuBar)
         return;
-    if (gMenuBar->IndexOfMenu(kTopicsMenuID) < 0 && GetResource(FourCC("MENU"), kTopicsMenuID)) {
-        gMenuBar->AddMenu(kTopicsMenuID, true, kWindowMenuBefore, true);
-        gMenuBar->SetDimmingMode(kTopicsMenuID, kDimNone);
-        gMenuBar->SetUncheckFlag(kTopicsMenuID, true);
-    }
+    ActivateMenus();
     RebuildTopicsMenu();
     gMenuBar->EnableMenu(kTopicsMenuID);
 }

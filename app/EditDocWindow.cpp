@@ -9,6 +9,9 @@
 #include "app/HeadText.h"
 #include "app/SearchText.h"
 #include "browser/Browser.h"
+#include "browser/BrowserModified.h"
+#include "browser/BrowserScrollPane.h"
+#include "browser/BrowserStretch.h"
 #include "database/DataBase.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
@@ -225,6 +228,7 @@ void CEditDoc::BuildWindow()
     BuildStrips();
     BuildButtons();
     BuildTextPanes();
+    ResetFormats();
 
     DependUpon(itsPanes.title);
 }
@@ -363,8 +367,8 @@ void CEditDoc::BuildButtons()
     itsPanes.browserButton->FitToEnclosureInterior(false, true);
     itsPanes.browserButton->optionCommand = kSlideBrowserCommand;
 
-    auto* divider
-        = new CDocDivider(pageArea, this, kDividerWidth, 0, P.right - 7, 0, sizFIXEDRIGHT, sizELASTIC);
+    auto* divider = new CBrowserStretch;
+    divider->Init(this, pageArea, this, kDividerWidth, 0, short(P.right - 7), 0, sizFIXEDRIGHT, sizELASTIC);
     divider->FitToEnclosureInterior(false, true);
     MoveEdges(divider, H, 0, short(-F), 4);
     itsPanes.divider = divider;

@@ -1,6 +1,7 @@
 #include "app/SearchText.h"
 
 #include "app/AppGlobals.h"
+#include "app/BodyText.h"
 #include "framework/Application.h"
 #include "framework/ToolboxCalls.h"
 #include "platform/events/events.h"
@@ -18,7 +19,7 @@ bool IsArrowCharacter(char c) { return uint8_t(c) >= 28 && uint8_t(c) <= 31; }
 
 } // namespace
 
-void CSearchText::Init(CSteText* body)
+void CSearchText::Init(CBodyText* body)
 {
     const Rect inset { kSearchFieldInsetV, kSearchFieldInsetH, -kSearchFieldInsetV, -kSearchFieldInsetH };
     ChangeSizeBy(inset, false);
@@ -67,7 +68,7 @@ void CSearchText::HandleKeyDown(char character, uint8_t keyCode, EventRecord* ev
     case 29:
     case 30:
     case 31: {
-        CSteText* body = itsBody;
+        CBodyText* body = itsBody;
         EndSearch();
         if (body)
             body->HandleKeyDown(character, keyCode, event);
@@ -198,25 +199,9 @@ void CSearchText::CancelSearch()
     EndSearch();
 }
 
-// What the body pane shows of a hit while the field keeps the focus: the hit is the body's
-// selection, shown while the body is inactive, and scrolled into view.
+// The body shows a hit while the field keeps the focus.
 void CSearchText::ShowHitInBody(bool show, long start, long end)
 {
-    if (!itsBody)
-        return;
-    if (!show) {
-        if (hitShown) {
-            itsBody->ShowSelectionWhenInactive(bodyShowedInactive);
-            itsBody->InvalidateFrame();
-        }
-        hitShown = false;
-        return;
-    }
-    if (!hitShown)
-        bodyShowedInactive = itsBody->ShowSelectionWhenInactive(true);
-    hitShown = true;
-    itsBody->SetSelection(start, end, false);
-    itsBody->ScrollToSelection();
-    itsBody->InvalidateFrame();
-    itsBody->BroadcastSelectionChanged();
+    if (itsBody)
+        itsBody->ShowSearchHit(show, start, end);
 }

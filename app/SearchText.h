@@ -8,6 +8,8 @@
 
 #include "textpanes/SteText.h"
 
+class CBodyText;
+
 // The field's frame lies this far inside the place the window gives it.
 constexpr short kSearchFieldInsetH = 3, kSearchFieldInsetV = 2;
 
@@ -15,7 +17,7 @@ class CSearchText : public CSteText {
 public:
     using CSteText::CSteText;
 
-    void Init(CSteText* body);
+    void Init(CBodyText* body);
 
     // The field scrolls sideways over its whole text.
     void RecalcScrollUnits() override;
@@ -43,11 +45,8 @@ private:
     // Escape: the body's caret goes back to the search start and the search ends.
     void CancelSearch();
 
-    CSteText* itsBody = nullptr;
+    CBodyText* itsBody = nullptr;
     long searchStart = 0;
     Str255 searched = { 0 };
     bool beeped = false;
-    // While a hit is shown: the body's earlier rule for showing its selection while inactive.
-    bool hitShown = false;
-    bool bodyShowedInactive = false;
 };

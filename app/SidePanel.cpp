@@ -2,15 +2,20 @@
 // and hiding it (sliding it in or out over 30 ticks), the divider's width changes, and the
 // window's size limits with the horizontal sizing of the page area and the panel.
 #include "app/DocWindow.h"
+#include "app/EditApp.h"
 #include "app/EditDoc.h"
-#include "app/PrintPages.h"
 
 #include "browser/Browser.h"
 #include "browser/BrowserHead.h"
+#include "browser/BrowserModified.h"
+#include "browser/BrowserScrollPane.h"
+#include "browser/BrowserStretch.h"
 #include "database/DataBase.h"
 #include "database/NoteFile.h"
 #include "framework/Application.h"
 #include "platform/events/events.h"
+#include "platform/icons/cursors.h"
+#include "platform/resources/resources.h"
 #include "views/Desktop.h"
 #include "views/ScrollPane.h"
 
@@ -24,7 +29,6 @@ constexpr short kMinPanelWidth = 155;
 constexpr short kMaxPanelWidth = 500;
 constexpr uint32_t kSlideTicks = 30;
 constexpr short kHeadHeight = 18;
-constexpr long kToggleBrowserCommand = 3007, kSlideBrowserCommand = 3037;
 
 short WidthOf(CPane* p)
 {
@@ -93,19 +97,20 @@ void CEditDoc::ShowBrowserPanes()
     CDataBase* db = shownDataBase;
     const short F = footHeight;
 
-    auto* scrollPane = new CScrollPane(side, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC, false, true, false);
+    auto* scrollPane = new CBrowserScrollPane;
+    scrollPane->Init(side, this);
     scrollPane->FitToEnclosureInterior(true, true);
     const Rect32 body = PlaceOf(itsPanes.bodyScrollPane);
     const Rect32 here = PlaceOf(scrollPane);
     MoveEdges(scrollPane, body.top - kHeadHeight - here.top, 1, body.bottom - here.bottom, -6);
     itsPanes.browserScrollPane = scrollPane;
 
-    // The header strip sits on the scroll pane's top rows.
-    const Rect32 sp = PlaceOf(scrollPane);
-    auto* head = new CBrowserHead(
-        side, this, short(sp.right - sp.left), kHeadHeight, sp.left, sp.top, sizELASTIC, sizFIXEDTOP);
+    // The header strip lies over the scroll pane's top rows, its tab over the pane's tab.
+    auto* head = new CBrowserHead;
+    head->Init(scrollPane, this, this);
+    head->SetDatabase(db);
     background->AddView(head, kPatternCutOut);
-    MoveEdges(scrollPane, kHeadHeight, 0, 0, 0);
+    scrollPane->SetHeader(head);
     itsPanes.browserHead = head;
 
     auto* browser = new CBrowser;
@@ -115,8 +120,12 @@ void CEditDoc::ShowBrowserPanes()
     itsPanes.browser = browser;
 
     const Rect32 S = PlaceOf(side);
-    auto* modified = new CPane(side, this, short(S.right - S.left - 74), short(F - 8), 0,
-        S.bottom - S.top - F + 4, sizELASTIC, sizFIXEDBOTTOM);
+    auto* modified = new CBrowserModified;
+    modified->Init(side, this);
+    modified->FitToEnclosureFrame(true, false);
+    modified->PlaceInEnclosure(0, short(S.bottom - S.top - F + 4), false);
+    MoveEdges(modified, 0, 0, 0, -74);
+    modified->SetDatabase(db);
     side->RemoveSubview(modified);
     side->AddSubview(modified); // in front of the panel's other panes
     itsPanes.modifiedPane = modified;
@@ -133,6 +142,29 @@ void CEditDoc::ShowBrowserPanes()
     browser->UpdateScrollBounds(false);
 }
 
+void CEditDoc::SetBrowserDatabase(CDataBase* db)
+{
+    if (itsPanes.browser)
+        itsPanes.browser->SetDatabase(db);
+    if (itsPanes.browserHead)
+        itsPanes.browserHead->SetDatabase(db);
+    if (itsPanes.modifiedPane)
+        itsPanes.modifiedPane->SetDatabase(db);
+}
+
+void CEditDoc::SetColorCursor(short id)
+{
+    // The divider's cursors are black and white where no colour form exists.
+    if (EditApp() && GetResource(FourCC("crsr"), id)) {
+        EditApp()->SetColorCursor(id);
+        return;
+    }
+    if (CursHandle cursor = GetCursor(id))
+        SetCursor(*cursor);
+}
+
+bool CEditDoc::IsFileHeld(const CFileRef& file) { return EditApp() && EditApp()->IsFileHeld(file); }
+
 void CEditDoc::DeleteBrowserPanes()
 {
     if (!itsPanes.browser)
@@ -140,8 +172,7 @@ void CEditDoc::DeleteBrowserPanes()
     itsPanes.browser->SaveScrollPosition();
     itsPanes.background->RemoveView(itsPanes.browser);
     itsPanes.background->RemoveView(itsPanes.browserHead);
-    delete itsPanes.browserScrollPane; // with the browser
-    delete itsPanes.browserHead;
+    delete itsPanes.browserScrollPane; // with the header and the browser
     delete itsPanes.modifiedPane;
     itsPanes.browserScrollPane = nullptr;
     itsPanes.browser = nullptr;
@@ -231,18 +262,4 @@ void CEditDoc::SetBrowserWidth(short delta, bool show)
         itsPanes.window->ProcessUpdate();
     }
     TellDivider();
-}
-
-void CEditDoc::HandleCommand(long command)
-{
-    if (HandleMenusCommand(command) || QueuePrintCommand(this, command))
-        return;
-    switch (command) {
-    case kToggleBrowserCommand:
-    case kSlideBrowserCommand:
-        ToggleBrowser(command == kSlideBrowserCommand);
-        return;
-    default:
-        CDocument::HandleCommand(command);
-    }
 }

@@ -7,6 +7,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/session/session.h"
+#include "textpanes/PageExportWriters.h"
 
 int main(int argc, char** argv)
 {
@@ -19,6 +20,10 @@ int main(int argc, char** argv)
         options.files.emplace_back(argv[i]);
     if (qb::session::Start(options) == qb::session::Role::HandedOver)
         return 0;
+
+    // Exported page text is written as the export's creator asks.
+    CPageExportServices exportServices(GetPageServices());
+    SetPageServices(&exportServices);
 
     CEditApp* app = nullptr;
     try {

@@ -35,6 +35,7 @@ CBrowser::CBrowser() = default;
 
 CBrowser::~CBrowser()
 {
+    ReleaseDragState();
     if (theDataBase)
         CancelDependency(theDataBase);
     for (CEIcon* icon : topicIcons)
@@ -74,6 +75,7 @@ void CBrowser::Init(CView* enclosure, CBureaucrat* supervisor, CBrowserDocument*
     theOwner = this;
     theDocument = document;
     theDataBase = nullptr;
+    acceptsDrags = true; // what it takes depends on the database (CanAcceptDrag)
     topNode = nullptr;
     SetUpPanorama(enclosure, supervisor, 0, 0, 0, 0, sizELASTIC, sizELASTIC);
     SetLongCoordinates(true);
@@ -92,6 +94,8 @@ void CBrowser::Init(CView* enclosure, CBureaucrat* supervisor, CBrowserDocument*
 void CBrowser::SetDatabase(CDataBase* database)
 {
     const bool hadDataBase = theDataBase != nullptr;
+    if (gDragSourceView == this && database != theDataBase)
+        gDragSourceChanged = true; // a drag from here no longer shows its source
     if (theDataBase) {
         SaveScrollPosition();
         CancelDependency(theDataBase);

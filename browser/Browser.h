@@ -9,6 +9,7 @@
 #pragma once
 
 #include "browser/BrowserTools.h"
+#include "database/EntryPosition.h"
 #include "views/Panorama.h"
 
 #include <functional>
@@ -18,6 +19,7 @@ class CBrowserHead;
 class CDBEntry;
 class CDBPage;
 class CEIcon;
+class CFlavoredText;
 
 // Icon resource IDs of the rows.
 enum : short {
@@ -100,6 +102,36 @@ public:
     short GetDragKind() const { return dragKind; }
     bool IsMarqueeActive() const { return marqueeActive; }
 
+    // ---- Drag and drop (BrowserDrag.cpp)
+    bool StartDrag() override;
+    void MakeDragOutline(RgnHandle region) override;
+    void AddDragFlavors() override;
+    bool SupplyFlavorData(FlavorType type, DragItemRef item) override;
+    void DragFinished() override;
+    bool CanAcceptDrag(Point windowPoint) override;
+    void GetDropHiliteRgn(RgnHandle region) override;
+    void DragEntered(CDragDropHandler* handler) override;
+    void DragMoved(Point local, CDragDropHandler* handler) override;
+    void DragExited(CDragDropHandler* handler) override;
+    void HandleCommandEvent(long command, EventRecord* event) override;
+    short GetDropAction(CDragDropHandler* handler) override;
+    short BeginDrop(CDragDropHandler* handler) override;
+    void DropItem(CDragDropHandler* handler, DragItemRef item) override;
+    void EndDrop() override;
+    // Where a drop at a frame point lands (mode 0: nowhere).
+    DBEntryPosition CalcDropPosition(const Point32& point);
+    // Draws or takes away the feedback of a position.
+    void DrawDropFeedback(const DBEntryPosition& position, bool show);
+    // The page or topic under a frame point (`onTriangle`: on a topic's triangle), or null.
+    CDBEntry* FindEntryAtPoint(const Point32& point, bool& onTriangle);
+    void SpringToggleTopic(CDBTopic* topic);
+    void SpringOpenEntry(CDBEntry* entry);
+    // The entry or one of its topics is among the entries this browser drags.
+    bool IsBeingDragged(CDBEntry* entry);
+    const DBEntryPosition& GetDropPosition() const { return dropPosition; }
+    const std::vector<CDBEntry*>& GetDraggedEntries() const { return draggedEntries; }
+    bool DragHasTopics() const { return dragHasTopics; }
+
     void CalcLayout();
     void UpdateScrollBounds(bool redrawBar);
 
@@ -117,6 +149,7 @@ public:
     short GetTopicRowHeight() const { return topicRowHeight; }
     short GetPageRowHeight() const { return pageRowHeight; }
     CBrowserHead* GetHead() const { return theHead; }
+    void ForgetHead() { theHead = nullptr; } // the header goes first
     // Rows drawn since the browser was made (topic and page rows alike).
     long GetRowsDrawn() const { return rowsDrawn; }
 
@@ -158,6 +191,29 @@ private:
     bool ColourAt(const Rect32& r) const;
     void DrawRow(CDBEntry* entry, const Point32& p, bool topic);
     void AcquireIcons();
+
+    // A drag from or over the outline.
+    void AddEntryFlavors(CDBEntry* entry, bool onlyList, DragItemRef item);
+    void AddRowToDragImage(CDBEntry* entry, const Point32& origin, RgnHandle region);
+    // Ends what a drag from here left: its tokens and the cached exporter.
+    void ReleaseDragState();
+    // The enciphered entry may leave the program: asked once per drag.
+    bool MayExport(CDBEntry* entry);
+    void EraseDropFeedback();
+    short targetKind = kDragEntries;
+    std::vector<CDBEntry*> draggedEntries;
+    std::vector<uint32_t> dragTokens;
+    bool dragHasTopics = false;
+    uint8_t exportAnswer = 0;
+    CFlavoredText* cachedExporter = nullptr;
+    CDBPage* cachedExporterPage = nullptr;
+    DBEntryPosition dropPosition;
+    bool feedbackShown = false;
+    Point32 lastDragPoint { -1, -1 };
+    uint32_t hoverStart = 0;
+    bool dropMove = false;
+    bool dropAlias = false;
+    CDataBase* dropBracket = nullptr;
 
     CBrowserHead* theHead = nullptr;
     short topicRowHeight = 18;

@@ -36,17 +36,6 @@ std::string Expand(const std::string& text, char param, const std::string& value
     return out.size() > 255 ? out.substr(0, 255) : out;
 }
 
-void SetLiteralText(MenuHandle menu, short item, const std::string& text)
-{
-    Str255 s;
-    s[0] = uint8_t(text.empty() ? 1 : text.size());
-    if (text.empty())
-        s[1] = ' ';
-    else
-        std::copy(text.begin(), text.end(), s + 1);
-    SetMenuItemText(menu, item, s);
-}
-
 // A submenu of the application's menu resources, put into the submenu list once.
 MenuHandle Submenu(short id)
 {
@@ -60,6 +49,17 @@ MenuHandle Submenu(short id)
 long SubmenuCommand(short id, short item) { return gMenuBar ? gMenuBar->CommandForItem(id, item) : 0; }
 
 } // namespace
+
+void SetLiteralText(MenuHandle menu, short item, const std::string& text)
+{
+    Str255 s;
+    s[0] = uint8_t(text.empty() ? 1 : std::min<size_t>(text.size(), 255));
+    if (text.empty())
+        s[1] = ' ';
+    else
+        std::copy(text.begin(), text.begin() + s[0], s + 1);
+    SetMenuItemText(menu, item, s);
+}
 
 CharParameter MarkFor(int count, int of)
 {
@@ -147,7 +147,7 @@ MenuHandle CBrowserTools::BuildContextMenu(CDBEntry* entry, EntryMenuInfo& info)
         add(6, cmdTrashEntries, !allLocked);
         separator();
     }
-    // Printing, the info dialogs and the exports come with the document's own commands.
+    // Printing and the info dialogs come with the document's own commands.
     if (!inTrash)
         add(7, cmdPrintEntries, false);
     if (title == kTitleTrash)
@@ -156,8 +156,8 @@ MenuHandle CBrowserTools::BuildContextMenu(CDBEntry* entry, EntryMenuInfo& info)
     if (!inTrash) {
         const short id = topics > 0 ? kExportTopicsSubmenuID : kExportPagesSubmenuID;
         if (MenuHandle exports = submenu(9, 0, id, true))
-            for (short i = 1; i <= CountMItems(exports); ++i)
-                DisableItem(exports, i);
+            for (short i = 0; i <= CountMItems(exports); ++i)
+                EnableItem(exports, i);
     }
     separator();
     if (topics > 0) {

@@ -6,6 +6,7 @@
 #include "platform/menus/menus.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CDBEntry;
@@ -68,6 +69,9 @@ struct EntryMenuInfo {
     short title = 0;
     std::vector<long> commands; // by item, 0 for separators and submenu parents without one
 };
+
+// Sets an item's text as it stands (an empty text shows as a space).
+void SetLiteralText(MenuHandle menu, short item, const std::string& text);
 
 // The mark of an attribute that `count` of `of` entries have: a check, a dash, or none.
 CharParameter MarkFor(int count, int of);

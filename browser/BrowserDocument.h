@@ -3,8 +3,12 @@
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/drag/drag.h"
 
 class CDBEntry;
+class CDragDropHandler;
+class CFileRef;
+struct DBEntryPosition;
 
 class CBrowserDocument {
 public:
@@ -17,4 +21,15 @@ public:
     virtual void GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand) = 0;
     // Writes the page shown in the editor back into its database and note file.
     virtual void CommitPage() = 0;
+    // One item dropped on the outline lands at the position: `move` moves dragged entries,
+    // `alias` makes aliases of them (and refers to dropped files). Nothing by default.
+    virtual void ReceiveDrop(CDragDropHandler* /*handler*/, DragItemRef /*item*/, bool /*move*/,
+        bool /*alias*/, DBEntryPosition& /*position*/)
+    {
+    }
+    // Whether a document of the program holds the file open (a note file to export into).
+    virtual bool IsFileHeld(const CFileRef&) { return false; }
+    // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.
+    virtual void SetBrowserWidth(short, bool) { }
+    virtual void SetColorCursor(short) { }
 };

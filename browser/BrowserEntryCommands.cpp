@@ -111,6 +111,8 @@ void CBrowserTools::DoEntryCommand(long command, const EntryMenuInfo& info)
     case cmdLockEntries:
     case cmdTrashEntries:
     case cmdDuplicateEntries:
+    case cmdExportPages:
+    case cmdExportNoteFile:
         CommitIfShownSelected();
         break;
     default:
@@ -190,8 +192,17 @@ void CBrowserTools::DoEntryCommand(long command, const EntryMenuInfo& info)
                 parent->InsertCopyOf(e->GetIndexInParent(), e, asNew);
         break;
     }
+    case cmdExportPages:
+        ExportPages(info);
+        break;
+    case cmdExportNoteFile:
+        ExportIntoNoteFile(info);
+        break;
+    case cmdExportText:
+        ExportIntoOneFile(info);
+        break;
     default:
-        // Printing, info, the exports and emptying the trash are not offered yet.
+        // Printing, info and emptying the trash are not offered yet.
         break;
     }
 }

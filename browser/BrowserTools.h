@@ -7,6 +7,7 @@
 #include "platform/menus/menus.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CPane;
@@ -16,6 +17,7 @@ class CDBEntry;
 class CDBTopic;
 class CWindow;
 struct EntryMenuInfo;
+struct FSSpec;
 
 class CBrowserTools {
 public:
@@ -38,6 +40,20 @@ public:
     // Moves the entries to the trash, asking at most once (on `window`'s sheet, or an alert)
     // whether a topic holding locked entries goes too; `force` moves those without asking.
     void TrashEntries(const std::vector<CDBEntry*>& entries, bool force, CWindow* window);
+    // Moves dragged entries to the trash after a drag that ended on a trash of ours.
+    void FinishEntryDrag(const std::vector<CDBEntry*>& entries, bool option);
+
+    // ---- Exports (each asks for its file; a cancelled dialog ends it silently)
+    void ExportPages(const EntryMenuInfo& info); // pages to files, or topics to folders
+    void ExportIntoOneFile(const EntryMenuInfo& info); // one text or RTF file
+    void ExportIntoNoteFile(const EntryMenuInfo& info);
+    // A new note file at `path` with copies of the selected entries, deep (or of the topic's
+    // entries); -49 while a document holds that file.
+    void ExportToNoteFile(std::string path, CDBTopic* topic);
+    // The note file a drag promises: one copy of the topic.
+    void WritePromisedNoteFile(const FSSpec& spec, CDBTopic* topic);
+    // The suggested name of an export of the selection whose common topic is `first`.
+    void ExportName(CDBEntry* first, bool single, Str255 name);
 
     CPane* theOwner = nullptr;
     CBrowserDocument* theDocument = nullptr;

@@ -69,6 +69,8 @@ void CExportFile::Open(bool keepContents)
     temp_ = pattern;
     fd_ = fd;
     ::fchmod(fd_, 0666 & ~CurrentUmask());
+    // Writers that append to the working file by its path and this file's writes interleave.
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_APPEND);
     if (!keepContents)
         return;
     int in = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);

@@ -50,6 +50,7 @@ private:
 struct ExportSettings {
     OSType exportType = FourCC("TEXT");
     OSType exportCreator = 0; // set from the preferences file
+    bool includeName = false; // names go in front of the texts of a combined export
 };
 ExportSettings& CurrentExportSettings();
 

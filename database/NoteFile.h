@@ -67,6 +67,8 @@ public:
     // nothing is written and the changes stay pending. After the save the object store writes
     // its folder's index and removes the files of objects it dropped.
     void Flush();
+    // Records changed since the last save.
+    bool HasUnsavedRecords() const { return dirty; }
     void WriteVersion();
     void TouchDates() override;
     bool IsReadOnly() const { return readOnly; }

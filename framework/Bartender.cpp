@@ -475,7 +475,8 @@ void CBartender::InsertCommandItem(long command, ConstStr255Param text, short me
     } else {
         SetHandleSizeOrThrow(e.commands, needed);
     }
-    InsertMenuItem(e.menu, text, after);
+    // One item per command: its text is taken literally, never as menu metacharacters.
+    InsertMenuItemText(e.menu, text, MenuItemIndex(after));
     int32_t* cmds = Commands(e);
     std::memmove(cmds + after + 1, cmds + after, size_t(e.itemCount - after) * 4);
     cmds[after] = int32_t(command);

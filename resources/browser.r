@@ -1,6 +1,10 @@
 // The outline browser's row icons: topics, pages by kind and state, the alias badge, the
-// shown-page and current-entry markers and the disclosure triangles with their pressed forms.
+// shown-page and current-entry markers and the disclosure triangles with their pressed forms;
+// the header strip's icons of an encrypted and a locked note database's root (the other roots
+// show the database buttons' icons) and its pop-up indicator.
 
+cicn 401 { png "icons/browser/401.png"; }
+cicn 402 { png "icons/browser/402.png"; }
 cicn 410 { png "icons/browser/410.png"; }
 cicn 411 { png "icons/browser/411.png"; }
 cicn 412 { png "icons/browser/412.png"; }
@@ -32,6 +36,11 @@ cicn 2141 { png "icons/browser/2141.png"; }
 cicn 2142 { png "icons/browser/2142.png"; }
 cicn 2143 { png "icons/browser/2143.png"; }
 cicn 2144 { png "icons/browser/2144.png"; }
+cicn 2147 { png "icons/browser/2147.png"; }
+
+// The divider's cursor, and its form while dragged.
+CURS 400 "Divider" { png "cursors/divider.png"; hotspot (8, 8); }
+CURS 401 "Divider Dragged" { png "cursors/divider-drag.png"; hotspot (8, 8); }
 
 // The context menu of entry commands (menu 5010, built each time it is shown): the item texts
 // (1 to 19) and the titles (20 to 28) that the items show as ^0; ^1 is the name of the one

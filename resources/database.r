@@ -1,8 +1,10 @@
 // The note database: kind names, its error messages and the default page layout.
 
-// Kind names of entries (the export alert, info dialogs).
+// The label of the browser's modification date (1); kind names of entries (the export alert,
+// info dialogs).
 STR# 602 purgeable {
-    [2] "database";
+    "Last modified";
+    "database";
     "topic";
     "page";
     "picture file";

@@ -82,7 +82,9 @@ STR# 604 purgeable {
     [16] "The file \"^0\" has no room for styles. Give it a resource fork to keep them?";
     [17] "The file \"^0\" is open for writing elsewhere. The page was not written into it.";
     [18] "A page title holds at most 200 characters.";
-    [21] "The topic “^0” holds locked entries. Move it to the trash with them?";
+    "Move this page to the trash?";
+    "Move the topic “^0” to the trash?";
+    "The topic “^0” holds locked entries. Move it to the trash with them?";
     [22] "Font sizes run from ^1 to ^2 points.";
     [23] "This is the preferences file of the program; it is not opened as a note file.";
     [24] "\"^0\" cannot be taken into a note file: only text, HTML and RTF files and clippings can.";
@@ -91,6 +93,7 @@ STR# 604 purgeable {
     [30] "The two passwords differ. Please type the same password in both fields.";
     [31] "A password can hold only letters, digits and signs of the Western (Mac Roman) character set.";
     [40] "The global scrap file could not be read. It was put aside as \"^0\" and a new one was made.";
+    [45] "The dropped entries are protected by the password of another note file. \"^0\" has no password yet and will take that one. Go on?";
 }
 
 STR# 605 purgeable {
@@ -144,6 +147,13 @@ MBAR 1 { 1, 2, 3 }
 
 MENU 1 {
     title "Quillbox";
+    item "About Quillbox…#256";
+    separator;
+    item "Preferences…#1005" key ",";
+    item "Formats…#1013";
+    item "Check for Updates…#1041";
+    item "Show Database Palette#1032";
+    separator;
     item "Quit Quillbox#1" key "Q";
 }
 
@@ -153,9 +163,9 @@ MENU 2 {
     item "Open…#3" key "O";
     separator;
     item "Close#4" key "W";
-    item "Save#5" key "S";
-    item "Save As…#6";
-    item "Revert#7";
+    item "Save#1004" key "S";
+    separator;
+    item "New Note File…#1000";
     separator;
     item "Page Setup…#8";
     item "Print…#9" key "P";
@@ -167,10 +177,27 @@ MENU 3 {
     item "Redo#17";
     separator;
     item "Cut#18" key "X";
+    item "Cut Plain Text#1055" key "X";
     item "Copy#19" key "C";
+    item "Copy Plain Text#1056" key "C";
     item "Paste#20" key "V";
+    item "Paste Plain Text#1057" key "V";
     item "Clear#21";
     item "Select All#23" key "A";
+    separator;
+    item "Find…#1006" key "F";
+    item "Find Next#1007" key "G";
+    item "Find Previous#1061" key "G";
+    item "Use Selection for Find#1008" key "E";
+    item "Use Selection for Replace#1062" key "E";
+    item "Replace#1009";
+    item "Replace and Find Next#1010";
+    item "Replace All#1011";
+    separator;
+    item "Word Services#1042" submenu 18;
+    item "Add a Word Service…#1180";
+    item "Remove a Word Service…#1181";
+    item "Word Services Take the Selection Only#1182";
     separator;
     item "Show Clipboard#22";
 }

@@ -39,6 +39,10 @@ MENU 12 {
 // The text menu gathers the paragraph submenus, the colours and the inserted date and time.
 MENU 15 {
     title "Text";
+    item "Font" submenu 10;
+    item "Size" submenu 11;
+    item "Style" submenu 12;
+    separator;
     item "Colour" submenu 13;
     item "Paragraph Colour" submenu 34;
     separator;
@@ -49,6 +53,9 @@ MENU 15 {
     separator;
     item "Insert Date#1059";
     item "Insert Time#1060";
+    separator;
+    item "Change Case#1045" submenu 39;
+    item "Line Feeds to Returns#1046";
     separator;
     item "Show Without Colours#1080";
 }

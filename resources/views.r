@@ -16,9 +16,12 @@ MENU 10 { title "Font"; }
 // window command's texts while the window is shown (13) and hidden (14). The
 // font command's item: its text without a font menu (18) and with one (19); the name of a new
 // format (16) and the suffix of a duplicated one (20); the prefix of a page number printed in
-// the header (17) and of the name of a page's clipping (32); the titles of the preferences'
-// button that makes a page the default (45) or takes it from the default (46); the text around
-// an entry's name in the title of its information dialog (39, 40).
+// the header (17) and of the name of a page's clipping, also of a selection's export (32); the
+// titles of the preferences' button that makes a page the default (45) or takes it from the
+// default (46); the text around an entry's name in the title of its information dialog (39,
+// 40); the prompts of the browser's exports (8, 10 to 12). The database palette: its name (43),
+// its header's title (42), its show and hide command's texts (33, 34) and a row menu's texts for
+// a window shown or hidden (13, 14, the window command's) and a file open or closed (35, 36).
 STR# 600 {
     "Untitled Page";
     "Untitled Topic";
@@ -27,7 +30,11 @@ STR# 600 {
     "Name of the new note file:";
     [6] "Quillbox Preferences";
     [7] "Notes.quillbox";
-    [13] "Hide Window";
+    "Export into a new note file:";
+    [10] "Export the page as:";
+    "Export the selection as:";
+    "Export into one file:";
+    "Hide Window";
     "Show Window";
     [15] "Choose a colour:";
     [16] "Untitled Format";
@@ -35,14 +42,24 @@ STR# 600 {
     [18] "Font…";
     [19] "Font";
     [20] " copy";
+    [24] "Show Outline";
+    "Hide Outline";
     [26] "Show Help";
     [27] "Show Notes";
     [28] "Help";
+    "Show Ruler";
+    "Hide Ruler";
     [32] "Clipping of ";
+    [33] "Show Note File Palette";
+    [34] "Hide Note File Palette";
+    [35] "Close";
+    [36] "Open";
     [37] " (old)";
     [39] "Info: ";
     [40] "";
     [41] "Recovered Pages";
+    [42] "Note Files";
+    [43] "Note File Palette";
     [45] "Make Default";
     [46] "Use Default";
     [48] " alias";

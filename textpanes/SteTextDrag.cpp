@@ -6,6 +6,7 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "textengine/textengine.h"
+#include "textpanes/DragFlavors.h"
 #include "textpanes/EngineFeatureScope.h"
 #include "textpanes/FlavoredSteText.h"
 #include "textpanes/ObjectHandlers.h"
@@ -22,68 +23,6 @@
 namespace {
 
 constexpr OSType kTrashableFlavor = FourCC("JWTR");
-
-bool ItemHas(DragRef drag, DragItemRef item, FlavorType type)
-{
-    FlavorFlags flags = 0;
-    return drag && GetFlavorFlags(drag, item, type, &flags) == noErr;
-}
-
-// The flavour's data in a new handle, or null when the item has none.
-Handle ItemFlavor(DragRef drag, DragItemRef item, FlavorType type)
-{
-    Size size = 0;
-    if (!ItemHas(drag, item, type) || GetFlavorDataSize(drag, item, type, &size) != noErr || size < 0)
-        return nullptr;
-    Handle h = NewHandleOrThrow(size);
-    HLock(h);
-    OSErr err = GetFlavorData(drag, item, type, *h, &size, 0);
-    HUnlock(h);
-    if (err != noErr) {
-        DisposeHandle(h);
-        return nullptr;
-    }
-    SetHandleSize(h, size);
-    return h;
-}
-
-// A dragged item seen as flavoured text, read from the drag as the flavours are asked for.
-// `hidden` is a flavour the source must not see (the one being supplied from it).
-class CDraggedText : public CFlavoredText {
-public:
-    CDraggedText(DragRef drag, DragItemRef item, FlavorType hidden = 0)
-        : itsDrag(drag)
-        , itsItem(item)
-        , itsHidden(hidden)
-    {
-    }
-    Handle GetOtherFlavor(OSType type, bool* isCopy) override
-    {
-        if (isCopy)
-            *isCopy = true;
-        return type == itsHidden ? nullptr : ItemFlavor(itsDrag, itsItem, type);
-    }
-    Handle GetTextHandle(bool* isCopy) override
-    {
-        return GetOtherFlavor(IsUnicode() ? kSteFlavorUnicode : kSteFlavorText, isCopy);
-    }
-    bool HasOtherFlavor(OSType type) override { return type != itsHidden && ItemHas(itsDrag, itsItem, type); }
-    bool IsUnicode() override { return HasOtherFlavor(kSteFlavorUnicode) && !HasOtherFlavor(kSteFlavorText); }
-
-private:
-    DragRef itsDrag;
-    DragItemRef itsItem;
-    FlavorType itsHidden;
-};
-
-// An item that offers text, Unicode text or RTF as flavoured text; none otherwise.
-std::unique_ptr<CFlavoredText> DraggedTextOf(DragRef drag, DragItemRef item)
-{
-    if (!ItemHas(drag, item, kSteFlavorText) && !ItemHas(drag, item, kSteFlavorUnicode)
-        && !ItemHas(drag, item, kRTFFlavor))
-        return nullptr;
-    return std::make_unique<CDraggedText>(drag, item);
-}
 
 // An action group closed with the kind however the change inside it ends.
 class ActionGroup {
@@ -211,13 +150,13 @@ bool CSteText::SupplyFlavorData(FlavorType type, DragItemRef item)
 {
     Handle data = nullptr;
     if (type == kSteFlavorSoup) {
-        Handle stored = ItemFlavor(theDrag, item, kStoredObjectListFlavor);
+        Handle stored = DragGetFlavorHandle(theDrag, item, kStoredObjectListFlavor);
         if (!stored)
             return false;
         data = ExportObjectSoup(stored, itsObjectStore);
         DisposeHandle(stored);
     } else if (type == kRTFFlavor) {
-        CDraggedText source(theDrag, item, kRTFFlavor);
+        CFlavoredDragText source(theDrag, item, kRTFFlavor);
         data = FlavoredToRTF(source);
     } else {
         return false;
@@ -403,7 +342,7 @@ void CSteText::DropItem(CDragDropHandler* handler, DragItemRef item)
 {
     if (!itsDropScratch || !handler)
         return;
-    std::unique_ptr<CFlavoredText> data = DraggedTextOf(handler->theDrag, item);
+    std::unique_ptr<CFlavoredText> data(MakeDragFlavoredData(handler->theDrag, item));
     if (data)
         AddToDropScratch(data.get());
 }

@@ -147,7 +147,15 @@ Incoming* Follow(GtkWidget* widget, GdkDragContext* context, guint time)
     if (!gIn) {
         auto* in = new Incoming;
         in->context = GDK_DRAG_CONTEXT(g_object_ref(context));
-        in->ours = gOut && gOut->context == context;
+        // Our own drag, seen through the context of its destination (on X a context apart
+        // from the source's): it offers our own target, which only this program sees.
+        bool ownTarget = false;
+        for (GList* l = gdk_drag_context_list_targets(context); l && !ownTarget; l = l->next) {
+            gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(l->data));
+            ownTarget = name && std::strcmp(name, kOwnTarget) == 0;
+            g_free(name);
+        }
+        in->ours = gOut && (gOut->context == context || ownTarget);
         if (in->ours) {
             in->drag = gOut->drag;
         } else {

@@ -71,6 +71,11 @@ void ListIncoming(DragRef d);
 // What a target of another program gets from our drag (promises kept on the way); false when
 // the drag does not offer it.
 bool ExportTarget(DragRef d, const std::string& target, std::vector<uint8_t>& out);
+// The file an item promises ("phfs"), made for another program in a fresh folder under
+// $XDG_CACHE_HOME/quillbox/ (the drop location while it is made); false when it cannot be had.
+bool KeepFilePromise(DragRef d, DragItemRef item, std::string& path);
+// Removes the folders of earlier drags' promised files.
+void EmptyPromiseFolders();
 // The targets our drag offers to other programs.
 std::vector<std::string> OfferedTargets(DragRef d);
 

@@ -100,11 +100,11 @@ std::vector<OSType> OfferableTypes(const Item& item)
 
 bool HasFile(const Item& item)
 {
-    const Flavor* f = nullptr;
     for (auto& x : item.flavors)
-        if (x.type == kDragFlavorTypeHFS && !(x.flags & flavorSenderOnly))
-            f = &x;
-    return f != nullptr;
+        if ((x.type == kDragFlavorTypeHFS || x.type == kDragFlavorTypePromiseHFS)
+            && !(x.flags & flavorSenderOnly))
+            return true;
+    return false;
 }
 
 std::vector<std::string> FileUris(const std::string& list)
@@ -224,18 +224,28 @@ bool ExportTarget(DragRef d, const std::string& target, std::vector<uint8_t>& ou
         return false;
     if (target == "text/uri-list") {
         std::string list;
-        for (auto& item : d->items) {
-            Flavor* f = FindFlavor(&item, kDragFlavorTypeHFS);
+        std::vector<DragItemRef> refs;
+        for (auto& item : d->items)
+            refs.push_back(item.ref);
+        for (DragItemRef ref : refs) {
+            Item* item = FindItem(d, ref); // a promise kept may change the drag
+            if (!item)
+                continue;
+            Flavor* f = FindFlavor(item, kDragFlavorTypeHFS);
             HFSFlavorData h;
-            if (!f || (f->flags & flavorSenderOnly) || !ReadHFSFlavor(f->data.data(), f->data.size(), h))
-                continue;
-            FSSpec spec;
-            spec.vRefNum = h.vRefNum;
-            spec.parID = h.parID;
-            std::memcpy(spec.name, h.name, sizeof spec.name);
             std::string path;
-            if (qb::files::PathOf(spec, path) != noErr)
+            if (f && !(f->flags & flavorSenderOnly) && ReadHFSFlavor(f->data.data(), f->data.size(), h)) {
+                FSSpec spec;
+                spec.vRefNum = h.vRefNum;
+                spec.parID = h.parID;
+                std::memcpy(spec.name, h.name, sizeof spec.name);
+                if (qb::files::PathOf(spec, path) != noErr)
+                    continue;
+            } else if (!KeepFilePromise(d, ref, path) || !Valid(d)) {
+                if (!Valid(d))
+                    return false;
                 continue;
+            }
             if (gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
                 list += uri;
                 list += "\r\n";

@@ -12,6 +12,7 @@ OSErr TrackDrag(DragRef d, const EventRecord* event, RgnHandle outline)
     if (!event)
         return paramErr;
     d->tracking = true;
+    EmptyPromiseFolders();
     d->origin = event->where;
     d->mouse = event->where;
     d->downModifiers = SInt16(event->modifiers & ~btnState);

@@ -359,9 +359,10 @@ TEST_F(AppTest, TheApplicationEnablesItsCommandsAndMarksTheSelectionOnlySetting)
         short menuID = 0, item = 0;
         MenuRef menu = nullptr;
         gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
-        CharParameter mark = 0;
+        CharParameter mark = 0, key = 0;
         GetItemMark(menu, item, &mark);
-        checked = mark != noMark;
+        GetItemCmd(menu, item, &key);
+        checked = mark != noMark && key != hMenuCmd; // a submenu's item keeps its id there
         return bool(IsMenuItemEnabled(menu, MenuItemIndex(item)));
     };
     for (uint8_t selectionOnly : { 0, 1 }) {
@@ -372,10 +373,10 @@ TEST_F(AppTest, TheApplicationEnablesItsCommandsAndMarksTheSelectionOnlySetting)
         app->EnableMenuCommands();
         for (long command : commands) {
             SCOPED_TRACE(command);
-            // Palette and Word Services choices wait for their parts; Show Window needs no
-            // current document.
-            bool waits = command == cmdTogglePalette || command == cmdAddWordService
-                || command == cmdRemoveWordService || command == cmdShowHideWindow;
+            // Word Services choices wait for their parts; Show Window needs no current
+            // document.
+            bool waits = command == cmdAddWordService || command == cmdRemoveWordService
+                || command == cmdShowHideWindow;
             bool checked = false;
             EXPECT_EQ(state(command, checked), !waits);
             EXPECT_EQ(checked, command == cmdWordServicesSelectionOnly && selectionOnly);

@@ -2,6 +2,7 @@
 #include "app_teardown.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocSwitcher.h"
 #include "database/NoteFile.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
@@ -96,6 +97,9 @@ CEditApp& AppTest::StartApp()
 {
     app = new TestEditApp;
     app->Init();
+    // The palette, shown by default, would stand over the windows the tests click into.
+    if (gDocSwitcher && gDocSwitcher->IsShown())
+        gDocSwitcher->ToggleVisible();
     gInBackground = false;
     RunSteps(3);
     return *app;
@@ -135,8 +139,6 @@ void AppTest::WriteBytes(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-namespace {
-
 CFileRef RefOf(const std::string& path)
 {
     std::filesystem::path p(path);
@@ -146,8 +148,6 @@ CFileRef RefOf(const std::string& path)
     leaf.AssignUTF8(p.filename().string());
     return CFileRef(folderRef, leaf);
 }
-
-} // namespace
 
 TestDoc* AppTest::NewNoteFile(const std::string& path)
 {

@@ -8,6 +8,7 @@
 #include "app/EditDoc.h"
 #include "framework/Collaborator.h"
 #include "framework/Exceptions.h"
+#include "framework/FileRef.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ public:
 private:
     std::vector<std::pair<CCollaborator*, std::string>> names;
 };
+
+// A file reference of a path in a folder that exists.
+CFileRef RefOf(const std::string& path);
 
 class AppTest : public ::testing::Test {
 protected:

@@ -15,6 +15,8 @@
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/printing/printing_headless.h"
+#include "platform/quickdraw/qdhooks.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "platform/scrap/scrap.h"
 #include "platform/url/url_headless.h"
 #include "support/pdf_text.h"
@@ -186,7 +188,29 @@ TEST_F(BodyTextTest, ASearchHitShowsWhileTheFocusStaysElsewhere)
     SetText("one two three two one");
     CSteText* search = doc->GetPanes().search;
     search->BecomeTarget(true);
+    // Dark pixels in the body: the inverted hit adds them, and a window update keeps them.
+    CDocWindow* window = doc->GetPanes().window;
+    auto darkInBody = [&] {
+        window->ProcessUpdate();
+        window->SetPreparedView();
+        Rect32 frame;
+        body->GetFrameRect(frame);
+        Rect r;
+        body->FrameToWindowRect(frame, r);
+        qb::qd::PixelBuffer buf;
+        EXPECT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+        int dark = 0;
+        for (int v = r.top; v < r.bottom; ++v)
+            for (int h = r.left; h < r.right; ++h)
+                dark += (qb::qd::ReadPixelARGB(buf, h, v) & 0xFF) < 0x60;
+        return dark;
+    };
+    const int plain = darkInBody();
     body->ShowSearchHit(true, 4, 7);
+    const int shown = darkInBody();
+    EXPECT_GT(shown, plain + 40);
+    body->InvalidateFrame();
+    EXPECT_EQ(darkInBody(), shown);
     long start = 0, end = 0;
     body->GetSelectionRange(start, end);
     EXPECT_EQ(start, 4);
@@ -199,6 +223,9 @@ TEST_F(BodyTextTest, ASearchHitShowsWhileTheFocusStaysElsewhere)
     EXPECT_EQ(start, 14);
     body->ShowSearchHit(false, 0, 0);
     EXPECT_FALSE(body->IsHitShown());
+    const int removed = darkInBody(); // nothing of the inversion is left once redrawn
+    body->InvalidateFrame();
+    EXPECT_EQ(darkInBody(), removed);
     EXPECT_FALSE(body->GetActiveFlag());
 
     // Becoming the target (a click into the body) removes the hit and leaves the body active.

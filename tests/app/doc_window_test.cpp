@@ -7,6 +7,9 @@
 #include "app/DocWindow.h"
 #include "browser/Browser.h"
 #include "browser/BrowserHead.h"
+#include "browser/BrowserModified.h"
+#include "browser/BrowserScrollPane.h"
+#include "browser/BrowserStretch.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
@@ -80,9 +83,16 @@ std::string ShownTitle(CEditDoc* doc)
         if (!p.browser)
             return ::testing::AssertionFailure() << "no browser while shown";
         const int32_t sw = S.right - S.left;
-        out += same("browser header", Place(p.browserHead), Rect32 { H - 18, 1, H, sw - 6 });
-        out += same("browser scroll pane", Place(p.browserScrollPane), Rect32 { H, 1, Ht - F, sw - 6 });
-        out += same("modification pane", Place(p.modifiedPane), Rect32 { Ht - F + 4, 0, Ht - 4, sw - 74 });
+        // The header fills the top of the scroll pane's interior: the tab's 18 pixels and a
+        // band of at least 18 (the line height and 8).
+        Rect32 interior;
+        p.browserScrollPane->CScrollPane::GetInteriorRect(interior);
+        const int32_t band = std::max<int32_t>(18, p.browserHead->theLineHeight + 8);
+        out += same("browser header", Place(p.browserHead),
+            Rect32 { interior.top, interior.left, interior.top + 18 + band, interior.right });
+        out += same("browser scroll pane", Place(p.browserScrollPane), Rect32 { H - 18, 1, Ht - F, sw - 6 });
+        out += same(
+            "modification pane", Place(p.modifiedPane), Rect32 { Ht - F + 4, 0, Ht - F + 26, sw - 74 });
         if (S.right != W)
             out += "the side panel does not end at the window's edge; ";
         if (P.right - P.left < 250)
@@ -271,8 +281,8 @@ TEST_F(DocWindowTest, TheDividerResizesThePanelAlone)
     EXPECT_EQ(p.window->GetSizeLimits().left, 300 + 249);
     EXPECT_EQ(pageWidth, 800 - 179);
     EXPECT_EQ(p.window->GetBrowserAllowance(), 299);
-    EXPECT_EQ(p.divider->sidePanelWidth, 300);
-    EXPECT_EQ(p.divider->pageAreaWidth, pageWidth);
+    EXPECT_EQ(p.divider->GetPanelWidth(), 300);
+    EXPECT_EQ(p.divider->GetPageWidth(), pageWidth);
     EXPECT_TRUE(LaidOut(doc));
 
     // The divider's drag: the left edge moves, the window keeps its size.
@@ -283,11 +293,11 @@ TEST_F(DocWindowTest, TheDividerResizesThePanelAlone)
     // Ending on the collapse side hides it; dragging back shows it with the new width.
     doc->SetBrowserWidth(0, false);
     EXPECT_FALSE(doc->IsBrowserShown());
-    EXPECT_FALSE(p.divider->shown);
+    EXPECT_FALSE(p.divider->IsBrowserShown());
     doc->SetBrowserWidth(-199, true);
     EXPECT_TRUE(doc->IsBrowserShown());
     EXPECT_EQ(Width(p.sidePanel), 200);
-    EXPECT_TRUE(p.divider->shown);
+    EXPECT_TRUE(p.divider->IsBrowserShown());
     EXPECT_TRUE(LaidOut(doc));
 }
 

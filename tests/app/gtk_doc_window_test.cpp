@@ -1,12 +1,14 @@
 // The document window on the gtk backend under an X server: a note file with a tree of topics
 // and pages, one page typed into, the browser in the side panel, then the panel slid out; a
-// search hit in the body; and a page with tab stops under the tab ruler; each as the screen
-// shows it, saved as a screenshot. Skips without DISPLAY.
+// search hit in the body; a page with tab stops under the tab ruler; and the database palette
+// with its rows; each as the screen shows it, saved as a screenshot. Skips without DISPLAY.
 #include "app_teardown.h"
 
+#include "app/DocSwitcher.h"
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "app/PaletteRows.h"
 #include "app/SearchText.h"
 #include "browser/Browser.h"
 #include "database/NoteDataBase.h"
@@ -232,6 +234,43 @@ TEST_F(GtkDocWindow, TheTabRulerShowsThePagesTabStopsOverItsText)
     static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 440, 780 });
     EXPECT_GT(Shoot(window, "tab-ruler", 300), 300);
     ASSERT_TRUE(doc->Close(false));
+}
+
+// The database palette with an open document, a hidden one and a closed pinned file.
+TEST_F(GtkDocWindow, ThePaletteShowsItsRowsOpenHiddenAndClosed)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_NE(gDocSwitcher, nullptr);
+    // One that floats over all: without a window manager the application never comes to the
+    // front, and a palette that hides with it would not show.
+    delete gDocSwitcher;
+    gDocSwitcher = new CDocSwitcher(app, true);
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+    for (const char* name : { "Journal.quillbox", "Recipes.quillbox", "Archive.quillbox" }) {
+        CString leaf;
+        leaf.AssignUTF8(name);
+        CFileSel selection(CFileRef(folderRef, leaf));
+        app->OpenNoteFile(selection, true, false);
+    }
+    ASSERT_EQ(gDocSwitcher->GetRows().size(), 3u);
+    CDBPane* hidden = gDocSwitcher->GetRows()[1];
+    hidden->DoRowCommand(cmdRowShowHide);
+    CDBPane* closed = gDocSwitcher->GetRows()[2];
+    closed->SetPinned(true);
+    closed->DoRowCommand(cmdRowOpenClose);
+    ASSERT_EQ(closed->GetDocument(), nullptr);
+    gDocSwitcher->GetRows()[0]->ActivateDocument();
+    gDocSwitcher->SetActiveDocument(gDocSwitcher->GetRows()[0]->GetDocument());
+    // Shown over the documents: without a window manager nothing keeps it above the window
+    // that was brought forward.
+    gDocSwitcher->ToggleVisible();
+    CWindow* palette = gDocSwitcher->GetPaletteWindow();
+    palette->MoveTo(600, 420); // clear of the document windows
+    EXPECT_GT(Shoot(palette, "palette-rows", 150), 150);
+    while (!app->GetDocuments()->IsEmpty())
+        ASSERT_TRUE(app->GetDocuments()->FrontItem()->Close(false));
 }
 
 } // namespace

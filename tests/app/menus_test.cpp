@@ -79,7 +79,7 @@ TEST_F(MenusTest, TheMenuBarsMenusGetTheirModesAndShiftShowsTheSecondOfEachPair)
         EXPECT_EQ((e->flags & kMenuUncheckAll) != 0, m.uncheck) << m.id;
     }
     // Menus this program has no resource for are not made up.
-    EXPECT_EQ(EntryOf(6001), nullptr);
+    EXPECT_EQ(EntryOf(6002), nullptr);
 
     auto itemOf = [](long command, MenuRef* menu, short* item) {
         short menuID = 0;

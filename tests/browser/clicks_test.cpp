@@ -352,8 +352,9 @@ TEST_F(BrowserClicks, TheMenuFitsEachKindOfSelection)
     work->SetSelected(true);
     MenuFor(work, info);
     EXPECT_EQ(SubmenuText(kSortSubmenuID).rfind("√Name\n", 0), 0u);
-    EXPECT_EQ(SubmenuText(kExportTopicsSubmenuID).find("\n-"), SubmenuText(kExportTopicsSubmenuID).find('\n'))
-        << "the exports are dimmed";
+    const std::string exports = SubmenuText(kExportTopicsSubmenuID);
+    EXPECT_EQ(exports, "Pages and Topics to Files…\nInto a New Note File…\nInto One Text File…\n")
+        << "the exports are offered";
 
     // Nothing selected: no menu.
     db->ClearSelected();

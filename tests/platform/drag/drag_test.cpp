@@ -6,6 +6,7 @@
 #include "platform/drag/headless_drag.h"
 #include "platform/events/carbon_events.h"
 #include "platform/events/event_hooks.h"
+#include "platform/files/files.h"
 #include "platform/pictures/pictwriter.h"
 #include "platform/scrap/flavor_mime.h"
 #include "platform/windows/windows.h"
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <glib.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,6 +270,75 @@ TEST_F(Drags, DroppedIntoAnotherProgram)
     down = Script(P(150, 150), { P(900, 900) });
     EXPECT_EQ(TrackDrag(drag, &down, nullptr), userCanceledErr);
     std::filesystem::remove(file);
+}
+
+// The send procedure of a promised file: makes "promised.txt" in the drop location's folder.
+OSErr SendPromisedFile(FlavorType type, void* refCon, DragItemRef item, DragRef d)
+{
+    ++static_cast<Sender*>(refCon)->calls;
+    if (type != kDragPromisedFlavor)
+        return badDragFlavorErr;
+    AEDesc location {};
+    GetDropLocation(d, &location);
+    uint8_t folder[qb::drag::kFSSpecBytes] = {};
+    if (location.descriptorType != FourCC("fss ") || AEGetDescData(&location, folder, sizeof folder) != noErr)
+        return badDragFlavorErr;
+    AEDisposeDesc(&location);
+    FSSpec spec;
+    spec.vRefNum = SInt16((folder[0] << 8) | folder[1]);
+    spec.parID
+        = SInt32((uint32_t(folder[2]) << 24) | (uint32_t(folder[3]) << 16) | (folder[4] << 8) | folder[5]);
+    std::memcpy(spec.name, folder + 6, 64);
+    std::string path;
+    if (qb::files::PathOf(spec, path) != noErr)
+        return badDragFlavorErr;
+    path += "/promised.txt";
+    std::ofstream(path) << "kept";
+    FSSpec made;
+    qb::files::MakeFSSpec(path, made);
+    qb::drag::HFSFlavorData h;
+    h.vRefNum = made.vRefNum;
+    h.parID = made.parID;
+    std::memcpy(h.name, made.name, sizeof h.name);
+    auto bytes = qb::drag::WriteHFSFlavor(h); // its last 70 bytes are the FSSpec
+    return SetDragItemFlavorData(d, item, type, bytes.data() + 10, Size(qb::drag::kFSSpecBytes), 0);
+}
+
+TEST_F(Drags, APromisedFileIsMadeInAFreshCacheFolderForAUriList)
+{
+    DragRef promising = nullptr;
+    ASSERT_EQ(NewDrag(&promising), noErr);
+    const uint8_t promise[14] = { 'z', 'N', 'D', 'B', 'z', 'M', 'K', '7', 0, 0, 'f', 's', 's', 'P' };
+    ASSERT_EQ(AddDragItemFlavor(promising, 1, kDragFlavorTypePromiseHFS, promise, 14, 0), noErr);
+    ASSERT_EQ(AddDragItemFlavor(promising, 1, kDragPromisedFlavor, nullptr, 0, 0), noErr);
+    ASSERT_EQ(SetDragSendProc(promising, SendPromisedFile, &sender), noErr);
+
+    std::vector<std::string> seen;
+    std::string uris;
+    hd::SetOutsideReceiver([&](const std::vector<std::string>& targets, const hd::Reader& read) {
+        seen = targets;
+        std::vector<uint8_t> out;
+        uris = read("text/uri-list", out) ? Str(out) : "<none>";
+        return true;
+    });
+    EventRecord down = Script(P(150, 150), { P(900, 900) });
+    EXPECT_EQ(TrackDrag(promising, &down, nullptr), noErr);
+    EXPECT_EQ(seen, (std::vector<std::string> { "text/uri-list" }));
+    EXPECT_EQ(sender.calls, 1);
+    const std::string cache = std::string(std::getenv("XDG_CACHE_HOME")) + "/quillbox/drag-";
+    ASSERT_EQ(uris.rfind("file://", 0), 0u) << uris;
+    gchar* path = g_filename_from_uri(uris.substr(0, uris.find('\r')).c_str(), nullptr, nullptr);
+    ASSERT_TRUE(path);
+    const std::string made = path;
+    g_free(path);
+    EXPECT_EQ(made.rfind(cache, 0), 0u) << made;
+    EXPECT_TRUE(std::filesystem::exists(made));
+    // The receiver copies the file; the next drag empties the folder.
+    hd::SetOutsideReceiver(nullptr);
+    down = Script(P(150, 150), { P(900, 900) });
+    TrackDrag(drag, &down, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(made).parent_path()));
+    DisposeDrag(promising);
 }
 
 TEST_F(Drags, FromAnotherProgram)

@@ -1,0 +1,48 @@
+#include "app/EditDoc.h"
+#include "app/TextElements.h"
+#include "framework/Exceptions.h"
+#include "platform/appleevents/aeevents.h"
+#include "platform/base/byteio.h"
+#include "textpanes/SteText.h"
+
+namespace {
+
+// Text is for this process's own scripts (the word services, tests): an event that came from
+// another process, as requests through the session bus do, never reaches it.
+void CheckEventFromThisProcess()
+{
+    AppleEvent current;
+    if (AEGetTheCurrentEvent(&current) != noErr || current.descriptorType == typeNull)
+        return; // called directly, outside any event
+    uint8_t bytes[2] = {};
+    Size size = 0;
+    long source = kAEUnknownSource;
+    if (AEGetAttributePtr(&current, keyEventSourceAttr, typeSInt16, nullptr, bytes, 2, &size) == noErr
+        && size == 2)
+        source = qb::ByteReader(bytes, 2).s16();
+    if (source != kAESameProcess && source != kAEDirectCall)
+        RaiseError(kErrPrivilege);
+}
+
+} // namespace
+
+void CEditDoc::GetElementByIndex(DescType elementClass, long index, AEDesc* token)
+{
+    if (elementClass == kClassText && itsBody) {
+        CheckEventFromThisProcess();
+        if (index != 1)
+            RaiseError(errAEIllegalIndex);
+        CTextElement::MakeWholeText(itsBody, this)->MakeTokenDesc(token);
+        return;
+    }
+    CDocument::GetElementByIndex(elementClass, index, token);
+}
+
+void CEditDoc::CountElementsOfClass(DescType elementClass, long* count)
+{
+    if (elementClass == kClassText) {
+        *count = itsBody ? 1 : 0;
+        return;
+    }
+    CDocument::CountElementsOfClass(elementClass, count);
+}

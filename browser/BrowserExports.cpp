@@ -1,0 +1,415 @@
+// The exports of the selected entries: pages to files (or topics to folders), everything into
+// one text or RTF file, and a selection into a new note file; and the note file a drag of the
+// header promises. Every file is written under a temporary name beside its destination and
+// renamed over it only when complete, so a failed export leaves the old file.
+#include "browser/BrowserContextMenu.h"
+#include "browser/BrowserDocument.h"
+#include "browser/BrowserTools.h"
+#include "database/DataBase.h"
+#include "database/ExportFile.h"
+#include "database/FileErrors.h"
+#include "database/NoteDataBase.h"
+#include "database/NoteFile.h"
+#include "database/Page.h"
+#include "framework/Exceptions.h"
+#include "framework/FileRef.h"
+#include "framework/FileSel.h"
+#include "framework/UnicodeString.h"
+#include "platform/memory/memory.h"
+#include "platform/resources/resources.h"
+#include "rtf/rtf.h"
+#include "textengine/editing/editing.h"
+#include "textpanes/FlavoredSteText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum : short {
+    kPrompts = 600,
+    kNoteFilePrompt = 8,
+    kPagePrompt = 10,
+    kEntriesPrompt = 11,
+    kOneFilePrompt = 12,
+    kSelectionPrefix = 32,
+};
+constexpr short kMaxExportName = 31;
+constexpr short kDefaultTabsKey = 400;
+
+// The common topic of the selection, and whether exactly one entry, a topic, was selected.
+struct FirstMarked {
+    CDBEntry* first = nullptr;
+    bool single = true;
+};
+
+void FindFirstMarkedCallback(CDBEntry* entry, FirstMarked& c)
+{
+    CDBEntry* topic = entry->IsTopic() ? entry : entry->GetParent();
+    if (!topic)
+        return;
+    if (c.first) {
+        c.first = FindCommonTopic(c.first, topic);
+        c.single = false;
+    } else {
+        c.first = topic;
+        c.single = entry->IsTopic();
+    }
+}
+
+void CutName(Str255 name, short length)
+{
+    if (name[0] > length)
+        name[0] = uint8_t(length);
+}
+
+// Asks for the file to save as; false when cancelled.
+bool AskSaveFile(short prompt, ConstStr255Param name, OSType type, std::string& path)
+{
+    Str255 message;
+    GetIndString(message, kPrompts, prompt);
+    CFileSel selection;
+    selection.PutFileDefault(message, CString(name), type);
+    if (!selection.IsValid())
+        return false;
+    path = selection.GetFileRef().GetPath();
+    return !path.empty();
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder of embedded objects beside a flat note file.
+std::string DataFolderOf(const std::string& path)
+{
+    std::string leaf = LeafOf(path);
+    const std::string ext = kNoteFileExtension;
+    if (leaf.size() > ext.size() && leaf.compare(leaf.size() - ext.size(), ext.size(), ext) == 0)
+        leaf.resize(leaf.size() - ext.size());
+    return FolderOf(path) + "/" + leaf + " data";
+}
+
+void RemoveTree(const std::string& path)
+{
+    struct stat st { };
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        // Only what this export made, or the object folder of the file it replaces.
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* e = readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name != "." && name != "..")
+                    RemoveTree(path + "/" + name);
+            }
+            closedir(dir);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+CFileRef RefOf(const std::string& path)
+{
+    CFStringRef s = CFStringCreateWithCString(nullptr, path.c_str(), kCFStringEncodingUTF8);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, s, kCFURLPOSIXPathStyle, false);
+    CFRelease(s);
+    CFileRef ref(url);
+    CFRelease(url);
+    return ref;
+}
+
+// Writes a new note file at `path` holding copies of the entries at its root: the password
+// check of the source when an entry holds encrypted entries, the source's format list and, with
+// `withTabs`, its default tabs. A failure deletes what was made.
+void WriteNoteFileCopy(
+    const std::string& path, const std::vector<CDBEntry*>& entries, CNoteFile* source, bool withTabs)
+{
+    auto file = std::make_unique<CNoteFile>();
+    file->Init(false, true);
+    file->SpecifyFileRef(RefOf(path));
+    file->OpenNoteFile(false);
+    try {
+        {
+            auto db = std::make_unique<CNoteDataBase>();
+            db->Init(file.get());
+            for (CDBEntry* entry : entries) {
+                if (!file->HasPassword() && entry->ContainsEncrypted()) {
+                    // The same password protects the copies: their enciphered data is copied
+                    // as it is, which needs the key of the new file.
+                    file->SetPasswordCheck(entry->GetKeyID());
+                    if (!file->RequireKey())
+                        RaiseException(kSilentErr, 0);
+                }
+                db->InsertCopyOf(db->GetNumEntries(), entry, false);
+            }
+            db->Flush();
+        }
+        if (source) {
+            if (withTabs)
+                if (Handle tabs = source->ReadTabs(kDefaultTabsKey, false)) {
+                    file->WriteTabs(kDefaultTabsKey, tabs);
+                    DisposeHandle(tabs);
+                }
+            FormatList formats = source->ReadFormats(false);
+            file->WriteFormats(formats);
+            DisposeFormatList(formats);
+        }
+        file->TouchDates();
+        file->Flush();
+        file->Close(true);
+    } catch (...) {
+        file.reset();
+        RemoveTree(path);
+        RemoveTree(DataFolderOf(path));
+        throw;
+    }
+}
+
+// Appends an entry's text (a topic: its entries' texts) to the end of the instance, its name
+// in front when asked.
+void AppendToText(CDBEntry* entry, SteInstance* inst, uint8_t& answer, bool includeName)
+{
+    if (entry->IsTopic()) {
+        if (!entry->ConfirmExportOfEncrypted(answer))
+            return;
+        static_cast<CDBTopic*>(entry)->ForEachEntry(
+            [&](CDBEntry* e) { AppendToText(e, inst, answer, includeName); });
+        return;
+    }
+    if (!entry->ConfirmExportOfEncrypted(answer))
+        return;
+    std::unique_ptr<CFlavoredText> getter(static_cast<CDBPage*>(entry)->NewTextGetter());
+    if (!getter)
+        return;
+    if (includeName) {
+        Str255 name;
+        entry->GetName(name);
+        name[++name[0]] = '\r';
+        const long at = inst->textLength;
+        RaiseOnOSErr(
+            SteInsertFlavors(at, at, name + 1, name[0], kTextEncodingMacRoman, 0, 0, nullptr, nullptr, inst));
+    }
+    getter->SetLineEnding(kLineEndingCR);
+    RaiseOnOSErr(InsertFlavoredIntoText(*getter, inst->textLength, true, false, nullptr, inst));
+}
+
+} // namespace
+
+void CBrowserTools::ExportPages(const EntryMenuInfo& info)
+{
+    if (!topNode)
+        return;
+    const OSType textType = CurrentExportSettings().exportType;
+    std::vector<CDBEntry*> entries;
+    if (info.kinds[0] == 0) {
+        topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, false, false);
+        uint8_t answer = kExportAsk;
+        for (CDBEntry* entry : entries) {
+            if (!FW_CHECK(!entry->IsTopic(), "!entry->IsTopic()"))
+                continue;
+            if (!entry->ConfirmExportOfEncrypted(answer))
+                continue;
+            Str255 name;
+            entry->GetName(name);
+            CutName(name, kMaxExportName);
+            const short kind = entry->GetKindTag();
+            const bool external = kind == kKindFilePage || kind == kKindMediaPage;
+            std::string path;
+            if (!AskSaveFile(kPagePrompt, name, external ? OSType(-1) : textType, path))
+                return;
+            // Confirmed once above: the page does not ask again.
+            uint8_t confirmed = entry->IsEncrypted() ? uint8_t(kExportAll) : answer;
+            CExportFile file(path);
+            entry->ExportToFile(file, confirmed, kAppendNone, false);
+        }
+        return;
+    }
+    FirstMarked marked;
+    topNode->ForEachMarked([&](CDBEntry* e) { FindFirstMarkedCallback(e, marked); }, false, true);
+    if (!marked.first)
+        return;
+    Str255 name;
+    ExportName(marked.first, marked.single, name);
+    CutName(name, kMaxExportName);
+    const bool plain = info.kinds[1] == 0 && info.kinds[2] == 0;
+    std::string path;
+    if (!AskSaveFile(kEntriesPrompt, name, plain ? OSType(-1) : textType, path))
+        return;
+    uint8_t answer = kExportAsk;
+    if (marked.single) {
+        CExportFile file(path);
+        marked.first->ExportToFile(file, answer, kAppendNone, false);
+        return;
+    }
+    if (mkdir(path.c_str(), 0777 & ~CurrentUmask()) != 0 && errno != EEXIST)
+        RaiseErrno(errno);
+    topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, false, false);
+    for (CDBEntry* entry : entries)
+        entry->ExportToFolder(path, answer, nullptr);
+}
+
+void CBrowserTools::ExportIntoOneFile(const EntryMenuInfo& info)
+{
+    if (!topNode)
+        return;
+    // The shown page goes out with its latest edits.
+    if (theDocument)
+        theDocument->CommitPage();
+    FirstMarked marked;
+    topNode->ForEachMarked([&](CDBEntry* e) { FindFirstMarkedCallback(e, marked); }, false, true);
+    if (!marked.first)
+        return;
+    Str255 name;
+    if (info.single)
+        info.single->GetName(name);
+    else
+        ExportName(marked.first, marked.single, name);
+    const ExportSettings& settings = CurrentExportSettings();
+    std::string path;
+    if (!AskSaveFile(kOneFilePrompt, name, settings.exportType, path))
+        return;
+    const bool includeName = settings.includeName;
+    std::vector<CDBEntry*> entries;
+    topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, false, true);
+    uint8_t answer = kExportAsk;
+    CExportFile file(path);
+    file.fileType = settings.exportType;
+    file.fileCreator = settings.exportCreator;
+    if (settings.exportType == kRTFFlavor) {
+        SteInstance* inst = NewScratchInstance();
+        Handle rtf = nullptr;
+        try {
+            for (CDBEntry* entry : entries)
+                AppendToText(entry, inst, answer, includeName);
+            rtf = NewHandleOrThrow(0);
+            OSStatus err = SteWriteRTFToHandle(0, inst->textLength, rtf, inst);
+            if (err != noErr)
+                RaiseError(err >= -32768 && err < 0 ? OSErr(err) : OSErr(-1));
+            file.Open(false);
+            HLock(rtf);
+            file.Write(*rtf, size_t(GetHandleSize(rtf)));
+            HUnlock(rtf);
+            file.Commit();
+        } catch (...) {
+            if (rtf)
+                DisposeHandle(rtf);
+            SteDispose(inst);
+            throw;
+        }
+        DisposeHandle(rtf);
+        SteDispose(inst);
+        return;
+    }
+    // One file for all: the entries find it open and append to it; it replaces the old file
+    // only when every entry is written, and not at all when none wrote anything.
+    file.Open(false);
+    bool wrote = false;
+    for (CDBEntry* entry : entries)
+        if (entry->ExportToFile(file, answer, wrote ? kAppendToFile : kAppendNewFile, includeName))
+            wrote = true;
+    if (wrote)
+        file.Commit();
+    else
+        file.Abandon();
+}
+
+void CBrowserTools::ExportIntoNoteFile(const EntryMenuInfo& info)
+{
+    if (!topNode)
+        return;
+    FirstMarked marked;
+    topNode->ForEachMarked([&](CDBEntry* e) { FindFirstMarkedCallback(e, marked); }, false, true);
+    if (!marked.first)
+        return;
+    Str255 name;
+    if (info.single)
+        info.single->GetName(name);
+    else
+        ExportName(marked.first, marked.single, name);
+    std::string path;
+    if (!AskSaveFile(kNoteFilePrompt, name, FourCC("zNDB"), path))
+        return;
+    ExportToNoteFile(path, marked.single ? static_cast<CDBTopic*>(marked.first) : nullptr);
+}
+
+void CBrowserTools::ExportName(CDBEntry* first, bool single, Str255 name)
+{
+    first->GetName(name);
+    if (single)
+        return;
+    Str255 prefix;
+    GetIndString(prefix, kPrompts, kSelectionPrefix);
+    if (prefix[0] + name[0] > 254)
+        return;
+    std::memmove(name + 1 + prefix[0], name + 1, name[0]);
+    std::memcpy(name + 1, prefix + 1, prefix[0]);
+    name[0] = uint8_t(name[0] + prefix[0]);
+}
+
+void CBrowserTools::ExportToNoteFile(std::string path, CDBTopic* topic)
+{
+    // Note files carry the program's extension: the file to replace is the one with it.
+    const std::string ext = kNoteFileExtension;
+    if (path.size() <= ext.size() || path.compare(path.size() - ext.size(), ext.size(), ext) != 0)
+        path += ext;
+    if (theDocument && theDocument->IsFileHeld(RefOf(path)))
+        RaiseError(fBsyErr);
+    std::vector<CDBEntry*> entries;
+    if (topic)
+        topic->ForEachEntry([&](CDBEntry* e) { entries.push_back(e); });
+    else
+        topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, false, true);
+    auto* source = topNode ? dynamic_cast<CNoteFile*>(topNode->GetNoteFile()) : nullptr;
+
+    // Written beside the old file under a free temporary name, then renamed over it.
+    const std::string folder = FolderOf(path);
+    std::string temp;
+    for (int n = 0;; ++n) {
+        temp = folder + "/.export-" + std::to_string(getpid()) + "-" + std::to_string(n) + ext;
+        struct stat st { };
+        if (lstat(temp.c_str(), &st) != 0 && lstat(DataFolderOf(temp).c_str(), &st) != 0)
+            break;
+    }
+    WriteNoteFileCopy(temp, entries, source, true);
+    const std::string tempData = DataFolderOf(temp), data = DataFolderOf(path);
+    struct stat st { };
+    const bool hasData = lstat(tempData.c_str(), &st) == 0;
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        RemoveTree(temp);
+        RemoveTree(tempData);
+        RaiseErrno(e);
+    }
+    RemoveTree(data);
+    if (hasData)
+        std::rename(tempData.c_str(), data.c_str());
+}
+
+void CBrowserTools::WritePromisedNoteFile(const FSSpec& spec, CDBTopic* topic)
+{
+    CFileRef ref(spec);
+    std::string path = ref.GetPath();
+    auto* source = dynamic_cast<CNoteFile*>(topic->GetNoteFile());
+    WriteNoteFileCopy(path, { topic }, source, false);
+}
+
+void CBrowserTools::FinishEntryDrag(const std::vector<CDBEntry*>& entries, bool option)
+{
+    TrashEntries(entries, option, nullptr);
+}

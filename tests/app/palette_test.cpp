@@ -1,0 +1,353 @@
+// The database palette: its stored width, the reopening order at start-up, row clicks with
+// the work deferred while the application is in the background, reordering by drags, the
+// state icons of closed files and whether the palette hides with the application.
+#include "app_fixture.h"
+
+#include "app/AppGlobals.h"
+#include "app/DocSwitcher.h"
+#include "app/PaletteRows.h"
+#include "database/NoteFile.h"
+#include "database/Preferences.h"
+#include "framework/Application.h"
+#include "platform/memory/memory.h"
+#include "platform/windows/windows.h"
+#include "views/Alias.h"
+#include "views/Window.h"
+
+#include <filesystem>
+
+namespace apptest {
+namespace {
+
+std::vector<uint8_t> AliasBytes(const std::string& path)
+{
+    FSSpec spec {};
+    EXPECT_EQ(RefOf(path).GetFSSpec(&spec), noErr);
+    CAlias alias(spec);
+    Handle h = alias.CopyAliasHandle();
+    std::vector<uint8_t> bytes(
+        reinterpret_cast<uint8_t*>(*h), reinterpret_cast<uint8_t*>(*h) + GetHandleSize(h));
+    DisposeHandle(h);
+    return bytes;
+}
+
+std::string NameOf(CEditDoc* doc)
+{
+    Str255 name;
+    doc->GetNoteFile()->GetName(name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+std::string RowNames()
+{
+    std::string out;
+    for (CDBPane* row : gDocSwitcher->GetRows()) {
+        Str255 name;
+        row->GetShownName(name);
+        out += std::string(reinterpret_cast<const char*>(name + 1), name[0]) + " ";
+    }
+    return out;
+}
+
+// A click at a point of the row (its own frame coordinates).
+void ClickRow(CDBPane* row, short h, short v, int32_t modifiers = 0)
+{
+    long index = gDocSwitcher->IndexOfRow(row);
+    MouseInfo info;
+    info.where = Point { short(kPaletteRowPitch * index + v), short(h - 1) };
+    info.modifiers = modifiers;
+    row->HandleClickEvent(&info);
+}
+
+class PaletteTest : public AppTest {
+protected:
+    // Makes closed note files a.quillbox, b.quillbox... in the test's folder.
+    void MakeFiles(const std::vector<std::string>& names)
+    {
+        for (const auto& name : names)
+            ASSERT_TRUE(NewNoteFile(Path(name))->Close(false));
+    }
+    // A palette made again from the preferences' locations.
+    void Rebuild(std::vector<prefrecords::Location> locations, bool reopen)
+    {
+        gPrefFile->dbLocations = std::move(locations);
+        delete gDocSwitcher;
+        gDocSwitcher = new CDocSwitcher(app, false);
+        gDocSwitcher->RestoreState(reopen);
+    }
+    prefrecords::Location At(
+        const std::string& name, uint8_t open, uint8_t pinned, uint8_t active, uint8_t hidden)
+    {
+        prefrecords::Location l;
+        l.alias = AliasBytes(Path(name));
+        l.open = open, l.pinned = pinned, l.active = active, l.hidden = hidden;
+        l.isRow = open || pinned;
+        return l;
+    }
+};
+
+TEST(PaletteRect, TheStoredWidthIsKeptTo80Through200)
+{
+    struct Case {
+        int16_t stored[4];
+        Rect expected;
+    } cases[] = {
+        { { 0, 0, 0, 0 }, { 50, 50, 69, 200 } }, // a first start
+        { { 100, 10, 400, 310 }, { 100, 10, 119, 210 } }, // 300 wide
+        { { 100, 10, 400, 50 }, { 100, 10, 119, 90 } }, // 40 wide
+        { { 30, 20, 31, 140 }, { 30, 20, 49, 140 } },
+    };
+    for (const Case& c : cases) {
+        Rect r = PaletteStartRect(c.stored);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+        EXPECT_EQ(r.right, c.expected.right) << c.stored[3] - c.stored[1];
+    }
+}
+
+TEST_F(PaletteTest, StartUpMakesThePaletteLastWithTheStoredWidthAndAHeightForItsRows)
+{
+    StartApp();
+    ASSERT_NE(gDocSwitcher, nullptr);
+    MakeFiles({ "a.quillbox" });
+    EXPECT_EQ(gDocSwitcher->GetRows().size(), 1u);
+    gPrefFile->settings.paletteRect[0] = 100, gPrefFile->settings.paletteRect[1] = 10;
+    gPrefFile->settings.paletteRect[3] = 310;
+    Rebuild({ At("a.quillbox", 0, 1, 0, 0) }, false);
+    Rect content {};
+    gDocSwitcher->GetPaletteWindow()->GetContentRectGlobal(content);
+    EXPECT_EQ(content.right - content.left, 200);
+    EXPECT_EQ(content.bottom - content.top, kPaletteHeaderHeight + kPaletteRowPitch);
+}
+
+TEST_F(PaletteTest, ReopeningKeepsHiddenRowsHiddenAndOpensTheActiveRowLast)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox", "b.quillbox", "c.quillbox", "d.quillbox", "e.quillbox" });
+    Rebuild({ At("a.quillbox", 1, 0, 0, 1), At("b.quillbox", 1, 0, 1, 0), At("c.quillbox", 1, 1, 0, 0),
+                At("d.quillbox", 0, 1, 0, 0), At("e.quillbox", 0, 0, 0, 0) },
+        true);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 3);
+    EXPECT_EQ(NameOf(app->GetDocuments()->ItemAt(1)), "a.quillbox");
+    EXPECT_EQ(NameOf(app->GetDocuments()->ItemAt(2)), "c.quillbox");
+    EXPECT_EQ(NameOf(app->GetDocuments()->ItemAt(3)), "b.quillbox"); // the active one last
+    EXPECT_EQ(RowNames(), "a.quillbox b.quillbox c.quillbox d.quillbox ");
+    const auto& rows = gDocSwitcher->GetRows();
+    EXPECT_TRUE(rows[0]->IsHidden());
+    EXPECT_FALSE(rows[0]->GetDocument()->GetWindow()->IsVisible());
+    EXPECT_TRUE(rows[1]->GetDocument()->GetWindow()->IsVisible());
+    EXPECT_TRUE(rows[1]->IsActive());
+    EXPECT_FALSE(rows[0]->IsActive() || rows[2]->IsActive());
+    EXPECT_EQ(rows[3]->GetDocument(), nullptr); // pinned, closed
+    ASSERT_EQ(gDocSwitcher->GetRecent().size(), 1u);
+
+    // Saved again: a closed row without the pin becomes an entry of the recent list.
+    rows[2]->SetPinned(false);
+    ASSERT_TRUE(rows[2]->GetDocument()->Close(false));
+    EXPECT_EQ(rows[2]->GetDocument(), nullptr);
+    gDocSwitcher->SaveState();
+    std::vector<prefrecords::Location> saved = gPrefFile->dbLocations;
+    ASSERT_EQ(saved.size(), 5u);
+    EXPECT_EQ(saved[0].open + saved[0].hidden * 2 + saved[0].isRow * 4, 7);
+    EXPECT_EQ(saved[1].active, 1);
+    EXPECT_EQ(saved[2].open + saved[2].pinned, 0);
+    EXPECT_EQ(saved[4].isRow, 0);
+    // The preferences file sets isRow on reading for open or pinned locations.
+    for (auto& l : saved)
+        l.isRow = l.open || l.pinned;
+    Rebuild(saved, false);
+    EXPECT_EQ(RowNames(), "a.quillbox b.quillbox d.quillbox ");
+    EXPECT_EQ(gDocSwitcher->GetRecent().size(), 2u);
+}
+
+TEST_F(PaletteTest, RowClicksPinOpenAndBringForwardAndWaitWhileInTheBackground)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox", "b.quillbox" });
+    ASSERT_EQ(gDocSwitcher->GetRows().size(), 2u);
+    CDBPane* a = gDocSwitcher->GetRows()[0];
+    CDBPane* b = gDocSwitcher->GetRows()[1];
+    EXPECT_TRUE(a->IsPinned()); // the palette's first row
+    EXPECT_FALSE(b->IsPinned());
+
+    ClickRow(b, 10, 11); // the pin
+    EXPECT_TRUE(b->IsPinned());
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+
+    // In the background the open waits for the application to come to the front.
+    gInBackground = true;
+    ClickRow(a, 60, 11);
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    ASSERT_EQ(PendingRowChores().size(), 1u);
+    EXPECT_EQ(PendingRowChores()[0]->GetKind(), CDBPaneChore::kOpen);
+    gInBackground = true;
+    RunSteps(1);
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    gInBackground = false;
+    RunSteps(1);
+    EXPECT_TRUE(PendingRowChores().empty());
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    EXPECT_EQ(a->GetDocument(), app->GetDocuments()->ItemAt(1));
+
+    // A click on an open row in the background brings its document forward later.
+    ClickRow(b, 60, 11);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 2);
+    gInBackground = true;
+    ClickRow(a, 60, 11);
+    ASSERT_EQ(PendingRowChores().size(), 1u);
+    EXPECT_EQ(PendingRowChores()[0]->GetKind(), CDBPaneChore::kActivate);
+    // A row that goes takes its chore with it.
+    a->CloseAndRemoveRow();
+    EXPECT_TRUE(PendingRowChores().empty());
+    gInBackground = false;
+    RunSteps(1);
+    EXPECT_EQ(gDocSwitcher->GetRows().size(), 1u);
+    EXPECT_EQ(app->GetDocuments()->GetNumItems(), 1);
+}
+
+TEST_F(PaletteTest, RowCommandsHideAndShowAndCloseTheDocument)
+{
+    StartApp();
+    CEditDoc* doc = NewNoteFile(Path("a.quillbox"));
+    CDBPane* row = gDocSwitcher->GetRows()[0];
+    ASSERT_EQ(row->GetDocument(), doc);
+    row->DoRowCommand(cmdRowShowHide);
+    EXPECT_TRUE(row->IsHidden());
+    EXPECT_FALSE(doc->GetWindow()->IsVisible());
+    row->DoRowCommand(cmdRowShowHide);
+    EXPECT_FALSE(row->IsHidden());
+    EXPECT_TRUE(doc->GetWindow()->IsVisible());
+    row->DoRowCommand(cmdRowOpenClose);
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    EXPECT_EQ(row->GetDocument(), nullptr);
+    EXPECT_FALSE(row->IsRowCommandEnabled(cmdRowShowHide));
+    EXPECT_EQ(RowNames(), "a.quillbox "); // the row keeps its alias
+}
+
+TEST_F(PaletteTest, DraggingARowReordersTheRowsAndOnlyThisProcessesTokensCount)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox", "b.quillbox", "c.quillbox" });
+    auto row = [](int i) { return gDocSwitcher->GetRows()[size_t(i)]; };
+    struct Case {
+        int dragged, target;
+        int32_t v; // in the target
+        const char* order;
+    } cases[] = {
+        { 0, 2, 15, "b.quillbox c.quillbox a.quillbox " }, // lower half of the last
+        { 2, 0, 3, "c.quillbox a.quillbox b.quillbox " }, // upper half of the first
+        { 1, 0, 15, "a.quillbox b.quillbox c.quillbox " }, // the lower half of the row just above: unchanged
+        { 0, 1, 3, "a.quillbox b.quillbox c.quillbox " }, // the upper half of the row just below: unchanged
+        { 0, 2, 3, "b.quillbox a.quillbox c.quillbox " },
+    };
+    for (const Case& c : cases) {
+        Rebuild({ At("a.quillbox", 0, 1, 0, 0), At("b.quillbox", 0, 1, 0, 0), At("c.quillbox", 0, 1, 0, 0) },
+            false);
+        EXPECT_TRUE(row(c.target)->DropRow(row(c.dragged)->MakeDragToken(), true, c.v));
+        EXPECT_EQ(RowNames(), c.order) << c.dragged << " on " << c.target;
+        for (size_t i = 0; i < 3; ++i) {
+            Rect32 frame {};
+            row(int(i))->GetFrameRect(frame);
+            int32_t h = 0, v = 0;
+            row(int(i))->FrameToWindowPoint(frame.left, frame.top, h, v);
+            EXPECT_EQ(v, kPaletteRowPitch * int32_t(i));
+        }
+    }
+    // Another process's token, a token that names no row, and a point off the row.
+    auto token = row(0)->MakeDragToken();
+    EXPECT_FALSE(row(2)->DropRow(token, false, 15));
+    std::vector<uint8_t> forged(sizeof(void*), 0x5A);
+    EXPECT_FALSE(row(2)->DropRow(forged, true, 15));
+    EXPECT_FALSE(row(2)->DropRow(token, true, 30));
+    EXPECT_EQ(RowNames(), "b.quillbox a.quillbox c.quillbox ");
+
+    // A row dragged to the trash goes.
+    row(0)->DragEndedInTrash();
+    EXPECT_EQ(RowNames(), "a.quillbox c.quillbox ");
+}
+
+TEST_F(PaletteTest, ClosedFilesShowTheirStateIcons)
+{
+    StartApp();
+    MakeFiles({ "plain.quillbox", "sealed.quillbox", "locked.quillbox" });
+    RefOf(Path("sealed.quillbox")).SetFileType(kProtectedNoteFileType);
+    std::filesystem::permissions(
+        Path("locked.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    Rebuild({ At("plain.quillbox", 0, 1, 0, 0), At("sealed.quillbox", 0, 1, 0, 0),
+                At("locked.quillbox", 0, 1, 0, 0) },
+        false);
+    const auto& rows = gDocSwitcher->GetRows();
+    EXPECT_EQ(rows[0]->GetStateIcon(), kRowIconPlain);
+    EXPECT_EQ(rows[1]->GetStateIcon(), kRowIconEncrypted);
+    EXPECT_EQ(rows[2]->GetStateIcon(), kRowIconReadOnly);
+    bool marked = false;
+    rows[1]->IsRowCommandEnabled(cmdRowEncrypt, &marked);
+    EXPECT_TRUE(marked);
+    EXPECT_FALSE(rows[0]->IsRemote());
+    std::filesystem::permissions(
+        Path("locked.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
+TEST_F(PaletteTest, OnlyAPaletteThatFloatsOverAllStaysWhileTheApplicationIsInTheBackground)
+{
+    StartApp();
+    for (bool overAll : { false, true }) {
+        delete gDocSwitcher;
+        gDocSwitcher = new CDocSwitcher(app, overAll);
+        gDocSwitcher->ToggleVisible();
+        WindowRef w = gDocSwitcher->GetPaletteWindow()->GetMacWindow();
+        WindowAttributes attributes = 0;
+        GetWindowAttributes(w, &attributes);
+        EXPECT_EQ((attributes & kWindowHideOnSuspendAttribute) != 0, !overAll);
+        WindowClass cls = 0;
+        GetWindowClass(w, &cls);
+        EXPECT_EQ(cls, overAll ? WindowClass(kUtilityWindowClass) : WindowClass(kFloatingWindowClass));
+        // Closing only hides it; the next toggle shows it again.
+        EXPECT_TRUE(gDocSwitcher->Close(false));
+        EXPECT_FALSE(gDocSwitcher->IsShown());
+        EXPECT_FALSE(gDocSwitcher->GetPaletteWindow()->IsVisible());
+        gDocSwitcher->ToggleVisible();
+        EXPECT_TRUE(gDocSwitcher->GetPaletteWindow()->IsVisible());
+    }
+}
+
+TEST_F(PaletteTest, WithThePaletteShownEscapeClosesTheLastDocumentInsteadOfQuitting)
+{
+    for (bool shown : { true, false }) {
+        SCOPED_TRACE(shown);
+        StartApp();
+        gPrefFile->settings.escapeCloses = 1;
+        NewNoteFile(Path("a.quillbox"));
+        if (shown)
+            gDocSwitcher->ToggleVisible();
+        EventRecord event {};
+        app->HandleKeyDown(27, 53, &event);
+        EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+        EXPECT_EQ(app->IsRunning(), shown);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PaletteTest, ChangingTheStyleMakesThePaletteAgainWithEveryDocumentsRow)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox" });
+    CEditDoc* b = NewNoteFile(Path("b.quillbox"));
+    CEditDoc* c = NewNoteFile(Path("c.quillbox"));
+    c->SetWindowShown(false);
+    gPrefFile->settings.paletteFloatsOverAll = 1;
+    app->RebuildDocumentSwitcher();
+    EXPECT_TRUE(gDocSwitcher->FloatsOverAll());
+    EXPECT_EQ(RowNames(), "a.quillbox b.quillbox c.quillbox ");
+    const auto& rows = gDocSwitcher->GetRows();
+    EXPECT_EQ(rows[0]->GetDocument(), nullptr);
+    EXPECT_EQ(rows[1]->GetDocument(), b);
+    EXPECT_EQ(rows[2]->GetDocument(), c);
+    EXPECT_TRUE(rows[2]->IsHidden());
+    EXPECT_FALSE(rows[1]->IsHidden());
+}
+
+} // namespace
+} // namespace apptest

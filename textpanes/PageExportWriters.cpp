@@ -1,0 +1,129 @@
+#include "textpanes/PageExportWriters.h"
+
+#include "database/ExportFile.h"
+#include "database/FlavoredData.h"
+#include "framework/Exceptions.h"
+#include "platform/memory/memory.h"
+#include "platform/text/utf.h"
+#include "textpanes/FlavoredSteText.h"
+#include "textpanes/StyledTextFile.h"
+
+namespace {
+
+// CR LF and lone CR become LF.
+std::string ToLF(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsPlainTextCreator(OSType creator) { return creator == kPlainTextCreator || creator == 0; }
+
+std::string PlainFromRomanText(const std::string& roman)
+{
+    return ToLF(qb::text::RomanToUTF8(roman.data(), roman.size()));
+}
+
+std::string PlainExportText(CFlavoredText& content)
+{
+    const bool unicode = content.IsUnicode();
+    bool isCopy = false;
+    Handle text = content.GetFlavorHandle(unicode ? FourCC("utxt") : FourCC("TEXT"), &isCopy);
+    if (!text)
+        return std::string();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*text);
+    const size_t size = size_t(GetHandleSize(text));
+    std::string out;
+    if (unicode) {
+        // Big-endian, or little-endian after its byte-order mark.
+        std::u16string units;
+        size_t i = 0;
+        const bool little = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+        if (little || (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF))
+            i = 2;
+        for (; i + 1 < size; i += 2)
+            units.push_back(char16_t(little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1]));
+        out = ToLF(qb::text::UTF16ToUTF8(units));
+    } else {
+        out = ToLF(qb::text::RomanToUTF8(bytes, size));
+    }
+    if (isCopy)
+        DisposeHandle(text);
+    return out;
+}
+
+void CPageExportServices::RetainSoupObjects(Handle soup, CNoteFileRecords* noteFile)
+{
+    if (itsObjects)
+        itsObjects->RetainSoupObjects(soup, noteFile);
+}
+
+void CPageExportServices::ReleaseSoupObjects(Handle soup, CNoteFileRecords* noteFile)
+{
+    if (itsObjects)
+        itsObjects->ReleaseSoupObjects(soup, noteFile);
+}
+
+void CPageExportServices::PurgeUnusedObjects(CNoteFileRecords* noteFile)
+{
+    if (itsObjects)
+        itsObjects->PurgeUnusedObjects(noteFile);
+}
+
+void CPageExportServices::MoveSoupObjects(Handle soup, CNoteFileRecords* from, CNoteFileRecords* to)
+{
+    if (itsObjects)
+        itsObjects->MoveSoupObjects(soup, from, to);
+}
+
+void CPageExportServices::ClearSoupDatabaseAddresses(Handle soup)
+{
+    if (itsObjects)
+        itsObjects->ClearSoupDatabaseAddresses(soup);
+}
+
+Handle CPageExportServices::ExportObjectSoup(Handle storedSoup, CNoteFileRecords* noteFile)
+{
+    return itsObjects ? itsObjects->ExportObjectSoup(storedSoup, noteFile) : nullptr;
+}
+
+void CPageExportServices::WriteHeader(const std::string& header, CExportFile& file)
+{
+    file.Write(IsPlainTextCreator(file.fileCreator) ? PlainFromRomanText(header) : header);
+}
+
+void CPageExportServices::WriteTextFileWithStyles(CFlavoredText& content, CExportFile& file, bool append)
+{
+    if (IsPlainTextCreator(file.fileCreator)) {
+        file.Write(PlainExportText(content));
+        return;
+    }
+    // The styled text file appends to the data written so far and merges its styles beside it.
+    content.SetLineEnding(kLineEndingCR);
+    ::WriteTextFileWithStyles(content, file.WorkingPath(), append);
+}
+
+void CPageExportServices::WriteRTFToFile(CFlavoredText& content, CExportFile& file)
+{
+    Handle rtf = FlavoredToRTF(content);
+    HLock(rtf);
+    try {
+        file.Write(*rtf, size_t(GetHandleSize(rtf)));
+    } catch (...) {
+        DisposeHandle(rtf);
+        throw;
+    }
+    DisposeHandle(rtf);
+}
