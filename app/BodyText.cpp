@@ -792,7 +792,28 @@ void CBodyText::SetUpPageStrips(CPrinter* printer, short pageWidth, short pageHe
 void CBodyText::BeginPrinting(short* firstPage, short* lastPage)
 {
     CSteText::BeginPrinting(firstPage, lastPage);
-    printedPageNumber = firstPage ? *firstPage : 1;
+    if (!printNumberHeld)
+        printedPageNumber = firstPage ? *firstPage : 1;
+}
+
+void CBodyText::InsertTitleHeading()
+{
+    const PageLayout* layout = Layout();
+    if (!layout || !itsEngine)
+        return;
+    const std::string heading = PageTitle() + "\r\r";
+    const long length = long(heading.size());
+    ReplaceRange(0, 0, heading.data(), length, nullptr, false);
+    ChangeWithDrawingOff(false, true, [&] { return ApplyDefaultTextAttributes(0, length, itsEngine); });
+    SetSelection(0, length, false);
+    TextStyleRecord style {};
+    style.tsFont = layout->headerFont;
+    style.tsFace = Style(layout->headerFace);
+    style.tsSize = layout->headerSize;
+    style.tsColor = RGBColor { 0, 0, 0 };
+    SetTextAttributes(4, intptr_t(&style), kStyleFont | kStyleFace | kStyleSize | kStyleColour);
+    SetSelection(0, 0, false);
+    PurgeUndo();
 }
 
 void CBodyText::DrawPrintedPage(short page, short, short, CPrinter* printer)
@@ -800,7 +821,7 @@ void CBodyText::DrawPrintedPage(short page, short, short, CPrinter* printer)
     if (!itsEngine || !itsEngine->currentView)
         return;
     const PageLayout* layout = Layout();
-    if (layout && !layout->pageNumbersInFooter)
+    if (layout && !layout->pageNumbersInFooter && !printNumberHeld)
         printedPageNumber = page;
     Rect32 pageRect;
     printer->GetPageRect(page, &pageRect);

@@ -83,6 +83,12 @@ public:
     // The number printed on the next page.
     void SetPrintedPageNumber(short number) { printedPageNumber = number; }
     short GetPrintedPageNumber() const { return printedPageNumber; }
+    // While held, the number runs on from page to page and from one printed text to the next
+    // (the document numbers the pages of a print walk).
+    void HoldPrintedPageNumber(bool hold) { printNumberHeld = hold; }
+    // The page title and two returns at the start of the text, in the header's font, size and
+    // face, black; the undo history is cleared.
+    void InsertTitleHeading();
     // The text area of a printed page inside the printer's page rectangle (points).
     Rect GetPrintTextArea() const
     {
@@ -119,6 +125,7 @@ private:
     int32_t printShiftV = 0, printShiftH = 0; // added to the text's place while a page draws
     bool printLayout = false;
     short printedPageNumber = 1;
+    bool printNumberHeld = false;
 };
 
 // The editable bit of a text pane.

@@ -28,6 +28,7 @@ class CFileSel;
 class CSteText;
 class CGeneralText;
 class CDlogFind;
+class CPrinter;
 struct DBChangeInfo;
 struct DBEntryPosition;
 
@@ -246,11 +247,29 @@ public:
     // Asks for a topic's name (`newEntry`: a new topic) starting from `defaultText`; true on OK.
     bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry);
     void ShowDBInfo();
-    void DocumentPreferences();
+    // The preferences dialog at its page (0: the first).
+    void DocumentPreferences(short firstPage = 0);
     // The commands of these menus and dialogs: true when handled; their enabling.
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
     void WindowActivated() override;
+
+    // ---- Printing of pages (PrintPages.cpp)
+    // The document's printer, made with the page format stored in the note file on first use.
+    CPrinter* GetPrinter();
+    void MakePrinter() override;
+    // The printer's page format goes into the note file, unless the file is read-only.
+    void StorePageSetup();
+    // Page setup (8), print with the dialog (9, 6001), at once (6002), and both for the
+    // selected entries (6003, 6004): run after the current event by a print chore.
+    void PerformPrintCommand(long command);
+    // The print loop's walk over the database pages of the page layout's print scope; the
+    // job's end (or a job that never got that far) shows the current page again, clean.
+    void BeginPrintRange(short* firstPage, short* lastPage) override;
+    bool AdvanceToPage(short* firstPage, short* lastPage) override;
+    void EndPrintJob() override;
+    // Another page's text in the body, for printing; nothing is written back.
+    virtual void LoadPageIntoBody(CDBPage* page);
 
     // Accessors.
     CNoteFile* GetNoteFile() const { return itsNoteFile; }
@@ -350,6 +369,16 @@ protected:
     FormatList docFormats = nullptr; // owned
     Handle bodyStyle = nullptr; // the default body format's style scrap, when made
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
+    // The print walk: the entry it last stood on, the topic it never climbs above (null when
+    // only the current page prints), the page loaded into the body.
+    CDBEntry* printWalkCursor = nullptr;
+    CDBTopic* printWalkEnd = nullptr;
+    CDBPage* printPage = nullptr;
+    bool printJobOpen = false;
+    bool dirtyBeforePrint = false;
+    void FinishPrintJob();
+    CDBPage* NextPrintPage();
+    short LoadPrintPage(CDBPage* page);
     // A view of the window a pop-up opens below, by its id.
     CPane* PopUpView(int32_t viewID) const;
     bool passwordRefused = false; // the item being dropped may not bring another file's password

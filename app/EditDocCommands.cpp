@@ -5,6 +5,7 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/PrintPages.h"
 #include "database/DataBase.h"
 #include "database/FilePage.h"
 #include "database/HelpDataBase.h"
@@ -146,7 +147,8 @@ bool CEditDoc::TabStopsDifferFromDefault()
 
 void CEditDoc::HandleCommand(long command)
 {
-    if (HandleMenusCommand(command) || HandleFindCommand(command) || HandleWordServiceCommand(command))
+    if (HandleMenusCommand(command) || QueuePrintCommand(this, command) || HandleFindCommand(command)
+        || HandleWordServiceCommand(command))
         return;
     if (command >= cmdFirstLabel && command <= cmdFirstLabel + 7) {
         if (!FW_CHECK(curPage, "curPage"))
@@ -388,9 +390,6 @@ void CEditDoc::HandleCommand(long command)
             GoToEntry(page, true, false, false);
         return;
     }
-    case cmdPageSetup:
-    case cmdPrint:
-        return; // printing comes with its own commands
     default:
         CDocument::HandleCommand(command);
     }
@@ -518,9 +517,11 @@ void CEditDoc::EnableMenuCommands()
         bar->EnableMenu(kSortMenu);
 
     CDocument::EnableMenuCommands();
-    // Printing waits for its own commands; a read-only note file saves nothing.
-    bar->DisableCommand(cmdPageSetup);
-    bar->DisableCommand(cmdPrint);
+    // The printer is made on first use: a note file is enough. A read-only one saves nothing.
+    if (itsNoteFile) {
+        bar->EnableCommand(cmdPageSetup);
+        bar->EnableCommand(cmdPrint);
+    }
     if (readOnly)
         bar->DisableCommand(cmdSaveNotes);
 }

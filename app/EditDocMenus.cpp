@@ -49,6 +49,7 @@ constexpr long cmdShowHelp = 1036;
 constexpr long cmdSortFirst = 1100, cmdSortToggle = 1105;
 constexpr long cmdMargins = 1033, cmdPageSetup = 8, cmdPrint = 9;
 constexpr long cmdScopeSelection = 1150, cmdScopeLast = 1154;
+constexpr short kMarginsPage = 3; // of the preferences dialog
 constexpr int32_t kPagesView = FourCC("PopP"), kLabelView = FourCC("PopL"), kSortView = FourCC("PopS"),
                   kPrintView = FourCC("PoPr");
 constexpr long cmdPagesPopUp = 3002, cmdLabelPopUp = 3011, cmdSortPopUp = 3012, cmdPrintPopUp = 3040;
@@ -492,13 +493,8 @@ void CEditDoc::PrintPopup()
     if (!menu)
         return;
     PageLayout& layout = itsNoteFile->GetPageLayout();
-    for (short item = 1; item <= CountMenuItems(menu); ++item) {
+    for (short item = 1; item <= CountMenuItems(menu); ++item)
         SetItemMark(menu, item, noMark);
-        // Page setup, printing and the margins need the printing of pages, not built here.
-        const long command = gMenuBar->CommandForItem(kPrintPopupID, item);
-        if (command == cmdPageSetup || command == cmdPrint || command == cmdMargins)
-            DisableItem(menu, item);
-    }
     const short marked
         = layout.printScope == 0 && layout.printSelectionOnly ? 1 : short(layout.printScope + 3);
     SetItemMark(menu, marked, kMenuBulletMark);
@@ -512,8 +508,16 @@ void CEditDoc::PrintPopup()
 
 void CEditDoc::ApplyPrintChoice(long command)
 {
+    if (command == cmdPageSetup || command == cmdPrint) {
+        HandleCommand(command);
+        return;
+    }
+    if (command == cmdMargins) {
+        DocumentPreferences(kMarginsPage);
+        return;
+    }
     if (!itsNoteFile || command < cmdScopeSelection || command > cmdScopeLast)
-        return; // page setup, printing and the margins are not built here
+        return;
     PageLayout& layout = itsNoteFile->GetPageLayout();
     if (command <= cmdScopeSelection + 1) {
         layout.printScope = 0;
@@ -553,7 +557,7 @@ void CEditDoc::ShowDBInfo()
         ShowDBInfoDialog(itsNoteFile);
 }
 
-void CEditDoc::DocumentPreferences()
+void CEditDoc::DocumentPreferences(short firstPage)
 {
     if (!gPrefFile || !itsNoteFile)
         return;
@@ -586,7 +590,7 @@ void CEditDoc::DocumentPreferences()
     };
     bool ok = false;
     try {
-        ok = target.defaults && RunPreferencesDialog(target, 0);
+        ok = target.defaults && RunPreferencesDialog(target, firstPage);
     } catch (...) {
         if (opened)
             printer->ClosePrintManager();
@@ -653,6 +657,10 @@ void CEditDoc::EnableMenusCommands()
     for (long command :
         { cmdPagesPopUp, kTopicsPopUpCommand, cmdLabelPopUp, cmdSortPopUp, cmdPrintPopUp, cmdGoToPage })
         gMenuBar->EnableCommand(command);
+    if (itsNoteFile) {
+        gMenuBar->EnableCommand(cmdPageSetup);
+        gMenuBar->EnableCommand(cmdPrint);
+    }
     if (!itsWindow->IsBlockedByModal()) {
         gMenuBar->EnableCommand(cmdDataBaseInfo);
         gMenuBar->EnableCommand(cmdDocumentPreferences);

@@ -1,5 +1,4 @@
 #include "app_fixture.h"
-#include "app_teardown.h"
 
 #include "app/AppGlobals.h"
 #include "app/DocSwitcher.h"
@@ -25,6 +24,7 @@
 #include "views/Desktop.h"
 #include "views/View.h"
 #include "views/Window.h"
+#include "views/test_application.h"
 
 #include <glib.h>
 
@@ -91,7 +91,7 @@ void AppTest::TearDown()
     EXPECT_TRUE(failedChecks.empty()) << failedChecks.front();
 }
 
-void AppTest::StopApp() { DeleteTestApplication(app); }
+void AppTest::StopApp() { qb::test::DeleteTestApplication(app); }
 
 CEditApp& AppTest::StartApp()
 {

@@ -30,7 +30,24 @@ public:
             RaiseError(dskFulErr);
         return CEditDoc::StorePage();
     }
+    // The page loads for printing fail from the given one on (1: the first), as a damaged
+    // page would.
+    void LoadPageIntoBody(CDBPage* page) override
+    {
+        if (failPrintLoadAt > 0 && ++printLoads >= failPrintLoadAt)
+            RaiseError(memFullErr);
+        CEditDoc::LoadPageIntoBody(page);
+    }
+    bool AdvanceToPage(short* firstPage, short* lastPage) override
+    {
+        const bool more = CEditDoc::AdvanceToPage(firstPage, lastPage);
+        dirtiedByPrintLoad = dirtiedByPrintLoad || IsDirty();
+        return more;
+    }
     bool failStore = false;
+    int failPrintLoadAt = 0;
+    int printLoads = 0;
+    bool dirtiedByPrintLoad = false;
 };
 
 // The program's application, making test documents.

@@ -288,8 +288,8 @@ TEST_F(DocCommandsTest, FindCommandsReachTheirOperations)
     gFindSettings = saved;
 }
 
-// The texts of the toggles follow what they would do; printing stays disabled.
-TEST_F(DocCommandsTest, ToggleTextsFollowTheirStateAndPrintingWaits)
+// The texts of the toggles follow what they would do; page setup and printing are enabled.
+TEST_F(DocCommandsTest, ToggleTextsFollowTheirStateAndPrintingIsEnabled)
 {
     StartApp();
     CEditDoc* doc = OpenDoc();
@@ -297,7 +297,7 @@ TEST_F(DocCommandsTest, ToggleTextsFollowTheirStateAndPrintingWaits)
     const std::string outline = ItemText(3007), ruler = ItemText(1026);
     doc->HandleCommand(3007);
     doc->HandleCommand(1026);
-    EXPECT_EQ(MenuState("8:- 9:- 3003:E"), "8:- 9:- 3003:E");
+    EXPECT_EQ(MenuState("8:E 9:E 3003:E"), "8:E 9:E 3003:E");
     EXPECT_NE(ItemText(3007), outline);
     EXPECT_NE(ItemText(1026), ruler);
     EXPECT_EQ(ItemText(1026), doc->IsRulerShown() ? "Hide Ruler" : "Show Ruler");

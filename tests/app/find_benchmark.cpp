@@ -8,6 +8,7 @@
 #include "database/NoteDataBase.h"
 #include "database/Topic.h"
 #include "platform/text/pstring.h"
+#include "support/grep_timing.h"
 #include "support/private_home.h"
 #include "support/temp_folder.h"
 #include "textpanes/SteText.h"
@@ -80,22 +81,6 @@ FindSetting* gSetting = nullptr;
 
 double MBPerSecond(double seconds) { return double(gSetting->allText.size()) / 1e6 / seconds; }
 
-// The best of a few runs of grep over the LF file, in seconds.
-double GrepSeconds(const char* options)
-{
-    const std::string command
-        = std::string("grep ") + options + " -c '" + kAbsent + "' '" + gSetting->linesFile + "' >/dev/null";
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) == -1)
-            return 0;
-        best
-            = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 void BM_FindNothingInTheDatabase(benchmark::State& state)
 {
     const bool matchCase = state.range(0) != 0;
@@ -115,7 +100,8 @@ void BM_FindNothingInTheDatabase(benchmark::State& state)
             state.SkipWithError("the absent string was found");
     }
     const double ours = MBPerSecond(seconds / double(runs));
-    const double grep = MBPerSecond(GrepSeconds(matchCase ? "-F" : "-F -i"));
+    const double grep
+        = MBPerSecond(qb::test::BestGrepSeconds(matchCase ? "-F" : "-F -i", kAbsent, gSetting->linesFile));
     state.counters["our MB/s"] = ours;
     state.counters["grep MB/s"] = grep;
     std::printf("find %s: %.0f MB/s, grep %s: %.0f MB/s (%.2f of grep's), over %zu bytes in %d pages\n",

@@ -2,8 +2,6 @@
 // and pages, one page typed into, the browser in the side panel, then the panel slid out; a
 // search hit in the body; a page with tab stops under the tab ruler; and the database palette
 // with its rows; each as the screen shows it, saved as a screenshot. Skips without DISPLAY.
-#include "app_teardown.h"
-
 #include "app/DocSwitcher.h"
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
@@ -27,6 +25,7 @@
 #include "textpanes/SteText.h"
 #include "views/DrawingHelpers.h"
 #include "views/Window.h"
+#include "views/test_application.h"
 
 #include <gdk/gdk.h>
 #include <glib.h>
@@ -69,7 +68,7 @@ protected:
     }
 
     // Each test's application goes with it, with the global scrap file it holds open.
-    void TearDown() override { apptest::DeleteTestApplication(app); }
+    void TearDown() override { qb::test::DeleteTestApplication(app); }
 
     void Pump(int millis, const std::function<bool()>& done)
     {

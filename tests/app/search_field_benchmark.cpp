@@ -6,6 +6,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/SearchText.h"
+#include "support/grep_timing.h"
 #include "support/private_home.h"
 #include "support/temp_folder.h"
 #include "textpanes/SteText.h"
@@ -68,22 +69,6 @@ SearchSetting* gSetting = nullptr;
 
 double MBPerSecond(double seconds) { return double(kBodyBytes) / 1e6 / seconds; }
 
-// The best of a few runs of grep over the LF file, in seconds.
-double GrepSeconds(const char* options, const char* pattern)
-{
-    const std::string command
-        = std::string("grep ") + options + " -c '" + pattern + "' '" + gSetting->linesFile + "' >/dev/null";
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) == -1)
-            return 0;
-        best
-            = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 // Arg 0: 1 the pattern is found near the end, 0 nowhere. Arg 1: 1 with case.
 void BM_SearchFieldKeystroke(benchmark::State& state)
 {
@@ -112,7 +97,7 @@ void BM_SearchFieldKeystroke(benchmark::State& state)
     }
     const double ours = MBPerSecond(seconds / double(runs));
     const char* options = matchCase ? "-F" : "-F -i";
-    const double grep = MBPerSecond(GrepSeconds(options, pattern.c_str()));
+    const double grep = MBPerSecond(qb::test::BestGrepSeconds(options, pattern, gSetting->linesFile));
     state.counters["our MB/s"] = ours;
     state.counters["grep MB/s"] = grep;
     std::printf("search field, %s %s: %.0f MB/s (%.2f ms a key), grep %s -c: %.0f MB/s (%.2f of grep's), "

@@ -452,15 +452,15 @@ TEST_F(TopicsMenuTest, TheSortAndPrintPopUpsMarkTheStateAndSetIt)
     EXPECT_NE(shown.find("Sorted[v]"), std::string::npos) << shown;
     EXPECT_EQ(topics[1]->GetSortKey(), kSortByLabel);
 
-    // The print pop-up: the scope marked, the printing commands dimmed, a scope chosen.
+    // The print pop-up: the scope marked, the printing commands enabled, a scope chosen.
     PageLayout& layout = doc->GetNoteFile()->GetPageLayout();
     layout.printScope = 2;
     ChooseInNextPopUp(5003L << 16 | 4);
     doc->HandleCommand(3040);
     EXPECT_EQ(shown,
         "Selected Text|(-|Current Page|Current Topic|Whole Note File[*]|Selected "
-        "Entries|(-|(Margins\xC9|(Page "
-        "Setup\xC9|(Print\xC9");
+        "Entries|(-|Margins\xC9|Page "
+        "Setup\xC9|Print\xC9");
     EXPECT_EQ(layout.printScope, 1);
     ChooseInNextPopUp(5003L << 16 | 1);
     doc->HandleCommand(3040);

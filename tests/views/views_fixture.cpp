@@ -1,4 +1,5 @@
 #include "views_fixture.h"
+#include "test_application.h"
 
 #include "framework/Bartender.h"
 #include "platform/dialogs/dialogs.h"
@@ -62,7 +63,6 @@ void ViewsTest::TearDown()
 {
     CView::ForgetPreparedView();
     CDesktop* desktop = gDesktop;
-    CDecorator* placer = gWindowPlacer;
     // Windows no director owns go first, then the directors with theirs, while the desktop
     // stands.
     if (desktop) {
@@ -78,25 +78,7 @@ void ViewsTest::TearDown()
             delete w;
     }
     gFontMenu = nullptr; // the menu goes with the application's menu bar
-    if (app) {
-        delete app; // the application is never deleted outside tests: its check is expected
-        app = nullptr;
-    }
-    gFailedChecks.erase(std::remove(gFailedChecks.begin(), gFailedChecks.end(),
-                            std::string("Can't delete application object!")),
-        gFailedChecks.end());
-    if (desktop) {
-        desktop->SetSupervisor(nullptr);
-        delete desktop;
-    }
-    delete placer;
-    gWindowPlacer = nullptr;
-    gDesktop = nullptr;
-    gTarget = nullptr;
-    gApplication = nullptr;
-    gInBackground = false;
-    for (WindowRef w : qb::windows::AllWindows())
-        DisposeWindow(w);
+    qb::test::DeleteTestApplication(app);
     qb::dialogs::SetResponder(nullptr);
     qb::menus::ResetForTesting();
     qb::memory::SetBudget(size_t(256) << 20);
