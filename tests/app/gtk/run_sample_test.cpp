@@ -39,7 +39,8 @@ bool WaitFor(int seconds, const std::function<bool()>& done)
     return done();
 }
 
-// The program, ended if the test leaves it running.
+// The program, ended if the test leaves it running, with whatever it started (the media
+// library's plug-in scanner among them), which would otherwise hold the test's output open.
 struct Child {
     pid_t pid = -1;
     int status = -1;
@@ -52,7 +53,7 @@ struct Child {
     ~Child()
     {
         if (pid > 0) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL); // its process group
             waitpid(pid, &status, 0);
         }
     }
@@ -113,6 +114,7 @@ TEST(RunSampleTest, TheSampleOpensInAWindowTakesTypingAndQuits)
     program.pid = fork();
     ASSERT_GE(program.pid, 0);
     if (program.pid == 0) {
+        setpgid(0, 0);
         if (chdir(folder.Path().c_str()) != 0)
             _exit(127);
         // As a user starts it: the real toolkit, and no session bus to find other instances on.
