@@ -602,12 +602,9 @@ void CBodyText::ShowSearchHit(bool show, long start, long end)
     hitShown = true;
     const bool scrolled = before.h != position.h || before.v != position.v;
     if (!was || scrolled) {
-        if (was && !scrolled)
+        // The scroll moved the old inversion with the text; it is undone where it now is.
+        if (was)
             InvertRange(oldStart, oldEnd);
-        if (was && scrolled) {
-            // The scroll moved the old inversion with the text; it is undone where it now is.
-            InvertRange(oldStart, oldEnd);
-        }
         InvertRange(start, end);
     } else if (end <= oldStart || start >= oldEnd) {
         InvertRange(oldStart, oldEnd);
