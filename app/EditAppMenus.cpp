@@ -11,6 +11,7 @@
 #include "framework/Exceptions.h"
 #include "framework/Switchboard.h"
 #include "platform/appearance/appearance.h"
+#include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/resources/resources.h"
@@ -147,11 +148,13 @@ void CEditApp::BuildMenuBar()
     CApplication::BuildMenuBar();
     // The program's menus of the bar (MBAR 128) follow the framework's; the Window menu,
     // added below, ends the bar.
-    if (Handle bar = GetResource(FourCC("MBAR"), kProgramMenuBarID); bar && GetHandleSize(bar) >= 2) {
-        const auto* p = reinterpret_cast<const uint8_t*>(*bar);
-        const int count = (p[0] << 8) | p[1];
-        for (int i = 0; i < count && 2 + 2 * i + 1 < GetHandleSize(bar); ++i) {
-            const auto id = short((p[2 + 2 * i] << 8) | p[3 + 2 * i]);
+    if (Handle bar = GetResource(FourCC("MBAR"), kProgramMenuBarID)) {
+        qb::ByteReader r(*bar, size_t(GetHandleSize(bar)));
+        const int count = r.u16();
+        for (int i = 0; i < count; ++i) {
+            const short id = r.s16();
+            if (!r.ok())
+                break; // a short resource: the ids it holds are enough
             if (gMenuBar->IndexOfMenu(id) < 0 && GetResource(kMenuType, id))
                 gMenuBar->AddMenu(id, true, 0, true);
         }

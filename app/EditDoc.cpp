@@ -40,7 +40,6 @@
 namespace {
 
 constexpr short kDocStrings = 600;
-constexpr short kTopicsMenu = 1102;
 constexpr short kNewTopicName = 2, kNewPageName = 1, kOldFileSuffix = 37;
 constexpr short kErrorList = 1025;
 constexpr short kConvertMessage = 10;
@@ -514,8 +513,8 @@ bool CEditDoc::Close(bool quitting)
     // The window deletes the panes; a successful close deletes this document too, so nothing
     // of it is touched after. A refused close keeps the window and its panes.
     // The Topics menu leaves the bar with the document; the next active document puts its own.
-    if (gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenu) >= 0)
-        gMenuBar->RemoveMenuFromBar(kTopicsMenu);
+    if (gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenuID) >= 0)
+        gMenuBar->RemoveMenuFromBar(kTopicsMenuID);
     CSteText* body = itsBody;
     DocWindowPanes panes = itsPanes;
     itsBody = nullptr;

@@ -17,6 +17,8 @@ namespace {
 
 constexpr short kFormatMenu = 14;
 constexpr long cmdFirstFormat = 12000;
+// The format items' commands run from cmdFirstFormat up to, not including, this one.
+constexpr long cmdFormatsEnd = cmdFirstFormat + 200;
 
 // Appends a format's item: its name (a space when it has none) and its key with the modifier.
 void AppendFormatItem(MenuRef menu, long command, const Format* format, UInt8 modifier)
@@ -65,15 +67,19 @@ void CEditDoc::RebuildFormatMenu()
     // Every item from command 12000 on goes; the fixed items stay.
     for (short item = short(CountMenuItems(menu)); item >= 1; --item) {
         const long command = gMenuBar->CommandForItem(kFormatMenu, item);
-        if (command >= cmdFirstFormat && command < cmdFirstFormat + 200)
+        if (command >= cmdFirstFormat && command < cmdFormatsEnd)
             gMenuBar->RemoveCommandItem(command);
     }
+    // Formats past the last command are left out: an item outside the range would never be
+    // taken away again.
     FormatList global = gPrefFile ? gPrefFile->formats : nullptr;
     const int16_t n = FormatCount(global), m = FormatCount(docFormats);
-    for (int16_t i = 0; i < n; ++i)
+    for (int16_t i = 0; i < n && cmdFirstFormat + i < cmdFormatsEnd; ++i)
         AppendFormatItem(menu, cmdFirstFormat + i, FormatAt(global, i), kMenuOptionModifier);
     const unsigned char separator[] = { 1, '-' };
-    gMenuBar->InsertCommandItem(cmdFirstFormat + n + m, separator, kFormatMenu, short(CountMenuItems(menu)));
-    for (int16_t j = 0; j < m; ++j)
+    if (cmdFirstFormat + n + m < cmdFormatsEnd)
+        gMenuBar->InsertCommandItem(
+            cmdFirstFormat + n + m, separator, kFormatMenu, short(CountMenuItems(menu)));
+    for (int16_t j = 0; j < m && cmdFirstFormat + n + j < cmdFormatsEnd; ++j)
         AppendFormatItem(menu, cmdFirstFormat + n + j, FormatAt(docFormats, j), kMenuControlModifier);
 }

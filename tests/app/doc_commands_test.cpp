@@ -674,6 +674,26 @@ TEST_F(DocCommandsTest, TheFormatMenuListsTheGlobalFormatsThenTheDocuments)
     gPrefFile->formats = saved;
 }
 
+// More formats than the menu has commands for: the items past the last format command are left
+// out, so that every rebuild takes away what the one before put in.
+TEST_F(DocCommandsTest, TheFormatMenuStaysTheSameSizeWithMoreFormatsThanCommands)
+{
+    StartApp();
+    CEditDoc* doc = OpenDoc();
+    MenuRef menu = gMenuBar->GetMenuRef(14);
+    ASSERT_NE(menu, nullptr);
+    FormatList saved = gPrefFile->formats;
+    gPrefFile->formats = NewFormatList(250);
+    doc->RebuildFormatMenu();
+    const UInt16 count = CountMenuItems(menu);
+    doc->RebuildFormatMenu();
+    EXPECT_EQ(CountMenuItems(menu), count);
+    for (short item = 1; item <= short(count); ++item)
+        EXPECT_LT(gMenuBar->CommandForItem(14, item), 12200) << item;
+    DisposeFormatList(gPrefFile->formats);
+    gPrefFile->formats = saved;
+}
+
 // Escape with escapeCloses: with no document the application quits, with one it quits too, with
 // two the current one closes; without the setting nothing happens.
 TEST_F(DocCommandsTest, EscapeClosesOrQuitsByTheNumberOfDocuments)
