@@ -371,21 +371,21 @@ void CDocSwitcher::SaveState()
     auto& locations = gPrefFile->dbLocations;
     locations.clear();
     for (CDBPane* row : rows) {
-        CFileRef ref;
-        try {
-            row->GetFileRef(ref);
-        } catch (const CException&) {
-            continue;
-        }
-        FSSpec spec {};
-        if (ref.GetPath().empty() || ref.GetFSSpec(&spec) != noErr)
-            continue;
         prefrecords::Location location;
         try {
-            location.alias = BytesOfAlias(CAlias(spec));
+            CFileRef ref;
+            row->GetFileRef(ref);
+            FSSpec spec {};
+            if (!ref.GetPath().empty() && ref.GetFSSpec(&spec) == noErr)
+                location.alias = BytesOfAlias(CAlias(spec));
         } catch (const CException&) {
-            continue; // no alias can name it
+            // Not found now (an absent volume, a missing file) or no alias can name it.
         }
+        // A closed file that cannot be found keeps the alias the row has.
+        if (location.alias.empty() && !row->GetDocument() && row->GetAlias())
+            location.alias = BytesOfAlias(*row->GetAlias());
+        if (location.alias.empty())
+            continue;
         location.open = row->GetDocument() != nullptr;
         location.pinned = row->IsPinned();
         location.active = row->IsActive();
