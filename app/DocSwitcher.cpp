@@ -19,6 +19,7 @@
 #include "views/Alias.h"
 #include "views/ColourIcon.h"
 #include "views/Desktop.h"
+#include "views/FontMenu.h"
 #include "views/Pane.h"
 
 #include <algorithm>
@@ -185,17 +186,15 @@ void CDBToolPane::HandleClickEvent(MouseInfo* info)
             name[0] = 1, name[1] = ' ';
         gMenuBar->InsertCommandItem(cmdFirstRecentFile + long(i) + 1, name, kRecentMenuID, short(i));
     }
-    SInt16 font = 0;
-    UInt16 size = 0;
-    GetMenuFont(menu, &font, &size);
-    SetMenuFont(menu, 1, 10);
+    MenuFontSave saved;
+    SetMenuFontSaved(menu, 1, 10, saved);
     CalcMenuSize(menu);
     Rect32 bounds {};
     GetFrameRect(bounds);
     Rect global {};
     FrameToGlobalRect(bounds, global);
     long choice = PopUpMenuSelect(menu, short(global.top + 1), short(global.left + 23), 1);
-    SetMenuFont(menu, font, size);
+    RestoreMenuFont(saved);
     if (short(choice >> 16) == kRecentMenuID && short(choice & 0xFFFF) > 0)
         DoRecentCommand(gMenuBar->CommandForItem(kRecentMenuID, short(choice & 0xFFFF)));
 }
@@ -372,21 +371,21 @@ void CDocSwitcher::SaveState()
     auto& locations = gPrefFile->dbLocations;
     locations.clear();
     for (CDBPane* row : rows) {
-        CFileRef ref;
-        try {
-            row->GetFileRef(ref);
-        } catch (const CException&) {
-            continue;
-        }
-        FSSpec spec {};
-        if (ref.GetPath().empty() || ref.GetFSSpec(&spec) != noErr)
-            continue;
         prefrecords::Location location;
         try {
-            location.alias = BytesOfAlias(CAlias(spec));
+            CFileRef ref;
+            row->GetFileRef(ref);
+            FSSpec spec {};
+            if (!ref.GetPath().empty() && ref.GetFSSpec(&spec) == noErr)
+                location.alias = BytesOfAlias(CAlias(spec));
         } catch (const CException&) {
-            continue; // no alias can name it
+            // Not found now (an absent volume, a missing file) or no alias can name it.
         }
+        // A closed file that cannot be found keeps the alias the row has.
+        if (location.alias.empty() && !row->GetDocument() && row->GetAlias())
+            location.alias = BytesOfAlias(*row->GetAlias());
+        if (location.alias.empty())
+            continue;
         location.open = row->GetDocument() != nullptr;
         location.pinned = row->IsPinned();
         location.active = row->IsActive();

@@ -20,6 +20,7 @@
 #include "platform/url/url.h"
 #include "views/Alias.h"
 #include "views/ColourIcon.h"
+#include "views/FontMenu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -377,10 +378,8 @@ void CDBPane::PopUpRowMenu(Point)
         if (owner)
             SetItemMark(owner, item, char(marked ? (command == cmdRowEncrypt ? 0xC3 : 0xA5) : 0));
     }
-    SInt16 font = 0;
-    UInt16 size = 0;
-    GetMenuFont(menu, &font, &size);
-    SetMenuFont(menu, 1, 10);
+    MenuFontSave saved;
+    SetMenuFontSaved(menu, 1, 10, saved);
     CalcMenuSize(menu);
     Rect32 frame {};
     GetFrameRect(frame);
@@ -389,7 +388,7 @@ void CDBPane::PopUpRowMenu(Point)
     short arrowH = short(global.right - kArrowFromRight);
     long choice
         = PopUpMenuSelect(menu, short(global.top + kPinV - 1), short(arrowH + 6 - GetMenuWidth(menu) / 2), 1);
-    SetMenuFont(menu, font, size);
+    RestoreMenuFont(saved);
     if (short(choice >> 16) == kRowMenuID && short(choice & 0xFFFF) > 0)
         DoRowCommand(gMenuBar->CommandForItem(kRowMenuID, short(choice & 0xFFFF)));
 }

@@ -393,16 +393,6 @@ TEST_F(AppTest, TheApplicationEnablesItsCommandsAndMarksTheSelectionOnlySetting)
 namespace apptest {
 namespace {
 
-CFileRef FileRefOf(const std::string& path)
-{
-    std::filesystem::path p(path);
-    FSRef folderRef;
-    EXPECT_EQ(qb::files::MakeFSRef(p.parent_path().string(), folderRef), noErr);
-    CString leaf;
-    leaf.AssignUTF8(p.filename().string());
-    return CFileRef(folderRef, leaf);
-}
-
 // Imported files follow one another after the current page; a read-only text file becomes a
 // locked page, and each page takes its file's label.
 TEST_F(AppTest, ImportedTextFilesFollowOneAnotherWithTheirLabelsAndLocks)
@@ -412,7 +402,7 @@ TEST_F(AppTest, ImportedTextFilesFollowOneAnotherWithTheirLabelsAndLocks)
     CDBPage* first = doc->GetCurrentPage();
     std::ofstream(Path("one.txt")) << "one";
     std::ofstream(Path("two.txt")) << "two";
-    CFileRef one = FileRefOf(Path("one.txt")), two = FileRefOf(Path("two.txt"));
+    CFileRef one = RefOf(Path("one.txt")), two = RefOf(Path("two.txt"));
     two.SetFileType(FourCC("ttro"));
     two.SetLabel(3);
     DBEntryPosition position;

@@ -161,6 +161,23 @@ TEST_F(PaletteTest, ReopeningKeepsHiddenRowsHiddenAndOpensTheActiveRowLast)
     EXPECT_EQ(gDocSwitcher->GetRecent().size(), 2u);
 }
 
+// A pinned row whose file cannot be found now (a volume away, a file gone) stays in the
+// preferences with the alias it had, and so in the palette made again from them.
+TEST_F(PaletteTest, SavingKeepsARowWhoseFileCannotBeFound)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox", "b.quillbox" });
+    Rebuild({ At("a.quillbox", 0, 1, 0, 0), At("b.quillbox", 0, 1, 0, 0) }, false);
+    const std::vector<uint8_t> aliasOfA = AliasBytes(Path("a.quillbox"));
+    std::filesystem::remove(Path("a.quillbox"));
+    gDocSwitcher->SaveState();
+    ASSERT_EQ(gPrefFile->dbLocations.size(), 2u);
+    EXPECT_EQ(gPrefFile->dbLocations[0].alias, aliasOfA);
+    EXPECT_EQ(gPrefFile->dbLocations[0].pinned, 1);
+    Rebuild(gPrefFile->dbLocations, false);
+    EXPECT_EQ(gDocSwitcher->GetRows().size(), 2u);
+}
+
 TEST_F(PaletteTest, RowClicksPinOpenAndBringForwardAndWaitWhileInTheBackground)
 {
     StartApp();
