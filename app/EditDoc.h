@@ -169,6 +169,10 @@ public:
     // the dictionary of the language tag, asking in the spelling dialog (WordServices.cpp);
     // the number of words changed, all taken back by one Undo.
     int SendToWordService(const std::string& languageTag);
+    // Commands 15000 + i check the page with service i of the preferences (its name is the
+    // dictionary's language tag): true when handled; their enabling.
+    bool HandleWordServiceCommand(long command);
+    void EnableWordServiceCommands();
 
     // ---- Find and replace (FindReplace.cpp), with the application's find state
     // Opens the find sheet, or brings the open one to the front.
@@ -192,6 +196,9 @@ public:
     // item applies (ChooseFindOption).
     void FindOptionsPopup(Point buttonTopLeft);
     void ChooseFindOption(short item);
+    // The find and replace commands: true when handled; their enabling.
+    bool HandleFindCommand(long command);
+    void EnableFindCommands();
 
     // ---- Taking files in (ImportFile.cpp)
     // The file becomes a page at the position, made current; the position then follows it.

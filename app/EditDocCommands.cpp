@@ -147,7 +147,8 @@ bool CEditDoc::TabStopsDifferFromDefault()
 
 void CEditDoc::HandleCommand(long command)
 {
-    if (HandleMenusCommand(command) || QueuePrintCommand(this, command))
+    if (HandleMenusCommand(command) || QueuePrintCommand(this, command) || HandleFindCommand(command)
+        || HandleWordServiceCommand(command))
         return;
     if (command >= cmdFirstLabel && command <= cmdFirstLabel + 7) {
         if (!FW_CHECK(curPage, "curPage"))
@@ -444,6 +445,8 @@ void CEditDoc::EnableMenuCommands()
     const bool pageReadOnly = !curPage || curPage->IsReadOnly();
     const bool notesLocked = !itsNoteDataBase || itsNoteDataBase->IsLockedDataBase();
 
+    EnableFindCommands();
+    EnableWordServiceCommands();
     // Saving writes the note file: a read-only one has nothing to save.
     Enable(cmdSaveNotes,
         !readOnly

@@ -3,6 +3,7 @@
 // aliases, replacing the selection or every hit of the body, the find sheet and the find
 // options pop-up.
 #include "app/AppGlobals.h"
+#include "app/DocButtons.h"
 #include "app/EditDoc.h"
 #include "database/DataBase.h"
 #include "database/FlavoredData.h"
@@ -11,6 +12,7 @@
 #include "database/Preferences.h"
 #include "database/Topic.h"
 #include "dialogs/FindDialog.h"
+#include "framework/Bartender.h"
 #include "framework/Bureaucrat.h"
 #include "framework/Exceptions.h"
 #include "framework/KeyTests.h"
@@ -31,6 +33,17 @@
 #include <memory>
 
 namespace {
+
+enum : long {
+    cmdFind = 1006,
+    cmdFindNext = 1007,
+    cmdReplace = 1009,
+    cmdReplaceAndFindNext = 1010,
+    cmdReplaceAll = 1011,
+    cmdFindPrevious = 1061,
+    cmdFindFromButton = 3010,
+    cmdFindOptionsPopUp = 3039,
+};
 
 constexpr short kFindOptionsMenu = 5000;
 constexpr short kOptionsMenuItemUnderMouse = 9;
@@ -479,4 +492,65 @@ void CEditDoc::ChooseFindOption(short item)
         gPrefFile->settings.findMatchCase = find.matchCase;
         gPrefFile->settings.findWholeWords = find.wholeWord;
     }
+}
+
+// ---- Commands ----
+
+bool CEditDoc::HandleFindCommand(long command)
+{
+    switch (command) {
+    case cmdFind:
+    case cmdFindFromButton:
+        OpenFindDialog();
+        return true;
+    case cmdFindNext:
+    case cmdFindPrevious:
+        FindNext(false, command == cmdFindPrevious);
+        return true;
+    case cmdReplace:
+    case cmdReplaceAndFindNext:
+        ReplaceSelection();
+        if (command == cmdReplaceAndFindNext)
+            FindNext(false, false);
+        return true;
+    case cmdReplaceAll:
+        ReplaceAll();
+        return true;
+    case cmdFindOptionsPopUp: {
+        Point topLeft { 0, 0 };
+        if (CPane* button = itsPanes.findButton) {
+            Rect32 frame;
+            button->GetFrameRect(frame);
+            Rect global;
+            button->FrameToGlobalRect(frame, global);
+            topLeft.v = global.top;
+            topLeft.h = global.left;
+        }
+        FindOptionsPopup(topLeft);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CEditDoc::EnableFindCommands()
+{
+    CBartender* bar = gMenuBar;
+    if (!bar)
+        return;
+    const bool findString = gFindSettings.findString[0] != 0;
+    const bool replacing = findString && gFindSettings.findScope != kFindInNames && BodyTakesReplacements();
+    auto enable = [bar](long command, bool on) {
+        if (on)
+            bar->EnableCommand(command);
+        else
+            bar->DisableCommand(command);
+    };
+    for (long command : { long(cmdFind), long(cmdFindFromButton), long(cmdFindOptionsPopUp) })
+        enable(command, true);
+    for (long command : { long(cmdFindNext), long(cmdFindPrevious) })
+        enable(command, findString);
+    for (long command : { long(cmdReplace), long(cmdReplaceAndFindNext), long(cmdReplaceAll) })
+        enable(command, replacing);
 }

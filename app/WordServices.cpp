@@ -4,6 +4,7 @@
 #include "app/AppGlobals.h"
 #include "app/EditDoc.h"
 #include "database/Preferences.h"
+#include "framework/Bartender.h"
 
 #include "framework/Exceptions.h"
 #include "platform/base/errors.h"
@@ -19,6 +20,8 @@ namespace {
 
 // A dictionary failure: reported as the error it is, never taken as a correct word.
 constexpr OSErr kSpellingFailedErr = -1; // no dictionary answer
+
+constexpr long cmdFirstWordService = 15000, cmdLastWordService = 15100;
 
 [[noreturn]] void RaiseSpellingFailure() { RaiseError(kSpellingFailedErr); }
 
@@ -172,4 +175,29 @@ int CEditDoc::SendToWordService(const std::string& languageTag)
     CSpellChecker checker(languageTag);
     const bool selectionOnly = gPrefFile && gPrefFile->settings.wordServicesSelectionOnly;
     return CheckSpelling(*itsBody, checker, selectionOnly, AskAboutSpelling);
+}
+
+bool CEditDoc::HandleWordServiceCommand(long command)
+{
+    if (command < cmdFirstWordService || command > cmdLastWordService)
+        return false;
+    const short service = short(command - cmdFirstWordService);
+    if (!gPrefFile || service >= gPrefFile->wordServiceCount)
+        return true;
+    Str255 name {};
+    gPrefFile->GetWordServiceName(service, name);
+    SendToWordService(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+    return true;
+}
+
+void CEditDoc::EnableWordServiceCommands()
+{
+    if (!gMenuBar || !gPrefFile)
+        return;
+    for (short i = 0; i < gPrefFile->wordServiceCount && cmdFirstWordService + i <= cmdLastWordService; ++i) {
+        if (curPage)
+            gMenuBar->EnableCommand(cmdFirstWordService + i);
+        else
+            gMenuBar->DisableCommand(cmdFirstWordService + i);
+    }
 }

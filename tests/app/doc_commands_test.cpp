@@ -199,6 +199,95 @@ TEST_F(DocCommandsTest, EnablingAndMarksFollowThePageTheTopicAndTheShownDatabase
     }
 }
 
+// Finding needs a find string; replacing also an editable body and a scope other than names
+// only; each Word Service needs a page.
+TEST_F(DocCommandsTest, FindAndWordServiceCommandsFollowTheFindStateAndThePage)
+{
+    StartApp();
+    const FindSettings saved = gFindSettings;
+    Handle alias = NewHandle(8);
+    std::memset(*alias, 0, 8);
+    gPrefFile->AddWordService(PStr("en_US").s, alias, nullptr);
+    gPrefFile->AddWordService(PStr("en_GB").s, alias, nullptr);
+    DisposeHandle(alias);
+    app->RebuildWordServicesMenu();
+    struct Case {
+        const char* state;
+        const char* find;
+        int16_t scope;
+        std::function<void(CEditDoc*)> make;
+        const char* menu;
+    };
+    const Case cases[] = {
+        { "no find string", "", kFindInPage, [](CEditDoc*) {},
+            "1006:E 1007:- 1061:- 1009:- 1010:- 1011:- 15000:E 15001:E" },
+        { "a find string", "x", kFindInDataBase, [](CEditDoc*) {},
+            "1006:E 1007:E 1061:E 1009:E 1010:E 1011:E" },
+        { "names only", "x", kFindInNames, [](CEditDoc*) {}, "1007:E 1061:E 1009:- 1010:- 1011:-" },
+        { "a read-only page", "x", kFindInPage, [](CEditDoc* doc) { doc->GetCurrentPage()->SetLocked(true); },
+            "1007:E 1009:- 1010:- 1011:- 15000:E" },
+        { "no page", "x", kFindInPage,
+            [](CEditDoc* doc) {
+                CNoteDataBase* db = doc->GetNoteDataBase();
+                doc->GoToEntry(
+                    db->NewTopic(db->GetNumEntries(), nullptr, PStr("Empty").s, false), true, true, false);
+            },
+            "1006:E 1007:E 1009:- 1011:- 15000:- 15001:-" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        qb::text::PStrFromString(gFindSettings.findString, c.find);
+        gFindSettings.findScope = c.scope;
+        CEditDoc* doc = OpenDoc("find" + std::to_string(++n) + ".quillbox");
+        c.make(doc);
+        EXPECT_EQ(MenuState(c.menu), c.menu);
+        doc->Close(false);
+    }
+    gFindSettings = saved;
+}
+
+// Each find command reaches its operation: the sheet, next and previous hits, replacing one
+// hit, replacing and finding the next, replacing all, and the options pop-up.
+TEST_F(DocCommandsTest, FindCommandsReachTheirOperations)
+{
+    StartApp();
+    const FindSettings saved = gFindSettings;
+    CEditDoc* doc = OpenDoc();
+    CSteText* body = doc->GetBody();
+    body->SetTextBytes("cat cat cat", 11, false);
+    body->SetSelection(0, 0, false);
+    qb::text::PStrFromString(gFindSettings.findString, "cat");
+    qb::text::PStrFromString(gFindSettings.replaceString, "dog");
+    gFindSettings.findScope = kFindInPage;
+    auto selection = [&] {
+        long s = 0, e = 0;
+        body->GetSelectionRange(s, e);
+        return std::to_string(s) + "-" + std::to_string(e);
+    };
+    doc->HandleCommand(1007);
+    EXPECT_EQ(selection(), "0-3");
+    doc->HandleCommand(1010);
+    EXPECT_EQ(BodyText(doc), "dog cat cat");
+    EXPECT_EQ(selection(), "4-7");
+    doc->HandleCommand(1007);
+    EXPECT_EQ(selection(), "8-11");
+    doc->HandleCommand(1061);
+    EXPECT_EQ(selection(), "4-7");
+    doc->HandleCommand(1009);
+    EXPECT_EQ(BodyText(doc), "dog dog cat");
+    doc->HandleCommand(1011);
+    EXPECT_EQ(BodyText(doc), "dog dog dog");
+    // The pop-up's second item is the topic scope.
+    qb::menus::ScriptNextChoice((long(5000) << 16) | 2);
+    doc->HandleCommand(3039);
+    EXPECT_EQ(gFindSettings.findScope, kFindInTopic);
+    doc->HandleCommand(1006);
+    EXPECT_NE(doc->GetFindDialog(), nullptr);
+    doc->Close(false);
+    gFindSettings = saved;
+}
+
 // The texts of the toggles follow what they would do; page setup and printing are enabled.
 TEST_F(DocCommandsTest, ToggleTextsFollowTheirStateAndPrintingIsEnabled)
 {

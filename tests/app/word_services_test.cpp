@@ -3,13 +3,17 @@
 // the check, and a dictionary that cannot be had is an error.
 #include "app_fixture.h"
 
+#include "app/AppGlobals.h"
 #include "app/WordServices.h"
+#include "database/Preferences.h"
 #include "framework/Application.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/keycodes.h"
+#include "platform/memory/memory.h"
 #include "textpanes/SteText.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +113,28 @@ TEST_F(WordServicesTest, TheDocumentAsksInTheSpellingDialogAndChangesToTheTypedW
     EXPECT_EQ(BodyText(doc), "a with b");
     app->HandleCommand(cmdUndo);
     EXPECT_EQ(BodyText(doc), "a wiht b");
+}
+
+// Command 15000 + i checks the page with service i of the preferences, named by its dictionary.
+TEST_F(WordServicesTest, AServiceCommandChecksThePageWithItsDictionary)
+{
+    StartApp();
+    Handle alias = NewHandle(8);
+    std::memset(*alias, 0, 8);
+    const unsigned char none[] = { 10, 'z', 'z', '_', 'N', 'O', 'W', 'H', 'E', 'R', 'E' },
+                        us[] = { 5, 'e', 'n', '_', 'U', 'S' };
+    gPrefFile->AddWordService(none, alias, nullptr);
+    gPrefFile->AddWordService(us, alias, nullptr);
+    DisposeHandle(alias);
+    TestDoc* doc = NewNoteFile(Path("service.quillbox"));
+    RunSteps(2);
+    doc->GetBody()->SetTextBytes("a wiht b", 8, false);
+    EXPECT_THROW(doc->HandleCommand(15000), CException);
+    for (char c : std::string("with"))
+        qb::headless::KeyDownChar(0, c);
+    qb::headless::KeyDownChar(kVK_Return, 13);
+    doc->HandleCommand(15001);
+    EXPECT_EQ(BodyText(doc), "a with b");
 }
 
 TEST_F(WordServicesTest, ADictionaryThatCannotBeHadIsAnError)
