@@ -8,8 +8,12 @@
 #include "framework/Collaborator.h"
 #include "framework/PtrArray.h"
 #include "platform/drag/drag.h"
+#include "platform/events/events.h"
 #include "platform/files/files.h"
 #include "platform/quickdraw/qdtypes.h"
+
+#include <bit>
+#include <cstddef>
 
 class CDragDrop;
 class CDragDropHandler;
@@ -25,11 +29,31 @@ enum : short { kDropDeliverItems = 1, kDropTaken = 2, kDropMoveOntoSource = 3, k
 // Drop actions (the cursor shown over the target).
 enum : short { kDropActionMove = 1, kDropActionCopy = 2, kDropActionAlias = 3 };
 
+// The status travels as the command's event record, and the chain of command reads it as one
+// (the document takes a key during a drag for a key event), so it is laid out as an event
+// record: the kind where the event's kind is (3 and 5 are the key-down and auto-key kinds), the
+// value in the low half of the message, the modifiers where the event's are.
 struct DragStatus {
     int16_t kind = 0; // 1 entered, 0 inside, 2 left, 3 key down, 5 key repeat
-    int32_t value = 0; // key code * 256 + character; for kind 2, 1 after a drop here
+    alignas(uintptr_t) int32_t value = 0; // key code * 256 + character; for kind 2, 1 after a drop here
+    int32_t unused = 0;
+    uint32_t when = 0;
+    Point where {};
     int16_t modifiers = 0;
+
+    DragStatus() = default;
+    DragStatus(int16_t statusKind, int32_t statusValue, int16_t statusModifiers)
+        : kind(statusKind)
+        , value(statusValue)
+        , modifiers(statusModifiers)
+    {
+    }
 };
+static_assert(std::endian::native == std::endian::little, "the value is the message's low half");
+static_assert(sizeof(DragStatus) == sizeof(EventRecord)
+    && offsetof(DragStatus, kind) == offsetof(EventRecord, what)
+    && offsetof(DragStatus, value) == offsetof(EventRecord, message)
+    && offsetof(DragStatus, modifiers) == offsetof(EventRecord, modifiers));
 enum : int16_t {
     kDragStatusInside = 0,
     kDragStatusEntered = 1,
