@@ -14,6 +14,7 @@
 #include "database/Page.h"
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
+#include "platform/aliases/filedescs.h"
 #include "platform/base/byteio.h"
 #include "platform/base/intlimits.h"
 #include "platform/events/events.h"
@@ -93,16 +94,6 @@ std::vector<uint8_t> PromiseBytes(OSType type, OSType creator, uint16_t finderFl
     w.u32(creator);
     w.u16(finderFlags);
     w.u32(kDragPromisedFlavor);
-    return out;
-}
-
-std::vector<uint8_t> SpecBytes(const FSSpec& spec)
-{
-    std::vector<uint8_t> out;
-    qb::ByteWriter w(out);
-    w.u16(uint16_t(spec.vRefNum));
-    w.u32(uint32_t(spec.parID));
-    w.bytes(spec.name, sizeof spec.name);
     return out;
 }
 
@@ -451,8 +442,9 @@ bool CBrowser::SupplyFlavorData(FlavorType type, DragItemRef item)
             return false;
         WriteEntriesToNoteFile(made, draggedEntries);
     }
-    const auto bytes = SpecBytes(made);
-    SetFlavorData(item, type, bytes.data(), Size(bytes.size()), 0);
+    UInt8 bytes[qb::aliases::kFSSpecDescSize];
+    qb::aliases::FSSpecToBytes(made, bytes);
+    SetFlavorData(item, type, bytes, Size(sizeof bytes), 0);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "database/PageAlias.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "platform/aliases/filedescs.h"
 #include "platform/events/carbon_events.h"
 #include "platform/icons/cursors.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -546,13 +547,9 @@ bool CBrowserHead::SupplyFlavorData(FlavorType type, DragItemRef item)
     if (!MakeUniqueFileSpec(folder, name, &made))
         return false;
     WritePromisedNoteFile(made, dragTopic);
-    qb::drag::HFSFlavorData spec;
-    spec.vRefNum = made.vRefNum;
-    spec.parID = made.parID;
-    std::memcpy(spec.name, made.name, size_t(made.name[0]) + 1);
-    const std::vector<uint8_t> bytes = qb::drag::WriteHFSFlavor(spec);
-    SetFlavorData(item, FourCC("zNDB"), bytes.data() + (bytes.size() - qb::drag::kFSSpecBytes),
-        Size(qb::drag::kFSSpecBytes), 0);
+    UInt8 bytes[qb::aliases::kFSSpecDescSize];
+    qb::aliases::FSSpecToBytes(made, bytes);
+    SetFlavorData(item, FourCC("zNDB"), bytes, Size(sizeof bytes), 0);
     return true;
 }
 

@@ -1356,10 +1356,10 @@ bool CNoteFile::ChangePassword(
 void CNoteFile::SetPasswordCheck(uint32_t value)
 {
     WritePasswordCheck(value);
-    password.LoadCheck(value); // the file has that password from now on, its key not yet given
-    Flush();
-    // Entries copied in from a file of the same password keep their enciphered data.
+    // The file has that password from now on, its key not yet given: entries copied in from a
+    // file of the same password keep their enciphered data.
     password.LoadCheck(value);
+    Flush();
 }
 
 void CNoteFile::WritePasswordCheck(uint32_t value)

@@ -3,6 +3,7 @@
 #include "database/FlavoredTextFile.h"
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
+#include "platform/aliases/filedescs.h"
 #include "platform/base/byteio.h"
 #include "platform/files/files.h"
 #include "platform/memory/memory.h"
@@ -96,13 +97,8 @@ bool DragGetFSSpec(DragRef drag, DragItemRef item, FSSpec* spec)
     const FlavorType promised = r.u32();
     uint8_t bytes[qb::drag::kFSSpecBytes] = {};
     size = sizeof bytes;
-    if (GetFlavorData(drag, item, promised, bytes, &size, 0) != noErr || size < Size(sizeof bytes))
-        return false;
-    qb::ByteReader s(bytes, sizeof bytes);
-    spec->vRefNum = s.s16();
-    spec->parID = s.s32();
-    s.bytes(spec->name, sizeof spec->name);
-    return spec->name[0] <= 63 && s.ok();
+    return GetFlavorData(drag, item, promised, bytes, &size, 0) == noErr
+        && qb::aliases::FSSpecFromBytes(bytes, size, *spec) == noErr;
 }
 
 Handle CFlavoredDragText::GetOtherFlavor(OSType type, bool* isCopy)

@@ -4,36 +4,15 @@
 #include "database/FlavoredData.h"
 #include "framework/Exceptions.h"
 #include "platform/memory/memory.h"
-#include "platform/text/utf.h"
+#include "platform/scrap/flavor_mime.h"
 #include "textpanes/FlavoredSteText.h"
 #include "textpanes/StyledTextFile.h"
-
-namespace {
-
-// CR LF and lone CR become LF.
-std::string ToLF(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 bool IsPlainTextCreator(OSType creator) { return creator == kPlainTextCreator || creator == 0; }
 
 std::string PlainFromRomanText(const std::string& roman)
 {
-    return ToLF(qb::text::RomanToUTF8(roman.data(), roman.size()));
+    return qb::flavors::RomanToExternal(reinterpret_cast<const uint8_t*>(roman.data()), roman.size());
 }
 
 std::string PlainExportText(CFlavoredText& content)
@@ -45,20 +24,8 @@ std::string PlainExportText(CFlavoredText& content)
         return std::string();
     const auto* bytes = reinterpret_cast<const uint8_t*>(*text);
     const size_t size = size_t(GetHandleSize(text));
-    std::string out;
-    if (unicode) {
-        // Big-endian, or little-endian after its byte-order mark.
-        std::u16string units;
-        size_t i = 0;
-        const bool little = size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-        if (little || (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF))
-            i = 2;
-        for (; i + 1 < size; i += 2)
-            units.push_back(char16_t(little ? bytes[i] | bytes[i + 1] << 8 : bytes[i] << 8 | bytes[i + 1]));
-        out = ToLF(qb::text::UTF16ToUTF8(units));
-    } else {
-        out = ToLF(qb::text::RomanToUTF8(bytes, size));
-    }
+    std::string out
+        = unicode ? qb::flavors::UnicodeToExternal(bytes, size) : qb::flavors::RomanToExternal(bytes, size);
     if (isCopy)
         DisposeHandle(text);
     return out;

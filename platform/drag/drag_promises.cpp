@@ -4,6 +4,7 @@
 // folders of earlier drags are emptied when the next drag starts.
 #include "platform/drag/drag_internal.h"
 
+#include "platform/aliases/filedescs.h"
 #include "platform/appleevents/aecodes.h"
 #include "platform/base/byteio.h"
 #include "platform/files/files.h"
@@ -58,27 +59,19 @@ bool KeepFilePromise(DragRef d, DragItemRef item, std::string& path)
         FSSpec spec;
         if (qb::files::MakeFSSpec(folder, spec) != noErr)
             return false;
-        std::vector<uint8_t> bytes;
-        qb::ByteWriter w(bytes);
-        w.u16(uint16_t(spec.vRefNum));
-        w.u32(uint32_t(spec.parID));
-        w.bytes(spec.name, sizeof spec.name);
+        UInt8 bytes[kFSSpecBytes];
+        qb::aliases::FSSpecToBytes(spec, bytes);
         AEDesc location {};
-        if (AECreateDesc(typeFSS, bytes.data(), Size(bytes.size()), &location) != noErr)
+        if (AECreateDesc(typeFSS, bytes, Size(sizeof bytes), &location) != noErr)
             return false;
         SetDropLocation(d, &location);
         AEDisposeDesc(&location);
     }
     uint8_t fss[kFSSpecBytes] = {};
     Size size = sizeof fss;
-    if (GetFlavorData(d, item, promised, fss, &size, 0) != noErr || size < Size(sizeof fss))
-        return false;
-    qb::ByteReader s(fss, sizeof fss);
     FSSpec made;
-    made.vRefNum = s.s16();
-    made.parID = s.s32();
-    s.bytes(made.name, sizeof made.name);
-    return made.name[0] <= 63 && s.ok() && qb::files::PathOf(made, path) == noErr;
+    return GetFlavorData(d, item, promised, fss, &size, 0) == noErr
+        && qb::aliases::FSSpecFromBytes(fss, size, made) == noErr && qb::files::PathOf(made, path) == noErr;
 }
 
 } // namespace qb::drag
