@@ -449,15 +449,7 @@ void CBodyText::SetDefaultCursor(Point where, RgnHandle region)
         PortToFramePoint(Point { 0, 0 }, frameZero);
         Point origin;
         FrameToWindowPoint16(frameZero, origin);
-        GrafPtr saved = nullptr;
-        GetPort(&saved);
-        SetPort(port);
-        Rect bounds;
-        GetPortBounds(port, &bounds);
-        origin.h = short(origin.h + bounds.left);
-        origin.v = short(origin.v + bounds.top);
-        LocalToGlobal(&origin);
-        SetPort(saved);
+        origin = PortPointToGlobal(port, origin);
         OffsetRgn(outline, origin.h, origin.v);
         SectRgn(region, outline, region);
         DisposeRgn(outline);

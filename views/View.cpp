@@ -21,21 +21,6 @@ namespace {
 
 bool gInDeviceLoop = false;
 
-// The global position of a point in the port's local coordinates with origin (0, 0).
-Point PortPointToGlobal(GrafPtr port, Point where)
-{
-    GrafPtr saved = nullptr;
-    GetPort(&saved);
-    SetPort(port);
-    Rect bounds;
-    GetPortBounds(port, &bounds);
-    where.h = int16_t(where.h + bounds.left);
-    where.v = int16_t(where.v + bounds.top);
-    LocalToGlobal(&where);
-    SetPort(saved);
-    return where;
-}
-
 struct DeviceLoopData {
     CView* view;
     CView* prepared;
@@ -78,6 +63,20 @@ void DrawOneDevice(short, short, GDHandle device, long userData)
 bool MatchesID(CView* view, void* data) { return view->GetViewID() == *static_cast<long*>(data); }
 
 } // namespace
+
+Point PortPointToGlobal(GrafPtr port, Point where)
+{
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(port);
+    Rect bounds;
+    GetPortBounds(port, &bounds);
+    where.h = int16_t(where.h + bounds.left);
+    where.v = int16_t(where.v + bounds.top);
+    LocalToGlobal(&where);
+    SetPort(saved);
+    return where;
+}
 
 // ---- Construction and tear-down ----
 

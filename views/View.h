@@ -37,6 +37,9 @@ extern MouseInfo gLastMouseUp;
 // Held above 0 while controls must not draw; an update clears it.
 extern int16_t gControlDrawHold;
 
+// The global position of a point in the port's local coordinates with origin (0, 0).
+Point PortPointToGlobal(GrafPtr port, Point where);
+
 class CView : public CBureaucrat, public CDragDrop {
 public:
     // A drawing method: draws an area given in the prepared port's coordinates (may be null).
