@@ -79,6 +79,17 @@ protected:
         }
     }
 
+    // Opens a new note file of that name in the test's folder as a document.
+    void NewNoteFile(const char* name)
+    {
+        FSRef folderRef;
+        ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
+        CString leaf;
+        leaf.AssignUTF8(name);
+        CFileSel selection(CFileRef(folderRef, leaf));
+        app->OpenNoteFile(selection, true, false);
+    }
+
     // What the screen shows of the window once it has more than `dark` dark pixels; saved.
     int Shoot(CWindow* window, const std::string& name, int dark)
     {
@@ -119,12 +130,7 @@ TEST_F(GtkDocWindow, ADocumentWithATreeAndAPageReachesTheScreenWithAndWithoutIts
     app->Init();
     ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
 
-    FSRef folderRef;
-    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
-    CString leaf;
-    leaf.AssignUTF8("Notes.quillbox");
-    CFileSel selection(CFileRef(folderRef, leaf));
-    app->OpenNoteFile(selection, true, false);
+    NewNoteFile("Notes.quillbox");
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
     CEditDoc* doc = app->GetDocuments()->FrontItem();
 
@@ -171,12 +177,7 @@ TEST_F(GtkDocWindow, ASearchHitShowsInTheBody)
 {
     app = new CEditApp;
     app->Init();
-    FSRef folderRef;
-    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
-    CString leaf;
-    leaf.AssignUTF8("Search.quillbox");
-    CFileSel selection(CFileRef(folderRef, leaf));
-    app->OpenNoteFile(selection, true, false);
+    NewNoteFile("Search.quillbox");
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
     CEditDoc* doc = app->GetDocuments()->FrontItem();
     const std::string text = "Onions, carrots and a bay leaf.\rSimmer for an hour, then add the barley.\r"
@@ -206,12 +207,7 @@ TEST_F(GtkDocWindow, TheTabRulerShowsThePagesTabStopsOverItsText)
     app = new CEditApp;
     app->Init();
     ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
-    FSRef folderRef;
-    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
-    CString leaf;
-    leaf.AssignUTF8("Tabs.quillbox");
-    CFileSel selection(CFileRef(folderRef, leaf));
-    app->OpenNoteFile(selection, true, false);
+    NewNoteFile("Tabs.quillbox");
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
     CEditDoc* doc = app->GetDocuments()->FrontItem();
     ASSERT_TRUE(doc->IsRulerShown());
@@ -245,14 +241,8 @@ TEST_F(GtkDocWindow, ThePaletteShowsItsRowsOpenHiddenAndClosed)
     // front, and a palette that hides with it would not show.
     delete gDocSwitcher;
     gDocSwitcher = new CDocSwitcher(app, true);
-    FSRef folderRef;
-    ASSERT_EQ(qb::files::MakeFSRef(folder, folderRef), noErr);
-    for (const char* name : { "Journal.quillbox", "Recipes.quillbox", "Archive.quillbox" }) {
-        CString leaf;
-        leaf.AssignUTF8(name);
-        CFileSel selection(CFileRef(folderRef, leaf));
-        app->OpenNoteFile(selection, true, false);
-    }
+    for (const char* name : { "Journal.quillbox", "Recipes.quillbox", "Archive.quillbox" })
+        NewNoteFile(name);
     ASSERT_EQ(gDocSwitcher->GetRows().size(), 3u);
     CDBPane* hidden = gDocSwitcher->GetRows()[1];
     hidden->DoRowCommand(cmdRowShowHide);

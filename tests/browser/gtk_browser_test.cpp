@@ -58,6 +58,57 @@ public:
 
 class GtkBrowser : public qb::test::GtkAppTest {
 protected:
+    // What a menu showed: saved as a screenshot with the window around it, its dark pixels
+    // (the items' texts) and its item count.
+    struct MenuShot {
+        Rect window {};
+        const char* name = nullptr;
+        gint64 start = 0;
+        bool saved = false;
+        int dark = 0;
+        int items = 0;
+    };
+    // Runs `open`, which tracks a menu; once the menu has shown for 0.8 s it is shot and the
+    // tracking ends.
+    static MenuShot ShootOpenMenu(CWindow* window, const char* name, const std::function<void()>& open)
+    {
+        MenuShot watch;
+        watch.name = name;
+        window->GetContentRectGlobal(watch.window);
+        qb::menus::SetTrackingObserver(
+            [](void* data) {
+                auto* w = static_cast<MenuShot*>(data);
+                auto menus = qb::menus::OpenMenus();
+                if (menus.empty())
+                    return;
+                const gint64 now = g_get_monotonic_time();
+                if (!w->start)
+                    w->start = now;
+                if (now - w->start < 800000)
+                    return;
+                w->items = CountMItems(menus[0].menu);
+                Rect b = menus[0].bounds, all = w->window;
+                all.left = std::max<short>(0, std::min(all.left, short(b.left - 10)));
+                all.top = std::max<short>(0, std::min(all.top, short(b.top - 10)));
+                all.right = std::max(all.right, short(b.right + 10));
+                all.bottom = std::max(all.bottom, short(b.bottom + 10));
+                if (GdkPixbuf* shot = ShootRect(all)) {
+                    Save(shot, w->name);
+                    GdkPixbuf* menu = ShootRect(b);
+                    w->dark = menu ? DarkPixels(menu) : 0;
+                    if (menu)
+                        g_object_unref(menu);
+                    g_object_unref(shot);
+                    w->saved = true;
+                }
+                qb::menus::EndTracking(0);
+            },
+            &watch);
+        open();
+        qb::menus::SetTrackingObserver(nullptr, nullptr);
+        return watch;
+    }
+
     struct Shown {
         CDirector* director; // owns the window; deleting it takes the window and browser away
         CWindow* window;
@@ -183,44 +234,10 @@ TEST_F(GtkBrowser, TheContextMenuOfATopicReachesTheScreen)
     window->ProcessUpdate();
     Pump(500, [] { return false; });
 
-    struct Watch {
-        Rect window {};
-        gint64 start = 0;
-        bool saved = false;
-        int dark = 0;
-    } watch;
-    window->GetContentRectGlobal(watch.window);
-    qb::menus::SetTrackingObserver(
-        [](void* data) {
-            auto* w = static_cast<Watch*>(data);
-            auto open = qb::menus::OpenMenus();
-            if (open.empty())
-                return;
-            const gint64 now = g_get_monotonic_time();
-            if (!w->start)
-                w->start = now;
-            if (now - w->start < 800000)
-                return;
-            Rect b = open[0].bounds, all = w->window;
-            all.left = std::max<short>(0, std::min(all.left, short(b.left - 10)));
-            all.top = std::max<short>(0, std::min(all.top, short(b.top - 10)));
-            all.right = std::max(all.right, short(b.right + 10));
-            all.bottom = std::max(all.bottom, short(b.bottom + 10));
-            if (GdkPixbuf* shot = ShootRect(all)) {
-                Save(shot, "browser-context-menu");
-                GdkPixbuf* menu = ShootRect(b);
-                w->dark = menu ? DarkPixels(menu) : 0;
-                if (menu)
-                    g_object_unref(menu);
-                g_object_unref(shot);
-                w->saved = true;
-            }
-            qb::menus::EndTracking(0);
-        },
-        &watch);
     const Point32 origin = browser->GetEntryOrigin(recipes);
-    browser->DoContextMenu(Point32 { origin.v + 9, origin.h + 60 }, recipes);
-    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    const MenuShot watch = ShootOpenMenu(window, "browser-context-menu", [&] {
+        browser->DoContextMenu(Point32 { origin.v + 9, origin.h + 60 }, recipes);
+    });
     EXPECT_TRUE(watch.saved);
     EXPECT_GT(watch.dark, 200) << "the items' texts";
     delete director;
@@ -270,45 +287,7 @@ TEST_F(GtkBrowser, TheHeaderStripShowsThePathToTheRoot)
     window->ProcessUpdate();
     Pump(500, [] { return false; });
 
-    struct Watch {
-        Rect window {};
-        gint64 start = 0;
-        bool saved = false;
-        int dark = 0;
-        int items = 0;
-    } watch;
-    window->GetContentRectGlobal(watch.window);
-    qb::menus::SetTrackingObserver(
-        [](void* data) {
-            auto* w = static_cast<Watch*>(data);
-            auto open = qb::menus::OpenMenus();
-            if (open.empty())
-                return;
-            const gint64 now = g_get_monotonic_time();
-            if (!w->start)
-                w->start = now;
-            if (now - w->start < 800000)
-                return;
-            w->items = CountMItems(open[0].menu);
-            Rect b = open[0].bounds, all = w->window;
-            all.left = std::max<short>(0, std::min(all.left, short(b.left - 10)));
-            all.top = std::max<short>(0, std::min(all.top, short(b.top - 10)));
-            all.right = std::max(all.right, short(b.right + 10));
-            all.bottom = std::max(all.bottom, short(b.bottom + 10));
-            if (GdkPixbuf* shot = ShootRect(all)) {
-                Save(shot, "browser-path-popup");
-                GdkPixbuf* menu = ShootRect(b);
-                w->dark = menu ? DarkPixels(menu) : 0;
-                if (menu)
-                    g_object_unref(menu);
-                g_object_unref(shot);
-                w->saved = true;
-            }
-            qb::menus::EndTracking(0);
-        },
-        &watch);
-    head->DoPathPopup();
-    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    const MenuShot watch = ShootOpenMenu(window, "browser-path-popup", [&] { head->DoPathPopup(); });
     EXPECT_TRUE(watch.saved);
     EXPECT_EQ(watch.items, 3) << "Garden, Projects, Notes";
     EXPECT_GT(watch.dark, 100) << "the items' texts";
@@ -317,8 +296,6 @@ TEST_F(GtkBrowser, TheHeaderStripShowsThePathToTheRoot)
     delete db;
     SetPageServices(previous);
 }
-
-} // namespace
 
 TEST_F(GtkBrowser, TheDropFeedbackReachesTheScreen)
 {
@@ -493,3 +470,5 @@ TEST_F(GtkBrowser, APageIsDraggedFromOneOutlineToAnother)
     delete dbs[1];
     SetPageServices(previous);
 }
+
+} // namespace
