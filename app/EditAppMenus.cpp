@@ -4,6 +4,7 @@
 #include "app/AppGlobals.h"
 #include "app/EditApp.h"
 #include "app/IconMarkers.h"
+#include "app/WordServices.h"
 
 #include "database/Preferences.h"
 
@@ -35,7 +36,6 @@ constexpr short kPatternMenuID = 1600, kFirstPattern = 500, kPatternNameList = 6
 constexpr short kFirstPatternIcon = 270, kFirstPatternIconNumber = 14; // "cicn" 256 + 14 = 270
 constexpr short kWordServicesMenuID = 18;
 constexpr short kUnitsMenuID = 3000, kFirstUnit = 400;
-constexpr long cmdFirstWordService = 15000;
 constexpr CharParameter kSmallIconCmd = 0x1E;
 constexpr uint32_t kLightMarker = 0xDEADDEAD, kLabelMarker = 0xBEEFBEEF, kDarkMarker = 0xABBAABBA;
 

@@ -21,8 +21,6 @@ namespace {
 // A dictionary failure: reported as the error it is, never taken as a correct word.
 constexpr OSErr kSpellingFailedErr = -1; // no dictionary answer
 
-constexpr long cmdFirstWordService = 15000, cmdLastWordService = 15100;
-
 [[noreturn]] void RaiseSpellingFailure() { RaiseError(kSpellingFailedErr); }
 
 void AddTag(const char* tag, const char*, const char*, const char*, void* data)

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The Word Services menu's commands: service i (from 0) is command 15000 + i.
+constexpr long cmdFirstWordService = 15000, cmdLastWordService = 15100;
+
 class CSteText;
 
 // The installed dictionaries' language tags, sorted (the services that can be added).
