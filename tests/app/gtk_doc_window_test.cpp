@@ -18,6 +18,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "platform/resources/resources.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
@@ -228,6 +229,89 @@ TEST_F(GtkDocWindow, TheTabRulerShowsThePagesTabStopsOverItsText)
     CWindow* window = doc->GetWindow();
     static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 440, 780 });
     EXPECT_GT(Shoot(window, "tab-ruler", 300), 300);
+    ASSERT_TRUE(doc->Close(false));
+}
+
+// The frame a picture file dragged over the window's background shows, and gone again.
+TEST_F(GtkDocWindow, TheDropFrameAroundTheBackgroundShowsAndGoes)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
+    NewNoteFile("Drops.quillbox");
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    auto* window = static_cast<CDocWindow*>(doc->GetWindow());
+    window->SetBoundsRect(Rect { 120, 100, 440, 700 });
+    const int plain = Shoot(window, "docwindow-no-drop-frame", 100);
+    window->DragEntered(nullptr);
+    const int framed = Shoot(window, "docwindow-drop-frame", plain + 300);
+    EXPECT_GT(framed, plain + 300); // two rings of grey dots around the interior
+    window->DragExited(nullptr);
+    EXPECT_LT(Shoot(window, "docwindow-drop-frame-gone", 0), framed);
+    ASSERT_TRUE(doc->Close(false));
+}
+
+// A context click on the window's background pops up the background menu there, the current
+// pattern marked; the screen around it is saved while the menu is open.
+struct MenuShot {
+    gint64 start = 0;
+    bool saved = false;
+    int dark = 0;
+    Rect window {};
+};
+
+void ShootOpenMenu(void* data)
+{
+    auto* shot = static_cast<MenuShot*>(data);
+    auto open = qb::menus::OpenMenus();
+    if (open.empty() || shot->saved)
+        return;
+    const gint64 now = g_get_monotonic_time();
+    if (!shot->start)
+        shot->start = now;
+    if (now - shot->start > 8000000)
+        qb::menus::EndTracking(0); // give up
+    if (now - shot->start < 700000)
+        return; // the menu reaches the screen
+    Rect all = open.front().bounds;
+    UnionRect(&all, &shot->window, &all);
+    GdkPixbuf* screen = gdk_pixbuf_get_from_window(
+        gdk_get_default_root_window(), all.left, all.top, all.right - all.left, all.bottom - all.top);
+    if (screen) {
+        std::string path = qb::test::ScreenshotPath("docwindow-background-menu");
+        if (!path.empty()) {
+            EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
+        }
+        shot->dark = DarkPixels(screen);
+        g_object_unref(screen);
+    }
+    shot->saved = true;
+    qb::menus::EndTracking(0);
+}
+
+TEST_F(GtkDocWindow, AContextClickOnTheBackgroundPopsUpTheBackgroundMenu)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
+    NewNoteFile("Background.quillbox");
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    auto* window = static_cast<CDocWindow*>(doc->GetWindow());
+    window->SetBoundsRect(Rect { 120, 100, 440, 560 });
+    const int plain = Shoot(window, "docwindow-before-background-menu", 100);
+
+    MenuShot shot;
+    window->GetContentRectGlobal(shot.window);
+    qb::menus::SetTrackingObserver(ShootOpenMenu, &shot);
+    MouseInfo click;
+    click.where = Point { short(doc->GetHeadHeight() + 20), 2 }; // left of the body
+    click.button = 2;
+    window->HandleClickEvent(&click);
+    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    EXPECT_TRUE(shot.saved);
+    EXPECT_GT(shot.dark, plain + 40) << "the menu's item texts";
     ASSERT_TRUE(doc->Close(false));
 }
 
