@@ -176,6 +176,11 @@ TEST_F(DocWindowDropsTest, APictureFileDroppedOnTheBackgroundBecomesTheWindowBac
     EXPECT_EQ(BackgroundPicture(), first);
     EXPECT_EQ(doc->GetNoteDataBase()->GetNumEntries(), pagesBefore);
     EXPECT_FALSE(window->IsDropAreaHilited());
+
+    // A pane under the pointer that takes none of the items (the delete-page button takes only
+    // entries bound for the trash) leaves the drop to the background.
+    EXPECT_EQ(DragFromOutside(FileDrag(second), { Centre(p.deletePageButton) }), noErr);
+    EXPECT_EQ(BackgroundPicture(), second);
     EXPECT_TRUE(failedChecks.empty());
 }
 
