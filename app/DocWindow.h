@@ -8,6 +8,7 @@
 // click there pops up the background menu.
 #pragma once
 
+#include "browser/PanelLimits.h"
 #include "platform/menus/menus.h"
 #include "views/Window.h"
 
@@ -16,8 +17,6 @@ class CEditDoc;
 
 // The command that pops the Topics menu up at the mouse.
 constexpr long kTopicsPopUpCommand = 6000;
-// The narrowest page area a zoom leaves.
-constexpr short kMinPageAreaWidth = 250;
 
 class CDocWindow : public CWindow {
 public:
