@@ -181,6 +181,14 @@ TEST_F(DocWindowDropsTest, APictureFileDroppedOnTheBackgroundBecomesTheWindowBac
     // entries bound for the trash) leaves the drop to the background.
     EXPECT_EQ(DragFromOutside(FileDrag(second), { Centre(p.deletePageButton) }), noErr);
     EXPECT_EQ(BackgroundPicture(), second);
+
+    // A picture file that cannot be read is reported; the background stays.
+    WriteBytes(Path("broken.png"), Bytes(40, 7));
+    alerts.clear();
+    EXPECT_NE(DragFromOutside(FileDrag(Path("broken.png")), { Background() }), noErr);
+    RunSteps(2);
+    EXPECT_EQ(BackgroundPicture(), second);
+    EXPECT_FALSE(alerts.empty());
     EXPECT_TRUE(failedChecks.empty());
 }
 
