@@ -32,6 +32,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -257,9 +258,29 @@ TEST_F(GtkDocWindow, TheDropFrameAroundTheBackgroundShowsAndGoes)
 struct MenuShot {
     gint64 start = 0;
     bool saved = false;
-    int dark = 0;
+    int shown = 0; // per cent of the menu's pixels the screen shows as the menu drew them
     Rect window {};
 };
+
+int PerCentShown(GdkPixbuf* screen, const Rect& all, const qb::menus::OpenMenuView& menu)
+{
+    const int channels = gdk_pixbuf_get_n_channels(screen), stride = gdk_pixbuf_get_rowstride(screen);
+    const auto& b = menu.pixels;
+    int same = 0, total = 0;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            const int sx = menu.bounds.left - all.left + x, sy = menu.bounds.top - all.top + y;
+            if (sx < 0 || sy < 0 || sx >= gdk_pixbuf_get_width(screen) || sy >= gdk_pixbuf_get_height(screen))
+                continue;
+            const guchar* px = gdk_pixbuf_get_pixels(screen) + sy * stride + sx * channels;
+            const uint32_t want = *reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(b.pixels) + y * b.rowBytes + x * 4);
+            ++total;
+            same += std::abs(px[0] - int((want >> 16) & 0xFF)) < 16
+                && std::abs(px[1] - int((want >> 8) & 0xFF)) < 16 && std::abs(px[2] - int(want & 0xFF)) < 16;
+        }
+    return total ? same * 100 / total : 0;
+}
 
 void ShootOpenMenu(void* data)
 {
@@ -270,24 +291,22 @@ void ShootOpenMenu(void* data)
     const gint64 now = g_get_monotonic_time();
     if (!shot->start)
         shot->start = now;
-    if (now - shot->start > 8000000)
-        qb::menus::EndTracking(0); // give up
-    if (now - shot->start < 700000)
-        return; // the menu reaches the screen
     Rect all = open.front().bounds;
     UnionRect(&all, &shot->window, &all);
     GdkPixbuf* screen = gdk_pixbuf_get_from_window(
         gdk_get_default_root_window(), all.left, all.top, all.right - all.left, all.bottom - all.top);
-    if (screen) {
+    shot->shown = screen ? PerCentShown(screen, all, open.front()) : 0;
+    // Taken once the menu is on the screen (or after a while, to end the tracking in any case).
+    if (shot->shown > 95 || now - shot->start > 6000000) {
         std::string path = qb::test::ScreenshotPath("docwindow-background-menu");
-        if (!path.empty()) {
+        if (screen && !path.empty()) {
             EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
         }
-        shot->dark = DarkPixels(screen);
-        g_object_unref(screen);
+        shot->saved = true;
+        qb::menus::EndTracking(0);
     }
-    shot->saved = true;
-    qb::menus::EndTracking(0);
+    if (screen)
+        g_object_unref(screen);
 }
 
 TEST_F(GtkDocWindow, AContextClickOnTheBackgroundPopsUpTheBackgroundMenu)
@@ -300,7 +319,7 @@ TEST_F(GtkDocWindow, AContextClickOnTheBackgroundPopsUpTheBackgroundMenu)
     CEditDoc* doc = app->GetDocuments()->FrontItem();
     auto* window = static_cast<CDocWindow*>(doc->GetWindow());
     window->SetBoundsRect(Rect { 120, 100, 440, 560 });
-    const int plain = Shoot(window, "docwindow-before-background-menu", 100);
+    EXPECT_GT(Shoot(window, "docwindow-before-background-menu", 100), 100);
 
     MenuShot shot;
     window->GetContentRectGlobal(shot.window);
@@ -311,7 +330,7 @@ TEST_F(GtkDocWindow, AContextClickOnTheBackgroundPopsUpTheBackgroundMenu)
     window->HandleClickEvent(&click);
     qb::menus::SetTrackingObserver(nullptr, nullptr);
     EXPECT_TRUE(shot.saved);
-    EXPECT_GT(shot.dark, plain + 40) << "the menu's item texts";
+    EXPECT_GT(shot.shown, 95) << "the menu on the screen";
     ASSERT_TRUE(doc->Close(false));
 }
 
