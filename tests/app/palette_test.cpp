@@ -24,7 +24,6 @@
 #include "platform/windows/windows.h"
 #include "views/Alias.h"
 #include "views/DragDrop.h"
-#include "views/DragDropHandler.h"
 #include "views/Window.h"
 
 #include <filesystem>
@@ -452,11 +451,8 @@ TEST_F(PaletteTest, RowsDraggedWithTheMouseMoveAndARowDraggedToATrashGoes)
         EXPECT_EQ(row(i)->GetInsertionMark(), 0) << i; // no line left behind
     EXPECT_TRUE(app->GetDocuments()->IsEmpty()); // a drag opens nothing
 
-    // c to a document window's delete-page button, a trash of this program (the window given
-    // a drop site here).
+    // c to a document window's delete-page button, a trash of this program.
     CEditDoc* doc = NewNoteFile(Path("d.quillbox"));
-    CDragDropHandler dropSite;
-    dropSite.SetWindow(doc->GetWindow());
     RunSteps(2);
     CPane* trash = doc->GetPanes().deletePageButton;
     ASSERT_NE(trash, nullptr);
@@ -465,7 +461,6 @@ TEST_F(PaletteTest, RowsDraggedWithTheMouseMoveAndARowDraggedToATrashGoes)
     MouseDrag(from, { Point { short(from.v + 6), from.h }, GlobalOf(trash, 8, 8) });
     EXPECT_EQ(RowNames(), "b.quillbox a.quillbox d.quillbox ");
     EXPECT_EQ(app->GetDocuments()->GetNumItems(), 1);
-    dropSite.SetWindow(nullptr);
 }
 
 TEST_F(PaletteTest, NoteFilesDroppedOnARowBecomeRowsThereAndOnTheIconOpen)
