@@ -173,10 +173,22 @@ CDBButton::CDBButton(CDBPane* row, short h, short v, short iconID)
 
 void CDBButton::HandleClickEvent(MouseInfo* info)
 {
-    // A press on the state is a press on its row at the same point.
     if (ModalWindowInFront())
         return;
-    row->HandleClickEvent(info);
+    // Drawn pressed while the press may still become a drag of the button, which carries only
+    // the trash flavour and does nothing when it ends; otherwise a press on its row.
+    pressedByDrag = true;
+    RedrawOnRow();
+    bool dragged = StartDrag();
+    pressedByDrag = false;
+    RedrawOnRow();
+    if (!dragged)
+        row->HandleClickEvent(info);
+}
+
+void CDBButton::AddDragFlavors()
+{
+    AddFlavor(1, kTrashableFlavor, nullptr, 0, flavorSenderOnly | flavorNotSaved);
 }
 
 void CDBButton::DrawCurrentState()

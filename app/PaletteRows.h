@@ -49,6 +49,7 @@ public:
 
     CDBButton(CDBPane* row, short h, short v, short iconID);
     void HandleClickEvent(MouseInfo* info) override;
+    void AddDragFlavors() override;
     void DrawCurrentState() override;
     void DrawState(uint8_t state) override;
 

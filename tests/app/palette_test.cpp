@@ -457,6 +457,10 @@ TEST_F(PaletteTest, RowsDraggedWithTheMouseMoveAndARowDraggedToATrashGoes)
     CPane* trash = doc->GetPanes().deletePageButton;
     ASSERT_NE(trash, nullptr);
     ASSERT_EQ(RowNames(), "b.quillbox c.quillbox a.quillbox d.quillbox ");
+    // Its state button dragged there does nothing of its own.
+    from = GlobalOf(row(1)->GetStateButton(), 6, 6);
+    MouseDrag(from, { Point { short(from.v + 6), from.h }, GlobalOf(trash, 8, 8) });
+    EXPECT_EQ(RowNames(), "b.quillbox c.quillbox a.quillbox d.quillbox ");
     from = GlobalOf(row(1), 60, 11);
     MouseDrag(from, { Point { short(from.v + 6), from.h }, GlobalOf(trash, 8, 8) });
     EXPECT_EQ(RowNames(), "b.quillbox a.quillbox d.quillbox ");
