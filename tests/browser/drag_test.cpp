@@ -13,6 +13,8 @@
 #include "platform/base/byteio.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
+#include "platform/quickdraw/qdhooks.h"
+#include "support/png_dump.h"
 #include "views/DragDropHandler.h"
 
 #include <filesystem>
@@ -169,6 +171,56 @@ TEST_F(BrowserDragTest, PagesTravelAsItemsAndTopicsAsOneListedItem)
     EXPECT_EQ(r.u32(), FourCC("zMK7"));
     r.u16();
     EXPECT_EQ(r.u32(), FourCC("fssP"));
+}
+
+TEST_F(BrowserDragTest, TheDragImageShowsTheDraggedRowsAsTheOutlineDoes)
+{
+    db->ClearSelected();
+    for (CDBEntry* e : std::vector<CDBEntry*> { p2, t2, p3 })
+        e->SetSelected(true);
+    FullRedraw();
+    RegionHolder outline(NewRgn());
+    browser->MakeDragOutline(outline.Get());
+    GWorldPtr image = browser->GetDragImage();
+    RgnHandle area = browser->GetDragImageRgn();
+    ASSERT_TRUE(image && area);
+    // The image covers the dragged rows only.
+    browser->SetPreparedView();
+    auto rowMeetsImage = [&](CDBEntry* e) {
+        const Point32 o = browser->GetEntryOrigin(e);
+        const int32_t height = e->IsTopic() ? browser->GetTopicRowHeight() : browser->GetPageRowHeight();
+        Rect row;
+        browser->FrameToPortRect(Rect32 { o.v, o.h, o.v + height, o.h + 400 }, row);
+        RegionHolder r(NewRgn());
+        RectRgn(r.Get(), &row);
+        SectRgn(r.Get(), area, r.Get());
+        return !EmptyRgn(r.Get());
+    };
+    for (CDBEntry* e : std::vector<CDBEntry*> { p2, t2, p3 })
+        EXPECT_TRUE(rowMeetsImage(e));
+    for (CDBEntry* e : std::vector<CDBEntry*> { t1, p1, sorted })
+        EXPECT_FALSE(rowMeetsImage(e));
+    // Each pixel of it is the outline's own, the selected rows' names and icons drawn once.
+    qb::qd::PixelBuffer shown, drawn;
+    browser->SetPreparedView(); // the window's pixels in the outline's local coordinates
+    ASSERT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &shown));
+    ASSERT_TRUE(qb::qd::GetPixMapPixels(*GetGWorldPixMap(image), &drawn));
+    Rect b;
+    GetRegionBounds(area, &b);
+    int inside = 0, differing = 0, dark = 0;
+    for (short v = b.top; v < b.bottom; ++v)
+        for (short h = b.left; h < b.right; ++h) {
+            if (!PtInRgn(Point { v, h }, area))
+                continue;
+            ++inside;
+            const uint32_t pixel = qb::qd::ReadPixelARGB(drawn, h, v) & 0xFFFFFF;
+            differing += pixel != (qb::qd::ReadPixelARGB(shown, h, v) & 0xFFFFFF);
+            dark += (pixel & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60;
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 20) << "the names are written in the image";
+    qb::test::WritePixMapPNG(GetGWorldPixMap(image), qb::test::ScreenshotPath("browser-drag-image"));
 }
 
 TEST_F(BrowserDragTest, TokensOfAnEndedDragOrOfTheOtherKindGiveNothing)
