@@ -150,7 +150,7 @@ MenuHandle CBrowserTools::BuildContextMenu(CDBEntry* entry, EntryMenuInfo& info)
     if (!inTrash)
         add(7, cmdPrintEntries, true);
     if (title == kTitleTrash)
-        add(19, cmdEmptyTrash, theDataBase->GetNumEntries() > 0);
+        add(19, cmdEmptyTrash, theDataBase->GetNumEntries() > 0 && !theDataBase->GetLocked());
     add(8, cmdEntryInfo, true);
     if (!inTrash) {
         const short id = topics > 0 ? kExportTopicsSubmenuID : kExportPagesSubmenuID;

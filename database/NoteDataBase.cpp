@@ -83,6 +83,9 @@ CTrashDataBase::~CTrashDataBase()
 
 void CTrashDataBase::EmptyTrash()
 {
+    // The trash of a read-only file keeps what it holds: nothing of that file may change.
+    if (GetLocked())
+        return;
     while (GetNumEntries() > 0) {
         CDBEntry* entry = GetEntry(1);
         entry->DeleteData();

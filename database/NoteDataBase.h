@@ -76,6 +76,7 @@ public:
     CNoteDataBase* GetOwner() const { return owner; }
     // Deletes the data of every entry in the trash and takes them out of it; the entry objects
     // live on, unlisted, until the trash is destroyed, so nothing holding one is left dangling.
+    // A locked trash (a read-only file's) stays as it is.
     void EmptyTrash();
     ~CTrashDataBase() override; // deletes the emptied entries
 

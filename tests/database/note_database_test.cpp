@@ -119,6 +119,30 @@ TEST_F(NoteFileTest, EmptyingTheTrashDeletesItsEntriesButKeepsTheirObjects)
     f.Close(true);
 }
 
+TEST_F(NoteFileTest, TheTrashOfAReadOnlyFileStaysAsItIs)
+{
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Notes")));
+        CNoteDataBase db;
+        db.Init(&f);
+        db.NewPage(0, nullptr, nullptr, P("thrown away"), 0);
+        db.TrashEntry(1, false);
+        db.Flush();
+        f.Close(true);
+    }
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Notes.quillbox"), true));
+    CNoteDataBase db;
+    db.Init(&f);
+    CTrashDataBase* trash = db.GetTrash();
+    ASSERT_EQ(trash->GetNumEntries(), 1);
+    trash->EmptyTrash();
+    ASSERT_EQ(trash->GetNumEntries(), 1);
+    EXPECT_EQ(static_cast<CDBPage*>(trash->GetEntry(1))->GetFlags() & kPageDeleted, 0);
+    f.Close(false);
+}
+
 TEST_F(NoteFileTest, AReadOnlyFileGivesALockedDatabase)
 {
     {
