@@ -193,6 +193,7 @@ void CEditApp::RebuildDocumentSwitcher()
     // keep them.
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
         if (documents->ItemAt(i)->GetWindow()) {
+            documents->ItemAt(i)->ApplyRulerUnits();
             documents->ItemAt(i)->ResetBrowserFonts();
             documents->ItemAt(i)->SetTextMetrics();
         }

@@ -47,6 +47,12 @@ public:
         return more;
     }
     long CountInfoDialogs() const { return infoDialogs ? infoDialogs->GetNumItems() : 0; }
+    void HandleCommand(long command) override
+    {
+        commands.push_back(command);
+        CEditDoc::HandleCommand(command);
+    }
+    std::vector<long> commands; // every command the document was sent
     bool failStore = false;
     int failPrintLoadAt = 0;
     int printLoads = 0;
