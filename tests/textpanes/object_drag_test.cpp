@@ -1,12 +1,13 @@
 // An embedded object in drag and drop: one selected object travels alone, as its record and
 // size for this program with its data promised for others, and arrives in another pane as
-// one object of that pane's store, in one undoable step; its promise is kept before its store
-// deletes it.
+// one object of that pane's store, in one undoable step; a picture file dropped by another
+// program becomes an object too; the promise is kept before the store deletes the object.
 #include "textpanes_fixture.h"
 
 #include "framework/Application.h"
 #include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
+#include "platform/drag/headless_drag.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -17,6 +18,7 @@
 #include "textpanes/ObjectReference.h"
 #include "views/DragDropHandler.h"
 
+#include <fstream>
 #include <map>
 
 namespace tptest {
@@ -219,6 +221,28 @@ TEST_F(ObjectDragTest, ADroppedObjectBecomesOneObjectOfTheTargetsStoreAtItsSize)
     EXPECT_EQ(AllTextOf(from).size(), 2u) << "a drag between panes copies";
     app->HandleCommand(cmdUndo);
     EXPECT_EQ(AllTextOf(to), "<>");
+}
+
+TEST_F(ObjectDragTest, APictureFileFromAnotherProgramBecomesAnObjectOfThePanesStore)
+{
+    const std::string path = folders.back() + "/dropped.pict";
+    Bytes file = picture;
+    file.insert(file.begin(), 512, 0);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+    CSteText* pane = Pane("<>", target, 10);
+    window->Select();
+    RunSteps(2);
+    const std::string uri = "file://" + path + "\r\n";
+    EXPECT_EQ(qb::drag::headless::DragFromOutside(
+                  { { "text/uri-list", Bytes(uri.begin(), uri.end()) } }, { AtOffset(pane, 1) }),
+        noErr);
+    ASSERT_EQ(pane->GetTextLength(), 3);
+    CEmbeddedObject* arrived = ObjectAt(pane, 1);
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->GetKind(), FourCC("PICT"));
+    EXPECT_EQ(arrived->GetStore(), target);
+    EXPECT_EQ(arrived->GetSize().h, 100);
 }
 
 TEST_F(ObjectDragTest, ThePromiseIsKeptBeforeTheStoreDeletesTheObject)
