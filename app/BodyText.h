@@ -27,6 +27,11 @@ public:
     void HandleCommand(long command) override;
     void EnableMenuCommands() override;
     void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    // Format number `index` of the document's combined list, on the selection with the
+    // format's attribute mask; separators and indices past the lists do nothing.
+    void ApplyFormat(short index);
+    // The number of formats, global and the document's.
+    short FormatTotal() const;
 
     // ---- Links
     // Links react in an editable pane while the Command key is held, in a read-only pane while

@@ -177,8 +177,11 @@ void CEditApp::GlobalFormatsDialog()
     lists.global = &gPrefFile->formats;
     lists.nextFormatID = &gPrefFile->nextFormatID;
     lists.appDefaults = gPrefFile->pageLayout;
-    if (RunFormatEditor(lists))
-        RebuildDocumentSwitcher();
+    if (!RunFormatEditor(lists))
+        return;
+    if (currentDocument)
+        currentDocument->RebuildFormatMenu(); // the global formats lead the menu
+    RebuildDocumentSwitcher();
 }
 
 void CEditApp::RebuildDocumentSwitcher()
@@ -189,11 +192,9 @@ void CEditApp::RebuildDocumentSwitcher()
     if (gDocSwitcher && gPrefFile
         && gDocSwitcher->FloatsOverAll() != bool(gPrefFile->settings.paletteFloatsOverAll))
         RebuildPalette();
-    // Every document measures its text font again; its default formats follow once documents
-    // keep them.
+    // Every document takes its fonts and default formats again.
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
-        if (documents->ItemAt(i)->GetWindow())
-            documents->ItemAt(i)->SetTextMetrics();
+        documents->ItemAt(i)->ResetFonts();
 }
 
 void CEditApp::GetGlobalFormat(short index, Format& format) const

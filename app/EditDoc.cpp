@@ -15,6 +15,7 @@
 #include "database/Page.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
+#include "dialogs/EntryInfoDialog.h"
 #include "framework/Bartender.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
@@ -108,9 +109,15 @@ CEditDoc::CEditDoc()
 
 CEditDoc::~CEditDoc()
 {
+    // The info dialogs leave their list as they go, before the list goes with the document.
+    while (!infoDialogs.IsEmpty())
+        delete infoDialogs.FrontItem();
     SetBrowserDatabase(nullptr); // the window outlives the databases
     if (savedTabs)
         DisposeHandle(savedTabs);
+    for (Handle style : { headStyle, bodyStyle })
+        if (style)
+            DisposeHandle(style);
     if (docFormats)
         DisposeFormatList(docFormats);
     delete itsNoteDataBase; // with its trash and search results

@@ -28,7 +28,9 @@ class CFileSel;
 class CSteText;
 class CGeneralText;
 class CDlogFind;
+class CDlogInfo;
 class CPrinter;
+class CAppleEvent;
 struct DBChangeInfo;
 struct DBEntryPosition;
 
@@ -152,6 +154,38 @@ public:
     FormatList GetCustomFormats() const { return docFormats; }
     // Takes the list (null is ignored), writes it into the note file and rebuilds the menu.
     void SetCustomFormats(FormatList list);
+    // The format at a combined index: the document's (without its name) after the global
+    // ones; any other index is the application's (its default format when out of range).
+    void GetFormat(short index, Format& format) const;
+    // The ruler's unit, the browser's fonts and the text metrics from the preferences again,
+    // then the default formats.
+    void ResetFonts();
+    // The tab ruler's measuring unit from the preferences.
+    void ApplyRulerUnits();
+    // The body's typing style from the default body format; headStyle and bodyStyle, the
+    // style scraps of the default head and body formats.
+    void ApplyDefaultFormats();
+    Handle GetHeadStyle() const { return headStyle; }
+    Handle GetBodyStyle() const { return bodyStyle; }
+    // The format editor over the global and the document's lists, modal; OK applies the
+    // preferences again in every document.
+    void FormatDialog();
+
+    // ---- Info dialogs of topics and pages (EditDocInfoDialogs.cpp)
+    // Reuses the entry's open dialog or makes one, gives a page its counts (from the body
+    // while it is the current page) and places it.
+    CDlogInfo* ShowInfoDialog(CDBEntry* entry);
+    CDlogInfo* FindInfoDialog(CDBEntry* entry);
+    // Staggers the dialog 16 pixels down and right from the window's content corner per
+    // open dialog, taking the first free place of 32, then selects it.
+    void PlaceInfoDialog(CDlogInfo* dialog);
+    long CountInfoDialogs() const { return infoDialogs.GetNumItems(); }
+
+    // A scripted print request prints the document as command 9 would, after the event.
+    void PrintFromAppleEvent(CAppleEvent* event) override;
+    // The window shown for a while at the mouse: the next mouse-up of command 20000 hides it.
+    bool IsShownAtMouse() const { return shownAtMouse; }
+    void SetShownAtMouse(bool shown) { shownAtMouse = shown; }
 
     const DocWindowPanes& GetPanes() const { return itsPanes; }
     bool IsBrowserShown() const { return browserShown; }
@@ -368,6 +402,9 @@ protected:
     CDlogFind* findDialog = nullptr;
     FormatList docFormats = nullptr; // owned
     Handle bodyStyle = nullptr; // the default body format's style scrap, when made
+    Handle headStyle = nullptr; // the default head format's style scrap, when made
+    CList<CDlogInfo> infoDialogs { 4 }; // the open info dialogs, which leave it as they go
+    bool shownAtMouse = false;
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
     // The print walk: the entry it last stood on, the topic it never climbs above (null when
     // only the current page prints), the page loaded into the body.

@@ -604,6 +604,9 @@ void CEditDoc::DocumentPreferences(short firstPage)
     }
     if (opened)
         printer->ClosePrintManager();
+    if (ok)
+        if (CEditApp* app = EditApp())
+            app->RebuildDocumentSwitcher();
 }
 
 // ---- Commands ----

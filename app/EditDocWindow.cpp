@@ -229,6 +229,7 @@ void CEditDoc::BuildWindow()
     BuildButtons();
     BuildTextPanes();
     ResetFormats();
+    ApplyDefaultFormats(); // the default styles from the start, not only after a change
 
     DependUpon(itsPanes.title);
 }
@@ -244,16 +245,7 @@ void CEditDoc::FinishWindow()
     UpdatePageNumber(false);
     UpdateTitle();
     UpdateButtons();
-    // The ruler's units: the preferences' entry of the application's unit table (the first
-    // when the entry is out of the table's range).
-    CEditApp* app = EditApp();
-    if (gPrefFile && app && app->GetUnitCount() > 0) {
-        int16_t& units = gPrefFile->settings.rulerUnits;
-        if (units < 0 || units >= app->GetUnitCount())
-            units = 0;
-        const CEditApp::UnitPair& unit = app->GetUnit(units);
-        itsPanes.tabRuler->SetUnits(unit.first, unit.second);
-    }
+    ApplyRulerUnits();
 }
 
 void CEditDoc::BuildStrips()

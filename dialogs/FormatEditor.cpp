@@ -7,10 +7,13 @@
 #include "platform/resources/resources.h"
 #include "views/Buttons.h"
 #include "views/Dialog.h"
+#include "views/DialogLibrary.h"
+#include "views/FontSizeSteps.h"
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
 #include "views/ScrollPane.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,6 +23,13 @@ constexpr short kStrings = 600;
 constexpr short kNewFormatName = 16;
 constexpr short kCopySuffix = 20;
 constexpr short kPlainBox = 20;
+enum : long {
+    cmdSmallerSize = 1051, // previous standard size
+    cmdLargerSize = 1052, // next standard size
+    cmdOnePointSmaller = 1053,
+    cmdOnePointLarger = 1054,
+};
+enum : uint8_t { kUpArrowKey = 0x7E, kLeftArrowKey = 0x7B, kDownArrowKey = 0x7D, kRightArrowKey = 0x7C };
 
 std::string IndString(short index)
 {
@@ -274,6 +284,25 @@ void CDlogFormat::HandleCommand(long command)
         if (currentPane && CurrentRow() >= 0)
             currentPane->DeleteFormat(CurrentRow());
         return;
+    case cmdOtherSize:
+    case cmdSmallerSize:
+    case cmdLargerSize:
+    case cmdOnePointSmaller:
+    case cmdOnePointLarger: {
+        if (!currentPane || CurrentRow() < 0 || Current().format.size < 0)
+            return;
+        int16_t& size = Current().format.size;
+        if (command == cmdOtherSize) {
+            const short asked = AskFontSize(size, GetWindow());
+            if (asked > 0)
+                size = std::clamp<int16_t>(asked, 6, 500);
+        } else {
+            const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
+            size = StepFontSize(size, larger ? 1 : -1, command == cmdSmallerSize || command == cmdLargerSize);
+        }
+        currentPane->InvalidateFrame();
+        return;
+    }
     case cmdToggleFontApplies:
     case cmdToggleSizeApplies:
     case cmdToggleStyleApplies:
@@ -285,6 +314,45 @@ void CDlogFormat::HandleCommand(long command)
     default:
         CPDLOGDirector::HandleCommand(command);
     }
+}
+
+void CDlogFormat::HandleKeyDown(char character, uint8_t keyCode, EventRecord* event)
+{
+    if (event && (event->modifiers & cmdKey)) {
+        // Command-T, B, I, U: plain, bold, italic, underline.
+        static const char kStyleKeys[] = "tbiu";
+        if (const char* at = std::strchr(kStyleKeys, character); at && character) {
+            HandleCommand(30 + (at - kStyleKeys)); // the box's own command
+            return;
+        }
+        const bool back = keyCode == kUpArrowKey || keyCode == kLeftArrowKey;
+        if (back || keyCode == kDownArrowKey || keyCode == kRightArrowKey) {
+            SelectNeighbour(!back);
+            return;
+        }
+    }
+    CPDLOGDirector::HandleKeyDown(character, keyCode, event);
+}
+
+void CDlogFormat::SelectNeighbour(bool forward)
+{
+    // The two lists as one sequence, global first; separators are passed over.
+    std::vector<std::pair<CFormatPanorama*, int>> rows;
+    for (CFormatPanorama* pane : { globalPane, documentPane })
+        for (int i = 0; pane && i < pane->Rows().Count(); ++i)
+            if (pane->Rows().At(i).format.size >= 0)
+                rows.emplace_back(pane, i);
+    if (rows.empty())
+        return;
+    int at = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].first == currentPane && rows[i].second == CurrentRow())
+            at = int(i);
+    int next = at < 0 ? 0 : at + (forward ? 1 : -1);
+    if (next < 0 || next >= int(rows.size()))
+        return;
+    StoreNameAndKey();
+    MakeCurrent(rows[size_t(next)].first, rows[size_t(next)].second);
 }
 
 void CDlogFormat::OnProviderChange(CCollaborator* provider, long reason, void* info)

@@ -53,6 +53,9 @@ public:
     ~CDlogFormat() override;
     void Init(CBureaucrat* supervisor, const FormatEditorLists& lists);
     void HandleCommand(long command) override;
+    // With Command: T, B, I and U press the plain, bold, italic and underline boxes; the arrows
+    // select the previous or next format of both lists, separators passed over.
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
     bool FinishDialog(long item, bool validate) override;
 
@@ -75,6 +78,7 @@ private:
     void SelectFirstFormat();
     void AppendToCurrent(const FormatRow& row, bool select);
     void SetStyleBoxes();
+    void SelectNeighbour(bool forward);
 
     FormatEditorLists lists;
     CFormatPanorama* globalPane = nullptr;

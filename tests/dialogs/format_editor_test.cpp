@@ -7,6 +7,7 @@
 #include "dialogs/FormatEditor.h"
 #include "dialogs/FormatMenus.h"
 #include "framework/Exceptions.h"
+#include "views/FontSizeSteps.h"
 
 #include <cstring>
 
@@ -183,4 +184,54 @@ TEST_F(FormatEditorTest, CancelChangesNothingButTheTemporaryIds)
     EXPECT_EQ(FormatCount(document), 1);
     EXPECT_EQ(FormatAt(document, 0)->id, 0);
     EXPECT_EQ(nextID, 40);
+}
+
+// The size commands step the current format's size; with Command, T, B, I and U are the style
+// boxes and the arrows walk both lists as one, passing over separators and stopping at the ends.
+TEST_F(FormatEditorTest, SizeCommandsAndKeysActOnTheCurrentFormat)
+{
+    global = MakeList({ { "A", 1 }, { "-", 2 }, { "B", 3 } });
+    document = MakeList({ { "C", 0 } });
+    Open(true);
+    ASSERT_EQ(dialog->CurrentPane(), dialog->DocumentPane());
+    auto size = [&] { return dialog->CurrentPane()->Rows().At(dialog->CurrentRow()).format.size; };
+    const struct {
+        long command;
+        short expected;
+    } sizes[] = {
+        { 1052, StepFontSize(12, 1, true) },
+        { 1051, 12 },
+        { 1054, 13 },
+        { 1053, 12 },
+    };
+    for (const auto& c : sizes) {
+        dialog->HandleCommand(c.command);
+        EXPECT_EQ(size(), c.expected) << c.command;
+    }
+    for (int i = 0; i < 200; ++i)
+        dialog->HandleCommand(1053);
+    EXPECT_EQ(size(), 6);
+
+    auto key = [&](char c, uint8_t code) {
+        EventRecord e {};
+        e.what = keyDown;
+        e.modifiers = cmdKey;
+        e.message = (long(code) << 8) | uint8_t(c);
+        dialog->HandleKeyDown(c, code, &e);
+    };
+    key('b', 0x0B);
+    key('i', 0x22);
+    EXPECT_EQ(dialog->CurrentPane()->Rows().At(0).format.style, bold | italic);
+    key('t', 0x11);
+    EXPECT_EQ(dialog->CurrentPane()->Rows().At(0).format.style, 0);
+
+    auto current = [&] { return dialog->CurrentPane()->Rows().At(dialog->CurrentRow()).name; };
+    const struct {
+        uint8_t code;
+        const char* name;
+    } walk[] = { { 0x7E, "B" }, { 0x7B, "A" }, { 0x7E, "A" }, { 0x7D, "B" }, { 0x7C, "C" }, { 0x7D, "C" } };
+    for (const auto& w : walk) {
+        key(0, w.code);
+        EXPECT_EQ(current(), w.name) << int(w.code);
+    }
 }
