@@ -165,6 +165,7 @@ void CEditApp::PreferencesDialog()
     for (short i = 0; i < unitCount; ++i)
         target.units.push_back(margins::Unit { units[i].first, units[i].second });
     target.applyBackground = [this](short pattern) { SetBackgroundPattern(pattern, nullptr); };
+    target.globalFormats = gPrefFile->formats;
     if (RunPreferencesDialog(target, 0))
         RebuildDocumentSwitcher();
 }

@@ -578,6 +578,8 @@ void CEditDoc::DocumentPreferences(short firstPage)
     target.settings = &gPrefFile->settings;
     target.defaults = gPrefFile->pageLayout;
     target.document = &itsNoteFile->GetPageLayout();
+    target.globalFormats = gPrefFile->formats;
+    target.documentFormats = docFormats;
     target.pageFormat = haveFormat ? &format : nullptr;
     if (itsBody) {
         short w = 0, h = 0;

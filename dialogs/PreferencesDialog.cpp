@@ -1,10 +1,13 @@
 #include "dialogs/PreferencesDialog.h"
 
 #include "dialogs/DialogNotices.h"
+#include "dialogs/FormatMenus.h"
 #include "dialogs/PageMarginsPane.h"
 #include "framework/Application.h"
+#include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "framework/Str255Utils.h"
+#include "platform/events/carbon_events.h"
 #include "platform/fonts/fonts.h"
 #include "platform/resources/resources.h"
 #include "platform/text/intl.h"
@@ -15,6 +18,10 @@
 #include "views/PMPDialog.h"
 #include "views/PPopupPane.h"
 #include "views/Printer.h"
+
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -61,6 +68,21 @@ short LineHeight(short font, short size, short face, bool leading)
     style.face = Style(face);
     FontInfo info = qb::fonts::GetFontInfo(style);
     return short(info.ascent + info.descent + (leading ? info.leading : 0));
+}
+
+constexpr short kHeadFormatMenuID = 1500, kBodyFormatMenuID = 1501;
+constexpr short kHeadKeptItems = 2, kBodyKeptItems = 3;
+enum : long { cmdHeadFormatChosen = 5098, cmdBodyFormatChosen = 5097 };
+
+std::vector<std::string> FormatNames(FormatList list)
+{
+    std::vector<std::string> names;
+    for (int16_t i = 0; i < FormatCount(list); ++i) {
+        StringHandle name = FormatAt(list, i)->name;
+        names.push_back(name && *name ? std::string(reinterpret_cast<const char*>(*name) + 1, (*name)[0])
+                                      : std::string());
+    }
+    return names;
 }
 
 } // namespace
@@ -143,6 +165,8 @@ void CDlogPref::Init(CBureaucrat* supervisor, const PreferencesTarget& t, short 
             popup->SelectFont(row.font, row.face);
         }
 
+    SetUpFormatPopups();
+
     if (firstPage >= 3 && firstPage <= 5) {
         subPage = firstPage;
         firstPage = 2;
@@ -223,9 +247,32 @@ void CDlogPref::ComputeMinimum()
     marginsPane->SetMinimumMargins(minimum);
 }
 
+void CDlogPref::SetUpFormatPopups()
+{
+    const std::vector<std::string> global = FormatNames(target.globalFormats);
+    const std::vector<std::string> document = FormatNames(target.documentFormats);
+    const bool withDocument = target.document != nullptr;
+    globalFormatCount = short(global.size());
+    for (auto [item, menuID, keep] : { std::tuple { kHeadFormatPopupItem, kHeadFormatMenuID, kHeadKeptItems },
+             std::tuple { kBodyFormatPopupItem, kBodyFormatMenuID, kBodyKeptItems } }) {
+        MenuRef menu = gMenuBar ? gMenuBar->GetMenuRef(menuID) : nullptr;
+        auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(item));
+        if (!menu || !popup || CountMenuItems(menu) < UInt16(keep))
+            continue;
+        formatCount = FillDefaultFormatMenu(menu, keep, global, withDocument ? &document : nullptr);
+        popup->UseAppMenu(menuID);
+    }
+}
+
 void CDlogPref::FillItems()
 {
     auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    if (formatCount > 0) {
+        if (auto* head = dynamic_cast<CPPopupPane*>(FindViewByID(kHeadFormatPopupItem)))
+            head->SelectItem(DefaultFormatItem(work.headFormat, globalFormatCount, formatCount));
+        if (auto* body = dynamic_cast<CPPopupPane*>(FindViewByID(kBodyFormatPopupItem)))
+            body->SelectItem(DefaultFormatItem(work.bodyFormat, globalFormatCount, formatCount));
+    }
     for (const SettingsBox& box : kSettingsBoxes)
         if (CButton* b = dialog->FindItemByID(box.command))
             b->SetValue(target.settings->*box.field ? 1 : 0);
@@ -256,6 +303,14 @@ void CDlogPref::FillItems()
 void CDlogPref::ReadItems()
 {
     auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    if (formatCount > 0) {
+        if (auto* head = dynamic_cast<CPPopupPane*>(FindViewByID(kHeadFormatPopupItem)))
+            work.headFormat
+                = DefaultFormatIndex(head->GetCurrentItem(), globalFormatCount, formatCount, false);
+        if (auto* body = dynamic_cast<CPPopupPane*>(FindViewByID(kBodyFormatPopupItem)))
+            work.bodyFormat
+                = DefaultFormatIndex(body->GetCurrentItem(), globalFormatCount, formatCount, true);
+    }
     for (const LayoutBox& box : kLayoutBoxes)
         if (CButton* b = dialog->FindItemByID(box.command))
             work.*box.field = uint8_t(b->GetValue() ? 1 : 0);
@@ -407,6 +462,8 @@ void CDlogPref::HandleCommand(long command)
         break;
     case cmdPrintTitle:
     case cmdPrintPageNumbers:
+    case cmdHeadFormatChosen:
+    case cmdBodyFormatChosen:
         ReadItems();
         break;
     case cmdPageDefault:
@@ -484,6 +541,13 @@ void CDlogPref::OnProviderChange(CCollaborator* provider, long reason, void* inf
         return;
     }
     CPDLOGDirector::OnProviderChange(provider, reason, info);
+}
+
+void CDlogPref::LowerIdleSleep(int32_t* ticks)
+{
+    if (ticks && *ticks > 1)
+        *ticks = 1;
+    SetOptionHeld((GetCurrentKeyModifiers() & optionKey) != 0);
 }
 
 bool CDlogPref::FinishDialog(long item, bool validate)

@@ -57,6 +57,10 @@ struct PreferencesTarget {
     std::vector<margins::Unit> units; // the unit table (empty: points, inches, centimetres)
     // Shows a background pattern in every window at once.
     std::function<void(short pattern)> applyBackground;
+    // The formats the head and body format pop-ups (menus 1500 and 1501 of the menu bar) list:
+    // the global ones and, with a document, the document's.
+    FormatList globalFormats = nullptr;
+    FormatList documentFormats = nullptr;
 };
 
 class CDlogPref : public CPDLOGDirector {
@@ -67,6 +71,8 @@ public:
     void HandleCommand(long command) override;
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
     bool FinishDialog(long item, bool validate) override;
+    // Polls the Option key at every tick, for button 5050.
+    void LowerIdleSleep(int32_t* ticks) override;
 
     short GetPage() const { return page; }
     short GetSubPage() const { return subPage; }
@@ -89,6 +95,8 @@ public:
 
 private:
     void ShowPage(short newPage);
+    // Fills menus 1500 and 1501 with the formats and gives them to their pop-ups.
+    void SetUpFormatPopups();
     void FillItems();
     void ReadItems();
     void ComputeMinimum();
@@ -114,6 +122,8 @@ private:
     margins::Margins minimum;
     bool marginsTyped = false;
     bool optionHeld = false;
+    short globalFormatCount = 0;
+    short formatCount = 0; // the format items of menus 1500 and 1501 + 1 (0: no pop-ups)
     CPageMarginsPane* marginsPane = nullptr;
 };
 

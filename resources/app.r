@@ -30,6 +30,19 @@ ppat 500 raw {
 
 // The background patterns' menu: one item per 'ppat' 500 upward, named from STR# 607 in turn
 // (a pattern named "-..." is a separator and takes no name).
+// The preferences' default head and body formats: the formats go in front of these items.
+MENU 1500 {
+    title "Heading Format";
+    separator;
+    item "Plain";
+}
+MENU 1501 {
+    title "Body Format";
+    separator;
+    item "Plain";
+    item "None";
+}
+
 MENU 1600 { title "Background"; }
 STR# 607 purgeable {
     "Grey Dots";

@@ -7,9 +7,17 @@
 #include "dialogs/DialogNotices.h"
 #include "dialogs/PageMarginsPane.h"
 #include "dialogs/PreferencesDialog.h"
+#include "framework/Bartender.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/keycodes.h"
+#include "platform/events/events.h"
+#include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "platform/text/intl.h"
 #include "views/Buttons.h"
+#include "views/Dialog.h"
 #include "views/PDialogText.h"
+#include "views/PPopupPane.h"
 
 #include <cmath>
 #include <cstring>
@@ -222,4 +230,87 @@ TEST_F(PreferencesDialogTest, DraggedEdgesStopAtTheMinimumAndUpdateTheFields)
     // The right edge dragged onto the left one keeps 7 pixels of page.
     pane->DragEdgesTo(CPageMarginsPane::kRightEdge, Point { middle, 0 });
     EXPECT_EQ(pane->GetPageRect().right - pane->GetPageRect().left, margins::kMinPagePixels);
+}
+
+namespace {
+
+FormatList NamedFormats(std::initializer_list<const char*> names)
+{
+    FormatList list = NewFormatList(int16_t(names.size()));
+    int16_t i = 0;
+    for (const char* name : names) {
+        const size_t n = std::strlen(name);
+        Handle h = NewHandle(Size(n + 1));
+        (*h)[0] = char(n);
+        std::memcpy(*h + 1, name, n);
+        FormatAt(list, i++)->name = reinterpret_cast<StringHandle>(h);
+    }
+    return list;
+}
+
+} // namespace
+
+// The head and body format pop-ups list the global formats, "-" and the document's in front of
+// their own items; the layout's indices show as their items and the chosen items come back as
+// indices, -1 and -2 among them.
+TEST_F(PreferencesDialogTest, TheDefaultFormatPopupsListTheFormatsOfBothLists)
+{
+    AddMenu(1500, "Head", { "-", "Plain" });
+    AddMenu(1501, "Body", { "-", "Plain", "None" });
+    gMenuBar->AddMenu(1500, false, 0, true);
+    gMenuBar->AddMenu(1501, false, 0, true);
+    FormatList global = NamedFormats({ "Title", "Quote" });
+    FormatList local = NamedFormats({ "Code" });
+    target.globalFormats = global;
+    target.documentFormats = local;
+    document.headFormat = 2; // the document's "Code"
+    document.bodyFormat = kNoBodyFormat;
+    Open(true, 1);
+    auto* head = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kHeadFormatPopupItem));
+    auto* body = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kBodyFormatPopupItem));
+    ASSERT_TRUE(head && body);
+    auto text = [](CPPopupPane* popup, short item) {
+        Str255 s;
+        popup->GetItemText(item, s);
+        return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+    };
+    EXPECT_EQ(text(head, head->GetCurrentItem()), "Code");
+    EXPECT_EQ(text(body, body->GetCurrentItem()), "None");
+    EXPECT_EQ(CountMenuItems(body->GetMenu()), 7); // Title, Quote, -, Code, then its three
+
+    head->SelectItem(1); // Title
+    dialog->HandleCommand(5098);
+    body->SelectItem(6); // Plain: -1
+    dialog->HandleCommand(5097);
+    ASSERT_TRUE(dialog->FinishDialog(100, false));
+    EXPECT_EQ(document.headFormat, 0);
+    EXPECT_EQ(document.bodyFormat, -1);
+    gMenuBar->RemoveMenu(1500);
+    gMenuBar->RemoveMenu(1501);
+    DisposeFormatList(global);
+    DisposeFormatList(local);
+}
+
+// The idle time polls the Option key for button 5050 at every tick.
+TEST_F(PreferencesDialogTest, TheOptionKeyIsPolledForTheDefaultButton)
+{
+    Open(true, 3);
+    auto* window = dynamic_cast<CDialog*>(dialog->GetWindow());
+    CButton* button = window ? window->FindItemByID(cmdPageDefault) : nullptr;
+    ASSERT_NE(button, nullptr);
+    auto title = [&] {
+        Str255 s;
+        button->GetTitle(s);
+        return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+    };
+    int32_t ticks = 30;
+    dialog->LowerIdleSleep(&ticks);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(title(), "Make Default");
+    qb::headless::KeyDown(kVK_Option, optionKey);
+    qb::headless::DeliverAll();
+    EventRecord e;
+    EventAvail(everyEvent, &e);
+    dialog->LowerIdleSleep(&ticks);
+    EXPECT_EQ(title(), "Use Default");
 }
