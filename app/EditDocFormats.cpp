@@ -187,6 +187,19 @@ void CEditDoc::FormatDialog()
     lists.appDefaults = gPrefFile->pageLayout;
     lists.document = &docFormats;
     lists.documentLayout = &itsNoteFile->GetPageLayout();
+    lists.selectionStyle = [this](Format& format) -> uint16_t {
+        if (!itsBody)
+            return 0;
+        TextStyleRecord style {};
+        short mode = kStyleFont | kStyleFace | kStyleSize | kStyleColour;
+        itsBody->GetContinuousStyle(mode, style);
+        format.font = style.tsFont;
+        format.style = uint8_t(style.tsFace);
+        format.size = style.tsSize;
+        format.colour = style.tsColor;
+        return uint16_t(((mode & kStyleFont) ? kFormatFont : 0) | ((mode & kStyleFace) ? kFormatStyle : 0)
+            | ((mode & kStyleSize) ? kFormatSize : 0) | ((mode & kStyleColour) ? kFormatColour : 0));
+    };
     if (!RunFormatEditor(lists))
         return;
     if (!IsNoteFileReadOnly()) {

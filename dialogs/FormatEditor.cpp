@@ -273,6 +273,24 @@ void CDlogFormat::HandleCommand(long command)
         AppendToCurrent(row, true);
         return;
     }
+    case cmdFormatFromSelection: {
+        if (!lists.document || !lists.selectionStyle)
+            return;
+        FormatRow row = newTemplate;
+        row.format.applies = uint16_t(lists.selectionStyle(row.format) & 0xF);
+        constexpr uint8_t kCondense = 32, kExtend = 64;
+        if ((row.format.style & (kCondense | kExtend)) == (kCondense | kExtend))
+            row.format.style &= uint8_t(~(kCondense | kExtend));
+        if (row.format.size == 0)
+            row.format.size = 12; // the system font's size
+        Str255 title {};
+        if (auto* dialog = dynamic_cast<CDialog*>(GetWindow()))
+            if (CButton* button = dialog->FindItemByID(cmdFormatFromSelection))
+                button->GetTitle(title);
+        row.name.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+        AppendToCurrent(row, true);
+        return;
+    }
     case cmdNewSeparator: {
         FormatRow row;
         row.format.size = -1;

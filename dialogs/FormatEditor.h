@@ -8,6 +8,7 @@
 #include "dialogs/FormatPanorama.h"
 #include "views/PDLOGDirector.h"
 
+#include <functional>
 #include <vector>
 
 class CPPopupPane;
@@ -46,6 +47,9 @@ struct FormatEditorLists {
     PageLayout* appDefaults = nullptr;
     FormatList* document = nullptr; // null: the global list alone
     PageLayout* documentLayout = nullptr;
+    // The document's text selection: the attributes its characters share (mask of kFormat*
+    // bits set for those) into the format's font, style, size and colour.
+    std::function<uint16_t(Format& format)> selectionStyle;
 };
 
 class CDlogFormat : public CPDLOGDirector {

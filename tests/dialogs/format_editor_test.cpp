@@ -235,3 +235,38 @@ TEST_F(FormatEditorTest, SizeCommandsAndKeysActOnTheCurrentFormat)
         EXPECT_EQ(current(), w.name) << int(w.code);
     }
 }
+
+// "From selection" makes a format of what the document's selection shares: condense with extend
+// cancel out, size 0 is the system size, the button's title names it; without a document the
+// command does nothing.
+TEST_F(FormatEditorTest, FromSelectionTakesTheAttributesTheSelectionShares)
+{
+    global = MakeList({ { "A", 1 } });
+    document = MakeList({ { "C", 0 } });
+    lists.selectionStyle = [](Format& f) -> uint16_t {
+        f.font = 4;
+        f.style = bold | condense | extend;
+        f.size = 0;
+        f.colour = RGBColor { 1, 2, 3 };
+        return kFormatFont | kFormatStyle | kFormatSize; // the colours differ
+    };
+    Open(true);
+    dialog->HandleCommand(cmdFormatFromSelection);
+    ASSERT_EQ(dialog->CurrentPane(), dialog->DocumentPane());
+    ASSERT_EQ(dialog->CurrentPane()->Rows().Count(), 2);
+    const FormatRow& row = dialog->CurrentPane()->Rows().At(dialog->CurrentRow());
+    EXPECT_EQ(row.name, "From Selection");
+    EXPECT_EQ(row.format.font, 4);
+    EXPECT_EQ(row.format.style, bold);
+    EXPECT_EQ(row.format.size, 12);
+    EXPECT_EQ(row.format.applies, kFormatFont | kFormatStyle | kFormatSize);
+
+    delete dialog;
+    dialog = nullptr;
+    lists = FormatEditorLists {};
+    lists.selectionStyle = [](Format&) -> uint16_t { return 15; };
+    Open(false);
+    const int before = dialog->GlobalPane()->Rows().Count();
+    dialog->HandleCommand(cmdFormatFromSelection);
+    EXPECT_EQ(dialog->GlobalPane()->Rows().Count(), before);
+}
