@@ -13,12 +13,15 @@
 #include "platform/text/intl.h"
 #include "views/Buttons.h"
 #include "views/Dialog.h"
+#include "views/DialogLibrary.h"
+#include "views/FontSizeSteps.h"
 #include "views/GeneralText.h"
 #include "views/PDialogText.h"
 #include "views/PMPDialog.h"
 #include "views/PPopupPane.h"
 #include "views/Printer.h"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -68,6 +71,56 @@ short LineHeight(short font, short size, short face, bool leading)
     style.face = Style(face);
     FontInfo info = qb::fonts::GetFontInfo(style);
     return short(info.ascent + info.descent + (leading ? info.leading : 0));
+}
+
+// The font rows: text, browser, header and page numbers (the header's face is its style pop-up's).
+struct FontRow {
+    long fontItem, sizeItem, fontCommand, sizeCommand;
+    int16_t PageLayout::*font;
+    int16_t PageLayout::*size;
+    uint8_t PageLayout::*face; // null: set by the header style
+};
+const FontRow kFontRows[] = {
+    { 25, 26, 5041, 5042, &PageLayout::textFont, &PageLayout::textSize, &PageLayout::textFace },
+    { 27, 28, 5043, 5044, &PageLayout::browserFont, &PageLayout::browserSize, &PageLayout::browserFace },
+    { 60, 61, 5030, 5031, &PageLayout::headerFont, &PageLayout::headerSize, nullptr },
+    { 67, 68, 5034, 5035, &PageLayout::pageNumberFont, &PageLayout::pageNumberSize,
+        &PageLayout::pageNumberFace },
+};
+constexpr short kHeaderStylePopupItem = 62;
+enum : long { cmdHeaderStyleChosen = 5062, cmdPlainFace = 30, cmdLastFace = 37 };
+enum : long {
+    cmdSmallerSize = 1051,
+    cmdLargerSize = 1052,
+    cmdOnePointSmaller = 1053,
+    cmdOnePointLarger = 1054
+};
+
+// Shows a size on its pop-up: the size menu's item of that number, else the other-size item
+// titled with the number.
+void ShowSize(CPPopupPane* popup, short size)
+{
+    MenuRef menu = popup ? popup->GetMenu() : nullptr;
+    if (!menu)
+        return;
+    const std::string number = std::to_string(size);
+    for (short item = 1; item <= short(CountMenuItems(menu)); ++item) {
+        Str255 text;
+        GetMenuItemText(menu, item, text);
+        if (std::string(reinterpret_cast<const char*>(text + 1), text[0]) == number) {
+            popup->SetCustomTitle(text, false, normal);
+            popup->SelectItem(item);
+            popup->Redraw();
+            return;
+        }
+    }
+    const short other = popup->ItemForCommand(cmdOtherSize);
+    if (other > 0)
+        popup->SelectItem(other);
+    Str255 title;
+    TerminatedToStr255(title, number.c_str());
+    popup->SetCustomTitle(title, true, normal);
+    popup->Redraw();
 }
 
 constexpr short kHeadFormatMenuID = 1500, kBodyFormatMenuID = 1501;
@@ -152,18 +205,18 @@ void CDlogPref::Init(CBureaucrat* supervisor, const PreferencesTarget& t, short 
         if (auto* radio = dynamic_cast<CRadioControl*>(FindViewByID(kPageButtons[i])))
             radio->SetGroupID(i < 3 ? 2 : 3);
 
-    // Font rows: the font popups list the fonts.
-    struct Row {
-        long item;
-        short font, face;
-    };
-    for (const Row& row : { Row { 25, work.textFont, work.textFace },
-             Row { 27, work.browserFont, work.browserFace }, Row { 60, work.headerFont, work.headerFace },
-             Row { 67, work.pageNumberFont, work.pageNumberFace } })
-        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.item))) {
+    // Font rows: the font popups list the fonts, the size popups the size menu.
+    for (const FontRow& row : kFontRows) {
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.fontItem)))
             popup->UseFontMenu();
-            popup->SelectFont(row.font, row.face);
-        }
+        auto* size = dynamic_cast<CPPopupPane*>(FindViewByID(row.sizeItem));
+        if (size && gMenuBar && gMenuBar->GetMenuRef(kSizeMenuID))
+            size->UseAppMenu(kSizeMenuID);
+    }
+    // The header style pop-up: the style menu, its commands applied to the header face.
+    auto* headerStyle = dynamic_cast<CPPopupPane*>(FindViewByID(kHeaderStylePopupItem));
+    if (headerStyle && gMenuBar && gMenuBar->GetMenuRef(kStyleMenuID))
+        headerStyle->UseAppMenu(kStyleMenuID);
 
     SetUpFormatPopups();
 
@@ -267,6 +320,11 @@ void CDlogPref::SetUpFormatPopups()
 void CDlogPref::FillItems()
 {
     auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    for (const FontRow& row : kFontRows) {
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.fontItem)))
+            popup->SelectFont(work.*row.font, row.face ? work.*row.face : work.headerFace);
+        ShowSize(dynamic_cast<CPPopupPane*>(FindViewByID(row.sizeItem)), work.*row.size);
+    }
     if (formatCount > 0) {
         if (auto* head = dynamic_cast<CPPopupPane*>(FindViewByID(kHeadFormatPopupItem)))
             head->SelectItem(DefaultFormatItem(work.headFormat, globalFormatCount, formatCount));
@@ -455,6 +513,29 @@ void CDlogPref::HandleCommand(long command)
         ShowPage(short(3 + command - cmdPreferencesSubPage3));
         return;
     }
+    if (command >= cmdPlainFace && command <= cmdLastFace) {
+        // The header's face: plain, or a style bit toggled.
+        work.headerFace
+            = command == cmdPlainFace ? uint8_t(0) : uint8_t(work.headerFace ^ (1 << (command - 31)));
+        FillItems();
+        return;
+    }
+    for (const FontRow& row : kFontRows) {
+        if (command == row.fontCommand) {
+            if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.fontItem))) {
+                work.*row.font = popup->GetFontFamily();
+                if (row.face)
+                    work.*row.face = uint8_t(popup->GetFontStyle());
+            }
+            UpdateDefaultButton();
+            return;
+        }
+        if (command == row.sizeCommand) {
+            ChangeRowSize(row.sizeItem, work.*row.size);
+            UpdateDefaultButton();
+            return;
+        }
+    }
     switch (command) {
     case cmdShowTextWidth:
         ReadItems();
@@ -466,6 +547,14 @@ void CDlogPref::HandleCommand(long command)
     case cmdBodyFormatChosen:
         ReadItems();
         break;
+    case cmdHeaderStyleChosen: {
+        auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kHeaderStylePopupItem));
+        const long face
+            = popup && gMenuBar ? gMenuBar->CommandForItem(kStyleMenuID, popup->GetCurrentItem()) : 0;
+        if (face >= cmdPlainFace && face <= cmdLastFace)
+            HandleCommand(face);
+        return;
+    }
     case cmdPageDefault:
         if (optionHeld)
             RevertPageToDefault();
@@ -541,6 +630,30 @@ void CDlogPref::OnProviderChange(CCollaborator* provider, long reason, void* inf
         return;
     }
     CPDLOGDirector::OnProviderChange(provider, reason, info);
+}
+
+void CDlogPref::ChangeRowSize(long sizeItem, int16_t& size)
+{
+    auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(sizeItem));
+    if (!popup || !popup->GetMenu())
+        return;
+    const short item = popup->GetCurrentItem();
+    Str255 text {};
+    GetMenuItemText(popup->GetMenu(), item, text);
+    const std::string number(reinterpret_cast<const char*>(text + 1), text[0]);
+    const long command = gMenuBar ? gMenuBar->CommandForItem(kSizeMenuID, item) : 0;
+    if (!number.empty()
+        && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        size = int16_t(std::clamp(std::stoi(number), 6, 500));
+    } else if (command == cmdOtherSize) {
+        const short asked = AskFontSize(size, GetWindow());
+        if (asked > 0)
+            size = std::clamp<int16_t>(asked, 6, 500);
+    } else if (command >= cmdSmallerSize && command <= cmdOnePointLarger) {
+        const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
+        size = StepFontSize(size, larger ? 1 : -1, command <= cmdLargerSize);
+    }
+    ShowSize(popup, size);
 }
 
 void CDlogPref::LowerIdleSleep(int32_t* ticks)

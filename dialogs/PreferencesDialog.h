@@ -97,6 +97,8 @@ private:
     void ShowPage(short newPage);
     // Fills menus 1500 and 1501 with the formats and gives them to their pop-ups.
     void SetUpFormatPopups();
+    // A font row's size from its size pop-up's choice: a size, the other-size dialog or a step.
+    void ChangeRowSize(long sizeItem, int16_t& size);
     void FillItems();
     void ReadItems();
     void ComputeMinimum();

@@ -314,3 +314,42 @@ TEST_F(PreferencesDialogTest, TheOptionKeyIsPolledForTheDefaultButton)
     dialog->LowerIdleSleep(&ticks);
     EXPECT_EQ(title(), "Use Default");
 }
+
+// The font rows: a font chosen in a row's pop-up and a size chosen, stepped or typed in its size
+// pop-up go into the layout on OK; the header style's commands set the header's face.
+TEST_F(PreferencesDialogTest, FontRowsAndTheHeaderStyleReachTheLayout)
+{
+    AddMenu(
+        11, "Size", { "9", "12", "14", "18", "-", "Larger#1052", "One Point Smaller#1053", "Other#1018" });
+    gMenuBar->AddMenu(11, false, 0, true);
+    document.textSize = 12;
+    document.browserSize = 13; // not an item: shown on the other-size item
+    document.headerFace = bold;
+    Open(true, 1);
+    auto popup = [&](long item) { return dynamic_cast<CPPopupPane*>(dialog->FindViewByID(item)); };
+    ASSERT_TRUE(popup(25) && popup(26) && popup(28));
+    EXPECT_EQ(popup(26)->GetCurrentItem(), 2);
+    EXPECT_EQ(popup(28)->GetCurrentItem(), 8);
+    EXPECT_TRUE(popup(28)->UsesCustomTitle());
+
+    const struct {
+        short item;
+        int16_t size;
+    } sizes[] = { { 3, 14 }, { 6, 18 }, { 7, 17 }, { 1, 9 } };
+    for (const auto& c : sizes) {
+        popup(26)->SelectItem(c.item);
+        dialog->HandleCommand(5042);
+        EXPECT_EQ(dialog->Work().textSize, c.size) << c.item;
+    }
+    popup(25)->SelectFont(4, italic);
+    dialog->HandleCommand(5041);
+    dialog->HandleCommand(31); // the header's bold off
+    dialog->HandleCommand(32); // and italic on
+    ASSERT_TRUE(dialog->FinishDialog(100, false));
+    EXPECT_EQ(document.textFont, 4);
+    EXPECT_EQ(document.textFace, italic);
+    EXPECT_EQ(document.textSize, 9);
+    EXPECT_EQ(document.browserSize, 13);
+    EXPECT_EQ(document.headerFace, italic);
+    gMenuBar->RemoveMenu(11);
+}
