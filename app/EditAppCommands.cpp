@@ -166,6 +166,10 @@ void CEditApp::PreferencesDialog()
         target.units.push_back(margins::Unit { units[i].first, units[i].second });
     target.applyBackground = [this](short pattern) { SetBackgroundPattern(pattern, nullptr); };
     target.globalFormats = gPrefFile->formats;
+    FSSpec picture {};
+    const bool hasPicture = BackgroundPicture(picture);
+    target.picture = hasPicture ? &picture : nullptr;
+    target.applyPicture = [this](const FSSpec& file) { SetBackgroundPattern(0, &file); };
     if (RunPreferencesDialog(target, 0))
         RebuildDocumentSwitcher();
 }

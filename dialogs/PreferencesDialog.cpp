@@ -88,6 +88,7 @@ const FontRow kFontRows[] = {
         &PageLayout::pageNumberFace },
 };
 constexpr short kHeaderStylePopupItem = 62;
+constexpr short kPatternMenuID = 1600, kUnitsMenuID = 3000;
 enum : long { cmdHeaderStyleChosen = 5062, cmdPlainFace = 30, cmdLastFace = 37 };
 enum : long {
     cmdSmallerSize = 1051,
@@ -213,6 +214,15 @@ void CDlogPref::Init(CBureaucrat* supervisor, const PreferencesTarget& t, short 
         if (size && gMenuBar && gMenuBar->GetMenuRef(kSizeMenuID))
             size->UseAppMenu(kSizeMenuID);
     }
+    // The background and unit pop-ups: the application's menus of patterns and units.
+    for (auto [item, menuID] :
+        { std::pair { kBackgroundPopupItem, kPatternMenuID }, std::pair { kUnitsPopupItem, kUnitsMenuID } })
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(item));
+            popup && gMenuBar && gMenuBar->GetMenuRef(menuID))
+            popup->UseAppMenu(menuID);
+    ShowBackgroundChoice();
+    if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kUnitsPopupItem)); popup && popup->GetMenu())
+        popup->SelectItem(short(units + 1));
     // The header style pop-up: the style menu, its commands applied to the header face.
     auto* headerStyle = dynamic_cast<CPPopupPane*>(FindViewByID(kHeaderStylePopupItem));
     if (headerStyle && gMenuBar && gMenuBar->GetMenuRef(kStyleMenuID))
@@ -566,7 +576,11 @@ void CDlogPref::HandleCommand(long command)
             auto* popup = dynamic_cast<CPPopupPane*>(
                 FindViewByID(command == cmdBackgroundChosen ? kBackgroundPopupItem : kUnitsPopupItem));
             short item = popup ? popup->GetCurrentItem() : 1;
-            if (command == cmdBackgroundChosen)
+            const bool picture = command == cmdBackgroundChosen && popup && popup->GetMenu() && gMenuBar
+                && gMenuBar->CommandForItem(kPatternMenuID, item) == cmdChooseBackgroundPicture;
+            if (picture)
+                ChooseBackgroundPicture();
+            else if (command == cmdBackgroundChosen)
                 ChooseBackground(short(item - 1));
             else
                 ChooseUnits(short(item - 1));
@@ -580,9 +594,36 @@ void CDlogPref::HandleCommand(long command)
 
 void CDlogPref::ChooseBackground(short pattern)
 {
-    target.settings->backgroundPattern = pattern;
+    // The application compares with the pattern it shows now: it changes it itself.
     if (target.applyBackground)
         target.applyBackground(pattern);
+    target.settings->backgroundPattern = pattern;
+    pictureChosen = false;
+    ShowBackgroundChoice();
+}
+
+void CDlogPref::ChooseBackgroundPicture()
+{
+    FSSpec file {};
+    if (!target.applyPicture || !ChoosePictureFile(target.picture, file)) {
+        ShowBackgroundChoice();
+        return;
+    }
+    target.applyPicture(file);
+    pictureChosen = true;
+    ShowBackgroundChoice();
+}
+
+void CDlogPref::ShowBackgroundChoice()
+{
+    auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kBackgroundPopupItem));
+    if (!popup || !popup->GetMenu())
+        return;
+    const short pictureItem = popup->ItemForCommand(cmdChooseBackgroundPicture);
+    const bool picture
+        = pictureChosen || (target.picture && target.settings->backgroundPattern == backgroundAtOpening);
+    popup->SelectItem(
+        picture && pictureItem > 0 ? pictureItem : short(target.settings->backgroundPattern + 1));
 }
 
 void CDlogPref::ChooseUnits(short index)
@@ -675,10 +716,13 @@ bool CDlogPref::FinishDialog(long item, bool validate)
         target.settings->rulerUnits = units;
         ReadItems();
         edited->CopyValues(work);
-    } else if (target.settings->backgroundPattern != backgroundAtOpening) {
+    } else if (pictureChosen && target.picture && target.applyPicture) {
+        target.applyPicture(*target.picture);
         target.settings->backgroundPattern = backgroundAtOpening;
+    } else if (pictureChosen || target.settings->backgroundPattern != backgroundAtOpening) {
         if (target.applyBackground)
             target.applyBackground(backgroundAtOpening);
+        target.settings->backgroundPattern = backgroundAtOpening;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "database/PageLayout.h"
 #include "database/PreferenceRecords.h"
 #include "dialogs/MarginGeometry.h"
+#include "platform/files/files.h"
 #include "views/PDLOGDirector.h"
 
 #include <functional>
@@ -61,6 +62,11 @@ struct PreferencesTarget {
     // the global ones and, with a document, the document's.
     FormatList globalFormats = nullptr;
     FormatList documentFormats = nullptr;
+    // Shows a picture file as the background of every window at once; `picture` is the
+    // background picture in use at opening, when there is one (the file dialog starts there
+    // and Cancel goes back to it).
+    std::function<void(const FSSpec& file)> applyPicture;
+    const FSSpec* picture = nullptr;
 };
 
 class CDlogPref : public CPDLOGDirector {
@@ -84,6 +90,8 @@ public:
     void SetOptionHeld(bool held);
     // A background pattern (index from 0), shown at once and undone by Cancel.
     void ChooseBackground(short pattern);
+    // The picture file dialog; a chosen file is the background at once, undone by Cancel.
+    void ChooseBackgroundPicture();
     // A unit of the unit table (from 0); the margin fields show their values in it.
     void ChooseUnits(short index);
     bool PageEqualsDefault();
@@ -104,6 +112,7 @@ private:
     void ComputeMinimum();
     void UpdateDefaultButton();
     void ShowUnitLabel();
+    void ShowBackgroundChoice();
     void MakePageDefault();
     void RevertPageToDefault();
     void CopyGroup(PageLayout& to, const PageLayout& from, short group);
@@ -118,6 +127,7 @@ private:
     short subPage = 3;
     short units = 0;
     short backgroundAtOpening = 0;
+    bool pictureChosen = false; // a picture was made the background since the opening
     short paperWidth = margins::kDefaultPaperWidth;
     short paperHeight = margins::kDefaultPaperHeight;
     float paneScale = 1.0f;

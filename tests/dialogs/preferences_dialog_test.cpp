@@ -13,11 +13,16 @@
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
+#include "platform/navigation/nav_headless.h"
+#include "platform/process/gestalt.h"
 #include "platform/text/intl.h"
+#include "support/temp_folder.h"
 #include "views/Buttons.h"
 #include "views/Dialog.h"
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
+
+#include <fstream>
 
 #include <cmath>
 #include <cstring>
@@ -352,4 +357,54 @@ TEST_F(PreferencesDialogTest, FontRowsAndTheHeaderStyleReachTheLayout)
     EXPECT_EQ(document.browserSize, 13);
     EXPECT_EQ(document.headerFace, italic);
     gMenuBar->RemoveMenu(11);
+}
+
+// The background pop-up lists the application's patterns and its picture item: a pattern or a
+// chosen picture file shows at once, the pop-up follows, and Cancel puts back the pattern of the
+// opening. The application compares a pattern with the one it shows, so the dialog asks before
+// it notes the new one.
+TEST_F(PreferencesDialogTest, TheBackgroundIsAPatternOrAPictureFileUndoneByCancel)
+{
+    AddMenu(1600, "Background", { "Grey", "Dots", "Picture\xC9#1034" });
+    gMenuBar->AddMenu(1600, false, 0, true);
+    qb::process::SetGestaltProbe(gestaltQuickTimeVersion, [](SInt32* v) {
+        *v = 0x07000000;
+        return true;
+    });
+    qb::test::TempFolder folder;
+    const std::string picture = folder.Path() + "/wall.png";
+    std::ofstream(picture) << "not really a picture";
+    settings.backgroundPattern = 1;
+    bool pictureShown = false;
+    std::vector<std::string> pictures;
+    target.applyBackground = [&](short pattern) {
+        if (pattern != settings.backgroundPattern || pictureShown)
+            shown.push_back(pattern);
+        pictureShown = false;
+    };
+    target.applyPicture = [&](const FSSpec& file) {
+        pictures.emplace_back(reinterpret_cast<const char*>(file.name + 1), file.name[0]);
+        pictureShown = true;
+    };
+    Open(false, 0);
+    auto* popup = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kBackgroundPopupItem));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetCurrentItem(), 2);
+
+    popup->SelectItem(1);
+    dialog->HandleCommand(cmdBackgroundChosen);
+    EXPECT_EQ(shown, std::vector<short> { 0 });
+    EXPECT_EQ(settings.backgroundPattern, 0);
+
+    qb::headless::ChooseInFileDialog({ picture });
+    popup->SelectItem(3);
+    dialog->HandleCommand(cmdBackgroundChosen);
+    EXPECT_EQ(pictures, std::vector<std::string> { "wall.png" });
+    EXPECT_EQ(popup->GetCurrentItem(), 3);
+
+    ASSERT_TRUE(dialog->FinishDialog(101, false));
+    EXPECT_EQ(shown, (std::vector<short> { 0, 1 }));
+    EXPECT_EQ(settings.backgroundPattern, 1);
+    qb::process::SetGestaltProbe(gestaltQuickTimeVersion, nullptr);
+    gMenuBar->RemoveMenu(1600);
 }
