@@ -4,6 +4,7 @@
 #include "app/AppGlobals.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "app/TextElements.h"
 #include "database/NoteFile.h"
 #include "database/PageLayout.h"
 #include "database/Preferences.h"
@@ -536,6 +537,15 @@ void CBodyText::GetClippingName(Str255 name) const
     name[0] = uint8_t(std::min<size_t>(text.size(), 255));
     std::memcpy(name + 1, text.data(), name[0]);
     MakeLegalFileName(name);
+}
+
+CTextElement* CBodyText::GetSelectionElement() { return CTextElement::MakeSelection(this, itsDocument); }
+
+void CBodyText::GetElementTitle(Str255 title) const
+{
+    const std::string text = PageTitle();
+    title[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(title + 1, text.data(), title[0]);
 }
 
 void CBodyText::DoClipboardCommand(long command)

@@ -11,6 +11,7 @@
 #include <string_view>
 
 class CEditDoc;
+class CTextElement;
 class CPrinter;
 struct PageLayout;
 
@@ -52,6 +53,13 @@ public:
     void AddDragFlavors() override;
     // A prefix and the page title, made a legal file name.
     void GetClippingName(Str255 name) const;
+
+    // ---- Scripting
+    // The selection as a text element (a temporary one whose container is the document): the
+    // whole text when the selection is empty, else the range of the selected characters.
+    CTextElement* GetSelectionElement();
+    // The page title, the name of the pane's text.
+    void GetElementTitle(Str255 title) const;
 
     // ---- The search hit
     // Shows [start, end) inverted, selected but with the pane inactive, so that the focus stays

@@ -76,6 +76,8 @@ public:
     // Scripting: the body's text is element 'ctxt' 1, for events of this process only.
     void GetElementByIndex(DescType elementClass, long index, AEDesc* token) override;
     void CountElementsOfClass(DescType elementClass, long* count) override;
+    // The body's selection as a text element while the body has the focus.
+    CAppleEventObject* GetFocusObject() override;
 
     // Writes the current page back. True when written (or its changes dropped); false when a
     // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
