@@ -4,6 +4,7 @@
 #include "dialogs/DialogNotices.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "platform/events/carbon_events.h"
 #include "platform/resources/resources.h"
 #include "views/Buttons.h"
 #include "views/Dialog.h"
@@ -24,6 +25,7 @@ constexpr short kNewFormatName = 16;
 constexpr short kCopySuffix = 20;
 constexpr short kPlainBox = 20;
 enum : long {
+    cmdOtherColour = 1019,
     cmdSmallerSize = 1051, // previous standard size
     cmdLargerSize = 1052, // next standard size
     cmdOnePointSmaller = 1053,
@@ -318,6 +320,20 @@ void CDlogFormat::HandleCommand(long command)
             const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
             size = StepFontSize(size, larger ? 1 : -1, command == cmdSmallerSize || command == cmdLargerSize);
         }
+        currentPane->InvalidateFrame();
+        return;
+    }
+    case cmdOtherColour: {
+        // Option takes the remembered colour at once; else the picker starts from it.
+        if (!currentPane || CurrentRow() < 0 || Current().format.size < 0)
+            return;
+        Format& f = Current().format;
+        RGBColor colour = f.rememberedColour;
+        const bool option = (GetCurrentEventKeyModifiers() & optionKey) != 0;
+        if (!option && !AskColor(colour))
+            return;
+        f.colour = colour;
+        f.rememberedColour = colour;
         currentPane->InvalidateFrame();
         return;
     }

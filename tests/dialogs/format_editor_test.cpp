@@ -7,11 +7,15 @@
 #include "dialogs/FormatEditor.h"
 #include "dialogs/FormatMenus.h"
 #include "framework/Exceptions.h"
+#include "platform/dialogs/color_picker.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/text/pstring.h"
 #include "views/FontSizeSteps.h"
 
 #include <cstring>
 
 using namespace vtest;
+using qb::text::PStr;
 
 namespace {
 
@@ -269,4 +273,28 @@ TEST_F(FormatEditorTest, FromSelectionTakesTheAttributesTheSelectionShares)
     const int before = dialog->GlobalPane()->Rows().Count();
     dialog->HandleCommand(cmdFormatFromSelection);
     EXPECT_EQ(dialog->GlobalPane()->Rows().Count(), before);
+}
+
+// Other colour: the picker's colour becomes the format's colour and its remembered one; a
+// cancelled picker changes nothing.
+TEST_F(FormatEditorTest, OtherColourTakesThePickersColour)
+{
+    global = MakeList({ { "A", 1 } });
+    Open(false);
+    qb::dialogs::SetResponder([](DialogRef dialog, qb::dialogs::ModalKind) {
+        DialogItemType type;
+        Handle h;
+        Rect r;
+        GetDialogItem(dialog, qb::dialogs::kColorPickerField, &type, &h, &r);
+        SetDialogItemText(h, PStr("#336699").s);
+        return DialogItemIndex(1);
+    });
+    dialog->HandleCommand(1019);
+    const Format& f = dialog->CurrentPane()->Rows().At(dialog->CurrentRow()).format;
+    EXPECT_EQ(f.colour.red, 0x3333);
+    EXPECT_EQ(f.rememberedColour.blue, 0x9999);
+    qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(2); });
+    dialog->HandleCommand(1019);
+    EXPECT_EQ(f.colour.green, 0x6666);
+    qb::dialogs::SetResponder(nullptr);
 }
