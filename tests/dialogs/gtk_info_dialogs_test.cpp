@@ -132,3 +132,50 @@ TEST_F(GtkInfoDialogs, PageInfoReachesTheScreen)
 }
 
 } // namespace
+
+namespace {
+
+// The text page with its font rows and the default format pop-ups listing both format lists.
+TEST_F(GtkInfoDialogs, PreferencesTextPageReachesTheScreen)
+{
+    using namespace dialogtest;
+    const unsigned char dash[] = { 1, '-' };
+    gMenuBar->NewMenu(1500, PName("Heading Format"), false);
+    gMenuBar->InsertCommandItem(0, dash, 1500, 0);
+    gMenuBar->InsertCommandItem(0, PName("Plain"), 1500, 1);
+    gMenuBar->NewMenu(1501, PName("Body Format"), false);
+    gMenuBar->InsertCommandItem(0, dash, 1501, 0);
+    gMenuBar->InsertCommandItem(0, PName("Plain"), 1501, 1);
+    gMenuBar->InsertCommandItem(0, PName("None"), 1501, 2);
+    const bool sizeMenu = gMenuBar->GetMenuRef(11) == nullptr;
+    if (sizeMenu) {
+        gMenuBar->NewMenu(11, PName("Size"), false);
+        short after = 0;
+        for (const char* size : { "9", "10", "12", "14", "18" })
+            gMenuBar->InsertCommandItem(0, PName(size), 11, after++);
+    }
+    FormatList global = ShotList({ "Heading", "Emphasis" });
+    FormatList local = ShotList({ "Quotation" });
+    prefrecords::Settings settings;
+    PageLayout defaults, layout;
+    layout.headFormat = 0;
+    layout.bodyFormat = 2;
+    PreferencesTarget target;
+    target.settings = &settings;
+    target.defaults = &defaults;
+    target.document = &layout;
+    target.globalFormats = global;
+    target.documentFormats = local;
+    auto* prefs = new CDlogPref;
+    prefs->Init(app, target, 1);
+    ShootDialog(prefs, 80, 80, "preferences-text", 400);
+    delete prefs;
+    gMenuBar->RemoveMenu(1500);
+    gMenuBar->RemoveMenu(1501);
+    if (sizeMenu)
+        gMenuBar->RemoveMenu(11);
+    DisposeFormatList(global);
+    DisposeFormatList(local);
+}
+
+} // namespace
