@@ -81,8 +81,12 @@ void CDlogFormat::Init(CBureaucrat* supervisor, const FormatEditorLists& editing
     auto* globalScroll = dynamic_cast<CScrollPane*>(FindViewByID(kGlobalListItem));
     auto* documentScroll = dynamic_cast<CScrollPane*>(FindViewByID(kDocumentListItem));
     FW_CHECK(globalScroll && documentScroll && nameField, "CDlogFormat");
-    if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem)))
+    if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem))) {
+        // A choice sets the font; Option- or Command-click toggles whether the format sets it.
         font->UseFontMenu();
+        font->SetCommand(cmdFontChosen);
+        font->SetAltCommand(cmdToggleFontApplies);
+    }
 
     FormatList global = lists.global ? *lists.global : nullptr;
     FormatList document = lists.document ? *lists.document : nullptr;
@@ -323,6 +327,13 @@ void CDlogFormat::HandleCommand(long command)
         currentPane->InvalidateFrame();
         return;
     }
+    case cmdFontChosen:
+        if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem));
+            font && currentPane && CurrentRow() >= 0 && Current().format.size >= 0) {
+            Current().format.font = font->GetFontFamily();
+            currentPane->InvalidateFrame();
+        }
+        return;
     case cmdOtherColour: {
         // Option takes the remembered colour at once; else the picker starts from it.
         if (!currentPane || CurrentRow() < 0 || Current().format.size < 0)

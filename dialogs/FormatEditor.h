@@ -35,6 +35,7 @@ enum : long {
     cmdNewSeparator = 5003,
     cmdDeleteFormat = 5004,
     cmdToggleFontApplies = 5010,
+    cmdFontChosen = 5016, // the font pop-up's choice
     cmdToggleSizeApplies = 5011,
     cmdToggleStyleApplies = 5013,
 };

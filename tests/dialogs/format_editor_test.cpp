@@ -9,8 +9,10 @@
 #include "framework/Exceptions.h"
 #include "platform/dialogs/color_picker.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/menus/menus.h"
 #include "platform/text/pstring.h"
 #include "views/FontSizeSteps.h"
+#include "views/PPopupPane.h"
 
 #include <cstring>
 
@@ -297,4 +299,23 @@ TEST_F(FormatEditorTest, OtherColourTakesThePickersColour)
     dialog->HandleCommand(1019);
     EXPECT_EQ(f.colour.green, 0x6666);
     qb::dialogs::SetResponder(nullptr);
+}
+
+// A font chosen in the font pop-up becomes the format's font and leaves what the format applies
+// alone; an Option-click toggles whether it sets the font.
+TEST_F(FormatEditorTest, TheFontPopupSetsTheFontAndOptionClickTogglesItsUse)
+{
+    global = MakeList({ { "A", 1 } });
+    Open(false);
+    auto* popup = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kFormatFontItem));
+    ASSERT_TRUE(popup && popup->GetMenu());
+    ASSERT_GE(CountMenuItems(popup->GetMenu()), 2);
+    Format& f = dialog->CurrentPane()->Rows().At(dialog->CurrentRow()).format;
+    const uint16_t applies = f.applies;
+    qb::menus::ScriptNextChoice((long(popup->GetMenuID()) << 16) | 2);
+    popup->OnPress(Point { 0, 0 }, 0, 0);
+    EXPECT_EQ(f.font, popup->GetFontFamily());
+    EXPECT_EQ(f.applies, applies);
+    popup->OnPress(Point { 0, 0 }, optionKey, 0);
+    EXPECT_EQ(f.applies, applies ^ kFormatFont);
 }
