@@ -3,6 +3,7 @@
 #include "database/PageLayout.h"
 #include "dialogs/DialogNotices.h"
 #include "framework/Application.h"
+#include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "platform/events/carbon_events.h"
 #include "platform/resources/resources.h"
@@ -10,12 +11,15 @@
 #include "views/Dialog.h"
 #include "views/DialogLibrary.h"
 #include "views/FontSizeSteps.h"
+#include "views/GeneralText.h"
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
 #include "views/ScrollPane.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -87,6 +91,16 @@ void CDlogFormat::Init(CBureaucrat* supervisor, const FormatEditorLists& editing
         font->SetCommand(cmdFontChosen);
         font->SetAltCommand(cmdToggleFontApplies);
     }
+    // The size and colour pop-ups: the application's size and colour menus.
+    for (auto [item, menuID, chosen, toggle] :
+        { std::tuple { kFormatSizeItem, kSizeMenuID, cmdSizeChosen, cmdToggleSizeApplies },
+            std::tuple { kFormatColourItem, kColourMenuID, cmdColourChosen, cmdToggleColourApplies } })
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(item));
+            popup && gMenuBar && gMenuBar->GetMenuRef(menuID)) {
+            popup->UseAppMenu(menuID);
+            popup->SetCommand(chosen);
+            popup->SetAltCommand(toggle);
+        }
 
     FormatList global = lists.global ? *lists.global : nullptr;
     FormatList document = lists.document ? *lists.document : nullptr;
@@ -187,6 +201,8 @@ void CDlogFormat::ShowFormat(bool selectName)
     SetFieldText(keyField, row.format.key ? std::string(1, char(row.format.key)) : std::string());
     if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem)))
         font->SelectFont(row.format.font, row.format.style);
+    if (!row.IsSeparator())
+        ShowSizeOnPopup(dynamic_cast<CPPopupPane*>(FindViewByID(kFormatSizeItem)), row.format.size);
     SetStyleBoxes();
 }
 
@@ -334,6 +350,30 @@ void CDlogFormat::HandleCommand(long command)
             currentPane->InvalidateFrame();
         }
         return;
+    case cmdSizeChosen:
+    case cmdColourChosen: {
+        const bool size = command == cmdSizeChosen;
+        auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(size ? kFormatSizeItem : kFormatColourItem));
+        if (!popup || !popup->GetMenu() || !currentPane || CurrentRow() < 0 || Current().format.size < 0)
+            return;
+        const short item = popup->GetCurrentItem();
+        const long itemCommand = gMenuBar ? gMenuBar->CommandForItem(popup->GetMenuID(), item) : 0;
+        Str255 text {};
+        GetMenuItemText(popup->GetMenu(), item, text);
+        const std::string number(reinterpret_cast<const char*>(text + 1), text[0]);
+        RGBColor colour {};
+        if (size && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+            Current().format.size = int16_t(std::clamp(std::stoi(number), 6, 500));
+        else if (itemCommand == cmdOtherSize
+            || (itemCommand >= cmdSmallerSize && itemCommand <= cmdOnePointLarger)
+            || itemCommand == cmdOtherColour)
+            HandleCommand(itemCommand);
+        else if (!size && popup->GetItemColor(item, colour))
+            Current().format.colour = colour;
+        ShowFormat(false);
+        currentPane->InvalidateFrame();
+        return;
+    }
     case cmdOtherColour: {
         // Option takes the remembered colour at once; else the picker starts from it.
         if (!currentPane || CurrentRow() < 0 || Current().format.size < 0)
@@ -350,10 +390,12 @@ void CDlogFormat::HandleCommand(long command)
     }
     case cmdToggleFontApplies:
     case cmdToggleSizeApplies:
+    case cmdToggleColourApplies:
     case cmdToggleStyleApplies:
         if (currentPane && CurrentRow() >= 0)
             Current().format.applies ^= command == cmdToggleFontApplies ? kFormatFont
                 : command == cmdToggleSizeApplies                       ? kFormatSize
+                : command == cmdToggleColourApplies                     ? kFormatColour
                                                                         : kFormatStyle;
         return;
     default:

@@ -25,6 +25,7 @@ enum : short {
     kFormatKeyItem = 15,
     kFormatFontItem = 16,
     kFormatSizeItem = 17,
+    kFormatColourItem = 18,
     kFormatListIconItem = 29,
 };
 enum : long {
@@ -35,7 +36,10 @@ enum : long {
     cmdNewSeparator = 5003,
     cmdDeleteFormat = 5004,
     cmdToggleFontApplies = 5010,
+    cmdToggleColourApplies = 5012,
     cmdFontChosen = 5016, // the font pop-up's choice
+    cmdSizeChosen = 5017, // the size pop-up's choice
+    cmdColourChosen = 5018, // the colour pop-up's choice
     cmdToggleSizeApplies = 5011,
     cmdToggleStyleApplies = 5013,
 };

@@ -97,33 +97,6 @@ enum : long {
     cmdOnePointLarger = 1054
 };
 
-// Shows a size on its pop-up: the size menu's item of that number, else the other-size item
-// titled with the number.
-void ShowSize(CPPopupPane* popup, short size)
-{
-    MenuRef menu = popup ? popup->GetMenu() : nullptr;
-    if (!menu)
-        return;
-    const std::string number = std::to_string(size);
-    for (short item = 1; item <= short(CountMenuItems(menu)); ++item) {
-        Str255 text;
-        GetMenuItemText(menu, item, text);
-        if (std::string(reinterpret_cast<const char*>(text + 1), text[0]) == number) {
-            popup->SetCustomTitle(text, false, normal);
-            popup->SelectItem(item);
-            popup->Redraw();
-            return;
-        }
-    }
-    const short other = popup->ItemForCommand(cmdOtherSize);
-    if (other > 0)
-        popup->SelectItem(other);
-    Str255 title;
-    TerminatedToStr255(title, number.c_str());
-    popup->SetCustomTitle(title, true, normal);
-    popup->Redraw();
-}
-
 constexpr short kHeadFormatMenuID = 1500, kBodyFormatMenuID = 1501;
 constexpr short kHeadKeptItems = 2, kBodyKeptItems = 3;
 enum : long { cmdHeadFormatChosen = 5098, cmdBodyFormatChosen = 5097 };
@@ -333,7 +306,7 @@ void CDlogPref::FillItems()
     for (const FontRow& row : kFontRows) {
         if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.fontItem)))
             popup->SelectFont(work.*row.font, row.face ? work.*row.face : work.headerFace);
-        ShowSize(dynamic_cast<CPPopupPane*>(FindViewByID(row.sizeItem)), work.*row.size);
+        ShowSizeOnPopup(dynamic_cast<CPPopupPane*>(FindViewByID(row.sizeItem)), work.*row.size);
     }
     if (formatCount > 0) {
         if (auto* head = dynamic_cast<CPPopupPane*>(FindViewByID(kHeadFormatPopupItem)))
@@ -694,7 +667,7 @@ void CDlogPref::ChangeRowSize(long sizeItem, int16_t& size)
         const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
         size = StepFontSize(size, larger ? 1 : -1, command <= cmdLargerSize);
     }
-    ShowSize(popup, size);
+    ShowSizeOnPopup(popup, size);
 }
 
 void CDlogPref::LowerIdleSleep(int32_t* ticks)

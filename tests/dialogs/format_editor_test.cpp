@@ -6,6 +6,7 @@
 #include "database/PageLayout.h"
 #include "dialogs/FormatEditor.h"
 #include "dialogs/FormatMenus.h"
+#include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "platform/dialogs/color_picker.h"
 #include "platform/dialogs/dialogs.h"
@@ -318,4 +319,31 @@ TEST_F(FormatEditorTest, TheFontPopupSetsTheFontAndOptionClickTogglesItsUse)
     EXPECT_EQ(f.applies, applies);
     popup->OnPress(Point { 0, 0 }, optionKey, 0);
     EXPECT_EQ(f.applies, applies ^ kFormatFont);
+}
+
+// The size pop-up shows the format's size and takes a size item or a size step; an Option-click
+// toggles whether the format sets its size.
+TEST_F(FormatEditorTest, TheSizePopupShowsAndSetsTheSize)
+{
+    AddMenu(11, "Size", { "9", "12", "14", "18", "-", "Larger#1052", "Other#1018" });
+    gMenuBar->AddMenu(11, false, 0, true);
+    global = MakeList({ { "A", 1 } });
+    Open(false);
+    auto* popup = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kFormatSizeItem));
+    ASSERT_TRUE(popup && popup->GetMenu());
+    Format& f = dialog->CurrentPane()->Rows().At(dialog->CurrentRow()).format;
+    EXPECT_EQ(popup->GetCurrentItem(), 2); // 12
+    const uint16_t applies = f.applies;
+    for (auto [item, size] : { std::pair { 3, 14 }, std::pair { 6, 18 }, std::pair { 1, 9 } }) {
+        qb::menus::ScriptNextChoice((11L << 16) | item);
+        popup->OnPress(Point { 0, 0 }, 0, 0);
+        EXPECT_EQ(f.size, size) << item;
+    }
+    EXPECT_EQ(popup->GetCurrentItem(), 1);
+    EXPECT_EQ(f.applies, applies);
+    popup->OnPress(Point { 0, 0 }, optionKey, 0);
+    EXPECT_EQ(f.applies, applies ^ kFormatSize);
+    delete dialog;
+    dialog = nullptr;
+    gMenuBar->RemoveMenu(11);
 }
