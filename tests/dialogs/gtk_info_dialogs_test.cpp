@@ -2,10 +2,14 @@
 // under an X server, read back from the screen and saved as screenshots. Skips without DISPLAY.
 #include "database/PageLayout.h"
 #include "dialogs/DBInfoDialog.h"
+#include "dialogs/EntryInfoDialog.h"
 #include "dialogs/FormatEditor.h"
 #include "dialogs/InfoDialogs.h"
 #include "dialogs/PreferencesDialog.h"
+#include "framework/Bartender.h"
+#include "platform/appearance/appearance.h"
 #include "platform/memory/memory.h"
+#include "temp_note_database.h"
 #include "views/gtk_app_fixture.h"
 
 #include <cstring>
@@ -59,6 +63,13 @@ FormatList ShotList(std::initializer_list<const char*> names)
 
 TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
 {
+    const bool sizeMenu = gMenuBar->GetMenuRef(11) == nullptr;
+    if (sizeMenu) {
+        gMenuBar->NewMenu(11, dialogtest::PName("Size"), false);
+        short after = 0;
+        for (const char* size : { "9", "10", "12", "14", "18" })
+            gMenuBar->InsertCommandItem(0, dialogtest::PName(size), 11, after++);
+    }
     FormatList global = ShotList({ "Heading", "Subheading", "-", "Emphasis" });
     FormatList document = ShotList({ "Quotation", "Code" });
     int32_t next = 10;
@@ -69,6 +80,8 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
     editor->HandleCommand(31); // the current format in bold
     ShootDialog(editor, 80, 80, "format-editor", 400);
     delete editor;
+    if (sizeMenu)
+        gMenuBar->RemoveMenu(11);
     DisposeFormatList(global);
     DisposeFormatList(document);
 }
@@ -98,11 +111,6 @@ TEST_F(GtkInfoDialogs, PreferencesMarginsPageReachesTheScreen)
 }
 
 } // namespace
-
-#include "dialogs/EntryInfoDialog.h"
-#include "framework/Bartender.h"
-#include "platform/appearance/appearance.h"
-#include "temp_note_database.h"
 
 namespace {
 
