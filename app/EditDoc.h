@@ -31,6 +31,7 @@ class CDlogFind;
 class CDlogInfo;
 class CPrinter;
 class CAppleEvent;
+class CFlavoredText;
 struct DBChangeInfo;
 struct DBEntryPosition;
 
@@ -99,6 +100,9 @@ public:
     // A dropped picture as a media page, or dropped text (or text file) as a page; false when
     // the item brings neither.
     bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
+    // Dropped text as a new current page after the current one (before it with `before`), in
+    // the current topic unless it is locked (InsertTextAsPage.cpp).
+    void InsertTextAsPage(CFlavoredText* source, ConstStr255Param name, bool before);
 
     // ---- The window (its layout, buttons and state kept in the note file)
     // Writes the window's place, zoom rectangle, side panel width and flags into the note
@@ -108,8 +112,11 @@ public:
     void UpdatePageNumber(bool redraw);
     void UpdateTitle();
     void ToggleRuler();
-    // Measures the page layout's text font: H and F, the header and footer heights.
+    // Measures the page layout's text font: H and F, the header and footer heights, and the
+    // widest character.
     void SetTextMetrics();
+    // The tab ruler takes the preferences' measuring unit (the first when out of the table).
+    void ApplyRulerUnits();
     // Lays a white box around a pane, one pixel to spare on every side.
     void FitBorderBox(CPane* box, CPane* pane);
     void GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face) override;
@@ -162,8 +169,6 @@ public:
     // The ruler's unit, the browser's fonts and the text metrics from the preferences again,
     // then the default formats.
     void ResetFonts();
-    // The tab ruler's measuring unit from the preferences.
-    void ApplyRulerUnits();
     // The body's typing style from the default body format; headStyle and bodyStyle, the
     // style scraps of the default head and body formats.
     void ApplyDefaultFormats();
@@ -194,6 +199,7 @@ public:
     bool IsRulerShown() const { return rulerShown; }
     short GetHeadHeight() const { return headHeight; }
     short GetFootHeight() const { return footHeight; }
+    short GetWidestChar() const { return widestChar; }
 
     // ---- Export of the current page (ExportPage.cpp); Save As exports the page
     void AskSaveFile(CFileSel& selection) override;
@@ -399,6 +405,7 @@ protected:
     bool rulerShown = false;
     short headHeight = 0; // H
     short footHeight = 0; // F
+    short widestChar = 0;
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;

@@ -129,19 +129,6 @@ void CEditDoc::GetFormat(short index, Format& format) const
         format = Format {};
 }
 
-void CEditDoc::ApplyRulerUnits()
-{
-    // The preferences' entry of the application's unit table (the first when out of range).
-    CEditApp* app = EditApp();
-    if (!gPrefFile || !app || !itsPanes.tabRuler || app->GetUnitCount() <= 0)
-        return;
-    int16_t& units = gPrefFile->settings.rulerUnits;
-    if (units < 0 || units >= app->GetUnitCount())
-        units = 0;
-    const CEditApp::UnitPair& unit = app->GetUnit(units);
-    itsPanes.tabRuler->SetUnits(unit.first, unit.second);
-}
-
 void CEditDoc::ResetFonts()
 {
     ApplyRulerUnits();

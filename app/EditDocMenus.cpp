@@ -614,9 +614,9 @@ void CEditDoc::DocumentPreferences(short firstPage)
     }
     if (opened)
         printer->ClosePrintManager();
-    if (ok)
-        if (CEditApp* app = EditApp())
-            app->RebuildDocumentSwitcher();
+    // The documents take the new preferences (the ruler its units among them).
+    if (CEditApp* app = EditApp(); ok && app)
+        app->RebuildDocumentSwitcher();
 }
 
 // ---- Commands ----

@@ -29,7 +29,13 @@ ppat 500 raw {
 }
 
 // The background patterns' menu: one item per 'ppat' 500 upward, named from STR# 607 in turn
-// (a pattern named "-..." is a separator and takes no name).
+// (a pattern named "-..." is a separator and takes no name), put in before the items here.
+MENU 1600 {
+    title "Background";
+    separator;
+    item "Picture…#1034";
+}
+
 // The preferences' default head and body formats: the formats go in front of these items.
 MENU 1500 {
     title "Heading Format";
@@ -42,8 +48,6 @@ MENU 1501 {
     item "Plain";
     item "None";
 }
-
-MENU 1600 { title "Background"; }
 STR# 607 purgeable {
     "Grey Dots";
 }
