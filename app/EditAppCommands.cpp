@@ -91,6 +91,7 @@ void CEditApp::HandleCommand(long command)
     case cmdTogglePalette:
         if (gDocSwitcher)
             gDocSwitcher->ToggleVisible();
+        paletteShownForZoom = false;
         return;
     case cmdHideAllWindows:
         if (currentDocument)

@@ -6,6 +6,7 @@
 
 #include "app/DocWindowPanes.h"
 #include "browser/BrowserDocument.h"
+#include "database/EntryPosition.h"
 #include "database/Formats.h"
 #include "framework/Document.h"
 #include "platform/base/types.h"
@@ -100,6 +101,12 @@ public:
     // A dropped picture as a media page, or dropped text (or text file) as a page; false when
     // the item brings neither.
     bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
+    // Drops from the palette (EditDocRootDrop.cpp): the drop position becomes the note
+    // database's root and a deferral bracket opens on it; each item is received there; the
+    // bracket closes at the end.
+    void PrepareRootDrop();
+    void ReceiveDroppedFiles(CDragDropHandler* handler, DragItemRef item);
+    void EndRootDrop();
     // Dropped text as a new current page after the current one (before it with `before`), in
     // the current topic unless it is locked (InsertTextAsPage.cpp).
     void InsertTextAsPage(CFlavoredText* source, ConstStr255Param name, bool before);
@@ -295,6 +302,8 @@ public:
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
     void WindowActivated() override;
+    // The Topics menu is dimmed while the window is inactive.
+    void WindowDeactivated() override;
 
     // ---- Printing of pages (PrintPages.cpp)
     // The document's printer, made with the page format stored in the note file on first use.
@@ -428,6 +437,9 @@ protected:
     // A view of the window a pop-up opens below, by its id.
     CPane* PopUpView(int32_t viewID) const;
     bool passwordRefused = false; // the item being dropped may not bring another file's password
+    Rect hiddenBounds {}; // the window's structure bounds when it was last hidden (global)
+    DBEntryPosition dropPosition; // where items dropped on the palette land
+    bool rootDropOpen = false; // a palette drop's bracket is open on the note database
 };
 
 // The alert for a file that cannot be taken into a note file.

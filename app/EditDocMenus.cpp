@@ -298,6 +298,13 @@ void CEditDoc::WindowActivated()
     gMenuBar->EnableMenu(kTopicsMenuID);
 }
 
+void CEditDoc::WindowDeactivated()
+{
+    if (!closing && gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenuID) >= 0)
+        gMenuBar->DisableMenu(kTopicsMenuID);
+    CDocument::WindowDeactivated();
+}
+
 // ---- Pop-ups ----
 
 CPane* CEditDoc::PopUpView(int32_t viewID) const
