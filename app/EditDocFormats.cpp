@@ -132,12 +132,7 @@ void CEditDoc::GetFormat(short index, Format& format) const
 void CEditDoc::ResetFonts()
 {
     ApplyRulerUnits();
-    if (browserShown) {
-        if (itsPanes.browser)
-            itsPanes.browser->SetFontFromDocument();
-        if (itsPanes.browserHead)
-            itsPanes.browserHead->SetFontFromDocument();
-    }
+    ResetBrowserFonts();
     if (itsNoteFile && itsWindow)
         SetTextMetrics();
     ApplyDefaultFormats();
