@@ -136,6 +136,7 @@ struct Scratch {
     PangoGlyphString* glyphs = pango_glyph_string_new();
     std::vector<uint8_t> work, mask, group, cluster;
     std::vector<Placed> placed;
+    std::vector<qd::CoverageImage> lone;
     // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
     cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* point = cairo_create(pointSurface);
@@ -399,12 +400,19 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         const GlyphImage& g = info.image;
         if (!g.width)
             return;
-        Placed p { &g, px + g.left, py + g.top, px + g.left + g.width - 1 };
-        p.box.Add(InkBox { p.x, p.right, p.y, p.y + g.height - 1 }, w, h);
-        if (p.box.Empty())
+        // (Built in place: a copy made on the stack is read back before its parts are stored.)
+        int x = px + g.left, y = py + g.top;
+        InkBox box { std::max(x, 0), std::min(x + g.width - 1, w - 1), std::max(y, 0),
+            std::min(y + g.height - 1, h - 1) };
+        if (box.Empty())
             return;
-        group.box.Join(p.box);
-        placed.push_back(p);
+        group.box.Join(box);
+        Placed& p = placed.emplace_back();
+        p.image = &g;
+        p.x = x;
+        p.y = y;
+        p.right = x + g.width - 1;
+        p.box = box;
     };
     auto end = [&] {
         group.end = placed.size();
@@ -572,14 +580,18 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
     Scratch& scratch = TheScratch();
     const std::vector<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
+    // Lone glyphs are blended together after the stretches of more (no two share a pixel column,
+    // so the order does not change the pixels).
+    std::vector<qd::CoverageImage>& lone = scratch.lone;
+    lone.clear();
     size_t gi = 0;
     for (const Scratch::Cluster& c : scratch.clusters) {
         drawn->Join(c.box);
         if (c.end == c.begin + 1) {
             const Placed& p = placed[c.begin];
             const GlyphImage& g = *p.image;
-            qd::BlendDirectCoverage(dc, g.pixels, g.pitch, g.width, g.height,
-                Point { SInt16(at.v + p.y), SInt16(at.h + p.x) }, true);
+            lone.push_back(qd::CoverageImage {
+                g.pixels, g.pitch, g.width, g.height, Point { SInt16(at.v + p.y), SInt16(at.h + p.x) } });
             continue;
         }
         const InkBox& b = c.box;
@@ -596,6 +608,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
         qd::BlendDirectCoverage(
             dc, local, pitch, bw, bh, Point { SInt16(at.v + b.y0), SInt16(at.h + b.x0) }, true);
     }
+    qd::BlendDirectCoverages(dc, lone.data(), lone.size());
 }
 
 } // namespace

@@ -183,6 +183,47 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
             cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room);
 }
 
+// BlendDirectCoverages' images with the wide blend (the target and room are the caller's).
+__attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowBytes, int left, int top,
+    int right, const Rect& clip, const CoverageImage* images, size_t count, uint32_t target)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const CoverageImage& im = images[i];
+        int x0 = std::max(int(im.at.h), int(clip.left)), y0 = std::max(int(im.at.v), int(clip.top));
+        int x1 = std::min(im.at.h + im.width, int(clip.right)),
+            y1 = std::min(im.at.v + im.height, int(clip.bottom));
+        if (x1 <= x0 || y1 <= y0 || !im.cover)
+            continue;
+        uint8_t* rows = base + size_t(y0 - top) * size_t(rowBytes);
+        // (Indexed from the row's start: coverage left of the clip has a negative offset.)
+        const uint8_t* cover = im.cover + size_t(y0 - im.at.v) * size_t(im.rowBytes) + (x0 - im.at.h);
+        int n = x1 - x0;
+        if (n <= 8 && right - x0 >= 8) {
+            // At most eight pixels a row (most glyphs): one step a row, without a tail of its own.
+            // Coverage past n is read but its pixels are written back as they were; rows without
+            // coverage are passed over, as BlendRow32Wide does.
+            const __m256i t8 = _mm256_set1_epi32(int(target));
+            __m256i lanes
+                = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
+            uint8_t* row = rows + size_t(x0 - left) * 4;
+            for (int y = y0; y < y1; ++y, row += rowBytes, cover += im.rowBytes) {
+                uint64_t c8;
+                std::memcpy(&c8, cover, 8);
+                if (!(c8 & within))
+                    continue;
+                __m256i* at = reinterpret_cast<__m256i*>(row);
+                __m256i d = _mm256_loadu_si256(at);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8(d, c8, t8), lanes));
+            }
+            continue;
+        }
+        for (int y = y0; y < y1; ++y, rows += rowBytes, cover += im.rowBytes)
+            BlendRow32Wide(reinterpret_cast<uint32_t*>(rows) + (x0 - left), cover, x1 - x0, target, nullptr,
+                true, right - x0);
+    }
+}
+
 // BlendRow32 with the wide blend.
 __attribute__((target("avx2"))) void BlendRow32WideOut(
     uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from, bool padded)
@@ -871,6 +912,20 @@ void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t
         const uint8_t* crow = cover + size_t(y - at.v) * size_t(rowBytes);
         BlendRow32(DirectRow(dc, y) + x0, crow + (x0 - at.h), x1 - x0, dc.target, nullptr, padded);
     }
+}
+
+void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images, size_t count)
+{
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasWideBlend()) {
+        BlendImagesWide(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, dc.clip, images,
+            count, dc.target);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        BlendDirectCoverage(
+            dc, images[i].cover, images[i].rowBytes, images[i].width, images[i].height, images[i].at, true);
 }
 
 void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb)
