@@ -183,6 +183,31 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
             cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room);
 }
 
+// Blend8 with one multiply-add per channel: (d - 128) * (255 - c) + (t - 128) * c stays within
+// 16 signed bits, and 128 * 255 + 127 added to it gives BlendWide's sum. tx: the target with
+// each byte less 128 (xor 0x80).
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(__m256i d, uint64_t c8, __m256i tx)
+{
+    // Each pixel's coverage eight times, for the channels of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7
+    // as the byte unpacks take them, made (255 - c, c) pairs below.
+    const __m256i lo = _mm256_setr_epi8(
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
+    const __m256i hi = _mm256_setr_epi8(
+        2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m256i inverse = _mm256_set1_epi16(0x00FF);
+    const __m256i bias = _mm256_set1_epi16(short(128 * 255 + 127));
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    __m256i c = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8)));
+    __m256i dx = _mm256_xor_si256(d, _mm256_set1_epi8(char(0x80)));
+    __m256i sLo = _mm256_maddubs_epi16(
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, lo), inverse), _mm256_unpacklo_epi8(dx, tx));
+    __m256i sHi = _mm256_maddubs_epi16(
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, hi), inverse), _mm256_unpackhi_epi8(dx, tx));
+    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, bias), by255), 7);
+    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, bias), by255), 7);
+    return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), _mm256_set1_epi32(int(0xFF000000u)));
+}
+
 // BlendDirectCoverages' images with the wide blend (the target and room are the caller's).
 __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowBytes, int left, int top,
     int right, const Rect& clip, const CoverageImage* images, size_t count, uint32_t target)
@@ -202,7 +227,7 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
             // At most eight pixels a row (most glyphs): one step a row, without a tail of its own.
             // Coverage past n is read but its pixels are written back as they were; rows without
             // coverage are passed over, as BlendRow32Wide does.
-            const __m256i t8 = _mm256_set1_epi32(int(target));
+            const __m256i tx = _mm256_set1_epi32(int(target ^ 0x80808080u));
             __m256i lanes
                 = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
@@ -214,7 +239,7 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
                     continue;
                 __m256i* at = reinterpret_cast<__m256i*>(row);
                 __m256i d = _mm256_loadu_si256(at);
-                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8(d, c8, t8), lanes));
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx), lanes));
             }
             continue;
         }
