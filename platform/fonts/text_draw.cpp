@@ -383,11 +383,8 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         ux2 = uy2 = INT32_MIN;
     };
     // One glyph at device position (dx, dy).
-    auto add = [&](const GlyphInfo& info, double dx, double dy) {
-        double margin = 10 * info.maxScale;
-        if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
-            return;
-        int px = FloorToInt(dx + 0.5), py = FloorToInt(dy + 0.5);
+    // One glyph on pixel (px, py).
+    auto addAt = [&](const GlyphInfo& info, int px, int py) {
         // cairo tests overlap with the boxes at the rounded positions.
         int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
         int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
@@ -414,6 +411,13 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         p.right = x + g.width - 1;
         p.box = box;
     };
+    // One glyph at device position (dx, dy).
+    auto add = [&](const GlyphInfo& info, double dx, double dy) {
+        double margin = 10 * info.maxScale;
+        if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
+            return;
+        addAt(info, FloorToInt(dx + 0.5), FloorToInt(dy + 0.5));
+    };
     auto end = [&] {
         group.end = placed.size();
         if (group.end > group.begin) {
@@ -433,6 +437,12 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         }
         RunAdvances adv(s, style, text, size_t(count), slop);
         double curY = CairoFixed(baseY) / 256.0;
+        // Positions are whole 1/1024 pixels: a glyph within the mask is placed in integers (no
+        // margin can drop it).
+        static_assert(PANGO_SCALE == 1024);
+        bool yWithin = 0 <= curY && curY <= h;
+        int py = FloorToInt(curY + 0.5);
+        int64_t xLimit = int64_t(w) * 1024;
         int64_t x = 0;
         int i = 0;
         while (i < count) {
@@ -443,15 +453,19 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                 continue;
             }
             int64_t groupX = x;
-            double curX = CairoFixed(baseX + double(groupX) / 65536.0) / 256.0;
+            int64_t curX = int64_t(CairoFixed(baseX + double(groupX) / 65536.0)) * 4;
             begin();
             for (; i < count && s.glyphs[text[i]].font == font; ++i) {
-                double cx = curX + double(PangoUnits(Fixed(x - groupX))) / PANGO_SCALE;
+                int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
                 x += adv.Next(size_t(i));
                 const void*& kept = s.cachedGlyphs[text[i]];
                 if (!kept)
                     kept = &LookupGlyph(s.fonts[size_t(font)], s.glyphs[text[i]].glyph, 1, 1);
-                add(*static_cast<const GlyphInfo*>(kept), cx, curY);
+                const GlyphInfo& info = *static_cast<const GlyphInfo*>(kept);
+                if (yWithin && 0 <= cx && cx <= xLimit)
+                    addAt(info, int((cx + 512) >> 10), py);
+                else
+                    add(info, double(cx) / 1024, curY);
             }
             end();
         }
