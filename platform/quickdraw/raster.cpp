@@ -104,29 +104,37 @@ inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
 // fully covered ones given the target as it is (what the blend gives there), each blended pixel
 // with the same integer steps as BlendRGB32.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-// Four pixels' channels blended by their coverages (16-bit lanes) towards tLo's.
-__attribute__((target("avx2"), always_inline)) inline __m256i BlendWide(__m256i d, __m256i c, __m256i tLo)
+// Eight pixels blended by eight coverage bytes towards a target, with one multiply-add per
+// channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 127
+// added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127. tx: the target with each
+// byte less 128 (xor 0x80).
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(__m256i d, uint64_t c8, __m256i tx)
 {
-    const __m256i all = _mm256_set1_epi16(255);
-    __m256i v = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(all, c)), _mm256_mullo_epi16(tLo, c)),
-        _mm256_set1_epi16(127));
+    // Each pixel's coverage eight times, for the channels of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7
+    // as the byte unpacks take them, made (255 - c, c) pairs below.
+    const __m256i lo = _mm256_setr_epi8(
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
+    const __m256i hi = _mm256_setr_epi8(
+        2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m256i inverse = _mm256_set1_epi16(0x00FF);
+    const __m256i bias = _mm256_set1_epi16(short(128 * 255 + 127));
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    __m256i c = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8)));
+    __m256i dx = _mm256_xor_si256(d, _mm256_set1_epi8(char(0x80)));
+    __m256i sLo = _mm256_maddubs_epi16(
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, lo), inverse), _mm256_unpacklo_epi8(dx, tx));
+    __m256i sHi = _mm256_maddubs_epi16(
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, hi), inverse), _mm256_unpackhi_epi8(dx, tx));
     // v / 255 as v * 0x8081 >> 23: the same as BlendRGB32's shifts for every v up to 65534.
-    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(short(0x8081))), 7);
+    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, bias), by255), 7);
+    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, bias), by255), 7);
+    return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), _mm256_set1_epi32(int(0xFF000000u)));
 }
 
 // Eight pixels blended by eight coverage bytes towards the target t8.
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8(__m256i d, uint64_t c8, __m256i t8)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i spread = _mm256_setr_epi8(
-        0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    // Each coverage byte four times, in both halves.
-    __m256i c = _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8))), spread);
-    __m256i tLo = _mm256_unpacklo_epi8(t8, zero);
-    __m256i lo = BlendWide(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(c, zero), tLo);
-    __m256i hi = BlendWide(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(c, zero), tLo);
-    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
+    return Blend8Paired(d, c8, _mm256_xor_si256(t8, _mm256_set1_epi8(char(0x80))));
 }
 
 // `room`: pixels of the row that may be read and written back unchanged from `row` on (n at least).
@@ -181,31 +189,6 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
     for (int y = 0; y < rows; ++y)
         BlendRow32Wide(reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0,
             cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room);
-}
-
-// Blend8 with one multiply-add per channel: (d - 128) * (255 - c) + (t - 128) * c stays within
-// 16 signed bits, and 128 * 255 + 127 added to it gives BlendWide's sum. tx: the target with
-// each byte less 128 (xor 0x80).
-__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(__m256i d, uint64_t c8, __m256i tx)
-{
-    // Each pixel's coverage eight times, for the channels of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7
-    // as the byte unpacks take them, made (255 - c, c) pairs below.
-    const __m256i lo = _mm256_setr_epi8(
-        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
-    const __m256i hi = _mm256_setr_epi8(
-        2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
-    const __m256i inverse = _mm256_set1_epi16(0x00FF);
-    const __m256i bias = _mm256_set1_epi16(short(128 * 255 + 127));
-    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
-    __m256i c = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8)));
-    __m256i dx = _mm256_xor_si256(d, _mm256_set1_epi8(char(0x80)));
-    __m256i sLo = _mm256_maddubs_epi16(
-        _mm256_xor_si256(_mm256_shuffle_epi8(c, lo), inverse), _mm256_unpacklo_epi8(dx, tx));
-    __m256i sHi = _mm256_maddubs_epi16(
-        _mm256_xor_si256(_mm256_shuffle_epi8(c, hi), inverse), _mm256_unpackhi_epi8(dx, tx));
-    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, bias), by255), 7);
-    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, bias), by255), 7);
-    return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), _mm256_set1_epi32(int(0xFF000000u)));
 }
 
 // BlendDirectCoverages' images with the wide blend (the target and room are the caller's).
