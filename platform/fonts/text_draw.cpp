@@ -382,7 +382,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         ux1 = uy1 = INT32_MAX;
         ux2 = uy2 = INT32_MIN;
     };
-    // One glyph at device position (dx, dy).
     // One glyph on pixel (px, py).
     auto addAt = [&](const GlyphInfo& info, int px, int py) {
         // cairo tests overlap with the boxes at the rounded positions.
