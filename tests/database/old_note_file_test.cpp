@@ -10,6 +10,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
+#include "support/old_note_file_builder.h"
 #include "support/temp_folder.h"
 
 #include <glib.h>
@@ -26,38 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace oldnote;
-
-struct Res {
-    ResType type;
-    int16_t id;
-    std::vector<uint8_t> data;
-    const char* name = nullptr;
-};
-
-std::vector<uint8_t> S16s(std::initializer_list<int> values)
-{
-    std::vector<uint8_t> out;
-    qb::ByteWriter w(out);
-    for (int v : values)
-        w.s16(int16_t(v));
-    return out;
-}
-
-std::vector<uint8_t> Fork(const std::vector<Res>& list)
-{
-    std::vector<qb::res::ForkEntry> entries;
-    for (const Res& r : list)
-        entries.push_back({ r.type, r.id, 0, r.name != nullptr, r.name ? r.name : "", r.data });
-    std::vector<uint8_t> fork;
-    EXPECT_EQ(qb::res::WriteFork(0, entries, fork), noErr);
-    return fork;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-}
+using namespace oldtest;
 
 std::string Text(Handle h)
 {
@@ -185,15 +155,7 @@ protected:
             EXPECT_EQ(Listing(), before);
         }
         path = folder + "/" + name;
-        qb::forks::Image image;
-        image.magic = sidecar ? qb::forks::kAppleDoubleMagic : qb::forks::kAppleSingleMagic;
-        std::vector<uint8_t> info(32, 0);
-        std::memcpy(info.data(), "zNDBzMKT", 8);
-        image.set(qb::forks::kEntryFinderInfo, info);
-        image.set(qb::forks::kEntryResource, Fork(records));
-        WriteBytes(sidecar ? qb::forks::SidecarPath(path) : path, qb::forks::Build(image));
-        if (sidecar)
-            WriteBytes(path, {});
+        WriteOldNoteFile(path, records, sidecar);
         before = Listing();
         file.OpenNoteFile(path, nullptr, nullptr);
         return file;
