@@ -8,7 +8,8 @@
 // container) into memory and closes the file again: nothing is ever written to the file, its
 // sidecar or its folder, and no lock is taken. The class has no operation that writes.
 //
-// What the document does with it: it builds the note database from ReadTree(0) with the index
+// COldFormatNoteFile (OldFormatNoteFile.h) puts it behind the note file's interface. What the
+// document does with it: it builds the note database from ReadTree(0) with the index
 // record reader (a new page identifier is drawn for every page, whose record carries none) and
 // answers page reads (text, styles, tabs, view state) from this class, showing the database
 // locked; or, converting, it copies the window state, layout, formats, tree and page records

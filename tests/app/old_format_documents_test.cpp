@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include "app/AppGlobals.h"
+#include "database/Formats.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/OldNoteFile.h"
@@ -160,7 +161,14 @@ TEST_F(OldFormatDocTest, ConvertingCopiesTheTreeIntoANewFileUnderTheOldName)
 {
     StartApp();
     const std::string path = Path("Old notes");
-    WriteOldNoteFile(path, OldRecords());
+    std::vector<Res> records = OldRecords();
+    std::vector<uint8_t> window = OldWindowRecord(12, 56, true);
+    window[35] = 1; // one format of its own
+    const std::vector<uint8_t> format { 0, 3, 0, 14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'h' };
+    records.push_back({ kWindowType, 400, window });
+    records.push_back({ kFormatType, 400, format, "Heading" });
+    records.push_back({ kPrinterType, kPrinterID, { 1, 2, 3, 4 } });
+    WriteOldNoteFile(path, records);
     const Bytes before = ReadBytes(path);
     // The palette kept the old file's location.
     {
@@ -186,6 +194,20 @@ TEST_F(OldFormatDocTest, ConvertingCopiesTheTreeIntoANewFileUnderTheOldName)
     EXPECT_EQ(
         Outline(doc->GetNoteDataBase()), (std::vector<std::string> { "Alpha: First", "Beta: Second Third" }));
     EXPECT_EQ(BodyText(doc), "three");
+    CNoteFile* file = doc->GetNoteFile();
+    EXPECT_EQ(file->GetGeneralPrefs().creationDate, 0x12345678u);
+    EXPECT_EQ(file->GetGeneralPrefs().spareValueA, 7);
+    FormatList formats = file->ReadFormats(false);
+    ASSERT_EQ(FormatCount(formats), 1);
+    EXPECT_EQ(FormatAt(formats, 0)->size, 14);
+    EXPECT_EQ(std::string(
+                  reinterpret_cast<char*>(*FormatAt(formats, 0)->name + 1), (*FormatAt(formats, 0)->name)[0]),
+        "Heading");
+    DisposeFormatList(formats);
+    Handle printer = file->ReadOldPrinterPrefs();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(std::string(*printer, size_t(GetHandleSize(printer))), std::string("\1\2\3\4"));
+    DisposeHandle(printer);
     ASSERT_EQ(gPrefFile->dbLocations.size(), 1u);
     {
         Handle h = nullptr;
