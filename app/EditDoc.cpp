@@ -12,6 +12,7 @@
 #include "database/HelpDataBase.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/OldFormatNoteFile.h"
 #include "database/Page.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
@@ -211,8 +212,6 @@ void CEditDoc::OpenFile(CFileSel& selection)
     if (file->NeedsConversion()) {
         bool older = file->IsOldFormat();
         file.reset();
-        if (older)
-            RaiseException(kIncompatibleVersionErr, ErrorMessage(2)); // no reader for it yet
         short answer = 3;
         if (!gInBackground && !openSilently) {
             fw::SetArrowCursor();
@@ -225,11 +224,16 @@ void CEditDoc::OpenFile(CFileSel& selection)
         }
         if (answer == 2 || answer == 0)
             RaiseException(kSilentErr, 0);
-        file = std::make_unique<CNoteFile>();
         if (answer == 1) {
             ConvertOldNoteFile(ref, older);
+            file = std::make_unique<CNoteFile>();
             file->Init(false, true);
+        } else if (older) {
+            auto oldFile = std::make_unique<COldFormatNoteFile>();
+            oldFile->Init();
+            file = std::move(oldFile);
         } else {
+            file = std::make_unique<CNoteFile>();
             file->Init(true, true);
         }
         file->SpecifyFileRef(ref);
@@ -242,8 +246,10 @@ void CEditDoc::OpenFile(CFileSel& selection)
 
 void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
 {
-    if (olderFormat)
-        RaiseException(kIncompatibleVersionErr, ErrorMessage(2)); // no reader for it yet
+    if (olderFormat) {
+        ConvertOlderFormat(file);
+        return;
+    }
     CFileRef folder;
     file.GetParent(folder);
     const std::string oldName = NameOf(file);
@@ -292,6 +298,90 @@ void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
         }
         throw;
     }
+}
+
+void CEditDoc::ConvertOlderFormat(CFileRef& file)
+{
+    CFileRef folder;
+    file.GetParent(folder);
+    const std::string oldName = NameOf(file);
+    std::string stem, ext;
+    SplitExtension(oldName, stem, ext);
+    CString convertedName;
+    convertedName.AssignUTF8(FreeName(folder, "KVT Converted DB", kNoteFileExtension));
+    CFileRef converted(folder, convertedName);
+    try {
+        COldFormatNoteFile oldFile;
+        oldFile.Init();
+        oldFile.SpecifyFileRef(file);
+        oldFile.OpenNoteFile(true);
+        CNoteFile newFile;
+        newFile.Init(false, true);
+        newFile.SpecifyFileRef(converted);
+        newFile.OpenNoteFile(false);
+        {
+            CNoteDataBase oldBase;
+            oldBase.Init(&oldFile);
+            CNoteDataBase newBase;
+            newBase.Init(&newFile);
+            newBase.MarkUnlimited(true);
+            for (int16_t i = 1; i <= oldBase.GetNumEntries(); ++i)
+                newBase.InsertCopyOf(int16_t(i - 1), oldBase.GetEntry(i), i == oldBase.GetCurrentIndex());
+            newBase.MarkUnlimited(false);
+            newBase.Flush();
+        }
+        newFile.GetGeneralPrefs() = oldFile.GetGeneralPrefs();
+        FormatList formats = oldFile.ReadFormats(false);
+        try {
+            newFile.WriteFormats(formats);
+        } catch (...) {
+            DisposeFormatList(formats);
+            throw;
+        }
+        DisposeFormatList(formats);
+        if (Handle printer = oldFile.ReadOldPrinterPrefs()) {
+            try {
+                newFile.WriteOldPrinterPrefs(printer);
+            } catch (...) {
+                DisposeHandle(printer);
+                throw;
+            }
+            DisposeHandle(printer);
+        }
+        newFile.GetPageLayout() = oldFile.GetPageLayout();
+        newFile.TouchDates();
+        newFile.Flush();
+        newFile.Close(true);
+        oldFile.Close(true);
+    } catch (...) {
+        // Nothing of the conversion stays; the old file was only read.
+        if (converted.Exists())
+            converted.Delete();
+        throw;
+    }
+    // The old file steps aside under its name plus the suffix; the new file takes its name.
+    try {
+        RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
+    } catch (...) {
+        converted.Delete();
+        throw;
+    }
+    if (gPrefFile) {
+        CString former;
+        former.AssignUTF8(oldName);
+        gPrefFile->ReplaceOldDBLocation(CFileRef(folder, former), file);
+    }
+    try {
+        RenameTo(converted, oldName);
+    } catch (...) {
+        try {
+            RenameTo(file, oldName);
+            converted.Delete();
+        } catch (...) {
+        }
+        throw;
+    }
+    file = converted;
 }
 
 void CEditDoc::BuildDatabases(bool newFile)

@@ -346,6 +346,9 @@ public:
     // takes the file's name, the old file keeps its content under its name plus a suffix, and
     // `file` then designates the copy. A failure leaves the old file under its own name.
     static void ConvertOldNoteFile(CFileRef& file, bool olderFormat);
+    // The older format's conversion: the old file's entries, window state, formats, printer
+    // record and page layout copied into a new note file.
+    static void ConvertOlderFormat(CFileRef& file);
 
 protected:
     void BuildDatabases(bool newFile);

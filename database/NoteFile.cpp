@@ -352,6 +352,12 @@ void CNoteFile::SetLayoutDefaults(const PageLayout* defaults, FormatList globalF
     gGlobalFormats = globalFormats;
 }
 
+const PageLayout* CNoteFile::GetLayoutDefaults() { return gLayoutDefaults; }
+
+FormatList CNoteFile::GetGlobalFormats() { return gGlobalFormats; }
+
+short CNoteFile::ApplicationHelpFile() { return gHelpFile ? gHelpFile : 2; }
+
 void CNoteFile::Init(bool readOnlyFile, bool allowPassword)
 {
     hasHelpTree = dirty = needsRecovery = encrypted = false;
@@ -400,7 +406,7 @@ void CNoteFile::UseFile()
 {
     if (!FW_CHECK(IsOpen(), "CNoteFile"))
         RaiseError(rfNumErr);
-    ::UseResFile(refNum);
+    ::UseResFile(RecordFile());
 }
 
 namespace {
@@ -882,7 +888,7 @@ Handle CNoteFile::ReadTree(short kind)
         // The application's own help tree, below the note file in the chain: in its help file
         // when it has one, else in its resource file.
         short saved = CurResFile();
-        ::UseResFile(gHelpFile ? gHelpFile : 2);
+        ::UseResFile(ApplicationHelpFile());
         Handle app = ResError() ? nullptr : Get1Resource(kTreeType, kHelpTreeID);
         Handle copy = app;
         if (app) {
@@ -1196,10 +1202,16 @@ Handle CNoteFile::ReadExtText(short k, bool useChain)
     Holder styles(GetRecord(kStylesType, k, useChain));
     if (!hasText && !styles.h && !HasRecord(kTabsType, k))
         return nullptr;
-    // A page of an earlier version: its tab record and its styles.
+    return OldPageContainer(ReadTabs(k, useChain), styles.release());
+}
+
+Handle CNoteFile::OldPageContainer(Handle tabRecord, Handle styleRecord)
+{
+    Holder tabs(tabRecord), styles(styleRecord);
     std::vector<Flavor> old;
-    Holder tabs(ReadTabs(k, useChain));
-    old.push_back({ kTabsFlavor, kFlavorOld, std::vector<uint8_t>(tabs.data(), tabs.data() + tabs.size()) });
+    if (tabs.h)
+        old.push_back(
+            { kTabsFlavor, kFlavorOld, std::vector<uint8_t>(tabs.data(), tabs.data() + tabs.size()) });
     if (styles.h)
         old.push_back({ kStylesFlavor, kFlavorOld,
             std::vector<uint8_t>(styles.data(), styles.data() + styles.size()) });

@@ -46,13 +46,13 @@ public:
     // Clears every flag; the file reference is given before opening (SpecifyFileRef).
     void Init(bool readOnly, bool passwordAllowed);
     // True when the file (closed) is of the older format: creator 'zMKT' or no 'ZVER' 500.
-    bool IsOldFormat();
+    virtual bool IsOldFormat();
     // True when old format; false when read-only; else when 'ZVER' is missing or below 519.
     bool NeedsConversion();
     // Opens the existing file, repairing a package first, or creates a new flat file (its name
     // gets the extension when it lacks it). A writable open removes the temporary files that
     // interrupted saves left. `allowIncompatible` only for files opened read-only.
-    void OpenNoteFile(bool allowIncompatible);
+    virtual void OpenNoteFile(bool allowIncompatible);
     // Takes any item: a folder may be a package that opening repairs.
     void SpecifyFileRef(const CFileRef& ref) override;
     // Opens the resource container (of "Contents/Database" for a package).
@@ -69,7 +69,7 @@ public:
     void Flush();
     // Records changed since the last save.
     bool HasUnsavedRecords() const { return dirty; }
-    void WriteVersion();
+    virtual void WriteVersion();
     void TouchDates() override;
     bool IsReadOnly() const { return readOnly; }
     bool IsEncrypted();
@@ -89,7 +89,7 @@ public:
 
     // ---- Window state and layout
     void ReadGeneralPrefs();
-    void WriteGeneralPrefs();
+    virtual void WriteGeneralPrefs();
     noterec::GeneralPrefs& GetGeneralPrefs() { return prefs; }
     PageLayout& GetPageLayout() { return pageLayout; }
 
@@ -99,12 +99,12 @@ public:
     using RecoveryQuestion = bool (*)(ConstStr255Param fileName, bool backupExists);
     static void SetRecoveryQuestion(RecoveryQuestion question);
     // The tree of the given kind (a detached handle the caller owns) or null.
-    Handle ReadTree(short kind);
+    virtual Handle ReadTree(short kind);
     // The main tree record could not be read: as for a missing one, the question is asked and
     // the backup returned (null when there is none); declining raises the silent cancel.
     Handle ReadTreeBackup();
-    void WriteTree(Handle tree, short kind);
-    void CreateEmptyTree();
+    virtual void WriteTree(Handle tree, short kind);
+    virtual void CreateEmptyTree();
 
     // ---- Page identifiers
     uint32_t NewUniqueID(CDBPage* page) override;
@@ -126,10 +126,10 @@ public:
     void WriteText(short key, Handle text, ConstStr255Param name) override;
     long GetTextSize(short key, bool useChain) override;
     void GetTextName(short key, Str255 name);
-    Handle ReadStyles(short key, bool useChain);
+    virtual Handle ReadStyles(short key, bool useChain);
     void ReadPageInfo(short key, PageViewState& viewState, bool useChain) override;
     Handle ReadTabs(short key, bool useChain) override;
-    void WriteTabs(short key, Handle tabs);
+    virtual void WriteTabs(short key, Handle tabs);
     // The flavour container of the key; built from the older 'ZTAB'/'ZSTY' records when there
     // is no 'ZEXT'. Entries of an enciphered page are stored enciphered (all but 'SOUP'), each
     // a block flagged 32; they are deciphered here when the key is loaded, else left out.
@@ -139,12 +139,12 @@ public:
     std::vector<short> FindOrphanTexts();
 
     // ---- Other records
-    FormatList ReadFormats(bool ignoreFile);
-    void WriteFormats(FormatList list);
-    Handle ReadPrinterPrefs(bool& isOld);
-    void WritePrinterPrefs(Handle settings);
-    Handle ReadOldPrinterPrefs();
-    void WriteOldPrinterPrefs(Handle settings);
+    virtual FormatList ReadFormats(bool ignoreFile);
+    virtual void WriteFormats(FormatList list);
+    virtual Handle ReadPrinterPrefs(bool& isOld);
+    virtual void WritePrinterPrefs(Handle settings);
+    virtual Handle ReadOldPrinterPrefs();
+    virtual void WriteOldPrinterPrefs(Handle settings);
 
     // ---- Password and cipher
     bool CanEncrypt() const override;
@@ -174,9 +174,21 @@ public:
     static void SetApplicationHelpFile(short refNum);
     // The preferences' page layout (copied by files without one) and the global format list.
     static void SetLayoutDefaults(const PageLayout* defaults, FormatList globalFormats);
+    static const PageLayout* GetLayoutDefaults();
+    static FormatList GetGlobalFormats();
 
     // The resource file number while open (0 when closed).
     short GetRefNum() const { return refNum; }
+
+protected:
+    // The resource file record reads start from: the file's own; a file kept elsewhere gives
+    // the application's help file (or its resource file), for reads that search the chain.
+    virtual short RecordFile() const { return refNum; }
+    static short ApplicationHelpFile();
+    void SetVersion(int16_t value) { version = value; }
+    // The flavour container of a page of an earlier version: its tab record and its styles
+    // (either may be null; both are taken over).
+    static Handle OldPageContainer(Handle tabs, Handle styles);
 
 private:
     friend class CObjectDB; // keeps its index in the file's records

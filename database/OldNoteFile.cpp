@@ -388,3 +388,16 @@ FormatList COldNoteFile::ReadFormats(bool ignoreFile)
     }
     return list;
 }
+
+Handle COldNoteFile::ReadOldPrinterPrefs()
+{
+    Record r;
+    return Find(kPrinterType, kPrinterID, r) ? HandleOf(r.data, r.size) : nullptr;
+}
+
+void COldNoteFile::Close()
+{
+    open = false;
+    records.clear();
+    fork.clear();
+}

@@ -8,7 +8,8 @@
 // container) into memory and closes the file again: nothing is ever written to the file, its
 // sidecar or its folder, and no lock is taken. The class has no operation that writes.
 //
-// What the document does with it: it builds the note database from ReadTree(0) with the index
+// COldFormatNoteFile (OldFormatNoteFile.h) puts it behind the note file's interface. What the
+// document does with it: it builds the note database from ReadTree(0) with the index
 // record reader (a new page identifier is drawn for every page, whose record carries none) and
 // answers page reads (text, styles, tabs, view state) from this class, showing the database
 // locked; or, converting, it copies the window state, layout, formats, tree and page records
@@ -44,6 +45,8 @@ constexpr ResType kStylesType = FourCC("NStl");
 constexpr ResType kPageInfoType = FourCC("PInf");
 constexpr ResType kTabsType = FourCC("Tabs");
 constexpr ResType kFormatType = FourCC("Form");
+constexpr ResType kPrinterType = FourCC("prrc");
+constexpr short kPrinterID = 400;
 
 constexpr short kWindowID = 400;
 constexpr short kBaseID = 400;
@@ -82,6 +85,8 @@ public:
     // not one raises mapReadErr.
     void OpenFork(std::vector<uint8_t> bytes, const PageLayout* layoutDefaults, FormatList globalFormats);
     bool IsOpen() const { return open; }
+    // Drops the records read.
+    void Close();
     bool IsOldFormat() const { return true; }
     bool IsReadOnly() const { return true; }
 
@@ -107,6 +112,8 @@ public:
     // The file's own formats ('Form' 400 to 400 + formatCount - 1 that exist); an empty list when
     // `ignoreFile` or the file has none. The caller owns the list.
     FormatList ReadFormats(bool ignoreFile);
+    // The file's printer record ('prrc' 400), null when it has none. The caller owns it.
+    Handle ReadOldPrinterPrefs();
     // The key of a page read from this file's tree stays the same.
     short UseTextKey(short key, bool /*copyIfUsed*/) const { return key; }
 

@@ -392,3 +392,32 @@ void CPrefFile::RemoveWordService(short i)
     UpdateResFile(GetRefNum());
     RaiseOnResError();
 }
+
+void CPrefFile::ReplaceOldDBLocation(const CFileRef& oldFile, const CFileRef& newFile)
+{
+    FSSpec spec {};
+    if (newFile.GetFSSpec(&spec) != noErr)
+        return;
+    std::vector<uint8_t> renamed;
+    bool changed = false;
+    for (prefrecords::Location& location : dbLocations) {
+        Handle h = nullptr;
+        if (location.alias.empty()
+            || PtrToHand(location.alias.data(), &h, long(location.alias.size())) != noErr)
+            continue;
+        CAlias alias(reinterpret_cast<AliasHandle>(h));
+        if (!alias.RefersTo(oldFile) && !alias.RefersTo(newFile))
+            continue;
+        if (renamed.empty()) {
+            Handle copy = CAlias(spec).CopyAliasHandle();
+            if (!copy)
+                return;
+            renamed.assign(*copy, *copy + GetHandleSize(copy));
+            DisposeHandle(copy);
+        }
+        location.alias = renamed;
+        changed = true;
+    }
+    if (changed)
+        WriteDBLocations();
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CAlias;
+class CFileRef;
 struct PageLayout;
 
 class CPrefFile : public CResFile {
@@ -28,6 +29,10 @@ public:
     void WriteFormats();
     void ReadDBLocations();
     void WriteDBLocations();
+    // After a note file was converted and renamed: every database location that names the file
+    // under its former name (`oldFile`), or leads to it under its new one, names it as
+    // `newFile`; the locations are written when one changed.
+    void ReplaceOldDBLocation(const CFileRef& oldFile, const CFileRef& newFile);
 
     // Word Services entry i (from 0): its name, its small icon's id (264 + i, 0 without one)
     // and its alias record (the caller's; null when missing or damaged).

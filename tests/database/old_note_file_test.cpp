@@ -10,6 +10,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
+#include "support/old_note_file_builder.h"
 #include "support/temp_folder.h"
 
 #include <glib.h>
@@ -26,38 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace oldnote;
-
-struct Res {
-    ResType type;
-    int16_t id;
-    std::vector<uint8_t> data;
-    const char* name = nullptr;
-};
-
-std::vector<uint8_t> S16s(std::initializer_list<int> values)
-{
-    std::vector<uint8_t> out;
-    qb::ByteWriter w(out);
-    for (int v : values)
-        w.s16(int16_t(v));
-    return out;
-}
-
-std::vector<uint8_t> Fork(const std::vector<Res>& list)
-{
-    std::vector<qb::res::ForkEntry> entries;
-    for (const Res& r : list)
-        entries.push_back({ r.type, r.id, 0, r.name != nullptr, r.name ? r.name : "", r.data });
-    std::vector<uint8_t> fork;
-    EXPECT_EQ(qb::res::WriteFork(0, entries, fork), noErr);
-    return fork;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-}
+using namespace oldtest;
 
 std::string Text(Handle h)
 {
@@ -185,15 +155,7 @@ protected:
             EXPECT_EQ(Listing(), before);
         }
         path = folder + "/" + name;
-        qb::forks::Image image;
-        image.magic = sidecar ? qb::forks::kAppleDoubleMagic : qb::forks::kAppleSingleMagic;
-        std::vector<uint8_t> info(32, 0);
-        std::memcpy(info.data(), "zNDBzMKT", 8);
-        image.set(qb::forks::kEntryFinderInfo, info);
-        image.set(qb::forks::kEntryResource, Fork(records));
-        WriteBytes(sidecar ? qb::forks::SidecarPath(path) : path, qb::forks::Build(image));
-        if (sidecar)
-            WriteBytes(path, {});
+        WriteOldNoteFile(path, records, sidecar);
         before = Listing();
         file.OpenNoteFile(path, nullptr, nullptr);
         return file;
@@ -414,25 +376,6 @@ TEST_F(OldNoteFileTest, ViewStatesComeOnlyFromValidFullRecords)
     }
 }
 
-std::vector<uint8_t> WindowRecord(int version, size_t size, bool valid)
-{
-    std::vector<uint8_t> r(size, 0);
-    auto put = [&](size_t at, int v) {
-        if (at + 2 <= size)
-            r[at] = uint8_t(v >> 8), r[at + 1] = uint8_t(v);
-    };
-    put(0, 20), put(2, 30), put(4, 400), put(6, 300); // left, top, width, height
-    put(14, version);
-    put(16, 7), put(18, 8);
-    if (size > 20)
-        r[20] = 1;
-    put(22, 11), put(24, 12), put(26, 13), put(28, 14);
-    put(34, 2), put(36, 0), put(38, -1);
-    put(44, valid ? 1 : 0);
-    put(46, 0x1234), put(48, 0x5678), put(50, 0x9ABC), put(52, 0xDEF0);
-    return r;
-}
-
 TEST_F(OldNoteFileTest, WindowSettingsFollowTheRecordsVersionAndLength)
 {
     struct Case {
@@ -448,13 +391,13 @@ TEST_F(OldNoteFileTest, WindowSettingsFollowTheRecordsVersionAndLength)
     noterec::Rect16 fromRecord { 30, 20, 330, 600 };
     std::vector<Case> cases {
         { "missing", {}, false, 0x100, defaults, false, 0 },
-        { "14 bytes", WindowRecord(0, 14, false), true, 0x110, fromRecord, false, 0 },
-        { "version 12 without the valid bit", WindowRecord(12, 56, false), true, 0x120, fromRecord, false,
+        { "14 bytes", OldWindowRecord(0, 14, false), true, 0x110, fromRecord, false, 0 },
+        { "version 12 without the valid bit", OldWindowRecord(12, 56, false), true, 0x120, fromRecord, false,
             0 },
-        { "version 12", WindowRecord(12, 56, true), true, 0x120, fromRecord, true, 0x12345678 },
-        { "version 12 without dates", WindowRecord(12, 48, true), true, 0x120, fromRecord, true, 0 },
-        { "version 10 in a long record", WindowRecord(10, 56, true), true, 0x100, defaults, false, 0 },
-        { "negative version", WindowRecord(-4, 56, true), true, 0, defaults, false, 0 },
+        { "version 12", OldWindowRecord(12, 56, true), true, 0x120, fromRecord, true, 0x12345678 },
+        { "version 12 without dates", OldWindowRecord(12, 48, true), true, 0x120, fromRecord, true, 0 },
+        { "version 10 in a long record", OldWindowRecord(10, 56, true), true, 0x100, defaults, false, 0 },
+        { "negative version", OldWindowRecord(-4, 56, true), true, 0, defaults, false, 0 },
     };
     FormatList globals = NewFormatList(3);
     for (const Case& c : cases) {
@@ -481,7 +424,7 @@ TEST_F(OldNoteFileTest, WindowSettingsFollowTheRecordsVersionAndLength)
     DisposeFormatList(globals);
 
     // Edges past the 16-bit range stop at its end.
-    std::vector<uint8_t> wide = WindowRecord(0, 14, false);
+    std::vector<uint8_t> wide = OldWindowRecord(0, 14, false);
     wide[4] = 0x7F, wide[5] = 0xF0; // width 32752
     COldNoteFile f;
     f.OpenFork(Fork({ { kWindowType, 400, wide } }), nullptr, nullptr);
@@ -492,7 +435,7 @@ TEST_F(OldNoteFileTest, FormatsAreReadForTheCountTheWindowRecordGives)
 {
     std::vector<uint8_t> format { 0, 3, 0, 14, 1, 0, 0xFF, 0xFF, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 0xFF, 0xF5,
         'b' };
-    std::vector<uint8_t> window = WindowRecord(12, 56, true);
+    std::vector<uint8_t> window = OldWindowRecord(12, 56, true);
     window[35] = 4; // four formats, of which the file holds 400, 402 and a short 403
     COldNoteFile& f = Open({ { kWindowType, 400, window }, { kFormatType, 400, format, "Heading" },
         { kFormatType, 402, { 0, 9 } }, { kFormatType, 403, { 0, 4, 0, 18 }, "Short" },
