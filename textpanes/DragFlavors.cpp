@@ -132,8 +132,9 @@ CFlavoredText* MakeDragFlavoredData(DragRef drag, DragItemRef item)
     if (!DragGetFSSpec(drag, item, &spec))
         return nullptr;
     std::string path;
-    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::exists(path))
-        return nullptr; // the file went away
+    std::error_code error;
+    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::is_regular_file(path, error))
+        return nullptr; // the file went away, or is a folder, pipe or device that is not read
     CFileRef file(spec);
     const FileKind kind = ClassifyFile(file, true);
     if (kind != kFileKindText && kind != kFileKindHTML && kind != kFileKindRTF)
