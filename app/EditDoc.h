@@ -6,6 +6,7 @@
 
 #include "app/DocWindowPanes.h"
 #include "browser/BrowserDocument.h"
+#include "database/EntryPosition.h"
 #include "database/Formats.h"
 #include "framework/Document.h"
 #include "platform/base/types.h"
@@ -26,11 +27,11 @@ class CDBPage;
 class CDBEntry;
 class CFileRef;
 class CFileSel;
-class CFlavoredText;
 class CSteText;
 class CGeneralText;
 class CDlogFind;
 class CPrinter;
+class CFlavoredText;
 struct DBChangeInfo;
 struct DBEntryPosition;
 
@@ -100,6 +101,15 @@ public:
     // Before this file takes another file's password: asked once per dropped item (`firstAsk`,
     // when given, runs first); in the background a beep refuses. True when the user agreed.
     bool AgreeToAnotherPassword(const std::function<bool()>& firstAsk);
+    // Drops from the palette (EditDocRootDrop.cpp): the drop position becomes the note
+    // database's root and a deferral bracket opens on it; each item is received there; the
+    // bracket closes at the end.
+    void PrepareRootDrop();
+    void ReceiveDroppedFiles(CDragDropHandler* handler, DragItemRef item);
+    void EndRootDrop();
+    // Dropped text as a new current page after the current one (before it with `before`), in
+    // the current topic unless it is locked (InsertTextAsPage.cpp).
+    void InsertTextAsPage(CFlavoredText* source, ConstStr255Param name, bool before);
 
     // ---- The window (its layout, buttons and state kept in the note file)
     // Writes the window's place, zoom rectangle, side panel width and flags into the note
@@ -109,8 +119,11 @@ public:
     void UpdatePageNumber(bool redraw);
     void UpdateTitle();
     void ToggleRuler();
-    // Measures the page layout's text font: H and F, the header and footer heights.
+    // Measures the page layout's text font: H and F, the header and footer heights, and the
+    // widest character.
     void SetTextMetrics();
+    // The tab ruler takes the preferences' measuring unit (the first when out of the table).
+    void ApplyRulerUnits();
     // Lays a white box around a pane, one pixel to spare on every side.
     void FitBorderBox(CPane* box, CPane* pane);
     void GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face) override;
@@ -163,6 +176,7 @@ public:
     bool IsRulerShown() const { return rulerShown; }
     short GetHeadHeight() const { return headHeight; }
     short GetFootHeight() const { return footHeight; }
+    short GetWidestChar() const { return widestChar; }
 
     // ---- Export of the current page (ExportPage.cpp); Save As exports the page
     void AskSaveFile(CFileSel& selection) override;
@@ -218,9 +232,6 @@ public:
     // null when the user refused its password. A file open in the program beeps and raises
     // the silent error.
     CDBTopic* ImportNoteFile(const CFileRef& file, DBEntryPosition& position);
-    // A page named `name` made from the text next to the current page (after it, or before it
-    // with `before`), made current (TextAsPage.cpp); null when the current topic is locked.
-    CDBPage* InsertTextAsPage(CFlavoredText* source, ConstStr255Param name, bool before);
 
     // ---- Showing and hiding the window (DocWindowShown.cpp)
     // Shows or hides the window; the Window menu item follows.
@@ -270,6 +281,8 @@ public:
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
     void WindowActivated() override;
+    // The Topics menu is dimmed while the window is inactive.
+    void WindowDeactivated() override;
 
     // ---- Printing of pages (PrintPages.cpp)
     // The document's printer, made with the page format stored in the note file on first use.
@@ -380,6 +393,7 @@ protected:
     bool rulerShown = false;
     short headHeight = 0; // H
     short footHeight = 0; // F
+    short widestChar = 0;
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
@@ -399,6 +413,9 @@ protected:
     // A view of the window a pop-up opens below, by its id.
     CPane* PopUpView(int32_t viewID) const;
     bool passwordRefused = false; // the item being dropped may not bring another file's password
+    Rect hiddenBounds {}; // the window's structure bounds when it was last hidden (global)
+    DBEntryPosition dropPosition; // where items dropped on the palette land
+    bool rootDropOpen = false; // a palette drop's bracket is open on the note database
 };
 
 // The alert for a file that cannot be taken into a note file.

@@ -298,6 +298,13 @@ void CEditDoc::WindowActivated()
     gMenuBar->EnableMenu(kTopicsMenuID);
 }
 
+void CEditDoc::WindowDeactivated()
+{
+    if (!closing && gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenuID) >= 0)
+        gMenuBar->DisableMenu(kTopicsMenuID);
+    CDocument::WindowDeactivated();
+}
+
 // ---- Pop-ups ----
 
 CPane* CEditDoc::PopUpView(int32_t viewID) const
@@ -604,6 +611,9 @@ void CEditDoc::DocumentPreferences(short firstPage)
     }
     if (opened)
         printer->ClosePrintManager();
+    // The documents take the new preferences (the ruler its units among them).
+    if (CEditApp* app = EditApp(); ok && app)
+        app->RebuildDocumentSwitcher();
 }
 
 // ---- Commands ----

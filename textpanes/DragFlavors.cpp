@@ -132,8 +132,8 @@ CFlavoredText* MakeDragFlavoredData(DragRef drag, DragItemRef item)
     if (!DragGetFSSpec(drag, item, &spec))
         return nullptr;
     std::string path;
-    std::error_code error;
-    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::is_regular_file(path, error))
+    std::error_code unreadable;
+    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::is_regular_file(path, unreadable))
         return nullptr; // the file went away, or is a folder, pipe or device that is not read
     CFileRef file(spec);
     const FileKind kind = ClassifyFile(file, true);

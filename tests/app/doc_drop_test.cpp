@@ -559,15 +559,14 @@ TEST_F(DocDropTest, TextBecomesAPageBesideTheCurrentOne)
     doc->GoToEntry(b, false, true, false);
     ASSERT_EQ(doc->GetCurrentPage(), b);
     CFlavoredMemoryText after("after"), before("before");
-    CDBPage* made = doc->InsertTextAsPage(&after, reinterpret_cast<const unsigned char*>("\5After"), false);
-    ASSERT_TRUE(made);
-    EXPECT_EQ(doc->GetCurrentPage(), made);
+    doc->InsertTextAsPage(&after, reinterpret_cast<const unsigned char*>("\5After"), false);
+    EXPECT_EQ(doc->GetCurrentPage(), root->GetEntry(3));
     EXPECT_EQ(Names(root), "A B After C D");
     doc->InsertTextAsPage(&before, reinterpret_cast<const unsigned char*>("\6Before"), true);
     EXPECT_EQ(Names(root), "A B Before After C D");
     EXPECT_EQ(BodyText(doc), "before");
     root->SetLocked(true);
-    EXPECT_EQ(doc->InsertTextAsPage(&after, reinterpret_cast<const unsigned char*>("\1X"), false), nullptr);
+    doc->InsertTextAsPage(&after, reinterpret_cast<const unsigned char*>("\1X"), false);
     EXPECT_EQ(root->GetNumEntries(), 6);
 }
 
