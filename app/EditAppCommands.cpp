@@ -205,6 +205,7 @@ void CEditApp::RebuildDocumentSwitcher()
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
         if (documents->ItemAt(i)->GetWindow()) {
             documents->ItemAt(i)->ApplyRulerUnits();
+            documents->ItemAt(i)->ResetBrowserFonts();
             documents->ItemAt(i)->SetTextMetrics();
         }
 }

@@ -30,6 +30,8 @@ class CFileSel;
 class CSteText;
 class CGeneralText;
 class CDlogFind;
+class CDlogInfo;
+template <class T> class CList;
 class CPrinter;
 class CFlavoredText;
 struct DBChangeInfo;
@@ -87,6 +89,14 @@ public:
     void ReloadExternalPage();
     // The browser's commit before it changes the current entry: a kept failure raises.
     void CommitPage() override { CommitPage(false); }
+    // The outline's commands that are the document's own (database info, printing).
+    void DoDocumentCommand(long command) override { HandleCommand(command); }
+    // ---- Info dialogs of entries (EditDocInfoDialogs.cpp)
+    // Opens the entry's info dialog, or brings its open one forward; a page's counts are those
+    // of the body's text when it is the current page.
+    void ShowInfoDialog(CDBEntry* entry) override;
+    // Closes every info dialog of the document (before its databases go).
+    void CloseInfoDialogs();
 
     // ---- Drops (EditDocDrop.cpp)
     // One dropped item at the position: dragged entries of this program, a picture or text.
@@ -127,6 +137,8 @@ public:
     // Lays a white box around a pane, one pixel to spare on every side.
     void FitBorderBox(CPane* box, CPane* pane);
     void GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face) override;
+    // The shown browser and its header take the browser font of the text settings again.
+    void ResetBrowserFonts();
 
     // ---- The side panel, size limits and zooming
     // With divider mode (and the browser shown) a resize changes the side panel only.
@@ -273,7 +285,7 @@ public:
     void ApplyPrintChoice(long command);
     void GoToPageDialog();
     // Asks for a topic's name (`newEntry`: a new topic) starting from `defaultText`; true on OK.
-    bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry);
+    bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry) override;
     void ShowDBInfo();
     // The preferences dialog at its page (0: the first).
     void DocumentPreferences(short firstPage = 0);
@@ -397,6 +409,7 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    CList<CDlogInfo>* infoDialogs = nullptr; // owned; the dialogs leave it when they close
     FormatList docFormats = nullptr; // owned
     Handle bodyStyle = nullptr; // the default body format's style scrap, when made
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order

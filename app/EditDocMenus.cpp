@@ -606,6 +606,7 @@ void CEditDoc::DocumentPreferences(short firstPage)
     if (ok) {
         if (!itsNoteFile->IsReadOnly())
             itsNoteFile->WriteGeneralPrefs();
+        ResetBrowserFonts(); // the text settings may name another browser font
         if (haveFormat)
             printer->ClearPagination();
     }
