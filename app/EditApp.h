@@ -115,6 +115,16 @@ public:
     void BuildPatternMenu();
     // Menu 18 lists the Word Services of the preferences, commands 15000 upward.
     void RebuildWordServicesMenu();
+    // Command 1180: after the services' page (DLOG 800), the user picks an installed
+    // dictionary; its tag is stored as a service of the preferences (WordServiceList.cpp).
+    void AddWordService();
+    // Stores the dictionary of the tag as a service and rebuilds menu 18; false (with a beep)
+    // when no installed dictionary answers to it.
+    bool AddDictionaryService(const std::string& tag);
+    // Command 1181: the user picks a service of the preferences (DLOG 801), which is removed.
+    void RemoveWordService();
+    // Removes service `index` (from 0) from the preferences and rebuilds menu 18.
+    void ForgetWordService(short index);
     // Menu 4000 lists the export creators of the 'Crea' resources (400 upward), then its own
     // items; the creators are kept in the export dialog's state (ExportDialog.h).
     void BuildCreatorMenu();

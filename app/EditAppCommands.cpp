@@ -80,6 +80,12 @@ void CEditApp::HandleCommand(long command)
         return;
     case cmdEnabledOnly:
         return;
+    case cmdAddWordService:
+        AddWordService();
+        return;
+    case cmdRemoveWordService:
+        RemoveWordService();
+        return;
     case cmdWordServicesSelectionOnly:
         if (gPrefFile)
             gPrefFile->settings.wordServicesSelectionOnly = !gPrefFile->settings.wordServicesSelectionOnly;
@@ -114,9 +120,13 @@ void CEditApp::EnableMenuCommands()
 {
     if (gMenuBar) {
         const long enabled[] = { cmdAbout, cmdNewNoteFile, cmdOpenNoteFile, cmdOpen, cmdPreferences,
-            cmdGlobalFormats, cmdUpdates, cmdEnabledOnly, cmdWordServicesSelectionOnly };
+            cmdGlobalFormats, cmdUpdates, cmdEnabledOnly, cmdWordServicesSelectionOnly, cmdAddWordService };
         for (long command : enabled)
             gMenuBar->EnableCommand(command);
+        if (gPrefFile && gPrefFile->wordServiceCount > 0)
+            gMenuBar->EnableCommand(cmdRemoveWordService);
+        else
+            gMenuBar->DisableCommand(cmdRemoveWordService);
         if (gDocSwitcher)
             gMenuBar->EnableCommand(cmdTogglePalette);
         gMenuBar->CheckCommand(

@@ -36,7 +36,6 @@ constexpr short kPatternMenuID = 1600, kFirstPattern = 500, kPatternNameList = 6
 constexpr short kFirstPatternIcon = 270, kFirstPatternIconNumber = 14; // "cicn" 256 + 14 = 270
 constexpr short kWordServicesMenuID = 18;
 constexpr short kUnitsMenuID = 3000, kFirstUnit = 400;
-constexpr CharParameter kSmallIconCmd = 0x1E;
 constexpr uint32_t kLightMarker = 0xDEADDEAD, kLabelMarker = 0xBEEFBEEF, kDarkMarker = 0xABBAABBA;
 
 // The menus whose command keys are matched first, with all their modifiers.
@@ -290,22 +289,7 @@ void CEditApp::RebuildWordServicesMenu()
             break;
         gMenuBar->RemoveCommandItem(command);
     }
-    if (!gPrefFile)
-        return;
-    for (short i = 0; i < gPrefFile->wordServiceCount; ++i) {
-        Str255 name {};
-        gPrefFile->GetWordServiceName(i, name);
-        if (name[0] == 0) {
-            name[0] = 1;
-            name[1] = ' ';
-        }
-        short item = short(CountMenuItems(menu));
-        gMenuBar->InsertCommandItem(cmdFirstWordService + i, name, kWordServicesMenuID, item);
-        if (short icon = gPrefFile->GetWordServiceIcon(i)) {
-            SetItemCmd(menu, short(item + 1), kSmallIconCmd);
-            SetItemIcon(menu, short(item + 1), short(icon - 256));
-        }
-    }
+    AppendWordServiceItems(kWordServicesMenuID, cmdFirstWordService);
 }
 
 void CEditApp::BuildLabelMenus()

@@ -11,6 +11,7 @@
 #include "framework/Document.h"
 #include "platform/base/types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ public:
     // A dropped picture as a media page, or dropped text (or text file) as a page; false when
     // the item brings neither.
     bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
+    // Before this file takes another file's password: asked once per dropped item (`firstAsk`,
+    // when given, runs first); in the background a beep refuses. True when the user agreed.
+    bool AgreeToAnotherPassword(const std::function<bool()>& firstAsk);
     // Drops from the palette (EditDocRootDrop.cpp): the drop position becomes the note
     // database's root and a deferral bracket opens on it; each item is received there; the
     // bracket closes at the end.
@@ -261,7 +265,16 @@ public:
     // ---- Taking files in (ImportFile.cpp)
     // The file becomes a page at the position, made current; the position then follows it.
     // Null when the file was refused (with an alert).
+    // As a reference, a file page refers to the file; a file that is not text is copied into
+    // the object store and shown by a media page. Neither is made current.
     CDBPage* ImportFile(const CFileRef& file, bool asReference, DBEntryPosition& position);
+    // The folder becomes a topic at the position, its items its entries (ImportFolder.cpp);
+    // null when the folder is passed over.
+    CDBTopic* ImportFolder(const CFileRef& folder, bool asReference, DBEntryPosition& position);
+    // The tree of a dropped note file, copied in as one unlocked topic (DroppedNoteFile.cpp);
+    // null when the user refused its password. A file open in the program beeps and raises
+    // the silent error.
+    CDBTopic* ImportNoteFile(const CFileRef& file, DBEntryPosition& position);
 
     // ---- Showing and hiding the window (DocWindowShown.cpp)
     // Shows or hides the window; the Window menu item follows.
@@ -456,3 +469,6 @@ protected:
 
 // The alert for a file that cannot be taken into a note file.
 void ShowNotTakenInAlert(const CFileRef& file);
+// The type a handed or dropped item is taken in by: a note file package is a note file, any
+// other folder 'fold', else the file's own type.
+OSType TakenInType(const CFileRef& item);

@@ -1,5 +1,6 @@
 // Drops on the document's outline: entries dragged inside the program are moved, copied or
-// aliased; a dropped picture becomes a media page and dropped text a page of its own.
+// aliased; a dropped picture becomes a media page and dropped text a page of its own; dropped
+// files, folders and note files are taken in.
 #include "app/AppGlobals.h"
 #include "app/EditDoc.h"
 #include "app/FlavoredDDText.h"
@@ -14,6 +15,7 @@
 #include "database/Topic.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "framework/FileRef.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/sound/sound.h"
@@ -21,6 +23,7 @@
 #include "views/DialogLibrary.h"
 #include "views/DragDropHandler.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -110,9 +113,22 @@ void CEditDoc::ReceiveDrop(
     }
     if (dropped)
         return;
-    if (!alias)
-        ReceivePictureOrText(drag, item, position);
-    // Other dropped files and folders are not taken in here.
+    FSSpec spec;
+    const bool isFile = DragGetFSSpec(drag, item, &spec);
+    const CFileRef file = isFile ? CFileRef(spec) : CFileRef();
+    const OSType type = isFile ? TakenInType(file) : 0;
+    const bool isNoteFile = type == kNoteFileType || type == kProtectedNoteFileType;
+    // A note file's bytes may pass for text: it is never read as a text file.
+    if (!alias && !isNoteFile && ReceivePictureOrText(drag, item, position))
+        return;
+    if (!isFile)
+        return;
+    if (type == FourCC("fold"))
+        ImportFolder(file, alias, position);
+    else if (isNoteFile)
+        ImportNoteFile(file, position);
+    else
+        ImportFile(file, alias, position);
 }
 
 bool CEditDoc::ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position)
@@ -142,16 +158,43 @@ bool CEditDoc::ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosit
     std::unique_ptr<CFlavoredText> text(MakeDragFlavoredData(drag, item));
     if (!text)
         return false;
-    CFlavoredDDText source(text.get(), nullptr, position.GetObjectDB());
+    CFlavoredDDText source(text.get(), bodyStyle, position.GetObjectDB());
     Str255 name;
     DragGetItemName(drag, item, name);
     CDBPage* page = topic->NewPage(index, nullptr, &source, name, 0);
     if (!page)
         RaiseOnOSErr(memFullErr);
     OSType fileType = 0;
-    if (DragGetFileTypeCreator(drag, item, &fileType, nullptr) && fileType == FourCC("ttro"))
+    FSSpec spec;
+    if (DragGetFileTypeCreator(drag, item, &fileType, nullptr)
+        && (fileType == FourCC("TEXT") || fileType == FourCC("ttro")) && DragGetFSSpec(drag, item, &spec))
+        page->SetLabel(CFileRef(spec).GetLabel());
+    if (fileType == FourCC("ttro"))
         page->SetLocked(true);
     position.AdvancePast(page);
+    return true;
+}
+
+bool CEditDoc::AgreeToAnotherPassword(const std::function<bool()>& firstAsk)
+{
+    if (passwordRefused)
+        return false; // asked once for the item
+    if (gInBackground) {
+        SysBeep(3);
+        passwordRefused = true;
+        return false;
+    }
+    if (firstAsk && !firstAsk()) {
+        passwordRefused = true;
+        return false;
+    }
+    Str255 name;
+    GetName(name);
+    ParamText(name, nullptr, nullptr, nullptr);
+    if (StandardAlert(kAlertCautionAlert, nullptr, kAdoptPasswordMessage, 0, 1, 2, 0, 1, 2) != 1) {
+        passwordRefused = true;
+        return false;
+    }
     return true;
 }
 
@@ -174,20 +217,8 @@ bool CEditDoc::DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition
         auto* destFile = dynamic_cast<CNoteFile*>(topic->GetNoteFile());
         if (!alias && destFile && !destFile->HasPassword() && entry->ContainsEncrypted()) {
             // The destination would take another file's password check: asked first.
-            if (passwordRefused)
-                return false; // asked once for the item
-            if (gInBackground) {
-                SysBeep(3);
-                passwordRefused = true;
+            if (!AgreeToAnotherPassword({}))
                 return false;
-            }
-            Str255 name;
-            GetName(name);
-            ParamText(name, nullptr, nullptr, nullptr);
-            if (StandardAlert(kAlertCautionAlert, nullptr, kAdoptPasswordMessage, 0, 1, 2, 0, 1, 2) != 1) {
-                passwordRefused = true;
-                return false;
-            }
             destFile->SetPasswordCheck(entry->GetKeyID());
             if (!destFile->RequireKey())
                 return false; // the copy is enciphered with the password, given here

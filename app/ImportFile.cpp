@@ -1,10 +1,12 @@
 // Files taken into a document as pages: text, HTML, RTF files and clippings become note pages
-// with their text and styles. Other kinds are refused with an alert for now.
+// with their text and styles; with the alias modifier a file page refers to the file; any other
+// file is copied into the note file's object store and shown by a media page.
 #include "app/EditDoc.h"
 #include "app/FlavoredDDText.h"
 
 #include "database/EntryPosition.h"
 #include "database/FlavoredTextFile.h"
+#include "database/ObjectDB.h"
 #include "database/Page.h"
 #include "database/Topic.h"
 #include "framework/Exceptions.h"
@@ -14,17 +16,25 @@
 #include "views/DialogLibrary.h"
 #include "views/FileUtilities.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace {
 
 constexpr OSType kClippingType = FourCC("clpt");
 constexpr OSType kReadOnlyTextType = FourCC("ttro");
+constexpr OSType kFolderType = FourCC("fold");
 constexpr short kNotTakenInMessage = 24;
 
 bool IsTextRoad(OSType type, FileKind kind)
 {
     return type == kClippingType || kind == kFileKindText || kind == kFileKindHTML || kind == kFileKindRTF;
+}
+
+bool IsRegularFile(const CFileRef& file)
+{
+    std::error_code error;
+    return std::filesystem::status(file.GetPath(), error).type() == std::filesystem::file_type::regular;
 }
 
 } // namespace
@@ -40,8 +50,23 @@ void ShowNotTakenInAlert(const CFileRef& file)
     ShowMessageAlert(nullptr, kNotTakenInMessage);
 }
 
+OSType TakenInType(const CFileRef& item)
+{
+    if (item.IsPackage())
+        return kNoteFileType;
+    return item.IsFolder() ? kFolderType : item.GetFileType();
+}
+
 CDBPage* CEditDoc::ImportFile(const CFileRef& file, bool asReference, DBEntryPosition& position)
 {
+    CDBTopic* topic = position.GetTopic();
+    if (!FW_CHECK(topic, "CEditDoc"))
+        return nullptr;
+    if (!IsRegularFile(file)) {
+        // A pipe, socket or device is never read: it might never end.
+        ShowNotTakenInAlert(file);
+        return nullptr;
+    }
     FileKind kind = ClassifyFile(file, true);
     OSType type = file.GetFileType();
     Str255 name;
@@ -50,22 +75,35 @@ CDBPage* CEditDoc::ImportFile(const CFileRef& file, bool asReference, DBEntryPos
         file.GetName(leaf);
         leaf.GetPString(name);
     }
-    if (asReference || !IsTextRoad(type, kind)) {
-        // Pages that refer to a file or keep a copy of it come later.
-        ShowNotTakenInAlert(file);
-        return nullptr;
+    CDBPage* page = nullptr;
+    if (!asReference && IsTextRoad(type, kind)) {
+        auto reader = std::make_unique<CFlavoredTextFile>(file.GetPath(), false);
+        CFlavoredDDText text(reader.get(), bodyStyle, position.GetObjectDB());
+        page = topic->NewPage(position.GetIndex(), nullptr, &text, name, kMakeCurrent);
+        if (!page)
+            RaiseError(memFullErr);
+        page->SetLabel(file.GetLabel());
+        if (type == kReadOnlyTextType)
+            page->SetLocked(true);
+    } else if (asReference) {
+        FSSpec spec;
+        RaiseOnOSErr(file.GetFSSpec(&spec));
+        page = topic->NewFileAliasPage(position.GetIndex(), &spec, nullptr, false);
+        if (!page)
+            RaiseError(memFullErr);
+        page->SetName(name);
+    } else {
+        CObjectDB* store = position.GetObjectDB();
+        if (!store)
+            RaiseError(paramErr); // a database without an object store takes no files
+        const int32_t id = store->AddFile(file.GetPath());
+        if (id < 0)
+            RaiseError(ioErr);
+        page = topic->NewMediaPage(position.GetIndex(), id, nullptr, false);
+        if (!page)
+            RaiseError(memFullErr);
+        page->SetName(name);
     }
-    auto reader = std::make_unique<CFlavoredTextFile>(file.GetPath(), false);
-    CFlavoredDDText text(reader.get(), bodyStyle, position.GetObjectDB());
-    CDBTopic* topic = position.GetTopic();
-    if (!FW_CHECK(topic, "CEditDoc"))
-        return nullptr;
-    CDBPage* page = topic->NewPage(position.GetIndex(), nullptr, &text, name, kMakeCurrent);
-    if (!page)
-        RaiseError(memFullErr);
-    page->SetLabel(file.GetLabel());
-    if (type == kReadOnlyTextType)
-        page->SetLocked(true);
     position.AdvancePast(page);
     return page;
 }

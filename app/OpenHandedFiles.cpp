@@ -1,6 +1,6 @@
 // What the file manager, the command line or another instance hands over: note files open as
 // documents, the preferences file is refused with a word, a file in the Trash is refused, and
-// other files are taken into the current document.
+// other files and folders are taken into the current document.
 #include "app/AppGlobals.h"
 #include "app/BackgroundErrors.h"
 #include "app/EditApp.h"
@@ -58,14 +58,12 @@ void CEditApp::OpenDocument(CFileSel& selection)
         CreateDocument();
     if (!currentDocument)
         RaiseException(kSilentErr, 0);
-    if (type == kFolderType) {
-        // Folders become topics later.
-        ShowNotTakenInAlert(ref);
-        return;
-    }
     DBEntryPosition position;
     position.SetToDataBase(kPositionAtCurrentPage, currentDocument->GetNoteDataBase());
-    currentDocument->ImportFile(ref, false, position);
+    if (type == kFolderType)
+        currentDocument->ImportFolder(ref, false, position);
+    else
+        currentDocument->ImportFile(ref, false, position);
 }
 
 void CEditApp::OpenDocumentsFromEvent(CAppleEvent* event)

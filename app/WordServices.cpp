@@ -9,6 +9,7 @@
 #include "framework/Exceptions.h"
 #include "platform/base/errors.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "platform/text/utf.h"
 #include "textpanes/SteText.h"
 
@@ -50,6 +51,53 @@ std::vector<std::string> InstalledDictionaries()
     enchant_broker_list_dicts(broker, AddTag, &tags);
     enchant_broker_free(broker);
     return { tags.begin(), tags.end() };
+}
+
+namespace {
+
+void KeepProviderFile(const char*, const char*, const char*, const char* file, void* data)
+{
+    if (file)
+        *static_cast<std::string*>(data) = file;
+}
+
+constexpr CharParameter kSmallIconCmd = 0x1E;
+
+} // namespace
+
+std::string DictionaryProviderFile(const std::string& languageTag)
+{
+    EnchantBroker* broker = enchant_broker_init();
+    if (!broker)
+        RaiseSpellingFailure();
+    std::string file;
+    if (EnchantDict* dict = enchant_broker_request_dict(broker, languageTag.c_str())) {
+        enchant_dict_describe(dict, KeepProviderFile, &file);
+        enchant_broker_free_dict(broker, dict);
+    }
+    enchant_broker_free(broker);
+    return file;
+}
+
+void AppendWordServiceItems(short menuID, long firstCommand)
+{
+    MenuRef menu = gMenuBar ? gMenuBar->GetMenuRef(menuID) : nullptr;
+    if (!menu || !gPrefFile)
+        return;
+    for (short i = 0; i < gPrefFile->wordServiceCount; ++i) {
+        Str255 name {};
+        gPrefFile->GetWordServiceName(i, name);
+        if (name[0] == 0) {
+            name[0] = 1;
+            name[1] = ' ';
+        }
+        short item = short(CountMenuItems(menu));
+        gMenuBar->InsertCommandItem(firstCommand < 0 ? -1 : firstCommand + i, name, menuID, item);
+        if (short icon = gPrefFile->GetWordServiceIcon(i)) {
+            SetItemCmd(menu, short(item + 1), kSmallIconCmd);
+            SetItemIcon(menu, short(item + 1), short(icon - 256));
+        }
+    }
 }
 
 struct CSpellChecker::Impl {

@@ -17,6 +17,14 @@ class CSteText;
 
 // The installed dictionaries' language tags, sorted (the services that can be added).
 std::vector<std::string> InstalledDictionaries();
+// The file of the module that provides the dictionary of the tag (what a service's alias
+// records); empty when there is no such dictionary.
+std::string DictionaryProviderFile(const std::string& languageTag);
+
+// Appends one item per service of the preferences to the menu: its name (a space when it has
+// none) and its small icon; the items carry the commands `firstCommand` + i, or none when
+// `firstCommand` is -1.
+void AppendWordServiceItems(short menuID, long firstCommand);
 
 // One dictionary. Failures (no such dictionary, a check or a suggestion that fails) raise.
 class CSpellChecker {

@@ -133,8 +133,8 @@ CFlavoredText* MakeDragFlavoredData(DragRef drag, DragItemRef item)
         return nullptr;
     std::string path;
     std::error_code unreadable;
-    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::exists(path, unreadable))
-        return nullptr; // the file went away
+    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::is_regular_file(path, unreadable))
+        return nullptr; // the file went away, or is a folder, pipe or device that is not read
     CFileRef file(spec);
     const FileKind kind = ClassifyFile(file, true);
     if (kind != kFileKindText && kind != kFileKindHTML && kind != kFileKindRTF)

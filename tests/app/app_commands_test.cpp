@@ -13,6 +13,7 @@
 #include "database/Topic.h"
 #include "framework/Bartender.h"
 #include "framework/FileRef.h"
+#include "framework/FileSel.h"
 #include "framework/UnicodeString.h"
 #include "platform/appleevents/aecodes.h"
 #include "platform/backend/headless.h"
@@ -194,9 +195,9 @@ TEST_F(AppTest, FilesHandedOverOpenAsDocumentsBecomePagesOrAreRefused)
         { "text", "Letter.txt", "Dear\rfriend", 1, "Letter.txt", "Dear\rfriend", nullptr },
         { "html", "page.html", "<html><body>Hi</body></html>", 1, "page.html", nullptr, nullptr },
         { "rtf", "note.rtf", "{\\rtf1\\ansi Hello}", 1, "note.rtf", "Hello", nullptr },
-        { "folder", "Folder", "/", 1, "Untitled Page", "", "cannot be taken" },
-        { "binary", "blob.bin", std::string("\0\1\2\3\xff\xfe", 6), 1, "Untitled Page", "",
-            "cannot be taken" },
+        // A folder becomes a topic and another file a media page, neither made current.
+        { "folder", "Folder", "/", 1, "Untitled Page", "", nullptr },
+        { "binary", "blob.bin", std::string("\0\1\2\3\xff\xfe", 6), 1, "Untitled Page", "", nullptr },
         { "text in the Trash", trash + "/Old.txt", "old", 1, "Untitled Page", "", "Trash" },
         { "note file in the Trash", trash + "/Old.quillbox", "", 1, "Untitled Page", "", "Trash" },
     };
@@ -373,10 +374,9 @@ TEST_F(AppTest, TheApplicationEnablesItsCommandsAndMarksTheSelectionOnlySetting)
         app->EnableMenuCommands();
         for (long command : commands) {
             SCOPED_TRACE(command);
-            // Word Services choices wait for their parts; Show Window needs no current
-            // document.
-            bool waits = command == cmdAddWordService || command == cmdRemoveWordService
-                || command == cmdShowHideWindow;
+            // Removing a service needs one in the preferences (there is none); Show Window
+            // needs no current document.
+            bool waits = command == cmdRemoveWordService || command == cmdShowHideWindow;
             bool checked = false;
             EXPECT_EQ(state(command, checked), !waits);
             EXPECT_EQ(checked, command == cmdWordServicesSelectionOnly && selectionOnly);
@@ -420,10 +420,30 @@ TEST_F(AppTest, ImportedTextFilesFollowOneAnotherWithTheirLabelsAndLocks)
     EXPECT_EQ(doc->GetCurrentPage(), b);
     EXPECT_EQ(BodyText(doc), "two");
 
-    // As a reference, or a file of another kind: refused with an alert for now.
+    // As a reference: a file page after them, the current page staying.
+    CDBPage* c = doc->ImportFile(one, true, position);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetKindTag(), kKindFilePage);
+    EXPECT_EQ(topic->GetEntry(first->GetIndexInParent() + 3), c);
+    EXPECT_EQ(doc->GetCurrentPage(), b);
+}
+
+// Handed-over folders become topics after the current page, their files pages.
+TEST_F(AppTest, HandedFoldersAreImportedIntoTheCurrentDocument)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("main.quillbox"));
+    CDBPage* first = doc->GetCurrentPage();
+    std::filesystem::create_directory(Path("Handed"));
+    std::ofstream(Path("Handed/inside.txt")) << "inside";
+    CFileSel selection(RefOf(Path("Handed")));
     alerts.clear();
-    EXPECT_EQ(doc->ImportFile(one, true, position), nullptr);
-    EXPECT_EQ(alerts.size(), 1u);
+    app->OpenDocument(selection);
+    EXPECT_TRUE(alerts.empty());
+    CDBEntry* made = first->GetParent()->GetEntry(first->GetIndexInParent() + 1);
+    ASSERT_TRUE(made && made->IsTopic());
+    ASSERT_EQ(static_cast<CDBTopic*>(made)->GetNumEntries(), 1);
+    EXPECT_EQ(static_cast<CDBTopic*>(made)->GetEntry(1)->GetKindTag(), kKindNotePage);
 }
 
 } // namespace

@@ -6,16 +6,24 @@
 #include "app/AppGlobals.h"
 #include "app/WordServices.h"
 #include "database/Preferences.h"
+#include "dialogs/ServiceChoiceDialog.h"
 #include "framework/Application.h"
+#include "framework/Bartender.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/keycodes.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
+#include "platform/text/pstring.h"
 #include "textpanes/SteText.h"
+#include "views/PDLOGDirector.h"
+#include "views/PPopupPane.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <tuple>
 
 namespace apptest {
 namespace {
@@ -140,6 +148,112 @@ TEST_F(WordServicesTest, AServiceCommandChecksThePageWithItsDictionary)
 TEST_F(WordServicesTest, ADictionaryThatCannotBeHadIsAnError)
 {
     EXPECT_THROW(CSpellChecker("zz_NOWHERE"), CException);
+}
+
+// With the selection-only setting a check reads the selection alone; without it, the whole text.
+TEST_F(WordServicesTest, TheSelectionOnlySettingChecksTheSelectionAlone)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("selection.quillbox"));
+    RunSteps(2);
+    const std::string text = "wiht cat dog";
+    for (auto [selectionOnly, changes, expected] :
+        { std::tuple<uint8_t, int, const char*> { 1, 0, "wiht cat dog" }, { 0, 1, "with cat dog" } }) {
+        SCOPED_TRACE(int(selectionOnly));
+        gPrefFile->settings.wordServicesSelectionOnly = selectionOnly;
+        doc->GetBody()->SetTextBytes(text.data(), long(text.size()), false);
+        doc->GetBody()->SetSelection(5, 12, false); // "cat dog"
+        if (changes) {
+            for (char c : std::string("with"))
+                qb::headless::KeyDownChar(0, c);
+            qb::headless::KeyDownChar(kVK_Return, 13);
+        }
+        EXPECT_EQ(doc->SendToWordService("en_US"), changes);
+        EXPECT_EQ(BodyText(doc), expected);
+        EXPECT_EQ(qb::headless::PendingInput(), 0u);
+    }
+}
+
+// Adding stores a dictionary chosen among the installed ones as a service; removing the only
+// service empties menu 18 and disables command 1181.
+TEST_F(WordServicesTest, AServiceIsAddedFromTheInstalledDictionariesAndRemoved)
+{
+    StartApp();
+    const std::vector<std::string> tags = InstalledDictionaries();
+    ASSERT_FALSE(tags.empty());
+    auto enabled = [&](long command) {
+        app->EnableMenuCommands();
+        short menuID = 0, item = 0;
+        MenuRef menu = nullptr;
+        gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
+        return menu && IsMenuItemEnabled(menu, MenuItemIndex(item));
+    };
+    auto listed = [&](long command) {
+        short menuID = 0, item = 0;
+        MenuRef menu = nullptr;
+        gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
+        return menu != nullptr && menuID == 18;
+    };
+    EXPECT_FALSE(enabled(cmdRemoveWordService));
+
+    // The dictionary pop-up lists the installed dictionaries and starts with the first.
+    gMenuBar->NewMenu(803, reinterpret_cast<const unsigned char*>("\1D"), false);
+    for (const std::string& tag : tags) {
+        Str255 item;
+        qb::text::PStrFromString(item, tag);
+        gMenuBar->InsertCommandItem(-1, item, 803, short(CountMenuItems(gMenuBar->GetMenuRef(803))));
+    }
+    {
+        std::unique_ptr<CPDLOGDirector> dialog(MakeServiceChoiceDialog(kAddServiceDialogID, 1));
+        qb::headless::KeyDownChar(kVK_Escape, 27);
+        EXPECT_EQ(RunServiceChoiceDialog(dialog.get()), 0); // cancelled
+    }
+    {
+        std::unique_ptr<CPDLOGDirector> dialog(MakeServiceChoiceDialog(kAddServiceDialogID, 1));
+        qb::headless::KeyDownChar(kVK_Return, 13);
+        EXPECT_EQ(RunServiceChoiceDialog(dialog.get()), 1);
+    }
+    gMenuBar->RemoveMenu(803);
+
+    // A tag no dictionary answers to is not added; an installed one is stored by its tag.
+    const int beeps = qb::headless::BeepCount();
+    EXPECT_FALSE(app->AddDictionaryService("zz_NOWHERE"));
+    EXPECT_EQ(qb::headless::BeepCount() - beeps, 1);
+    EXPECT_EQ(gPrefFile->wordServiceCount, 0);
+    ASSERT_TRUE(app->AddDictionaryService(tags.front()));
+    ASSERT_EQ(gPrefFile->wordServiceCount, 1);
+    Str255 name;
+    gPrefFile->GetWordServiceName(0, name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), tags.front());
+    Handle alias = gPrefFile->GetWordServiceAlias(0);
+    EXPECT_NE(alias, nullptr);
+    DisposeHandle(alias);
+    EXPECT_TRUE(listed(cmdFirstWordService));
+    EXPECT_TRUE(enabled(cmdRemoveWordService));
+
+    // The removal's pop-up lists the services and starts with none: OK alone removes nothing.
+    qb::headless::KeyDownChar(kVK_Return, 13);
+    app->HandleCommand(cmdRemoveWordService);
+    EXPECT_EQ(gPrefFile->wordServiceCount, 1);
+    EXPECT_EQ(qb::headless::PendingInput(), 0u);
+    gMenuBar->NewMenu(19, reinterpret_cast<const unsigned char*>("\1S"), false);
+    AppendWordServiceItems(19, -1);
+    {
+        std::unique_ptr<CPDLOGDirector> dialog(MakeServiceChoiceDialog(kRemoveServiceDialogID, 0));
+        auto* popup = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kServiceChoicePopupItem));
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->GetCurrentItem(), 0);
+        EXPECT_EQ(CountMenuItems(popup->GetMenu()), 1);
+        popup->SelectItem(1);
+        qb::headless::KeyDownChar(kVK_Return, 13);
+        EXPECT_EQ(RunServiceChoiceDialog(dialog.get()), 1);
+    }
+    gMenuBar->RemoveMenu(19);
+
+    app->ForgetWordService(0);
+    EXPECT_EQ(gPrefFile->wordServiceCount, 0);
+    EXPECT_FALSE(listed(cmdFirstWordService));
+    EXPECT_FALSE(enabled(cmdRemoveWordService));
 }
 
 } // namespace apptest

@@ -1,0 +1,67 @@
+// A note file dropped on a document: its whole tree is copied in as one topic. The dropped
+// file is opened read-only and not a byte of it changes; a file open in this program is not
+// read a second time. Before a database without a password takes enciphered entries, the user
+// gives the dropped file's password and agrees that this file will need it from now on.
+#include "app/EditApp.h"
+#include "app/EditDoc.h"
+
+#include "database/EntryPosition.h"
+#include "database/NoteDataBase.h"
+#include "database/NoteFile.h"
+#include "database/Topic.h"
+#include "framework/Exceptions.h"
+#include "framework/FileRef.h"
+#include "platform/sound/sound.h"
+
+#include <memory>
+
+namespace {
+
+constexpr short kErrorList = 1025, kIncompatibleMessage = 2;
+
+} // namespace
+
+CDBTopic* CEditDoc::ImportNoteFile(const CFileRef& file, DBEntryPosition& position)
+{
+    CDBTopic* topic = position.GetTopic();
+    if (!FW_CHECK(topic, "CEditDoc"))
+        return nullptr;
+    CEditApp* app = EditApp();
+    if (app && app->IsFileHeld(file)) {
+        SysBeep(1);
+        RaiseException(kSilentErr, 0);
+    }
+    auto source = std::make_unique<CNoteFile>();
+    source->Init(true, true);
+    source->SpecifyFileRef(file);
+    if (source->IsOldFormat())
+        RaiseException(kIncompatibleVersionErr, MakeMessageCode(kErrorList, kIncompatibleMessage));
+    source->OpenNoteFile(false);
+
+    // The copy needs the dropped file's key unless both files share one password. Asked
+    // before the tree is read, so that nothing else asks first.
+    auto* destFile = dynamic_cast<CNoteFile*>(topic->GetNoteFile());
+    bool adoptPassword = false;
+    if (destFile && source->HasPassword()) {
+        if (!destFile->HasPassword()) {
+            if (!AgreeToAnotherPassword([&] { return source->RequireKey(); }))
+                return nullptr;
+            adoptPassword = true;
+        } else if (destFile->GetKeyID() != source->GetKeyID()
+            && (!source->RequireKey() || !destFile->RequireKey())) {
+            return nullptr;
+        }
+    }
+    auto dropped = std::make_unique<CNoteDataBase>();
+    dropped->Init(source.get());
+    if (adoptPassword)
+        destFile->SetPasswordCheck(source->GetKeyID());
+    CDBEntry* made = topic->InsertCopyOf(position.GetIndex(), dropped.get(), false);
+    if (!made)
+        RaiseError(memFullErr);
+    made->SetLocked(false);
+    position.AdvancePast(made);
+    dropped.reset();
+    source->Close(false);
+    return static_cast<CDBTopic*>(made);
+}
