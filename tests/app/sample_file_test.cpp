@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 
 #include "database/HelpDataBase.h"
+#include "database/HelpObjectDB.h"
 #include "database/NoteDataBase.h"
 #include "database/Topic.h"
 #include "textengine/textengine.h"
@@ -32,6 +33,15 @@ TEST_F(AppTest, TheSampleOpensOnItsWelcomePage)
     doc->GetHelpDataBase()->GetEntry(1)->GetName(name);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Using Quillbox");
     EXPECT_TRUE(alerts.empty());
+    // The help command shows it, a help page in the body with the help objects, and back.
+    doc->HandleCommand(1036);
+    RunSteps(5);
+    ASSERT_EQ(doc->GetShownDataBase(), doc->GetHelpDataBase());
+    EXPECT_FALSE(BodyText(doc).empty());
+    EXPECT_EQ(doc->GetBody()->GetObjectStore(), doc->GetHelpDataBase()->GetObjectStore());
+    doc->HandleCommand(1036);
+    RunSteps(5);
+    EXPECT_EQ(doc->GetShownDataBase(), doc->GetNoteDataBase());
 
     // The picture page holds its picture, at the picture's size, from the note file's data folder.
     CDBEntry* pictured = doc->GetNoteDataBase()->GetEntry(1);
