@@ -16,6 +16,8 @@ class CPageServices {
 public:
     virtual ~CPageServices() = default;
 
+    // Whether the objects of soups are counted here (retained and released in their store).
+    virtual bool CountsSoupObjects() const = 0;
     // The objects a stored soup ('KVSO') refers to, in the note file's object store.
     virtual void RetainSoupObjects(Handle soup, CNoteFileRecords* noteFile) = 0;
     virtual void ReleaseSoupObjects(Handle soup, CNoteFileRecords* noteFile) = 0;

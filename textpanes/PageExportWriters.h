@@ -28,6 +28,7 @@ public:
     {
     }
 
+    bool CountsSoupObjects() const override { return itsObjects && itsObjects->CountsSoupObjects(); }
     void RetainSoupObjects(Handle soup, CNoteFileRecords* noteFile) override;
     void ReleaseSoupObjects(Handle soup, CNoteFileRecords* noteFile) override;
     void PurgeUnusedObjects(CNoteFileRecords* noteFile) override;

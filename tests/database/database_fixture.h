@@ -110,6 +110,7 @@ public:
     int purges = 0;
     bool failTextWrite = false;
 
+    bool CountsSoupObjects() const override { return true; }
     void RetainSoupObjects(Handle soup, CNoteFileRecords*) override { ++retains[Bytes(soup)]; }
     void ReleaseSoupObjects(Handle soup, CNoteFileRecords*) override { --retains[Bytes(soup)]; }
     void PurgeUnusedObjects(CNoteFileRecords*) override { ++purges; }
