@@ -14,6 +14,7 @@
 #include "framework/Bartender.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
+#include "framework/Garbage.h"
 #include "framework/ToolboxCalls.h"
 #include "platform/files/dates.h"
 #include "platform/memory/memory.h"
@@ -302,8 +303,13 @@ void CEditApp::FreeMemoryFor(Size bytes)
     COffScr::PurgeUnused();
     if (enough())
         return;
-    // The application itself records no task: there is no undo chain of its own to drop, and
-    // no object here keeps memory it could give back on request.
+    // The application itself records no task: there is no undo chain of its own to drop.
+    FreeGarbageMemory(bytes, [](Size wanted) {
+        Size growable = 0;
+        return MaxMem(&growable) >= wanted;
+    });
+    if (enough())
+        return;
     if (!cursors)
         return;
     for (long i = 1; i <= cursors->GetNumItems(); ++i)

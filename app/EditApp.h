@@ -8,10 +8,12 @@
 
 #include "framework/Application.h"
 #include "framework/PtrArray.h"
+#include "platform/drag/drag.h"
 #include "platform/icons/cursors.h"
 
 #include <cstdint>
 
+class CDragDropHandler;
 class CEditDoc;
 class CNoteFile;
 class CNoteDataBase;
@@ -134,6 +136,19 @@ public:
     void OnDirectorDeactivated(CDirector* director) override;
     // The document's Window menu item after its window was shown or hidden.
     void UpdateDocumentEntry(CEditDoc* document, bool shown);
+    // The zoom between the window's rectangle (global) and the document's palette row; a
+    // hidden palette shows for a window going into it and hides again when it comes back.
+    void ZoomDocumentSwitcher(CEditDoc* document, const Rect& rect, bool showing);
+    bool IsPaletteShownForZoom() const { return paletteShownForZoom; }
+
+    // ---- Drops on the palette's header (PaletteDrags.cpp)
+    // The document that takes what is not a note file: the current one, else the recent one,
+    // its drop position at its note database's root.
+    void BeginDrop();
+    // A dropped note file opens (and so gets its row); any other item goes to that document.
+    // A file that cannot be named, or an item nothing takes, raises the silent error.
+    void ReceiveDrop(CDragDropHandler* handler, DragItemRef item);
+    void EndDrop();
 
     // ---- Dialogs and preferences
     void AboutBox();
@@ -194,6 +209,8 @@ protected:
     int16_t colourIconDark = -1;
     CNoteDataBase* globalScrapDB = nullptr;
     bool quitRefused = false;
+    bool paletteShownForZoom = false; // the palette was shown for a window's zoom into it
+    CEditDoc* dropDocument = nullptr; // during a drop on the palette's header
     bool moviesEntered = false;
     short unitCount = 0;
     UnitPair units[kMaxUnits];

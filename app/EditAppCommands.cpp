@@ -91,6 +91,7 @@ void CEditApp::HandleCommand(long command)
     case cmdTogglePalette:
         if (gDocSwitcher)
             gDocSwitcher->ToggleVisible();
+        paletteShownForZoom = false;
         return;
     case cmdHideAllWindows:
         if (currentDocument)
@@ -192,8 +193,11 @@ void CEditApp::RebuildDocumentSwitcher()
     // Every document measures its text font again; its default formats follow once documents
     // keep them.
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
-        if (documents->ItemAt(i)->GetWindow())
+        if (documents->ItemAt(i)->GetWindow()) {
+            documents->ItemAt(i)->ApplyRulerUnits();
+            documents->ItemAt(i)->ResetBrowserFonts();
             documents->ItemAt(i)->SetTextMetrics();
+        }
 }
 
 void CEditApp::GetGlobalFormat(short index, Format& format) const

@@ -25,8 +25,6 @@ namespace {
 
 constexpr short kMinWindowHeight = 130;
 constexpr short kMaxWindowSize = 32000;
-constexpr short kMinPanelWidth = 155;
-constexpr short kMaxPanelWidth = 500;
 constexpr uint32_t kSlideTicks = 30;
 constexpr short kHeadHeight = 18;
 
@@ -150,6 +148,16 @@ void CEditDoc::SetBrowserDatabase(CDataBase* db)
         itsPanes.browserHead->SetDatabase(db);
     if (itsPanes.modifiedPane)
         itsPanes.modifiedPane->SetDatabase(db);
+}
+
+void CEditDoc::ResetBrowserFonts()
+{
+    if (!browserShown)
+        return;
+    if (itsPanes.browser)
+        itsPanes.browser->SetFontFromDocument();
+    if (itsPanes.browserHead)
+        itsPanes.browserHead->SetFontFromDocument();
 }
 
 void CEditDoc::SetColorCursor(short id)

@@ -2,6 +2,7 @@
 
 #include "app/ActiveTextPane.h"
 #include "framework/Exceptions.h"
+#include "framework/Switchboard.h"
 #include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -681,6 +682,39 @@ void CSteText::HandleTypedKey(char character, int32_t modifiers)
     RecalcScrollUnits();
     ScrollToSelection();
     RaiseOnOSErr(err);
+}
+
+void CSteText::SetDefaultCursor(Point where, RgnHandle region)
+{
+    // The point comes in window coordinates and the region in global ones; the object works in
+    // the engine's, the port's local coordinates.
+    Point32 frameWhere;
+    WindowToFramePoint(where, frameWhere);
+    Point local;
+    FrameToPortPoint(frameWhere, local);
+    GrafPtr port = GetMacPort();
+    const Point global = port ? PortPointToGlobal(port, local) : local;
+    const short dh = short(global.h - local.h), dv = short(global.v - local.v);
+    RgnHandle localRgn = region ? NewRgn() : nullptr;
+    if (localRgn) {
+        CopyRgn(region, localRgn);
+        OffsetRgn(localRgn, short(-dh), short(-dv));
+    }
+    bool set = false;
+    try {
+        set = AdjustCursorOverEmbeddedObject(this, local, gLastEvent.modifiers, localRgn);
+    } catch (...) {
+        if (localRgn)
+            DisposeRgn(localRgn);
+        throw;
+    }
+    if (localRgn) {
+        OffsetRgn(localRgn, dh, dv);
+        CopyRgn(localRgn, region);
+        DisposeRgn(localRgn);
+    }
+    if (!set)
+        CGeneralText::SetDefaultCursor(where, region);
 }
 
 void CSteText::HandleClickEvent(MouseInfo* info)

@@ -166,6 +166,8 @@ public:
     // ---- Inherited
     void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
     void HandleClickEvent(MouseInfo* info) override;
+    // Over the one selected object, the cursor of its part under the mouse; else the text's.
+    void SetDefaultCursor(Point where, RgnHandle region) override;
     // A click into an inactive window on a selection shown there drags the selection at once;
     // false when it did.
     bool AskSubviewAtPoint(MouseInfo* info) override;
@@ -178,6 +180,10 @@ public:
     void GetScrollSteps(short& h, short& v) override;
 
     SteInstance* GetEngine() const { return itsEngine; }
+    // The engine collecting a drop's items (null outside a drop); an object put into it
+    // makes the drop a styled one.
+    SteInstance* GetDropScratch() const { return itsDropScratch; }
+    void NoteDropObject() { itsScratchStyled = true; }
     bool IsStyled() const { return itsStyled; }
     void SetObjectStore(CObjectDB* store) { itsObjectStore = store; }
     CObjectDB* GetObjectStore() const { return itsObjectStore; }

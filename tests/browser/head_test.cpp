@@ -7,6 +7,7 @@
 #include "browser/BrowserModified.h"
 #include "browser/BrowserScrollPane.h"
 #include "browser/BrowserStretch.h"
+#include "browser/EntryDragTokens.h"
 #include "database/PageAlias.h"
 #include "platform/drag/headless_drag.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -396,6 +397,61 @@ TEST_F(BrowserPanes, TheStripTakesDropsIntoTheTopNodeOnly)
     head->SetDatabase(db);
 }
 
+TEST_F(BrowserPanes, TheDraggedTopNodeIsAnEntryOfThisProgramAndNoPlaceForItself)
+{
+    db->SetCurrentTopic(work);
+    RunSteps(2);
+    ASSERT_EQ(NewDrag(&head->theDrag), noErr);
+    head->AddDragFlavors();
+    gDragSourceView = head;
+    // Its item names the top node for this program's windows.
+    uint8_t bytes[4] = {};
+    Size size = 4;
+    uint32_t token = 0;
+    ASSERT_EQ(GetFlavorData(head->theDrag, 1, FourCC("JWEN"), bytes, &size, 0), noErr);
+    ASSERT_TRUE(entrytokens::FromBytes(bytes, size, token));
+    EXPECT_EQ(entrytokens::Entry(token), work);
+    FlavorFlags flags = 0;
+    GetFlavorFlags(head->theDrag, 1, FourCC("JWEN"), &flags);
+    EXPECT_EQ(flags & (flavorSenderOnly | flavorNotSaved), flavorSenderOnly | flavorNotSaved);
+    // Its own outline offers no place: everything there lies inside the dragged topic.
+    browser->DragEntered(nullptr);
+    auto at = [&](CDBEntry* e, int32_t dv) {
+        const Point32 o = browser->GetEntryOrigin(e);
+        return Point32 { o.v + dv, o.h + 40 };
+    };
+    for (CDBEntry* e : std::vector<CDBEntry*> { plan, notes, deep, inner })
+        EXPECT_EQ(browser->CalcDropPosition(at(e, 2)).mode, kPositionAtIndex);
+    EXPECT_TRUE(browser->IsBeingDragged(inner));
+    EXPECT_FALSE(browser->IsBeingDragged(loose));
+    DisposeDrag(head->theDrag);
+    head->theDrag = nullptr;
+    entrytokens::Revoke({ token });
+    gDragSourceView = nullptr;
+}
+
+TEST_F(BrowserPanes, ADropIntoTheTopNodeShowsOnTheStrip)
+{
+    db->SetCurrentTopic(work);
+    RunSteps(2);
+    work->SetFlags(uint16_t(work->GetFlags() | kTopicSorted)); // its gaps are a drop into it
+    browser->DragEntered(nullptr);
+    const Point32 o = browser->GetEntryOrigin(notes);
+    const DBEntryPosition into = browser->CalcDropPosition(Point32 { o.v + 2, o.h + 40 });
+    ASSERT_EQ(into.mode, kPositionAfterLast);
+    ASSERT_EQ(into.pTopic, work);
+    const std::vector<uint32_t> strip = HeadPixels();
+    const std::vector<uint32_t> rows = Pixels();
+    browser->DrawDropFeedback(into, true);
+    Rect shown = Changed(strip, HeadPixels());
+    EXPECT_FALSE(EmptyRect(&shown));
+    EXPECT_EQ(Pixels(), rows) << "the outline's rows stay as they are";
+    browser->DrawDropFeedback(into, false);
+    shown = Changed(strip, HeadPixels());
+    EXPECT_TRUE(EmptyRect(&shown));
+    browser->DragExited(nullptr);
+}
+
 TEST_F(BrowserPanes, AFinishedDragTrashesTheTopNodeButNeverTheRoot)
 {
     std::vector<std::string> offered;
@@ -519,6 +575,10 @@ TEST_F(BrowserPanes, TheDividerKeepsThePanelWithinItsLimits)
              Case { "too narrow a page area", 240, 200, true, { -40 }, 200, true },
              Case { "far right hides", 600, 200, true, { 90 }, 200, false },
              Case { "and back shows", 600, 200, true, { 90, -20 }, 200, true },
+             // A panel below its minimum beside a page area with little room: it grows only
+             // by that room, whichever way the mouse goes.
+             Case { "below the minimum, little room, right", 260, 120, true, { 20 }, 130, true },
+             Case { "below the minimum, little room, left", 260, 120, true, { -30 }, 130, true },
          }) {
         doc.panel = c.panel;
         doc.shown = c.shown;
