@@ -10,6 +10,7 @@
 #include "database/FilePage.h"
 #include "database/FlavoredData.h"
 #include "database/NoteFile.h"
+#include "database/ObjectDB.h"
 #include "database/Page.h"
 #include "database/PageAlias.h"
 #include "database/Topic.h"
@@ -235,7 +236,7 @@ void CEditDoc::LoadPage()
     // The body: back at the top, emptied, then filled from the page (the engine's undo cleared).
     itsBody->ScrollToPosition(Point32 {}, false);
     itsBody->ClearText();
-    itsBody->SetObjectStore(curPage && itsNoteFile ? itsNoteFile->GetObjectDB() : nullptr);
+    itsBody->SetObjectStore(curPage ? dynamic_cast<CObjectDB*>(curPage->GetObjectDB()) : nullptr);
     lineEnding = 0;
     if (getter) {
         itsBody->InsertFlavoredText(getter.get(), false);

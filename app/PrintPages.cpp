@@ -10,6 +10,7 @@
 #include "database/DataBase.h"
 #include "database/FlavoredData.h"
 #include "database/NoteFile.h"
+#include "database/ObjectDB.h"
 #include "database/Page.h"
 #include "database/PageLayout.h"
 #include "database/Topic.h"
@@ -235,7 +236,7 @@ void CEditDoc::LoadPageIntoBody(CDBPage* page)
             DisposeHandle(tabs);
     }
     itsBody->ClearText();
-    itsBody->SetObjectStore(itsNoteFile ? itsNoteFile->GetObjectDB() : nullptr);
+    itsBody->SetObjectStore(dynamic_cast<CObjectDB*>(page->GetObjectDB()));
     if (getter)
         itsBody->InsertFlavoredText(getter.get(), false);
     itsBody->PurgeUndo();

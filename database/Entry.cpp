@@ -94,6 +94,13 @@ CDataBase* CDBEntry::GetDataBase() const
     return dynamic_cast<CDataBase*>(const_cast<CDBEntry*>(e));
 }
 
+CObjectStoreRecords* CDBEntry::GetObjectDB() const
+{
+    if (parentTopic)
+        return parentTopic->GetObjectDB();
+    return noteFile ? noteFile->GetObjectStore() : nullptr;
+}
+
 bool CDBEntry::IsVisibleFromCurrentTopic() const
 {
     CDataBase* db = GetDataBase();

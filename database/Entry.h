@@ -14,6 +14,7 @@ class CDataBase;
 class CDBTopic;
 class CExportFile;
 class CNoteFileRecords;
+class CObjectStoreRecords;
 
 // Change levels: what changed below an entry since the index record was last written.
 enum : uint8_t { kUnchanged = 0, kViewChanged = 1, kContentChanged = 2, kStructureChanged = 3 };
@@ -91,6 +92,9 @@ public:
     // Exports the entry into a folder under a unique legal form of its name; the path written
     // goes to `outPath` when given. False when no name was free or the export was declined.
     virtual bool ExportToFolder(const std::string& folder, uint8_t& answer, std::string* outPath);
+    // The store of the objects the entry's text embeds: its database's (the note file's, or the
+    // help database's own for the help tree).
+    virtual CObjectStoreRecords* GetObjectDB() const;
 
     // Sets entry1, index1 and topic1 of `info` from `entry` and propagates from this object.
     void BroadcastEntryChange(CDBEntry* entry, uint32_t code, DBChangeInfo* info);

@@ -60,8 +60,7 @@ CDBEntry* DBEntryPosition::GetEntry() const
 
 CObjectDB* DBEntryPosition::GetObjectDB() const
 {
-    CNoteFileRecords* file = pTopic ? pTopic->GetNoteFile() : nullptr;
-    return file ? dynamic_cast<CObjectDB*>(file->GetObjectStore()) : nullptr;
+    return pTopic ? dynamic_cast<CObjectDB*>(pTopic->GetObjectDB()) : nullptr;
 }
 
 void DBEntryPosition::AdvancePast(CDBEntry* entry)

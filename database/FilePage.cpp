@@ -321,7 +321,8 @@ bool CDBPageFileAlias::SetFlavors(Handle text, long count, const OSType* types, 
             for (long i = 0; i < count; ++i) {
                 if (types[i] == kSoup) {
                     CPageServices* services = GetPageServices();
-                    Handle exported = services ? services->ExportObjectSoup(handles[i], noteFile) : nullptr;
+                    Handle exported
+                        = services ? services->ExportObjectSoup(handles[i], GetObjectDB()) : nullptr;
                     if (exported) {
                         try {
                             file->CopyFlavorTo(kSoup, exported);

@@ -83,6 +83,8 @@ void CHelpDataBase::Flush()
         Save();
 }
 
+CObjectStoreRecords* CHelpDataBase::GetObjectDB() const { return objectStore.get(); }
+
 void CHelpDataBase::GetName(Str255 out) { GetIndString(out, kDatabaseStrings, kHelpNameIndex); }
 
 CDataBase* CHelpDataBase::GetTrashDataBase() const

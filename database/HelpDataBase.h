@@ -59,6 +59,8 @@ public:
     bool IsEncrypted() const override { return false; }
     CDataBase* GetTrashDataBase() const override; // a calling error: none
     CHelpObjectDB* GetObjectStore() const { return objectStore.get(); }
+    // The help tree's objects are the application's, not the note file's.
+    CObjectStoreRecords* GetObjectDB() const override;
 
     // The root is a help topic too.
     CDBPage* NewPage(int16_t, CDBPage*, CFlavoredText*, ConstStr255Param, uint16_t) override

@@ -74,11 +74,11 @@ void PutViewState(uint8_t* p, const PageViewState& vs)
 // The checking reader: every read is bounded by the entry area or the names area.
 class Parser {
 public:
-    Parser(const uint8_t* data, size_t size, std::string* why, bool noteKeys)
+    Parser(const uint8_t* data, size_t size, std::string* why, bool helpTree)
         : d(data)
         , size(size)
         , why(why)
-        , noteKeys(noteKeys)
+        , helpTree(helpTree)
     {
     }
 
@@ -238,37 +238,39 @@ private:
 
     bool NotePageRecord(ParsedEntry& e)
     {
-        if (pageSize < 10 || !Fits(size_t(pageSize)))
+        // Help pages always take the whole record, and the next one follows 50 bytes on.
+        const int16_t recordSize = helpTree ? int16_t(kPageRecordSize) : pageSize;
+        if (recordSize < 10 || !Fits(size_t(recordSize)))
             return Fail("page record");
         const uint8_t* r = d + pos;
         e.offset = pos;
         if (!Name(r, e))
             return false;
         int32_t key = S32(r + 4);
-        if (noteKeys && (key <= kLastReservedKey || key > INT16_MAX))
+        if (!helpTree && (key <= kLastReservedKey || key > INT16_MAX))
             return Fail("text key");
         e.key = int16_t(key);
         e.flags = uint16_t(U16(r + 8) & kNotePageRecordFlags);
-        if (pageSize >= 18) {
+        if (recordSize >= 18) {
             e.creationDate = U32(r + 10);
             e.modificationDate = U32(r + 14);
             e.hasDates = true;
         }
-        if (pageSize >= 20) {
+        if (recordSize >= 20) {
             e.label = int16_t(S16(r + 18) & 7);
             e.hasLabel = true;
         }
-        if (version >= kTextSizeVersion && pageSize >= 24)
+        if (version >= kTextSizeVersion && recordSize >= 24)
             e.textSize = S32(r + 20);
-        if (version >= kPageIDVersion && pageSize >= 28) {
+        if (version >= kPageIDVersion && recordSize >= 28) {
             e.pageID = U32(r + 24);
             e.hasPageID = true;
         }
-        if (version >= kPageIDVersion && pageSize >= 50) {
+        if (version >= kPageIDVersion && recordSize >= 50) {
             ReadViewState(r + 28, e.viewState);
             e.hasViewState = true;
         }
-        pos += size_t(pageSize);
+        pos += size_t(recordSize);
         return true;
     }
 
@@ -337,7 +339,7 @@ private:
     const uint8_t* d;
     size_t size;
     std::string* why;
-    bool noteKeys;
+    bool helpTree;
     int16_t version = 0;
     int16_t topicSize = 0, pageSize = 0, kindTagSize = 0, aliasSize = 0, fileSize = 0, mediaSize = 0;
     size_t headerEnd = 0, entriesEnd = 0, names = 0, pos = 0;
@@ -346,10 +348,10 @@ private:
 } // namespace
 
 bool ParseIndex(
-    const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out, std::string* why, bool noteKeys)
+    const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out, std::string* why, bool helpTree)
 {
     out = ParsedIndex {};
-    Parser p(data, size, why, noteKeys);
+    Parser p(data, size, why, helpTree);
     if (!data || !p.Header(out))
         return false;
     if (!p.Entries(out.rootCount, true, 0, out.entries))
@@ -855,7 +857,7 @@ bool ReadIndex(
         *trashRead = false;
     ParsedIndex parsed;
     const bool help = kind == IndexKind::kHelp;
-    if (!ParseIndex(data, size, kind == IndexKind::kNote && trashRoot, parsed, nullptr, !help))
+    if (!ParseIndex(data, size, kind == IndexKind::kNote && trashRoot, parsed, nullptr, help))
         return false;
     // Help trees hold topics, help pages and aliases only.
     if (help && !HelpKindsOnly(parsed.entries))
@@ -906,7 +908,7 @@ std::vector<uint8_t> TakeRecordBytes(Handle h)
 bool WriteHelpState(std::vector<uint8_t>& record, CDataBase* helpRoot)
 {
     ParsedIndex parsed;
-    if (!ParseIndex(record.data(), record.size(), false, parsed, nullptr, false))
+    if (!ParseIndex(record.data(), record.size(), false, parsed, nullptr, true))
         return false;
     std::vector<uint8_t> updated = record;
     dbindex::PutU16(updated.data() + 14, uint16_t(helpRoot->GetCurrentIndex()));

@@ -85,9 +85,10 @@ struct ParsedIndex {
 
 // Checks and parses a record; `withTrash`: the trash tree may follow the root's entries.
 // False (with a reason in `why` when given) for a damaged record.
-// `noteKeys`: note page keys must be keys of page texts (above 400); help trees keep theirs.
+// Note page keys must be keys of page texts (above 400); a `helpTree` keeps its pages' keys,
+// and each help page record is 50 bytes long whatever the header says.
 bool ParseIndex(const uint8_t* data, size_t size, bool withTrash, ParsedIndex& out,
-    std::string* why = nullptr, bool noteKeys = true);
+    std::string* why = nullptr, bool helpTree = false);
 
 // Help trees are built of help topics and help pages (and aliases); a record holding other
 // kinds reads as damaged.

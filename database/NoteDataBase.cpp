@@ -6,6 +6,7 @@
 #include "database/NoteFile.h"
 #include "database/ObjectDB.h"
 #include "database/Page.h"
+#include "database/PageServices.h"
 #include "framework/Exceptions.h"
 #include "framework/ToolboxCalls.h"
 #include "platform/memory/memory.h"
@@ -301,7 +302,10 @@ void CNoteDataBase::Revalidate()
             recovery = nullptr;
         }
     }
-    CObjectDB* store = file->GetObjectDB();
+    // Objects are counted again only where the page layer counts what soups refer to: without
+    // it every embedded object would look unreferenced and come back as a lost page.
+    CPageServices* services = GetPageServices();
+    CObjectDB* store = services && services->CountsSoupObjects() ? file->GetObjectDB() : nullptr;
     if (store) {
         store->ScanFolder();
         store->ResetRetainCounts();

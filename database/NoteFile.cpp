@@ -1198,9 +1198,18 @@ Handle CNoteFile::ReadExtText(short k, bool useChain)
         }
         return HandleOf(BuildContainer(kept));
     }
-    bool hasText = HasRecord(kTextType, k);
     Holder styles(GetRecord(kStylesType, k, useChain));
-    if (!hasText && !styles.h && !HasRecord(kTabsType, k))
+    // A help page's records lie in the application's help file, further down the chain.
+    auto has = [&](ResType type) {
+        UseFile();
+        SetResLoad(false);
+        Handle h = useChain ? GetResource(type, k) : Get1Resource(type, k);
+        SetResLoad(true);
+        if (h)
+            ReleaseResource(h);
+        return h != nullptr;
+    };
+    if (!styles.h && !has(kTextType) && !has(kTabsType))
         return nullptr;
     return OldPageContainer(ReadTabs(k, useChain), styles.release());
 }

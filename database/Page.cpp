@@ -474,12 +474,14 @@ void CDBNotePage::InitCopy(CDBPage* source)
         text.reset(h);
     }
     HandleHolder container(source->GetFlavorIndex());
-    if (source->GetNoteFile() == noteFile) {
+    CObjectStoreRecords* store = GetObjectDB();
+    CObjectStoreRecords* sourceStore = source->GetObjectDB();
+    if (sourceStore == store) {
         WriteText(text.get(), container.get(), textIsRaw);
         return;
     }
-    // Another note file: every flavour is copied; the objects of a soup would have to move
-    // into this file's object store, which the object store does.
+    // Another object store (another note file's, or the help pages'): every flavour is
+    // copied, and the objects of a soup move into this page's store.
     std::vector<OSType> types;
     std::vector<Handle> handles;
     for (const FlavorEntry& e : ReadFlavorContainer(container.get())) {
@@ -488,7 +490,7 @@ void CDBNotePage::InitCopy(CDBPage* source)
             continue;
         if (e.type == kSoup) {
             if (CPageServices* services = GetPageServices()) {
-                services->MoveSoupObjects(h, source->GetNoteFile(), noteFile);
+                services->MoveSoupObjects(h, sourceStore, store);
                 services->ClearSoupDatabaseAddresses(h);
             }
         }
@@ -754,7 +756,7 @@ Handle CFlavoredPage::GetOtherFlavor(OSType type, bool* isCopy)
         CPageServices* services = GetPageServices();
         if (!stored.get() || !services)
             return nullptr;
-        return services->ExportObjectSoup(stored.get(), page->GetNoteFile());
+        return services->ExportObjectSoup(stored.get(), page->GetObjectDB());
     }
     if (type == kStoredSoup)
         return CopyFlavorFromContainer(FlavorIndex(), kSoup);

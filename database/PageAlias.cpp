@@ -171,6 +171,13 @@ uint32_t CDBPageAlias::GetCreationDate() const
     return creationDate;
 }
 
+CObjectStoreRecords* CDBPageAlias::GetObjectDB() const
+{
+    if (CDBPage* t = const_cast<CDBPageAlias*>(this)->ResolveTarget(false))
+        return t->GetObjectDB();
+    return CDBPage::GetObjectDB();
+}
+
 uint32_t CDBPageAlias::GetTextSize()
 {
     CDBPage* t = ResolveTarget(false);

@@ -32,6 +32,7 @@ public:
     void Touch() override;
     bool ExportToFile(CExportFile& file, uint8_t& answer, int16_t append, bool includeName) override;
     void SetEncrypted(bool on) override;
+    CObjectStoreRecords* GetObjectDB() const override; // the target's, else the alias's own
 
     // Answered by the target when it resolves, else by the alias.
     bool IsBroken() const override;

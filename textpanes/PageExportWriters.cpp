@@ -49,7 +49,7 @@ void CPageExportServices::PurgeUnusedObjects(CNoteFileRecords* noteFile)
         itsObjects->PurgeUnusedObjects(noteFile);
 }
 
-void CPageExportServices::MoveSoupObjects(Handle soup, CNoteFileRecords* from, CNoteFileRecords* to)
+void CPageExportServices::MoveSoupObjects(Handle soup, CObjectStoreRecords* from, CObjectStoreRecords* to)
 {
     if (itsObjects)
         itsObjects->MoveSoupObjects(soup, from, to);
@@ -61,9 +61,9 @@ void CPageExportServices::ClearSoupDatabaseAddresses(Handle soup)
         itsObjects->ClearSoupDatabaseAddresses(soup);
 }
 
-Handle CPageExportServices::ExportObjectSoup(Handle storedSoup, CNoteFileRecords* noteFile)
+Handle CPageExportServices::ExportObjectSoup(Handle storedSoup, CObjectStoreRecords* store)
 {
-    return itsObjects ? itsObjects->ExportObjectSoup(storedSoup, noteFile) : nullptr;
+    return itsObjects ? itsObjects->ExportObjectSoup(storedSoup, store) : nullptr;
 }
 
 void CPageExportServices::WriteHeader(const std::string& header, CExportFile& file)

@@ -28,12 +28,13 @@ public:
     {
     }
 
+    bool CountsSoupObjects() const override { return itsObjects && itsObjects->CountsSoupObjects(); }
     void RetainSoupObjects(Handle soup, CNoteFileRecords* noteFile) override;
     void ReleaseSoupObjects(Handle soup, CNoteFileRecords* noteFile) override;
     void PurgeUnusedObjects(CNoteFileRecords* noteFile) override;
-    void MoveSoupObjects(Handle soup, CNoteFileRecords* from, CNoteFileRecords* to) override;
+    void MoveSoupObjects(Handle soup, CObjectStoreRecords* from, CObjectStoreRecords* to) override;
     void ClearSoupDatabaseAddresses(Handle soup) override;
-    Handle ExportObjectSoup(Handle storedSoup, CNoteFileRecords* noteFile) override;
+    Handle ExportObjectSoup(Handle storedSoup, CObjectStoreRecords* store) override;
 
     void WriteHeader(const std::string& header, CExportFile& file) override;
     void WriteTextFileWithStyles(CFlavoredText& content, CExportFile& file, bool append) override;

@@ -8,6 +8,7 @@
 #include "platform/backend/backend.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ void SetApplicationActive(bool active, uint32_t afterTicks = 0);
 void UserSetBounds(const void* owner, const Rect& client, uint32_t afterTicks = 0);
 void UserClose(const void* owner, uint32_t afterTicks = 0);
 void UserZoom(const void* owner, uint32_t afterTicks = 0);
+
+// Runs `action` when the script reaches it (after the inputs queued before it).
+void Call(std::function<void()> action, uint32_t afterTicks = 0);
+// Holds the inputs queued after this until a document window is shown and has the focus.
+void AwaitDocumentFocus();
+
+// Test-only: a whole program started by a test is driven by the script file named by the
+// environment variable QUILLBOX_INPUT_SCRIPT, queued when the headless backend is made (see
+// headless_script.cpp for its lines). False when the file cannot be read or a line is wrong.
+bool LoadInputScript(const std::string& path);
 
 size_t PendingInput();
 void DeliverAll(); // deliver every scripted input now

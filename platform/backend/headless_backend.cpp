@@ -6,7 +6,10 @@
 #include "platform/backend/keycodes.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace qb::backend {
@@ -26,6 +29,8 @@ HeadlessWindow* HW(NativeWindow* w) { return static_cast<HeadlessWindow*>(w); }
 struct Scripted {
     InputEvent event;
     uint32_t afterTicks = 0;
+    std::function<void()> action; // run instead of delivering `event`, when set
+    bool untilDocumentFocused = false; // holds what follows until a document window has the focus
     bool dueSet = false;
     int64_t due = 0;
 };
@@ -107,6 +112,11 @@ public:
 
     Scripted* Head()
     {
+        while (!script.empty() && script.front().untilDocumentFocused) {
+            if (!focused || !focused->visible || focused->spec.role != WindowRole::Document)
+                return nullptr;
+            script.pop_front();
+        }
         if (script.empty())
             return nullptr;
         Scripted& s = script.front();
@@ -122,6 +132,10 @@ public:
         Scripted s = script.front();
         script.pop_front();
         AdvanceClockTo(s.due);
+        if (s.action) {
+            s.action();
+            return;
+        }
         if (s.event.type == InputEvent::Type::ButtonDown && !appActive) {
             // A click on one of our windows brings the application back first.
             InputEvent in;
@@ -249,7 +263,7 @@ HeadlessBackend& H()
     return gHeadless ? *gHeadless : fallback;
 }
 
-void Queue(InputEvent e, uint32_t afterTicks) { H().script.push_back({ e, afterTicks }); }
+void Queue(InputEvent e, uint32_t afterTicks) { H().script.push_back({ e, afterTicks, {} }); }
 
 InputEvent Mouse(InputEvent::Type type, Point where, UInt16 modifiers, int button)
 {
@@ -281,6 +295,10 @@ std::unique_ptr<Backend> MakeHeadlessBackend()
 {
     auto b = std::make_unique<HeadlessBackend>();
     gHeadless = b.get();
+    // Test-only: the script a test hands to the whole program (see headless_script.cpp).
+    if (const char* path = std::getenv("QUILLBOX_INPUT_SCRIPT"); path && *path)
+        if (!qb::headless::LoadInputScript(path))
+            std::fprintf(stderr, "quillbox: the input script %s cannot be read\n", path);
     return b;
 }
 
@@ -363,6 +381,18 @@ void UserSetBounds(const void* owner, const Rect& r, uint32_t after)
 }
 void UserClose(const void* owner, uint32_t after) { QueueForOwner(T::CloseRequest, owner, nullptr, after); }
 void UserZoom(const void* owner, uint32_t after) { QueueForOwner(T::ZoomRequest, owner, nullptr, after); }
+
+void Call(std::function<void()> action, uint32_t after)
+{
+    qb::backend::H().script.push_back({ InputEvent {}, after, std::move(action) });
+}
+
+void AwaitDocumentFocus()
+{
+    qb::backend::Scripted gate;
+    gate.untilDocumentFocused = true;
+    qb::backend::H().script.push_back(std::move(gate));
+}
 
 size_t PendingInput() { return qb::backend::H().script.size(); }
 void DeliverAll()

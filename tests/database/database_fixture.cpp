@@ -210,7 +210,7 @@ bool MemoryNoteFile::DecryptBlock(Ptr buffer, long length)
 
 // ---- StubServices ----------------------------------------------------------------------------
 
-Handle StubServices::ExportObjectSoup(Handle storedSoup, CNoteFileRecords*)
+Handle StubServices::ExportObjectSoup(Handle storedSoup, CObjectStoreRecords*)
 {
     return MakeHandle("exported:" + Bytes(storedSoup));
 }

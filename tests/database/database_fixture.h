@@ -110,16 +110,17 @@ public:
     int purges = 0;
     bool failTextWrite = false;
 
+    bool CountsSoupObjects() const override { return true; }
     void RetainSoupObjects(Handle soup, CNoteFileRecords*) override { ++retains[Bytes(soup)]; }
     void ReleaseSoupObjects(Handle soup, CNoteFileRecords*) override { --retains[Bytes(soup)]; }
     void PurgeUnusedObjects(CNoteFileRecords*) override { ++purges; }
     std::vector<std::string> moved; // soups whose objects went to another note file
-    void MoveSoupObjects(Handle soup, CNoteFileRecords*, CNoteFileRecords*) override
+    void MoveSoupObjects(Handle soup, CObjectStoreRecords*, CObjectStoreRecords*) override
     {
         moved.push_back(Bytes(soup));
     }
     void ClearSoupDatabaseAddresses(Handle) override { }
-    Handle ExportObjectSoup(Handle storedSoup, CNoteFileRecords*) override;
+    Handle ExportObjectSoup(Handle storedSoup, CObjectStoreRecords*) override;
     void WriteHeader(const std::string& header, CExportFile& file) override { file.Write(header); }
     void WriteTextFileWithStyles(CFlavoredText& content, CExportFile& file, bool append) override;
     void WriteRTFToFile(CFlavoredText& content, CExportFile& file) override;

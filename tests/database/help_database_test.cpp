@@ -1,13 +1,19 @@
 // The help database: built from the note file's help tree of help topics, help pages and
 // aliases, read-only, with its view state written back into the tree record in place; and
 // the names of the databases that are not a note file's own.
+#include "database/FlavorContainer.h"
 #include "database/HelpDataBase.h"
+#include "database/HelpObjectDB.h"
 #include "database/NoteDataBase.h"
 #include "database/PageAlias.h"
+#include "database/PageServices.h"
+#include "database/Topic.h"
+#include "database_fixture.h"
 #include "note_file_fixture.h"
 #include "platform/memory/memory.h"
 
 #include <cstring>
+#include <filesystem>
 
 using namespace nftest;
 
@@ -21,13 +27,14 @@ std::string NameOf(CDBEntry* entry)
 }
 
 // A help tree: topic "Getting started" (expanded) with the help page "Welcome" (key 300) and
-// an alias of it; `secondKind` replaces the alias's kind tag.
-Bytes HelpTree(int secondKind = 2)
+// an alias of it; `secondKind` replaces the alias's kind tag, `pageRecordSize` the header's
+// (the page record stays 50 bytes), `textSize` the page's.
+Bytes HelpTree(int secondKind = 2, int pageRecordSize = 50, int32_t textSize = 12)
 {
     Bytes names
         = Cat({ { 15 }, Str("Getting started"), { 7 }, Str("Welcome"), { 13 }, Str("Welcome alias") });
     Bytes header;
-    for (int v : { 519, 32, 18, 50 })
+    for (int v : { 519, 32, 18, pageRecordSize })
         Put16(header, v);
     Put32(header, 32 + 20 + 52 + 18);
     for (int v : { 1, 1 }) // rootCount, rootCurrent
@@ -49,7 +56,7 @@ Bytes HelpTree(int secondKind = 2)
     Put32(page, 3000000000u);
     Put32(page, 3000000001u);
     Put16(page, 0);
-    Put32(page, 12);
+    Put32(page, uint32_t(textSize));
     Put32(page, 0x200000);
     for (uint32_t v : { 0u, 0u, 0u, 0u, 32767u })
         Put32(page, v);
@@ -68,7 +75,7 @@ Bytes HelpTree(int secondKind = 2)
 class HelpDataBaseTest : public NoteFileTest {
 protected:
     // A note file (cleanly closed, with an empty tree) that holds the help tree and the help
-    // page's text.
+    // page's text; without a tree, neither.
     void MakeFile(const Bytes& helpTree)
     {
         Bytes emptyTree;
@@ -78,12 +85,14 @@ protected:
         for (int v : { 0, 0, 0, 0, 2, 16, 50, 0, 0, 16 })
             Put16(emptyTree, v);
         emptyTree.resize(51, 0);
-        WriteFixture(Path("Notes.quillbox"),
-            { { FourCC("ZVER"), 500, "DB Version", { 2, 8, 0, 16, 0, 0 } },
-                { FourCC("ZTRE"), 500, "Tree structure", emptyTree },
-                { FourCC("ZTRE"), 501, "Tree structure", helpTree },
-                { FourCC("ZTXT"), 300, "Welcome", Str("Welcome text") },
-                { FourCC("ZCLO"), 500, "", { 0, 0, 0, 0 } } });
+        std::vector<Rec> records { { FourCC("ZVER"), 500, "DB Version", { 2, 8, 0, 16, 0, 0 } },
+            { FourCC("ZTRE"), 500, "Tree structure", emptyTree },
+            { FourCC("ZCLO"), 500, "", { 0, 0, 0, 0 } } };
+        if (!helpTree.empty()) {
+            records.push_back({ FourCC("ZTRE"), 501, "Tree structure", helpTree });
+            records.push_back({ FourCC("ZTXT"), 300, "Welcome", Str("Welcome text") });
+        }
+        WriteFixture(Path("Notes.quillbox"), records);
     }
 };
 
@@ -175,4 +184,56 @@ TEST_F(NoteFileTest, TheGlobalScrapDataBaseHasItsOwnName)
     scrap.Init(&f);
     EXPECT_EQ(NameOf(&scrap), "Global Scrap");
     f.Close(false);
+}
+
+// The application's own help tree (the note file holds none): a help page's record is 50 bytes
+// whatever the header says, its text size comes through the resource chain, its objects are
+// the help store's, and a copy into the notes moves the objects of its soup into the file's;
+// a help text without a flavour container is found there too.
+TEST_F(HelpDataBaseTest, HelpPagesReadTheApplicationsRecords)
+{
+    const std::string share = Path("share");
+    std::filesystem::create_directories(share);
+    Handle soup = dbtest::MakeHandle("soup of the help page");
+    const OSType soupType = FourCC("SOUP");
+    Handle container = BuildFlavorContainer(1, &soupType, &soup);
+    const Bytes ext(*container, *container + GetHandleSize(container));
+    DisposeHandle(container);
+    DisposeHandle(soup);
+    UseShare useShare(share,
+        { { FourCC("ZTRE"), 501, "", HelpTree(2, 40, -1) }, { FourCC("ZTXT"), 300, "", Str("Welcome text") },
+            { FourCC("ZEXT"), 300, "", ext }, { FourCC("ZTXT"), 302, "", Str("Older help text") } });
+    MakeFile({});
+    dbtest::StubServices services;
+    CPageServices* previous = SetPageServices(&services);
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Notes.quillbox")));
+        CHelpDataBase help;
+        help.Init(&f);
+        auto* topic = static_cast<CDBTopic*>(help.GetEntry(1));
+        ASSERT_EQ(topic->GetNumEntries(), 2);
+        auto* page = static_cast<CDBPage*>(topic->GetEntry(1));
+        auto* alias = static_cast<CDBPageAlias*>(topic->GetEntry(2));
+        EXPECT_EQ(NameOf(alias), "Welcome alias");
+        EXPECT_EQ(alias->ResolveTarget(false), page);
+        EXPECT_EQ(page->GetTextSize(), 12u);
+        EXPECT_TRUE(page->HasFlavor(soupType));
+        EXPECT_EQ(page->GetObjectDB(), help.GetObjectStore());
+        EXPECT_EQ(alias->GetObjectDB(), help.GetObjectStore());
+        // A help text of an earlier version, without a flavour container, gets one from its tabs.
+        Owned older(f.ReadExtText(302, true));
+        EXPECT_NE(older.h, nullptr);
+
+        CNoteDataBase notes;
+        notes.Init(&f);
+        CDBTopic* mine = notes.NewTopic(0, nullptr, P("Mine"), false);
+        CDBPage* copy = mine->NewPage(0, page, nullptr, nullptr, 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetObjectDB(), f.GetObjectStore());
+        EXPECT_EQ(copy->GetTextSize(), 12u);
+        EXPECT_EQ(services.moved, std::vector<std::string> { "soup of the help page" });
+        f.Close(false);
+    }
+    SetPageServices(previous);
 }

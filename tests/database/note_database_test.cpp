@@ -5,6 +5,7 @@
 #include "database/NoteDataBase.h"
 #include "database/ObjectDB.h"
 #include "database/Page.h"
+#include "database/PageServices.h"
 #include "database_fixture.h"
 #include "note_file_fixture.h"
 #include "platform/dialogs/dialogs.h"
@@ -253,6 +254,12 @@ TEST_F(NoteFileTest, FlushingAnUnchangedDatabaseWritesNothing)
 // as pages of one recovery topic at the end of the root, with one alert and a saved tree.
 TEST_F(NoteFileTest, RecoveryGathersLostTextsAndObjectsInOneTopic)
 {
+    // Soups are counted (no page here has one), so an object nothing refers to is lost.
+    dbtest::StubServices services;
+    struct Installed {
+        CPageServices* previous;
+        ~Installed() { SetPageServices(previous); }
+    } installed { SetPageServices(&services) };
     std::ofstream(Path("photo.png")) << "png bytes";
     {
         CNoteFile f;

@@ -85,6 +85,33 @@ Rec At(const OnDisk& d, ResType type, int16_t id)
 
 size_t HasN(const OnDisk& d, ResType type, int16_t id) { return d.count({ type, id }); }
 
+UseShare::UseShare(const std::string& share, const std::vector<Rec>& records)
+{
+    std::vector<qb::res::ForkEntry> entries;
+    for (const Rec& r : records)
+        entries.push_back({ r.type, r.id, 0, !r.name.empty(), r.name, r.data });
+    std::vector<uint8_t> fork;
+    EXPECT_EQ(qb::res::WriteFork(0, entries, fork), noErr);
+    std::ofstream(share + "/Quillbox.rsrc", std::ios::binary)
+        .write(reinterpret_cast<const char*>(fork.data()), std::streamsize(fork.size()));
+    const char* shared = getenv("QUILLBOX_SHARE_DIR");
+    had = shared != nullptr;
+    previous = had ? shared : "";
+    qb::res::CloseAllResFiles();
+    setenv("QUILLBOX_SHARE_DIR", share.c_str(), 1);
+    qb::res::OpenApplicationResFile(nullptr);
+}
+
+UseShare::~UseShare()
+{
+    qb::res::CloseAllResFiles();
+    if (had)
+        setenv("QUILLBOX_SHARE_DIR", previous.c_str(), 1);
+    else
+        unsetenv("QUILLBOX_SHARE_DIR");
+    qb::res::OpenApplicationResFile(nullptr);
+}
+
 void NoteFileTest::SetUp()
 {
     ASSERT_TRUE(temp.Made());

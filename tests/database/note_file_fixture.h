@@ -51,6 +51,19 @@ using OnDisk = std::map<std::pair<ResType, int16_t>, Rec>;
 Rec At(const OnDisk& d, ResType type, int16_t id); // an empty record when missing
 size_t HasN(const OnDisk& d, ResType type, int16_t id);
 
+// The application's resources are a file of these records in `share` while the object lives.
+class UseShare {
+public:
+    UseShare(const std::string& share, const std::vector<Rec>& records);
+    ~UseShare();
+    UseShare(const UseShare&) = delete;
+    UseShare& operator=(const UseShare&) = delete;
+
+private:
+    std::string previous;
+    bool had = false;
+};
+
 class NoteFileTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -253,32 +253,7 @@ TEST_F(NoteFileTest, HelpObjectsAreReadOnlyAndCopyIntoNoteFiles)
     fs::create_directories(share + "/HelpMedia");
     Write(share + "/HelpMedia/help.png", "help bytes");
     Bytes index = Index({ "help.png", "../victim" }, 100);
-    std::vector<uint8_t> fork;
-    ASSERT_EQ(qb::res::WriteFork(0, { { FourCC("ZOBJ"), 501, 0, false, "", index } }, fork), noErr);
-    Write(share + "/Quillbox.rsrc", std::string(fork.begin(), fork.end()));
-    // The application's resources are those of `share` until the end of the test.
-    struct UseShare {
-        std::string previous;
-        bool had;
-        explicit UseShare(const std::string& share)
-        {
-            const char* shared = getenv("QUILLBOX_SHARE_DIR");
-            had = shared != nullptr;
-            previous = had ? shared : "";
-            qb::res::CloseAllResFiles();
-            setenv("QUILLBOX_SHARE_DIR", share.c_str(), 1);
-            qb::res::OpenApplicationResFile(nullptr);
-        }
-        ~UseShare()
-        {
-            qb::res::CloseAllResFiles();
-            if (had)
-                setenv("QUILLBOX_SHARE_DIR", previous.c_str(), 1);
-            else
-                unsetenv("QUILLBOX_SHARE_DIR");
-            qb::res::OpenApplicationResFile(nullptr);
-        }
-    } useShare(share);
+    UseShare useShare(share, { { FourCC("ZOBJ"), 501, "", index } });
     {
         CHelpObjectDB help;
         ASSERT_EQ(help.Entries().size(), 1u);

@@ -1,0 +1,221 @@
+#include "program_fixture.h"
+
+#include "database/NoteDataBase.h"
+#include "database/NoteFile.h"
+#include "database/Page.h"
+#include "database/Topic.h"
+#include "framework/Exceptions.h"
+#include "framework/FileRef.h"
+#include "framework/UnicodeString.h"
+#include "platform/files/files.h"
+#include "platform/memory/memory.h"
+#include "platform/resources/resources.h"
+#include "textengine/textengine.h"
+#include "textpanes/FlavoredSteText.h"
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace progtest {
+namespace {
+
+CFileRef RefOf(const std::string& path)
+{
+    fs::path p(path);
+    FSRef folder;
+    qb::files::MakeFSRef(p.parent_path().string(), folder);
+    CString leaf;
+    leaf.AssignUTF8(p.filename().string());
+    return CFileRef(folder, leaf);
+}
+
+const unsigned char* Pascal(const std::string& s, Str255 out)
+{
+    out[0] = uint8_t(std::min<size_t>(s.size(), 255));
+    std::memcpy(out + 1, s.data(), out[0]);
+    return out;
+}
+
+std::string PageText(CDBPage* page)
+{
+    SteInstance* inst = NewScratchInstance();
+    std::unique_ptr<CFlavoredText> getter(page->NewTextGetter());
+    std::string text;
+    if (getter && InsertFlavoredIntoText(*getter, 0, true, true, nullptr, inst) == noErr)
+        text.assign(*SteGetTextHandle(inst), size_t(SteGetTextLength(inst)));
+    SteDispose(inst);
+    return text;
+}
+
+void CollectTexts(CDBTopic* topic, std::vector<std::string>& texts)
+{
+    for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
+        CDBEntry* e = topic->GetEntry(i);
+        if (e->IsTopic())
+            CollectTexts(static_cast<CDBTopic*>(e), texts);
+        else
+            texts.push_back(PageText(static_cast<CDBPage*>(e)));
+    }
+}
+
+} // namespace
+
+void MakeNoteFile(const std::string& path, int pages, int textBytes)
+{
+    qb::res::OpenApplicationResFile(nullptr);
+    CNoteFile file;
+    file.Init(false, false);
+    file.SpecifyFileRef(RefOf(path));
+    file.OpenNoteFile(false);
+    {
+        CNoteDataBase db;
+        db.Init(&file);
+        Str255 name;
+        CDBTopic* topic = db.NewTopic(1, nullptr, Pascal("Notes", name), true);
+        std::string text;
+        for (int i = 0; int(text.size()) < textBytes; ++i)
+            text += "Words of page text " + std::to_string(i) + (i % 12 == 11 ? ".\r" : ". ");
+        text.resize(size_t(textBytes));
+        for (int i = 1; i <= pages; ++i) {
+            CDBPage* page = topic->NewPage(int16_t(i - 1), nullptr, nullptr,
+                Pascal("Page " + std::to_string(i), name), i == 1 ? kMakeCurrent : 0);
+            if (!text.empty()) {
+                Handle h = NewHandle(Size(text.size()));
+                std::memcpy(*h, text.data(), text.size());
+                page->SetFlavors(h, 0, nullptr, nullptr);
+                DisposeHandle(h);
+            }
+        }
+        db.Flush();
+    }
+    file.Close(true);
+}
+
+bool ReadPageTexts(const std::string& path, std::vector<std::string>& texts, std::string& why)
+{
+    texts.clear();
+    try {
+        qb::res::OpenApplicationResFile(nullptr);
+        CNoteFile file;
+        file.Init(true, false);
+        file.SpecifyFileRef(RefOf(path));
+        file.OpenNoteFile(true);
+        CNoteDataBase db;
+        db.Init(&file);
+        CollectTexts(&db, texts);
+        return true;
+    } catch (const CException& e) {
+        why = "error " + std::to_string(e.error);
+        return false;
+    }
+}
+
+Program::~Program()
+{
+    if (pid > 0) {
+        Kill();
+        Wait(60);
+    }
+}
+
+bool Program::Start(const std::string& home, const std::string& script, const std::vector<std::string>& files)
+{
+    // The headless toolkit, a home of its own, and no session bus to find other instances on;
+    // all made before the fork, so that the child only execs.
+    for (const char* sub : { "config", "data", "cache", "runtime", "tmp" })
+        fs::create_directories(fs::path(home) / sub);
+    fs::permissions(fs::path(home) / "runtime", fs::perms::owner_all);
+    const std::vector<std::pair<std::string, std::string>> set {
+        { "HOME", home },
+        { "XDG_CONFIG_HOME", home + "/config" },
+        { "XDG_DATA_HOME", home + "/data" },
+        { "XDG_CACHE_HOME", home + "/cache" },
+        { "XDG_RUNTIME_DIR", home + "/runtime" },
+        { "TMPDIR", home + "/tmp" },
+        { "QUILLBOX_BACKEND", "headless" },
+        { "QUILLBOX_INPUT_SCRIPT", script },
+        { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus" },
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = name == "DISPLAY" || name == "WAYLAND_DISPLAY";
+        for (const auto& [key, value] : set)
+            replaced = replaced || key == name;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    for (const auto& [key, value] : set)
+        env.push_back(key + "=" + value);
+    std::vector<std::string> args { QB_APP_EXE };
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int out = open((home + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (out >= 0)
+        close(out);
+    if (pid < 0)
+        return false;
+    setpgid(pid, pid); // also from here, so that a kill at once reaches the group
+    return true;
+}
+
+void Program::Kill()
+{
+    if (pid > 0)
+        kill(-pid, SIGKILL);
+}
+
+bool Program::Wait(int seconds)
+{
+    for (int i = 0; pid > 0 && i <= seconds * 100; ++i) {
+        rusage usage {};
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            maxResidentKB = usage.ru_maxrss;
+            pid = -1;
+            kill(-done, SIGKILL); // what it started goes with it
+            return true;
+        }
+        if (done < 0) {
+            pid = -1;
+            return true;
+        }
+        usleep(10000);
+    }
+    return pid <= 0;
+}
+
+long long MonotonicMicros()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+} // namespace progtest
