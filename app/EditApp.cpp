@@ -6,6 +6,7 @@
 #include "app/DocSwitcher.h"
 #include "app/EditDoc.h"
 #include "app/ExtSwitchboard.h"
+#include "app/Garbage.h"
 #include "app/GlobalScrap.h"
 #include "app/HelpFile.h"
 #include "database/NoteDataBase.h"
@@ -68,6 +69,8 @@ CEditApp::~CEditApp()
         delete cursors;
         cursors = nullptr;
     }
+    delete garbage; // the objects are their owners'
+    garbage = nullptr;
     delete globalScrapDB;
     globalScrapDB = gGlobalScrapDB = nullptr;
     delete scrapNoteFile;
@@ -94,6 +97,7 @@ void CEditApp::Init()
     // 1. The lists.
     documents = new CPtrArray<CEditDoc>(3);
     cursors = new CPtrArray<CachedCursor>(3);
+    garbage = new CPtrArray<CGarbage>(3);
     currentDocument = recentDocument = nullptr;
 
     // 2. The framework's set-up, with the view layer's desktop, clipboard and placer.
@@ -201,6 +205,7 @@ void CEditApp::CreateSwitchboard()
 {
     itsSwitchboard = new CExtSwitchboard;
     itsSwitchboard->InitAppleEvents();
+    InstallDisplayChangeHandler();
 }
 
 void CEditApp::CreateClipboard() { gScrapDirector = new CExtClipboard(true); }
@@ -292,6 +297,18 @@ void CEditApp::LowerIdleSleep(int32_t* ticks)
 
 // ---- Memory ----
 
+void CEditApp::AddGarbage(CGarbage* object)
+{
+    if (garbage && object && !garbage->IndexOfItem(object))
+        garbage->AppendItem(object);
+}
+
+void CEditApp::RemoveGarbage(CGarbage* object)
+{
+    if (garbage && object)
+        garbage->RemoveItem(object);
+}
+
 void CEditApp::FreeMemoryFor(Size bytes)
 {
     Size grow = 0;
@@ -302,9 +319,10 @@ void CEditApp::FreeMemoryFor(Size bytes)
     COffScr::PurgeUnused();
     if (enough())
         return;
-    // The application itself records no task: there is no undo chain of its own to drop, and
-    // no object here keeps memory it could give back on request.
-    if (!cursors)
+    // The application itself records no task: there is no undo chain of its own to drop.
+    for (long i = 1; garbage && i <= garbage->GetNumItems() && !enough(); ++i)
+        garbage->ItemAt(i)->FreeMemory(bytes);
+    if (enough() || !cursors)
         return;
     for (long i = 1; i <= cursors->GetNumItems(); ++i)
         DisposeCCursor(cursors->ItemAt(i)->cursor);

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CEditDoc;
+class CGarbage;
 class CNoteFile;
 class CNoteDataBase;
 class CPrefFile;
@@ -61,6 +62,10 @@ public:
     void CreateMoreServices() override;
     void BuildMenuBar() override;
 
+    // A change of the display configuration ("aevt"/"cnfg") puts the palette back on the
+    // screens: its window when shown, else its stored place; the framework takes the others.
+    void HandleAppleEvent(CAppleEvent* event, AEDesc* result) override;
+
     // ---- Quit and exit
     bool RequestQuit() override;
     void CleanUpBeforeExit() override;
@@ -77,8 +82,11 @@ public:
     // Makes the emergency block again when the error alert released it.
     void LowerIdleSleep(int32_t* ticks) override;
     // Gives memory back until the largest free block holds `bytes`: the scrap, unused
-    // offscreen worlds, then the cached colour cursors.
+    // offscreen worlds, the registered garbage objects in turn, then the cached colour cursors.
     void FreeMemoryFor(Size bytes) override;
+    // The objects asked to give memory back (not owned: each removes itself before it goes).
+    void AddGarbage(CGarbage* object);
+    void RemoveGarbage(CGarbage* object);
 
     // ---- Colour resources
     // The colour cursor "crsr" `id`, loaded once and cached, becomes the cursor; the arrow
@@ -162,6 +170,8 @@ public:
     bool QuitRefused() const { return quitRefused; }
 
 protected:
+    // The handler of the display configuration event, installed with the switchboard.
+    void InstallDisplayChangeHandler();
     // Step 10 of the start-up: the environment flags and the preferences.
     virtual void InitServices();
     // Step 13: the menus built from resources and the system.
@@ -189,6 +199,7 @@ protected:
         short id;
     };
     CPtrArray<CachedCursor>* cursors = nullptr;
+    CPtrArray<CGarbage>* garbage = nullptr;
     CNoteFile* scrapNoteFile = nullptr;
     int16_t colourIconLight = -1;
     int16_t colourIconDark = -1;
