@@ -2,7 +2,9 @@
 // lines unless the clip is off.
 #include "textpanes_fixture.h"
 
+#include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "textengine/textengine.h"
 
 #include <string>
@@ -134,6 +136,34 @@ TEST_F(TextPanesTest, AHiddenPaneDrawsNothingWhileItsTextChanges)
     pane->InsertTextWithStyles("MMMM", 4, nullptr, true);
     EXPECT_EQ(firstLines(), before);
     EXPECT_EQ(pane->GetTextLength(), 64);
+}
+
+TEST_F(TextPanesTest, TheCursorIsTheArrowOverTheSelectionAndTheIBeamOverOtherText)
+{
+    CSteText* pane = MakePane();
+    pane->SetTextBytes("hello wide world", 16, false);
+    pane->SetSelection(0, 5, false);
+    pane->MakeActive();
+    auto cursorAt = [&](long offset, RgnHandle region) {
+        Point32 frame;
+        pane->PointAtOffset(offset, frame);
+        frame.v -= 3; // inside the line, above its bottom
+        frame.h += 2;
+        Point where;
+        pane->FrameToWindowPoint16(frame, where);
+        pane->SetDefaultCursor(where, region);
+        return qb::headless::CursorThemeName();
+    };
+    RgnHandle region = NewRgn();
+    SetRectRgn(region, -1000, -1000, 3000, 3000);
+    EXPECT_EQ(cursorAt(2, region), "default"); // the selection may be dragged
+    Rect kept;
+    GetRegionBounds(region, &kept);
+    EXPECT_LT(kept.right - kept.left, 300); // cut to the selection
+    EXPECT_EQ(cursorAt(9, nullptr), "text");
+    pane->MakeInactive();
+    EXPECT_EQ(cursorAt(9, nullptr), "default");
+    DisposeRgn(region);
 }
 
 TEST_F(TextPanesTest, AOneLineFieldScrollsSidewaysToKeepTheCaretInView)
