@@ -5,6 +5,7 @@
 
 #include "app/DocButtons.h"
 #include "app/DocWindow.h"
+#include "database/DataBase.h"
 #include "database/FlavoredData.h"
 #include "database/HelpDataBase.h"
 #include "database/NoteDataBase.h"
@@ -12,6 +13,7 @@
 #include "database/Page.h"
 #include "database/PasswordPrompt.h"
 #include "database/Topic.h"
+#include "framework/Exceptions.h"
 #include "platform/text/pstring.h"
 
 #include <cstring>
@@ -181,6 +183,42 @@ TEST_F(NavigationTest, TheDatabaseButtonOfTheShownDatabaseIsDown)
     EXPECT_EQ(downButtons(), "00100");
     doc->ShowDatabase(doc->GetNoteDataBase());
     EXPECT_EQ(downButtons(), "10000");
+}
+
+// A database whose showing fails, as an enciphered one does when its password is refused.
+class RefusingDataBase : public CDataBase {
+public:
+    void SetShown(bool shown) override
+    {
+        if (shown)
+            RaiseError(userCanceledErr);
+        CDataBase::SetShown(shown);
+    }
+};
+
+TEST_F(NavigationTest, ADatabaseThatCannotBeShownLeavesTheOldOneShown)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("refused.quillbox"));
+    ASSERT_NE(doc, nullptr);
+    CNoteDataBase* notes = doc->GetNoteDataBase();
+    CDBPage* page = doc->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    {
+        RefusingDataBase other;
+        other.InitDataBase(doc->GetNoteFile(), PStr("Other").s);
+        EXPECT_THROW(doc->ShowDatabase(&other), CException);
+        EXPECT_EQ(doc->GetShownDataBase(), static_cast<CDataBase*>(notes));
+        EXPECT_TRUE(notes->IsShown());
+        EXPECT_EQ(doc->GetCurrentPage(), page);
+        EXPECT_TRUE(doc->GetPanes().dataBaseButtons[0]->IsToggled());
+    }
+    // The document still hears the notes: a new page there becomes its page.
+    CDBPage* added = NotePage(page->GetParent(), "Added");
+    doc->GoToEntry(added, true, false, false);
+    EXPECT_EQ(doc->GetCurrentPage(), added);
+    doc->ShowDatabase(doc->GetHelpDataBase());
+    EXPECT_EQ(doc->GetShownDataBase(), static_cast<CDataBase*>(doc->GetHelpDataBase()));
 }
 
 } // namespace
