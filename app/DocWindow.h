@@ -6,14 +6,13 @@
 // paints the whole interior, so the window erases nothing itself.
 #pragma once
 
+#include "browser/PanelLimits.h"
 #include "views/Window.h"
 
 class CEditDoc;
 
 // The command that pops the Topics menu up at the mouse.
 constexpr long kTopicsPopUpCommand = 6000;
-// The narrowest page area a zoom leaves.
-constexpr short kMinPageAreaWidth = 250;
 
 class CDocWindow : public CWindow {
 public:

@@ -213,7 +213,11 @@ std::string ExportPathFor(const std::string& path, OSType type)
     size_t dot = leaf.rfind('.');
     if (dot != std::string::npos && dot > 0 && dot + 1 < leaf.size())
         return path;
-    return path + (type == kRTF ? ".rtf" : ".txt");
+    const char* extension = type == kRTF ? "rtf" : "txt";
+    // A name that ends in a dot takes the extension after that dot, not a second one.
+    if (dot != std::string::npos && dot > 0 && dot + 1 == leaf.size())
+        return path + extension;
+    return path + "." + extension;
 }
 
 std::string PlainTextExportBytes(CFlavoredText& text)
@@ -286,8 +290,9 @@ bool CEditDoc::ExportCurrentPage(const std::string& chosenPath)
                 RaiseError(status >= -32768 && status < 0 ? OSErr(status) : OSErr(ioErr));
         } else {
             std::unique_ptr<CFlavoredSteText> text(itsBody->MakeFlavoredText());
-            if (text)
-                bytes = PlainTextExportBytes(*text);
+            if (!text)
+                return false; // nothing to write: never leave an empty file as if exported
+            bytes = PlainTextExportBytes(*text);
         }
         RaiseOnOSErr(qb::forks::WriteFileAtomically(path, std::vector<uint8_t>(bytes.begin(), bytes.end())));
         // The file carries no Finder information of an older export.

@@ -25,8 +25,6 @@ namespace {
 
 constexpr short kMinWindowHeight = 130;
 constexpr short kMaxWindowSize = 32000;
-constexpr short kMinPanelWidth = 155;
-constexpr short kMaxPanelWidth = 500;
 constexpr uint32_t kSlideTicks = 30;
 constexpr short kHeadHeight = 18;
 

@@ -182,21 +182,22 @@ void WriteNoteFileCopy(
 }
 
 // Appends an entry's text (a topic: its entries' texts) to the end of the instance, its name
-// in front when asked.
-void AppendToText(CDBEntry* entry, SteInstance* inst, uint8_t& answer, bool includeName)
+// in front when asked. Returns whether any page went in.
+bool AppendToText(CDBEntry* entry, SteInstance* inst, uint8_t& answer, bool includeName)
 {
     if (entry->IsTopic()) {
         if (!entry->ConfirmExportOfEncrypted(answer))
-            return;
+            return false;
+        bool appended = false;
         static_cast<CDBTopic*>(entry)->ForEachEntry(
-            [&](CDBEntry* e) { AppendToText(e, inst, answer, includeName); });
-        return;
+            [&](CDBEntry* e) { appended = AppendToText(e, inst, answer, includeName) || appended; });
+        return appended;
     }
     if (!entry->ConfirmExportOfEncrypted(answer))
-        return;
+        return false;
     std::unique_ptr<CFlavoredText> getter(static_cast<CDBPage*>(entry)->NewTextGetter());
     if (!getter)
-        return;
+        return false;
     if (includeName) {
         Str255 name;
         entry->GetName(name);
@@ -207,6 +208,7 @@ void AppendToText(CDBEntry* entry, SteInstance* inst, uint8_t& answer, bool incl
     }
     getter->SetLineEnding(kLineEndingCR);
     RaiseOnOSErr(InsertFlavoredIntoText(*getter, inst->textLength, true, false, nullptr, inst));
+    return true;
 }
 
 } // namespace
@@ -295,8 +297,14 @@ void CBrowserTools::ExportIntoOneFile(const EntryMenuInfo& info)
         SteInstance* inst = NewScratchInstance();
         Handle rtf = nullptr;
         try {
+            bool appended = false;
             for (CDBEntry* entry : entries)
-                AppendToText(entry, inst, answer, includeName);
+                appended = AppendToText(entry, inst, answer, includeName) || appended;
+            // Every page refused (or none with text): the old file stays as it was.
+            if (!appended) {
+                SteDispose(inst);
+                return;
+            }
             rtf = NewHandleOrThrow(0);
             OSStatus err = SteWriteRTFToHandle(0, inst->textLength, rtf, inst);
             if (err != noErr)

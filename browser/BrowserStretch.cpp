@@ -1,6 +1,7 @@
 #include "browser/BrowserStretch.h"
 
 #include "browser/BrowserDocument.h"
+#include "browser/PanelLimits.h"
 #include "platform/events/events.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "views/DrawingHelpers.h"
@@ -10,9 +11,6 @@
 
 namespace {
 
-constexpr short kMinPageArea = 250;
-constexpr short kMinPanel = 155;
-constexpr short kMaxPanel = 500;
 constexpr short kCursor = 400;
 constexpr short kDragCursor = 401;
 constexpr uint32_t kTimeOutTicks = 3600;
@@ -52,17 +50,21 @@ void CBrowserStretch::HandleClickEvent(MouseInfo* info)
     if (!enabled || info->button != 1 || !window || !theWindowDoc)
         return;
     const bool hidden = !theBrowserShown;
-    const int32_t room = thePageWidth - kMinPageArea - (hidden ? thePanelWidth - 1 : 0);
+    const int32_t room = thePageWidth - kMinPageAreaWidth - (hidden ? thePanelWidth - 1 : 0);
     if (room < 0)
         return;
     Point m;
     GetGlobalMouse(&m);
     const int32_t shift = hidden ? thePanelWidth - 1 : 0;
-    const int32_t left = m.h - std::min<int32_t>(room, kMaxPanel - thePanelWidth) - shift;
-    const int32_t right = m.h + (thePanelWidth - kMinPanel) - shift;
+    // A panel already outside its limits (a narrow window) may only move back towards them.
+    const int32_t left
+        = m.h - std::max<int32_t>(0, std::min<int32_t>(room, kMaxPanelWidth - thePanelWidth)) - shift;
+    const int32_t right = std::max<int32_t>(left, m.h + (thePanelWidth - kMinPanelWidth) - shift);
     const int32_t end = right + 1;
     Rect interior;
     window->GetContentRectGlobal(interior);
+    if (interior.right <= interior.left)
+        return;
     theWindowDoc->SetColorCursor(kDragCursor);
     int32_t applied = 0;
     const uint32_t start = TickCount();

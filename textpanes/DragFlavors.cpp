@@ -132,7 +132,8 @@ CFlavoredText* MakeDragFlavoredData(DragRef drag, DragItemRef item)
     if (!DragGetFSSpec(drag, item, &spec))
         return nullptr;
     std::string path;
-    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::exists(path))
+    std::error_code unreadable;
+    if (qb::files::PathOf(spec, path) != noErr || !std::filesystem::exists(path, unreadable))
         return nullptr; // the file went away
     CFileRef file(spec);
     const FileKind kind = ClassifyFile(file, true);

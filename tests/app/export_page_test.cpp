@@ -108,6 +108,24 @@ TEST_F(ExportPageTest, PlainTextIsUtf8WithLineFeedsAndRtfAndStyledFilesGetTheirF
             "._classic.txt", "classic.txt", "named.text", "notes.quillbox", "plain.txt", "styled.rtf" }));
 }
 
+TEST(ExportPathFor, AddsTheExtensionOnlyWhereTheNameHasNone)
+{
+    const struct {
+        const char* chosen;
+        OSType type;
+        const char* expected;
+    } cases[] = {
+        { "/d/Page", kText, "/d/Page.txt" },
+        { "/d/Page", kRTF, "/d/Page.rtf" },
+        { "/d/Page.md", kText, "/d/Page.md" },
+        { "/d/Page.", kText, "/d/Page.txt" }, // never "Page..txt"
+        { "/d/.hidden", kRTF, "/d/.hidden.rtf" },
+        { "/d.x/Page", kText, "/d.x/Page.txt" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportPathFor(c.chosen, c.type), c.expected) << c.chosen;
+}
+
 TEST_F(ExportPageTest, AnEncipheredPageIsExportedOnlyAfterTheUserConfirms)
 {
     GivesPassword prompt;

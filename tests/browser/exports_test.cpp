@@ -10,6 +10,8 @@
 #include "database/NoteFile.h"
 #include "database/PasswordPrompt.h"
 #include "framework/Exceptions.h"
+#include "platform/base/byteio.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/navigation/nav_headless.h"
 #include "rtf/rtf.h"
 #include "textpanes/FlavoredSteText.h"
@@ -196,6 +198,24 @@ TEST_F(BrowserExports, OneFileTakesEveryPageAsTextOrRTF)
     if (isCopy)
         DisposeHandle(t);
     SteDispose(inst);
+}
+
+TEST_F(BrowserExports, EveryPageRefusedLeavesTheOneFileAsItWas)
+{
+    file.canEncrypt = file.keyLoaded = true;
+    for (CDBNotePage* p : { one, two })
+        p->SetFlags(uint16_t(p->GetFlags() | kPageEncrypted));
+    ASSERT_TRUE(one->IsEncrypted());
+    qb::dialogs::SetResponder([](DialogRef, qb::dialogs::ModalKind) { return DialogItemIndex(1); });
+    for (OSType type : { FourCC("TEXT"), FourCC("RTF ") }) {
+        CurrentExportSettings().exportType = type;
+        const std::string path = folder + "/old";
+        std::ofstream(path) << "old";
+        qb::headless::ChooseInFileDialog({ path });
+        Run(cmdExportText, { one, two });
+        EXPECT_EQ(ReadFile(path), "old") << qb::FourCCString(type);
+    }
+    qb::dialogs::SetResponder(nullptr);
 }
 
 TEST_F(BrowserExports, ASelectionBecomesANewNoteFile)

@@ -519,6 +519,10 @@ TEST_F(BrowserPanes, TheDividerKeepsThePanelWithinItsLimits)
              Case { "too narrow a page area", 240, 200, true, { -40 }, 200, true },
              Case { "far right hides", 600, 200, true, { 90 }, 200, false },
              Case { "and back shows", 600, 200, true, { 90, -20 }, 200, true },
+             // A panel below its minimum beside a page area with little room: it grows only
+             // by that room, whichever way the mouse goes.
+             Case { "below the minimum, little room, right", 260, 120, true, { 20 }, 130, true },
+             Case { "below the minimum, little room, left", 260, 120, true, { -30 }, 130, true },
          }) {
         doc.panel = c.panel;
         doc.shown = c.shown;
