@@ -1,7 +1,8 @@
 // Menus of the document window on the gtk backend under an X server, pulled down from the
 // window's menu bar by a real press (X test extension) with their submenus opened by moving the
-// pointer: the Topics menu of a note file with topics inside topics, and the label menu with its
-// painted icons; the screen is saved as a screenshot. Skips without DISPLAY or the extension.
+// pointer: the Topics menu of a note file with topics inside topics, and the label and text
+// colour menus with their painted icons; the screen is saved as a screenshot. Skips without DISPLAY or the
+// extension.
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteDataBase.h"
@@ -232,7 +233,7 @@ TEST_F(GtkDocMenus, TheTopicsMenuPullsDownWithItsSubmenus)
     ASSERT_TRUE(doc->Close(false));
 }
 
-TEST_F(GtkDocMenus, TheLabelMenuShowsEachLabelsIconInItsColour)
+TEST_F(GtkDocMenus, TheLabelAndColourMenusShowTheirIconsInTheirColours)
 {
     StartApp();
     FSRef folderRef;
@@ -252,6 +253,15 @@ TEST_F(GtkDocMenus, TheLabelMenuShowsEachLabelsIconInItsColour)
     EXPECT_TRUE(watch.saved);
     EXPECT_EQ(watch.menusShown, 2);
     EXPECT_GT(watch.coloured, 7 * 60) << "seven coloured label icons";
+
+    // The Text menu's "Colour" item (5) opens the text colours, each with its icon.
+    Watch colours;
+    colours.path = { 5 };
+    colours.name = "colour-menu-icons";
+    PullDown(doc, 15, colours);
+    EXPECT_TRUE(colours.saved);
+    EXPECT_EQ(colours.menusShown, 2);
+    EXPECT_GT(colours.coloured, 7 * 60) << "the coloured icons";
     ASSERT_TRUE(doc->Close(false));
 }
 
