@@ -1,8 +1,8 @@
 // Menus of the document window on the gtk backend under an X server, pulled down from the
 // window's menu bar by a real press (X test extension) with their submenus opened by moving the
 // pointer: the Topics menu of a note file with topics inside topics, and the label and text
-// colour menus with their painted icons; the screen is saved as a screenshot. Skips without DISPLAY or the
-// extension.
+// colour menus with their painted icons; the screen is saved as a screenshot. Skips without
+// DISPLAY or the extension.
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteDataBase.h"
