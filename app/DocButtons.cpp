@@ -3,12 +3,16 @@
 #include "app/EditDoc.h"
 #include "browser/Browser.h"
 #include "database/DataBase.h"
+#include "database/EntryPosition.h"
 #include "database/NoteDataBase.h"
 #include "framework/Bureaucrat.h"
 #include "platform/events/carbon_events.h"
 #include "platform/events/events.h"
+#include "textpanes/DragFlavors.h"
 #include "views/DragDrop.h"
 #include "views/DragDropHandler.h"
+
+#include <memory>
 
 namespace {
 
@@ -59,11 +63,16 @@ short CDocButton::GetDropAction(CDragDropHandler*)
 short CDocButton::BeginDrop(CDragDropHandler* handler)
 {
     CIButton::BeginDrop(handler);
+    droppedItems = 0;
     switch (GetViewID()) {
-    case kAddPageViewID:
-        // The document cannot make pages from dropped items yet: a drop it would take and then
-        // lose is refused instead.
-        return kDropRefused;
+    case kAddPageViewID: {
+        if (!itsDocument)
+            return kDropRefused;
+        SInt16 now = 0, up = 0;
+        DragGetModifiers(handler ? handler->theDrag : nullptr, &now, nullptr, &up);
+        optionAtDrop = ((now | up) & optionKey) != 0;
+        return kDropDeliverItems;
+    }
     case kDeletePageViewID:
         // The source finishes the drag as a move (the browser moves its entries to the trash).
         return kDropMoveOntoSource;
@@ -74,12 +83,31 @@ short CDocButton::BeginDrop(CDragDropHandler* handler)
     }
 }
 
-void CDocButton::DropItem(CDragDropHandler*, DragItemRef)
+void CDocButton::DropItem(CDragDropHandler* handler, DragItemRef item)
 {
     if (!itsDocument)
         return;
-    if (GetViewID() == kPrintViewID)
+    if (GetViewID() == kPrintViewID) {
+        ++droppedItems;
+        return;
+    }
+    DragRef drag = handler ? handler->theDrag : nullptr;
+    if (GetViewID() != kAddPageViewID || !drag)
+        return;
+    std::unique_ptr<CFlavoredText> text(MakeDragFlavoredData(drag, item));
+    if (!text)
+        return; // an item without text makes no page
+    Str255 name;
+    DragGetItemName(drag, item, name);
+    itsDocument->InsertTextAsPage(text.get(), name, optionAtDrop);
+}
+
+void CDocButton::DropDone(CDragDropHandler*)
+{
+    // The dropped entries are the selection: one job prints them all.
+    if (GetViewID() == kPrintViewID && itsDocument && droppedItems > 0)
         itsDocument->HandleCommand(kPrintDroppedCommand);
+    droppedItems = 0;
 }
 
 // ---- Database buttons ----
@@ -121,15 +149,46 @@ short CDocDBButton::GetDropAction(CDragDropHandler* handler)
         alias = true;
         move = false;
     }
-    return alias ? kDropActionAlias : move ? kDropActionMove : kDropActionCopy;
+    dropAction = alias ? kDropActionAlias : move ? kDropActionMove : kDropActionCopy;
+    return dropAction;
 }
 
 short CDocDBButton::BeginDrop(CDragDropHandler* handler)
 {
     CIButton::BeginDrop(handler);
-    // The document cannot receive dropped items yet: a drop it would take (and a move whose
-    // source would then delete what it dragged) is refused instead.
-    return kDropRefused;
+    if (!itsDataBase || !itsDocument)
+        return kDropRefused;
+    if (!dropAction)
+        GetDropAction(handler);
+    // Both databases hold their notices until the last item has landed.
+    bracketed[0] = itsDataBase;
+    bracketed[1] = itsDocument->GetShownDataBase();
+    for (CDataBase* db : bracketed)
+        if (db)
+            db->DeferChanges(true);
+    return kDropDeliverItems;
+}
+
+void CDocDBButton::DropItem(CDragDropHandler* handler, DragItemRef item)
+{
+    if (!itsDataBase || !itsDocument)
+        return;
+    DBEntryPosition position;
+    position.pTopic = itsDataBase;
+    position.entryIndex = itsDataBase->GetNumEntries();
+    position.mode = kPositionAfterEntry;
+    itsDocument->ReceiveDrop(
+        handler, item, dropAction == kDropActionMove, dropAction == kDropActionAlias, position);
+}
+
+void CDocDBButton::EndDrop()
+{
+    dropAction = 0;
+    CDataBase* open[2] = { bracketed[0], bracketed[1] };
+    bracketed[0] = bracketed[1] = nullptr;
+    for (CDataBase* db : open)
+        if (db)
+            db->DeferChanges(false);
 }
 
 void CDocDBButton::DragEntered(CDragDropHandler* handler)

@@ -29,10 +29,15 @@ public:
     bool CanAcceptDrag(Point windowPoint) override;
     short GetDropAction(CDragDropHandler* handler) override;
     short BeginDrop(CDragDropHandler* handler) override;
+    // New page: each item's text becomes a page after the current one (before it with
+    // Option). Print: the items are only counted; the drop prints them in one job.
     void DropItem(CDragDropHandler* handler, DragItemRef item) override;
+    void DropDone(CDragDropHandler* handler) override;
 
 private:
     CEditDoc* itsDocument = nullptr;
+    bool optionAtDrop = false;
+    int droppedItems = 0;
 };
 
 class CDocDBButton : public CIButton {
@@ -47,7 +52,11 @@ public:
 
     bool CanAcceptDrag(Point windowPoint) override;
     short GetDropAction(CDragDropHandler* handler) override;
+    // Opens a deferral bracket on the button's and on the shown database for the drop.
     short BeginDrop(CDragDropHandler* handler) override;
+    // The item lands at the top level of the button's database, after its last entry.
+    void DropItem(CDragDropHandler* handler, DragItemRef item) override;
+    void EndDrop() override;
     void DragEntered(CDragDropHandler* handler) override;
     void DragMoved(Point local, CDragDropHandler* handler) override;
     void DragExited(CDragDropHandler* handler) override;
@@ -62,4 +71,6 @@ private:
     CBrowser* itsBrowser = nullptr;
     Point hoverPoint { -1, -1 };
     uint32_t hoverStart = 0;
+    short dropAction = 0;
+    CDataBase* bracketed[2] {}; // the deferral brackets the drop opened
 };

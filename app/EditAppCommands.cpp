@@ -192,8 +192,10 @@ void CEditApp::RebuildDocumentSwitcher()
     // Every document measures its text font again; its default formats follow once documents
     // keep them.
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
-        if (documents->ItemAt(i)->GetWindow())
+        if (documents->ItemAt(i)->GetWindow()) {
+            documents->ItemAt(i)->ApplyRulerUnits();
             documents->ItemAt(i)->SetTextMetrics();
+        }
 }
 
 void CEditApp::GetGlobalFormat(short index, Format& format) const

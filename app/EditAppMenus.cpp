@@ -267,7 +267,8 @@ void CEditApp::BuildPatternMenu()
             name[0] = 1;
             name[1] = ' ';
         }
-        short item = short(CountMenuItems(menu));
+        // Before the menu's own items (the picture item), so pattern n stays item n + 1.
+        const short item = n;
         gMenuBar->InsertCommandItem(-1, name, kPatternMenuID, item);
         SetResLoad(false);
         bool hasIcon = GetResource(kColourIconType, short(kFirstPatternIcon + n)) != nullptr;

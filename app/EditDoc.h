@@ -29,6 +29,7 @@ class CSteText;
 class CGeneralText;
 class CDlogFind;
 class CPrinter;
+class CFlavoredText;
 struct DBChangeInfo;
 struct DBEntryPosition;
 
@@ -95,6 +96,9 @@ public:
     // A dropped picture as a media page, or dropped text (or text file) as a page; false when
     // the item brings neither.
     bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
+    // Dropped text as a new current page after the current one (before it with `before`), in
+    // the current topic unless it is locked (InsertTextAsPage.cpp).
+    void InsertTextAsPage(CFlavoredText* source, ConstStr255Param name, bool before);
 
     // ---- The window (its layout, buttons and state kept in the note file)
     // Writes the window's place, zoom rectangle, side panel width and flags into the note
@@ -104,8 +108,11 @@ public:
     void UpdatePageNumber(bool redraw);
     void UpdateTitle();
     void ToggleRuler();
-    // Measures the page layout's text font: H and F, the header and footer heights.
+    // Measures the page layout's text font: H and F, the header and footer heights, and the
+    // widest character.
     void SetTextMetrics();
+    // The tab ruler takes the preferences' measuring unit (the first when out of the table).
+    void ApplyRulerUnits();
     // Lays a white box around a pane, one pixel to spare on every side.
     void FitBorderBox(CPane* box, CPane* pane);
     void GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face) override;
@@ -161,6 +168,7 @@ public:
     bool IsRulerShown() const { return rulerShown; }
     short GetHeadHeight() const { return headHeight; }
     short GetFootHeight() const { return footHeight; }
+    short GetWidestChar() const { return widestChar; }
 
     // ---- Export of the current page (ExportPage.cpp); Save As exports the page
     void AskSaveFile(CFileSel& selection) override;
@@ -371,6 +379,7 @@ protected:
     bool rulerShown = false;
     short headHeight = 0; // H
     short footHeight = 0; // F
+    short widestChar = 0;
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;

@@ -604,6 +604,9 @@ void CEditDoc::DocumentPreferences(short firstPage)
     }
     if (opened)
         printer->ClosePrintManager();
+    // The documents take the new preferences (the ruler its units among them).
+    if (CEditApp* app = EditApp(); ok && app)
+        app->RebuildDocumentSwitcher();
 }
 
 // ---- Commands ----

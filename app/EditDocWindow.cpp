@@ -22,8 +22,10 @@
 #include "database/Topic.h"
 #include "framework/Exceptions.h"
 #include "platform/fonts/fonts.h"
+#include "textpanes/MediaPane.h"
 #include "textpanes/SteText.h"
 #include "views/Desktop.h"
+#include "views/DragDropHandler.h"
 #include "views/ScrollPane.h"
 #include "views/WindowConstraints.h"
 
@@ -119,6 +121,12 @@ void CEditDoc::SetTextMetrics()
     style.face = layout.textFace;
     FontInfo info = qb::fonts::GetFontInfo(style);
     short line = short(info.ascent + info.descent + info.leading);
+    // The widest of the characters 32 to 125; a font whose widest of them is below half its
+    // widest character of all is taken at that.
+    short widest = 0;
+    for (uint8_t c = 32; c <= 125; ++c)
+        widest = std::max(widest, short((qb::fonts::TextWidthFixed(style, &c, 1) + 0x8000) >> 16));
+    widestChar = widest < info.widMax / 2 ? info.widMax : widest;
     short newHead = short(line + 16), newFoot = short(line + 17);
     if (itsPanes.pageArea && headHeight && newHead != headHeight) {
         // Everything below the header strip moves by the difference; the strip grows with it.
@@ -217,6 +225,7 @@ void CEditDoc::BuildWindow()
     itsPanes.window = window;
     itsWindow = window;
     window->Init(this, false);
+    window->SetDragHandler(new CDragDropHandler);
     Str255 name;
     itsNoteFile->GetName(name);
     window->SetTitle(name);
@@ -233,7 +242,6 @@ void CEditDoc::BuildWindow()
     BuildStrips();
     BuildButtons();
     BuildTextPanes();
-    ResetFormats();
 
     DependUpon(itsPanes.title);
 }
@@ -246,19 +254,26 @@ void CEditDoc::FinishWindow()
         ToggleBrowser(true);
     }
     SetWindowSizeLimits(false);
+    // The document's formats and fonts, read again now the window is whole.
+    ResetFormats();
+    ApplyRulerUnits();
     UpdatePageNumber(false);
     UpdateTitle();
     UpdateButtons();
-    // The ruler's units: the preferences' entry of the application's unit table (the first
-    // when the entry is out of the table's range).
+}
+
+void CEditDoc::ApplyRulerUnits()
+{
+    // The preferences' entry of the application's unit table (the first when the entry is out
+    // of the table's range).
     CEditApp* app = EditApp();
-    if (gPrefFile && app && app->GetUnitCount() > 0) {
-        int16_t& units = gPrefFile->settings.rulerUnits;
-        if (units < 0 || units >= app->GetUnitCount())
-            units = 0;
-        const CEditApp::UnitPair& unit = app->GetUnit(units);
-        itsPanes.tabRuler->SetUnits(unit.first, unit.second);
-    }
+    if (!gPrefFile || !app || app->GetUnitCount() <= 0 || !itsPanes.tabRuler)
+        return;
+    int16_t& units = gPrefFile->settings.rulerUnits;
+    if (units < 0 || units >= app->GetUnitCount())
+        units = 0;
+    const CEditApp::UnitPair& unit = app->GetUnit(units);
+    itsPanes.tabRuler->SetUnits(unit.first, unit.second);
 }
 
 void CEditDoc::BuildStrips()
@@ -430,6 +445,9 @@ void CEditDoc::BuildTextPanes()
     itsPanes.emptyPagePane->InitPane(pageArea, this, 0, 0, 0, 0, sizELASTIC, sizELASTIC);
     place(itsPanes.emptyPagePane, true);
     BuildMediaPanes();
+    const noterec::GeneralPrefs& state = itsNoteFile->GetGeneralPrefs();
+    itsPanes.mediaPanes[0]->SetZoomMode(state.pictureZoom);
+    itsPanes.mediaPanes[1]->SetZoomMode(state.movieZoom);
 
     // The title field in the header strip, between the pages pop-up and the page buttons.
     CGroupPane* header = itsPanes.headerStrip;
@@ -461,6 +479,7 @@ void CEditDoc::BuildTextPanes()
     body->SetFontSize(9);
     FitBorderBox(itsPanes.bodyBox, itsPanes.bodyScrollPane);
     itsPanes.bodyScrollPane->AttachPanorama(body);
+    body->SetEngineOption31(state.textOption != 0);
     itsPanes.body = body;
     itsBody = body;
     itsPrintPane = body;
@@ -572,4 +591,9 @@ void CEditDoc::SaveWindowState()
     state.browserWidth = w;
     state.browserShown = browserShown ? 1 : 0;
     state.rulerShown = rulerShown ? 1 : 0;
+    state.textOption = itsPanes.body->IsEngineOption31() ? 1 : 0;
+    if (itsPanes.mediaPanes[0] && itsPanes.mediaPanes[1]) {
+        state.pictureZoom = itsPanes.mediaPanes[0]->GetZoomMode();
+        state.movieZoom = itsPanes.mediaPanes[1]->GetZoomMode();
+    }
 }

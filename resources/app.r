@@ -29,8 +29,12 @@ ppat 500 raw {
 }
 
 // The background patterns' menu: one item per 'ppat' 500 upward, named from STR# 607 in turn
-// (a pattern named "-..." is a separator and takes no name).
-MENU 1600 { title "Background"; }
+// (a pattern named "-..." is a separator and takes no name), put in before the items here.
+MENU 1600 {
+    title "Background";
+    separator;
+    item "Picture…#1034";
+}
 STR# 607 purgeable {
     "Grey Dots";
 }

@@ -44,6 +44,12 @@ public:
         dirtiedByPrintLoad = dirtiedByPrintLoad || IsDirty();
         return more;
     }
+    void HandleCommand(long command) override
+    {
+        commands.push_back(command);
+        CEditDoc::HandleCommand(command);
+    }
+    std::vector<long> commands; // every command the document was sent
     bool failStore = false;
     int failPrintLoadAt = 0;
     int printLoads = 0;

@@ -21,7 +21,9 @@
 #include "platform/backend/keycodes.h"
 #include "platform/events/events.h"
 #include "platform/files/files.h"
+#include "platform/fonts/fonts.h"
 #include "platform/windows/windows.h"
+#include "textpanes/MediaPane.h"
 #include "textpanes/SteText.h"
 #include "views/Desktop.h"
 #include "views/DrawingHelpers.h"
@@ -203,10 +205,20 @@ TEST_F(DocWindowTest, TheLayoutHoldsOverWindowSizesTitleFontsAndThePanelInAndOut
         EXPECT_TRUE(LaidOut(doc)) << c.width << " x " << c.height;
     }
 
-    // A larger title font moves the strips by the difference of H and F.
+    // A larger title font moves the strips by the difference of H and F; the widest
+    // character grows with it and is never narrower than the wide letters.
     short headBefore = doc->GetHeadHeight(), footBefore = doc->GetFootHeight();
-    doc->GetNoteFile()->GetPageLayout().textSize = 24;
+    const short widestBefore = doc->GetWidestChar();
+    PageLayout& layout = doc->GetNoteFile()->GetPageLayout();
+    layout.textSize = 24;
     doc->SetTextMetrics();
+    EXPECT_GT(doc->GetWidestChar(), widestBefore);
+    qb::fonts::TextStyle style;
+    style.font = layout.textFont;
+    style.size = layout.textSize;
+    style.face = layout.textFace;
+    for (uint8_t c : { uint8_t('W'), uint8_t('M'), uint8_t('@'), uint8_t('m') })
+        EXPECT_GE(doc->GetWidestChar(), qb::fonts::TextWidthFixed(style, &c, 1) >> 16) << c;
     EXPECT_GT(doc->GetHeadHeight(), headBefore);
     EXPECT_EQ(doc->GetFootHeight() - footBefore, doc->GetHeadHeight() - headBefore);
     EXPECT_TRUE(LaidOut(doc));
@@ -399,6 +411,39 @@ TEST_F(DocWindowTest, TheWindowStateIsSavedOnCloseAndReadBackClamped)
         EXPECT_TRUE(LaidOut(doc));
         ASSERT_TRUE(doc->Close(false));
     }
+}
+
+TEST_F(DocWindowTest, TheTextOptionAndMediaZoomsAreReadUsedAndSavedOnHideAndClose)
+{
+    StartApp();
+    WriteState("Notes.quillbox", [](noterec::GeneralPrefs& s) {
+        s.textOption = 1;
+        s.pictureZoom = 3;
+        s.movieZoom = 9; // no such mode: the pane keeps its own
+    });
+    TestDoc* doc = Open();
+    const DocWindowPanes& p = doc->GetPanes();
+    EXPECT_TRUE(p.body->IsEngineOption31());
+    EXPECT_EQ(p.mediaPanes[0]->GetZoomMode(), 3);
+    EXPECT_EQ(p.mediaPanes[1]->GetZoomMode(), 0);
+
+    // Hiding the window writes its state; so does closing.
+    p.body->SetEngineOption31(false);
+    p.mediaPanes[1]->SetZoomMode(4);
+    doc->GetPanes().window->SetBoundsRect(Rect { 100, 110, 500, 800 });
+    doc->SetWindowShown(false);
+    const noterec::GeneralPrefs& hidden = doc->GetNoteFile()->GetGeneralPrefs();
+    EXPECT_EQ(hidden.textOption, 0);
+    EXPECT_EQ(hidden.pictureZoom, 3);
+    EXPECT_EQ(hidden.movieZoom, 4);
+    EXPECT_EQ(hidden.windowRect.left, 110);
+    doc->SetWindowShown(true);
+    p.mediaPanes[0]->SetZoomMode(1);
+    ASSERT_TRUE(doc->Close(false));
+    noterec::GeneralPrefs saved = StateOf("Notes.quillbox");
+    EXPECT_EQ(saved.textOption, 0);
+    EXPECT_EQ(saved.pictureZoom, 1);
+    EXPECT_EQ(saved.movieZoom, 4);
 }
 
 TEST_F(DocWindowTest, ButtonsFollowThePageAndTopicStates)

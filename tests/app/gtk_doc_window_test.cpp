@@ -18,6 +18,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "platform/resources/resources.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
@@ -31,6 +32,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -228,6 +230,107 @@ TEST_F(GtkDocWindow, TheTabRulerShowsThePagesTabStopsOverItsText)
     CWindow* window = doc->GetWindow();
     static_cast<CDocWindow*>(window)->SetBoundsRect(Rect { 120, 100, 440, 780 });
     EXPECT_GT(Shoot(window, "tab-ruler", 300), 300);
+    ASSERT_TRUE(doc->Close(false));
+}
+
+// The frame a picture file dragged over the window's background shows, and gone again.
+TEST_F(GtkDocWindow, TheDropFrameAroundTheBackgroundShowsAndGoes)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
+    NewNoteFile("Drops.quillbox");
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    auto* window = static_cast<CDocWindow*>(doc->GetWindow());
+    window->SetBoundsRect(Rect { 120, 100, 440, 700 });
+    const int plain = Shoot(window, "docwindow-no-drop-frame", 100);
+    window->DragEntered(nullptr);
+    const int framed = Shoot(window, "docwindow-drop-frame", plain + 300);
+    EXPECT_GT(framed, plain + 300); // two rings of grey dots around the interior
+    window->DragExited(nullptr);
+    EXPECT_LT(Shoot(window, "docwindow-drop-frame-gone", 0), framed);
+    ASSERT_TRUE(doc->Close(false));
+}
+
+// A context click on the window's background pops up the background menu there, the current
+// pattern marked; the screen around it is saved while the menu is open.
+struct MenuShot {
+    gint64 start = 0;
+    bool saved = false;
+    int shown = 0; // per cent of the menu's pixels the screen shows as the menu drew them
+    Rect window {};
+};
+
+int PerCentShown(GdkPixbuf* screen, const Rect& all, const qb::menus::OpenMenuView& menu)
+{
+    const int channels = gdk_pixbuf_get_n_channels(screen), stride = gdk_pixbuf_get_rowstride(screen);
+    const auto& b = menu.pixels;
+    int same = 0, total = 0;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            const int sx = menu.bounds.left - all.left + x, sy = menu.bounds.top - all.top + y;
+            if (sx < 0 || sy < 0 || sx >= gdk_pixbuf_get_width(screen) || sy >= gdk_pixbuf_get_height(screen))
+                continue;
+            const guchar* px = gdk_pixbuf_get_pixels(screen) + sy * stride + sx * channels;
+            const uint32_t want = *reinterpret_cast<const uint32_t*>(
+                reinterpret_cast<const uint8_t*>(b.pixels) + y * b.rowBytes + x * 4);
+            ++total;
+            same += std::abs(px[0] - int((want >> 16) & 0xFF)) < 16
+                && std::abs(px[1] - int((want >> 8) & 0xFF)) < 16 && std::abs(px[2] - int(want & 0xFF)) < 16;
+        }
+    return total ? same * 100 / total : 0;
+}
+
+void ShootOpenMenu(void* data)
+{
+    auto* shot = static_cast<MenuShot*>(data);
+    auto open = qb::menus::OpenMenus();
+    if (open.empty() || shot->saved)
+        return;
+    const gint64 now = g_get_monotonic_time();
+    if (!shot->start)
+        shot->start = now;
+    Rect all = open.front().bounds;
+    UnionRect(&all, &shot->window, &all);
+    GdkPixbuf* screen = gdk_pixbuf_get_from_window(
+        gdk_get_default_root_window(), all.left, all.top, all.right - all.left, all.bottom - all.top);
+    shot->shown = screen ? PerCentShown(screen, all, open.front()) : 0;
+    // Taken once the menu is on the screen (or after a while, to end the tracking in any case).
+    if (shot->shown > 95 || now - shot->start > 6000000) {
+        std::string path = qb::test::ScreenshotPath("docwindow-background-menu");
+        if (screen && !path.empty()) {
+            EXPECT_TRUE(gdk_pixbuf_save(screen, path.c_str(), "png", nullptr, nullptr));
+        }
+        shot->saved = true;
+        qb::menus::EndTracking(0);
+    }
+    if (screen)
+        g_object_unref(screen);
+}
+
+TEST_F(GtkDocWindow, AContextClickOnTheBackgroundPopsUpTheBackgroundMenu)
+{
+    app = new CEditApp;
+    app->Init();
+    ASSERT_EQ(SetBackgroundPattern(500, nullptr), noErr);
+    NewNoteFile("Background.quillbox");
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* doc = app->GetDocuments()->FrontItem();
+    auto* window = static_cast<CDocWindow*>(doc->GetWindow());
+    window->SetBoundsRect(Rect { 120, 100, 440, 560 });
+    EXPECT_GT(Shoot(window, "docwindow-before-background-menu", 100), 100);
+
+    MenuShot shot;
+    window->GetContentRectGlobal(shot.window);
+    qb::menus::SetTrackingObserver(ShootOpenMenu, &shot);
+    MouseInfo click;
+    click.where = Point { short(doc->GetHeadHeight() + 20), 2 }; // left of the body
+    click.button = 2;
+    window->HandleClickEvent(&click);
+    qb::menus::SetTrackingObserver(nullptr, nullptr);
+    EXPECT_TRUE(shot.saved);
+    EXPECT_GT(shot.shown, 95) << "the menu on the screen";
     ASSERT_TRUE(doc->Close(false));
 }
 

@@ -273,7 +273,9 @@ TEST_F(MenusTest, ThePatternMenuNamesEachPatternFromTheListExceptSeparators)
 
     MenuRef menu = gMenuBar->GetMenuRef(1600);
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(CountMenuItems(menu), 3);
+    // The patterns come first; the menu's own separator and picture item follow them.
+    ASSERT_EQ(CountMenuItems(menu), 5);
+    EXPECT_EQ(gMenuBar->CommandForItem(1600, 5), 1034);
     const char* texts[] = { "First", "-", "Third" };
     const short icons[] = { 0, 0, 16 };
     for (short item = 1; item <= 3; ++item) {

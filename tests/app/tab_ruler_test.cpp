@@ -403,9 +403,12 @@ TEST_F(TabRulerTest, TheButtonsTakeDropsFromTheirSourcesWithTheirActions)
     EXPECT_EQ(p.deletePageButton->GetDropAction(nullptr), kDropActionMove);
     EXPECT_EQ(p.deletePageButton->BeginDrop(nullptr), kDropMoveOntoSource);
     EXPECT_EQ(p.printButton->BeginDrop(nullptr), kDropDeliverItems);
-    // Drops the document cannot receive yet are refused rather than taken and lost.
-    EXPECT_EQ(p.newPageButton->BeginDrop(nullptr), kDropRefused);
-    EXPECT_EQ(notes->BeginDrop(nullptr), kDropRefused);
+    // The new-page and database buttons take the items; a button without a database refuses.
+    EXPECT_EQ(p.newPageButton->BeginDrop(nullptr), kDropDeliverItems);
+    EXPECT_EQ(notes->BeginDrop(nullptr), kDropDeliverItems);
+    notes->EndDrop();
+    EXPECT_EQ(p.dataBaseButtons[2]->GetDataBase(), nullptr);
+    EXPECT_EQ(p.dataBaseButtons[2]->BeginDrop(nullptr), kDropRefused);
     EXPECT_TRUE(doc->Close(false));
 }
 
