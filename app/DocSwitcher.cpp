@@ -19,6 +19,7 @@
 #include "views/Alias.h"
 #include "views/ColourIcon.h"
 #include "views/Desktop.h"
+#include "views/DragDropHandler.h"
 #include "views/FontMenu.h"
 #include "views/Pane.h"
 
@@ -85,6 +86,7 @@ Rect PaletteStartRect(const int16_t stored[4])
 CDocSwitcherWindow::CDocSwitcherWindow(const Rect& bounds, CBureaucrat* director)
 {
     InitWithParams(bounds, false, floatProc, true, true, gDesktop, director);
+    SetFirstClickActs(true); // a palette acts on the click that brings it forward
     SetFloating(false);
     // Made as a floating window that hides with the application.
     ChangeWindowAttributes(GetMacWindow(), kWindowHideOnSuspendAttribute, 0);
@@ -160,7 +162,9 @@ void CDBToolPane::HandleClickEvent(MouseInfo* info)
 {
     Point32 frame {};
     WindowToFramePoint(info->where, frame);
-    if (ModalWindowInFront() || frame.h <= kHeaderDivider + 1 || palette->GetRecent().empty())
+    Rect32 bounds {};
+    GetFrameRect(bounds);
+    if (ModalWindowInFront() || frame.h - bounds.left <= kHeaderDivider + 1 || palette->GetRecent().empty())
         return;
     MenuRef menu = gMenuBar ? gMenuBar->GetMenuRef(kRecentMenuID) : nullptr;
     if (!menu)
@@ -189,8 +193,6 @@ void CDBToolPane::HandleClickEvent(MouseInfo* info)
     MenuFontSave saved;
     SetMenuFontSaved(menu, 1, 10, saved);
     CalcMenuSize(menu);
-    Rect32 bounds {};
-    GetFrameRect(bounds);
     Rect global {};
     FrameToGlobalRect(bounds, global);
     long choice = PopUpMenuSelect(menu, short(global.top + 1), short(global.left + 23), 1);
@@ -232,7 +234,13 @@ CDocSwitcher::CDocSwitcher(CEditApp* app, bool floatsOverAll)
     window->SetFloating(floatsOverAll);
     short width = short(bounds.right - bounds.left);
     root = new CPane(window, this, width, kPaletteHeaderHeight, 0, 0, sizELASTIC, sizELASTIC);
+    root->SetWantsClicks(true); // passes clicks on to the rows and the header
     header = new CDBToolPane(this, root, width);
+    header->AcceptDrops();
+    if (gHasDragManager) {
+        dragHandler = new CDragDropHandler;
+        dragHandler->SetWindow(window);
+    }
     FitWindowToRows();
     Str255 name;
     GetIndString(name, kDocStrings, kPaletteName);
@@ -241,6 +249,7 @@ CDocSwitcher::CDocSwitcher(CEditApp* app, bool floatsOverAll)
 
 CDocSwitcher::~CDocSwitcher()
 {
+    delete dragHandler;
     if (gDocSwitcher == this)
         gDocSwitcher = nullptr;
 }

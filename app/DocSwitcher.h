@@ -15,6 +15,7 @@
 class CAlias;
 class CDBPane;
 class CDocSwitcher;
+class CDragDropHandler;
 class CEditApp;
 class CEditDoc;
 class CFileRef;
@@ -52,6 +53,15 @@ public:
     void HandleClickEvent(MouseInfo* info) override;
     // The menu's command: 1207 empties the recent list, 1209 + i opens entry i (from 1).
     void DoRecentCommand(long command);
+
+    // Drops on the application's icon go to the application (PaletteDrags.cpp).
+    void AcceptDrops();
+    bool CanAcceptDrag(Point windowPoint) override;
+    void GetDropHiliteRgn(RgnHandle region) override;
+    short GetDropAction(CDragDropHandler* handler) override;
+    short BeginDrop(CDragDropHandler* handler) override;
+    void DropItem(CDragDropHandler* handler, DragItemRef item) override;
+    void EndDrop() override;
 
 private:
     CDocSwitcher* palette;
@@ -99,6 +109,7 @@ private:
 
     CEditApp* app;
     CDocSwitcherWindow* window = nullptr; // the director's window
+    CDragDropHandler* dragHandler = nullptr; // the window's drop site
     CPane* root = nullptr;
     CDBToolPane* header = nullptr;
     std::vector<CDBPane*> rows; // top to bottom

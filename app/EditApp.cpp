@@ -6,7 +6,6 @@
 #include "app/DocSwitcher.h"
 #include "app/EditDoc.h"
 #include "app/ExtSwitchboard.h"
-#include "app/Garbage.h"
 #include "app/GlobalScrap.h"
 #include "app/HelpFile.h"
 #include "database/NoteDataBase.h"
@@ -15,6 +14,7 @@
 #include "framework/Bartender.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
+#include "framework/Garbage.h"
 #include "framework/ToolboxCalls.h"
 #include "platform/files/dates.h"
 #include "platform/memory/memory.h"
@@ -69,8 +69,6 @@ CEditApp::~CEditApp()
         delete cursors;
         cursors = nullptr;
     }
-    delete garbage; // the objects are their owners'
-    garbage = nullptr;
     delete globalScrapDB;
     globalScrapDB = gGlobalScrapDB = nullptr;
     delete scrapNoteFile;
@@ -97,7 +95,6 @@ void CEditApp::Init()
     // 1. The lists.
     documents = new CPtrArray<CEditDoc>(3);
     cursors = new CPtrArray<CachedCursor>(3);
-    garbage = new CPtrArray<CGarbage>(3);
     currentDocument = recentDocument = nullptr;
 
     // 2. The framework's set-up, with the view layer's desktop, clipboard and placer.
@@ -297,18 +294,6 @@ void CEditApp::LowerIdleSleep(int32_t* ticks)
 
 // ---- Memory ----
 
-void CEditApp::AddGarbage(CGarbage* object)
-{
-    if (garbage && object && !garbage->IndexOfItem(object))
-        garbage->AppendItem(object);
-}
-
-void CEditApp::RemoveGarbage(CGarbage* object)
-{
-    if (garbage && object)
-        garbage->RemoveItem(object);
-}
-
 void CEditApp::FreeMemoryFor(Size bytes)
 {
     Size grow = 0;
@@ -320,9 +305,13 @@ void CEditApp::FreeMemoryFor(Size bytes)
     if (enough())
         return;
     // The application itself records no task: there is no undo chain of its own to drop.
-    for (long i = 1; garbage && i <= garbage->GetNumItems() && !enough(); ++i)
-        garbage->ItemAt(i)->FreeMemory(bytes);
-    if (enough() || !cursors)
+    FreeGarbageMemory(bytes, [](Size wanted) {
+        Size growable = 0;
+        return MaxMem(&growable) >= wanted;
+    });
+    if (enough())
+        return;
+    if (!cursors)
         return;
     for (long i = 1; i <= cursors->GetNumItems(); ++i)
         DisposeCCursor(cursors->ItemAt(i)->cursor);

@@ -8,12 +8,13 @@
 
 #include "framework/Application.h"
 #include "framework/PtrArray.h"
+#include "platform/drag/drag.h"
 #include "platform/icons/cursors.h"
 
 #include <cstdint>
 
+class CDragDropHandler;
 class CEditDoc;
-class CGarbage;
 class CNoteFile;
 class CNoteDataBase;
 class CPrefFile;
@@ -82,11 +83,8 @@ public:
     // Makes the emergency block again when the error alert released it.
     void LowerIdleSleep(int32_t* ticks) override;
     // Gives memory back until the largest free block holds `bytes`: the scrap, unused
-    // offscreen worlds, the registered garbage objects in turn, then the cached colour cursors.
+    // offscreen worlds, then the cached colour cursors.
     void FreeMemoryFor(Size bytes) override;
-    // The objects asked to give memory back (not owned: each removes itself before it goes).
-    void AddGarbage(CGarbage* object);
-    void RemoveGarbage(CGarbage* object);
 
     // ---- Colour resources
     // The colour cursor "crsr" `id`, loaded once and cached, becomes the cursor; the arrow
@@ -142,6 +140,19 @@ public:
     void OnDirectorDeactivated(CDirector* director) override;
     // The document's Window menu item after its window was shown or hidden.
     void UpdateDocumentEntry(CEditDoc* document, bool shown);
+    // The zoom between the window's rectangle (global) and the document's palette row; a
+    // hidden palette shows for a window going into it and hides again when it comes back.
+    void ZoomDocumentSwitcher(CEditDoc* document, const Rect& rect, bool showing);
+    bool IsPaletteShownForZoom() const { return paletteShownForZoom; }
+
+    // ---- Drops on the palette's header (PaletteDrags.cpp)
+    // The document that takes what is not a note file: the current one, else the recent one,
+    // its drop position at its note database's root.
+    void BeginDrop();
+    // A dropped note file opens (and so gets its row); any other item goes to that document.
+    // A file that cannot be named, or an item nothing takes, raises the silent error.
+    void ReceiveDrop(CDragDropHandler* handler, DragItemRef item);
+    void EndDrop();
 
     // ---- Dialogs and preferences
     void AboutBox();
@@ -199,12 +210,13 @@ protected:
         short id;
     };
     CPtrArray<CachedCursor>* cursors = nullptr;
-    CPtrArray<CGarbage>* garbage = nullptr;
     CNoteFile* scrapNoteFile = nullptr;
     int16_t colourIconLight = -1;
     int16_t colourIconDark = -1;
     CNoteDataBase* globalScrapDB = nullptr;
     bool quitRefused = false;
+    bool paletteShownForZoom = false; // the palette was shown for a window's zoom into it
+    CEditDoc* dropDocument = nullptr; // during a drop on the palette's header
     bool moviesEntered = false;
     short unitCount = 0;
     UnitPair units[kMaxUnits];

@@ -91,6 +91,7 @@ void CEditApp::HandleCommand(long command)
     case cmdTogglePalette:
         if (gDocSwitcher)
             gDocSwitcher->ToggleVisible();
+        paletteShownForZoom = false;
         return;
     case cmdHideAllWindows:
         if (currentDocument)
@@ -194,6 +195,7 @@ void CEditApp::RebuildDocumentSwitcher()
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
         if (documents->ItemAt(i)->GetWindow()) {
             documents->ItemAt(i)->ApplyRulerUnits();
+            documents->ItemAt(i)->ResetBrowserFonts();
             documents->ItemAt(i)->SetTextMetrics();
         }
 }

@@ -110,6 +110,7 @@ CEditDoc::CEditDoc()
 CEditDoc::~CEditDoc()
 {
     SetBrowserDatabase(nullptr); // the window outlives the databases
+    CloseInfoDialogs();
     if (savedTabs)
         DisposeHandle(savedTabs);
     if (docFormats)
@@ -522,6 +523,7 @@ bool CEditDoc::Close(bool quitting)
         if (itsWindow && itsWindow->IsVisible())
             SaveWindowState();
         SetBrowserDatabase(nullptr); // the browser keeps its scroll place in the database
+        CloseInfoDialogs();
         if (itsNoteDataBase) {
             if (!IsNoteFileReadOnly())
                 itsNoteDataBase->Flush();

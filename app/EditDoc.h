@@ -6,6 +6,7 @@
 
 #include "app/DocWindowPanes.h"
 #include "browser/BrowserDocument.h"
+#include "database/EntryPosition.h"
 #include "database/Formats.h"
 #include "framework/Document.h"
 #include "platform/base/types.h"
@@ -28,6 +29,8 @@ class CFileSel;
 class CSteText;
 class CGeneralText;
 class CDlogFind;
+class CDlogInfo;
+template <class T> class CList;
 class CPrinter;
 class CFlavoredText;
 struct DBChangeInfo;
@@ -85,6 +88,14 @@ public:
     void ReloadExternalPage();
     // The browser's commit before it changes the current entry: a kept failure raises.
     void CommitPage() override { CommitPage(false); }
+    // The outline's commands that are the document's own (database info, printing).
+    void DoDocumentCommand(long command) override { HandleCommand(command); }
+    // ---- Info dialogs of entries (EditDocInfoDialogs.cpp)
+    // Opens the entry's info dialog, or brings its open one forward; a page's counts are those
+    // of the body's text when it is the current page.
+    void ShowInfoDialog(CDBEntry* entry) override;
+    // Closes every info dialog of the document (before its databases go).
+    void CloseInfoDialogs();
 
     // ---- Drops (EditDocDrop.cpp)
     // One dropped item at the position: dragged entries of this program, a picture or text.
@@ -96,6 +107,12 @@ public:
     // A dropped picture as a media page, or dropped text (or text file) as a page; false when
     // the item brings neither.
     bool ReceivePictureOrText(DragRef drag, DragItemRef item, DBEntryPosition& position);
+    // Drops from the palette (EditDocRootDrop.cpp): the drop position becomes the note
+    // database's root and a deferral bracket opens on it; each item is received there; the
+    // bracket closes at the end.
+    void PrepareRootDrop();
+    void ReceiveDroppedFiles(CDragDropHandler* handler, DragItemRef item);
+    void EndRootDrop();
     // Dropped text as a new current page after the current one (before it with `before`), in
     // the current topic unless it is locked (InsertTextAsPage.cpp).
     void InsertTextAsPage(CFlavoredText* source, ConstStr255Param name, bool before);
@@ -116,6 +133,8 @@ public:
     // Lays a white box around a pane, one pixel to spare on every side.
     void FitBorderBox(CPane* box, CPane* pane);
     void GetBrowserFont(short& fontNum, short& fontSize, uint8_t& face) override;
+    // The shown browser and its header take the browser font of the text settings again.
+    void ResetBrowserFonts();
 
     // ---- The side panel, size limits and zooming
     // With divider mode (and the browser shown) a resize changes the side panel only.
@@ -256,7 +275,7 @@ public:
     void ApplyPrintChoice(long command);
     void GoToPageDialog();
     // Asks for a topic's name (`newEntry`: a new topic) starting from `defaultText`; true on OK.
-    bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry);
+    bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry) override;
     void ShowDBInfo();
     // The preferences dialog at its page (0: the first).
     void DocumentPreferences(short firstPage = 0);
@@ -264,6 +283,8 @@ public:
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
     void WindowActivated() override;
+    // The Topics menu is dimmed while the window is inactive.
+    void WindowDeactivated() override;
 
     // ---- Printing of pages (PrintPages.cpp)
     // The document's printer, made with the page format stored in the note file on first use.
@@ -383,6 +404,7 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
+    CList<CDlogInfo>* infoDialogs = nullptr; // owned; the dialogs leave it when they close
     FormatList docFormats = nullptr; // owned
     Handle bodyStyle = nullptr; // the default body format's style scrap, when made
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
@@ -399,6 +421,9 @@ protected:
     // A view of the window a pop-up opens below, by its id.
     CPane* PopUpView(int32_t viewID) const;
     bool passwordRefused = false; // the item being dropped may not bring another file's password
+    Rect hiddenBounds {}; // the window's structure bounds when it was last hidden (global)
+    DBEntryPosition dropPosition; // where items dropped on the palette land
+    bool rootDropOpen = false; // a palette drop's bracket is open on the note database
 };
 
 // The alert for a file that cannot be taken into a note file.

@@ -298,6 +298,13 @@ void CEditDoc::WindowActivated()
     gMenuBar->EnableMenu(kTopicsMenuID);
 }
 
+void CEditDoc::WindowDeactivated()
+{
+    if (!closing && gMenuBar && gMenuBar->IndexOfMenu(kTopicsMenuID) >= 0)
+        gMenuBar->DisableMenu(kTopicsMenuID);
+    CDocument::WindowDeactivated();
+}
+
 // ---- Pop-ups ----
 
 CPane* CEditDoc::PopUpView(int32_t viewID) const
@@ -599,6 +606,7 @@ void CEditDoc::DocumentPreferences(short firstPage)
     if (ok) {
         if (!itsNoteFile->IsReadOnly())
             itsNoteFile->WriteGeneralPrefs();
+        ResetBrowserFonts(); // the text settings may name another browser font
         if (haveFormat)
             printer->ClearPagination();
     }

@@ -5,6 +5,7 @@
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "database/NoteFile.h"
+#include "dialogs/DBInfoDialog.h"
 #include "framework/Application.h"
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
@@ -120,7 +121,17 @@ CDBPane::CDBPane(CDocSwitcher* palette, CView* enclosure, short width, short v)
     : CPane(enclosure, palette, width, kPaletteRowHeight, -1, v, sizELASTIC, sizFIXEDTOP)
     , palette(palette)
 {
+    static const OSType kRowFlavors[] = { kRowDragFlavor, 0 };
+    static const OSType kRowFileTypes[] = { kNoteFileType, kProtectedNoteFileType, 0 };
     SetWantsClicks(true);
+    acceptsDrags = true;
+    acceptedFlavors = kRowFlavors;
+    acceptedFileTypes = kRowFileTypes;
+    try {
+        stateButton = new CDBButton(this, kStateH, 3, kFirstStateIconID);
+    } catch (const CException&) {
+        stateButton = nullptr; // without its image the row draws no state
+    }
 }
 
 CDBPane::~CDBPane()
@@ -157,9 +168,9 @@ void CDBPane::AttachDocument(CEditDoc* doc)
         CNoteFile* file = doc->GetNoteFile();
         RenewAlias();
         UpdateRemote();
-        stateIcon = file && file->IsEncrypted() ? kRowIconEncrypted
-            : file && file->IsReadOnly()        ? kRowIconReadOnly
-                                                : kRowIconPlain;
+        SetStateIcon(file && file->IsEncrypted() ? kRowIconEncrypted
+                : file && file->IsReadOnly()     ? kRowIconReadOnly
+                                                 : kRowIconPlain);
     } else {
         active = hidden = false;
         documentFile.reset();
@@ -218,18 +229,32 @@ void CDBPane::UpdateRemote()
 void CDBPane::StateIconOfClosedFile()
 {
     // The file is looked at, never opened.
-    stateIcon = kRowIconPlain;
-    if (!alias || remote)
-        return;
+    short id = kRowIconPlain;
     CFileRef ref;
     try {
-        alias->ResolveToFileRef(ref, true, nullptr);
-        if (ref.GetFileType() == kProtectedNoteFileType)
-            stateIcon = kRowIconEncrypted;
-        else if (ref.IsLocked())
-            stateIcon = kRowIconReadOnly;
+        if (alias && !remote) {
+            alias->ResolveToFileRef(ref, true, nullptr);
+            if (ref.GetFileType() == kProtectedNoteFileType)
+                id = kRowIconEncrypted;
+            else if (ref.IsLocked())
+                id = kRowIconReadOnly;
+        }
     } catch (const CException&) {
         // A file that cannot be found shows the plain icon.
+    }
+    SetStateIcon(id);
+}
+
+void CDBPane::SetStateIcon(short id)
+{
+    stateIcon = id;
+    if (!stateButton)
+        return;
+    short image = short(kFirstStateIconID + id - kRowIconPlain);
+    try {
+        stateButton->SetIcon(image, image);
+    } catch (const CException&) {
+        // A missing image keeps the one shown.
     }
 }
 
@@ -278,15 +303,28 @@ void CDBPane::OpenDatabase()
     } else if (RowCheck(alias != nullptr, "itsAlias")) {
         OpenPaletteNoteFile(app, alias.get(), nullptr);
     }
-    // The opened document found this row through AddDocument.
-    if (openHidden && document)
+    // The opened document found this row through AddDocument. It opens hidden without the zoom
+    // into its row showing a hidden palette.
+    if (openHidden && document) {
+        const bool paletteShown = palette->IsShown();
         document->SetWindowShown(false);
+        if (!paletteShown && palette->IsShown())
+            app->HandleCommand(cmdTogglePalette);
+    }
 }
 
 void CDBPane::ShowDatabaseInfo()
 {
-    if (document)
+    if (document) {
         document->ShowDBInfo();
+        return;
+    }
+    if (!RowCheck(alias != nullptr, "itsAlias"))
+        return;
+    // A closed file is only read for the dialog, never opened as a document.
+    CFileRef ref;
+    alias->ResolveToFileRef(ref, true, nullptr);
+    ShowDBInfoDialog(ClosedNoteFileInfo(ref));
 }
 
 bool CDBPane::RefersToFile(const CFileRef& file)
@@ -318,7 +356,9 @@ void CDBPane::HandleClickEvent(MouseInfo* info)
 {
     Point32 frame {};
     WindowToFramePoint(info->where, frame);
-    Point p { short(frame.v), short(frame.h) };
+    Rect32 bounds {};
+    GetFrameRect(bounds); // a row moved in the palette keeps its frame's origin
+    Point p { short(frame.v - bounds.top), short(frame.h - bounds.left) };
     short width = 0, height = 0;
     GetSize(width, height);
     if (ModalWindowInFront()) {
@@ -339,6 +379,13 @@ void CDBPane::HandleClickEvent(MouseInfo* info)
         || InRect(p, arrowH - kArrowSlop, kPinV - kArrowSlop, arrowH + kArrowSize + kArrowSlop,
             kPinV + kArrowSize + kArrowSlop)) {
         PopUpRowMenu(p);
+        return;
+    }
+    // A press that moves drags the row: to another place in the palette, or to a trash.
+    trashedByDrag = false;
+    if (StartDrag()) {
+        if (trashedByDrag)
+            DragEndedInTrash(); // the row is gone: nothing of it is touched after
         return;
     }
     if (gInBackground) {
@@ -399,7 +446,7 @@ bool CDBPane::IsRowCommandEnabled(long command, bool* marked)
         *marked = false;
     switch (command) {
     case cmdRowShowHide:
-        return document != nullptr;
+        return document && document->GetWindow();
     case cmdRowPin:
         if (marked)
             *marked = pinned;
@@ -425,6 +472,8 @@ void CDBPane::DoRowCommand(long command)
         return;
     switch (command) {
     case cmdRowShowHide:
+        if (!document->GetWindow())
+            break; // a document still being made or closing has no window to show
         if (hidden || !document->GetWindow()->IsVisible())
             ActivateDocument();
         else
@@ -570,8 +619,6 @@ void CDBPane::DrawIfVisible(const Rect*)
     LineTo(1, short(height - 2));
     RGBForeColor(&black);
     DrawIcon(pinned ? kPinnedIconID : kLooseIconID, kPinH, kPinV - 4, kIconNormal);
-    DrawIcon(short(kFirstStateIconID + stateIcon - kRowIconPlain), kStateH, 3,
-        short(document ? kIconNormal : kIconNormal | kIconDisabled));
     Str255 name;
     GetShownName(name);
     TextFont(1);

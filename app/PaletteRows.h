@@ -7,6 +7,7 @@
 
 #include "framework/Chore.h"
 #include "framework/FileRef.h"
+#include "views/IconButton.h"
 #include "views/Pane.h"
 
 #include <cstdint>
@@ -36,6 +37,45 @@ enum : long {
 
 // The drag flavour that carries a row: honoured only in drags this process started.
 constexpr OSType kRowDragFlavor = FourCC("JWDB");
+
+class CDBPane;
+
+// The state icon of a row as a button: a press on it is a press on its row; it takes text,
+// entries and files dropped on it for the row's document, at its note database's root, and
+// springs the document's hidden window open when a drag rests on it or Space is pressed.
+class CDBButton : public CIButton {
+public:
+    static constexpr uint32_t kSpringTicks = 60;
+
+    CDBButton(CDBPane* row, short h, short v, short iconID);
+    void HandleClickEvent(MouseInfo* info) override;
+    void AddDragFlavors() override;
+    void DrawCurrentState() override;
+    void DrawState(uint8_t state) override;
+
+    bool CanAcceptDrag(Point windowPoint) override;
+    short GetDropAction(CDragDropHandler* handler) override;
+    void DragEntered(CDragDropHandler* handler) override;
+    void DragMoved(Point local, CDragDropHandler* handler) override;
+    void DragExited(CDragDropHandler* handler) override;
+    short BeginDrop(CDragDropHandler* handler) override;
+    void DropItem(CDragDropHandler* handler, DragItemRef item) override;
+    void EndDrop() override;
+    // Space typed during a drag (the drag status) springs the window open at once.
+    void HandleCommandEvent(long command, EventRecord* event) override;
+
+    bool IsPressedByDrag() const { return pressedByDrag; }
+
+private:
+    void SpringOpen();
+    void RedrawOnRow();
+
+    CDBPane* row;
+    bool pressedByDrag = false;
+    bool dropOpen = false; // a drop's bracket is open on the document
+    Point springPoint { -1, -1 };
+    uint32_t springTicks = 0;
+};
 
 class CDBPane : public CPane {
 public:
@@ -81,6 +121,16 @@ public:
     // The drag of this row ended on one of the application's trash targets.
     void DragEndedInTrash();
 
+    // ---- The platform's drags: the row as their source and as a target of rows and files
+    void MakeDragOutline(RgnHandle region) override;
+    void AddDragFlavors() override;
+    void DragFinished() override;
+    bool CanAcceptDrag(Point windowPoint) override; // not over the state button
+    void DragMoved(Point local, CDragDropHandler* handler) override;
+    void DragExited(CDragDropHandler* handler) override;
+    void DropItem(CDragDropHandler* handler, DragItemRef item) override;
+    CDBButton* GetStateButton() const { return stateButton; }
+
     void DrawIfVisible(const Rect* area) override;
 
     // Read access.
@@ -99,7 +149,11 @@ private:
     void UpdateRemote();
     static void DrawIcon(short id, short h, short v, short state);
     void StateIconOfClosedFile();
+    void SetStateIcon(short id);
     void QueueChore(int kind);
+    // The insertion mark for a point (port coordinates), drawn at once when it changes.
+    void ShowInsertionMark(uint8_t mark);
+    int32_t FrameVOf(Point local);
 
     CDocSwitcher* palette;
     CEditDoc* document = nullptr;
@@ -111,6 +165,8 @@ private:
     bool remote = false;
     short stateIcon = kRowIconPlain;
     uint8_t insertionMark = 0;
+    CDBButton* stateButton = nullptr; // a subview
+    bool trashedByDrag = false; // the row's drag ended in a trash: it goes after the drag
 };
 
 // Deferred row work: waits while the application is in the background or a modal window is

@@ -150,6 +150,16 @@ void CEditDoc::SetBrowserDatabase(CDataBase* db)
         itsPanes.modifiedPane->SetDatabase(db);
 }
 
+void CEditDoc::ResetBrowserFonts()
+{
+    if (!browserShown)
+        return;
+    if (itsPanes.browser)
+        itsPanes.browser->SetFontFromDocument();
+    if (itsPanes.browserHead)
+        itsPanes.browserHead->SetFontFromDocument();
+}
+
 void CEditDoc::SetColorCursor(short id)
 {
     // The divider's cursors are black and white where no colour form exists.

@@ -13,6 +13,7 @@
 #include "views/Panorama.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CBrowserHead;
@@ -194,7 +195,11 @@ private:
 
     // A drag from or over the outline.
     void AddEntryFlavors(CDBEntry* entry, bool onlyList, DragItemRef item);
-    void AddRowToDragImage(CDBEntry* entry, const Point32& origin, RgnHandle region);
+    // Adds the row's label to the outline; false when the row lies outside the frame.
+    bool AddRowToDragImage(CDBEntry* entry, const Point32& origin, RgnHandle region);
+    // The image of a drag: the rows drawn once, as the outline shows them, into an offscreen
+    // world over the region (port coordinates); a marker drag draws the marker's connector.
+    void DrawDragImage(RgnHandle region, const std::vector<std::pair<CDBEntry*, Point32>>& rows, bool marker);
     // Ends what a drag from here left: its tokens and the cached exporter.
     void ReleaseDragState();
     // The enciphered entry may leave the program: asked once per drag.

@@ -147,12 +147,11 @@ MenuHandle CBrowserTools::BuildContextMenu(CDBEntry* entry, EntryMenuInfo& info)
         add(6, cmdTrashEntries, !allLocked);
         separator();
     }
-    // Printing and the info dialogs come with the document's own commands.
     if (!inTrash)
-        add(7, cmdPrintEntries, false);
+        add(7, cmdPrintEntries, true);
     if (title == kTitleTrash)
-        add(19, cmdEmptyTrash, false);
-    add(8, cmdEntryInfo, false);
+        add(19, cmdEmptyTrash, theDataBase->GetNumEntries() > 0 && !theDataBase->GetLocked());
+    add(8, cmdEntryInfo, true);
     if (!inTrash) {
         const short id = topics > 0 ? kExportTopicsSubmenuID : kExportPagesSubmenuID;
         if (MenuHandle exports = submenu(9, 0, id, true))

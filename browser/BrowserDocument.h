@@ -27,6 +27,17 @@ public:
         bool /*alias*/, DBEntryPosition& /*position*/)
     {
     }
+    // Asks for a topic's name in the document's entry name dialog (`newEntry`: a new topic's)
+    // starting from `defaultText`; true on OK. No dialog: false.
+    virtual bool AskEntryName(Str255 /*name*/, ConstStr255Param /*defaultText*/, bool /*newEntry*/)
+    {
+        return false;
+    }
+    // The info dialog of an entry, brought forward when it is open already.
+    virtual void ShowInfoDialog(CDBEntry* /*entry*/) { }
+    // One of the document's own commands: 1002 the database's information, 6003 printing the
+    // selected entries.
+    virtual void DoDocumentCommand(long /*command*/) { }
     // Whether a document of the program holds the file open (a note file to export into).
     virtual bool IsFileHeld(const CFileRef&) { return false; }
     // The divider's drag: moves the side panel's left edge by `delta`, or shows or hides it.

@@ -157,17 +157,18 @@ void CBrowser::ReleaseDragState()
     cachedExporterPage = nullptr;
 }
 
-void CBrowser::AddRowToDragImage(CDBEntry* entry, const Point32& origin, RgnHandle region)
+bool CBrowser::AddRowToDragImage(CDBEntry* entry, const Point32& origin, RgnHandle region)
 {
     const int32_t rowHeight = entry->IsTopic() ? topicRowHeight : pageRowHeight;
     if (origin.v >= frame.bottom || origin.v + rowHeight <= frame.top || origin.h >= frame.right)
-        return;
+        return false;
     RegionHolder label(NewRgn());
     GetRowLabelRgn(entry, label.Get(), true);
     Rect row;
     FrameToPortRect(Rect32 { origin.v, origin.h, origin.v + 1, origin.h + 1 }, row);
     OffsetRgn(label.Get(), row.left, row.top);
     UnionRgn(region, label.Get(), region);
+    return true;
 }
 
 void CBrowser::MakeDragOutline(RgnHandle region)
@@ -176,7 +177,10 @@ void CBrowser::MakeDragOutline(RgnHandle region)
         return;
     SetPreparedView();
     SetEmptyRgn(region);
-    if (dragKind == kDragShownMarker || dragKind == kDragCurrentMarker) {
+    // The rows the image shows, with their origins; a marker drag shows the marker's row.
+    std::vector<std::pair<CDBEntry*, Point32>> rows;
+    const bool marker = dragKind == kDragShownMarker || dragKind == kDragCurrentMarker;
+    if (marker) {
         CDBEntry* entry = dragKind == kDragShownMarker
             ? ShownPageBelow(topNode)
             : static_cast<CDBEntry*>(theDataBase->GetCurrentEntry());
@@ -190,13 +194,19 @@ void CBrowser::MakeDragOutline(RgnHandle region)
                             o.h + markerRect.right },
             r);
         OffsetRgn(region, r.left, r.top);
+        rows.emplace_back(entry, o);
     } else {
+        auto add = [&](CDBEntry* e) {
+            const Point32 o = GetEntryOrigin(e);
+            if (AddRowToDragImage(e, o, region))
+                rows.emplace_back(e, o);
+        };
         std::function<void(CDBTopic*)> addBelow = [&](CDBTopic* topic) {
             if (!topic->IsExpanded())
                 return;
             for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
                 CDBEntry* child = topic->GetEntry(i);
-                AddRowToDragImage(child, GetEntryOrigin(child), region);
+                add(child);
                 if (child->IsTopic())
                     addBelow(static_cast<CDBTopic*>(child));
             }
@@ -205,15 +215,63 @@ void CBrowser::MakeDragOutline(RgnHandle region)
             [&](CDBEntry* e) {
                 if (!IsDisplayed(e))
                     return;
-                AddRowToDragImage(e, GetEntryOrigin(e), region);
+                add(e);
                 if (e->IsTopic())
                     addBelow(static_cast<CDBTopic*>(e));
             },
             false, false);
     }
+    DrawDragImage(region, rows, marker);
     Point global { 0, 0 };
     LocalToGlobal(&global);
     OffsetRgn(region, global.h, global.v);
+}
+
+void CBrowser::DrawDragImage(
+    RgnHandle region, const std::vector<std::pair<CDBEntry*, Point32>>& rows, bool marker)
+{
+    if (EmptyRgn(region) || rows.empty())
+        return;
+    // Rows are drawn at the offsets they have in the window's port.
+    short h0 = 0, v0 = 0;
+    GetPortOrigin(h0, v0);
+    const int32_t dh = int32_t(h0) - hOrigin, dv = int32_t(v0) - vOrigin;
+    GWorldPtr world = MakeDragImage(region, kDragRegionAndImage);
+    if (!world)
+        return;
+    CGrafPtr port = nullptr;
+    GDHandle device = nullptr;
+    GetGWorld(&port, &device);
+    const int32_t oldDH = portDH, oldDV = portDV;
+    const Rect oldBounds = drawBounds;
+    auto restore = [&] {
+        portDH = oldDH;
+        portDV = oldDV;
+        drawBounds = oldBounds;
+        SetGWorld(port, device);
+    };
+    SetGWorld(world, nullptr);
+    try {
+        portDH = dh;
+        portDV = dv;
+        SetClip(region);
+        GetRegionBounds(region, &drawBounds);
+        ForeColor(blackColor);
+        BackColor(whiteColor);
+        EraseRgn(region);
+        for (const auto& [entry, origin] : rows) {
+            if (marker)
+                DrawRowConnector(entry, origin, entry->IsShown());
+            else if (entry->IsTopic())
+                DrawTopicRow(static_cast<CDBTopic*>(entry), origin);
+            else
+                DrawPageRow(static_cast<CDBPage*>(entry), origin);
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void CBrowser::AddDragFlavors()
@@ -464,6 +522,14 @@ void CBrowser::DragFinished()
 
 bool CBrowser::IsBeingDragged(CDBEntry* entry)
 {
+    // A drag from the header strip carries its top node.
+    if (theHead && gDragSourceView == theHead) {
+        CDBTopic* dragged = theHead->GetDragTopic();
+        for (CDBEntry* e = entry; e && dragged; e = e->GetParent())
+            if (e == dragged)
+                return true;
+        return false;
+    }
     if (gDragSourceView != this)
         return false;
     for (CDBEntry* e = entry; e; e = e->GetParent())
@@ -635,9 +701,13 @@ void CBrowser::DrawDropFeedback(const DBEntryPosition& pos, bool show)
 {
     if (pos.mode == kPositionAtIndex || !pos.pTopic || !IsReallyVisible())
         return;
+    if (pos.mode == kPositionAfterLast && pos.pTopic == topNode) {
+        // The header strip shows a drop into the top node.
+        if (theHead)
+            theHead->DrawIcon(show);
+        return;
+    }
     SetPreparedView();
-    if (pos.mode == kPositionAfterLast && pos.pTopic == topNode)
-        return; // the header strip shows a drop into the top node
     if (pos.mode == kPositionAfterLast && !show) {
         RedrawEntryRow(pos.pTopic, GetEntryOrigin(pos.pTopic));
         return;

@@ -3,6 +3,7 @@
 #include "browser/BrowserTools.h"
 #include "database/DataBase.h"
 #include "database/FilePage.h"
+#include "database/NoteDataBase.h"
 #include "database/PageAlias.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
@@ -20,24 +21,14 @@
 namespace {
 
 enum : short {
-    kNamePromptDialogID = 616, // the text prompt: item 4 the name, the prompt shows ^0
-    kPromptStrings = 600,
-    kNewTopicPrompt = 3,
-    kRenamePrompt = 4,
     kLockedTopicMessage = 21, // "STR#" 604: ^0 the topic's name
 };
 
 constexpr OSErr kTopicHoldsLocked = 1005;
+constexpr long cmdDataBaseInfo = 1002; // the document's commands
+constexpr long cmdPrintSelected = 6003;
 
 } // namespace
-
-bool CBrowserTools::AskEntryName(short prompt, Str255 name)
-{
-    Str255 text;
-    GetIndString(text, kPromptStrings, prompt);
-    ParamText(text, nullptr, nullptr, nullptr);
-    return AskText(kNamePromptDialogID, name) == cmdDialogOK;
-}
 
 void CBrowserTools::CommitIfShownSelected()
 {
@@ -138,9 +129,9 @@ void CBrowserTools::DoEntryCommand(long command, const EntryMenuInfo& info)
     case cmdRenameTopic: {
         if (!one)
             break;
-        Str255 name;
-        one->GetName(name);
-        if (AskEntryName(kRenamePrompt, name))
+        Str255 oldName, name;
+        one->GetName(oldName);
+        if (theDocument && theDocument->AskEntryName(name, oldName, false))
             one->SetName(name);
         break;
     }
@@ -154,8 +145,9 @@ void CBrowserTools::DoEntryCommand(long command, const EntryMenuInfo& info)
         break;
     case cmdNewTopicIn:
         if (one && one->IsTopic()) {
-            Str255 name = { 0 };
-            if (!AskEntryName(kNewTopicPrompt, name))
+            const Str255 empty = { 0 };
+            Str255 name;
+            if (!theDocument || !theDocument->AskEntryName(name, empty, true))
                 break;
             auto* topic = static_cast<CDBTopic*>(one);
             CDBTopic* made = topic->NewTopic(topic->GetNumEntries(), nullptr, name, false);
@@ -201,8 +193,35 @@ void CBrowserTools::DoEntryCommand(long command, const EntryMenuInfo& info)
     case cmdExportText:
         ExportIntoOneFile(info);
         break;
+    case cmdPrintEntries:
+        if (theDocument)
+            theDocument->DoDocumentCommand(cmdPrintSelected);
+        break;
+    case cmdEntryInfo:
+        ShowInfoDialogs(info);
+        break;
+    case cmdEmptyTrash:
+        if (auto* trash = dynamic_cast<CTrashDataBase*>(theDataBase))
+            trash->EmptyTrash();
+        break;
     default:
-        // Printing, info and emptying the trash are not offered yet.
         break;
     }
+}
+
+void CBrowserTools::ShowInfoDialogs(const EntryMenuInfo& info)
+{
+    if (!theDocument || !topNode)
+        return;
+    if (info.title == kTitleDataBase) {
+        theDocument->DoDocumentCommand(cmdDataBaseInfo);
+        return;
+    }
+    // Every selected entry, deep, the top node too when the menu was its own; a note
+    // database's root has no dialog of its own.
+    std::vector<CDBEntry*> entries;
+    topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, true, true);
+    for (CDBEntry* e : entries)
+        if (e->GetParent() || !dynamic_cast<CNoteDataBase*>(e))
+            theDocument->ShowInfoDialog(e);
 }

@@ -4,6 +4,7 @@
 #include "browser/BrowserContextMenu.h"
 #include "browser/BrowserDocument.h"
 #include "browser/BrowserScrollPane.h"
+#include "browser/EntryDragTokens.h"
 #include "database/ChangeInfo.h"
 #include "database/DataBase.h"
 #include "database/EntryPosition.h"
@@ -511,6 +512,19 @@ void CBrowserHead::MakeDragOutline(RgnHandle region)
     OffsetRgn(region, global.left, global.top);
 }
 
+bool CBrowserHead::StartDrag()
+{
+    bool dragged = false;
+    try {
+        dragged = CPane::StartDrag();
+    } catch (...) {
+        entrytokens::Revoke({ dragToken });
+        throw;
+    }
+    entrytokens::Revoke({ dragToken });
+    return dragged;
+}
+
 void CBrowserHead::AddDragFlavors()
 {
     if (theDocument)
@@ -524,6 +538,12 @@ void CBrowserHead::AddDragFlavors()
     Put32(promise + 10, FourCC("zNDB"));
     AddFlavor(1, kDragFlavorTypePromiseHFS, promise, Size(sizeof promise), 0);
     AddFlavor(1, FourCC("zNDB"), nullptr, 0, 0);
+    // The topic itself, for this program's windows while the drag lives.
+    entrytokens::Revoke({ dragToken });
+    dragToken = entrytokens::ForEntry(dragTopic);
+    uint8_t token[4];
+    entrytokens::ToBytes(dragToken, token);
+    AddFlavor(1, FourCC("JWEN"), token, Size(sizeof token), flavorSenderOnly | flavorNotSaved);
     if (!dragTopic->GetLocked() && dragTopic->GetParent())
         AddFlavor(1, FourCC("JWTR"), nullptr, 0, flavorSenderOnly | flavorNotSaved);
 }

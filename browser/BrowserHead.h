@@ -54,6 +54,8 @@ public:
     void GetOutlineRgn(RgnHandle region) override;
 
     // ---- CDragDrop
+    // The top node's token lives as long as its drag.
+    bool StartDrag() override;
     void MakeDragOutline(RgnHandle region) override;
     void AddDragFlavors() override;
     bool SupplyFlavorData(FlavorType type, DragItemRef item) override;
@@ -94,6 +96,7 @@ private:
     short theNameWidth = 0;
     uint8_t dropHilited = 0;
     CDBTopic* dragTopic = nullptr;
+    uint32_t dragToken = 0; // 'JWEN' of the drag
     short dropAction = 0;
     bool dropDeferred = false;
 };

@@ -68,6 +68,6 @@ public:
 private:
     // The page shown in the editor is committed when it or a topic above it is selected.
     void CommitIfShownSelected();
-    // Asks for an entry name with the text prompt (prompt: "STR#" 600 entry); false on Cancel.
-    bool AskEntryName(short prompt, Str255 name);
+    // The info dialogs of the selection (1310); for a database root the database's.
+    void ShowInfoDialogs(const EntryMenuInfo& info);
 };

@@ -1,5 +1,6 @@
 #include "database/NoteDataBase.h"
 
+#include "database/ChangeInfo.h"
 #include "database/EncryptedBlock.h"
 #include "database/IndexRecord.h"
 #include "database/NoteFile.h"
@@ -72,6 +73,34 @@ CNoteDataBase::~CNoteDataBase()
 {
     delete trash;
     delete searchResults;
+}
+
+CTrashDataBase::~CTrashDataBase()
+{
+    for (CDBEntry* e : junk)
+        delete e;
+}
+
+void CTrashDataBase::EmptyTrash()
+{
+    // The trash of a read-only file keeps what it holds: nothing of that file may change.
+    if (GetLocked())
+        return;
+    while (GetNumEntries() > 0) {
+        CDBEntry* entry = GetEntry(1);
+        entry->DeleteData();
+        entryList.RemoveItem(entry);
+        unsortedList.RemoveItem(entry);
+        entry->SetParent(nullptr);
+        junk.push_back(entry);
+    }
+    currentIndex = 0;
+    MarkChanged(kStructureChanged);
+    // Whatever the trash showed is gone: it shows its root again.
+    if (GetCurrentTopic() != this)
+        SetCurrentTopic(this);
+    DBChangeInfo info;
+    PropagateChange(dbnotice::kDataBaseChanged, &info);
 }
 
 void CNoteDataBase::Init(CNoteFile* noteFileObject)

@@ -5,6 +5,8 @@
 
 #include "database/DataBase.h"
 
+#include <vector>
+
 class CNoteFile;
 class CSearchDataBase;
 class CTrashDataBase;
@@ -72,9 +74,15 @@ public:
     }
     CDataBase* GetTrashDataBase() const override { return const_cast<CTrashDataBase*>(this); }
     CNoteDataBase* GetOwner() const { return owner; }
+    // Deletes the data of every entry in the trash and takes them out of it; the entry objects
+    // live on, unlisted, until the trash is destroyed, so nothing holding one is left dangling.
+    // A locked trash (a read-only file's) stays as it is.
+    void EmptyTrash();
+    ~CTrashDataBase() override; // deletes the emptied entries
 
 private:
     CNoteDataBase* owner;
+    std::vector<CDBEntry*> junk; // the emptied entries, owned
 };
 
 class CSearchDataBase : public CDataBase {

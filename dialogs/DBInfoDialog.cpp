@@ -1,6 +1,7 @@
 #include "dialogs/DBInfoDialog.h"
 
 #include "database/NoteFile.h"
+#include "database/OldNoteFile.h"
 #include "dialogs/DBInfoText.h"
 #include "dialogs/DialogItemText.h"
 #include "framework/Application.h"
@@ -36,6 +37,18 @@ uint32_t Local1904(int64_t unixSeconds)
     return unixSeconds > 0 ? uint32_t(qb::dates::UnixToLocal1904(unixSeconds)) : 0;
 }
 
+// The file's dates from the file system.
+void ReadDates(NoteFileInfo& info)
+{
+    struct statx sx { };
+    if (!info.path.empty() && statx(AT_FDCWD, info.path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+        if (sx.stx_mask & STATX_BTIME)
+            info.created = Local1904(sx.stx_btime.tv_sec);
+        if (sx.stx_mask & STATX_MTIME)
+            info.modified = Local1904(sx.stx_mtime.tv_sec);
+    }
+}
+
 } // namespace
 
 NoteFileInfo NoteFileInfoOf(CNoteFile& file)
@@ -47,13 +60,32 @@ NoteFileInfo NoteFileInfoOf(CNoteFile& file)
     file.GetPath(path);
     info.name = name.GetUTF8();
     info.path = path.GetUTF8();
-    struct statx sx { };
-    if (!info.path.empty() && statx(AT_FDCWD, info.path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
-        if (sx.stx_mask & STATX_BTIME)
-            info.created = Local1904(sx.stx_btime.tv_sec);
-        if (sx.stx_mask & STATX_MTIME)
-            info.modified = Local1904(sx.stx_mtime.tv_sec);
+    ReadDates(info);
+    return info;
+}
+
+NoteFileInfo ClosedNoteFileInfo(const CFileRef& ref)
+{
+    CNoteFile file;
+    file.Init(true, false);
+    file.SpecifyFileRef(ref);
+    if (!file.IsOldFormat()) {
+        // Read-only: no lock is taken, nothing repaired, marked or written back.
+        file.OpenNoteFile(true);
+        NoteFileInfo info = NoteFileInfoOf(file);
+        file.Close(false);
+        return info;
     }
+    COldNoteFile old;
+    old.OpenNoteFile(file.DatabasePath(), nullptr, nullptr);
+    NoteFileInfo info;
+    info.version = uint16_t(old.GetVersion());
+    CString name, path;
+    file.GetNameString(name);
+    file.GetPath(path);
+    info.name = name.GetUTF8();
+    info.path = path.GetUTF8();
+    ReadDates(info);
     return info;
 }
 
@@ -85,11 +117,13 @@ void CDlogDBInfo::InitWithInfo(CBureaucrat* supervisor, const NoteFileInfo& info
     }
 }
 
-void ShowDBInfoDialog(CNoteFile* file)
+void ShowDBInfoDialog(CNoteFile* file) { ShowDBInfoDialog(file ? NoteFileInfoOf(*file) : NoteFileInfo {}); }
+
+void ShowDBInfoDialog(const NoteFileInfo& info)
 {
     auto* dialog = new CDlogDBInfo;
     try {
-        dialog->Init(gApplication, file);
+        dialog->InitWithInfo(gApplication, info);
         dialog->RunModalDefault(kOK);
     } catch (...) {
         delete dialog;

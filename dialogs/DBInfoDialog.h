@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+class CFileRef;
 class CNoteFile;
 
 enum : short { kDBInfoDialogID = 612 };
@@ -28,6 +29,9 @@ struct NoteFileInfo {
 
 // The version, name and path of an open note file, and its dates from the file system.
 NoteFileInfo NoteFileInfoOf(CNoteFile& file);
+// The same of a closed note file, read without a write lock and without changing a byte: an
+// old-format file through its reader, any other opened read-only for the moment of reading.
+NoteFileInfo ClosedNoteFileInfo(const CFileRef& ref);
 
 class CDlogDBInfo : public CPDLOGDirector {
 public:
@@ -38,3 +42,5 @@ public:
 
 // Shows the dialog for a note file, modally.
 void ShowDBInfoDialog(CNoteFile* file);
+// Shows it, modally, for information gathered elsewhere (a closed note file's).
+void ShowDBInfoDialog(const NoteFileInfo& info);

@@ -102,13 +102,3 @@ MENU 21 {
     item "Into a New Note File…#1312";
     item "Into One Text File…#1319";
 }
-
-// The text prompt that names topics until the document's entry name dialog takes over: item 4
-// is the name, item 3 shows the prompt (^0).
-DLOG 616 purgeable { rect (0, 0, 116, 340); proc 5; items 616; title "Name"; }
-DITL 616 purgeable {
-    button (82, 256, 102, 324) "OK#100";
-    button (82, 172, 102, 240) "Cancel#101";
-    text (14, 16, 32, 324) disabled "^0";
-    edit (42, 16, 58, 324) "";
-}

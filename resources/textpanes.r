@@ -185,3 +185,20 @@ MENU 37 {
     item "With Previous Character#1506";
     item "With Next Character#1507";
 }
+
+// The cursors over the handles of a selected object, by the handle's direction: resizing the
+// frame (500 sideways, 501 up and down, 502 and 504 the falling diagonal, 503 and 505 the
+// rising one) and cropping the content (600 to 605 likewise); moving the content inside its
+// frame shows the hand (CURS 403, media.r).
+CURS 500 "Resize Across" { png "cursors/resize-across.png"; hotspot (8, 8); }
+CURS 501 "Resize Up and Down" { png "cursors/resize-updown.png"; hotspot (8, 8); }
+CURS 502 "Resize Top Left" { png "cursors/resize-falling.png"; hotspot (8, 8); }
+CURS 503 "Resize Top Right" { png "cursors/resize-rising.png"; hotspot (8, 8); }
+CURS 504 "Resize Bottom Right" { png "cursors/resize-falling.png"; hotspot (8, 8); }
+CURS 505 "Resize Bottom Left" { png "cursors/resize-rising.png"; hotspot (8, 8); }
+CURS 600 "Crop Across" { png "cursors/crop-across.png"; hotspot (8, 8); }
+CURS 601 "Crop Up and Down" { png "cursors/crop-updown.png"; hotspot (8, 8); }
+CURS 602 "Crop Top Left" { png "cursors/crop-falling.png"; hotspot (8, 8); }
+CURS 603 "Crop Top Right" { png "cursors/crop-rising.png"; hotspot (8, 8); }
+CURS 604 "Crop Bottom Right" { png "cursors/crop-falling.png"; hotspot (8, 8); }
+CURS 605 "Crop Bottom Left" { png "cursors/crop-rising.png"; hotspot (8, 8); }

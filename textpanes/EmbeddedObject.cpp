@@ -14,6 +14,7 @@
 #include "textengine/textengine.h"
 #include "textpanes/EmbeddedPicture.h"
 #include "textpanes/ObjectReference.h"
+#include "textpanes/PictureDrawer.h"
 #include "textpanes/SteText.h"
 #include "views/Alias.h"
 #include "views/FileUtilities.h"
@@ -277,7 +278,21 @@ void CEmbeddedObject::GetFileRef(CFileRef& out)
 
 bool CEmbeddedObject::HasFile() { return itsAlias || (itsStore && itsStore->HasFile(itsObjectID)); }
 
-PicHandle CEmbeddedObject::GetStoredPicture() { return nullptr; }
+PicHandle CEmbeddedObject::GetStoredPicture()
+{
+    // The store keeps a picture as a picture file of its own; an aliased object never asks.
+    if (itsAlias || !itsStore)
+        return nullptr;
+    std::string path;
+    FSRef ref;
+    if (!itsStore->GetObjectFilePath(itsObjectID, path) || qb::files::MakeFSRef(path, ref) != noErr)
+        return nullptr;
+    try {
+        return ReadPictureFile(CFileRef(ref));
+    } catch (const CException&) {
+        return nullptr; // a stored file that is gone or damaged holds no picture
+    }
+}
 
 OSType CEmbeddedObject::GetKind() { return itsKind; }
 
@@ -389,10 +404,13 @@ bool CEmbeddedObject::AdjustCursor(Point where, int32_t modifiers, RgnHandle mou
         part = HitPart(Point { short(where.v - f.top), short(where.h - f.left) }, modifiers);
     static const short kCursors[20]
         = { 0, 403, 502, 501, 503, 500, 0, 500, 505, 501, 504, 602, 601, 603, 600, 0, 600, 605, 601, 604 };
-    CCrsrHandle cursor = part > 0 && part < 20 ? GetCCursor(kCursors[part]) : nullptr;
-    if (cursor) {
-        SetCCursor(cursor);
-        DisposeCCursor(cursor);
+    const short id = part > 0 && part < 20 ? kCursors[part] : 0;
+    // The colour cursor of the part, else its black and white form, else the arrow.
+    if (CCrsrHandle colour = id ? GetCCursor(id) : nullptr) {
+        SetCCursor(colour);
+        DisposeCCursor(colour);
+    } else if (CursHandle plain = id ? GetCursor(id) : nullptr) {
+        SetCursor(*plain);
     } else {
         InitCursor();
     }

@@ -75,6 +75,8 @@ public:
     // The object's file (an alias resolved, or the store's file); fnfErr when there is none.
     void GetFileRef(CFileRef& out);
     bool HasFile();
+    // A new picture the caller owns: the store's picture file of the object; null for an aliased
+    // object, one without a stored picture file, or one whose file is gone or damaged.
     PicHandle GetStoredPicture();
 
     // ---- Clicks

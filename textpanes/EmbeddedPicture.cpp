@@ -68,7 +68,11 @@ void CEmbeddedPicture::AttachDrawer()
         GetFileRef(file);
         itsDrawer = CPictureDrawer::GetDrawerForFile(file);
     } else {
-        itsDrawer = CPictureDrawer::GetDrawerForPicture(GetStoredPicture());
+        // The drawer keeps a copy of its own.
+        PicHandle stored = GetStoredPicture();
+        itsDrawer = CPictureDrawer::GetDrawerForPicture(stored);
+        if (stored)
+            DisposeHandle(reinterpret_cast<Handle>(stored));
     }
 }
 

@@ -47,9 +47,18 @@ CHTMLPane::~CHTMLPane()
         DisposeHandle(strings);
 }
 
+void CHTMLGarbage::FreeMemory(Size bytes) { HRFreeMemory(bytes); }
+
+CHTMLGarbage& CHTMLGarbage::Get()
+{
+    static CHTMLGarbage garbage;
+    return garbage;
+}
+
 void CHTMLPane::InitHTMLPane(
     CView* enclosure, CBureaucrat* supervisor, short w, short h, long hE, long vE, uint8_t hS, uint8_t vS)
 {
+    CHTMLGarbage::Get();
     InitMediaPane(enclosure, supervisor, w, h, hE, vE, hS, vS);
     hasContextMenu = true; // the history pop-up
     index = NewHandle(0);

@@ -2,6 +2,7 @@
 // navigate, and a pop-up menu goes back and forward through the pages seen since it loaded.
 #pragma once
 
+#include "framework/Garbage.h"
 #include "platform/html/html.h"
 #include "textpanes/MediaPane.h"
 
@@ -11,6 +12,15 @@ class CFileRef;
 
 constexpr short kHistoryMenuID = 36;
 enum : long { cmdHistoryBack = 1450, cmdHistoryForward = 1451 };
+
+// Lets the renderer give memory back when the application runs short. One is made with the
+// first HTML pane and stays on the application's garbage list to the end of the process.
+class CHTMLGarbage : public CGarbage {
+public:
+    void FreeMemory(Size bytes) override;
+    // The one object, made on first use.
+    static CHTMLGarbage& Get();
+};
 
 class CHTMLPane : public CMediaPane {
 public:

@@ -152,12 +152,9 @@ CPictureDrawer::~CPictureDrawer()
 
 // ---- The picture source
 
-void CPictureDrawer::Prepare()
+PicHandle ReadPictureFile(const CFileRef& file)
 {
-    if (!FW_CHECK(!inited, __FILE__))
-        return;
-    const std::string path = file.GetPath();
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file.GetPath(), std::ios::binary);
     if (!in)
         RaiseError(fnfErr);
     // The kind shows in the first bytes; only a picture file is read whole here, since other
@@ -165,23 +162,29 @@ void CPictureDrawer::Prepare()
     std::vector<uint8_t> bytes(kSniffBytes);
     in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
     bytes.resize(size_t(in.gcount()));
-    if (IsPictureFile(file, bytes)) {
-        if (bytes.size() == kSniffBytes)
-            bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        // A picture file starts with a header of 512 bytes; one shorter than that is damaged.
-        if (long(bytes.size()) < kPictureFileHeader)
-            RaiseError(eofErr);
-        Handle data = nullptr;
-        if (PtrToHand(bytes.data() + kPictureFileHeader, &data, long(bytes.size()) - kPictureFileHeader)
-            != noErr)
-            RaiseError(memFullErr);
-        Rect frame {};
-        QDGetPictureBounds(reinterpret_cast<PicHandle>(data), &frame);
-        if (GetHandleSize(data) >= 10 && !EmptyRect(&frame))
-            picture = reinterpret_cast<PicHandle>(data);
-        else
-            DisposeHandle(data);
-    }
+    if (!IsPictureFile(file, bytes))
+        return nullptr;
+    if (bytes.size() == kSniffBytes)
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A picture file starts with a header of 512 bytes; one shorter than that is damaged.
+    if (long(bytes.size()) < kPictureFileHeader)
+        RaiseError(eofErr);
+    Handle data = nullptr;
+    if (PtrToHand(bytes.data() + kPictureFileHeader, &data, long(bytes.size()) - kPictureFileHeader) != noErr)
+        RaiseError(memFullErr);
+    Rect frame {};
+    QDGetPictureBounds(reinterpret_cast<PicHandle>(data), &frame);
+    if (GetHandleSize(data) >= 10 && !EmptyRect(&frame))
+        return reinterpret_cast<PicHandle>(data);
+    DisposeHandle(data);
+    return nullptr;
+}
+
+void CPictureDrawer::Prepare()
+{
+    if (!FW_CHECK(!inited, __FILE__))
+        return;
+    picture = ReadPictureFile(file);
     if (!picture) {
         FSSpec spec;
         RaiseOnOSErr(file.GetFSSpec(&spec));

@@ -18,6 +18,10 @@ constexpr OSErr kErrNoPictureDecoding = 1015;
 // Fails with that error when pictures cannot be decoded.
 void RequirePictureDecoding();
 
+// The picture of a picture file, read after its 512-byte header; null for a file of another
+// kind. A missing file raises fnfErr, one shorter than its header eofErr.
+PicHandle ReadPictureFile(const CFileRef& file);
+
 class CPictureDrawer {
 public:
     // The drawer of the same file, or a new one; one user more.

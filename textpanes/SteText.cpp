@@ -2,6 +2,7 @@
 
 #include "app/ActiveTextPane.h"
 #include "framework/Exceptions.h"
+#include "framework/Switchboard.h"
 #include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"

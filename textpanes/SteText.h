@@ -172,8 +172,9 @@ public:
     // A click into an inactive window on a selection shown there drags the selection at once;
     // false when it did.
     bool AskSubviewAtPoint(MouseInfo* info) override;
-    // `where` is in window coordinates; the (global) mouse region is narrowed to the part
-    // that keeps the cursor.
+    // Active and visible: over the selection the arrow, or over the one selected object the
+    // cursor of its part under the mouse; else the text's. `where` is in window coordinates;
+    // the (global) mouse region is narrowed to the part that keeps the cursor.
     void SetDefaultCursor(Point where, RgnHandle region) override;
     void MakeActive() override;
     void MakeInactive() override;
@@ -184,6 +185,10 @@ public:
     void GetScrollSteps(short& h, short& v) override;
 
     SteInstance* GetEngine() const { return itsEngine; }
+    // The engine collecting a drop's items (null outside a drop); an object put into it
+    // makes the drop a styled one.
+    SteInstance* GetDropScratch() const { return itsDropScratch; }
+    void NoteDropObject() { itsScratchStyled = true; }
     bool IsStyled() const { return itsStyled; }
     void SetObjectStore(CObjectDB* store) { itsObjectStore = store; }
     CObjectDB* GetObjectStore() const { return itsObjectStore; }

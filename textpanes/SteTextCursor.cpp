@@ -26,30 +26,52 @@ void CSteText::SetDefaultCursor(Point where, RgnHandle region)
         return;
     }
     PrepareToDraw();
-    // The point comes in window coordinates; the engine and the mouse region go by global
-    // ones, the selected object by the pane's port.
+    // The point comes in window coordinates and the region in global ones; the engine's
+    // selection and the object work in the port's local coordinates.
     Point32 frameWhere;
     WindowToFramePoint(where, frameWhere);
     Point local;
     FrameToPortPoint(frameWhere, local);
     Point origin { 0, 0 };
     LocalToGlobal(&origin);
-    const Point global { short(local.v + origin.v), short(local.h + origin.h) };
+    const short dh = origin.h, dv = origin.v;
+    const Point global { short(local.v + dv), short(local.h + dh) };
     RgnHandle hilite = itsEngine->selStart != itsEngine->selEnd
         ? SteGetHiliteRegion(itsEngine->selStart, itsEngine->selEnd, itsEngine)
         : nullptr;
-    if (hilite)
-        OffsetRgn(hilite, origin.h, origin.v);
-    if (hilite && PtInRgn(global, hilite)) {
-        if (region)
+    const bool overSelection = hilite && PtInRgn(local, hilite);
+    if (hilite && region) {
+        OffsetRgn(hilite, dh, dv);
+        if (overSelection)
             SectRgn(region, hilite, region);
-        if (!AdjustCursorOverEmbeddedObject(this, local, gLastEvent.modifiers, region))
-            ShowArrow();
-    } else {
-        if (hilite && region)
+        else
             DiffRgn(region, hilite, region);
-        SteAdjustCursor(global, region, itsEngine);
     }
     if (hilite)
         DisposeRgn(hilite);
+    if (!overSelection) {
+        SteAdjustCursor(global, region, itsEngine);
+        return;
+    }
+    // The selection may be dragged; a selected object may show a cursor of its own.
+    RgnHandle localRgn = region ? NewRgn() : nullptr;
+    if (localRgn) {
+        CopyRgn(region, localRgn);
+        OffsetRgn(localRgn, short(-dh), short(-dv));
+    }
+    bool set = false;
+    try {
+        set = AdjustCursorOverEmbeddedObject(this, local, gLastEvent.modifiers, localRgn);
+    } catch (...) {
+        if (localRgn)
+            DisposeRgn(localRgn);
+        throw;
+    }
+    if (localRgn) {
+        OffsetRgn(localRgn, dh, dv);
+        CopyRgn(localRgn, region);
+        DisposeRgn(localRgn);
+    }
+    if (!set)
+        ShowArrow();
 }

@@ -9,6 +9,7 @@
 #include "textpanes/DragFlavors.h"
 #include "textpanes/EngineFeatureScope.h"
 #include "textpanes/FlavoredSteText.h"
+#include "textpanes/ObjectDrag.h"
 #include "textpanes/ObjectHandlers.h"
 #include "textpanes/ObjectList.h"
 #include "textpanes/SteText.h"
@@ -100,6 +101,9 @@ void CSteText::MakeDragOutline(RgnHandle region)
 
 void CSteText::AddDragFlavors()
 {
+    // One selected object travels as that object alone.
+    if (AddObjectDragFlavors(this))
+        return;
     const long start = itsEngine->selStart, end = itsEngine->selEnd;
     Handle text = CopyTextRange(start, end);
     HLock(text);
@@ -345,6 +349,8 @@ void CSteText::DropItem(CDragDropHandler* handler, DragItemRef item)
     std::unique_ptr<CFlavoredText> data(MakeDragFlavoredData(handler->theDrag, item));
     if (data)
         AddToDropScratch(data.get());
+    else if (itsStyled)
+        ReceiveObjectDrop(this, handler->theDrag, item); // an object, a file or a picture
 }
 
 void CSteText::AddToDropScratch(CFlavoredData* data)

@@ -193,20 +193,16 @@ GWorldPtr CDragDrop::MakeDragImage(RgnHandle region, DragImageFlags flags)
     if (dragImage || !view || !region)
         return nullptr;
     view->SetPreparedView();
-    GrafPtr port = nullptr;
-    GetPort(&port);
-    Rect portBounds;
-    GetPortBounds(port, &portBounds);
-    Point origin { portBounds.top, portBounds.left };
+    // The world takes the view's local coordinates, so the view draws into it as on screen;
+    // the offset is where local (0, 0) lies on the screen.
+    Point origin { 0, 0 };
     LocalToGlobal(&origin);
     dragImageOffset = origin;
     dragImageRgn = NewRgn();
     CopyRgn(region, dragImageRgn);
     dragImageFlags = flags;
-    Rect local;
-    GetRegionBounds(region, &local);
-    Rect world = local;
-    OffsetRect(&world, short(-portBounds.left), short(-portBounds.top));
+    Rect world;
+    GetRegionBounds(region, &world);
     if (NewGWorld(&dragImage, 32, &world, nullptr, nullptr, 0) != noErr || !dragImage) {
         DisposeRgn(dragImageRgn);
         dragImageRgn = nullptr;

@@ -120,6 +120,9 @@ public:
     void SetFlavorData(DragItemRef item, FlavorType type, const void* data, Size size, UInt32 offset);
     // The translucent image over a region of the view (local); the world to draw into, or null.
     GWorldPtr MakeDragImage(RgnHandle region, DragImageFlags flags);
+    // The image made for the drag being started and its region (local), or null.
+    GWorldPtr GetDragImage() const { return dragImage; }
+    RgnHandle GetDragImageRgn() const { return dragImageRgn; }
     bool GetDropFileSpec(FSSpec& spec);
     void ReadAllFlavorSizes();
     using ItemFunction = void (*)(CDragDrop* self, DragItemRef item, void* data);

@@ -4,6 +4,21 @@
 
 namespace qb::files {
 
+namespace {
+
+bool KernelFileSystemType(const std::string& path, uint64_t& type)
+{
+    struct statfs info { };
+    if (statfs(path.c_str(), &info) != 0)
+        return false;
+    type = uint64_t(uint32_t(info.f_type));
+    return true;
+}
+
+FileSystemTypeSource gTypeSource = KernelFileSystemType;
+
+} // namespace
+
 bool IsNetworkFileSystemType(uint64_t type)
 {
     switch (type) {
@@ -23,10 +38,13 @@ bool IsNetworkFileSystemType(uint64_t type)
 
 bool IsOnNetworkFileSystem(const std::string& path)
 {
-    struct statfs info { };
-    if (path.empty() || statfs(path.c_str(), &info) != 0)
-        return false;
-    return IsNetworkFileSystemType(uint64_t(uint32_t(info.f_type)));
+    uint64_t type = 0;
+    return !path.empty() && gTypeSource(path, type) && IsNetworkFileSystemType(type);
+}
+
+void SetFileSystemTypeSource(FileSystemTypeSource source)
+{
+    gTypeSource = source ? source : KernelFileSystemType;
 }
 
 } // namespace qb::files

@@ -6,9 +6,11 @@
 
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "dialogs/EntryInfoDialog.h"
 #include "framework/Collaborator.h"
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
+#include "framework/PtrArray.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,7 @@ public:
         dirtiedByPrintLoad = dirtiedByPrintLoad || IsDirty();
         return more;
     }
+    long CountInfoDialogs() const { return infoDialogs ? infoDialogs->GetNumItems() : 0; }
     void HandleCommand(long command) override
     {
         commands.push_back(command);

@@ -180,6 +180,35 @@ TEST_F(DocWindowTest, AFileWithoutWindowStateOpensWithTheDefaultsAndItsTreeInThe
     EXPECT_EQ(p.browser->theDataBase, doc->GetNoteDataBase()->GetTrash());
 }
 
+TEST_F(DocWindowTest, TheOutlineTakesTheDocumentsFontsAndOpensItsInfoDialogs)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("Notes.quillbox"));
+    const DocWindowPanes& p = doc->GetPanes();
+    ASSERT_TRUE(p.browser && p.browserHead);
+    short w = 0, headBefore = 0, headAfter = 0;
+    p.browserHead->GetSize(w, headBefore);
+    const short rowBefore = p.browser->GetPageRowHeight();
+    // A larger browser font in the text settings: the rows and the strip grow with it.
+    doc->GetNoteFile()->GetPageLayout().browserSize = 24;
+    doc->ResetBrowserFonts();
+    EXPECT_EQ(p.browser->theFontSize, 24);
+    EXPECT_EQ(p.browserHead->theFontSize, 24);
+    EXPECT_GT(p.browser->GetPageRowHeight(), rowBefore);
+    p.browserHead->GetSize(w, headAfter);
+    EXPECT_GT(headAfter, headBefore);
+    EXPECT_TRUE(LaidOut(doc));
+
+    // One info dialog per entry, however often it is asked for; the close takes them away.
+    CDBEntry* page = doc->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    doc->ShowInfoDialog(page);
+    doc->ShowInfoDialog(page);
+    doc->ShowInfoDialog(page->GetParent());
+    EXPECT_EQ(doc->CountInfoDialogs(), 2);
+    EXPECT_TRUE(doc->Close(false));
+}
+
 TEST_F(DocWindowTest, TheLayoutHoldsOverWindowSizesTitleFontsAndThePanelInAndOut)
 {
     StartApp();

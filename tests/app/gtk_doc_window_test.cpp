@@ -356,11 +356,25 @@ TEST_F(GtkDocWindow, ThePaletteShowsItsRowsOpenHiddenAndClosed)
     gDocSwitcher->GetRows()[0]->ActivateDocument();
     gDocSwitcher->SetActiveDocument(gDocSwitcher->GetRows()[0]->GetDocument());
     // Shown over the documents: without a window manager nothing keeps it above the window
-    // that was brought forward.
+    // that was brought forward. (Hiding a window showed it for the zoom into its row.)
+    if (gDocSwitcher->IsShown())
+        gDocSwitcher->ToggleVisible();
     gDocSwitcher->ToggleVisible();
     CWindow* palette = gDocSwitcher->GetPaletteWindow();
     palette->MoveTo(600, 420); // clear of the document windows
     EXPECT_GT(Shoot(palette, "palette-rows", 150), 150);
+
+    // A row dragged over the lower half of the first row: the insertion line at its bottom,
+    // as the drag's tracking draws it.
+    CDBPane* first = gDocSwitcher->GetRows()[0];
+    Rect32 frame {};
+    first->GetFrameRect(frame);
+    Point lower {};
+    first->FrameToPortPoint(Point32 { frame.top + 16, frame.left + 60 }, lower);
+    first->DragMoved(lower, nullptr);
+    ASSERT_EQ(first->GetInsertionMark(), 2);
+    EXPECT_GT(Shoot(palette, "palette-insertion-line", 150), 150);
+    first->DragExited(nullptr);
     while (!app->GetDocuments()->IsEmpty())
         ASSERT_TRUE(app->GetDocuments()->FrontItem()->Close(false));
 }

@@ -3,9 +3,9 @@
 #include "app_fixture.h"
 
 #include "app/AppGlobals.h"
-#include "app/Garbage.h"
 #include "database/Preferences.h"
 #include "framework/Bartender.h"
+#include "framework/Garbage.h"
 #include "platform/appearance/appearance.h"
 #include "platform/icons/icondata.h"
 #include "platform/memory/memory.h"
@@ -385,23 +385,14 @@ TEST_F(MenusTest, MemoryIsGivenBackOnlyUntilTheRequestFits)
     struct Garbage : CGarbage {
         void FreeMemory(Size bytes) override { asked.push_back(bytes); }
         std::vector<Size> asked;
-    } first, second;
-    app->AddGarbage(&first);
-    app->AddGarbage(&second);
-    app->AddGarbage(&first); // once only
+    } garbage;
 
     app->FreeMemoryFor(1); // fits once the scrap is unloaded
     EXPECT_EQ(COffScr::CachedCount(), 1);
-    EXPECT_TRUE(first.asked.empty());
+    EXPECT_TRUE(garbage.asked.empty());
     app->FreeMemoryFor(kMaxSInt32); // never fits: every step runs
     EXPECT_EQ(COffScr::CachedCount(), 0);
-    EXPECT_EQ(first.asked, std::vector<Size> { kMaxSInt32 });
-    EXPECT_EQ(second.asked, std::vector<Size> { kMaxSInt32 });
-    app->RemoveGarbage(&first);
-    app->FreeMemoryFor(kMaxSInt32);
-    EXPECT_EQ(first.asked.size(), 1u);
-    EXPECT_EQ(second.asked.size(), 2u);
-    app->RemoveGarbage(&second);
+    EXPECT_EQ(garbage.asked, std::vector<Size> { kMaxSInt32 });
 }
 
 } // namespace

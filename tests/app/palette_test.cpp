@@ -4,18 +4,30 @@
 #include "app_fixture.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocButtons.h"
 #include "app/DocSwitcher.h"
 #include "app/PaletteRows.h"
+#include "database/EntryPosition.h"
+#include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
+#include "database/Topic.h"
+#include "dialogs/DBInfoDialog.h"
 #include "framework/Application.h"
+#include "framework/Chore.h"
 #include "platform/backend/headless.h"
+#include "platform/backend/keycodes.h"
+#include "platform/drag/headless_drag.h"
+#include "platform/files/forks.h"
+#include "platform/files/netfs.h"
 #include "platform/memory/memory.h"
 #include "platform/windows/windows.h"
 #include "views/Alias.h"
+#include "views/DragDrop.h"
 #include "views/Window.h"
 
 #include <filesystem>
+#include <glib.h>
 
 namespace apptest {
 namespace {
@@ -60,6 +72,38 @@ void ClickRow(CDBPane* row, short h, short v, int32_t modifiers = 0)
     row->HandleClickEvent(&info);
 }
 
+// A point of a pane (its own frame, from its top-left) in global coordinates.
+Point GlobalOf(CPane* pane, short h, short v)
+{
+    Rect32 frame {};
+    pane->GetFrameRect(frame);
+    Rect global {};
+    pane->FrameToGlobalRect(frame, global);
+    return Point { short(global.top + v), short(global.left + h) };
+}
+
+// Another program's drag of files, as their URI list.
+qb::drag::headless::Contents FileDrag(const std::string& path)
+{
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    std::string list = std::string(uri) + "\r\n";
+    g_free(uri);
+    return { { "text/uri-list", std::vector<uint8_t>(list.begin(), list.end()) } };
+}
+
+qb::drag::headless::Contents TextDrag(const std::string& text)
+{
+    return { { "text/plain;charset=utf-8", std::vector<uint8_t>(text.begin(), text.end()) } };
+}
+
+// The entries of the topic a drop at the note database's root lands in.
+int16_t RootDropEntries(CEditDoc* doc)
+{
+    DBEntryPosition at;
+    at.SetToDataBase(kPositionAtCurrentPage, doc->GetNoteDataBase());
+    return at.GetTopic() ? at.GetTopic()->GetNumEntries() : -1;
+}
+
 class PaletteTest : public AppTest {
 protected:
     // Makes closed note files a.quillbox, b.quillbox... in the test's folder.
@@ -75,6 +119,28 @@ protected:
         delete gDocSwitcher;
         gDocSwitcher = new CDocSwitcher(app, false);
         gDocSwitcher->RestoreState(reopen);
+    }
+    // The palette shown, clear of the document windows.
+    void ShowPalette()
+    {
+        if (!gDocSwitcher->IsShown())
+            gDocSwitcher->ToggleVisible();
+        gDocSwitcher->GetPaletteWindow()->MoveTo(1100, 880);
+        RunSteps(2);
+    }
+    // A press at `from`, the moves and the release there, run through the event loop.
+    void MouseDrag(Point from, const std::vector<Point>& moves)
+    {
+        qb::headless::MouseDown(from);
+        for (Point p : moves)
+            qb::headless::MouseMove(p, 0, 2);
+        qb::headless::MouseUp(moves.back(), 0, 1, 2);
+        for (int i = 0; i < 3 && qb::headless::PendingInput(); ++i) {
+            gIdleSleepTicks = 1;
+            app->RunOneEventCycle();
+        }
+        EXPECT_EQ(qb::headless::PendingInput(), 0u);
+        RunSteps(1);
     }
     prefrecords::Location At(
         const std::string& name, uint8_t open, uint8_t pinned, uint8_t active, uint8_t hidden)
@@ -158,10 +224,12 @@ TEST_F(PaletteTest, ReopeningKeepsHiddenRowsHiddenAndOpensTheActiveRowLast)
 {
     StartApp();
     MakeFiles({ "a.quillbox", "b.quillbox", "c.quillbox", "d.quillbox", "e.quillbox" });
+    gPrefFile->settings.paletteShown = 0;
     Rebuild({ At("a.quillbox", 1, 0, 0, 1), At("b.quillbox", 1, 0, 1, 0), At("c.quillbox", 1, 1, 0, 0),
                 At("d.quillbox", 0, 1, 0, 0), At("e.quillbox", 0, 0, 0, 0) },
         true);
     ASSERT_EQ(app->GetDocuments()->GetNumItems(), 3);
+    EXPECT_FALSE(gDocSwitcher->IsShown()); // a file reopening hidden shows no hidden palette
     EXPECT_EQ(NameOf(app->GetDocuments()->ItemAt(1)), "a.quillbox");
     EXPECT_EQ(NameOf(app->GetDocuments()->ItemAt(2)), "c.quillbox");
     EXPECT_EQ(NameOf(app->GetDocuments()->ItemAt(3)), "b.quillbox"); // the active one last
@@ -397,6 +465,227 @@ TEST_F(PaletteTest, ChangingTheStyleMakesThePaletteAgainWithEveryDocumentsRow)
     EXPECT_EQ(rows[2]->GetDocument(), c);
     EXPECT_TRUE(rows[2]->IsHidden());
     EXPECT_FALSE(rows[1]->IsHidden());
+}
+
+TEST_F(PaletteTest, RowsDraggedWithTheMouseMoveAndARowDraggedToATrashGoes)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox", "b.quillbox", "c.quillbox" });
+    Rebuild(
+        { At("a.quillbox", 0, 1, 0, 0), At("b.quillbox", 0, 1, 0, 0), At("c.quillbox", 0, 1, 0, 0) }, false);
+    ShowPalette();
+    auto row = [](int i) { return gDocSwitcher->GetRows()[size_t(i)]; };
+    // a, pressed on its name, to the lower half of c.
+    Point from = GlobalOf(row(0), 60, 11);
+    MouseDrag(from, { Point { short(from.v + 6), from.h }, GlobalOf(row(2), 60, 16) });
+    EXPECT_EQ(RowNames(), "b.quillbox c.quillbox a.quillbox ");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(row(i)->GetInsertionMark(), 0) << i; // no line left behind
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty()); // a drag opens nothing
+
+    // c to a document window's delete-page button, a trash of this program.
+    CEditDoc* doc = NewNoteFile(Path("d.quillbox"));
+    RunSteps(2);
+    CPane* trash = doc->GetPanes().deletePageButton;
+    ASSERT_NE(trash, nullptr);
+    ASSERT_EQ(RowNames(), "b.quillbox c.quillbox a.quillbox d.quillbox ");
+    // Its state button dragged there does nothing of its own.
+    from = GlobalOf(row(1)->GetStateButton(), 6, 6);
+    MouseDrag(from, { Point { short(from.v + 6), from.h }, GlobalOf(trash, 8, 8) });
+    EXPECT_EQ(RowNames(), "b.quillbox c.quillbox a.quillbox d.quillbox ");
+    from = GlobalOf(row(1), 60, 11);
+    MouseDrag(from, { Point { short(from.v + 6), from.h }, GlobalOf(trash, 8, 8) });
+    EXPECT_EQ(RowNames(), "b.quillbox a.quillbox d.quillbox ");
+    EXPECT_EQ(app->GetDocuments()->GetNumItems(), 1);
+}
+
+TEST_F(PaletteTest, NoteFilesDroppedOnARowBecomeRowsThereAndOnTheIconOpen)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox", "b.quillbox", "new.quillbox", "opened.quillbox" });
+    Rebuild({ At("a.quillbox", 0, 1, 0, 0), At("b.quillbox", 0, 1, 0, 0) }, false);
+    ShowPalette();
+    CDBPane* a = gDocSwitcher->GetRows()[0];
+    // The lower half of a: a new pinned row below it; dropped again, nothing changes.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(qb::drag::headless::DragFromOutside(
+                      FileDrag(Path("new.quillbox")), { GlobalOf(a, 60, 4), GlobalOf(a, 60, 16) }),
+            noErr);
+    EXPECT_EQ(RowNames(), "a.quillbox new.quillbox b.quillbox ");
+    EXPECT_TRUE(gDocSwitcher->GetRows()[1]->IsPinned());
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    // A text file is no row.
+    WriteBytes(Path("plain.txt"), { 'h', 'i' });
+    EXPECT_EQ(qb::drag::headless::DragFromOutside(FileDrag(Path("plain.txt")), { GlobalOf(a, 60, 16) }),
+        dragNotAcceptedErr);
+
+    // The application's icon in the header opens a note file, which so gets its row.
+    Rect content {};
+    gDocSwitcher->GetPaletteWindow()->GetContentRectGlobal(content);
+    Point icon { short(content.bottom - 8), short(content.left + 12) };
+    EXPECT_EQ(qb::drag::headless::DragFromOutside(FileDrag(Path("opened.quillbox")), { icon }), noErr);
+    RunSteps(2);
+    ASSERT_EQ(app->GetDocuments()->GetNumItems(), 1);
+    CEditDoc* opened = app->GetDocuments()->ItemAt(1);
+    EXPECT_EQ(NameOf(opened), "opened.quillbox");
+    EXPECT_EQ(gDocSwitcher->RowOfDocument(opened), gDocSwitcher->GetRows().back());
+
+    // Anything else goes to the current document, at its note database's root.
+    const int16_t before = RootDropEntries(opened);
+    gDocSwitcher->GetPaletteWindow()->GetContentRectGlobal(content); // a row taller now
+    icon = Point { short(content.bottom - 8), short(content.left + 12) };
+    EXPECT_EQ(qb::drag::headless::DragFromOutside(TextDrag("dropped"), { icon }), noErr);
+    EXPECT_EQ(qb::drag::headless::DragFromOutside(FileDrag(Path("plain.txt")), { icon }), noErr);
+    EXPECT_EQ(RootDropEntries(opened), before + 2);
+    // Right of the icon the header takes nothing.
+    EXPECT_EQ(qb::drag::headless::DragFromOutside(
+                  TextDrag("missed"), { Point { icon.v, short(content.left + 60) } }),
+        dragNotAcceptedErr);
+    EXPECT_EQ(RootDropEntries(opened), before + 2);
+}
+
+TEST_F(PaletteTest, TheStateButtonTakesDropsForItsOpenDocumentAndSpringsItsHiddenWindowOpen)
+{
+    StartApp();
+    MakeFiles({ "closed.quillbox" });
+    CEditDoc* doc = NewNoteFile(Path("open.quillbox"));
+    RunSteps(2);
+    ShowPalette();
+    CDBPane* closed = gDocSwitcher->GetRows()[0];
+    CDBPane* open = gDocSwitcher->GetRows()[1];
+    ASSERT_EQ(open->GetDocument(), doc);
+    const int16_t before = RootDropEntries(doc);
+    EXPECT_EQ(qb::drag::headless::DragFromOutside(
+                  TextDrag("onto the state"), { GlobalOf(open->GetStateButton(), 5, 5) }),
+        noErr);
+    EXPECT_EQ(RootDropEntries(doc), before + 1);
+    EXPECT_EQ(
+        qb::drag::headless::DragFromOutside(TextDrag("closed"), { GlobalOf(closed->GetStateButton(), 5, 5) }),
+        dragNotAcceptedErr);
+
+    // Resting on the button for 60 ticks, or Space, shows the hidden window.
+    CDBButton* button = open->GetStateButton();
+    for (bool bySpace : { false, true }) {
+        doc->SetWindowShown(false);
+        ASSERT_FALSE(doc->GetWindow()->IsVisible());
+        button->DragEntered(nullptr);
+        if (bySpace) {
+            DragStatus key { kDragStatusKey, ' ', 0 };
+            button->HandleCommandEvent(cmdDragStatus, reinterpret_cast<EventRecord*>(&key));
+        } else {
+            button->DragMoved(Point { 5, 5 }, nullptr);
+            qb::headless::AdvanceTicks(CDBButton::kSpringTicks - 1);
+            button->DragMoved(Point { 5, 5 }, nullptr);
+            EXPECT_FALSE(doc->GetWindow()->IsVisible());
+            qb::headless::AdvanceTicks(1);
+            button->DragMoved(Point { 5, 5 }, nullptr);
+        }
+        EXPECT_TRUE(doc->GetWindow()->IsVisible()) << bySpace;
+        EXPECT_TRUE(button->IsPressedByDrag());
+        button->DragExited(nullptr);
+        EXPECT_FALSE(button->IsPressedByDrag());
+    }
+}
+
+// Looks at the file while the dialog runs its event loop: whether this process holds a lock.
+class LockWatch : public CChore {
+public:
+    explicit LockWatch(std::string path)
+        : path(std::move(path))
+    {
+    }
+    void Perform(int32_t*) override
+    {
+        ++runs;
+        held = held || qb::forks::HoldsLock(path);
+    }
+    std::string path;
+    int runs = 0;
+    bool held = false;
+};
+
+TEST_F(PaletteTest, TheInfoOfAClosedFileReadsItWithoutALockOrAChangedByte)
+{
+    StartApp();
+    MakeFiles({ "writable.quillbox", "locked.quillbox" });
+    std::filesystem::permissions(
+        Path("locked.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    for (const char* name : { "writable.quillbox", "locked.quillbox" }) {
+        SCOPED_TRACE(name);
+        const std::string path = Path(name);
+        Rebuild({ At(name, 0, 1, 0, 0) }, false);
+        CDBPane* row = gDocSwitcher->GetRows()[0];
+        ASSERT_EQ(row->GetDocument(), nullptr);
+        const Bytes bytes = ReadBytes(path);
+        const auto modified = std::filesystem::last_write_time(path);
+        NoteFileInfo info = ClosedNoteFileInfo(RefOf(path));
+        EXPECT_EQ(info.name, name);
+        EXPECT_GT(info.version, 0);
+        LockWatch watch(path);
+        app->AddIdleChore(&watch);
+        qb::headless::KeyDownChar(kVK_Return, 13, 0, 20); // OK, after a few idle turns
+        row->DoRowCommand(cmdRowInfo);
+        app->RemoveIdleChore(&watch);
+        EXPECT_EQ(qb::headless::PendingInput(), 0u); // the dialog ran and took the key
+        EXPECT_GT(watch.runs, 0);
+        EXPECT_FALSE(watch.held);
+        EXPECT_EQ(ReadBytes(path), bytes);
+        EXPECT_EQ(std::filesystem::last_write_time(path), modified);
+        EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+        EXPECT_EQ(row->GetDocument(), nullptr);
+    }
+    std::filesystem::permissions(
+        Path("locked.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
+TEST_F(PaletteTest, ARowOfAFileOnANetworkFileSystemIsRemote)
+{
+    StartApp();
+    MakeFiles({ "near.quillbox", "far.quillbox" });
+    qb::files::SetFileSystemTypeSource([](const std::string& path, uint64_t& type) {
+        type = path.ends_with("far.quillbox") ? 0x6969 : 0xEF53; // NFS, else a local disk
+        return true;
+    });
+    Rebuild({ At("near.quillbox", 0, 1, 0, 0), At("far.quillbox", 0, 1, 0, 0) }, false);
+    const auto& rows = gDocSwitcher->GetRows();
+    EXPECT_FALSE(rows[0]->IsRemote());
+    EXPECT_TRUE(rows[1]->IsRemote());
+    EXPECT_EQ(RowNames(), "near.quillbox far.quillbox "); // mounted: no parentheses
+    rows[1]->OpenDatabase();
+    ASSERT_NE(rows[1]->GetDocument(), nullptr);
+    EXPECT_TRUE(rows[1]->IsRemote());
+    qb::files::SetFileSystemTypeSource(nullptr);
+}
+
+TEST_F(PaletteTest, AHiddenPaletteShowsForAWindowGoingIntoItAndHidesWhenItComesBack)
+{
+    StartApp();
+    CEditDoc* doc = NewNoteFile(Path("a.quillbox"));
+    RunSteps(2);
+    ASSERT_FALSE(gDocSwitcher->IsShown());
+    doc->SetWindowShown(false);
+    EXPECT_TRUE(gDocSwitcher->IsShown());
+    EXPECT_TRUE(app->IsPaletteShownForZoom());
+    doc->SetWindowShown(true);
+    EXPECT_FALSE(gDocSwitcher->IsShown());
+    // Shown by the user, it stays.
+    app->HandleCommand(cmdTogglePalette);
+    doc->SetWindowShown(false);
+    doc->SetWindowShown(true);
+    EXPECT_TRUE(gDocSwitcher->IsShown());
+    EXPECT_FALSE(app->IsPaletteShownForZoom());
+}
+
+TEST_F(PaletteTest, ShowOrHideIsOffForADocumentWithoutAWindow)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox" });
+    CDBPane* row = gDocSwitcher->GetRows()[0];
+    TestDoc windowless; // never initialised: no window
+    row->AttachDocument(&windowless);
+    EXPECT_FALSE(row->IsRowCommandEnabled(cmdRowShowHide));
+    row->DoRowCommand(cmdRowShowHide);
+    row->AttachDocument(nullptr);
 }
 
 } // namespace

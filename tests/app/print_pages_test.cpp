@@ -4,6 +4,8 @@
 #include "app_fixture.h"
 
 #include "app/PrintPages.h"
+#include "browser/Browser.h"
+#include "browser/BrowserContextMenu.h"
 #include "database/DataBase.h"
 #include "database/FlavoredData.h"
 #include "database/NoteFile.h"
@@ -203,6 +205,22 @@ TEST_F(PrintPagesTest, EachScopePrintsItsPagesInBrowserOrder)
     EXPECT_NE(texts[0].find("a1"), std::string::npos) << texts[0];
     EXPECT_NE(texts[0].find("ker-a1"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[0].find("first"), std::string::npos) << texts[0];
+    ExpectRestored("Marker-a1 first page");
+}
+
+TEST_F(PrintPagesTest, TheOutlinesPrintCommandPrintsItsSelectionThroughTheDialog)
+{
+    doc->GetShownDataBase()->ForEachEntryDeep([](CDBEntry* e) { e->SetSelected(false); });
+    a3->SetSelected(true);
+    b1->SetSelected(true);
+    CBrowser* browser = doc->GetPanes().browser;
+    ASSERT_NE(browser, nullptr);
+    const size_t dialogs = qb::headless::PrintDialogsShown();
+    EntryMenuInfo info;
+    browser->DoEntryCommand(cmdPrintEntries, info);
+    RunSteps(2);
+    EXPECT_EQ(qb::headless::PrintDialogsShown(), dialogs + 1);
+    EXPECT_EQ(PrintedMarkers(), (std::vector<std::string> { "a3", "b1" }));
     ExpectRestored("Marker-a1 first page");
 }
 

@@ -335,6 +335,44 @@ TEST_F(TopicsMenuTest, AVanishedTopicDoesNothingAndOnlyTheActiveDocumentRebuilds
     ASSERT_NE(second->TopicForMenuCommand(kFirst), nullptr);
 }
 
+TEST_F(TopicsMenuTest, TheMenuIsDimmedWhileItsWindowIsInactiveAndLeavesTheBarWithAHiddenWindow)
+{
+    StartApp();
+    TestDoc* first = OpenActive("First.quillbox");
+    auto inBar = [] { return GetMenuHandle(kTopics) != nullptr; }; // installed in the bar
+    auto enabled = [] { return IsMenuItemEnabled(Topics(), 0); };
+    ASSERT_TRUE(inBar());
+    EXPECT_TRUE(enabled());
+    first->WindowDeactivated();
+    EXPECT_FALSE(enabled());
+    first->GetWindow()->Select();
+    first->WindowActivated();
+    EXPECT_TRUE(enabled());
+
+    first->SetWindowShown(false);
+    RunSteps(2);
+    EXPECT_FALSE(inBar());
+    first->SetWindowShown(true);
+    RunSteps(2);
+    EXPECT_TRUE(inBar());
+    EXPECT_TRUE(enabled());
+
+    // A window hidden behind the active one leaves the active document's menu in the bar.
+    TestDoc* second = OpenActive("Second.quillbox");
+    AddTopic(second->GetNoteDataBase(), "Second's own");
+    const std::string menu = Describe(Topics());
+    first->SetWindowShown(false);
+    RunSteps(2);
+    ASSERT_TRUE(second->IsActiveDocument());
+    EXPECT_TRUE(inBar());
+    EXPECT_EQ(Describe(Topics()), menu);
+
+    // The document going takes it with it.
+    ASSERT_TRUE(second->Close(false));
+    RunSteps(2);
+    EXPECT_FALSE(inBar());
+}
+
 TEST_F(TopicsMenuTest, ThePagesPopUpListsTheTopicsPagesAndGoesToTheChosenOne)
 {
     StartApp();

@@ -11,6 +11,7 @@
 #include "views/ScrollPane.h"
 #include "views/views_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,27 @@ public:
     }
     void GoToEntry(CDBEntry* entry, bool select, bool, bool) override { wentTo.emplace_back(entry, select); }
     void CommitPage() override { ++commits; }
+    // The entry name dialog answers `nameAnswer` (Cancel when empty) and notes what it was
+    // asked: the default text and whether for a new topic.
+    bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry) override
+    {
+        askedNames.emplace_back(
+            std::string(reinterpret_cast<const char*>(defaultText + 1), defaultText[0]), newEntry);
+        if (nameAnswer.empty())
+            return false;
+        name[0] = uint8_t(nameAnswer.size());
+        std::copy(nameAnswer.begin(), nameAnswer.end(), name + 1);
+        return true;
+    }
+    void ShowInfoDialog(CDBEntry* entry) override { infoShown.push_back(entry); }
+    void DoDocumentCommand(long command) override { documentCommands.push_back(command); }
     short fontSize = 12;
     std::vector<std::pair<CDBEntry*, bool>> wentTo; // the entries gone to, and whether selected
     int commits = 0;
+    std::string nameAnswer;
+    std::vector<std::pair<std::string, bool>> askedNames;
+    std::vector<CDBEntry*> infoShown;
+    std::vector<long> documentCommands;
 };
 
 class BrowserTest : public vtest::ViewsTest {

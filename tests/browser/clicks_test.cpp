@@ -4,7 +4,9 @@
 #include "browser_fixture.h"
 
 #include "browser/BrowserContextMenu.h"
+#include "database/NoteDataBase.h"
 #include "database/PageAlias.h"
+#include "dialogs/temp_note_database.h"
 #include "framework/Bartender.h"
 #include "platform/appearance/appearance.h"
 #include "platform/dialogs/dialogs.h"
@@ -307,28 +309,28 @@ TEST_F(BrowserClicks, TheMenuFitsEachKindOfSelection)
     const std::vector<Case> cases = {
         { "one topic", { work }, work,
             "Open\n--\nRename…\nNew Page\nNew Topic…\n--\nDuplicate Topic “Work”\n"
-            "Move Topic “Work” to Trash\n--\n-Print Topic “Work”…\n-Get Info\nExport Topic “Work”>20\n--\n"
+            "Move Topic “Work” to Trash\n--\nPrint Topic “Work”…\nGet Info\nExport Topic “Work”>20\n--\n"
             "Sort By>17\n√Keep Sorted\n--\nLabel>16\nLock\n√Unlock\n--\nEncrypt\n√Decrypt\n" },
         { "a locked topic", { home }, home,
             "Open\n--\n-Rename…\n-New Page\n-New Topic…\n--\nDuplicate Topic “Home”\n"
-            "-Move Topic “Home” to Trash\n--\n-Print Topic “Home”…\n-Get Info\nExport Topic “Home”>20\n--\n"
+            "-Move Topic “Home” to Trash\n--\nPrint Topic “Home”…\nGet Info\nExport Topic “Home”>20\n--\n"
             "-Sort By>17\n-Keep Sorted\n--\nLabel>16\n√Lock\nUnlock\n--\n-Encrypt\n-√Decrypt\n" },
         { "one page", { plan }, plan,
-            "Duplicate Page “Plan”\nMove Page “Plan” to Trash\n--\n-Print Page “Plan”…\n-Get Info\n"
+            "Duplicate Page “Plan”\nMove Page “Plan” to Trash\n--\nPrint Page “Plan”…\nGet Info\n"
             "Export Page “Plan”>21\n--\nLabel>16\nLock\n√Unlock\n--\nEncrypt\n√Decrypt\n" },
         { "pages", { plan, notes }, notes,
-            "Duplicate Pages\nMove Pages to Trash\n--\n-Print Pages…\n-Get Info\nExport Pages>21\n--\n"
+            "Duplicate Pages\nMove Pages to Trash\n--\nPrint Pages…\nGet Info\nExport Pages>21\n--\n"
             "Label>16\nLock\n√Unlock\n--\nEncrypt\n√Decrypt\n" },
         { "an alias", { alias }, alias,
             "Open\n--\nDuplicate Alias “Plan”\n-Move Alias “Plan” to Trash\n--\n"
-            "-Print Alias “Plan”…\n-Get Info\nExport Alias “Plan”>21\n--\nLabel>16\n-Lock\n-√Unlock\n"
+            "Print Alias “Plan”…\nGet Info\nExport Alias “Plan”>21\n--\nLabel>16\n-Lock\n-√Unlock\n"
             "--\nShow Original\n" },
         { "mixed", { work, home, loose }, loose,
-            "Duplicate Selection\nMove Selection to Trash\n--\n-Print Selection…\n-Get Info\n"
+            "Duplicate Selection\nMove Selection to Trash\n--\nPrint Selection…\nGet Info\n"
             "Export Selection>20\n--\nSort By>17\n~Keep Sorted\n--\nLabel>16\n~Lock\n~Unlock\n--\nEncrypt\n"
             "√Decrypt\n" },
         { "the root", { db }, db,
-            "New Page\nNew Topic…\n--\n-Print Note File…\n-Get Info\nExport Note File>20\n--\nSort By>17\n"
+            "New Page\nNew Topic…\n--\nPrint Note File…\nGet Info\nExport Note File>20\n--\nSort By>17\n"
             "Keep Sorted\n--\nLabel>16\n-Lock\n-√Unlock\n--\nEncrypt\n√Decrypt\n" },
     };
     for (const Case& c : cases) {
@@ -372,10 +374,10 @@ TEST_F(BrowserClicks, TheTrashAndSearchResultsOfferLess)
     browser->SetDatabase(bin);
     bin->SetSelected(true);
     EntryMenuInfo info;
-    EXPECT_EQ(MenuFor(bin, info), "-Empty Trash\n-Get Info\n--\nSort By>17\nKeep Sorted\n--\nLabel>16\n");
+    EXPECT_EQ(MenuFor(bin, info), "Empty Trash\nGet Info\n--\nSort By>17\nKeep Sorted\n--\nLabel>16\n");
     bin->SetSelected(false);
     gone->SetSelected(true);
-    EXPECT_EQ(MenuFor(gone, info), "-Get Info\n--\nLabel>16\nLock\n√Unlock\n--\nEncrypt\n√Decrypt\n");
+    EXPECT_EQ(MenuFor(gone, info), "Get Info\n--\nLabel>16\nLock\n√Unlock\n--\nEncrypt\n√Decrypt\n");
 
     auto* found = new TestSearch;
     databases.push_back(found);
@@ -388,6 +390,45 @@ TEST_F(BrowserClicks, TheTrashAndSearchResultsOfferLess)
     EXPECT_EQ(menu.find("New Page"), std::string::npos) << menu;
     EXPECT_EQ(menu.find("Duplicate"), std::string::npos) << menu;
     EXPECT_NE(menu.find("New Topic…"), std::string::npos) << menu;
+    browser->SetDatabase(db);
+}
+
+TEST_F(BrowserClicks, PrintInfoAndEmptyTrashReachTheDocumentAndTheTrash)
+{
+    db->ClearSelected();
+    work->SetSelected(true);
+    loose->SetSelected(true);
+    EntryMenuInfo info;
+    MenuFor(loose, info);
+    browser->DoEntryCommand(cmdPrintEntries, info);
+    EXPECT_EQ(document.documentCommands, std::vector<long> { 6003 }) << "the document prints the selection";
+    // One info dialog for each selected entry, deep; the database root's is the database's.
+    plan->SetSelected(true);
+    MenuFor(loose, info);
+    browser->DoEntryCommand(cmdEntryInfo, info);
+    EXPECT_EQ(document.infoShown, (std::vector<CDBEntry*> { work, plan, loose }));
+    db->ClearSelected();
+    db->SetSelected(true);
+    MenuFor(db, info);
+    ASSERT_EQ(info.title, kTitleDataBase);
+    browser->DoEntryCommand(cmdEntryInfo, info);
+    EXPECT_EQ(document.documentCommands, (std::vector<long> { 6003, 1002 }));
+    EXPECT_EQ(document.infoShown.size(), 3u);
+
+    // The trash of a note file: offered while it holds something, and emptied.
+    dialogtest::TempNoteDataBase notes;
+    CTrashDataBase* bin = notes.db->GetTrash();
+    CDBTopic* old = notes.Topic(notes.db.get(), "Old");
+    notes.Page(old, "Inside", "text");
+    notes.db->TrashEntry(1, false);
+    ASSERT_EQ(bin->GetNumEntries(), 1);
+    browser->SetDatabase(bin);
+    bin->SetSelected(true);
+    EXPECT_EQ(MenuFor(bin, info).rfind("Empty Trash\n", 0), 0u);
+    browser->DoEntryCommand(cmdEmptyTrash, info);
+    EXPECT_EQ(bin->GetNumEntries(), 0);
+    bin->SetSelected(true);
+    EXPECT_EQ(MenuFor(bin, info).rfind("-Empty Trash\n", 0), 0u);
     browser->SetDatabase(db);
 }
 
@@ -442,25 +483,33 @@ TEST_F(BrowserClicks, CommandsChangeTheSelectedEntries)
     browser->DoEntryCommand(cmdDuplicateEntries, info);
     EXPECT_EQ(work->GetNumEntries(), 4);
 
-    // Renaming and new topics take the text prompt's answer.
+    // Renaming and new topics take the document's entry name dialog's answer: renaming starts
+    // from the topic's name, a new topic from nothing; Cancel changes nothing.
     db->ClearSelected();
     home->SetSelected(true);
     MenuFor(home, info);
-    auto answer = [](const std::string& text) {
-        for (char c : text)
-            qb::headless::KeyDownChar(0, uint8_t(c));
-        qb::headless::KeyDownChar(kVK_Return, 13);
+    auto nameOf = [](CDBEntry* e) {
+        Str255 name;
+        e->GetName(name);
+        return std::string(reinterpret_cast<char*>(name + 1), name[0]);
     };
-    answer("Garden");
+    document.nameAnswer = "Garden";
     browser->DoEntryCommand(cmdRenameTopic, info);
-    Str255 name;
-    home->GetName(name);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Garden");
-    answer("Seeds");
+    EXPECT_EQ(nameOf(home), "Garden");
+    document.nameAnswer = "Seeds";
     browser->DoEntryCommand(cmdNewTopicIn, info);
     ASSERT_EQ(home->GetNumEntries(), 2);
     EXPECT_TRUE(home->GetEntry(2)->IsTopic());
+    EXPECT_EQ(nameOf(home->GetEntry(2)), "Seeds");
     EXPECT_EQ(document.wentTo.back().first, home->GetEntry(2));
+    document.nameAnswer.clear();
+    browser->DoEntryCommand(cmdRenameTopic, info);
+    browser->DoEntryCommand(cmdNewTopicIn, info);
+    EXPECT_EQ(nameOf(home), "Garden");
+    EXPECT_EQ(home->GetNumEntries(), 2);
+    const std::vector<std::pair<std::string, bool>> asked
+        = { { "Home", false }, { "", true }, { "Garden", false }, { "", true } };
+    EXPECT_EQ(document.askedNames, asked);
 }
 
 TEST_F(BrowserClicks, TrashingTopicsWithLockedEntriesAsksOnce)

@@ -13,6 +13,8 @@
 #include "platform/base/byteio.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
+#include "platform/quickdraw/qdhooks.h"
+#include "support/png_dump.h"
 #include "views/DragDropHandler.h"
 
 #include <filesystem>
@@ -128,6 +130,34 @@ protected:
         browser->DragMoved(local, nullptr);
     }
     static void Ticks(int n) { qb::backend::AdvanceClock(qb::backend::TicksToMicros(n)); }
+    // The browser's drag image against the window: the pixels inside the image's region, those
+    // that differ from the window's, the dark ones and those not white.
+    struct ImageCheck {
+        int inside = 0, differing = 0, dark = 0, painted = 0;
+    };
+    ImageCheck CheckImage()
+    {
+        ImageCheck out;
+        qb::qd::PixelBuffer shown, drawn;
+        browser->SetPreparedView(); // the window's pixels in the outline's local coordinates
+        if (!qb::qd::GetPortPixels(window->GetMacPort(), &shown)
+            || !qb::qd::GetPixMapPixels(*GetGWorldPixMap(browser->GetDragImage()), &drawn))
+            return out;
+        RgnHandle area = browser->GetDragImageRgn();
+        Rect b;
+        GetRegionBounds(area, &b);
+        for (short v = b.top; v < b.bottom; ++v)
+            for (short h = b.left; h < b.right; ++h) {
+                if (!PtInRgn(Point { v, h }, area))
+                    continue;
+                ++out.inside;
+                const uint32_t pixel = qb::qd::ReadPixelARGB(drawn, h, v) & 0xFFFFFF;
+                out.differing += pixel != (qb::qd::ReadPixelARGB(shown, h, v) & 0xFFFFFF);
+                out.dark += (pixel & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60;
+                out.painted += pixel != 0xFFFFFF;
+            }
+        return out;
+    }
 
     DropDocument doc;
     CDBTopic *t1 = nullptr, *t2 = nullptr, *sorted = nullptr, *locked = nullptr;
@@ -169,6 +199,61 @@ TEST_F(BrowserDragTest, PagesTravelAsItemsAndTopicsAsOneListedItem)
     EXPECT_EQ(r.u32(), FourCC("zMK7"));
     r.u16();
     EXPECT_EQ(r.u32(), FourCC("fssP"));
+}
+
+TEST_F(BrowserDragTest, TheDragImageShowsTheDraggedRowsAsTheOutlineDoes)
+{
+    db->ClearSelected();
+    for (CDBEntry* e : std::vector<CDBEntry*> { p2, t2, p3 })
+        e->SetSelected(true);
+    FullRedraw();
+    RegionHolder outline(NewRgn());
+    browser->MakeDragOutline(outline.Get());
+    ASSERT_TRUE(browser->GetDragImage() && browser->GetDragImageRgn());
+    // The image covers the dragged rows only.
+    browser->SetPreparedView();
+    auto rowMeetsImage = [&](CDBEntry* e) {
+        const Point32 o = browser->GetEntryOrigin(e);
+        const int32_t height = e->IsTopic() ? browser->GetTopicRowHeight() : browser->GetPageRowHeight();
+        Rect row;
+        browser->FrameToPortRect(Rect32 { o.v, o.h, o.v + height, o.h + 400 }, row);
+        RegionHolder r(NewRgn());
+        RectRgn(r.Get(), &row);
+        SectRgn(r.Get(), browser->GetDragImageRgn(), r.Get());
+        return !EmptyRgn(r.Get());
+    };
+    for (CDBEntry* e : std::vector<CDBEntry*> { p2, t2, p3 })
+        EXPECT_TRUE(rowMeetsImage(e));
+    for (CDBEntry* e : std::vector<CDBEntry*> { t1, p1, sorted })
+        EXPECT_FALSE(rowMeetsImage(e));
+    // Each pixel of it is the outline's own: the selected rows' names and icons drawn once.
+    const ImageCheck check = CheckImage();
+    EXPECT_GT(check.inside, 0);
+    EXPECT_EQ(check.differing, 0);
+    EXPECT_GT(check.dark, 20) << "the names are written in the image";
+    qb::test::WritePixMapPNG(
+        GetGWorldPixMap(browser->GetDragImage()), qb::test::ScreenshotPath("browser-drag-image"));
+}
+
+TEST_F(BrowserDragTest, TheDragImageOfAMarkerIsTheMarkerAsItShows)
+{
+    p3->MakeCurrent(); // the shown page's marker
+    db->ClearSelected();
+    FullRedraw();
+    Point w;
+    browser->FrameToWindowPoint16(At(p3, browser->GetPageRowHeight() / 2, 12), w);
+    const Point press = Global(window, w.h, w.v);
+    qb::headless::MouseDown(press, 0, 1, 1);
+    qb::headless::MouseUp(press, 0, 1, 2);
+    RunTimedSteps(6);
+    ASSERT_EQ(browser->GetDragKind(), kDragShownMarker);
+    RegionHolder outline(NewRgn());
+    browser->MakeDragOutline(outline.Get());
+    ASSERT_TRUE(browser->GetDragImage() && browser->GetDragImageRgn());
+    const ImageCheck check = CheckImage();
+    EXPECT_GT(check.inside, 0);
+    EXPECT_EQ(check.differing, 0);
+    EXPECT_GT(check.painted, check.inside / 4) << "the marker is drawn in the image";
 }
 
 TEST_F(BrowserDragTest, TokensOfAnEndedDragOrOfTheOtherKindGiveNothing)

@@ -451,10 +451,21 @@ TEST_F(GtkBrowser, APageIsDraggedFromOneOutlineToAnother)
     PointerScript script;
     script.steps.push_back([=] { PointerMove(start.h, start.v); });
     script.steps.push_back([] { PointerButton(true); });
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 8; ++i) {
         script.steps.push_back([=] {
             PointerMove(start.h + (end.h - start.h) * i / 8, start.v + (end.v - start.v) * i / 8 + 3);
         });
+        if (i == 5) // halfway: the dragged row's image follows the pointer
+            script.steps.push_back([=] {
+                const short h = short(start.h + (end.h - start.h) * 5 / 8),
+                            v = short(start.v + (end.v - start.v) * 5 / 8);
+                if (GdkPixbuf* shot
+                    = ShootRect(Rect { short(v - 40), short(h - 120), short(v + 40), short(h + 120) })) {
+                    Save(shot, "browser-drag-image-screen");
+                    g_object_unref(shot);
+                }
+            });
+    }
     script.steps.push_back([=] { PointerMove(end.h, end.v + 3); });
     script.steps.push_back([] { PointerButton(false); });
     script.source = g_timeout_add(40, PointerScript::Run, &script);

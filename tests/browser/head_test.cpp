@@ -7,6 +7,7 @@
 #include "browser/BrowserModified.h"
 #include "browser/BrowserScrollPane.h"
 #include "browser/BrowserStretch.h"
+#include "browser/EntryDragTokens.h"
 #include "database/PageAlias.h"
 #include "platform/drag/headless_drag.h"
 #include "platform/quickdraw/quickdraw.h"
@@ -394,6 +395,61 @@ TEST_F(BrowserPanes, TheStripTakesDropsIntoTheTopNodeOnly)
     EXPECT_FALSE(head->CanAcceptDrag(inBand));
     gDragSourceView = nullptr;
     head->SetDatabase(db);
+}
+
+TEST_F(BrowserPanes, TheDraggedTopNodeIsAnEntryOfThisProgramAndNoPlaceForItself)
+{
+    db->SetCurrentTopic(work);
+    RunSteps(2);
+    ASSERT_EQ(NewDrag(&head->theDrag), noErr);
+    head->AddDragFlavors();
+    gDragSourceView = head;
+    // Its item names the top node for this program's windows.
+    uint8_t bytes[4] = {};
+    Size size = 4;
+    uint32_t token = 0;
+    ASSERT_EQ(GetFlavorData(head->theDrag, 1, FourCC("JWEN"), bytes, &size, 0), noErr);
+    ASSERT_TRUE(entrytokens::FromBytes(bytes, size, token));
+    EXPECT_EQ(entrytokens::Entry(token), work);
+    FlavorFlags flags = 0;
+    GetFlavorFlags(head->theDrag, 1, FourCC("JWEN"), &flags);
+    EXPECT_EQ(flags & (flavorSenderOnly | flavorNotSaved), flavorSenderOnly | flavorNotSaved);
+    // Its own outline offers no place: everything there lies inside the dragged topic.
+    browser->DragEntered(nullptr);
+    auto at = [&](CDBEntry* e, int32_t dv) {
+        const Point32 o = browser->GetEntryOrigin(e);
+        return Point32 { o.v + dv, o.h + 40 };
+    };
+    for (CDBEntry* e : std::vector<CDBEntry*> { plan, notes, deep, inner })
+        EXPECT_EQ(browser->CalcDropPosition(at(e, 2)).mode, kPositionAtIndex);
+    EXPECT_TRUE(browser->IsBeingDragged(inner));
+    EXPECT_FALSE(browser->IsBeingDragged(loose));
+    DisposeDrag(head->theDrag);
+    head->theDrag = nullptr;
+    entrytokens::Revoke({ token });
+    gDragSourceView = nullptr;
+}
+
+TEST_F(BrowserPanes, ADropIntoTheTopNodeShowsOnTheStrip)
+{
+    db->SetCurrentTopic(work);
+    RunSteps(2);
+    work->SetFlags(uint16_t(work->GetFlags() | kTopicSorted)); // its gaps are a drop into it
+    browser->DragEntered(nullptr);
+    const Point32 o = browser->GetEntryOrigin(notes);
+    const DBEntryPosition into = browser->CalcDropPosition(Point32 { o.v + 2, o.h + 40 });
+    ASSERT_EQ(into.mode, kPositionAfterLast);
+    ASSERT_EQ(into.pTopic, work);
+    const std::vector<uint32_t> strip = HeadPixels();
+    const std::vector<uint32_t> rows = Pixels();
+    browser->DrawDropFeedback(into, true);
+    Rect shown = Changed(strip, HeadPixels());
+    EXPECT_FALSE(EmptyRect(&shown));
+    EXPECT_EQ(Pixels(), rows) << "the outline's rows stay as they are";
+    browser->DrawDropFeedback(into, false);
+    shown = Changed(strip, HeadPixels());
+    EXPECT_TRUE(EmptyRect(&shown));
+    browser->DragExited(nullptr);
 }
 
 TEST_F(BrowserPanes, AFinishedDragTrashesTheTopNodeButNeverTheRoot)

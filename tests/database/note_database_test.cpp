@@ -1,9 +1,11 @@
 // The databases of a note file on disk: the tree saved and read again with its trash, a
 // read-only file's locked database, a damaged tree record answered from the backup, and a
 // flush of an unchanged database writing nothing.
+#include "database/ChangeInfo.h"
 #include "database/NoteDataBase.h"
 #include "database/ObjectDB.h"
 #include "database/Page.h"
+#include "database_fixture.h"
 #include "note_file_fixture.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/memory/memory.h"
@@ -72,6 +74,73 @@ TEST_F(NoteFileTest, ASavedTreeOpensAgainWithItsTrash)
     EXPECT_EQ(Names(db.GetTrash()), std::vector<std::string> { "thrown away" });
     EXPECT_TRUE(db.GetTrash()->GetEntry(1)->IsInTrash());
     f.Close(true);
+}
+
+TEST_F(NoteFileTest, EmptyingTheTrashDeletesItsEntriesButKeepsTheirObjects)
+{
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Notes")));
+        CNoteDataBase db;
+        db.Init(&f);
+        CDBTopic* t = db.NewTopic(0, nullptr, P("Topic"), false);
+        t->NewPage(0, nullptr, nullptr, P("kept"), 0);
+        CDBEntry* page = t->NewPage(1, nullptr, nullptr, P("gone"), 0);
+        CDBTopic* old = db.NewTopic(1, nullptr, P("old"), false);
+        CDBEntry* inner = old->NewPage(0, nullptr, nullptr, P("inner"), 0);
+        t->TrashEntry(2, false);
+        db.TrashEntry(2, false);
+        CTrashDataBase* trash = db.GetTrash();
+        ASSERT_EQ(Names(trash), (std::vector<std::string> { "old", "gone" }));
+        trash->SetCurrentTopic(old);
+        dbtest::Listener heard;
+        heard.DependUpon(trash);
+        trash->EmptyTrash();
+        EXPECT_EQ(trash->GetNumEntries(), 0);
+        EXPECT_EQ(trash->GetCurrentTopic(), trash) << "the trash shows its root again";
+        ASSERT_FALSE(heard.notices.empty());
+        EXPECT_EQ(heard.notices.back().code, dbnotice::kDataBaseChanged);
+        // The entries' data is gone; the objects live on, outside any topic.
+        for (CDBEntry* e : { page, static_cast<CDBEntry*>(old), inner })
+            EXPECT_TRUE(e->IsTopic() ? (static_cast<CDBTopic*>(e)->GetFlags() & kTopicDeleted)
+                                     : (static_cast<CDBPage*>(e)->GetFlags() & kPageDeleted));
+        EXPECT_EQ(page->GetParent(), nullptr);
+        EXPECT_EQ(old->GetParent(), nullptr);
+        heard.CancelDependency(trash);
+        db.Flush();
+        f.Close(true);
+    }
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Notes.quillbox")));
+    CNoteDataBase db;
+    db.Init(&f);
+    EXPECT_EQ(db.GetTrash()->GetNumEntries(), 0);
+    EXPECT_EQ(Names(static_cast<CDBTopic*>(db.GetEntry(1))), std::vector<std::string> { "kept" });
+    f.Close(true);
+}
+
+TEST_F(NoteFileTest, TheTrashOfAReadOnlyFileStaysAsItIs)
+{
+    {
+        CNoteFile f;
+        ASSERT_TRUE(OpenNote(f, Path("Notes")));
+        CNoteDataBase db;
+        db.Init(&f);
+        db.NewPage(0, nullptr, nullptr, P("thrown away"), 0);
+        db.TrashEntry(1, false);
+        db.Flush();
+        f.Close(true);
+    }
+    CNoteFile f;
+    ASSERT_TRUE(OpenNote(f, Path("Notes.quillbox"), true));
+    CNoteDataBase db;
+    db.Init(&f);
+    CTrashDataBase* trash = db.GetTrash();
+    ASSERT_EQ(trash->GetNumEntries(), 1);
+    trash->EmptyTrash();
+    ASSERT_EQ(trash->GetNumEntries(), 1);
+    EXPECT_EQ(static_cast<CDBPage*>(trash->GetEntry(1))->GetFlags() & kPageDeleted, 0);
+    f.Close(false);
 }
 
 TEST_F(NoteFileTest, AReadOnlyFileGivesALockedDatabase)

@@ -7,6 +7,7 @@
 #include "platform/aliases/aliases.h"
 #include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
+#include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/pictures/pictures.h"
@@ -17,7 +18,9 @@
 #include "textpanes/ObjectReference.h"
 #include "textpanes/PictureDrawer.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace tptest;
 
@@ -380,6 +383,98 @@ TEST_F(EmbeddedObjects, ADoubleClickOpensTheMenuAndTheChangeIsOneUndoStep)
     task->ToggleUndone();
     EXPECT_EQ(FrameOf(object), std::make_pair(short(200), short(120)));
     EXPECT_EQ(object->GetContentRect().right, 200);
+}
+
+TEST_F(EmbeddedObjects, TheStoredPictureIsTheStoresPictureFileAfterItsHeader)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    std::ifstream in(picturePath, std::ios::binary);
+    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 512u);
+    PicHandle stored = object->GetStoredPicture();
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(BytesOf(reinterpret_cast<Handle>(stored)), Bytes(file.begin() + 512, file.end()));
+    DisposeHandle(reinterpret_cast<Handle>(stored));
+    // None for an aliased object, nor once the store's file is gone.
+    AliasHandle alias = nullptr;
+    ASSERT_EQ(qb::aliases::NewAliasForPath(picturePath, "", &alias), noErr);
+    const Bytes aliasBytes = BytesOf(reinterpret_cast<Handle>(alias));
+    DisposeHandle(reinterpret_cast<Handle>(alias));
+    CEmbeddedObject* aliased
+        = Insert(Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, pictureID, 0, 0, aliasBytes));
+    ASSERT_NE(aliased, nullptr);
+    EXPECT_EQ(aliased->GetStoredPicture(), nullptr);
+    std::filesystem::remove(picturePath);
+    EXPECT_EQ(object->GetStoredPicture(), nullptr);
+}
+
+TEST_F(EmbeddedObjects, TheCursorOverTheSelectedObjectShowsThePartUnderIt)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    pane->SetSelection(1, 2, false);
+    Rect32 frame {};
+    ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
+    auto shown = [] { return qb::cursors::Current().image; };
+    auto imageOf = [&](short id) {
+        if (id == 0)
+            InitCursor();
+        else if (CursHandle c = GetCursor(id))
+            SetCursor(*c);
+        return shown();
+    };
+    auto same = [](const qb::icons::CursorImage& a, const qb::icons::CursorImage& b) {
+        return a.pixels.argb == b.pixels.argb && a.hotSpot.h == b.hotSpot.h && a.hotSpot.v == b.hotSpot.v;
+    };
+    // A point of the pane's port in window coordinates, as cursor tracking passes it.
+    auto windowPoint = [&](short v, short h) {
+        Point32 f;
+        pane->PortToFramePoint(Point { v, h }, f);
+        Point w;
+        pane->FrameToWindowPoint16(f, w);
+        return w;
+    };
+    struct Case {
+        short dv, dh;
+        int32_t modifiers;
+        short cursor; // 0: the arrow
+    };
+    const Case cases[] = {
+        { 2, 2, 0, 502 }, // the frame's top-left handle
+        { 2, 97, 0, 503 }, { 30, 98, 0, 500 }, // right
+        { 58, 50, 0, 501 }, // bottom
+        { 57, 2, 0, 505 }, { 57, 97, 0, 504 },
+        { 30, 12, cmdKey, 600 }, // command: the content's left handle instead
+        { 30, 50, optionKey, 403 }, // option: the content moves
+        { 30, 50, 0, 0 }, // the middle is the text's click
+    };
+    const qb::icons::CursorImage arrow = imageOf(0);
+    for (const Case& c : cases) {
+        ASSERT_NE(GetCursor(c.cursor ? c.cursor : 1), nullptr) << c.cursor;
+        const qb::icons::CursorImage expected = imageOf(c.cursor);
+        EXPECT_TRUE(c.cursor == 0 || !same(expected, arrow)) << c.cursor;
+        SetCursor(*GetCursor(iBeamCursor));
+        gLastEvent.modifiers = uint16_t(c.modifiers);
+        RgnHandle region = NewRgn();
+        SetRectRgn(region, -2000, -2000, 2000, 2000);
+        pane->SetDefaultCursor(windowPoint(short(frame.top + c.dv), short(frame.left + c.dh)), region);
+        EXPECT_TRUE(same(shown(), expected)) << c.dv << "," << c.dh << " wants " << c.cursor;
+        Rect spot;
+        GetRegionBounds(region, &spot);
+        EXPECT_EQ(spot.right - spot.left, 1) << "the cursor is asked again at the next pixel";
+        DisposeRgn(region);
+    }
+    gLastEvent.modifiers = 0;
+    // Beside the object the text's cursor shows, and the object's frame leaves the region.
+    RgnHandle region = NewRgn();
+    SetRectRgn(region, -2000, -2000, 2000, 2000);
+    pane->SetDefaultCursor(windowPoint(short(frame.top + 30), short(frame.right + 20)), region);
+    EXPECT_TRUE(same(shown(), imageOf(iBeamCursor)));
+    const Point inside
+        = PortPointToGlobal(pane->GetMacPort(), Point { short(frame.top + 30), short(frame.left + 50) });
+    EXPECT_FALSE(PtInRgn(inside, region));
+    DisposeRgn(region);
 }
 
 TEST_F(EmbeddedObjects, TwoObjectsOfOnePictureShareADrawer)

@@ -267,6 +267,20 @@ TEST_F(MediaPanes, ASoundOnlyMovieShowsTheBarAloneInEveryZoomMode)
     delete pane;
 }
 
+TEST_F(MediaPanes, HtmlPanesShareOneObjectOnTheGarbageListThatOutlivesThem)
+{
+    auto* first = new CHTMLPane;
+    first->InitHTMLPane(window, window, 300, 200, 0, 0, sizFIXEDLEFT, sizFIXEDTOP);
+    const size_t count = GarbageCount();
+    auto* second = new CHTMLPane;
+    second->InitHTMLPane(window, window, 300, 200, 0, 0, sizFIXEDLEFT, sizFIXEDTOP);
+    EXPECT_EQ(GarbageCount(), count);
+    delete second;
+    delete first;
+    EXPECT_EQ(GarbageCount(), count);
+    CHTMLGarbage::Get().FreeMemory(1 << 20); // with no renderer left it frees nothing and fails nothing
+}
+
 TEST_F(MediaPanes, ALinkOfAScrolledPageIsFollowedWhereItShows)
 {
     std::string page = "<p style='height:600px'>top</p><p><a href='far.html'>far link</a></p>";
