@@ -1,10 +1,13 @@
 // The body text pane: its commands and keys, live links, the search hit and printed pages.
 #include "app/BodyText.h"
 
+#include "app/AppGlobals.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "app/TextElements.h"
 #include "database/NoteFile.h"
 #include "database/PageLayout.h"
+#include "database/Preferences.h"
 #include "dialogs/MarginGeometry.h"
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
@@ -51,6 +54,8 @@ enum : long {
     kLargerSizeCommand = 1052,
     kOnePointSmallerCommand = 1053,
     kOnePointLargerCommand = 1054,
+    kFirstFormatCommand = 12000, // to 12199: format number command - 12000
+    kFormatCommandsEnd = 12200,
 };
 constexpr long kEnabledWhenEditable[] = { 1012, 1014, 1015, 1016, 1017, 1018, 1051, 1052, 1053, 1054 };
 
@@ -158,6 +163,38 @@ void CBodyText::EnableMenuCommands()
         gMenuBar->EnableCommand(kFindStringCommand);
         gMenuBar->EnableCommand(kReplaceStringCommand);
     }
+    // The Format menu's formats (its separators and separator rows stay dimmed).
+    const short formats = IsEditable() ? FormatTotal() : 0;
+    for (short i = 0; i < formats && kFirstFormatCommand + i < kFormatCommandsEnd; ++i) {
+        Format format;
+        itsDocument->GetFormat(i, format);
+        if (format.size >= 0)
+            gMenuBar->EnableCommand(kFirstFormatCommand + i);
+    }
+}
+
+short CBodyText::FormatTotal() const
+{
+    if (!itsDocument)
+        return 0;
+    return short(
+        FormatCount(gPrefFile ? gPrefFile->formats : nullptr) + FormatCount(itsDocument->GetCustomFormats()));
+}
+
+void CBodyText::ApplyFormat(short index)
+{
+    if (!IsEditable() || index < 0 || index >= FormatTotal())
+        return;
+    Format format;
+    itsDocument->GetFormat(index, format);
+    if (format.size < 0)
+        return; // a separator row
+    TextStyleRecord style {};
+    style.tsFont = format.font;
+    style.tsFace = format.style;
+    style.tsSize = format.size;
+    style.tsColor = format.colour;
+    SetTextAttributes(4, reinterpret_cast<intptr_t>(&style), short(format.applies & 0xF));
 }
 
 void CBodyText::HandleCommand(long command)
@@ -168,6 +205,10 @@ void CBodyText::HandleCommand(long command)
     }
     long start = 0, end = 0;
     GetSelectionRange(start, end);
+    if (command >= kFirstFormatCommand && command < kFormatCommandsEnd) {
+        ApplyFormat(short(command - kFirstFormatCommand));
+        return;
+    }
     switch (command) {
     case kFindStringCommand:
     case kReplaceStringCommand: {
@@ -496,6 +537,15 @@ void CBodyText::GetClippingName(Str255 name) const
     name[0] = uint8_t(std::min<size_t>(text.size(), 255));
     std::memcpy(name + 1, text.data(), name[0]);
     MakeLegalFileName(name);
+}
+
+CTextElement* CBodyText::GetSelectionElement() { return CTextElement::MakeSelection(this, itsDocument); }
+
+void CBodyText::GetElementTitle(Str255 title) const
+{
+    const std::string text = PageTitle();
+    title[0] = uint8_t(std::min<size_t>(text.size(), 255));
+    std::memcpy(title + 1, text.data(), title[0]);
 }
 
 void CBodyText::DoClipboardCommand(long command)

@@ -11,6 +11,7 @@
 #include <string_view>
 
 class CEditDoc;
+class CTextElement;
 class CPrinter;
 struct PageLayout;
 
@@ -27,6 +28,11 @@ public:
     void HandleCommand(long command) override;
     void EnableMenuCommands() override;
     void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
+    // Format number `index` of the document's combined list, on the selection with the
+    // format's attribute mask; separators and indices past the lists do nothing.
+    void ApplyFormat(short index);
+    // The number of formats, global and the document's.
+    short FormatTotal() const;
 
     // ---- Links
     // Links react in an editable pane while the Command key is held, in a read-only pane while
@@ -47,6 +53,13 @@ public:
     void AddDragFlavors() override;
     // A prefix and the page title, made a legal file name.
     void GetClippingName(Str255 name) const;
+
+    // ---- Scripting
+    // The selection as a text element (a temporary one whose container is the document): the
+    // whole text when the selection is empty, else the range of the selected characters.
+    CTextElement* GetSelectionElement();
+    // The page title, the name of the pane's text.
+    void GetElementTitle(Str255 title) const;
 
     // ---- The search hit
     // Shows [start, end) inverted, selected but with the pane inactive, so that the focus stays

@@ -96,6 +96,8 @@ public:
     // The window background: 'ppat' 500 + `index`, or the picture of `file` when given; kept in
     // the preferences, then every window is drawn again.
     void SetBackgroundPattern(short index, const FSSpec* file);
+    // The background picture of the preferences, when there is one and it can be found.
+    bool BackgroundPicture(FSSpec& file) const;
 
     // ---- Menus built at start-up
     // Menu 16 (and the label pop-up 5001 when there is one) lists the labels, commands 14000 +

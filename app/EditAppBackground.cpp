@@ -59,6 +59,12 @@ void CEditApp::SetBackgroundPattern(short index, const FSSpec* file)
                 }
 }
 
+bool CEditApp::BackgroundPicture(FSSpec& file) const
+{
+    return gPrefFile && gPrefFile->patternAlias
+        && gPrefFile->patternAlias->ResolveToFSSpec(&file, true) == noErr;
+}
+
 void CEditApp::SetStartUpBackground()
 {
     if (!gPrefFile)

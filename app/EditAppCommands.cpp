@@ -166,6 +166,11 @@ void CEditApp::PreferencesDialog()
     for (short i = 0; i < unitCount; ++i)
         target.units.push_back(margins::Unit { units[i].first, units[i].second });
     target.applyBackground = [this](short pattern) { SetBackgroundPattern(pattern, nullptr); };
+    target.globalFormats = gPrefFile->formats;
+    FSSpec picture {};
+    const bool hasPicture = BackgroundPicture(picture);
+    target.picture = hasPicture ? &picture : nullptr;
+    target.applyPicture = [this](const FSSpec& file) { SetBackgroundPattern(0, &file); };
     if (RunPreferencesDialog(target, 0))
         RebuildDocumentSwitcher();
 }
@@ -178,8 +183,11 @@ void CEditApp::GlobalFormatsDialog()
     lists.global = &gPrefFile->formats;
     lists.nextFormatID = &gPrefFile->nextFormatID;
     lists.appDefaults = gPrefFile->pageLayout;
-    if (RunFormatEditor(lists))
-        RebuildDocumentSwitcher();
+    if (!RunFormatEditor(lists))
+        return;
+    if (currentDocument)
+        currentDocument->RebuildFormatMenu(); // the global formats lead the menu
+    RebuildDocumentSwitcher();
 }
 
 void CEditApp::RebuildDocumentSwitcher()
@@ -190,14 +198,9 @@ void CEditApp::RebuildDocumentSwitcher()
     if (gDocSwitcher && gPrefFile
         && gDocSwitcher->FloatsOverAll() != bool(gPrefFile->settings.paletteFloatsOverAll))
         RebuildPalette();
-    // Every document measures its text font again; its default formats follow once documents
-    // keep them.
+    // Every document takes its fonts and default formats again.
     for (long i = 1; documents && i <= documents->GetNumItems(); ++i)
-        if (documents->ItemAt(i)->GetWindow()) {
-            documents->ItemAt(i)->ApplyRulerUnits();
-            documents->ItemAt(i)->ResetBrowserFonts();
-            documents->ItemAt(i)->SetTextMetrics();
-        }
+        documents->ItemAt(i)->ResetFonts();
 }
 
 void CEditApp::GetGlobalFormat(short index, Format& format) const

@@ -44,7 +44,7 @@ void CEditApp::OpenNoteFile(CFileSel& selection, bool newFile, bool silently)
 
 namespace {
 
-constexpr short kDocumentMenuID = 1101;
+constexpr short kEditMenuID = 3, kDocumentMenuID = 1101;
 // The longest name shown between parentheses.
 constexpr uint8_t kHiddenNameLength = 253;
 
@@ -130,8 +130,8 @@ void CEditApp::RemoveDocument(CEditDoc* doc)
     if (recentDocument == doc)
         recentDocument = documents->IsEmpty() ? nullptr : documents->FrontItem();
     if (documents->IsEmpty() && gMenuBar) {
-        // The Edit menu stays: nothing enables it again while no document's window activation
-        // does.
+        // A document's window activation enables both again.
+        gMenuBar->DisableMenu(kEditMenuID);
         gMenuBar->DisableMenu(kDocumentMenuID);
         gMenuBar->RedrawIfChanged();
     }

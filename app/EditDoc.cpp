@@ -16,6 +16,7 @@
 #include "database/Page.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
+#include "dialogs/EntryInfoDialog.h"
 #include "framework/Bartender.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
@@ -110,9 +111,13 @@ CEditDoc::CEditDoc()
 CEditDoc::~CEditDoc()
 {
     SetBrowserDatabase(nullptr); // the window outlives the databases
+    // The info dialogs leave their list as they go, before the list goes with the document.
     CloseInfoDialogs();
     if (savedTabs)
         DisposeHandle(savedTabs);
+    for (Handle style : { headStyle, bodyStyle })
+        if (style)
+            DisposeHandle(style);
     if (docFormats)
         DisposeFormatList(docFormats);
     delete itsNoteDataBase; // with its trash and search results

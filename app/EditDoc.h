@@ -30,8 +30,8 @@ class CSteText;
 class CGeneralText;
 class CDlogFind;
 class CDlogInfo;
-template <class T> class CList;
 class CPrinter;
+class CAppleEvent;
 class CFlavoredText;
 struct DBChangeInfo;
 struct DBEntryPosition;
@@ -78,6 +78,8 @@ public:
     // Scripting: the body's text is element 'ctxt' 1, for events of this process only.
     void GetElementByIndex(DescType elementClass, long index, AEDesc* token) override;
     void CountElementsOfClass(DescType elementClass, long* count) override;
+    // The body's selection as a text element while the body has the focus.
+    CAppleEventObject* GetFocusObject() override;
 
     // Writes the current page back. True when written (or its changes dropped); false when a
     // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
@@ -91,9 +93,8 @@ public:
     // The outline's commands that are the document's own (database info, printing).
     void DoDocumentCommand(long command) override { HandleCommand(command); }
     // ---- Info dialogs of entries (EditDocInfoDialogs.cpp)
-    // Opens the entry's info dialog, or brings its open one forward; a page's counts are those
-    // of the body's text when it is the current page.
-    void ShowInfoDialog(CDBEntry* entry) override;
+    // The outline's request: opens the entry's info dialog, or brings its open one forward.
+    void ShowInfoDialog(CDBEntry* entry) override { OpenInfoDialog(entry); }
     // Closes every info dialog of the document (before its databases go).
     void CloseInfoDialogs();
 
@@ -181,6 +182,36 @@ public:
     FormatList GetCustomFormats() const { return docFormats; }
     // Takes the list (null is ignored), writes it into the note file and rebuilds the menu.
     void SetCustomFormats(FormatList list);
+    // The format at a combined index: the document's (without its name) after the global
+    // ones; any other index is the application's (its default format when out of range).
+    void GetFormat(short index, Format& format) const;
+    // The ruler's unit, the browser's fonts and the text metrics from the preferences again,
+    // then the default formats.
+    void ResetFonts();
+    // The body's typing style from the default body format; headStyle and bodyStyle, the
+    // style scraps of the default head and body formats.
+    void ApplyDefaultFormats();
+    Handle GetHeadStyle() const { return headStyle; }
+    Handle GetBodyStyle() const { return bodyStyle; }
+    // The format editor over the global and the document's lists, modal; OK applies the
+    // preferences again in every document.
+    void FormatDialog();
+
+    // ---- Info dialogs of topics and pages (EditDocInfoDialogs.cpp)
+    // Reuses the entry's open dialog or makes one, gives a page its counts (from the body
+    // while it is the current page) and places it.
+    CDlogInfo* OpenInfoDialog(CDBEntry* entry);
+    CDlogInfo* FindInfoDialog(CDBEntry* entry);
+    // Staggers the dialog 16 pixels down and right from the window's content corner per
+    // open dialog, taking the first free place of 32, then selects it.
+    void PlaceInfoDialog(CDlogInfo* dialog);
+    long CountInfoDialogs() const { return infoDialogs.GetNumItems(); }
+
+    // A scripted print request prints the document as command 9 would, after the event.
+    void PrintFromAppleEvent(CAppleEvent* event) override;
+    // The window shown for a while at the mouse: the next mouse-up of command 20000 hides it.
+    bool IsShownAtMouse() const { return shownAtMouse; }
+    void SetShownAtMouse(bool shown) { shownAtMouse = shown; }
 
     const DocWindowPanes& GetPanes() const { return itsPanes; }
     bool IsBrowserShown() const { return browserShown; }
@@ -404,9 +435,11 @@ protected:
     bool findWrapped = false; // the last search ran off the end of its scope
     CDBTopic* findScopeTopic = nullptr; // the topic scope's topic
     CDlogFind* findDialog = nullptr;
-    CList<CDlogInfo>* infoDialogs = nullptr; // owned; the dialogs leave it when they close
     FormatList docFormats = nullptr; // owned
     Handle bodyStyle = nullptr; // the default body format's style scrap, when made
+    Handle headStyle = nullptr; // the default head format's style scrap, when made
+    CList<CDlogInfo> infoDialogs { 4 }; // the open info dialogs, which leave it as they go
+    bool shownAtMouse = false;
     std::vector<uint32_t> topicItems; // the topic identifier of each topic command, in order
     // The print walk: the entry it last stood on, the topic it never climbs above (null when
     // only the current page prints), the page loaded into the body.

@@ -33,6 +33,7 @@ enum : long {
     cmdPageSetup = 8,
     cmdPrint = 9,
     cmdSaveNotes = 1004,
+    cmdFormatDialog = 1013,
     cmdSortSubmenu = 1020,
     cmdLockPage = 1021,
     cmdMakeDefaultTabs = 1022,
@@ -40,6 +41,7 @@ enum : long {
     cmdRenameTopic = 1024,
     cmdDeleteTopic = 1025,
     cmdToggleRuler = 1026,
+    cmdPageInfo = 1027,
     cmdUseDefaultTabs = 1028,
     cmdGoToCurrentEntry = 1029,
     cmdLabelSubmenu = 1031,
@@ -49,6 +51,7 @@ enum : long {
     cmdChangePassword = 1039,
     cmdLockTopic = 1040,
     cmdEncipherNotes = 1043,
+    cmdTopicInfo = 1044,
     cmdCaseSubmenu = 1045,
     cmdDuplicatePage = 1050,
     cmdLineEndingSubmenu = 1081,
@@ -263,6 +266,17 @@ void CEditDoc::HandleCommand(long command)
     case cmdToggleRuler:
         ToggleRuler();
         return;
+    case cmdFormatDialog:
+        FormatDialog();
+        return;
+    case cmdPageInfo:
+        if (FW_CHECK(curPage, "curPage"))
+            ShowInfoDialog(curPage);
+        return;
+    case cmdTopicInfo:
+        if (curTopic && curTopic->GetParent())
+            ShowInfoDialog(curTopic);
+        return;
     case cmdGoToCurrentEntry:
         if (CDBPage* entry = shownDataBase ? shownDataBase->GetCurrentEntry() : nullptr)
             GoToEntry(entry, true, false, true);
@@ -428,7 +442,7 @@ void CEditDoc::EnableMenuCommands()
     // by the menu bar and are dimmed here.
     EnableMenusCommands();
     if (!WindowIsLive()) {
-        for (long c : { long(cmdNewTopic), long(cmdRenameTopic), long(cmdDeleteTopic), 1044L,
+        for (long c : { long(cmdNewTopic), long(cmdRenameTopic), long(cmdDeleteTopic), long(cmdTopicInfo),
                  long(cmdEncipherTopic), long(cmdLockTopic) })
             bar->DisableCommand(c);
         CDocument::EnableMenuCommands();
@@ -460,6 +474,9 @@ void CEditDoc::EnableMenuCommands()
     Enable(cmdNewTopic, curTopic && !topicLocked && !inTrash);
     Enable(cmdRenameTopic, curTopic && !topicLocked && !isRoot);
     Enable(cmdDeleteTopic, curTopic && !topicLocked && !isRoot && !inTrash);
+    Enable(cmdFormatDialog, true);
+    Enable(cmdPageInfo, curPage != nullptr);
+    Enable(cmdTopicInfo, curTopic && !isRoot);
     Enable(cmdToggleRuler, gTextEditAbove4 != 0);
     SetText(cmdToggleRuler, rulerShown ? kHideRulerText : kShowRulerText);
     Enable(cmdUseDefaultTabs, curPage && !pageReadOnly && textShown && TabStopsDifferFromDefault());

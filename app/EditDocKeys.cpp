@@ -10,6 +10,7 @@
 #include "platform/events/events.h"
 #include "textpanes/MediaPane.h"
 #include "textpanes/SteText.h"
+#include "views/Desktop.h"
 #include "views/ScrollPane.h"
 #include "views/Window.h"
 
@@ -26,6 +27,7 @@ enum : long {
     cmdDeletePageNow = 3035,
     cmdToggleHelp = 1036,
     cmdKeyEvent = 20000,
+    cmdTogglePalette = 1032,
 };
 constexpr short kTitleSelectionEnd = 100;
 
@@ -148,6 +150,19 @@ void CEditDoc::HandleCommandEvent(long command, EventRecord* event)
             NavigateByKey(character, uint16_t(event->modifiers | cmdKey), true);
             return;
         }
+    }
+    // The mouse let go over the palette row that showed the hidden window at the mouse: the
+    // palette's turn, and the window goes away again.
+    if (command == cmdKeyEvent && event && event->what == mouseUp && shownAtMouse) {
+        if (itsSupervisor)
+            itsSupervisor->HandleCommand(cmdTogglePalette);
+        SetWindowShown(false);
+        shownAtMouse = false;
+        if (gDesktop) {
+            gDesktop->UpdateRegularWindows();
+            gDesktop->UpdateFloatingWindows();
+        }
+        return;
     }
     CDocument::HandleCommandEvent(command, event);
 }

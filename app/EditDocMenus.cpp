@@ -585,6 +585,16 @@ void CEditDoc::DocumentPreferences(short firstPage)
     target.settings = &gPrefFile->settings;
     target.defaults = gPrefFile->pageLayout;
     target.document = &itsNoteFile->GetPageLayout();
+    target.globalFormats = gPrefFile->formats;
+    target.documentFormats = docFormats;
+    FSSpec picture {};
+    CEditApp* app = EditApp();
+    const bool hasPicture = app && app->BackgroundPicture(picture);
+    target.picture = hasPicture ? &picture : nullptr;
+    target.applyPicture = [app](const FSSpec& file) {
+        if (app)
+            app->SetBackgroundPattern(0, &file);
+    };
     target.pageFormat = haveFormat ? &format : nullptr;
     if (itsBody) {
         short w = 0, h = 0;

@@ -1,26 +1,33 @@
+#include "app/BodyText.h"
 #include "app/EditDoc.h"
 #include "app/TextElements.h"
 #include "framework/Exceptions.h"
 #include "platform/appleevents/aeevents.h"
 #include "platform/base/byteio.h"
 #include "textpanes/SteText.h"
+#include "views/Window.h"
 
 namespace {
 
 // Text is for this process's own scripts (the word services, tests): an event that came from
 // another process, as requests through the session bus do, never reaches it.
-void CheckEventFromThisProcess()
+bool EventFromThisProcess()
 {
     AppleEvent current;
     if (AEGetTheCurrentEvent(&current) != noErr || current.descriptorType == typeNull)
-        return; // called directly, outside any event
+        return true; // called directly, outside any event
     uint8_t bytes[2] = {};
     Size size = 0;
     long source = kAEUnknownSource;
     if (AEGetAttributePtr(&current, keyEventSourceAttr, typeSInt16, nullptr, bytes, 2, &size) == noErr
         && size == 2)
         source = qb::ByteReader(bytes, 2).s16();
-    if (source != kAESameProcess && source != kAEDirectCall)
+    return source == kAESameProcess || source == kAEDirectCall;
+}
+
+void CheckEventFromThisProcess()
+{
+    if (!EventFromThisProcess())
         RaiseError(kErrPrivilege);
 }
 
@@ -36,6 +43,17 @@ void CEditDoc::GetElementByIndex(DescType elementClass, long index, AEDesc* toke
         return;
     }
     CDocument::GetElementByIndex(elementClass, index, token);
+}
+
+CAppleEventObject* CEditDoc::GetFocusObject()
+{
+    // The body's selection while the body has the window's focus (the focus it will have again
+    // while the window is behind); never for another process's events.
+    CBureaucrat* focus = itsWindow && itsWindow->IsReallyActive() ? gTarget : itsTargetView;
+    if (itsBody && focus == itsBody && EventFromThisProcess())
+        if (auto* body = dynamic_cast<CBodyText*>(itsBody))
+            return body->GetSelectionElement();
+    return CDocument::GetFocusObject();
 }
 
 void CEditDoc::CountElementsOfClass(DescType elementClass, long* count)

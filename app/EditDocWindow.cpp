@@ -256,6 +256,7 @@ void CEditDoc::FinishWindow()
     SetWindowSizeLimits(false);
     // The document's formats and fonts, read again now the window is whole.
     ResetFormats();
+    ApplyDefaultFormats(); // the default styles from the start, not only after a change
     ApplyRulerUnits();
     UpdatePageNumber(false);
     UpdateTitle();

@@ -13,6 +13,7 @@
 #include "database/Page.h"
 #include "database/PageLayout.h"
 #include "database/Topic.h"
+#include "framework/AppleEvent.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
 #include "framework/ToolboxCalls.h"
@@ -96,17 +97,29 @@ bool QueuePrintCommand(CEditDoc* document, long command)
     }
     if (gApplication && gApplication->RoutesThroughAppleEvents())
         document->SendPrintEvent(kAEDontExecute);
+    QueuePendingPrint(document, command);
+    return true;
+}
+
+void QueuePendingPrint(CEditDoc* document, long command)
+{
     auto chore = std::make_unique<CPrintChore>();
     chore->Init(document, command);
     if (command == cmdPrintDialog || !gApplication || !gApplication->GetUrgentChores()) {
         chore->Perform(nullptr);
-        return true;
+        return;
     }
     if (gPendingPrint)
-        return true;
+        return;
     gPendingPrint = chore.get();
     gApplication->AddUrgentChore(chore.release());
-    return true;
+}
+
+void CEditDoc::PrintFromAppleEvent(CAppleEvent* event)
+{
+    if (event)
+        event->CheckRequiredParams();
+    QueuePendingPrint(this, cmdPrint);
 }
 
 // ---- The printer and the page setup ----

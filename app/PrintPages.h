@@ -34,3 +34,6 @@ private:
 // for the end of the current event, one at a time (a request while one waits is dropped).
 // False for other commands.
 bool QueuePrintCommand(CEditDoc* document, long command);
+// The print chore of the command without telling a script of it (6001 at once, the others as
+// the pending print when none waits).
+void QueuePendingPrint(CEditDoc* document, long command);

@@ -3,15 +3,23 @@
 #include "database/PageLayout.h"
 #include "dialogs/DialogNotices.h"
 #include "framework/Application.h"
+#include "framework/Bartender.h"
 #include "framework/Exceptions.h"
+#include "platform/events/carbon_events.h"
 #include "platform/resources/resources.h"
 #include "views/Buttons.h"
 #include "views/Dialog.h"
+#include "views/DialogLibrary.h"
+#include "views/FontSizeSteps.h"
+#include "views/GeneralText.h"
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
 #include "views/ScrollPane.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -20,6 +28,14 @@ constexpr short kStrings = 600;
 constexpr short kNewFormatName = 16;
 constexpr short kCopySuffix = 20;
 constexpr short kPlainBox = 20;
+enum : long {
+    cmdOtherColour = 1019,
+    cmdSmallerSize = 1051, // previous standard size
+    cmdLargerSize = 1052, // next standard size
+    cmdOnePointSmaller = 1053,
+    cmdOnePointLarger = 1054,
+};
+enum : uint8_t { kUpArrowKey = 0x7E, kLeftArrowKey = 0x7B, kDownArrowKey = 0x7D, kRightArrowKey = 0x7C };
 
 std::string IndString(short index)
 {
@@ -69,8 +85,22 @@ void CDlogFormat::Init(CBureaucrat* supervisor, const FormatEditorLists& editing
     auto* globalScroll = dynamic_cast<CScrollPane*>(FindViewByID(kGlobalListItem));
     auto* documentScroll = dynamic_cast<CScrollPane*>(FindViewByID(kDocumentListItem));
     FW_CHECK(globalScroll && documentScroll && nameField, "CDlogFormat");
-    if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem)))
+    if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem))) {
+        // A choice sets the font; Option- or Command-click toggles whether the format sets it.
         font->UseFontMenu();
+        font->SetCommand(cmdFontChosen);
+        font->SetAltCommand(cmdToggleFontApplies);
+    }
+    // The size and colour pop-ups: the application's size and colour menus.
+    for (auto [item, menuID, chosen, toggle] :
+        { std::tuple { kFormatSizeItem, kSizeMenuID, cmdSizeChosen, cmdToggleSizeApplies },
+            std::tuple { kFormatColourItem, kColourMenuID, cmdColourChosen, cmdToggleColourApplies } })
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(item));
+            popup && gMenuBar && gMenuBar->GetMenuRef(menuID)) {
+            popup->UseAppMenu(menuID);
+            popup->SetCommand(chosen);
+            popup->SetAltCommand(toggle);
+        }
 
     FormatList global = lists.global ? *lists.global : nullptr;
     FormatList document = lists.document ? *lists.document : nullptr;
@@ -171,6 +201,8 @@ void CDlogFormat::ShowFormat(bool selectName)
     SetFieldText(keyField, row.format.key ? std::string(1, char(row.format.key)) : std::string());
     if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem)))
         font->SelectFont(row.format.font, row.format.style);
+    if (!row.IsSeparator())
+        ShowSizeOnPopup(dynamic_cast<CPPopupPane*>(FindViewByID(kFormatSizeItem)), row.format.size);
     SetStyleBoxes();
 }
 
@@ -263,6 +295,24 @@ void CDlogFormat::HandleCommand(long command)
         AppendToCurrent(row, true);
         return;
     }
+    case cmdFormatFromSelection: {
+        if (!lists.document || !lists.selectionStyle)
+            return;
+        FormatRow row = newTemplate;
+        row.format.applies = uint16_t(lists.selectionStyle(row.format) & 0xF);
+        constexpr uint8_t kCondense = 32, kExtend = 64;
+        if ((row.format.style & (kCondense | kExtend)) == (kCondense | kExtend))
+            row.format.style &= uint8_t(~(kCondense | kExtend));
+        if (row.format.size == 0)
+            row.format.size = 12; // the system font's size
+        Str255 title {};
+        if (auto* dialog = dynamic_cast<CDialog*>(GetWindow()))
+            if (CButton* button = dialog->FindItemByID(cmdFormatFromSelection))
+                button->GetTitle(title);
+        row.name.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+        AppendToCurrent(row, true);
+        return;
+    }
     case cmdNewSeparator: {
         FormatRow row;
         row.format.size = -1;
@@ -274,17 +324,122 @@ void CDlogFormat::HandleCommand(long command)
         if (currentPane && CurrentRow() >= 0)
             currentPane->DeleteFormat(CurrentRow());
         return;
+    case cmdOtherSize:
+    case cmdSmallerSize:
+    case cmdLargerSize:
+    case cmdOnePointSmaller:
+    case cmdOnePointLarger: {
+        if (!currentPane || CurrentRow() < 0 || Current().format.size < 0)
+            return;
+        int16_t& size = Current().format.size;
+        if (command == cmdOtherSize) {
+            const short asked = AskFontSize(size, GetWindow());
+            if (asked > 0)
+                size = std::clamp<int16_t>(asked, 6, 500);
+        } else {
+            const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
+            size = StepFontSize(size, larger ? 1 : -1, command == cmdSmallerSize || command == cmdLargerSize);
+        }
+        currentPane->InvalidateFrame();
+        return;
+    }
+    case cmdFontChosen:
+        if (auto* font = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatFontItem));
+            font && currentPane && CurrentRow() >= 0 && Current().format.size >= 0) {
+            Current().format.font = font->GetFontFamily();
+            currentPane->InvalidateFrame();
+        }
+        return;
+    case cmdSizeChosen:
+    case cmdColourChosen: {
+        const bool size = command == cmdSizeChosen;
+        auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(size ? kFormatSizeItem : kFormatColourItem));
+        if (!popup || !popup->GetMenu() || !currentPane || CurrentRow() < 0 || Current().format.size < 0)
+            return;
+        const short item = popup->GetCurrentItem();
+        const long itemCommand = gMenuBar ? gMenuBar->CommandForItem(popup->GetMenuID(), item) : 0;
+        Str255 text {};
+        GetMenuItemText(popup->GetMenu(), item, text);
+        const std::string number(reinterpret_cast<const char*>(text + 1), text[0]);
+        RGBColor colour {};
+        if (size && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+            Current().format.size = int16_t(std::clamp(std::stoi(number), 6, 500));
+        else if (itemCommand == cmdOtherSize
+            || (itemCommand >= cmdSmallerSize && itemCommand <= cmdOnePointLarger)
+            || itemCommand == cmdOtherColour)
+            HandleCommand(itemCommand);
+        else if (!size && popup->GetItemColor(item, colour))
+            Current().format.colour = colour;
+        ShowFormat(false);
+        currentPane->InvalidateFrame();
+        return;
+    }
+    case cmdOtherColour: {
+        // Option takes the remembered colour at once; else the picker starts from it.
+        if (!currentPane || CurrentRow() < 0 || Current().format.size < 0)
+            return;
+        Format& f = Current().format;
+        RGBColor colour = f.rememberedColour;
+        const bool option = (GetCurrentEventKeyModifiers() & optionKey) != 0;
+        if (!option && !AskColor(colour))
+            return;
+        f.colour = colour;
+        f.rememberedColour = colour;
+        currentPane->InvalidateFrame();
+        return;
+    }
     case cmdToggleFontApplies:
     case cmdToggleSizeApplies:
+    case cmdToggleColourApplies:
     case cmdToggleStyleApplies:
         if (currentPane && CurrentRow() >= 0)
             Current().format.applies ^= command == cmdToggleFontApplies ? kFormatFont
                 : command == cmdToggleSizeApplies                       ? kFormatSize
+                : command == cmdToggleColourApplies                     ? kFormatColour
                                                                         : kFormatStyle;
         return;
     default:
         CPDLOGDirector::HandleCommand(command);
     }
+}
+
+void CDlogFormat::HandleKeyDown(char character, uint8_t keyCode, EventRecord* event)
+{
+    if (event && (event->modifiers & cmdKey)) {
+        // Command-T, B, I, U: plain, bold, italic, underline.
+        static const char kStyleKeys[] = "tbiu";
+        if (const char* at = std::strchr(kStyleKeys, character); at && character) {
+            HandleCommand(30 + (at - kStyleKeys)); // the box's own command
+            return;
+        }
+        const bool back = keyCode == kUpArrowKey || keyCode == kLeftArrowKey;
+        if (back || keyCode == kDownArrowKey || keyCode == kRightArrowKey) {
+            SelectNeighbour(!back);
+            return;
+        }
+    }
+    CPDLOGDirector::HandleKeyDown(character, keyCode, event);
+}
+
+void CDlogFormat::SelectNeighbour(bool forward)
+{
+    // The two lists as one sequence, global first; separators are passed over.
+    std::vector<std::pair<CFormatPanorama*, int>> rows;
+    for (CFormatPanorama* pane : { globalPane, documentPane })
+        for (int i = 0; pane && i < pane->Rows().Count(); ++i)
+            if (pane->Rows().At(i).format.size >= 0)
+                rows.emplace_back(pane, i);
+    if (rows.empty())
+        return;
+    int at = -1;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].first == currentPane && rows[i].second == CurrentRow())
+            at = int(i);
+    int next = at < 0 ? 0 : at + (forward ? 1 : -1);
+    if (next < 0 || next >= int(rows.size()))
+        return;
+    StoreNameAndKey();
+    MakeCurrent(rows[size_t(next)].first, rows[size_t(next)].second);
 }
 
 void CDlogFormat::OnProviderChange(CCollaborator* provider, long reason, void* info)

@@ -8,6 +8,7 @@
 #include "dialogs/FormatPanorama.h"
 #include "views/PDLOGDirector.h"
 
+#include <functional>
 #include <vector>
 
 class CPPopupPane;
@@ -24,6 +25,7 @@ enum : short {
     kFormatKeyItem = 15,
     kFormatFontItem = 16,
     kFormatSizeItem = 17,
+    kFormatColourItem = 18,
     kFormatListIconItem = 29,
 };
 enum : long {
@@ -34,6 +36,10 @@ enum : long {
     cmdNewSeparator = 5003,
     cmdDeleteFormat = 5004,
     cmdToggleFontApplies = 5010,
+    cmdToggleColourApplies = 5012,
+    cmdFontChosen = 5016, // the font pop-up's choice
+    cmdSizeChosen = 5017, // the size pop-up's choice
+    cmdColourChosen = 5018, // the colour pop-up's choice
     cmdToggleSizeApplies = 5011,
     cmdToggleStyleApplies = 5013,
 };
@@ -46,6 +52,9 @@ struct FormatEditorLists {
     PageLayout* appDefaults = nullptr;
     FormatList* document = nullptr; // null: the global list alone
     PageLayout* documentLayout = nullptr;
+    // The document's text selection: the attributes its characters share (mask of kFormat*
+    // bits set for those) into the format's font, style, size and colour.
+    std::function<uint16_t(Format& format)> selectionStyle;
 };
 
 class CDlogFormat : public CPDLOGDirector {
@@ -53,6 +62,9 @@ public:
     ~CDlogFormat() override;
     void Init(CBureaucrat* supervisor, const FormatEditorLists& lists);
     void HandleCommand(long command) override;
+    // With Command: T, B, I and U press the plain, bold, italic and underline boxes; the arrows
+    // select the previous or next format of both lists, separators passed over.
+    void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
     bool FinishDialog(long item, bool validate) override;
 
@@ -75,6 +87,7 @@ private:
     void SelectFirstFormat();
     void AppendToCurrent(const FormatRow& row, bool select);
     void SetStyleBoxes();
+    void SelectNeighbour(bool forward);
 
     FormatEditorLists lists;
     CFormatPanorama* globalPane = nullptr;

@@ -1,6 +1,11 @@
 #include "dialogs/FormatMenus.h"
 
+#include "framework/Str255Utils.h"
+#include "views/GeneralText.h"
+#include "views/PPopupPane.h"
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -104,4 +109,29 @@ int16_t DefaultFormatIndex(short item, short globalCount, short formatCount, boo
     if (item <= globalCount)
         return int16_t(item - 1);
     return int16_t(item - 2);
+}
+
+void ShowSizeOnPopup(CPPopupPane* popup, short size)
+{
+    MenuRef menu = popup ? popup->GetMenu() : nullptr;
+    if (!menu)
+        return;
+    const std::string number = std::to_string(size);
+    for (short item = 1; item <= short(CountMenuItems(menu)); ++item) {
+        Str255 text;
+        GetMenuItemText(menu, item, text);
+        if (std::string(reinterpret_cast<const char*>(text + 1), text[0]) == number) {
+            popup->SetCustomTitle(text, false, normal);
+            popup->SelectItem(item);
+            popup->Redraw();
+            return;
+        }
+    }
+    const short other = popup->ItemForCommand(cmdOtherSize);
+    if (other > 0)
+        popup->SelectItem(other);
+    Str255 title;
+    TerminatedToStr255(title, number.c_str());
+    popup->SetCustomTitle(title, true, normal);
+    popup->Redraw();
 }

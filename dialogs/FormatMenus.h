@@ -7,6 +7,8 @@
 #include "platform/menus/menus.h"
 
 #include <string>
+
+class CPPopupPane;
 #include <vector>
 
 // The format editor's pop-up menu id; no menu resource has it.
@@ -35,3 +37,7 @@ short FillDefaultFormatMenu(MenuHandle menu, short keep, const std::vector<std::
 // (body only) item formatCount + 2, among the kept items.
 short DefaultFormatItem(int16_t index, short globalCount, short formatCount);
 int16_t DefaultFormatIndex(short item, short globalCount, short formatCount, bool body);
+
+// Shows a size on a size pop-up: the item of that number, else the other-size item (command
+// 1018) titled with the number.
+void ShowSizeOnPopup(CPPopupPane* popup, short size);

@@ -1,20 +1,30 @@
 #include "dialogs/PreferencesDialog.h"
 
 #include "dialogs/DialogNotices.h"
+#include "dialogs/FormatMenus.h"
 #include "dialogs/PageMarginsPane.h"
 #include "framework/Application.h"
+#include "framework/Bartender.h"
 #include "framework/Exceptions.h"
 #include "framework/Str255Utils.h"
+#include "platform/events/carbon_events.h"
 #include "platform/fonts/fonts.h"
 #include "platform/resources/resources.h"
 #include "platform/text/intl.h"
 #include "views/Buttons.h"
 #include "views/Dialog.h"
+#include "views/DialogLibrary.h"
+#include "views/FontSizeSteps.h"
 #include "views/GeneralText.h"
 #include "views/PDialogText.h"
 #include "views/PMPDialog.h"
 #include "views/PPopupPane.h"
 #include "views/Printer.h"
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -61,6 +71,45 @@ short LineHeight(short font, short size, short face, bool leading)
     style.face = Style(face);
     FontInfo info = qb::fonts::GetFontInfo(style);
     return short(info.ascent + info.descent + (leading ? info.leading : 0));
+}
+
+// The font rows: text, browser, header and page numbers (the header's face is its style pop-up's).
+struct FontRow {
+    long fontItem, sizeItem, fontCommand, sizeCommand;
+    int16_t PageLayout::*font;
+    int16_t PageLayout::*size;
+    uint8_t PageLayout::*face; // null: set by the header style
+};
+const FontRow kFontRows[] = {
+    { 25, 26, 5041, 5042, &PageLayout::textFont, &PageLayout::textSize, &PageLayout::textFace },
+    { 27, 28, 5043, 5044, &PageLayout::browserFont, &PageLayout::browserSize, &PageLayout::browserFace },
+    { 60, 61, 5030, 5031, &PageLayout::headerFont, &PageLayout::headerSize, nullptr },
+    { 67, 68, 5034, 5035, &PageLayout::pageNumberFont, &PageLayout::pageNumberSize,
+        &PageLayout::pageNumberFace },
+};
+constexpr short kHeaderStylePopupItem = 62;
+constexpr short kPatternMenuID = 1600, kUnitsMenuID = 3000;
+enum : long { cmdHeaderStyleChosen = 5062, cmdPlainFace = 30, cmdLastFace = 37 };
+enum : long {
+    cmdSmallerSize = 1051,
+    cmdLargerSize = 1052,
+    cmdOnePointSmaller = 1053,
+    cmdOnePointLarger = 1054
+};
+
+constexpr short kHeadFormatMenuID = 1500, kBodyFormatMenuID = 1501;
+constexpr short kHeadKeptItems = 2, kBodyKeptItems = 3;
+enum : long { cmdHeadFormatChosen = 5098, cmdBodyFormatChosen = 5097 };
+
+std::vector<std::string> FormatNames(FormatList list)
+{
+    std::vector<std::string> names;
+    for (int16_t i = 0; i < FormatCount(list); ++i) {
+        StringHandle name = FormatAt(list, i)->name;
+        names.push_back(name && *name ? std::string(reinterpret_cast<const char*>(*name) + 1, (*name)[0])
+                                      : std::string());
+    }
+    return names;
 }
 
 } // namespace
@@ -130,18 +179,29 @@ void CDlogPref::Init(CBureaucrat* supervisor, const PreferencesTarget& t, short 
         if (auto* radio = dynamic_cast<CRadioControl*>(FindViewByID(kPageButtons[i])))
             radio->SetGroupID(i < 3 ? 2 : 3);
 
-    // Font rows: the font popups list the fonts.
-    struct Row {
-        long item;
-        short font, face;
-    };
-    for (const Row& row : { Row { 25, work.textFont, work.textFace },
-             Row { 27, work.browserFont, work.browserFace }, Row { 60, work.headerFont, work.headerFace },
-             Row { 67, work.pageNumberFont, work.pageNumberFace } })
-        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.item))) {
+    // Font rows: the font popups list the fonts, the size popups the size menu.
+    for (const FontRow& row : kFontRows) {
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.fontItem)))
             popup->UseFontMenu();
-            popup->SelectFont(row.font, row.face);
-        }
+        auto* size = dynamic_cast<CPPopupPane*>(FindViewByID(row.sizeItem));
+        if (size && gMenuBar && gMenuBar->GetMenuRef(kSizeMenuID))
+            size->UseAppMenu(kSizeMenuID);
+    }
+    // The background and unit pop-ups: the application's menus of patterns and units.
+    for (auto [item, menuID] :
+        { std::pair { kBackgroundPopupItem, kPatternMenuID }, std::pair { kUnitsPopupItem, kUnitsMenuID } })
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(item));
+            popup && gMenuBar && gMenuBar->GetMenuRef(menuID))
+            popup->UseAppMenu(menuID);
+    ShowBackgroundChoice();
+    if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kUnitsPopupItem)); popup && popup->GetMenu())
+        popup->SelectItem(short(units + 1));
+    // The header style pop-up: the style menu, its commands applied to the header face.
+    auto* headerStyle = dynamic_cast<CPPopupPane*>(FindViewByID(kHeaderStylePopupItem));
+    if (headerStyle && gMenuBar && gMenuBar->GetMenuRef(kStyleMenuID))
+        headerStyle->UseAppMenu(kStyleMenuID);
+
+    SetUpFormatPopups();
 
     if (firstPage >= 3 && firstPage <= 5) {
         subPage = firstPage;
@@ -223,9 +283,37 @@ void CDlogPref::ComputeMinimum()
     marginsPane->SetMinimumMargins(minimum);
 }
 
+void CDlogPref::SetUpFormatPopups()
+{
+    const std::vector<std::string> global = FormatNames(target.globalFormats);
+    const std::vector<std::string> document = FormatNames(target.documentFormats);
+    const bool withDocument = target.document != nullptr;
+    globalFormatCount = short(global.size());
+    for (auto [item, menuID, keep] : { std::tuple { kHeadFormatPopupItem, kHeadFormatMenuID, kHeadKeptItems },
+             std::tuple { kBodyFormatPopupItem, kBodyFormatMenuID, kBodyKeptItems } }) {
+        MenuRef menu = gMenuBar ? gMenuBar->GetMenuRef(menuID) : nullptr;
+        auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(item));
+        if (!menu || !popup || CountMenuItems(menu) < UInt16(keep))
+            continue;
+        formatCount = FillDefaultFormatMenu(menu, keep, global, withDocument ? &document : nullptr);
+        popup->UseAppMenu(menuID);
+    }
+}
+
 void CDlogPref::FillItems()
 {
     auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    for (const FontRow& row : kFontRows) {
+        if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.fontItem)))
+            popup->SelectFont(work.*row.font, row.face ? work.*row.face : work.headerFace);
+        ShowSizeOnPopup(dynamic_cast<CPPopupPane*>(FindViewByID(row.sizeItem)), work.*row.size);
+    }
+    if (formatCount > 0) {
+        if (auto* head = dynamic_cast<CPPopupPane*>(FindViewByID(kHeadFormatPopupItem)))
+            head->SelectItem(DefaultFormatItem(work.headFormat, globalFormatCount, formatCount));
+        if (auto* body = dynamic_cast<CPPopupPane*>(FindViewByID(kBodyFormatPopupItem)))
+            body->SelectItem(DefaultFormatItem(work.bodyFormat, globalFormatCount, formatCount));
+    }
     for (const SettingsBox& box : kSettingsBoxes)
         if (CButton* b = dialog->FindItemByID(box.command))
             b->SetValue(target.settings->*box.field ? 1 : 0);
@@ -256,6 +344,14 @@ void CDlogPref::FillItems()
 void CDlogPref::ReadItems()
 {
     auto* dialog = dynamic_cast<CDialog*>(GetWindow());
+    if (formatCount > 0) {
+        if (auto* head = dynamic_cast<CPPopupPane*>(FindViewByID(kHeadFormatPopupItem)))
+            work.headFormat
+                = DefaultFormatIndex(head->GetCurrentItem(), globalFormatCount, formatCount, false);
+        if (auto* body = dynamic_cast<CPPopupPane*>(FindViewByID(kBodyFormatPopupItem)))
+            work.bodyFormat
+                = DefaultFormatIndex(body->GetCurrentItem(), globalFormatCount, formatCount, true);
+    }
     for (const LayoutBox& box : kLayoutBoxes)
         if (CButton* b = dialog->FindItemByID(box.command))
             work.*box.field = uint8_t(b->GetValue() ? 1 : 0);
@@ -400,6 +496,29 @@ void CDlogPref::HandleCommand(long command)
         ShowPage(short(3 + command - cmdPreferencesSubPage3));
         return;
     }
+    if (command >= cmdPlainFace && command <= cmdLastFace) {
+        // The header's face: plain, or a style bit toggled.
+        work.headerFace
+            = command == cmdPlainFace ? uint8_t(0) : uint8_t(work.headerFace ^ (1 << (command - 31)));
+        FillItems();
+        return;
+    }
+    for (const FontRow& row : kFontRows) {
+        if (command == row.fontCommand) {
+            if (auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(row.fontItem))) {
+                work.*row.font = popup->GetFontFamily();
+                if (row.face)
+                    work.*row.face = uint8_t(popup->GetFontStyle());
+            }
+            UpdateDefaultButton();
+            return;
+        }
+        if (command == row.sizeCommand) {
+            ChangeRowSize(row.sizeItem, work.*row.size);
+            UpdateDefaultButton();
+            return;
+        }
+    }
     switch (command) {
     case cmdShowTextWidth:
         ReadItems();
@@ -407,8 +526,18 @@ void CDlogPref::HandleCommand(long command)
         break;
     case cmdPrintTitle:
     case cmdPrintPageNumbers:
+    case cmdHeadFormatChosen:
+    case cmdBodyFormatChosen:
         ReadItems();
         break;
+    case cmdHeaderStyleChosen: {
+        auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kHeaderStylePopupItem));
+        const long face
+            = popup && gMenuBar ? gMenuBar->CommandForItem(kStyleMenuID, popup->GetCurrentItem()) : 0;
+        if (face >= cmdPlainFace && face <= cmdLastFace)
+            HandleCommand(face);
+        return;
+    }
     case cmdPageDefault:
         if (optionHeld)
             RevertPageToDefault();
@@ -420,7 +549,11 @@ void CDlogPref::HandleCommand(long command)
             auto* popup = dynamic_cast<CPPopupPane*>(
                 FindViewByID(command == cmdBackgroundChosen ? kBackgroundPopupItem : kUnitsPopupItem));
             short item = popup ? popup->GetCurrentItem() : 1;
-            if (command == cmdBackgroundChosen)
+            const bool picture = command == cmdBackgroundChosen && popup && popup->GetMenu() && gMenuBar
+                && gMenuBar->CommandForItem(kPatternMenuID, item) == cmdChooseBackgroundPicture;
+            if (picture)
+                ChooseBackgroundPicture();
+            else if (command == cmdBackgroundChosen)
                 ChooseBackground(short(item - 1));
             else
                 ChooseUnits(short(item - 1));
@@ -434,9 +567,36 @@ void CDlogPref::HandleCommand(long command)
 
 void CDlogPref::ChooseBackground(short pattern)
 {
-    target.settings->backgroundPattern = pattern;
+    // The application compares with the pattern it shows now: it changes it itself.
     if (target.applyBackground)
         target.applyBackground(pattern);
+    target.settings->backgroundPattern = pattern;
+    pictureChosen = false;
+    ShowBackgroundChoice();
+}
+
+void CDlogPref::ChooseBackgroundPicture()
+{
+    FSSpec file {};
+    if (!target.applyPicture || !ChoosePictureFile(target.picture, file)) {
+        ShowBackgroundChoice();
+        return;
+    }
+    target.applyPicture(file);
+    pictureChosen = true;
+    ShowBackgroundChoice();
+}
+
+void CDlogPref::ShowBackgroundChoice()
+{
+    auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kBackgroundPopupItem));
+    if (!popup || !popup->GetMenu())
+        return;
+    const short pictureItem = popup->ItemForCommand(cmdChooseBackgroundPicture);
+    const bool picture
+        = pictureChosen || (target.picture && target.settings->backgroundPattern == backgroundAtOpening);
+    popup->SelectItem(
+        picture && pictureItem > 0 ? pictureItem : short(target.settings->backgroundPattern + 1));
 }
 
 void CDlogPref::ChooseUnits(short index)
@@ -486,6 +646,37 @@ void CDlogPref::OnProviderChange(CCollaborator* provider, long reason, void* inf
     CPDLOGDirector::OnProviderChange(provider, reason, info);
 }
 
+void CDlogPref::ChangeRowSize(long sizeItem, int16_t& size)
+{
+    auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(sizeItem));
+    if (!popup || !popup->GetMenu())
+        return;
+    const short item = popup->GetCurrentItem();
+    Str255 text {};
+    GetMenuItemText(popup->GetMenu(), item, text);
+    const std::string number(reinterpret_cast<const char*>(text + 1), text[0]);
+    const long command = gMenuBar ? gMenuBar->CommandForItem(kSizeMenuID, item) : 0;
+    if (!number.empty()
+        && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        size = int16_t(std::clamp(std::stoi(number), 6, 500));
+    } else if (command == cmdOtherSize) {
+        const short asked = AskFontSize(size, GetWindow());
+        if (asked > 0)
+            size = std::clamp<int16_t>(asked, 6, 500);
+    } else if (command >= cmdSmallerSize && command <= cmdOnePointLarger) {
+        const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
+        size = StepFontSize(size, larger ? 1 : -1, command <= cmdLargerSize);
+    }
+    ShowSizeOnPopup(popup, size);
+}
+
+void CDlogPref::LowerIdleSleep(int32_t* ticks)
+{
+    if (ticks && *ticks > 1)
+        *ticks = 1;
+    SetOptionHeld((GetCurrentKeyModifiers() & optionKey) != 0);
+}
+
 bool CDlogPref::FinishDialog(long item, bool validate)
 {
     if (!CPDLOGDirector::FinishDialog(item, validate))
@@ -498,10 +689,13 @@ bool CDlogPref::FinishDialog(long item, bool validate)
         target.settings->rulerUnits = units;
         ReadItems();
         edited->CopyValues(work);
-    } else if (target.settings->backgroundPattern != backgroundAtOpening) {
+    } else if (pictureChosen && target.picture && target.applyPicture) {
+        target.applyPicture(*target.picture);
         target.settings->backgroundPattern = backgroundAtOpening;
+    } else if (pictureChosen || target.settings->backgroundPattern != backgroundAtOpening) {
         if (target.applyBackground)
             target.applyBackground(backgroundAtOpening);
+        target.settings->backgroundPattern = backgroundAtOpening;
     }
     return true;
 }

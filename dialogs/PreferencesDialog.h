@@ -7,6 +7,7 @@
 #include "database/PageLayout.h"
 #include "database/PreferenceRecords.h"
 #include "dialogs/MarginGeometry.h"
+#include "platform/files/files.h"
 #include "views/PDLOGDirector.h"
 
 #include <functional>
@@ -57,6 +58,15 @@ struct PreferencesTarget {
     std::vector<margins::Unit> units; // the unit table (empty: points, inches, centimetres)
     // Shows a background pattern in every window at once.
     std::function<void(short pattern)> applyBackground;
+    // The formats the head and body format pop-ups (menus 1500 and 1501 of the menu bar) list:
+    // the global ones and, with a document, the document's.
+    FormatList globalFormats = nullptr;
+    FormatList documentFormats = nullptr;
+    // Shows a picture file as the background of every window at once; `picture` is the
+    // background picture in use at opening, when there is one (the file dialog starts there
+    // and Cancel goes back to it).
+    std::function<void(const FSSpec& file)> applyPicture;
+    const FSSpec* picture = nullptr;
 };
 
 class CDlogPref : public CPDLOGDirector {
@@ -67,6 +77,8 @@ public:
     void HandleCommand(long command) override;
     void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
     bool FinishDialog(long item, bool validate) override;
+    // Polls the Option key at every tick, for button 5050.
+    void LowerIdleSleep(int32_t* ticks) override;
 
     short GetPage() const { return page; }
     short GetSubPage() const { return subPage; }
@@ -78,6 +90,8 @@ public:
     void SetOptionHeld(bool held);
     // A background pattern (index from 0), shown at once and undone by Cancel.
     void ChooseBackground(short pattern);
+    // The picture file dialog; a chosen file is the background at once, undone by Cancel.
+    void ChooseBackgroundPicture();
     // A unit of the unit table (from 0); the margin fields show their values in it.
     void ChooseUnits(short index);
     bool PageEqualsDefault();
@@ -89,11 +103,16 @@ public:
 
 private:
     void ShowPage(short newPage);
+    // Fills menus 1500 and 1501 with the formats and gives them to their pop-ups.
+    void SetUpFormatPopups();
+    // A font row's size from its size pop-up's choice: a size, the other-size dialog or a step.
+    void ChangeRowSize(long sizeItem, int16_t& size);
     void FillItems();
     void ReadItems();
     void ComputeMinimum();
     void UpdateDefaultButton();
     void ShowUnitLabel();
+    void ShowBackgroundChoice();
     void MakePageDefault();
     void RevertPageToDefault();
     void CopyGroup(PageLayout& to, const PageLayout& from, short group);
@@ -108,12 +127,15 @@ private:
     short subPage = 3;
     short units = 0;
     short backgroundAtOpening = 0;
+    bool pictureChosen = false; // a picture was made the background since the opening
     short paperWidth = margins::kDefaultPaperWidth;
     short paperHeight = margins::kDefaultPaperHeight;
     float paneScale = 1.0f;
     margins::Margins minimum;
     bool marginsTyped = false;
     bool optionHeld = false;
+    short globalFormatCount = 0;
+    short formatCount = 0; // the format items of menus 1500 and 1501 + 1 (0: no pop-ups)
     CPageMarginsPane* marginsPane = nullptr;
 };
 

@@ -96,7 +96,7 @@ public:
     UInt8 GetOptionFlag() const { return optionFlag; }
 
 protected:
-    void PrintFromAppleEvent(CAppleEvent* event);
+    virtual void PrintFromAppleEvent(CAppleEvent* event);
     void HandleSaveEvent(CAppleEvent* event);
     // A "kfil" parameter: the document's file becomes the given one, opened first; the file
     // is switched only when that succeeded.

@@ -35,6 +35,19 @@ MENU 1600 {
     separator;
     item "Picture…#1034";
 }
+
+// The preferences' default head and body formats: the formats go in front of these items.
+MENU 1500 {
+    title "Heading Format";
+    separator;
+    item "Plain";
+}
+MENU 1501 {
+    title "Body Format";
+    separator;
+    item "Plain";
+    item "None";
+}
 STR# 607 purgeable {
     "Grey Dots";
 }

@@ -154,9 +154,9 @@ DITL 2000 purgeable {
     button (202, 316, 222, 432) "Formats#3002";
     text (204, 16, 220, 66) disabled "Name:";
     edit (230, 70, 246, 100) "@CmdKeyText";
-    text (256, 70, 274, 236) "@Popup@10#5010";
-    text (0, 0, 0, 0) disabled "";
-    text (0, 0, 0, 0) disabled "";
+    text (256, 70, 274, 236) "@Popup#5010";
+    text (282, 70, 300, 140) "@Popup#5011";
+    text (282, 146, 300, 236) "@Popup#5012";
     text (0, 0, 0, 0) disabled "";
     checkbox (230, 250, 246, 340) "Plain#30";
     checkbox (230, 345, 246, 432) "Bold#31";

@@ -136,6 +136,7 @@ struct Scratch {
     PangoGlyphString* glyphs = pango_glyph_string_new();
     std::vector<uint8_t> work, mask, group, cluster;
     std::vector<Placed> placed;
+    std::vector<qd::CoverageImage> lone;
     // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
     cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* point = cairo_create(pointSurface);
@@ -381,12 +382,8 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         ux1 = uy1 = INT32_MAX;
         ux2 = uy2 = INT32_MIN;
     };
-    // One glyph at device position (dx, dy).
-    auto add = [&](const GlyphInfo& info, double dx, double dy) {
-        double margin = 10 * info.maxScale;
-        if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
-            return;
-        int px = FloorToInt(dx + 0.5), py = FloorToInt(dy + 0.5);
+    // One glyph on pixel (px, py).
+    auto addAt = [&](const GlyphInfo& info, int px, int py) {
         // cairo tests overlap with the boxes at the rounded positions.
         int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
         int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
@@ -399,12 +396,26 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         const GlyphImage& g = info.image;
         if (!g.width)
             return;
-        Placed p { &g, px + g.left, py + g.top, px + g.left + g.width - 1 };
-        p.box.Add(InkBox { p.x, p.right, p.y, p.y + g.height - 1 }, w, h);
-        if (p.box.Empty())
+        // (Built in place: a copy made on the stack is read back before its parts are stored.)
+        int x = px + g.left, y = py + g.top;
+        InkBox box { std::max(x, 0), std::min(x + g.width - 1, w - 1), std::max(y, 0),
+            std::min(y + g.height - 1, h - 1) };
+        if (box.Empty())
             return;
-        group.box.Join(p.box);
-        placed.push_back(p);
+        group.box.Join(box);
+        Placed& p = placed.emplace_back();
+        p.image = &g;
+        p.x = x;
+        p.y = y;
+        p.right = x + g.width - 1;
+        p.box = box;
+    };
+    // One glyph at device position (dx, dy).
+    auto add = [&](const GlyphInfo& info, double dx, double dy) {
+        double margin = 10 * info.maxScale;
+        if (!(-margin <= dx && dx <= w + margin && -margin <= dy && dy <= h + margin))
+            return;
+        addAt(info, FloorToInt(dx + 0.5), FloorToInt(dy + 0.5));
     };
     auto end = [&] {
         group.end = placed.size();
@@ -425,6 +436,12 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         }
         RunAdvances adv(s, style, text, size_t(count), slop);
         double curY = CairoFixed(baseY) / 256.0;
+        // Positions are whole 1/1024 pixels: a glyph within the mask is placed in integers (no
+        // margin can drop it).
+        static_assert(PANGO_SCALE == 1024);
+        bool yWithin = 0 <= curY && curY <= h;
+        int py = FloorToInt(curY + 0.5);
+        int64_t xLimit = int64_t(w) * 1024;
         int64_t x = 0;
         int i = 0;
         while (i < count) {
@@ -435,15 +452,19 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                 continue;
             }
             int64_t groupX = x;
-            double curX = CairoFixed(baseX + double(groupX) / 65536.0) / 256.0;
+            int64_t curX = int64_t(CairoFixed(baseX + double(groupX) / 65536.0)) * 4;
             begin();
             for (; i < count && s.glyphs[text[i]].font == font; ++i) {
-                double cx = curX + double(PangoUnits(Fixed(x - groupX))) / PANGO_SCALE;
+                int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
                 x += adv.Next(size_t(i));
                 const void*& kept = s.cachedGlyphs[text[i]];
                 if (!kept)
                     kept = &LookupGlyph(s.fonts[size_t(font)], s.glyphs[text[i]].glyph, 1, 1);
-                add(*static_cast<const GlyphInfo*>(kept), cx, curY);
+                const GlyphInfo& info = *static_cast<const GlyphInfo*>(kept);
+                if (yWithin && 0 <= cx && cx <= xLimit)
+                    addAt(info, int((cx + 512) >> 10), py);
+                else
+                    add(info, double(cx) / 1024, curY);
             }
             end();
         }
@@ -572,14 +593,18 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
     Scratch& scratch = TheScratch();
     const std::vector<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
+    // Lone glyphs are blended together after the stretches of more (no two share a pixel column,
+    // so the order does not change the pixels).
+    std::vector<qd::CoverageImage>& lone = scratch.lone;
+    lone.clear();
     size_t gi = 0;
     for (const Scratch::Cluster& c : scratch.clusters) {
         drawn->Join(c.box);
         if (c.end == c.begin + 1) {
             const Placed& p = placed[c.begin];
             const GlyphImage& g = *p.image;
-            qd::BlendDirectCoverage(dc, g.pixels, g.pitch, g.width, g.height,
-                Point { SInt16(at.v + p.y), SInt16(at.h + p.x) }, true);
+            lone.push_back(qd::CoverageImage {
+                g.pixels, g.pitch, g.width, g.height, Point { SInt16(at.v + p.y), SInt16(at.h + p.x) } });
             continue;
         }
         const InkBox& b = c.box;
@@ -596,6 +621,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
         qd::BlendDirectCoverage(
             dc, local, pitch, bw, bh, Point { SInt16(at.v + b.y0), SInt16(at.h + b.x0) }, true);
     }
+    qd::BlendDirectCoverages(dc, lone.data(), lone.size());
 }
 
 } // namespace

@@ -86,6 +86,18 @@ bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out);
 void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t rowBytes, int width,
     int height, Point at, bool padded);
 
+// A coverage image for BlendDirectCoverages: width x height bytes, rows rowBytes apart, each row
+// readable eight bytes past its width, its pixel (0, 0) on local point `at`.
+struct CoverageImage {
+    const uint8_t* cover;
+    int32_t rowBytes;
+    int width, height;
+    Point at;
+};
+
+// BlendDirectCoverage (padded) of each image in turn, in one call for many small images.
+void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images, size_t count);
+
 // Paints `r` (local coordinates) within the clip with an opaque ARGB colour.
 void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb);
 

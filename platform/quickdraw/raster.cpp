@@ -104,29 +104,37 @@ inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
 // fully covered ones given the target as it is (what the blend gives there), each blended pixel
 // with the same integer steps as BlendRGB32.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-// Four pixels' channels blended by their coverages (16-bit lanes) towards tLo's.
-__attribute__((target("avx2"), always_inline)) inline __m256i BlendWide(__m256i d, __m256i c, __m256i tLo)
+// Eight pixels blended by eight coverage bytes towards a target, with one multiply-add per
+// channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 127
+// added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127. tx: the target with each
+// byte less 128 (xor 0x80).
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(__m256i d, uint64_t c8, __m256i tx)
 {
-    const __m256i all = _mm256_set1_epi16(255);
-    __m256i v = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(all, c)), _mm256_mullo_epi16(tLo, c)),
-        _mm256_set1_epi16(127));
+    // Each pixel's coverage eight times, for the channels of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7
+    // as the byte unpacks take them, made (255 - c, c) pairs below.
+    const __m256i lo = _mm256_setr_epi8(
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
+    const __m256i hi = _mm256_setr_epi8(
+        2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    const __m256i inverse = _mm256_set1_epi16(0x00FF);
+    const __m256i bias = _mm256_set1_epi16(short(128 * 255 + 127));
+    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
+    __m256i c = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8)));
+    __m256i dx = _mm256_xor_si256(d, _mm256_set1_epi8(char(0x80)));
+    __m256i sLo = _mm256_maddubs_epi16(
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, lo), inverse), _mm256_unpacklo_epi8(dx, tx));
+    __m256i sHi = _mm256_maddubs_epi16(
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, hi), inverse), _mm256_unpackhi_epi8(dx, tx));
     // v / 255 as v * 0x8081 >> 23: the same as BlendRGB32's shifts for every v up to 65534.
-    return _mm256_srli_epi16(_mm256_mulhi_epu16(v, _mm256_set1_epi16(short(0x8081))), 7);
+    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, bias), by255), 7);
+    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, bias), by255), 7);
+    return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), _mm256_set1_epi32(int(0xFF000000u)));
 }
 
 // Eight pixels blended by eight coverage bytes towards the target t8.
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8(__m256i d, uint64_t c8, __m256i t8)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i spread = _mm256_setr_epi8(
-        0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    // Each coverage byte four times, in both halves.
-    __m256i c = _mm256_shuffle_epi8(_mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8))), spread);
-    __m256i tLo = _mm256_unpacklo_epi8(t8, zero);
-    __m256i lo = BlendWide(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(c, zero), tLo);
-    __m256i hi = BlendWide(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(c, zero), tLo);
-    return _mm256_or_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(int(0xFF000000u)));
+    return Blend8Paired(d, c8, _mm256_xor_si256(t8, _mm256_set1_epi8(char(0x80))));
 }
 
 // `room`: pixels of the row that may be read and written back unchanged from `row` on (n at least).
@@ -181,6 +189,47 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
     for (int y = 0; y < rows; ++y)
         BlendRow32Wide(reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0,
             cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room);
+}
+
+// BlendDirectCoverages' images with the wide blend (the target and room are the caller's).
+__attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowBytes, int left, int top,
+    int right, const Rect& clip, const CoverageImage* images, size_t count, uint32_t target)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const CoverageImage& im = images[i];
+        int x0 = std::max(int(im.at.h), int(clip.left)), y0 = std::max(int(im.at.v), int(clip.top));
+        int x1 = std::min(im.at.h + im.width, int(clip.right)),
+            y1 = std::min(im.at.v + im.height, int(clip.bottom));
+        if (x1 <= x0 || y1 <= y0 || !im.cover)
+            continue;
+        uint8_t* rows = base + size_t(y0 - top) * size_t(rowBytes);
+        // (Indexed from the row's start: coverage left of the clip has a negative offset.)
+        const uint8_t* cover = im.cover + size_t(y0 - im.at.v) * size_t(im.rowBytes) + (x0 - im.at.h);
+        int n = x1 - x0;
+        if (n <= 8 && right - x0 >= 8) {
+            // At most eight pixels a row (most glyphs): one step a row, without a tail of its own.
+            // Coverage past n is read but its pixels are written back as they were; rows without
+            // coverage are passed over, as BlendRow32Wide does.
+            const __m256i tx = _mm256_set1_epi32(int(target ^ 0x80808080u));
+            __m256i lanes
+                = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
+            uint8_t* row = rows + size_t(x0 - left) * 4;
+            for (int y = y0; y < y1; ++y, row += rowBytes, cover += im.rowBytes) {
+                uint64_t c8;
+                std::memcpy(&c8, cover, 8);
+                if (!(c8 & within))
+                    continue;
+                __m256i* at = reinterpret_cast<__m256i*>(row);
+                __m256i d = _mm256_loadu_si256(at);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx), lanes));
+            }
+            continue;
+        }
+        for (int y = y0; y < y1; ++y, rows += rowBytes, cover += im.rowBytes)
+            BlendRow32Wide(reinterpret_cast<uint32_t*>(rows) + (x0 - left), cover, x1 - x0, target, nullptr,
+                true, right - x0);
+    }
 }
 
 // BlendRow32 with the wide blend.
@@ -871,6 +920,20 @@ void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t
         const uint8_t* crow = cover + size_t(y - at.v) * size_t(rowBytes);
         BlendRow32(DirectRow(dc, y) + x0, crow + (x0 - at.h), x1 - x0, dc.target, nullptr, padded);
     }
+}
+
+void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images, size_t count)
+{
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasWideBlend()) {
+        BlendImagesWide(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, dc.clip, images,
+            count, dc.target);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        BlendDirectCoverage(
+            dc, images[i].cover, images[i].rowBytes, images[i].width, images[i].height, images[i].at, true);
 }
 
 void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb)

@@ -46,7 +46,6 @@ public:
         dirtiedByPrintLoad = dirtiedByPrintLoad || IsDirty();
         return more;
     }
-    long CountInfoDialogs() const { return infoDialogs ? infoDialogs->GetNumItems() : 0; }
     void HandleCommand(long command) override
     {
         commands.push_back(command);

@@ -4,6 +4,8 @@
 // another process never reach the text.
 #include "app_fixture.h"
 
+#include "app/BodyText.h"
+#include "app/HeadText.h"
 #include "app/TextElements.h"
 #include "dialogs/TextStatistics.h"
 #include "platform/appleevents/aeevents.h"
@@ -238,6 +240,42 @@ TEST_F(TextElementsTest, EventsFromAnotherProcessNeverReachTheText)
     AEDisposeDesc(&reply);
     AEDisposeDesc(&e);
     EXPECT_EQ(Get(Body()), kText); // our own events still do
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The document's focus object while the body has the focus: the selected characters, or the
+// whole text with an empty selection; with the focus in the title it is not the body's text.
+TEST_F(TextElementsTest, TheFocusObjectIsTheBodysSelection)
+{
+    CSteText* body = doc->GetBody();
+    body->BecomeTarget(true);
+    body->SetSelection(4, 7, false);
+    auto* selected = dynamic_cast<CTextElement*>(doc->GetFocusObject());
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->GetText(), kText.substr(4, 3));
+    delete selected;
+    body->SetSelection(3, 3, false);
+    auto* whole = dynamic_cast<CTextElement*>(doc->GetFocusObject());
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->IsWholeText());
+    EXPECT_EQ(whole->GetText(), kText);
+    delete whole;
+    Str255 title;
+    static_cast<CBodyText*>(body)->GetElementTitle(title);
+    Str255 shown;
+    CHeadText::GetTitle(doc->GetPanes().title, shown);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(title + 1), title[0]),
+        std::string(reinterpret_cast<const char*>(shown + 1), shown[0]));
+
+    doc->GetPanes().title->BecomeTarget(true);
+    CAppleEventObject* other = doc->GetFocusObject();
+    EXPECT_EQ(dynamic_cast<CTextElement*>(other) && static_cast<CTextElement*>(other)->GetTextPane() == body,
+        false);
 }
 
 } // namespace

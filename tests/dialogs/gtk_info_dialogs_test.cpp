@@ -2,10 +2,14 @@
 // under an X server, read back from the screen and saved as screenshots. Skips without DISPLAY.
 #include "database/PageLayout.h"
 #include "dialogs/DBInfoDialog.h"
+#include "dialogs/EntryInfoDialog.h"
 #include "dialogs/FormatEditor.h"
 #include "dialogs/InfoDialogs.h"
 #include "dialogs/PreferencesDialog.h"
+#include "framework/Bartender.h"
+#include "platform/appearance/appearance.h"
 #include "platform/memory/memory.h"
+#include "temp_note_database.h"
 #include "views/gtk_app_fixture.h"
 
 #include <cstring>
@@ -59,16 +63,25 @@ FormatList ShotList(std::initializer_list<const char*> names)
 
 TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
 {
+    const bool sizeMenu = gMenuBar->GetMenuRef(11) == nullptr;
+    if (sizeMenu) {
+        gMenuBar->NewMenu(11, dialogtest::PName("Size"), false);
+        short after = 0;
+        for (const char* size : { "9", "10", "12", "14", "18" })
+            gMenuBar->InsertCommandItem(0, dialogtest::PName(size), 11, after++);
+    }
     FormatList global = ShotList({ "Heading", "Subheading", "-", "Emphasis" });
     FormatList document = ShotList({ "Quotation", "Code" });
     int32_t next = 10;
     PageLayout app, doc;
-    FormatEditorLists lists { &global, &next, &app, &document, &doc };
+    FormatEditorLists lists { &global, &next, &app, &document, &doc, {} };
     auto* editor = new CDlogFormat;
     editor->Init(this->app, lists);
     editor->HandleCommand(31); // the current format in bold
     ShootDialog(editor, 80, 80, "format-editor", 400);
     delete editor;
+    if (sizeMenu)
+        gMenuBar->RemoveMenu(11);
     DisposeFormatList(global);
     DisposeFormatList(document);
 }
@@ -99,11 +112,6 @@ TEST_F(GtkInfoDialogs, PreferencesMarginsPageReachesTheScreen)
 
 } // namespace
 
-#include "dialogs/EntryInfoDialog.h"
-#include "framework/Bartender.h"
-#include "platform/appearance/appearance.h"
-#include "temp_note_database.h"
-
 namespace {
 
 TEST_F(GtkInfoDialogs, PageInfoReachesTheScreen)
@@ -129,6 +137,53 @@ TEST_F(GtkInfoDialogs, PageInfoReachesTheScreen)
         EXPECT_EQ(dialogs.GetNumItems(), 0);
     }
     gMenuBar->RemoveMenu(kLabelMenuID);
+}
+
+} // namespace
+
+namespace {
+
+// The text page with its font rows and the default format pop-ups listing both format lists.
+TEST_F(GtkInfoDialogs, PreferencesTextPageReachesTheScreen)
+{
+    using namespace dialogtest;
+    const unsigned char dash[] = { 1, '-' };
+    gMenuBar->NewMenu(1500, PName("Heading Format"), false);
+    gMenuBar->InsertCommandItem(0, dash, 1500, 0);
+    gMenuBar->InsertCommandItem(0, PName("Plain"), 1500, 1);
+    gMenuBar->NewMenu(1501, PName("Body Format"), false);
+    gMenuBar->InsertCommandItem(0, dash, 1501, 0);
+    gMenuBar->InsertCommandItem(0, PName("Plain"), 1501, 1);
+    gMenuBar->InsertCommandItem(0, PName("None"), 1501, 2);
+    const bool sizeMenu = gMenuBar->GetMenuRef(11) == nullptr;
+    if (sizeMenu) {
+        gMenuBar->NewMenu(11, PName("Size"), false);
+        short after = 0;
+        for (const char* size : { "9", "10", "12", "14", "18" })
+            gMenuBar->InsertCommandItem(0, PName(size), 11, after++);
+    }
+    FormatList global = ShotList({ "Heading", "Emphasis" });
+    FormatList local = ShotList({ "Quotation" });
+    prefrecords::Settings settings;
+    PageLayout defaults, layout;
+    layout.headFormat = 0;
+    layout.bodyFormat = 2;
+    PreferencesTarget target;
+    target.settings = &settings;
+    target.defaults = &defaults;
+    target.document = &layout;
+    target.globalFormats = global;
+    target.documentFormats = local;
+    auto* prefs = new CDlogPref;
+    prefs->Init(app, target, 1);
+    ShootDialog(prefs, 80, 80, "preferences-text", 400);
+    delete prefs;
+    gMenuBar->RemoveMenu(1500);
+    gMenuBar->RemoveMenu(1501);
+    if (sizeMenu)
+        gMenuBar->RemoveMenu(11);
+    DisposeFormatList(global);
+    DisposeFormatList(local);
 }
 
 } // namespace

@@ -7,9 +7,22 @@
 #include "dialogs/DialogNotices.h"
 #include "dialogs/PageMarginsPane.h"
 #include "dialogs/PreferencesDialog.h"
+#include "framework/Bartender.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/keycodes.h"
+#include "platform/events/events.h"
+#include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
+#include "platform/navigation/nav_headless.h"
+#include "platform/process/gestalt.h"
 #include "platform/text/intl.h"
+#include "support/temp_folder.h"
 #include "views/Buttons.h"
+#include "views/Dialog.h"
 #include "views/PDialogText.h"
+#include "views/PPopupPane.h"
+
+#include <fstream>
 
 #include <cmath>
 #include <cstring>
@@ -222,4 +235,176 @@ TEST_F(PreferencesDialogTest, DraggedEdgesStopAtTheMinimumAndUpdateTheFields)
     // The right edge dragged onto the left one keeps 7 pixels of page.
     pane->DragEdgesTo(CPageMarginsPane::kRightEdge, Point { middle, 0 });
     EXPECT_EQ(pane->GetPageRect().right - pane->GetPageRect().left, margins::kMinPagePixels);
+}
+
+namespace {
+
+FormatList NamedFormats(std::initializer_list<const char*> names)
+{
+    FormatList list = NewFormatList(int16_t(names.size()));
+    int16_t i = 0;
+    for (const char* name : names) {
+        const size_t n = std::strlen(name);
+        Handle h = NewHandle(Size(n + 1));
+        (*h)[0] = char(n);
+        std::memcpy(*h + 1, name, n);
+        FormatAt(list, i++)->name = reinterpret_cast<StringHandle>(h);
+    }
+    return list;
+}
+
+} // namespace
+
+// The head and body format pop-ups list the global formats, "-" and the document's in front of
+// their own items; the layout's indices show as their items and the chosen items come back as
+// indices, -1 and -2 among them.
+TEST_F(PreferencesDialogTest, TheDefaultFormatPopupsListTheFormatsOfBothLists)
+{
+    AddMenu(1500, "Head", { "-", "Plain" });
+    AddMenu(1501, "Body", { "-", "Plain", "None" });
+    gMenuBar->AddMenu(1500, false, 0, true);
+    gMenuBar->AddMenu(1501, false, 0, true);
+    FormatList global = NamedFormats({ "Title", "Quote" });
+    FormatList local = NamedFormats({ "Code" });
+    target.globalFormats = global;
+    target.documentFormats = local;
+    document.headFormat = 2; // the document's "Code"
+    document.bodyFormat = kNoBodyFormat;
+    Open(true, 1);
+    auto* head = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kHeadFormatPopupItem));
+    auto* body = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kBodyFormatPopupItem));
+    ASSERT_TRUE(head && body);
+    auto text = [](CPPopupPane* popup, short item) {
+        Str255 s;
+        popup->GetItemText(item, s);
+        return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+    };
+    EXPECT_EQ(text(head, head->GetCurrentItem()), "Code");
+    EXPECT_EQ(text(body, body->GetCurrentItem()), "None");
+    EXPECT_EQ(CountMenuItems(body->GetMenu()), 7); // Title, Quote, -, Code, then its three
+
+    head->SelectItem(1); // Title
+    dialog->HandleCommand(5098);
+    body->SelectItem(6); // Plain: -1
+    dialog->HandleCommand(5097);
+    ASSERT_TRUE(dialog->FinishDialog(100, false));
+    EXPECT_EQ(document.headFormat, 0);
+    EXPECT_EQ(document.bodyFormat, -1);
+    gMenuBar->RemoveMenu(1500);
+    gMenuBar->RemoveMenu(1501);
+    DisposeFormatList(global);
+    DisposeFormatList(local);
+}
+
+// The idle time polls the Option key for button 5050 at every tick.
+TEST_F(PreferencesDialogTest, TheOptionKeyIsPolledForTheDefaultButton)
+{
+    Open(true, 3);
+    auto* window = dynamic_cast<CDialog*>(dialog->GetWindow());
+    CButton* button = window ? window->FindItemByID(cmdPageDefault) : nullptr;
+    ASSERT_NE(button, nullptr);
+    auto title = [&] {
+        Str255 s;
+        button->GetTitle(s);
+        return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+    };
+    int32_t ticks = 30;
+    dialog->LowerIdleSleep(&ticks);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(title(), "Make Default");
+    qb::headless::KeyDown(kVK_Option, optionKey);
+    qb::headless::DeliverAll();
+    EventRecord e;
+    EventAvail(everyEvent, &e);
+    dialog->LowerIdleSleep(&ticks);
+    EXPECT_EQ(title(), "Use Default");
+}
+
+// The font rows: a font chosen in a row's pop-up and a size chosen, stepped or typed in its size
+// pop-up go into the layout on OK; the header style's commands set the header's face.
+TEST_F(PreferencesDialogTest, FontRowsAndTheHeaderStyleReachTheLayout)
+{
+    AddMenu(
+        11, "Size", { "9", "12", "14", "18", "-", "Larger#1052", "One Point Smaller#1053", "Other#1018" });
+    gMenuBar->AddMenu(11, false, 0, true);
+    document.textSize = 12;
+    document.browserSize = 13; // not an item: shown on the other-size item
+    document.headerFace = bold;
+    Open(true, 1);
+    auto popup = [&](long item) { return dynamic_cast<CPPopupPane*>(dialog->FindViewByID(item)); };
+    ASSERT_TRUE(popup(25) && popup(26) && popup(28));
+    EXPECT_EQ(popup(26)->GetCurrentItem(), 2);
+    EXPECT_EQ(popup(28)->GetCurrentItem(), 8);
+    EXPECT_TRUE(popup(28)->UsesCustomTitle());
+
+    const struct {
+        short item;
+        int16_t size;
+    } sizes[] = { { 3, 14 }, { 6, 18 }, { 7, 17 }, { 1, 9 } };
+    for (const auto& c : sizes) {
+        popup(26)->SelectItem(c.item);
+        dialog->HandleCommand(5042);
+        EXPECT_EQ(dialog->Work().textSize, c.size) << c.item;
+    }
+    popup(25)->SelectFont(4, italic);
+    dialog->HandleCommand(5041);
+    dialog->HandleCommand(31); // the header's bold off
+    dialog->HandleCommand(32); // and italic on
+    ASSERT_TRUE(dialog->FinishDialog(100, false));
+    EXPECT_EQ(document.textFont, 4);
+    EXPECT_EQ(document.textFace, italic);
+    EXPECT_EQ(document.textSize, 9);
+    EXPECT_EQ(document.browserSize, 13);
+    EXPECT_EQ(document.headerFace, italic);
+    gMenuBar->RemoveMenu(11);
+}
+
+// The background pop-up lists the application's patterns and its picture item: a pattern or a
+// chosen picture file shows at once, the pop-up follows, and Cancel puts back the pattern of the
+// opening. The application compares a pattern with the one it shows, so the dialog asks before
+// it notes the new one.
+TEST_F(PreferencesDialogTest, TheBackgroundIsAPatternOrAPictureFileUndoneByCancel)
+{
+    AddMenu(1600, "Background", { "Grey", "Dots", "Picture\xC9#1034" });
+    gMenuBar->AddMenu(1600, false, 0, true);
+    qb::process::SetGestaltProbe(gestaltQuickTimeVersion, [](SInt32* v) {
+        *v = 0x07000000;
+        return true;
+    });
+    qb::test::TempFolder folder;
+    const std::string picture = folder.Path() + "/wall.png";
+    std::ofstream(picture) << "not really a picture";
+    settings.backgroundPattern = 1;
+    bool pictureShown = false;
+    std::vector<std::string> pictures;
+    target.applyBackground = [&](short pattern) {
+        if (pattern != settings.backgroundPattern || pictureShown)
+            shown.push_back(pattern);
+        pictureShown = false;
+    };
+    target.applyPicture = [&](const FSSpec& file) {
+        pictures.emplace_back(reinterpret_cast<const char*>(file.name + 1), file.name[0]);
+        pictureShown = true;
+    };
+    Open(false, 0);
+    auto* popup = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kBackgroundPopupItem));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetCurrentItem(), 2);
+
+    popup->SelectItem(1);
+    dialog->HandleCommand(cmdBackgroundChosen);
+    EXPECT_EQ(shown, std::vector<short> { 0 });
+    EXPECT_EQ(settings.backgroundPattern, 0);
+
+    qb::headless::ChooseInFileDialog({ picture });
+    popup->SelectItem(3);
+    dialog->HandleCommand(cmdBackgroundChosen);
+    EXPECT_EQ(pictures, std::vector<std::string> { "wall.png" });
+    EXPECT_EQ(popup->GetCurrentItem(), 3);
+
+    ASSERT_TRUE(dialog->FinishDialog(101, false));
+    EXPECT_EQ(shown, (std::vector<short> { 0, 1 }));
+    EXPECT_EQ(settings.backgroundPattern, 1);
+    qb::process::SetGestaltProbe(gestaltQuickTimeVersion, nullptr);
+    gMenuBar->RemoveMenu(1600);
 }

@@ -297,6 +297,61 @@ TEST(Modes, CoverageBlendsEachChannelExactly)
     }
 }
 
+// Small coverage images blended straight into the pixels (as glyphs are) move each channel
+// towards the colour exactly as a mask does: every coverage over pixels of many values, images
+// one to twelve pixels wide (rows of at most eight take a path of their own), one of them cut by
+// the clip, and nothing changes outside the images.
+TEST(Modes, CoverageImagesBlendEachChannelExactly)
+{
+    const int kRows = 22, kPitch = 12 + 8;
+    std::vector<uint8_t> cover(size_t(kPitch * kRows), 0);
+    for (int v = 0; v < kRows; ++v)
+        for (int h = 0; h < 12; ++h)
+            cover[size_t(v * kPitch + h)] = uint8_t((v * 12 + h) & 0xFF);
+    const uint32_t fg = 0x1F80C3, bk = 0xFFE07A;
+    auto before = [](int h, int v) { return uint32_t(h * 0x0B0503 + v * 0x132F07) & 0xFFFFFF; };
+    for (short mode : { srcOr, srcBic }) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        World w(200, 30);
+        for (int v = 0; v < 30; ++v)
+            for (int h = 0; h < 200; ++h)
+                w.Set(h, v, before(h, v));
+        RGBColor f = C(fg), b = C(bk);
+        RGBForeColor(&f);
+        RGBBackColor(&b);
+        Rect clip { 0, 0, 30, 195 };
+        ClipRect(&clip);
+        qb::qd::DirectCoverage dc;
+        ASSERT_TRUE(qb::qd::PrepareDirectCoverage(w.port(), mode, &dc));
+        // Images of widths 1..12 side by side a pixel apart; the last one runs past the clip.
+        std::vector<qb::qd::CoverageImage> images;
+        int h0 = 3;
+        for (int width = 1; width <= 12; ++width) {
+            images.push_back(qb::qd::CoverageImage { cover.data(), kPitch, width, kRows, P(short(h0), 4) });
+            h0 += width + 1;
+        }
+        images.back().at.h = 190;
+        qb::qd::BlendDirectCoverages(dc, images.data(), images.size());
+        int wrong = 0;
+        for (int v = 0; v < 30; ++v)
+            for (int h = 0; h < 200; ++h) {
+                uint32_t expected = before(h, v);
+                for (const auto& im : images)
+                    if (h >= im.at.h && h < im.at.h + im.width && h < clip.right && v >= 4 && v < 4 + kRows) {
+                        int c = cover[size_t((v - 4) * kPitch + (h - im.at.h))];
+                        uint32_t t = mode == srcOr ? fg : bk, out = 0;
+                        for (int sh : { 0, 8, 16 }) {
+                            uint32_t a = (expected >> sh) & 0xFF, z = (t >> sh) & 0xFF;
+                            out |= ((a * uint32_t(255 - c) + z * uint32_t(c) + 127) / 255) << sh;
+                        }
+                        expected = out;
+                    }
+                wrong += w.At(h, v) != expected;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A rectangular clip is applied to a coverage mask without building a region: the pixels are
 // those of the same clip as a region of two rectangles (the second far from the mask), for
 // every mode, colours and clips cutting the mask on each side or not at all.
