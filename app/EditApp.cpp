@@ -202,6 +202,7 @@ void CEditApp::CreateSwitchboard()
 {
     itsSwitchboard = new CExtSwitchboard;
     itsSwitchboard->InitAppleEvents();
+    InstallDisplayChangeHandler();
 }
 
 void CEditApp::CreateClipboard() { gScrapDirector = new CExtClipboard(true); }

@@ -63,6 +63,10 @@ public:
     void CreateMoreServices() override;
     void BuildMenuBar() override;
 
+    // A change of the display configuration ("aevt"/"cnfg") puts the palette back on the
+    // screens: its window when shown, else its stored place; the framework takes the others.
+    void HandleAppleEvent(CAppleEvent* event, AEDesc* result) override;
+
     // ---- Quit and exit
     bool RequestQuit() override;
     void CleanUpBeforeExit() override;
@@ -189,6 +193,8 @@ public:
     bool QuitRefused() const { return quitRefused; }
 
 protected:
+    // The handler of the display configuration event, installed with the switchboard.
+    void InstallDisplayChangeHandler();
     // Step 10 of the start-up: the environment flags and the preferences.
     virtual void InitServices();
     // Step 13: the menus built from resources and the system.

@@ -3,6 +3,7 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocButtons.h"
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "browser/Browser.h"
@@ -427,19 +428,44 @@ void CEditDoc::ShowDatabase(CDataBase* db)
         return;
     CommitPage(false);
     CDataBase* old = shownDataBase;
-    if (old) {
-        old->SetShown(false);
-        CancelDependency(old);
+    ToggleDataBaseButtons(db);
+    try {
+        if (old) {
+            old->SetShown(false);
+            CancelDependency(old);
+        }
+        DependUpon(db);
+        shownDataBase = db;
+        db->SetShown(false);
+        // The shown notice makes the database's current topic and page the document's; an
+        // enciphered database whose password is refused raises here.
+        db->SetShown(true);
+    } catch (...) {
+        ToggleDataBaseButtons(old);
+        CancelDependency(db);
+        shownDataBase = old;
+        if (old) {
+            DependUpon(old);
+            old->SetShown(false);
+            old->SetShown(true);
+        }
+        throw;
     }
-    shownDataBase = db;
     // The browser hears the database's notices before the document.
     SetBrowserDatabase(db);
+    CancelDependency(db);
     DependUpon(db);
-    db->SetShown(false);
-    // The shown notice makes the database's current topic and page the document's.
-    db->SetShown(true);
+    if (old)
+        old->SetShown(false);
     TakeShownEntry();
     RebuildTopicsMenu();
+}
+
+void CEditDoc::ToggleDataBaseButtons(CDataBase* db)
+{
+    for (CDocDBButton* button : itsPanes.dataBaseButtons)
+        if (button)
+            button->SetToggleState(db && button->GetDataBase() == db);
 }
 
 void CEditDoc::TakeShownEntry()
@@ -468,12 +494,27 @@ void CEditDoc::GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand)
     if (!FW_CHECK(entry, "anEntry"))
         return;
     CommitPage(false);
-    if (entry->IsEncrypted() && !entry->IsKeyAvailable()) {
-        if (silent)
-            return;
-        entry->RequireKey();
+    if (!entry->IsKeyAvailable()) {
+        // Without the password: a topic whose current page is enciphered goes to its first
+        // readable entry when it has one; an enciphered page, or a topic without one, asks.
+        bool ask = entry->IsEncrypted();
+        if (entry->IsTopic()) {
+            auto* topic = static_cast<CDBTopic*>(entry);
+            CDBEntry* current = topic->GetCurrentPage();
+            if (ask || (current != topic && current->IsEncrypted()))
+                ask = !topic->SelectFirstReadableEntry();
+        }
+        if (ask) {
+            if (silent)
+                return;
+            entry->RequireKey();
+        }
     }
     CDataBase* db = entry->GetDataBase();
+    if (db == shownDataBase && curPage)
+        curPage->MakeCurrent(); // the database remembers the page being left
+    if (select)
+        db->ClearSelected();
     if (!entry->IsWithinCurrentTopic()) {
         auto* asTopic = dynamic_cast<CDBTopic*>(entry);
         db->SetCurrentTopic(FindCommonTopic(db->GetCurrentTopic(), asTopic ? asTopic : entry->GetParent()));
@@ -483,10 +524,13 @@ void CEditDoc::GoToEntry(CDBEntry* entry, bool select, bool silent, bool expand)
         for (CDBTopic* t = db->GetCurrentTopic(); t; t = t->GetParent())
             if (!t->IsExpanded())
                 t->SetFlags(uint16_t(t->GetFlags() | kTopicExpanded));
-    if (db != shownDataBase)
+    if (db != shownDataBase) {
         ShowDatabase(db);
-    else
+        if (browserShown && itsPanes.browser)
+            itsPanes.browser->ScrollToSelection();
+    } else {
         TakeShownEntry();
+    }
     if (select)
         db->SelectCurrentEntry();
 }

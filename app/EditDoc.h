@@ -167,6 +167,9 @@ public:
     // Arrow-key moves through the tree: up and down, left and right as pages (characters 28
     // to 31, modifiers of the event).
     void NavigateByKey(char character, uint16_t modifiers, bool silent);
+    // Sets or clears the expanded flag of a topic, and of every topic below it when `deep`;
+    // pages are passed over and a database's current topic keeps its flag.
+    void SetFlagsRecursive(CDBEntry* entry, bool expand, bool deep);
     // Puts the Topics menu into the menu bar before the Window menu.
     void ActivateMenus();
     // Commits the page and moves the current topic to the trash; a topic holding locked
@@ -364,6 +367,11 @@ public:
     static void ConvertOlderFormat(CFileRef& file);
 
 protected:
+    // Right and left arrows with the outline shown: the selected topics, or the current topic
+    // as the outline shows it, open or close (`deep`: with every topic below them).
+    void ExpandOrCollapseByKey(bool expand, bool deep);
+    // Each database button is down exactly when its database is `db`.
+    void ToggleDataBaseButtons(CDataBase* db);
     void BuildDatabases(bool newFile);
     // The document window with all its panes, placed from the note file's window state.
     virtual void BuildWindow();

@@ -3,6 +3,7 @@
 // application.
 #include "app/EditDoc.h"
 
+#include "browser/Browser.h"
 #include "database/DataBase.h"
 #include "database/Page.h"
 #include "database/Topic.h"
@@ -12,6 +13,9 @@
 #include "views/Desktop.h"
 #include "views/ScrollPane.h"
 #include "views/Window.h"
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -193,31 +197,7 @@ void CEditDoc::NavigateByKey(char character, uint16_t modifiers, bool silent)
         return;
     }
     if (browserShown && !command) {
-        // Expanding or collapsing the current topic as the outline shows it (deep with Option).
-        CDBTopic* topic = curTopic;
-        while (topic && topic->GetParent() && !topic->IsVisibleFromCurrentTopic())
-            topic = topic->GetParent();
-        if (!topic)
-            return;
-        if (!forward && !topic->IsExpanded() && topic->GetParent())
-            topic = topic->GetParent();
-        CDataBase* db = topic->GetDataBase();
-        if (!forward && topic == curTopic && topic->GetParent() && db)
-            GoToEntry(topic->GetParent(), true, silent, false);
-        std::vector<CDBTopic*> topics { topic };
-        if (option)
-            topic->ForEachEntryDeep([&](CDBEntry* e) {
-                if (e->IsTopic())
-                    topics.push_back(static_cast<CDBTopic*>(e));
-            });
-        for (CDBTopic* t : topics) {
-            if (t == curTopic && !forward)
-                continue; // the current topic stays open
-            const uint16_t flags = forward ? uint16_t(t->GetFlags() | kTopicExpanded)
-                                           : uint16_t(t->GetFlags() & ~kTopicExpanded);
-            if (flags != t->GetFlags() && t->GetParent())
-                t->SetFlags(flags);
-        }
+        ExpandOrCollapseByKey(forward, option);
         return;
     }
     if (!curPage || !curTopic)
@@ -228,4 +208,76 @@ void CEditDoc::NavigateByKey(char character, uint16_t modifiers, bool silent)
         return;
     if (auto* page = dynamic_cast<CDBPage*>(curTopic->GetNthPage(to)))
         GoToEntry(page, true, silent, false);
+}
+
+void CEditDoc::ExpandOrCollapseByKey(bool expand, bool deep)
+{
+    CDataBase* db = shownDataBase;
+    if (!db || !curTopic)
+        return;
+    CDBTopic* top = db->GetCurrentTopic();
+    if (!top)
+        return;
+    // The selected entries below the top node.
+    std::vector<CDBEntry*> selected;
+    top->ForEachEntryDeep([&](CDBEntry* e) {
+        if (e->IsSelected())
+            selected.push_back(e);
+    });
+    long count = long(selected.size());
+    CDBTopic* topic = curTopic;
+    while (topic->GetParent() && !topic->IsVisibleFromCurrentTopic())
+        topic = topic->GetParent();
+    if (!FW_CHECK(topic->IsVisibleFromCurrentTopic(), "topic->IsInBrowser()"))
+        return;
+    if (topic->IsSelected() && topic->GetParent())
+        --count;
+    if (count == 1 && top->IsSelected() && !deep) {
+        count = 0;
+        topic = top;
+    }
+    if (!expand && !topic->IsExpanded() && topic->GetParent())
+        topic = topic->GetParent();
+    std::optional<DeferBracket> defer;
+    if (deep || count > 0)
+        defer.emplace(db);
+    if (count >= 1) {
+        for (CDBEntry* e : selected)
+            SetFlagsRecursive(e, expand, deep);
+        return;
+    }
+    if (CDBTopic* parent = topic->GetParent()) {
+        if (!expand && topic == db->GetCurrentTopic())
+            db->SetCurrentTopic(parent);
+        SetFlagsRecursive(topic, expand, deep);
+        db->ClearSelected();
+        db->SelectCurrentEntry();
+    } else {
+        db->ClearSelected();
+        if (expand)
+            db->SelectCurrentEntry();
+        else
+            db->SetSelected(true);
+    }
+    defer.reset(); // the outline hears the held notices before it scrolls
+    if (itsPanes.browser)
+        itsPanes.browser->ScrollToSelection();
+}
+
+void CEditDoc::SetFlagsRecursive(CDBEntry* entry, bool expand, bool deep)
+{
+    if (!entry || !entry->IsTopic())
+        return;
+    auto* topic = static_cast<CDBTopic*>(entry);
+    CDataBase* db = topic->GetDataBase();
+    if (!db || topic != db->GetCurrentTopic()) {
+        const uint16_t flags = expand ? uint16_t(topic->GetFlags() | kTopicExpanded)
+                                      : uint16_t(topic->GetFlags() & ~kTopicExpanded);
+        if (flags != topic->GetFlags())
+            topic->SetFlags(flags);
+    }
+    if (!deep)
+        return;
+    for (int16_t i = 1; i <= topic->GetNumEntries(); ++i)
+        SetFlagsRecursive(topic->GetEntry(i), expand, true);
 }

@@ -13,6 +13,7 @@
 #include "browser/BrowserScrollPane.h"
 #include "browser/BrowserStretch.h"
 #include "database/DataBase.h"
+#include "database/HelpDataBase.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
@@ -92,12 +93,16 @@ void AcceptDrags(CIButton* b, const OSType* flavors, const OSType* fileTypes)
     b->acceptedFileTypes = fileTypes;
 }
 
+// A one-line field lays its text out on one line, wider than any title or search text, and
+// scrolls sideways to follow the caret.
+constexpr short kOneLineWrapWidth = 30000;
+
 template <class Pane = CSteText>
 Pane* MakeTextPane(CView* enclosure, CBureaucrat* supervisor, short w, short h, short hEncl, short vEncl,
     uint8_t hSizing, uint8_t vSizing, bool multiLine)
 {
-    auto* text
-        = new Pane(enclosure, supervisor, w, h, hEncl, vEncl, hSizing, vSizing, 0, !multiLine, true, false);
+    auto* text = new Pane(enclosure, supervisor, w, h, hEncl, vEncl, hSizing, vSizing,
+        multiLine ? short(0) : kOneLineWrapWidth, !multiLine, true, false);
     text->SetFontNumber(4);
     text->SetFontSize(9);
     return text;
@@ -401,8 +406,8 @@ void CEditDoc::BuildButtons()
         b->GetSize(w, h);
         MoveEdges(b, 0, 0, short(F - 8 - h), 0);
     }
-    CDataBase* dataBases[kDataBaseButtons] = { itsNoteDataBase, theSearchDataBase,
-        nullptr /* the document has no help database yet */, gGlobalScrapDB, theTrashDataBase };
+    CDataBase* dataBases[kDataBaseButtons]
+        = { itsNoteDataBase, theSearchDataBase, helpDataBase, gGlobalScrapDB, theTrashDataBase };
     for (int i = 0; i < kDataBaseButtons; ++i) {
         auto* b = new CDocDBButton;
         b->InitDBButton(kDataBaseButtonIDs[i], side, this, dataBases[i]);

@@ -15,5 +15,6 @@ include "spelling.r";
 include "app.r";
 include "docmenus.r";
 include "menus.r";
+include "menuicons.r";
 include "docwindow.r";
 include "palette.r";

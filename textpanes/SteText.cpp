@@ -191,6 +191,13 @@ void CSteText::ChangeWithDrawingOff(bool redraw, bool recalc, const std::functio
 {
     BeginChange();
     PrepareToDraw();
+    // A pane that is not on the screen draws far outside its port, so nothing reaches it; the
+    // next preparation puts the origin back.
+    const bool hidden = !IsReallyVisible();
+    if (hidden) {
+        SetOrigin(-10000, -10000);
+        ForgetPreparedView();
+    }
     const SInt16 noDraw = SteFeatureFlag(kSteFeatureNoDraw, redraw ? -1 : 1, itsEngine);
     const SInt16 readOnly = SteFeatureFlag(kSteFeatureReadOnly, 0, itsEngine);
     OSErr err;
@@ -285,8 +292,23 @@ void CSteText::RecalcScrollUnits()
     const long height = GetLinesHeight(0, GetLineCount());
     Rect32 interior;
     GetInteriorRect(interior);
-    const long w = wrapWidth > 0 ? wrapWidth : interior.right - interior.left;
+    long w = wrapWidth > 0 ? wrapWidth : interior.right - interior.left;
+    if (itsHorizontalScrolling && itsEngine->currentView) {
+        // A text on one line is as wide as its characters (and the caret after them).
+        Point32 first {}, last {};
+        SInt16 lineHeight = 0;
+        SteOffsetToPoint(0, 0, &first, &lineHeight, itsEngine);
+        SteOffsetToPoint(itsEngine->textLength, 0, &last, &lineHeight, itsEngine);
+        if (first.v == last.v)
+            w = last.h - first.h + 1;
+    }
     SetBounds(Rect32 { 0, 0, int32_t(height), int32_t((w + hScale - 1) / std::max<short>(hScale, 1)) });
+}
+
+void CSteText::SetHorizontalScrolling(bool on)
+{
+    itsHorizontalScrolling = on;
+    RecalcScrollUnits();
 }
 
 void CSteText::ResizeFrame(const Rect& delta)
@@ -322,11 +344,23 @@ void CSteText::ScrollRangeIntoView(long start, long end)
     const long endTop = GetLinesHeight(0, endLine);
     Point32 pos = position;
     const long visibleTop = long(position.v) * vScale;
-    if (startBottom >= visibleTop + frameHeight)
+    bool toEndLine = false;
+    if (startBottom >= visibleTop + frameHeight) {
         pos.v = int32_t((startBottom - frameHeight) / std::max<short>(vScale, 1));
-    else if (endTop < visibleTop)
+    } else if (endTop < visibleTop) {
         pos.v = int32_t(endTop / std::max<short>(vScale, 1));
-    if (pos.v != position.v)
+        toEndLine = true;
+    }
+    if (itsHorizontalScrolling && itsEngine->currentView) {
+        // The offset's place from the text's left edge, kept at the frame's right edge.
+        Point32 at {};
+        SInt16 lineHeight = 0;
+        SteOffsetToPoint(SInt32(toEndLine ? end : start), 0, &at, &lineHeight, itsEngine);
+        const long x = at.h - itsEngine->currentView->destRect.left;
+        const long frameWidth = interior.right - interior.left;
+        pos.h = int32_t(std::max<long>(0, (x - frameWidth) / std::max<short>(hScale, 1)));
+    }
+    if (pos.v != position.v || pos.h != position.h)
         ScrollToPosition(pos, true);
 }
 
@@ -682,39 +716,6 @@ void CSteText::HandleTypedKey(char character, int32_t modifiers)
     RecalcScrollUnits();
     ScrollToSelection();
     RaiseOnOSErr(err);
-}
-
-void CSteText::SetDefaultCursor(Point where, RgnHandle region)
-{
-    // The point comes in window coordinates and the region in global ones; the object works in
-    // the engine's, the port's local coordinates.
-    Point32 frameWhere;
-    WindowToFramePoint(where, frameWhere);
-    Point local;
-    FrameToPortPoint(frameWhere, local);
-    GrafPtr port = GetMacPort();
-    const Point global = port ? PortPointToGlobal(port, local) : local;
-    const short dh = short(global.h - local.h), dv = short(global.v - local.v);
-    RgnHandle localRgn = region ? NewRgn() : nullptr;
-    if (localRgn) {
-        CopyRgn(region, localRgn);
-        OffsetRgn(localRgn, short(-dh), short(-dv));
-    }
-    bool set = false;
-    try {
-        set = AdjustCursorOverEmbeddedObject(this, local, gLastEvent.modifiers, localRgn);
-    } catch (...) {
-        if (localRgn)
-            DisposeRgn(localRgn);
-        throw;
-    }
-    if (localRgn) {
-        OffsetRgn(localRgn, dh, dv);
-        CopyRgn(localRgn, region);
-        DisposeRgn(localRgn);
-    }
-    if (!set)
-        CGeneralText::SetDefaultCursor(where, region);
 }
 
 void CSteText::HandleClickEvent(MouseInfo* info)

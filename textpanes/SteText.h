@@ -33,6 +33,9 @@ public:
 
     // ---- Introduced here, in slot order
     virtual void SetTextInactive(bool inactive, bool alreadyDrawing);
+    // A text on one line then scrolls sideways: it is as wide as its characters and the end of
+    // the range brought into view stays at the frame's right edge.
+    virtual void SetHorizontalScrolling(bool on);
     virtual void AdjustEngineRects();
     // With the clip on, the view ends at the last line that fits the frame whole.
     virtual void SetWholeLineClip(bool on);
@@ -166,11 +169,13 @@ public:
     // ---- Inherited
     void HandleKeyDown(char character, uint8_t keyCode, EventRecord* event) override;
     void HandleClickEvent(MouseInfo* info) override;
-    // Over the one selected object, the cursor of its part under the mouse; else the text's.
-    void SetDefaultCursor(Point where, RgnHandle region) override;
     // A click into an inactive window on a selection shown there drags the selection at once;
     // false when it did.
     bool AskSubviewAtPoint(MouseInfo* info) override;
+    // Active and visible: over the selection the arrow, or over the one selected object the
+    // cursor of its part under the mouse; else the text's. `where` is in window coordinates;
+    // the (global) mouse region is narrowed to the part that keeps the cursor.
+    void SetDefaultCursor(Point where, RgnHandle region) override;
     void MakeActive() override;
     void MakeInactive() override;
     void DrawIfVisible(const Rect* area) override;

@@ -260,9 +260,22 @@ OSErr PostOutsideEvent(AEEventClass eventClass, AEEventID eventID, const std::ve
     return noErr;
 }
 
+namespace {
+
+// Screens that came, went or changed are announced to the application as the display
+// configuration event; it is handled from the queue, after the window layer read them.
+void OnScreensChanged(const qb::backend::InputEvent& event, void*) noexcept
+{
+    if (event.type == qb::backend::InputEvent::Type::ScreensChanged)
+        Guarded([] { PostOutsideEvent(kCoreEventClass, kAEDisplayConfigChanged, {}); });
+}
+
+} // namespace
+
 void InstallHighLevelEventSource()
 {
     qb::events::SetHighLevelEventSource(HighLevelSource);
+    qb::backend::AddInputSink(OnScreensChanged, nullptr);
     S().sourceInstalled = true;
 }
 

@@ -5,6 +5,7 @@
 //   files to open (the second start's files)      "aevt"/"odoc", a list of "furl" items
 //   the "print" action with files                 "aevt"/"pdoc", a list of "furl" items
 //   the "quit" action, or SIGTERM (the session)    "aevt"/"quit"
+//   screens that came, went or changed            "aevt"/"cnfg" (once the event source is in)
 // Only local files are taken; nothing else is accepted from outside (no command lines, no
 // other actions). The first start posts its own "oapp", "odoc" or "pdoc".
 #pragma once

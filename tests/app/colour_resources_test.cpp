@@ -26,8 +26,8 @@ Bytes BytesAt(Handle h, size_t offset, size_t n)
 
 TEST_F(AppTest, AColourIsWrittenWithItsHalfShadeAtTheTemplatesMarkers)
 {
-    StartApp();
-    // Resources of a file of the test's own, searched before the application's.
+    // Resources of a file of the test's own, searched before the application's: the start-up
+    // finds the markers in this template.
     const std::string path = Path("icons.rsrc");
     qb::res::CreateResFileAtPath(path);
     ResFileRefNum file = qb::res::OpenResFileAtPath(path, fsRdWrPerm);
@@ -40,6 +40,8 @@ TEST_F(AppTest, AColourIsWrittenWithItsHalfShadeAtTheTemplatesMarkers)
     AddResource(HandleOf(model), FourCC("cicn"), 310, noName);
     AddResource(HandleOf(model), FourCC("cicn"), 319, noName);
     AddResource(HandleOf(model), FourCC("cicn"), 329, noName);
+    StartApp();
+    const Bytes other = BytesAt(GetResource(FourCC("cicn"), 329), 10, 6);
 
     app->PatchIconColor(RGBColor { 0x1000, 0x2000, 0xFFFF }, false);
     Handle icon = GetResource(FourCC("cicn"), 319);
@@ -47,7 +49,7 @@ TEST_F(AppTest, AColourIsWrittenWithItsHalfShadeAtTheTemplatesMarkers)
     EXPECT_EQ(BytesAt(icon, 10, 6), (Bytes { 0x10, 0x00, 0x20, 0x00, 0xFF, 0xFF }));
     // (c + 0xFFFF) / 2 for each component.
     EXPECT_EQ(BytesAt(icon, 22, 6), (Bytes { 0x87, 0xFF, 0x8F, 0xFF, 0xFF, 0xFF }));
-    EXPECT_EQ(BytesAt(GetResource(FourCC("cicn"), 329), 10, 4), full); // the other icon untouched
+    EXPECT_EQ(BytesAt(GetResource(FourCC("cicn"), 329), 10, 6), other); // the other icon untouched
 
     app->PatchIconColor(RGBColor { 0, 0, 0 }, true);
     EXPECT_EQ(BytesAt(GetResource(FourCC("cicn"), 329), 10, 6), Bytes(6, 0));
@@ -68,7 +70,12 @@ TEST_F(AppTest, MissingColourResourcesRaise)
         return OSErr(noErr);
     };
     EXPECT_EQ(errorOf([&] { app->SetColorCursor(402); }), resNotFound);
+    // The program's own icon, gone with its resource file.
+    const ResFileRefNum appFile = HomeResFile(GetResource(FourCC("cicn"), 319));
+    CloseResFile(appFile);
     EXPECT_EQ(errorOf([&] { app->PatchIconColor(RGBColor {}, false); }), resNotFound);
+    ResFileRefNum reopened = -1;
+    ASSERT_EQ(qb::res::OpenApplicationResFile(&reopened), noErr);
     // Without colour the arrow is set and nothing is looked up.
     gHasColour = 0;
     EXPECT_EQ(errorOf([&] { app->SetColorCursor(402); }), noErr);

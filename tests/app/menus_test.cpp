@@ -5,7 +5,9 @@
 #include "app/AppGlobals.h"
 #include "database/Preferences.h"
 #include "framework/Bartender.h"
+#include "framework/Garbage.h"
 #include "platform/appearance/appearance.h"
+#include "platform/icons/icondata.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/process/gestalt.h"
@@ -16,6 +18,7 @@
 #include "views/Window.h"
 
 #include <cstring>
+#include <vector>
 
 namespace apptest {
 namespace {
@@ -194,6 +197,50 @@ TEST_F(MenusTest, TheColourMenusIconsShowEachItemsColourAndItsHalfShade)
     CloseResFile(file);
 }
 
+TEST_F(MenusTest, TheProgramsOwnIconsArePaintedInTheLabelAndItemColours)
+{
+    StartApp();
+    // The middle of an icon as drawn, 0xRRGGBB.
+    auto middle = [](short id) {
+        Handle h = GetResource(FourCC("cicn"), id);
+        qb::icons::IconPixels px;
+        EXPECT_TRUE(
+            h && qb::icons::DecodeCIcon(reinterpret_cast<const uint8_t*>(*h), size_t(GetHandleSize(h)), px))
+            << id;
+        return px.empty() ? 0u : px.at(px.width / 2 + 1, px.height / 2 + 1) & 0xFFFFFF;
+    };
+    MenuRef labels = gMenuBar->GetMenuRef(16);
+    ASSERT_NE(labels, nullptr);
+    const short order[] = { 7, 6, 5, 4, 3, 2, 1 }; // items 3 to 9
+    for (short i = 0; i < 7; ++i) {
+        const short n = order[i];
+        short icon = 0;
+        GetItemIcon(labels, short(i + 3), &icon);
+        EXPECT_EQ(icon, n);
+        RGBColor colour;
+        Str255 name;
+        ASSERT_EQ(GetLabel(n, &colour, name), noErr);
+        EXPECT_EQ(middle(short(256 + n)),
+            uint32_t((colour.red >> 8) << 16 | (colour.green >> 8) << 8 | colour.blue >> 8))
+            << n;
+    }
+    struct Case {
+        short menu, item, icon;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        { 13, 3, 311, 0xDD0000 }, // red
+        { 34, 1, 320, 0xFFFFFF }, // none: white
+        { 34, 3, 321, 0xFFF4A0 },
+    };
+    for (const Case& c : cases) {
+        short number = 0;
+        GetItemIcon(GetMenuHandle(c.menu), c.item, &number);
+        EXPECT_EQ(number, c.icon - 256) << c.icon;
+        EXPECT_EQ(middle(c.icon), c.colour) << c.icon;
+    }
+}
+
 TEST_F(MenusTest, TheUnitsMenuListsTheUnitResourcesAndKeepsTheirRatios)
 {
     StartApp();
@@ -335,10 +382,17 @@ TEST_F(MenusTest, MemoryIsGivenBackOnlyUntilTheRequestFits)
     COffScr::Release(COffScr::Obtain(Rect { 0, 0, 40, 40 }));
     ASSERT_EQ(COffScr::CachedCount(), 1);
 
+    struct Garbage : CGarbage {
+        void FreeMemory(Size bytes) override { asked.push_back(bytes); }
+        std::vector<Size> asked;
+    } garbage;
+
     app->FreeMemoryFor(1); // fits once the scrap is unloaded
     EXPECT_EQ(COffScr::CachedCount(), 1);
+    EXPECT_TRUE(garbage.asked.empty());
     app->FreeMemoryFor(kMaxSInt32); // never fits: every step runs
     EXPECT_EQ(COffScr::CachedCount(), 0);
+    EXPECT_EQ(garbage.asked, std::vector<Size> { kMaxSInt32 });
 }
 
 } // namespace

@@ -188,6 +188,38 @@ TEST_F(PaletteTest, StartUpMakesThePaletteLastWithTheStoredWidthAndAHeightForIts
     EXPECT_EQ(content.bottom - content.top, kPaletteHeaderHeight + kPaletteRowPitch);
 }
 
+TEST_F(PaletteTest, AChangeOfScreensBringsThePaletteBackOntoThem)
+{
+    StartApp();
+    CWindow* window = gDocSwitcher->GetPaletteWindow();
+    if (!gDocSwitcher->IsShown())
+        gDocSwitcher->ToggleVisible();
+    auto contentLeftTop = [&] {
+        Rect r {};
+        window->GetContentRectGlobal(r);
+        return std::pair<short, short>(r.left, r.top);
+    };
+    // Shown on a second screen that goes away: it comes to the first screen's home place.
+    qb::headless::SetScreens({ Rect { 0, 0, 1024, 1280 }, Rect { 0, 1280, 1024, 2560 } },
+        { Rect { 0, 0, 1024, 1280 }, Rect { 0, 1280, 1024, 2560 } });
+    RunSteps(3);
+    window->MoveTo(1500, 200);
+    RunSteps(3);
+    EXPECT_EQ(contentLeftTop(), std::make_pair(short(1500), short(200))); // still on a screen
+    qb::headless::SetScreens({ Rect { 0, 0, 1024, 1280 } }, { Rect { 0, 0, 1024, 1280 } });
+    RunSteps(3);
+    EXPECT_EQ(contentLeftTop(), std::make_pair(short(30), short(50)));
+
+    // Hidden, it goes to the stored place, brought onto the screens.
+    gDocSwitcher->ToggleVisible();
+    ASSERT_FALSE(window->IsVisible());
+    int16_t* stored = gPrefFile->settings.paletteRect;
+    stored[0] = 300, stored[1] = 400, stored[2] = 319, stored[3] = 550;
+    qb::headless::SetScreens({ Rect { 0, 0, 1024, 1280 } }, { Rect { 0, 0, 1024, 1280 } });
+    RunSteps(3);
+    EXPECT_EQ(contentLeftTop(), std::make_pair(short(400), short(300)));
+}
+
 TEST_F(PaletteTest, ReopeningKeepsHiddenRowsHiddenAndOpensTheActiveRowLast)
 {
     StartApp();

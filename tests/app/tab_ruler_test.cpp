@@ -9,6 +9,7 @@
 #include "app/DocWindow.h"
 #include "browser/Browser.h"
 #include "database/DataBase.h"
+#include "database/HelpDataBase.h"
 #include "database/Page.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
@@ -403,12 +404,18 @@ TEST_F(TabRulerTest, TheButtonsTakeDropsFromTheirSourcesWithTheirActions)
     EXPECT_EQ(p.deletePageButton->GetDropAction(nullptr), kDropActionMove);
     EXPECT_EQ(p.deletePageButton->BeginDrop(nullptr), kDropMoveOntoSource);
     EXPECT_EQ(p.printButton->BeginDrop(nullptr), kDropDeliverItems);
-    // The new-page and database buttons take the items; a button without a database refuses.
+    // The new-page and database buttons take the items; the help database's button takes no
+    // drag, its database being locked.
     EXPECT_EQ(p.newPageButton->BeginDrop(nullptr), kDropDeliverItems);
     EXPECT_EQ(notes->BeginDrop(nullptr), kDropDeliverItems);
     notes->EndDrop();
-    EXPECT_EQ(p.dataBaseButtons[2]->GetDataBase(), nullptr);
-    EXPECT_EQ(p.dataBaseButtons[2]->BeginDrop(nullptr), kDropRefused);
+    EXPECT_EQ(p.dataBaseButtons[2]->GetDataBase(), static_cast<CDataBase*>(doc->GetHelpDataBase()));
+    EXPECT_TRUE(notes->CanAcceptDrag(centre(notes)));
+    EXPECT_FALSE(p.dataBaseButtons[2]->CanAcceptDrag(centre(p.dataBaseButtons[2])));
+    // A button without a database (as the global scrap's may be) refuses.
+    auto* without = new CDocDBButton; // the side panel deletes it
+    without->InitDBButton(397, p.sidePanel, doc, nullptr);
+    EXPECT_EQ(without->BeginDrop(nullptr), kDropRefused);
     EXPECT_TRUE(doc->Close(false));
 }
 

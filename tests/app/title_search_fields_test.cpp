@@ -17,6 +17,7 @@
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/text/pstring.h"
+#include "textengine/textengine.h"
 #include "textpanes/SteText.h"
 #include "views/Window.h"
 
@@ -183,6 +184,30 @@ TEST_F(FieldsTest, TheTitleRenamesThePageAtEveryKeyAndRefusesTheTwoHundredAndFir
     EXPECT_EQ(Sheets().size(), 1u);
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(failedChecks.empty());
+}
+
+TEST_F(FieldsTest, ATitleLongerThanItsFieldStaysOnOneLineAndScrollsToKeepTheCaretVisible)
+{
+    Open();
+    ASSERT_TRUE(title->BecomeTarget(true));
+    title->SetSelection(0, title->GetTextLength(), false);
+    Keys("A title of many words, much longer than the field in the header is wide");
+    SteInstance* inst = title->GetEngine();
+    EXPECT_EQ(SteCountLines(inst), 1);
+    Point32 at;
+    title->GetPosition(at);
+    EXPECT_GT(at.h, 0);
+    Point32 caret;
+    SInt16 height = 0;
+    SteOffsetToPoint(inst->selEnd, 0, &caret, &height, inst);
+    const Rect32& view = inst->currentView->viewRect;
+    EXPECT_GE(caret.h, view.left);
+    EXPECT_LE(caret.h, view.right);
+    // The caret at the start: the field scrolls back.
+    title->SetSelection(0, 0, false);
+    title->ScrollToSelection();
+    title->GetPosition(at);
+    EXPECT_EQ(at.h, 0);
 }
 
 TEST_F(FieldsTest, PastedReturnsAndTabsBecomeSpacesAndALongPasteIsRefused)

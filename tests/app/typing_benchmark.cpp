@@ -2,7 +2,8 @@
 // paragraphs of words and tabs with a style range every hundred bytes or so and a ruler of tab
 // stops, the caret in the middle of the view. Each of 200 keys goes through the event queue and
 // the application's event cycles until the window is redrawn and flushed; the mean, the worst
-// key (and which) and the worst after the first go to the test log. Nothing here asserts a time.
+// key (and which) and the worst after the first go to the test log, the worst also in the
+// thread's processor time. Nothing here asserts a time.
 #include "app_fixture.h"
 
 #include "platform/backend/headless.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
+#include <time.h>
 
 namespace {
 
@@ -88,22 +90,32 @@ private:
 
 TypingSetting* gSetting = nullptr;
 
+double ThreadCpuMillis()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 void BM_KeyToRedrawnWindow(benchmark::State& state)
 {
     CSteText* body = gSetting->body;
     CGrafPtr port = GetWindowPort(gSetting->doc->GetWindow()->GetMacWindow());
     const long before = body->GetTextLength();
     using Clock = std::chrono::steady_clock;
-    std::vector<double> keys;
+    std::vector<double> keys, cpu;
     for (auto _ : state) {
         keys.clear();
+        cpu.clear();
         for (int k = 0; k < kKeys; ++k) {
             const UInt8 ch = k % 12 == 11 ? ' ' : UInt8('a' + k % 26);
             const auto t0 = Clock::now();
+            const double c0 = ThreadCpuMillis();
             qb::headless::KeyDownChar(0, ch);
             gSetting->Cycle(2); // the key, then the window's update
             QDFlushPortBuffer(port, nullptr);
             keys.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            cpu.push_back(ThreadCpuMillis() - c0);
         }
     }
     if (body->GetTextLength() != before + long(keys.size()) * long(state.iterations())) {
@@ -115,6 +127,12 @@ void BM_KeyToRedrawnWindow(benchmark::State& state)
     state.counters["key_worst_ms"] = *worst;
     state.counters["worst_key"] = double(worst - keys.begin()); // which key, from 0
     state.counters["key_worst_after_first_ms"] = *std::max_element(keys.begin() + 1, keys.end());
+    // The same keys in this thread's processor time: a busy machine delays a key without the
+    // program doing more for it.
+    const auto worstCpu = std::max_element(cpu.begin(), cpu.end());
+    state.counters["key_worst_cpu_ms"] = *worstCpu;
+    state.counters["worst_cpu_key"] = double(worstCpu - cpu.begin());
+    state.counters["key_worst_cpu_after_first_ms"] = *std::max_element(cpu.begin() + 1, cpu.end());
     state.counters["style_ranges"] = gSetting->ranges;
     state.counters["text_KB"] = double(before) / 1024;
 }

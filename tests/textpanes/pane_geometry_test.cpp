@@ -2,10 +2,13 @@
 // lines unless the clip is off.
 #include "textpanes_fixture.h"
 
+#include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "textengine/textengine.h"
 
 #include <string>
+#include <vector>
 
 namespace tptest {
 namespace {
@@ -114,6 +117,96 @@ TEST_F(TextPanesTest, ScrollingKeepsTheLinesAndANewWidthBreaksThemAgain)
 
     pane->ResizeFrame(Rect { 0, 0, 0, 300 });
     EXPECT_LT(SteCountLines(inst), lines); // twice as wide: fewer lines
+}
+
+TEST_F(TextPanesTest, AHiddenPaneDrawsNothingWhileItsTextChanges)
+{
+    CSteText* pane = MakePane();
+    pane->Hide();
+    auto firstLines = [&] {
+        std::vector<uint32_t> px;
+        for (short v = 10; v < 30; ++v)
+            for (short h = 10; h < 200; ++h)
+                px.push_back(PixelAt(window, h, v));
+        return px;
+    };
+    const std::vector<uint32_t> before = firstLines();
+    const std::string text(60, 'W');
+    pane->SetTextBytes(text.data(), long(text.size()), true); // drawn as the engine goes
+    pane->InsertTextWithStyles("MMMM", 4, nullptr, true);
+    EXPECT_EQ(firstLines(), before);
+    EXPECT_EQ(pane->GetTextLength(), 64);
+}
+
+TEST_F(TextPanesTest, TheCursorIsTheArrowOverTheSelectionAndTheIBeamOverOtherText)
+{
+    CSteText* pane = MakePane();
+    pane->SetTextBytes("hello wide world", 16, false);
+    pane->SetSelection(0, 5, false);
+    pane->MakeActive();
+    auto cursorAt = [&](long offset, RgnHandle region) {
+        Point32 frame;
+        pane->PointAtOffset(offset, frame);
+        frame.v -= 3; // inside the line, above its bottom
+        frame.h += 2;
+        Point where;
+        pane->FrameToWindowPoint16(frame, where);
+        pane->SetDefaultCursor(where, region);
+        return qb::headless::CursorThemeName();
+    };
+    RgnHandle region = NewRgn();
+    SetRectRgn(region, -1000, -1000, 3000, 3000);
+    EXPECT_EQ(cursorAt(2, region), "default"); // the selection may be dragged
+    Rect kept;
+    GetRegionBounds(region, &kept);
+    EXPECT_LT(kept.right - kept.left, 300); // cut to the selection
+    EXPECT_EQ(cursorAt(9, nullptr), "text");
+    pane->MakeInactive();
+    EXPECT_EQ(cursorAt(9, nullptr), "default");
+    DisposeRgn(region);
+}
+
+TEST_F(TextPanesTest, AOneLineFieldScrollsSidewaysToKeepTheCaretInView)
+{
+    auto* field = new CSteText(
+        window, director, 120, 20, 10, 10, sizFIXEDLEFT, sizFIXEDTOP, 30000, true, true, false);
+    field->SetEditable(true, true, true);
+    SteInstance* inst = field->GetEngine();
+    const Rect32& view = inst->currentView->viewRect;
+    auto caretInView = [&] {
+        Point32 caret;
+        SInt16 height = 0;
+        SteOffsetToPoint(inst->selEnd, 0, &caret, &height, inst);
+        return caret.h >= view.left && caret.h <= view.right;
+    };
+    Point32 at;
+    for (char c : std::string("a title much longer than the field is wide")) {
+        field->HandleTypedKey(c, 0);
+        EXPECT_TRUE(caretInView()) << c;
+    }
+    field->GetPosition(at);
+    EXPECT_GT(at.h, 0);
+    EXPECT_EQ(SteCountLines(inst), 1);
+    // As wide as its text: the position can reach its end, no further.
+    Rect32 bounds;
+    field->GetBounds(bounds);
+    Point32 end;
+    SInt16 height = 0;
+    SteOffsetToPoint(inst->textLength, 0, &end, &height, inst);
+    EXPECT_EQ(bounds.right, end.h - inst->currentView->destRect.left + 1);
+
+    field->SetSelection(0, 0, false);
+    field->ScrollToSelection();
+    field->GetPosition(at);
+    EXPECT_EQ(at.h, 0);
+    EXPECT_TRUE(caretInView());
+
+    // Without sideways scrolling the field keeps its place.
+    field->SetHorizontalScrolling(false);
+    field->SetSelection(inst->textLength, inst->textLength, false);
+    field->ScrollToSelection();
+    field->GetPosition(at);
+    EXPECT_EQ(at.h, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <array>
 #include <map>
 
 namespace qb::rez {
@@ -120,10 +121,28 @@ void IconListBody(Parser& p, ByteWriter& w)
 
 // 'cicn': pixel map record, mask and bitmap records, a handle placeholder, then the mask, the
 // one-bit image, the colour table and the indexed pixels (1, 2, 4 or 8 bits as the colours need).
+// A `colour 0xRRGGBB = (r, g, b);` clause stores that image colour's table entry with the
+// three 16-bit components given, in place of c x 257 (marker values a program looks for).
 void ColorIconBody(Parser& p, ByteWriter& w)
 {
     Image img = ReadImage(p, 0, 0);
     p.Expect(';');
+    std::map<uint32_t, std::array<uint16_t, 3>> exact;
+    while (p.AcceptWord("colour")) {
+        const uint32_t key = uint32_t(p.Integer(0, 0xFFFFFF));
+        p.Expect('=');
+        p.Expect('(');
+        std::array<uint16_t, 3> c {};
+        for (size_t i = 0; i < 3; ++i) {
+            if (i)
+                p.Expect(',');
+            c[i] = uint16_t(p.Integer(0, 0xFFFF));
+        }
+        p.Expect(')');
+        p.Expect(';');
+        if (!exact.emplace(key, c).second)
+            p.Fail("a colour is given once");
+    }
 
     std::map<uint32_t, int> index; // opaque colour (0xRRGGBB) -> colour table entry
     std::vector<uint32_t> colors;
@@ -173,6 +192,11 @@ void ColorIconBody(Parser& p, ByteWriter& w)
     w.u16(uint16_t(colors.size() - 1));
     for (size_t i = 0; i < colors.size(); ++i) {
         w.u16(uint16_t(i));
+        if (auto given = exact.find(colors[i]); given != exact.end()) {
+            for (uint16_t c : given->second)
+                w.u16(c);
+            continue;
+        }
         for (int shift : { 16, 8, 0 })
             w.u16(uint16_t(((colors[i] >> shift) & 0xFF) * 0x101));
     }

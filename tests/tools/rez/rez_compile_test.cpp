@@ -293,6 +293,18 @@ TEST_F(RezCompile, CursorsAndIconsFromPng)
     icon.u16(1).u16(0).u16(0xFFFF).u16(0);
     icon.u16(0x4000).u16(0xC000); // pixels: 0 1 0 / 1 1 0
     EXPECT_EQ(res[0].data, icon.b);
+
+    // A colour clause stores the entry of that image colour exactly; the others stay c x 257.
+    res = Compile("cicn 3 { png \"i.png\"; colour 0x00FF00 = (0xDEAD, 0xDEAD, 0x1234); }");
+    ASSERT_EQ(res.size(), 1u);
+    Bytes marked;
+    marked.u16(0).u16(0xFFFF).u16(0).u16(0);
+    marked.u16(1).u16(0xDEAD).u16(0xDEAD).u16(0x1234);
+    const size_t table = icon.b.size() - 4 - marked.b.size();
+    ASSERT_EQ(res[0].data.size(), icon.b.size());
+    EXPECT_EQ(std::vector<uint8_t>(res[0].data.begin() + long(table), res[0].data.end() - 4), marked.b);
+    EXPECT_NE(Error("cicn 4 { png \"i.png\"; colour 1 = (1, 2, 3); colour 1 = (1, 2, 3); }").find("once"),
+        std::string::npos);
 }
 
 } // namespace
