@@ -76,16 +76,11 @@ NoteFileInfo ClosedNoteFileInfo(const CFileRef& ref)
         file.Close(false);
         return info;
     }
+    // The older format's version is in its own records; name, path and dates as for any file.
     COldNoteFile old;
     old.OpenNoteFile(file.DatabasePath(), nullptr, nullptr);
-    NoteFileInfo info;
+    NoteFileInfo info = NoteFileInfoOf(file);
     info.version = uint16_t(old.GetVersion());
-    CString name, path;
-    file.GetNameString(name);
-    file.GetPath(path);
-    info.name = name.GetUTF8();
-    info.path = path.GetUTF8();
-    ReadDates(info);
     return info;
 }
 

@@ -6,7 +6,11 @@
 #include "dialogs/DBInfoDialog.h"
 #include "dialogs/DialogItemText.h"
 #include "dialogs/InfoDialogs.h"
+#include "framework/FileRef.h"
 #include "platform/files/dates.h"
+#include "platform/files/files.h"
+#include "support/old_note_file_builder.h"
+#include "support/temp_folder.h"
 #include "views/PDialogText.h"
 
 using namespace vtest;
@@ -46,6 +50,23 @@ TEST_F(InfoDialogsTest, DatabaseInfoShowsVersionNameDatesAndPath)
     EXPECT_EQ(ItemTextUTF8(dialog, kDBInfoVersionItem), "2.0.7");
     EXPECT_EQ(ItemTextUTF8(dialog, kDBInfoPathItem), "/tmp/\rx.quillbox");
     delete dialog;
+}
+
+TEST_F(InfoDialogsTest, AClosedFileOfTheOlderFormatGivesItsOwnVersionNameAndDates)
+{
+    qb::test::TempFolder folder;
+    ASSERT_TRUE(folder.Made());
+    const std::string path = folder.Path() + "/Old Notes";
+    oldtest::WriteOldNoteFile(path, { { FourCC("WSiz"), 400, oldtest::OldWindowRecord(12, 56, true) } });
+    FSRef folderRef;
+    ASSERT_EQ(qb::files::MakeFSRef(folder.Path(), folderRef), noErr);
+    CString leaf;
+    leaf.AssignUTF8("Old Notes");
+    const NoteFileInfo info = ClosedNoteFileInfo(CFileRef(folderRef, leaf));
+    EXPECT_EQ(info.version, 0x120); // version 12 of the window record
+    EXPECT_EQ(info.name, "Old Notes");
+    EXPECT_EQ(info.path, path);
+    EXPECT_GT(info.modified, 0u);
 }
 
 TEST_F(InfoDialogsTest, StaticDialogsSetUpTheirItems)
