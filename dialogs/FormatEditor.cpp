@@ -10,13 +10,11 @@
 #include "views/Buttons.h"
 #include "views/Dialog.h"
 #include "views/DialogLibrary.h"
-#include "views/FontSizeSteps.h"
 #include "views/GeneralText.h"
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
 #include "views/ScrollPane.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -30,10 +28,6 @@ constexpr short kCopySuffix = 20;
 constexpr short kPlainBox = 20;
 enum : long {
     cmdOtherColour = 1019,
-    cmdSmallerSize = 1051, // previous standard size
-    cmdLargerSize = 1052, // next standard size
-    cmdOnePointSmaller = 1053,
-    cmdOnePointLarger = 1054,
 };
 enum : uint8_t { kUpArrowKey = 0x7E, kLeftArrowKey = 0x7B, kDownArrowKey = 0x7D, kRightArrowKey = 0x7C };
 
@@ -331,15 +325,7 @@ void CDlogFormat::HandleCommand(long command)
     case cmdOnePointLarger: {
         if (!currentPane || CurrentRow() < 0 || Current().format.size < 0)
             return;
-        int16_t& size = Current().format.size;
-        if (command == cmdOtherSize) {
-            const short asked = AskFontSize(size, GetWindow());
-            if (asked > 0)
-                size = std::clamp<int16_t>(asked, 6, 500);
-        } else {
-            const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
-            size = StepFontSize(size, larger ? 1 : -1, command == cmdSmallerSize || command == cmdLargerSize);
-        }
+        ApplySizeCommand(command, Current().format.size, GetWindow());
         currentPane->InvalidateFrame();
         return;
     }
@@ -356,20 +342,16 @@ void CDlogFormat::HandleCommand(long command)
         auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(size ? kFormatSizeItem : kFormatColourItem));
         if (!popup || !popup->GetMenu() || !currentPane || CurrentRow() < 0 || Current().format.size < 0)
             return;
-        const short item = popup->GetCurrentItem();
-        const long itemCommand = gMenuBar ? gMenuBar->CommandForItem(popup->GetMenuID(), item) : 0;
-        Str255 text {};
-        GetMenuItemText(popup->GetMenu(), item, text);
-        const std::string number(reinterpret_cast<const char*>(text + 1), text[0]);
-        RGBColor colour {};
-        if (size && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
-            Current().format.size = int16_t(std::clamp(std::stoi(number), 6, 500));
-        else if (itemCommand == cmdOtherSize
-            || (itemCommand >= cmdSmallerSize && itemCommand <= cmdOnePointLarger)
-            || itemCommand == cmdOtherColour)
-            HandleCommand(itemCommand);
-        else if (!size && popup->GetItemColor(item, colour))
-            Current().format.colour = colour;
+        if (size) {
+            ApplySizeChoice(popup, Current().format.size, GetWindow());
+        } else {
+            const short item = popup->GetCurrentItem();
+            RGBColor colour {};
+            if (gMenuBar && gMenuBar->CommandForItem(popup->GetMenuID(), item) == cmdOtherColour)
+                HandleCommand(cmdOtherColour);
+            else if (popup->GetItemColor(item, colour))
+                Current().format.colour = colour;
+        }
         ShowFormat(false);
         currentPane->InvalidateFrame();
         return;

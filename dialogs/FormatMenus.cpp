@@ -1,9 +1,13 @@
 #include "dialogs/FormatMenus.h"
 
+#include "framework/Bartender.h"
 #include "framework/Str255Utils.h"
+#include "views/DialogLibrary.h"
+#include "views/FontSizeSteps.h"
 #include "views/GeneralText.h"
 #include "views/PPopupPane.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -109,6 +113,36 @@ int16_t DefaultFormatIndex(short item, short globalCount, short formatCount, boo
     if (item <= globalCount)
         return int16_t(item - 1);
     return int16_t(item - 2);
+}
+
+bool ApplySizeCommand(long command, int16_t& size, CWindow* parent)
+{
+    if (command == cmdOtherSize) {
+        const short asked = AskFontSize(size, parent);
+        if (asked > 0)
+            size = std::clamp<int16_t>(asked, 6, 500);
+        return true;
+    }
+    if (command < cmdSmallerSize || command > cmdOnePointLarger)
+        return false;
+    const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
+    size = StepFontSize(size, larger ? 1 : -1, command <= cmdLargerSize);
+    return true;
+}
+
+void ApplySizeChoice(CPPopupPane* popup, int16_t& size, CWindow* parent)
+{
+    MenuRef menu = popup ? popup->GetMenu() : nullptr;
+    if (!menu)
+        return;
+    const short item = popup->GetCurrentItem();
+    Str255 text {};
+    GetMenuItemText(menu, item, text);
+    const std::string number(reinterpret_cast<const char*>(text + 1), text[0]);
+    if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
+        size = int16_t(std::clamp(std::stoi(number), 6, 500));
+    else if (gMenuBar)
+        ApplySizeCommand(gMenuBar->CommandForItem(kSizeMenuID, item), size, parent);
 }
 
 void ShowSizeOnPopup(CPPopupPane* popup, short size)

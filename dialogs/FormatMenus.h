@@ -9,6 +9,7 @@
 #include <string>
 
 class CPPopupPane;
+class CWindow;
 #include <vector>
 
 // The format editor's pop-up menu id; no menu resource has it.
@@ -38,6 +39,21 @@ short FillDefaultFormatMenu(MenuHandle menu, short keep, const std::vector<std::
 short DefaultFormatItem(int16_t index, short globalCount, short formatCount);
 int16_t DefaultFormatIndex(short item, short globalCount, short formatCount, bool body);
 
+// The size menu's commands besides its sizes and "Other" (1018): the previous and next standard
+// size, and one point smaller and larger.
+enum : long {
+    cmdSmallerSize = 1051,
+    cmdLargerSize = 1052,
+    cmdOnePointSmaller = 1053,
+    cmdOnePointLarger = 1054
+};
+
+// Applies a size menu command to `size` (6 to 500): "Other" asks for the size in a dialog over
+// `parent`, the others step it. False (size unchanged) for any other command.
+bool ApplySizeCommand(long command, int16_t& size, CWindow* parent);
+// Applies the current item of a size pop-up to `size`: a number item's size (6 to 500), else
+// the item's command as ApplySizeCommand does.
+void ApplySizeChoice(CPPopupPane* popup, int16_t& size, CWindow* parent);
 // Shows a size on a size pop-up: the item of that number, else the other-size item (command
 // 1018) titled with the number.
 void ShowSizeOnPopup(CPPopupPane* popup, short size);

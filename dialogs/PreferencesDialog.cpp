@@ -14,14 +14,12 @@
 #include "views/Buttons.h"
 #include "views/Dialog.h"
 #include "views/DialogLibrary.h"
-#include "views/FontSizeSteps.h"
 #include "views/GeneralText.h"
 #include "views/PDialogText.h"
 #include "views/PMPDialog.h"
 #include "views/PPopupPane.h"
 #include "views/Printer.h"
 
-#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -90,12 +88,6 @@ const FontRow kFontRows[] = {
 constexpr short kHeaderStylePopupItem = 62;
 constexpr short kPatternMenuID = 1600, kUnitsMenuID = 3000;
 enum : long { cmdHeaderStyleChosen = 5062, cmdPlainFace = 30, cmdLastFace = 37 };
-enum : long {
-    cmdSmallerSize = 1051,
-    cmdLargerSize = 1052,
-    cmdOnePointSmaller = 1053,
-    cmdOnePointLarger = 1054
-};
 
 constexpr short kHeadFormatMenuID = 1500, kBodyFormatMenuID = 1501;
 constexpr short kHeadKeptItems = 2, kBodyKeptItems = 3;
@@ -651,22 +643,7 @@ void CDlogPref::ChangeRowSize(long sizeItem, int16_t& size)
     auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(sizeItem));
     if (!popup || !popup->GetMenu())
         return;
-    const short item = popup->GetCurrentItem();
-    Str255 text {};
-    GetMenuItemText(popup->GetMenu(), item, text);
-    const std::string number(reinterpret_cast<const char*>(text + 1), text[0]);
-    const long command = gMenuBar ? gMenuBar->CommandForItem(kSizeMenuID, item) : 0;
-    if (!number.empty()
-        && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        size = int16_t(std::clamp(std::stoi(number), 6, 500));
-    } else if (command == cmdOtherSize) {
-        const short asked = AskFontSize(size, GetWindow());
-        if (asked > 0)
-            size = std::clamp<int16_t>(asked, 6, 500);
-    } else if (command >= cmdSmallerSize && command <= cmdOnePointLarger) {
-        const bool larger = command == cmdLargerSize || command == cmdOnePointLarger;
-        size = StepFontSize(size, larger ? 1 : -1, command <= cmdLargerSize);
-    }
+    ApplySizeChoice(popup, size, GetWindow());
     ShowSizeOnPopup(popup, size);
 }
 
