@@ -24,11 +24,11 @@ Handle COldFormatNoteFile::ReadTree(short kind)
     return nullptr;
 }
 
-void COldFormatNoteFile::CreateEmptyTree() { FW_CHECK(false, "COldNoteFile"); }
+void COldFormatNoteFile::CreateEmptyTree() { FW_CHECK(false, "COldFormatNoteFile"); }
 
 short COldFormatNoteFile::NewTextKey()
 {
-    FW_CHECK(false, "COldNoteFile");
+    FW_CHECK(false, "COldFormatNoteFile");
     return -1;
 }
 
