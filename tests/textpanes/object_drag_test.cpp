@@ -19,44 +19,9 @@
 #include "views/DragDropHandler.h"
 
 #include <fstream>
-#include <map>
 
 namespace tptest {
 namespace {
-
-// A trash of this program that notes the first item's flavours, their flags and data.
-class TrashTarget : public CPane {
-public:
-    TrashTarget(CView* enclosure, long h, long v)
-        : CPane(enclosure, enclosure, 40, 40, h, v, sizFIXEDLEFT, sizFIXEDTOP)
-    {
-        static const OSType trashable[] = { FourCC("JWTR"), 0 };
-        acceptsDrags = true;
-        acceptedFlavors = trashable;
-    }
-    short BeginDrop(CDragDropHandler* handler) override
-    {
-        DragItemRef item = 0;
-        GetDragItemReferenceNumber(handler->theDrag, 1, &item);
-        UInt16 count = 0;
-        CountDragItemFlavors(handler->theDrag, item, &count);
-        for (UInt16 i = 1; i <= count; ++i) {
-            FlavorType type = 0;
-            GetFlavorType(handler->theDrag, item, i, &type);
-            flavors.push_back(type);
-            GetFlavorFlags(handler->theDrag, item, type, &flags[type]);
-            Size size = 0;
-            if (GetFlavorDataSize(handler->theDrag, item, type, &size) == noErr && size > 0) {
-                data[type].resize(size_t(size));
-                GetFlavorData(handler->theDrag, item, type, data[type].data(), &size, 0);
-            }
-        }
-        return kDropMoveOntoSource;
-    }
-    std::vector<FlavorType> flavors;
-    std::map<FlavorType, FlavorFlags> flags;
-    std::map<FlavorType, Bytes> data;
-};
 
 // A store that copies another store's object as a file of its own (the test store cannot add
 // objects through a note file).

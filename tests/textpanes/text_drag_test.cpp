@@ -12,48 +12,11 @@
 #include "textpanes/ObjectReference.h"
 #include "views/DragDropHandler.h"
 
-#include <map>
-
 namespace tptest {
 namespace {
 
-// A trash of this program: it takes drags that may be trashed as a move onto their source,
-// and notes the flavours of the first item, with the RTF a receiver would read.
-class TrashTarget : public CPane {
-public:
-    TrashTarget(CView* enclosure, long h, long v)
-        : CPane(enclosure, enclosure, 40, 40, h, v, sizFIXEDLEFT, sizFIXEDTOP)
-    {
-        static const OSType trashable[] = { FourCC("JWTR"), 0 };
-        acceptsDrags = true;
-        acceptedFlavors = trashable;
-    }
-    short BeginDrop(CDragDropHandler* handler) override
-    {
-        DragItemRef item = 0;
-        GetDragItemReferenceNumber(handler->theDrag, 1, &item);
-        UInt16 count = 0;
-        CountDragItemFlavors(handler->theDrag, item, &count);
-        for (UInt16 i = 1; i <= count; ++i) {
-            FlavorType type = 0;
-            GetFlavorType(handler->theDrag, item, i, &type);
-            flavors.push_back(type);
-            GetFlavorFlags(handler->theDrag, item, type, &flags[type]);
-        }
-        for (FlavorType promised : { FourCC("RTF "), FourCC("SOUP") }) {
-            Size size = 0;
-            if (GetFlavorDataSize(handler->theDrag, item, promised, &size) == noErr && size > 0) {
-                std::string& out = promised == FourCC("SOUP") ? soup : rtf;
-                out.resize(size_t(size));
-                GetFlavorData(handler->theDrag, item, promised, out.data(), &size, 0);
-            }
-        }
-        return kDropMoveOntoSource;
-    }
-    std::vector<FlavorType> flavors;
-    std::map<FlavorType, FlavorFlags> flags;
-    std::string rtf, soup;
-};
+// The RTF a receiver would read and the object list, of the first item.
+const std::vector<FlavorType> kTrashReads = { FourCC("RTF "), FourCC("SOUP") };
 
 // A pane whose drop scratch a test fills by hand.
 class ScratchPane : public CSteText {
@@ -199,13 +162,14 @@ TEST_F(TextDragTest, OnlyATrashOfThisProgramDeletesTheDraggedText)
     CSteText* pane = ReadyPane("keep drop");
     pane->SetSelection(5, 9, false);
     pane->SetFace(bold);
-    auto* trash = new TrashTarget(window, 340, 20);
+    auto* trash = new TrashTarget(window, 340, 20, kTrashReads);
     RunSteps(2);
     Drag(AtOffset(pane, 6), Global(window, 360, 40));
     const std::vector<FlavorType> expected = { FourCC("TEXT"), FourCC("JWTR"), FourCC("styl"), FourCC("FISH"),
         FourCC("WEpf"), FourCC("WEru"), FourCC("WEcf"), FourCC("WEst"), FourCC("RTF ") };
     EXPECT_EQ(trash->flavors, expected);
-    EXPECT_EQ(trash->rtf.rfind("{\\rtf", 0), 0u); // the promise kept from the drag's own flavours
+    const Bytes& rtf = trash->data[FourCC("RTF ")]; // the promise kept from the drag's own flavours
+    EXPECT_EQ(std::string(rtf.begin(), rtf.end()).rfind("{\\rtf", 0), 0u);
     EXPECT_EQ(AllTextOf(pane), "keep ");
     app->HandleCommand(cmdUndo);
     EXPECT_EQ(AllTextOf(pane), "keep drop");
@@ -227,7 +191,7 @@ TEST_F(TextDragTest, APressOnASelectionShownInAWindowBehindDragsItAtOnce)
     CWindow* front = director->OpenWindow(vtest::R(500, 40, 700, 240));
     CDragDropHandler frontHandler;
     frontHandler.SetWindow(front);
-    auto* trash = new TrashTarget(front, 20, 20);
+    auto* trash = new TrashTarget(front, 20, 20, kTrashReads);
     front->Select();
     RunSteps(2);
     ASSERT_FALSE(window->GetActiveFlag());
@@ -243,7 +207,7 @@ TEST_F(TextDragTest, AReadOnlyPaneTakesNoDropAndItsTextCannotBeTrashed)
     pane->SetEditable(false, true, true);
     EXPECT_FALSE(pane->CanAcceptDrag(Point { 20, 20 }));
     pane->SetSelection(0, 5, false);
-    auto* trash = new TrashTarget(window, 340, 20);
+    auto* trash = new TrashTarget(window, 340, 20, kTrashReads);
     RunSteps(2);
     Drag(AtOffset(pane, 2), Global(window, 360, 40));
     EXPECT_TRUE(trash->flavors.empty()); // no 'JWTR': the trash does not take it
@@ -267,16 +231,17 @@ TEST_F(TextDragTest, ADraggedObjectGoesAsItsStoredRecordWithItsDataPromised)
     Handle record = HandleOf(ReferenceRecord(FourCC("PICT"), id, 0));
     ASSERT_EQ(SteInsertObject(kObjectReferenceKind, record, Point { 0, 0 }, pane->GetEngine()), noErr);
     pane->SetSelection(0, 4, false);
-    auto* trash = new TrashTarget(window, 340, 20);
+    auto* trash = new TrashTarget(window, 340, 20, kTrashReads);
     RunSteps(2);
     Drag(AtOffset(pane, 1), Global(window, 360, 40));
     ASSERT_EQ(trash->flags.count(kStoredObjectListFlavor), 1u);
     EXPECT_EQ(trash->flags[kStoredObjectListFlavor] & (flavorSenderOnly | flavorNotSaved),
         flavorSenderOnly | flavorNotSaved);
-    ASSERT_GE(trash->soup.size(), 24u); // the object's own data under its kind
+    ASSERT_GE(trash->data[FourCC("SOUP")].size(), 24u); // the object's own data under its kind
     EXPECT_EQ(
-        qb::ByteReader(reinterpret_cast<const uint8_t*>(trash->soup.data()) + 4, 4).u32(), FourCC("PICT"));
-    EXPECT_EQ(Bytes(trash->soup.begin() + 24, trash->soup.end()), picture);
+        qb::ByteReader(reinterpret_cast<const uint8_t*>(trash->data[FourCC("SOUP")].data()) + 4, 4).u32(),
+        FourCC("PICT"));
+    EXPECT_EQ(Bytes(trash->data[FourCC("SOUP")].begin() + 24, trash->data[FourCC("SOUP")].end()), picture);
     pane->SetObjectStore(nullptr);
 }
 

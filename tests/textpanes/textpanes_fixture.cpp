@@ -1,6 +1,7 @@
 #include "textpanes_fixture.h"
 
 #include "platform/base/byteio.h"
+#include "platform/drag/headless_drag.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "textengine/textengine.h"
@@ -164,6 +165,37 @@ bool TextPanesTest::ScrapHas(OSType type, Bytes* data, ScrapFlavorFlags* flags)
         GetScrapFlavorData(scrap, type, &size, data->data());
     }
     return true;
+}
+
+TrashTarget::TrashTarget(CView* enclosure, long h, long v, std::vector<FlavorType> read)
+    : CPane(enclosure, enclosure, 40, 40, h, v, sizFIXEDLEFT, sizFIXEDTOP)
+    , read(std::move(read))
+{
+    static const OSType trashable[] = { FourCC("JWTR"), 0 };
+    acceptsDrags = true;
+    acceptedFlavors = trashable;
+}
+
+short TrashTarget::BeginDrop(CDragDropHandler* handler)
+{
+    DragItemRef item = 0;
+    GetDragItemReferenceNumber(handler->theDrag, 1, &item);
+    UInt16 count = 0;
+    CountDragItemFlavors(handler->theDrag, item, &count);
+    for (UInt16 i = 1; i <= count; ++i) {
+        FlavorType type = 0;
+        GetFlavorType(handler->theDrag, item, i, &type);
+        flavors.push_back(type);
+        GetFlavorFlags(handler->theDrag, item, type, &flags[type]);
+    }
+    for (FlavorType type : read.empty() ? flavors : read) {
+        Size size = 0;
+        if (GetFlavorDataSize(handler->theDrag, item, type, &size) == noErr && size > 0) {
+            data[type].resize(size_t(size));
+            GetFlavorData(handler->theDrag, item, type, data[type].data(), &size, 0);
+        }
+    }
+    return kDropMoveOntoSource;
 }
 
 } // namespace tptest

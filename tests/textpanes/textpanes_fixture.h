@@ -8,7 +8,9 @@
 #include "database/ObjectDB.h"
 #include "textpanes/ExtClipboard.h"
 #include "textpanes/SteText.h"
+#include "views/DragDropHandler.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,22 @@ void InstallReferenceHandlers(SteInstance* inst);
 Handle HandleOf(const Bytes& bytes);
 Bytes BytesOf(Handle h);
 std::string TempFolder();
+
+// A trash of this program: it takes drags that may be trashed as a move onto their source, and
+// notes the first item's flavours and their flags, with the data of the flavours in `read`
+// (of every flavour when it is empty) as a receiver would read them.
+class TrashTarget : public CPane {
+public:
+    TrashTarget(CView* enclosure, long h, long v, std::vector<FlavorType> read = {});
+    short BeginDrop(CDragDropHandler* handler) override;
+
+    std::vector<FlavorType> flavors;
+    std::map<FlavorType, FlavorFlags> flags;
+    std::map<FlavorType, Bytes> data;
+
+private:
+    std::vector<FlavorType> read;
+};
 
 class TextPanesTest : public vtest::ViewsTest {
 protected:
