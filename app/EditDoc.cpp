@@ -367,11 +367,6 @@ void CEditDoc::ConvertOlderFormat(CFileRef& file)
         converted.Delete();
         throw;
     }
-    if (gPrefFile) {
-        CString former;
-        former.AssignUTF8(oldName);
-        gPrefFile->ReplaceOldDBLocation(CFileRef(folder, former), file);
-    }
     try {
         RenameTo(converted, oldName);
     } catch (...) {
@@ -381,6 +376,16 @@ void CEditDoc::ConvertOlderFormat(CFileRef& file)
         } catch (...) {
         }
         throw;
+    }
+    // A location the palette kept for the old file (which a file alias would follow to the
+    // backup) now names the converted file, the one the user goes on with. The conversion is
+    // done by now: a preferences file that cannot be written leaves the location to the
+    // palette, which writes its rows again at quit.
+    if (gPrefFile) {
+        try {
+            gPrefFile->ReplaceOldDBLocation(file, converted);
+        } catch (const CException&) {
+        }
     }
     file = converted;
 }
