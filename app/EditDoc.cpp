@@ -267,9 +267,15 @@ void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
             converted.Delete();
         throw;
     }
-    // The old file steps aside under its name plus the suffix; the copy takes its name. When
-    // the copy cannot, the old file gets its name back and the copy goes.
-    RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
+    // The old file steps aside under its name plus the suffix (when it cannot, the copy goes);
+    // the copy takes its name. When the copy cannot, the old file gets its name back and the
+    // copy goes.
+    try {
+        RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
+    } catch (...) {
+        converted.Delete();
+        throw;
+    }
     try {
         RenameTo(converted, oldName);
     } catch (...) {
