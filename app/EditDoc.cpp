@@ -102,6 +102,40 @@ std::string IndexedString(short list, short index)
     return c;
 }
 
+// The old file steps aside under its name plus the suffix (the preferences' location of it
+// following with `replaceLocation`) and the converted file takes its former name; `old` then
+// designates the old file under its new name. When either rename fails, the old file keeps or
+// gets back its name and the converted file goes.
+void SwapInConverted(CFileRef& old, CFileRef& converted, bool replaceLocation)
+{
+    CFileRef folder;
+    old.GetParent(folder);
+    const std::string oldName = NameOf(old);
+    std::string stem, ext;
+    SplitExtension(oldName, stem, ext);
+    try {
+        RenameTo(old, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
+    } catch (...) {
+        converted.Delete();
+        throw;
+    }
+    if (replaceLocation && gPrefFile) {
+        CString former;
+        former.AssignUTF8(oldName);
+        gPrefFile->ReplaceOldDBLocation(CFileRef(folder, former), old);
+    }
+    try {
+        RenameTo(converted, oldName);
+    } catch (...) {
+        try {
+            RenameTo(old, oldName);
+            converted.Delete();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 CEditDoc::CEditDoc()
@@ -256,7 +290,6 @@ void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
     const std::string oldName = NameOf(file);
     std::string stem, ext;
     SplitExtension(oldName, stem, ext);
-
     CString convertedName;
     convertedName.AssignUTF8(FreeName(folder, "KVT Converted DB", ext));
     CFileRef converted(folder, convertedName);
@@ -267,26 +300,8 @@ void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
             converted.Delete();
         throw;
     }
-    // The old file steps aside under its name plus the suffix (when it cannot, the copy goes);
-    // the copy takes its name. When the copy cannot, the old file gets its name back and the
-    // copy goes.
-    try {
-        RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
-    } catch (...) {
-        converted.Delete();
-        throw;
-    }
-    try {
-        RenameTo(converted, oldName);
-    } catch (...) {
-        try {
-            RenameTo(file, oldName);
-            converted.Delete();
-        } catch (...) {
-        }
-        throw;
-    }
     CFileRef old = file;
+    SwapInConverted(old, converted, false);
     file = converted;
     // Opening the copy brings it up to the current version; a copy that cannot be opened is
     // no conversion: the old file is put back.
@@ -311,9 +326,6 @@ void CEditDoc::ConvertOlderFormat(CFileRef& file)
 {
     CFileRef folder;
     file.GetParent(folder);
-    const std::string oldName = NameOf(file);
-    std::string stem, ext;
-    SplitExtension(oldName, stem, ext);
     CString convertedName;
     convertedName.AssignUTF8(FreeName(folder, "KVT Converted DB", kNoteFileExtension));
     CFileRef converted(folder, convertedName);
@@ -366,28 +378,7 @@ void CEditDoc::ConvertOlderFormat(CFileRef& file)
             converted.Delete();
         throw;
     }
-    // The old file steps aside under its name plus the suffix; the new file takes its name.
-    try {
-        RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
-    } catch (...) {
-        converted.Delete();
-        throw;
-    }
-    if (gPrefFile) {
-        CString former;
-        former.AssignUTF8(oldName);
-        gPrefFile->ReplaceOldDBLocation(CFileRef(folder, former), file);
-    }
-    try {
-        RenameTo(converted, oldName);
-    } catch (...) {
-        try {
-            RenameTo(file, oldName);
-            converted.Delete();
-        } catch (...) {
-        }
-        throw;
-    }
+    SwapInConverted(file, converted, true);
     file = converted;
 }
 
