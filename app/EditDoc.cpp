@@ -102,11 +102,10 @@ std::string IndexedString(short list, short index)
     return c;
 }
 
-// The old file steps aside under its name plus the suffix (the preferences' location of it
-// following with `replaceLocation`) and the converted file takes its former name; `old` then
-// designates the old file under its new name. When either rename fails, the old file keeps or
-// gets back its name and the converted file goes.
-void SwapInConverted(CFileRef& old, CFileRef& converted, bool replaceLocation)
+// The old file steps aside under its name plus the suffix and the converted file takes its
+// former name; `old` then designates the old file under its new name. When either rename
+// fails, the old file keeps or gets back its name and the converted file goes.
+void SwapInConverted(CFileRef& old, CFileRef& converted)
 {
     CFileRef folder;
     old.GetParent(folder);
@@ -118,11 +117,6 @@ void SwapInConverted(CFileRef& old, CFileRef& converted, bool replaceLocation)
     } catch (...) {
         converted.Delete();
         throw;
-    }
-    if (replaceLocation && gPrefFile) {
-        CString former;
-        former.AssignUTF8(oldName);
-        gPrefFile->ReplaceOldDBLocation(CFileRef(folder, former), old);
     }
     try {
         RenameTo(converted, oldName);
@@ -301,7 +295,7 @@ void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
         throw;
     }
     CFileRef old = file;
-    SwapInConverted(old, converted, false);
+    SwapInConverted(old, converted);
     file = converted;
     // Opening the copy brings it up to the current version; a copy that cannot be opened is
     // no conversion: the old file is put back.
@@ -378,7 +372,17 @@ void CEditDoc::ConvertOlderFormat(CFileRef& file)
             converted.Delete();
         throw;
     }
-    SwapInConverted(file, converted, true);
+    SwapInConverted(file, converted);
+    // A location the palette kept for the old file (which a file alias would follow to the
+    // backup) now names the converted file, the one the user goes on with. The conversion is
+    // done by now: a preferences file that cannot be written leaves the location to the
+    // palette, which writes its rows again at quit.
+    if (gPrefFile) {
+        try {
+            gPrefFile->ReplaceOldDBLocation(file, converted);
+        } catch (const CException&) {
+        }
+    }
     file = converted;
 }
 

@@ -29,9 +29,9 @@ public:
     void WriteFormats();
     void ReadDBLocations();
     void WriteDBLocations();
-    // After a note file was converted and renamed: every database location that names the file
-    // under its former name (`oldFile`), or leads to it under its new one, names it as
-    // `newFile`; the locations are written when one changed.
+    // After a note file was converted: every database location that leads to the old file
+    // (`oldFile`, now under its backup name) or to `newFile` names `newFile`, the converted
+    // file under the old name; the locations are written when one changed.
     void ReplaceOldDBLocation(const CFileRef& oldFile, const CFileRef& newFile);
 
     // Word Services entry i (from 0): its name, its small icon's id (264 + i, 0 without one)

@@ -216,7 +216,9 @@ TEST_F(OldFormatDocTest, ConvertingCopiesTheTreeIntoANewFileUnderTheOldName)
         CAlias alias(reinterpret_cast<AliasHandle>(h));
         Str255 name;
         alias.GetTargetName(name, false);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Old notes (old)");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Old notes");
+        EXPECT_TRUE(alias.RefersTo(RefOf(path))) << "the palette goes on with the converted file";
+        EXPECT_FALSE(alias.RefersTo(RefOf(Path("Old notes (old)"))));
     }
     ASSERT_TRUE(doc->Close(false));
 
