@@ -73,16 +73,6 @@ protected:
         CFlavoredMemoryText body("text of " + name);
         return topic->NewPage(topic->GetNumEntries(), nullptr, &body, s, 0);
     }
-    static std::string Names(CDBTopic* topic)
-    {
-        std::string out;
-        for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
-            Str255 s;
-            topic->GetEntry(i)->GetName(s);
-            out += (out.empty() ? "" : " ") + std::string(reinterpret_cast<char*>(s + 1), s[0]);
-        }
-        return out;
-    }
     // Item 1 of the drag names the entries (one: 'JWEN', several: 'JWEL'), from this program.
     void Drag(const std::vector<CDBEntry*>& entries, CView* source)
     {
