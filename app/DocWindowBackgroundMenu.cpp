@@ -49,8 +49,7 @@ void CDocWindow::ChooseBackgroundItem(MenuRef menu, short item)
         return;
     if (item == PictureItem(menu)) {
         FSSpec start {};
-        const bool hasStart = gPrefFile && gPrefFile->patternAlias
-            && gPrefFile->patternAlias->ResolveToFSSpec(&start, true) == noErr;
+        const bool hasStart = app->BackgroundPicture(start);
         FSSpec file {};
         if (ChoosePictureFile(hasStart ? &start : nullptr, file))
             app->SetBackgroundPattern(0, &file);

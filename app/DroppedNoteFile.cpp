@@ -1,25 +1,21 @@
 // A note file dropped on a document: its whole tree is copied in as one topic. The dropped
 // file is opened read-only and not a byte of it changes; a file open in this program is not
-// read a second time. Before a database without a password takes enciphered entries, the user
-// gives the dropped file's password and agrees that this file will need it from now on.
+// read a second time, and one of the older format is read through its own records. Before a
+// database without a password takes enciphered entries, the user gives the dropped file's
+// password and agrees that this file will need it from now on.
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 
 #include "database/EntryPosition.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/OldFormatNoteFile.h"
 #include "database/Topic.h"
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
 #include "platform/sound/sound.h"
 
 #include <memory>
-
-namespace {
-
-constexpr short kErrorList = 1025, kIncompatibleMessage = 2;
-
-} // namespace
 
 CDBTopic* CEditDoc::ImportNoteFile(const CFileRef& file, DBEntryPosition& position)
 {
@@ -31,12 +27,18 @@ CDBTopic* CEditDoc::ImportNoteFile(const CFileRef& file, DBEntryPosition& positi
         SysBeep(1);
         RaiseException(kSilentErr, 0);
     }
-    auto source = std::make_unique<CNoteFile>();
+    std::unique_ptr<CNoteFile> source = std::make_unique<CNoteFile>();
     source->Init(true, true);
     source->SpecifyFileRef(file);
-    if (source->IsOldFormat())
-        RaiseException(kIncompatibleVersionErr, MakeMessageCode(kErrorList, kIncompatibleMessage));
-    source->OpenNoteFile(false);
+    if (source->IsOldFormat()) {
+        auto old = std::make_unique<COldFormatNoteFile>();
+        old->Init();
+        old->SpecifyFileRef(file);
+        source = std::move(old);
+        source->OpenNoteFile(true);
+    } else {
+        source->OpenNoteFile(false);
+    }
 
     // The copy needs the dropped file's key unless both files share one password. Asked
     // before the tree is read, so that nothing else asks first.

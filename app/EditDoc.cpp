@@ -102,6 +102,34 @@ std::string IndexedString(short list, short index)
     return c;
 }
 
+// The old file steps aside under its name plus the suffix and the converted file takes its
+// former name; `old` then designates the old file under its new name. When either rename
+// fails, the old file keeps or gets back its name and the converted file goes.
+void SwapInConverted(CFileRef& old, CFileRef& converted)
+{
+    CFileRef folder;
+    old.GetParent(folder);
+    const std::string oldName = NameOf(old);
+    std::string stem, ext;
+    SplitExtension(oldName, stem, ext);
+    try {
+        RenameTo(old, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
+    } catch (...) {
+        converted.Delete();
+        throw;
+    }
+    try {
+        RenameTo(converted, oldName);
+    } catch (...) {
+        try {
+            RenameTo(old, oldName);
+            converted.Delete();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 CEditDoc::CEditDoc()
@@ -256,7 +284,6 @@ void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
     const std::string oldName = NameOf(file);
     std::string stem, ext;
     SplitExtension(oldName, stem, ext);
-
     CString convertedName;
     convertedName.AssignUTF8(FreeName(folder, "KVT Converted DB", ext));
     CFileRef converted(folder, convertedName);
@@ -267,20 +294,8 @@ void CEditDoc::ConvertOldNoteFile(CFileRef& file, bool olderFormat)
             converted.Delete();
         throw;
     }
-    // The old file steps aside under its name plus the suffix; the copy takes its name. When
-    // the copy cannot, the old file gets its name back and the copy goes.
-    RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
-    try {
-        RenameTo(converted, oldName);
-    } catch (...) {
-        try {
-            RenameTo(file, oldName);
-            converted.Delete();
-        } catch (...) {
-        }
-        throw;
-    }
     CFileRef old = file;
+    SwapInConverted(old, converted);
     file = converted;
     // Opening the copy brings it up to the current version; a copy that cannot be opened is
     // no conversion: the old file is put back.
@@ -305,9 +320,6 @@ void CEditDoc::ConvertOlderFormat(CFileRef& file)
 {
     CFileRef folder;
     file.GetParent(folder);
-    const std::string oldName = NameOf(file);
-    std::string stem, ext;
-    SplitExtension(oldName, stem, ext);
     CString convertedName;
     convertedName.AssignUTF8(FreeName(folder, "KVT Converted DB", kNoteFileExtension));
     CFileRef converted(folder, convertedName);
@@ -360,23 +372,7 @@ void CEditDoc::ConvertOlderFormat(CFileRef& file)
             converted.Delete();
         throw;
     }
-    // The old file steps aside under its name plus the suffix; the new file takes its name.
-    try {
-        RenameTo(file, FreeName(folder, stem + IndexedString(kDocStrings, kOldFileSuffix), ext));
-    } catch (...) {
-        converted.Delete();
-        throw;
-    }
-    try {
-        RenameTo(converted, oldName);
-    } catch (...) {
-        try {
-            RenameTo(file, oldName);
-            converted.Delete();
-        } catch (...) {
-        }
-        throw;
-    }
+    SwapInConverted(file, converted);
     // A location the palette kept for the old file (which a file alias would follow to the
     // backup) now names the converted file, the one the user goes on with. The conversion is
     // done by now: a preferences file that cannot be written leaves the location to the

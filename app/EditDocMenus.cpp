@@ -616,14 +616,14 @@ void CEditDoc::DocumentPreferences(short firstPage)
     if (ok) {
         if (!itsNoteFile->IsReadOnly())
             itsNoteFile->WriteGeneralPrefs();
-        ResetBrowserFonts(); // the text settings may name another browser font
         if (haveFormat)
             printer->ClearPagination();
     }
     if (opened)
         printer->ClosePrintManager();
-    // The documents take the new preferences (the ruler its units among them).
-    if (CEditApp* app = EditApp(); ok && app)
+    // The documents take the new preferences: the ruler its units, the browser the font the
+    // text settings may name, among them.
+    if (ok && app)
         app->RebuildDocumentSwitcher();
 }
 

@@ -7,7 +7,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/session/session.h"
-#include "textpanes/PageExportWriters.h"
+#include "textpanes/ObjectSoupServices.h"
 
 int main(int argc, char** argv)
 {
@@ -21,9 +21,10 @@ int main(int argc, char** argv)
     if (qb::session::Start(options) == qb::session::Role::HandedOver)
         return 0;
 
-    // Exported page text is written as the export's creator asks.
-    CPageExportServices exportServices(GetPageServices());
-    SetPageServices(&exportServices);
+    // Exported page text is written as the export's creator asks; pages copied into another
+    // note file bring their embedded objects along.
+    CObjectSoupServices pageServices;
+    SetPageServices(&pageServices);
 
     CEditApp* app = nullptr;
     try {

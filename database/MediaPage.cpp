@@ -1,6 +1,7 @@
 #include "database/MediaPage.h"
 
 #include "database/NoteFileRecords.h"
+#include "database/PageServices.h"
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
 #include "platform/files/files.h"
@@ -84,7 +85,11 @@ void CDBMediaPage::DeleteData()
 {
     if (objectStore && objectID != kNoObjectID) {
         objectStore->Release(objectID);
-        objectStore->PurgeUnused();
+        // Objects are purged only where the page layer counts what pages' object lists refer
+        // to: uncounted, the pictures in pages' text would look unused and go.
+        CPageServices* services = GetPageServices();
+        if (services && services->CountsSoupObjects())
+            objectStore->PurgeUnused();
     }
     // Released once: the page holds no object any more.
     objectID = kNoObjectID;

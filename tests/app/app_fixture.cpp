@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/DocSwitcher.h"
 #include "database/NoteFile.h"
+#include "database/Topic.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
 #include "framework/Switchboard.h"
@@ -202,6 +203,17 @@ std::string AppTest::BodyText(CEditDoc* doc)
     std::string text(*h, size_t(GetHandleSize(h)));
     DisposeHandle(h);
     return text;
+}
+
+std::string AppTest::Names(CDBTopic* topic)
+{
+    std::string out;
+    for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
+        Str255 s;
+        topic->GetEntry(i)->GetName(s);
+        out += (out.empty() ? "" : " ") + std::string(reinterpret_cast<char*>(s + 1), s[0]);
+    }
+    return out;
 }
 
 void AppTest::SetFileVersion(const std::string& path, int16_t version, int16_t flags)

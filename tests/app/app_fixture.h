@@ -105,6 +105,8 @@ protected:
     static void Type(CEditDoc* doc, const std::string& text);
     // The text of the document's body.
     static std::string BodyText(CEditDoc* doc);
+    // The names of the topic's entries, in order, separated by spaces.
+    static std::string Names(CDBTopic* topic);
     // Rewrites the 'ZVER' record of a closed note file: version and compatibility flags.
     static void SetFileVersion(const std::string& path, int16_t version, int16_t flags);
 

@@ -12,6 +12,7 @@
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/ObjectDB.h"
+#include "database/OldNoteFile.h"
 #include "database/Page.h"
 #include "database/PasswordPrompt.h"
 #include "database/Topic.h"
@@ -21,6 +22,7 @@
 #include "platform/images/graphics.h"
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
+#include "support/old_note_file_builder.h"
 #include "views/DragDropHandler.h"
 
 #include <sys/stat.h>
@@ -70,16 +72,6 @@ protected:
         qb::text::PStrFromString(s, name);
         CFlavoredMemoryText body("text of " + name);
         return topic->NewPage(topic->GetNumEntries(), nullptr, &body, s, 0);
-    }
-    static std::string Names(CDBTopic* topic)
-    {
-        std::string out;
-        for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
-            Str255 s;
-            topic->GetEntry(i)->GetName(s);
-            out += (out.empty() ? "" : " ") + std::string(reinterpret_cast<char*>(s + 1), s[0]);
-        }
-        return out;
     }
     // Item 1 of the drag names the entries (one: 'JWEN', several: 'JWEL'), from this program.
     void Drag(const std::vector<CDBEntry*>& entries, CView* source)
@@ -450,6 +442,49 @@ TEST_F(DocDropTest, ADroppedNoteFileIsCopiedWholeAndNotAByteOfItChanges)
     EXPECT_EQ(raised, kSilentErr);
     EXPECT_EQ(qb::headless::BeepCount() - beeps, 1);
     EXPECT_EQ(root->GetNumEntries(), 5);
+}
+
+// A note file of the older format is copied in like a current one, its file untouched; the
+// copy is the document's own and reads back once the old file is gone.
+TEST_F(DocDropTest, ADroppedOlderNoteFileIsCopiedInAsATopic)
+{
+    using namespace oldnote;
+    using namespace oldtest;
+    const std::string path = Path("Old notes");
+    WriteOldNoteFile(path,
+        { { kBaseType, 400, S16s({ 1, 1 }) }, { kHeadType, 400, S16s({ 1, 1 }), "Alpha" },
+            { kTextType, 1, { 'o', 'n', 'e' }, "First" } });
+    const Bytes before = ReadBytes(path);
+
+    DragFile(1, path);
+    DBEntryPosition pos = After(root, 4);
+    doc->ReceiveDrop(&handler, 1, false, false, pos);
+    EXPECT_EQ(ReadBytes(path), before);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(doc->Close(false));
+    TestDoc* again = nullptr;
+    ASSERT_EQ(OpenNoteFile(Path("drop.quillbox"), &again), noErr);
+    auto* box = static_cast<CDBTopic*>(
+        again->GetNoteDataBase()->GetEntry(again->GetNoteDataBase()->GetNumEntries()));
+    ASSERT_EQ(box->GetNumEntries(), 5);
+    auto* copy = static_cast<CDBTopic*>(box->GetEntry(5));
+    ASSERT_TRUE(copy->IsTopic());
+    EXPECT_FALSE(copy->GetLocked());
+    ASSERT_EQ(copy->GetNumEntries(), 1);
+    auto* alpha = static_cast<CDBTopic*>(copy->GetEntry(1));
+    ASSERT_TRUE(alpha->IsTopic());
+    EXPECT_EQ(Name(alpha), "Alpha");
+    ASSERT_EQ(alpha->GetNumEntries(), 1);
+    auto* first = static_cast<CDBPage*>(alpha->GetEntry(1));
+    EXPECT_EQ(Name(first), "First");
+    std::unique_ptr<CFlavoredText> text(first->NewTextGetter());
+    ASSERT_TRUE(text);
+    bool isCopy = false;
+    Handle h = text->GetTextHandle(&isCopy);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "one");
+    if (isCopy)
+        DisposeHandle(h);
 }
 
 TEST_F(DocDropTest, AProtectedNoteFileAsksForItsPasswordThenWhetherThisFileTakesIt)

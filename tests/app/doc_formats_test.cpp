@@ -8,6 +8,8 @@
 #include "app/AppGlobals.h"
 #include "app/DocSwitcher.h"
 #include "database/DataBase.h"
+#include "database/EntryPosition.h"
+#include "database/FlavoredData.h"
 #include "database/NoteFile.h"
 #include "database/Page.h"
 #include "database/PageLayout.h"
@@ -18,6 +20,7 @@
 #include "framework/Bartender.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/keycodes.h"
+#include "platform/drag/drag.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
@@ -27,9 +30,13 @@
 #include "textengine/flavors/scrap.h"
 #include "textengine/instance/instance.h"
 #include "textpanes/SteText.h"
+#include "views/DragDropHandler.h"
 #include "views/Window.h"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 namespace apptest {
 namespace {
@@ -229,6 +236,75 @@ TEST_F(DocFormatsTest, DefaultFormatsBecomeTheDocumentsStyles)
     doc->ResetFonts();
     EXPECT_EQ(ScrapRun(doc->GetHeadStyle()).size, 12);
     EXPECT_EQ(doc->GetBodyStyle(), nullptr);
+}
+
+// Text taken in from outside (an imported plain text file, a dropped text, text dropped as a
+// page beside the current one) takes the default body format's style; text that brings its own
+// styles keeps them.
+TEST_F(DocFormatsTest, TextTakenInTakesTheBodyFormatUnlessItBringsItsOwnStyles)
+{
+    PageLayout& layout = doc->GetNoteFile()->GetPageLayout();
+    layout.headFormat = kNoHeadFormat;
+    layout.bodyFormat = 0; // Title: font 20, size 18, bold
+    doc->ResetFonts();
+    NewPage("Current");
+    // Font 3, size 10, italic, from the start.
+    std::vector<uint8_t> own { 0, 1, 0, 0, 0, 0, 0, 13, 0, 10, 0, 3, italic, 0, 0, 10, 0, 0, 0, 0, 0, 0 };
+    std::ofstream(Path("plain.txt")) << "plain words";
+    DragRef drag = nullptr;
+    ASSERT_EQ(NewDrag(&drag), noErr);
+    CDragDropHandler handler;
+    handler.theDrag = drag;
+    AddDragItemFlavor(drag, 1, FourCC("TEXT"), "dropped", 7, 0);
+    AddDragItemFlavor(drag, 2, FourCC("TEXT"), "styled", 6, 0);
+    AddDragItemFlavor(drag, 2, FourCC("styl"), own.data(), Size(own.size()), 0);
+    CFlavoredMemoryText plain("beside"), styled("beside, styled");
+    styled.AddFlavor(FourCC("styl"), own.data(), own.size());
+
+    struct Case {
+        const char* road;
+        std::function<void(DBEntryPosition&)> take;
+        int16_t font, size;
+        uint8_t face;
+    };
+    const Case cases[] = {
+        { "imported file", [&](DBEntryPosition& p) { doc->ImportFile(RefOf(Path("plain.txt")), false, p); },
+            20, 18, bold },
+        { "dropped text", [&](DBEntryPosition& p) { doc->ReceiveDrop(&handler, 1, false, false, p); }, 20, 18,
+            bold },
+        { "dropped styled text", [&](DBEntryPosition& p) { doc->ReceiveDrop(&handler, 2, false, false, p); },
+            3, 10, italic },
+        { "text as page", [&](DBEntryPosition&) { doc->InsertTextAsPage(&plain, PStr("Plain").s, false); },
+            20, 18, bold },
+        { "styled text as page",
+            [&](DBEntryPosition&) { doc->InsertTextAsPage(&styled, PStr("Styled").s, false); }, 3, 10,
+            italic },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        const int16_t before = topic->GetNumEntries();
+        DBEntryPosition pos;
+        pos.pTopic = topic;
+        pos.mode = kPositionAfterLast;
+        c.take(pos);
+        ASSERT_EQ(topic->GetNumEntries(), before + 1);
+        // The new page: the last one, or, beside the current page, the new current one.
+        CDBEntry* made = topic->GetEntry(topic->GetNumEntries());
+        if (std::string(c.road).find("as page") != std::string::npos)
+            made = doc->GetCurrentPage();
+        ASSERT_TRUE(made && !made->IsTopic());
+        std::unique_ptr<CFlavoredText> text(static_cast<CDBPage*>(made)->NewTextGetter());
+        ASSERT_TRUE(text);
+        bool isCopy = false;
+        Handle styl = text->GetFlavorHandle(FourCC("styl"), &isCopy);
+        const StyleRun run = ScrapRun(styl);
+        if (styl && isCopy)
+            DisposeHandle(styl);
+        EXPECT_EQ(run.font, c.font);
+        EXPECT_EQ(run.size, c.size);
+        EXPECT_EQ(run.face, c.face);
+    }
+    DisposeDrag(drag);
 }
 
 // Command 1013 from a document edits the global list and the document's: OK gives the document

@@ -116,16 +116,6 @@ protected:
         CFlavoredMemoryText body(text);
         return topic->NewPage(topic->GetNumEntries(), nullptr, &body, s, 0);
     }
-    static std::string Names(CDBTopic* topic)
-    {
-        std::string out;
-        for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
-            Str255 s;
-            topic->GetEntry(i)->GetName(s);
-            out += (out.empty() ? "" : " ") + std::string(reinterpret_cast<char*>(s + 1), s[0]);
-        }
-        return out;
-    }
     // Items naming one entry each ('JWEN'), from this window's browser.
     void EntryItems(DragRef drag, const std::vector<CDBEntry*>& entries)
     {

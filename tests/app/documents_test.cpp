@@ -159,6 +159,22 @@ TEST_F(AppTest, AnOlderVersionIsConvertedOpenedReadOnlyOrLeft)
     }
 }
 
+// An old version whose name has no room for the suffix is not converted, and its copy goes.
+TEST_F(AppTest, AConversionWhoseOldFileCannotStepAsideLeavesNoCopy)
+{
+    StartApp();
+    const std::string name = std::string(245, 'n') + ".quillbox";
+    const std::string path = Path(name);
+    NewNoteFile(path)->Close(false);
+    SetFileVersion(path, 518, 16);
+    const Bytes before = ReadBytes(path);
+    alertAnswer = 1;
+    EXPECT_NE(OpenNoteFile(path), noErr);
+    EXPECT_EQ(Items(folder), std::vector<std::string> { name });
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+}
+
 TEST_F(AppTest, AnUnreadableScrapFileIsMovedAsideAndMadeAnewWithAnAlert)
 {
     const Bytes garbage = { 'n', 'o', 't', ' ', 'a', ' ', 'n', 'o', 't', 'e', ' ', 'f', 'i', 'l', 'e' };
