@@ -284,6 +284,9 @@ public:
     void SetWindowShown(bool show);
     // Shows the window when hidden, then selects it.
     void BringToFront();
+    // While the mouse is held on the palette row of a hidden document: the window shows centred
+    // on the mouse and kept on the screens, with the palette toggled; the mouse-up hides it again.
+    void ShowWindowAtMouse();
     // ---- The Topics menu and the window's pop-ups and small dialogs (EditDocMenus.cpp)
     // Topic items follow item 11 of the Topics menu; their submenus take the ids 50 to 255
     // (shared by every document) and their commands 10000 + their place in the item table.

@@ -279,7 +279,7 @@ void CDBButton::SpringOpen()
     CWindow* window = doc ? doc->GetWindow() : nullptr;
     if (!window || window->IsVisible())
         return;
-    doc->SetWindowShown(true);
+    doc->ShowWindowAtMouse();
     springPoint = Point { -1, -1 };
 }
 

@@ -25,7 +25,9 @@
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/printing/printing_headless.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "platform/text/pstring.h"
+#include "platform/windows/windows.h"
 #include "support/script_events.h"
 #include "textengine/flavors/scrap.h"
 #include "textengine/instance/instance.h"
@@ -415,6 +417,45 @@ TEST_F(DocFormatsTest, AWindowShownAtTheMouseGoesAtTheMouseUp)
     EXPECT_FALSE(doc->GetWindow()->IsVisible());
     EXPECT_FALSE(doc->IsShownAtMouse());
     EXPECT_NE(gDocSwitcher->IsShown(), paletteShown);
+}
+
+// A hidden window shown at the mouse (a drag resting on its palette row) is centred on the
+// mouse and kept on the screens, toggling the palette; the mouse-up takes both back.
+TEST_F(DocFormatsTest, AHiddenWindowShowsCentredOnTheMouseKeptOnTheScreens)
+{
+    ASSERT_NE(gDocSwitcher, nullptr);
+    CWindow* window = doc->GetWindow();
+    Rect desk;
+    GetRegionBounds(GetGrayRgn(), &desk);
+    for (Point mouse : { Point { 300, 400 }, Point { short(desk.bottom - 3), short(desk.right - 3) } }) {
+        doc->SetWindowShown(false);
+        Rect hidden;
+        GetWindowBounds(window->GetMacWindow(), kWindowStructureRgn, &hidden);
+        qb::headless::MouseMove(mouse);
+        RunSteps(1);
+        const bool paletteShown = gDocSwitcher->IsShown();
+        doc->ShowWindowAtMouse();
+        ASSERT_TRUE(window->IsVisible());
+        EXPECT_TRUE(doc->IsShownAtMouse());
+        EXPECT_NE(gDocSwitcher->IsShown(), paletteShown);
+        Rect shown;
+        GetWindowBounds(window->GetMacWindow(), kWindowStructureRgn, &shown);
+        EXPECT_EQ(shown.right - shown.left, hidden.right - hidden.left);
+        EXPECT_EQ(shown.bottom - shown.top, hidden.bottom - hidden.top);
+        if (mouse.v == 300) {
+            EXPECT_NEAR((shown.left + shown.right) / 2, mouse.h, 1);
+            EXPECT_NEAR((shown.top + shown.bottom) / 2, mouse.v, 1);
+        } else {
+            EXPECT_LE(shown.right, desk.right - 2);
+            EXPECT_LE(shown.bottom, desk.bottom - 2);
+        }
+        EventRecord up {};
+        up.what = mouseUp;
+        doc->HandleCommandEvent(20000, &up);
+        EXPECT_FALSE(window->IsVisible());
+        EXPECT_EQ(gDocSwitcher->IsShown(), paletteShown);
+        doc->SetWindowShown(true);
+    }
 }
 
 // Closing the last document dims the Edit and Note menus; a new document's window brings them
