@@ -12,6 +12,8 @@
 #include "views/PDLOGDialog.h"
 #include "views/Window.h"
 
+#include <memory>
+
 namespace {
 
 constexpr short kFirstBackgroundPattern = 500;
@@ -26,20 +28,14 @@ void CEditApp::SetBackgroundPattern(short index, const FSSpec* file)
     if (file) {
         if (prefs.patternAlias && prefs.patternAlias->RefersToFSSpec(*file))
             return;
-        auto* alias = new CAlias(*file);
+        // The alias is kept only once the picture shows; a picture that cannot be read (an
+        // error returned or raised) leaves the old background and nothing behind.
+        auto alias = std::make_unique<CAlias>(*file);
         FSSpec resolved {};
-        OSErr err = alias->ResolveToFSSpec(&resolved, true);
-        if (err != noErr) {
-            delete alias;
-            RaiseError(err);
-        }
-        err = ::SetBackgroundPattern(0, &resolved);
-        if (err != noErr) {
-            delete alias;
-            RaiseError(err);
-        }
+        RaiseOnOSErr(alias->ResolveToFSSpec(&resolved, true));
+        RaiseOnOSErr(::SetBackgroundPattern(0, &resolved));
         delete prefs.patternAlias;
-        prefs.patternAlias = alias;
+        prefs.patternAlias = alias.release();
     } else {
         if (index == prefs.settings.backgroundPattern && !prefs.patternAlias)
             return;
