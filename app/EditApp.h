@@ -66,6 +66,9 @@ public:
     // A change of the display configuration ("aevt"/"cnfg") puts the palette back on the
     // screens: its window when shown, else its stored place; the framework takes the others.
     void HandleAppleEvent(CAppleEvent* event, AEDesc* result) override;
+    // The palette, on no director list, is told too (PaletteHeaderIcon.cpp).
+    void SuspendDirectors() override;
+    void ResumeDirectors() override;
 
     // ---- Quit and exit
     bool RequestQuit() override;
