@@ -103,6 +103,30 @@ OSErr CountFrontRequest()
     return noErr;
 }
 
+// An alias record of "Away.quillbox" on the volume "Shared" of the file server "Office", which
+// is not mounted: the 150-byte header, then the zone (3) and server (4) items.
+std::vector<uint8_t> AwayAliasBytes()
+{
+    std::vector<uint8_t> b(150, 0);
+    b[7] = 2; // version
+    auto pstring = [&](size_t at, const std::string& text) {
+        b[at] = uint8_t(text.size());
+        std::memcpy(&b[at + 1], text.data(), text.size());
+    };
+    pstring(10, "Shared");
+    pstring(50, "Away.quillbox");
+    for (auto [tag, text] : { std::pair<uint8_t, std::string> { 3, "Third Floor" }, { 4, "Office" } }) {
+        b.insert(b.end(), { 0, tag, 0, uint8_t(text.size()) });
+        b.insert(b.end(), text.begin(), text.end());
+        if (text.size() % 2)
+            b.push_back(0);
+    }
+    b.insert(b.end(), { 0xFF, 0xFF, 0, 0 });
+    b[4] = uint8_t(b.size() >> 8);
+    b[5] = uint8_t(b.size());
+    return b;
+}
+
 // Another program's drag of files, as their URI list.
 qb::drag::headless::Contents FileDrag(const std::string& path)
 {
@@ -689,18 +713,26 @@ TEST_F(PaletteTest, ARowOfAFileOnANetworkFileSystemIsRemote)
         type = path.ends_with("far.quillbox") ? 0x6969 : 0xEF53; // NFS, else a local disk
         return true;
     });
-    Rebuild({ At("near.quillbox", 0, 1, 0, 0), At("far.quillbox", 0, 1, 0, 0) }, false);
+    prefrecords::Location away;
+    away.alias = AwayAliasBytes();
+    away.pinned = away.isRow = 1;
+    Rebuild({ At("near.quillbox", 0, 1, 0, 0), At("far.quillbox", 0, 1, 0, 0), away }, false);
     const auto& rows = gDocSwitcher->GetRows();
     EXPECT_FALSE(rows[0]->IsRemote());
     EXPECT_TRUE(rows[1]->IsRemote());
-    EXPECT_EQ(RowNames(), "near.quillbox far.quillbox "); // mounted: no parentheses
-    // The remote mark stands left of the menu arrow of the remote row only.
+    EXPECT_TRUE(rows[2]->IsRemote());
+    // Mounted: no parentheses; the absent volume's file in parentheses.
+    EXPECT_EQ(RowNames(), "near.quillbox far.quillbox (Away.quillbox) ");
+    // The remote mark stands left of the menu arrow of the remote rows only, dimmed while the
+    // file's volume is absent.
     ShowPalette();
     short width = 0, height = 0;
     rows[1]->GetSize(width, height);
     const short markH = short(width - 32 + 6), markV = 7 + 6;
     EXPECT_EQ(PixelOf(rows[0], markH, markV), PixelOf(rows[0], short(markH - 12), markV));
     EXPECT_NE(PixelOf(rows[1], markH, markV), PixelOf(rows[0], markH, markV));
+    EXPECT_NE(PixelOf(rows[2], markH, markV), PixelOf(rows[0], markH, markV));
+    EXPECT_NE(PixelOf(rows[2], markH, markV), PixelOf(rows[1], markH, markV));
     rows[1]->OpenDatabase();
     ASSERT_NE(rows[1]->GetDocument(), nullptr);
     EXPECT_TRUE(rows[1]->IsRemote());
