@@ -9,7 +9,9 @@
 #include "framework/Bartender.h"
 #include "platform/appearance/appearance.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "temp_note_database.h"
+#include "textpanes/TextMenus.h"
 #include "views/gtk_app_fixture.h"
 
 #include <cstring>
@@ -70,8 +72,25 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
         for (const char* size : { "9", "10", "12", "14", "18" })
             gMenuBar->InsertCommandItem(0, dialogtest::PName(size), 11, after++);
     }
+    // The colour menu: the pop-up shows the current format's colour.
+    const bool colourMenu = gMenuBar->GetMenuRef(13) == nullptr;
+    if (colourMenu) {
+        gMenuBar->NewMenu(13, dialogtest::PName("Colour"), false);
+        const struct {
+            const char* name;
+            long command;
+            RGBColor colour;
+        } colours[] = { { "Black", 0, { 0, 0, 0 } }, { "Red", 0, { 0xDDDD, 0, 0 } },
+            { "Blue", 0, { 0, 0, 0xDDDD } }, { "Other", 1019, { 0, 0x8888, 0 } } };
+        short after = 0;
+        for (const auto& c : colours) {
+            gMenuBar->InsertCommandItem(c.command, dialogtest::PName(c.name), 13, after);
+            SetMenuItemColour(13, ++after, c.colour);
+        }
+    }
     FormatList global = ShotList({ "Heading", "Subheading", "-", "Emphasis" });
     FormatList document = ShotList({ "Quotation", "Code" });
+    FormatAt(document, 0)->colour = RGBColor { 0xDDDD, 0, 0 };
     int32_t next = 10;
     PageLayout app, doc;
     FormatEditorLists lists { &global, &next, &app, &document, &doc, {} };
@@ -82,6 +101,10 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
     delete editor;
     if (sizeMenu)
         gMenuBar->RemoveMenu(11);
+    if (colourMenu) {
+        DeleteMCEntries(13, -1);
+        gMenuBar->RemoveMenu(13);
+    }
     DisposeFormatList(global);
     DisposeFormatList(document);
 }
