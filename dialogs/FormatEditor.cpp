@@ -15,6 +15,7 @@
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
 #include "views/ScrollPane.h"
+#include "views/Window.h"
 
 #include <cstring>
 #include <string>
@@ -56,6 +57,21 @@ void SetFieldText(CPDialogText* field, const std::string& text)
     s[0] = uint8_t(text.size() > 255 ? 255 : text.size());
     std::memcpy(s + 1, text.data(), s[0]);
     field->SetTextFromStr255(s);
+}
+
+// Enables or dims a pane, at once when its window is active, else for when it becomes so.
+void SetPaneActive(CView* view, bool on)
+{
+    auto* pane = dynamic_cast<CPane*>(view);
+    if (!pane)
+        return;
+    CWindow* window = pane->GetWindow();
+    if (!window || !window->IsReallyActive())
+        pane->SetActiveFlag(on);
+    else if (on)
+        pane->MakeActive();
+    else
+        pane->MakeInactive();
 }
 
 } // namespace
@@ -154,6 +170,18 @@ void CDlogFormat::SetUpDragItems()
         trash->acceptedFlavors = kTrashFlavors;
         trash->acceptsMoveOntoSelf = true; // the dragged row's pane removes it
     }
+}
+
+void CDlogFormat::ShowApplies()
+{
+    const uint16_t applies = Current().format.applies;
+    for (auto [item, bit] : { std::pair { kFormatFontItem, kFormatFont },
+             std::pair { kFormatSizeItem, kFormatSize }, std::pair { kFormatColourItem, kFormatColour } })
+        SetPaneActive(FindViewByID(item),
+            (applies & bit) != 0 && (bit != kFormatColour || gEnvFlags.HasColorQuickDraw()));
+    if (auto* dialog = dynamic_cast<CDialog*>(GetWindow()))
+        for (long box = 30; box <= 37; ++box) // the style boxes, by their commands
+            dialog->SetItemActive(box, (applies & kFormatStyle) != 0);
 }
 
 void CDlogFormat::UpdateListIcon()
@@ -269,6 +297,7 @@ void CDlogFormat::ShowFormat(bool selectName)
         ShowSizeOnPopup(dynamic_cast<CPPopupPane*>(FindViewByID(kFormatSizeItem)), row.format.size);
     ShowColour(row);
     SetStyleBoxes();
+    ShowApplies();
     UpdateListIcon();
 }
 
@@ -447,11 +476,13 @@ void CDlogFormat::HandleCommand(long command)
     case cmdToggleSizeApplies:
     case cmdToggleColourApplies:
     case cmdToggleStyleApplies:
-        if (currentPane && CurrentRow() >= 0)
+        if (currentPane && CurrentRow() >= 0) {
             Current().format.applies ^= command == cmdToggleFontApplies ? kFormatFont
                 : command == cmdToggleSizeApplies                       ? kFormatSize
                 : command == cmdToggleColourApplies                     ? kFormatColour
                                                                         : kFormatStyle;
+            ShowApplies();
+        }
         return;
     default:
         CPDLOGDirector::HandleCommand(command);

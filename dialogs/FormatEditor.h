@@ -100,6 +100,9 @@ private:
     // The template buttons drag their templates, the trash takes dragged rows.
     void SetUpDragItems();
     void UpdateListIcon();
+    // The font, size and colour pop-ups and the style boxes are enabled for what the current
+    // format sets.
+    void ShowApplies();
     void SelectNeighbour(bool forward);
 
     FormatEditorLists lists;

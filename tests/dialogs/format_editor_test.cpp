@@ -40,6 +40,7 @@ FormatList MakeList(std::initializer_list<std::pair<const char*, int32_t>> forma
         f->name = reinterpret_cast<StringHandle>(h);
         f->id = id;
         f->size = name[0] == '-' ? -1 : 12;
+        f->applies = kFormatFont | kFormatStyle | kFormatSize | kFormatColour; // as a new format
     }
     return list;
 }
@@ -519,4 +520,32 @@ TEST_F(FormatEditorTest, AClickSelectsTheRowUnderTheMouseAndKeepsWhatWasTyped)
         EXPECT_EQ(dialog->CurrentRow(), c.selected) << c.row;
     }
     EXPECT_EQ(Names(g), "Renamed B - C");
+}
+
+// What a format sets enables its pop-ups and style boxes; the toggles dim them and bring them
+// back, and another format shows its own.
+TEST_F(FormatEditorTest, ThePopupsAndStyleBoxesAreEnabledForWhatTheFormatSets)
+{
+    global = MakeList({ { "All", 1 }, { "Font only", 2 } });
+    FormatAt(global, 0)->applies = kFormatFont | kFormatStyle | kFormatSize | kFormatColour;
+    FormatAt(global, 1)->applies = kFormatFont;
+    Open(false);
+    dialog->GetWindow()->Select();
+    RunSteps(2);
+    auto enabled = [&] {
+        std::string shown;
+        for (long item : { long(kFormatFontItem), long(kFormatSizeItem), long(kFormatColourItem), 20L, 27L })
+            shown += dialog->FindViewByID(item)->IsReallyActive() ? 'x' : '.';
+        return shown;
+    };
+    EXPECT_EQ(enabled(), "xxxxx");
+    dialog->GlobalPane()->SelectFormat(1, true);
+    EXPECT_EQ(enabled(), "x....");
+    dialog->HandleCommand(cmdToggleStyleApplies);
+    dialog->HandleCommand(cmdToggleFontApplies);
+    EXPECT_EQ(enabled(), "...xx");
+    dialog->HandleCommand(cmdToggleSizeApplies);
+    EXPECT_EQ(enabled(), ".x.xx");
+    dialog->GlobalPane()->SelectFormat(0, true);
+    EXPECT_EQ(enabled(), "xxxxx");
 }

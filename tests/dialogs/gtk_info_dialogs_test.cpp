@@ -59,6 +59,7 @@ FormatList ShotList(std::initializer_list<const char*> names)
         f->size = name[0] == '-' ? -1 : 12;
         f->font = 1;
         f->key = uint8_t(name[0] == '-' ? 0 : name[0] | 0x20);
+        f->applies = kFormatFont | kFormatStyle | kFormatSize | kFormatColour;
     }
     return list;
 }
@@ -93,7 +94,7 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
     FormatAt(document, 0)->colour = RGBColor { 0xDDDD, 0, 0 };
     int32_t next = 10;
     PageLayout app, doc;
-    FormatEditorLists lists { &global, &next, &app, &document, &doc, {} };
+    FormatEditorLists lists { &global, &next, &app, &document, &doc, {}, {} };
     auto* editor = new CDlogFormat;
     editor->Init(this->app, lists);
     editor->HandleCommand(31); // the current format in bold
