@@ -14,6 +14,8 @@
 #include "views/ScrollPane.h"
 #include "views/Window.h"
 
+#include <algorithm>
+
 Rect CFormatPanorama::RowRect(int index)
 {
     Rect32 r32 { int32_t(index * kFormatRowHeight), frame.left, int32_t((index + 1) * kFormatRowHeight),
