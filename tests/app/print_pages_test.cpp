@@ -413,8 +413,9 @@ TEST_F(PrintPagesTest, ThePreferencesKeepThePageSetupAndMarginsOpensOnTheMargins
     ASSERT_NE(printer, nullptr);
     // A4 chosen in the printer's own page setup, not yet stored. (A printer made without a
     // stored page format starts with its print manager open.)
-    if (!printer->IsPrintManagerOpen())
+    if (!printer->IsPrintManagerOpen()) {
         ASSERT_TRUE(printer->OpenPrintManager(false));
+    }
     qb::headless::AnswerPageSetupDialog({ true, "iso_a4", 0, 0 });
     ASSERT_TRUE(printer->DoPageSetup());
     printer->ClosePrintManager();
