@@ -96,6 +96,8 @@ public:
     // Writes `colour` and its half shade into the colour-menu icon "cicn" 319 (329 when
     // `alternate`). A missing icon raises.
     void PatchIconColor(const RGBColor& colour, bool alternate);
+    // The text colour menu's other-colour icon in the colour; a menu without it changes nothing.
+    void PatchOtherColourIcon(const RGBColor& colour);
     // The window background: 'ppat' 500 + `index`, or the picture of `file` when given; kept in
     // the preferences, then every window is drawn again.
     void SetBackgroundPattern(short index, const FSSpec* file);

@@ -330,8 +330,9 @@ public:
     // Asks for a topic's name (`newEntry`: a new topic) starting from `defaultText`; true on OK.
     bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry) override;
     void ShowDBInfo();
-    // The preferences dialog at its page (0: the first).
-    void DocumentPreferences(short firstPage = 0);
+    // The preferences dialog at its page (0: the first). OK with the printer's page format
+    // stores the page setup in the note file when asked to.
+    void DocumentPreferences(short firstPage = 0, bool storePageSetup = true);
     // The commands of these menus and dialogs: true when handled; their enabling.
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
