@@ -26,6 +26,7 @@
 #include "platform/menus/menus.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "textengine/textengine.h"
 #include "textpanes/MediaPane.h"
 #include "textpanes/SteText.h"
 #include "views/Desktop.h"
@@ -211,6 +212,25 @@ TEST_F(DocWindowTest, TheOutlineTakesTheDocumentsFontsAndOpensItsInfoDialogs)
     doc->ShowInfoDialog(page->GetParent());
     EXPECT_EQ(doc->CountInfoDialogs(), 2);
     EXPECT_TRUE(doc->Close(false));
+}
+
+TEST_F(DocWindowTest, FontsTakenAgainReachTheOutlineAndTheFieldsWithoutChangingThePage)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("Notes.quillbox"));
+    const DocWindowPanes& p = doc->GetPanes();
+    ASSERT_TRUE(p.browser && p.title);
+    ASSERT_GT(p.title->GetTextLength(), 0) << "the title shows the page's name";
+    doc->SetDirty(false);
+    const CTask* lastTask = app->GetLastTask();
+    PageLayout& layout = doc->GetNoteFile()->GetPageLayout();
+    layout.browserSize = 18;
+    layout.textSize = short(layout.textSize + 6);
+    doc->ResetFonts(); // as after the preferences changed
+    EXPECT_EQ(p.browser->theFontSize, 18);
+    EXPECT_EQ(SteStyleEntryAt(0, p.title->GetEngine()).m.style.size, layout.textSize);
+    EXPECT_FALSE(doc->IsDirty()) << "a font of the window is no change of the page";
+    EXPECT_EQ(app->GetLastTask(), lastTask) << "nor a step to undo";
 }
 
 TEST_F(DocWindowTest, TheLayoutHoldsOverWindowSizesTitleFontsAndThePanelInAndOut)
