@@ -583,21 +583,110 @@ bool ClusterPlaced()
     return true;
 }
 
+// Stretches of glyphs that share pixel columns, composed once and kept: the same images at the
+// same offsets from each other, combined the same way, compose the same coverage wherever the
+// stretch lands. Kept direct-mapped by a hash of what composes them, while the glyph cache drops
+// nothing (the images are named by address), within a bound in bytes (everything goes when a
+// new one would pass it).
+class ComposedStretches {
+public:
+    // What composes one glyph of a stretch: its image, its offset from the stretch's top left,
+    // and how it joins the glyphs before it (a new glyph string, the run's first, overlapping).
+    struct Part {
+        const GlyphImage* image;
+        int16_t dx, dy;
+        uint32_t how;
+        bool operator==(const Part&) const = default;
+    };
+    static constexpr uint32_t kStarts = 1, kFirst = 2, kOverlap = 4;
+    static constexpr size_t kMaxParts = 24;
+
+    struct Composed {
+        uint64_t hash = 0, epoch = 0;
+        std::vector<Part> parts;
+        std::vector<uint8_t> pixels;
+        int width = 0, height = 0, pitch = 0;
+        const uint8_t* Image() const { return pixels.data() + 16; }
+    };
+
+    // The kept stretch for parts[0, n), or null.
+    const Composed* Find(const Part* parts, size_t n, uint64_t hash)
+    {
+        const Composed& c = slots_[hash & (kSlots - 1)];
+        if (c.hash != hash || c.epoch != GlyphCacheEpoch() || c.parts.size() != n
+            || !std::equal(parts, parts + n, c.parts.begin()))
+            return nullptr;
+        return &c;
+    }
+    // The slot for parts[0, n), cleared for its pixels (which the caller composes), or null when
+    // the stretch alone would pass the bound. Makes what earlier lookups found invalid.
+    Composed* Make(const Part* parts, size_t n, uint64_t hash, int w, int h)
+    {
+        Composed& c = slots_[hash & (kSlots - 1)];
+        size_t pitch = 16 + ((size_t(w) + 15) & ~size_t(15));
+        size_t need = 16 + pitch * size_t(h) + 16;
+        if (need + n * sizeof(Part) > Bound())
+            return nullptr;
+        bytes_ -= c.pixels.capacity() + c.parts.capacity() * sizeof(Part);
+        if (bytes_ + need + n * sizeof(Part) > Bound()) {
+            for (Composed& other : slots_)
+                other = Composed {};
+            bytes_ = 0;
+        }
+        c.hash = hash;
+        c.epoch = GlyphCacheEpoch();
+        c.parts.assign(parts, parts + n);
+        c.pixels.assign(need, 0);
+        c.width = w;
+        c.height = h;
+        c.pitch = int(pitch);
+        bytes_ += c.pixels.capacity() + c.parts.capacity() * sizeof(Part);
+        return &c;
+    }
+    static uint64_t Hash(const Part* parts, size_t n)
+    {
+        uint64_t h = n;
+        for (size_t k = 0; k < n; ++k) {
+            h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(parts[k].image))) * 0x9E3779B97F4A7C15ull;
+            h = (h
+                    ^ (uint64_t(uint16_t(parts[k].dx)) | uint64_t(uint16_t(parts[k].dy)) << 16
+                        | uint64_t(parts[k].how) << 32))
+                * 0x9E3779B97F4A7C15ull;
+        }
+        return h ^ (h >> 29);
+    }
+    // An eighth of the glyph cache's bound.
+    static size_t Bound() { return GlyphCacheBound() / 8; }
+
+private:
+    static constexpr size_t kSlots = 2048;
+    Composed slots_[kSlots];
+    size_t bytes_ = 0;
+};
+
+ComposedStretches& TheComposedStretches()
+{
+    static ComposedStretches c;
+    return c;
+}
+
 // Draws the stretches straight into the port's pixels, as DrawCoverageMask would draw the mask
 // ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
-// own first. The mask would have its top left on local point `at`; drawing keeps
-// within the clip. `drawn` gets the boxes drawn (mask coordinates).
+// own first (or taken as it was composed before). The mask would have its top left on local
+// point `at`; drawing keeps within the clip. `drawn` gets the boxes drawn (mask coordinates).
 void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
 {
     Scratch& scratch = TheScratch();
     const std::vector<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
-    // Lone glyphs are blended together after the stretches of more (no two share a pixel column,
-    // so the order does not change the pixels).
+    ComposedStretches& kept = TheComposedStretches();
+    // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
+    // order does not change the pixels).
     std::vector<qd::CoverageImage>& lone = scratch.lone;
     lone.clear();
     size_t gi = 0;
+    ComposedStretches::Part parts[ComposedStretches::kMaxParts];
     for (const Scratch::Cluster& c : scratch.clusters) {
         drawn->Join(c.box);
         if (c.end == c.begin + 1) {
@@ -608,8 +697,48 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
             continue;
         }
         const InkBox& b = c.box;
-        int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1, pitch;
-        uint8_t* local = ClearedImage(scratch.cluster, bw, bh, &pitch);
+        int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
+        Point where { SInt16(at.v + b.y0), SInt16(at.h + b.x0) };
+        // A stretch wholly inside the mask is named by its parts (one cut by the mask's edge is
+        // composed each time).
+        size_t n = c.end - c.begin;
+        bool keepable = n <= ComposedStretches::kMaxParts && bw <= 4096 && bh <= 4096;
+        for (size_t k = 0, g = gi; keepable && k < n; ++k) {
+            const Placed& p = placed[c.begin + k];
+            if (p.box.x0 != p.x || p.box.x1 != p.right || p.box.y0 != p.y
+                || p.box.y1 != p.y + p.image->height - 1) {
+                keepable = false;
+                break;
+            }
+            size_t i = c.begin + k;
+            uint32_t how = 0;
+            while (groups[g].end <= i)
+                ++g;
+            if (k == 0 || groups[g].begin == i)
+                how |= ComposedStretches::kStarts;
+            if (g == 0)
+                how |= ComposedStretches::kFirst;
+            if (groups[g].overlap)
+                how |= ComposedStretches::kOverlap;
+            parts[k] = ComposedStretches::Part { p.image, int16_t(p.x - b.x0), int16_t(p.y - b.y0), how };
+        }
+        uint64_t hash = keepable ? ComposedStretches::Hash(parts, n) : 0;
+        if (keepable) {
+            if (const ComposedStretches::Composed* found = kept.Find(parts, n, hash)) {
+                while (groups[gi].end < c.end)
+                    ++gi;
+                qd::BlendDirectCoverage(dc, found->Image(), found->pitch, bw, bh, where, true);
+                continue;
+            }
+        }
+        int pitch;
+        uint8_t* local;
+        if (ComposedStretches::Composed* made = keepable ? kept.Make(parts, n, hash, bw, bh) : nullptr) {
+            local = made->pixels.data() + 16;
+            pitch = made->pitch;
+        } else {
+            local = ClearedImage(scratch.cluster, bw, bh, &pitch);
+        }
         for (size_t i = c.begin; i < c.end;) {
             while (groups[gi].end <= i)
                 ++gi;
@@ -618,8 +747,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
             ComposeGroup(local, pitch, bw, bh, b.x0, b.y0, i, stop, gi == 0, group.overlap, b);
             i = stop;
         }
-        qd::BlendDirectCoverage(
-            dc, local, pitch, bw, bh, Point { SInt16(at.v + b.y0), SInt16(at.h + b.x0) }, true);
+        qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);
     }
     qd::BlendDirectCoverages(dc, lone.data(), lone.size());
 }

@@ -88,6 +88,13 @@ Boolean SteSetHandleLock(Handle h, Boolean lock)
     return was;
 }
 
+namespace {
+
+// Splices of at least this many bytes leave room after them.
+constexpr SInt32 kSteBulkSplice = 64 * 1024;
+
+} // namespace
+
 OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
 {
     if (!h)
@@ -100,6 +107,13 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
             return paramErr;
         if (SInt64(size) + length > INT32_MAX)
             return memFullErr; // more than a block can hold
+        if (length >= kSteBulkSplice) {
+            // A large splice (text set or pasted wholesale) leaves room for typing after it, so
+            // the next small insertion does not move the whole block. (Room that cannot be had
+            // is done without.)
+            SInt64 room = std::min<SInt64>((SInt64(size) + length) / 8, INT32_MAX - (SInt64(size) + length));
+            SetHandleSize(h, Size(SInt64(size) + length + room));
+        }
         SetHandleSize(h, size + length);
         if (OSErr err = MemError(); err != noErr)
             return err;
