@@ -108,6 +108,8 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
             }
             strike->glyphs[b].glyph = glyphs->glyphs[0].glyph;
             strike->glyphs[b].font = int16_t(index);
+            if (glyphs->glyphs[0].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+                strike->anyUnknown = true;
         }
         g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
     }

@@ -198,6 +198,8 @@ void ApplyOutline(uint8_t* mask, int stride, int w, int h, bool withShadow)
 // Glyphs Pango has no font for are drawn by Pango as boxes: such runs are left to cairo.
 bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
 {
+    if (!s.anyUnknown)
+        return false;
     for (int i = 0; i < count; ++i) {
         const Strike::Glyph& g = s.glyphs[text[i]];
         if (g.font >= 0 && (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
@@ -377,22 +379,28 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     // A glyph string being placed: its group, and the union of its glyphs' outline boxes.
     Scratch::Group group {};
     int32_t ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+    // Whether the glyph string being placed may overlap: the first one placed is added to the
+    // clear mask whatever its boxes do, so only the later ones are tested.
+    bool testOverlap = false;
     auto begin = [&] {
+        testOverlap = !groups.empty();
         group = Scratch::Group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
         ux1 = uy1 = INT32_MAX;
         ux2 = uy2 = INT32_MIN;
     };
     // One glyph on pixel (px, py).
     auto addAt = [&](const GlyphInfo& info, int px, int py) {
-        // cairo tests overlap with the boxes at the rounded positions.
-        int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-        int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-        if (!group.overlap && x1 != x2 && y1 != y2)
-            group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
-        ux1 = std::min(ux1, x1);
-        uy1 = std::min(uy1, y1);
-        ux2 = std::max(ux2, x2);
-        uy2 = std::max(uy2, y2);
+        if (testOverlap) {
+            // cairo tests overlap with the boxes at the rounded positions.
+            int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+            int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+            if (!group.overlap && x1 != x2 && y1 != y2)
+                group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+            ux1 = std::min(ux1, x1);
+            uy1 = std::min(uy1, y1);
+            ux2 = std::max(ux2, x2);
+            uy2 = std::max(uy2, y2);
+        }
         const GlyphImage& g = info.image;
         if (!g.width)
             return;
