@@ -52,6 +52,16 @@ struct InkBox {
         y0 = std::min(y0, b.y0);
         y1 = std::max(y1, b.y1);
     }
+    // The empty box that Grow takes from.
+    static constexpr InkBox None() { return InkBox { INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN }; }
+    // Adds a box within the mask and not empty to None() or a box not empty.
+    void Grow(const InkBox& b)
+    {
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
     // Adds a box already within the mask and not empty.
     void Join(const InkBox& b)
     {
@@ -368,8 +378,9 @@ inline int FloorToInt(double v)
 // position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
 // scratch's placed glyphs and groups, and returns the box they cover.
 InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
-    int h, double baseX, double baseY, bool scaled, double sx, double sy)
+    int h, double baseX, double baseY, bool scaled, double sx, double sy, bool* unknown)
 {
+    *unknown = false;
     Scratch& scratch = TheScratch();
     std::vector<Placed>& placed = scratch.placed;
     std::vector<Scratch::Group>& groups = scratch.groups;
@@ -384,7 +395,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     bool testOverlap = false;
     auto begin = [&] {
         testOverlap = !groups.empty();
-        group = Scratch::Group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
+        group = Scratch::Group { placed.size(), 0, false, InkBox::None() };
         ux1 = uy1 = INT32_MAX;
         ux2 = uy2 = INT32_MIN;
     };
@@ -410,7 +421,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             std::min(y + g.height - 1, h - 1) };
         if (box.Empty())
             return;
-        group.box.Join(box);
+        group.box.Grow(box);
         Placed& p = placed.emplace_back();
         p.image = &g;
         p.x = x;
@@ -463,6 +474,10 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             int64_t curX = int64_t(CairoFixed(baseX + double(groupX) / 65536.0)) * 4;
             begin();
             for (; i < count && s.glyphs[text[i]].font == font; ++i) {
+                if (s.glyphs[text[i]].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                    *unknown = true;
+                    return covered;
+                }
                 int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
                 x += adv.Next(size_t(i));
                 const void*& kept = s.cachedGlyphs[text[i]];
@@ -479,6 +494,10 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         return covered;
     }
 
+    if (HasUnknownGlyph(s, text, count)) {
+        *unknown = true;
+        return covered;
+    }
     cairo_t* cr = scratch.point;
     cairo_identity_matrix(cr);
     cairo_translate(cr, baseX, baseY);
@@ -582,7 +601,7 @@ bool ClusterPlaced()
             clusters.push_back(Scratch::Cluster { i, i + 1, p.x, p.box });
         } else if (p.x >= clusters.back().x0) {
             clusters.back().end = i + 1;
-            clusters.back().box.Join(p.box);
+            clusters.back().box.Grow(p.box);
         } else {
             return false;
         }
@@ -609,47 +628,55 @@ public:
     static constexpr uint32_t kStarts = 1, kFirst = 2, kOverlap = 4;
     static constexpr size_t kMaxParts = 24;
 
+    // A kept stretch in one block: this header, its parts, then its image laid out as
+    // ClearedImage lays one out (16-byte aligned rows with zero bytes around them).
     struct Composed {
-        uint64_t hash = 0, epoch = 0;
-        std::vector<Part> parts;
-        std::vector<uint8_t> pixels;
-        int width = 0, height = 0, pitch = 0;
-        const uint8_t* Image() const { return pixels.data() + 16; }
+        uint64_t epoch;
+        uint32_t parts;
+        int32_t width, height, pitch;
+        uint32_t unused[2];
+        const Part* Parts() const { return reinterpret_cast<const Part*>(this + 1); }
+        uint8_t* Image() { return reinterpret_cast<uint8_t*>(this + 1) + parts * sizeof(Part) + 16; }
     };
+    static_assert(sizeof(Composed) % 16 == 0 && sizeof(Part) == 16);
 
     // The kept stretch for parts[0, n), or null.
-    const Composed* Find(const Part* parts, size_t n, uint64_t hash)
+    Composed* Find(const Part* parts, size_t n, uint64_t hash)
     {
-        const Composed& c = slots_[hash & (kSlots - 1)];
-        if (c.hash != hash || c.epoch != GlyphCacheEpoch() || c.parts.size() != n
-            || !std::equal(parts, parts + n, c.parts.begin()))
+        Slot& slot = slots_[hash & (kSlots - 1)];
+        if (slot.hash != hash || slot.block.empty())
             return nullptr;
-        return &c;
+        auto* c = reinterpret_cast<Composed*>(slot.block.data());
+        if (c->epoch != GlyphCacheEpoch() || c->parts != n || !std::equal(parts, parts + n, c->Parts()))
+            return nullptr;
+        return c;
     }
-    // The slot for parts[0, n), cleared for its pixels (which the caller composes), or null when
-    // the stretch alone would pass the bound. Makes what earlier lookups found invalid.
+    // The stretch kept for parts[0, n), its image cleared for the caller to compose, or null
+    // when it alone would pass the bound. Makes what earlier lookups found invalid.
     Composed* Make(const Part* parts, size_t n, uint64_t hash, int w, int h)
     {
-        Composed& c = slots_[hash & (kSlots - 1)];
         size_t pitch = 16 + ((size_t(w) + 15) & ~size_t(15));
-        size_t need = 16 + pitch * size_t(h) + 16;
-        if (need + n * sizeof(Part) > Bound())
+        size_t need = sizeof(Composed) + n * sizeof(Part) + 16 + pitch * size_t(h) + 16;
+        if (need > Bound())
             return nullptr;
-        bytes_ -= c.pixels.capacity() + c.parts.capacity() * sizeof(Part);
-        if (bytes_ + need + n * sizeof(Part) > Bound()) {
-            for (Composed& other : slots_)
-                other = Composed {};
+        Slot& slot = slots_[hash & (kSlots - 1)];
+        bytes_ -= slot.block.capacity();
+        if (bytes_ + need > Bound()) {
+            for (Slot& other : slots_)
+                other = Slot {};
             bytes_ = 0;
         }
-        c.hash = hash;
-        c.epoch = GlyphCacheEpoch();
-        c.parts.assign(parts, parts + n);
-        c.pixels.assign(need, 0);
-        c.width = w;
-        c.height = h;
-        c.pitch = int(pitch);
-        bytes_ += c.pixels.capacity() + c.parts.capacity() * sizeof(Part);
-        return &c;
+        slot.hash = hash;
+        slot.block.assign(need, 0);
+        bytes_ += slot.block.capacity();
+        auto* c = reinterpret_cast<Composed*>(slot.block.data());
+        c->epoch = GlyphCacheEpoch();
+        c->parts = uint32_t(n);
+        c->width = w;
+        c->height = h;
+        c->pitch = int32_t(pitch);
+        std::memcpy(reinterpret_cast<void*>(c + 1), parts, n * sizeof(Part));
+        return c;
     }
     static uint64_t Hash(const Part* parts, size_t n)
     {
@@ -667,8 +694,12 @@ public:
     static size_t Bound() { return GlyphCacheBound() / 8; }
 
 private:
+    struct Slot {
+        uint64_t hash = 0;
+        std::vector<uint8_t> block; // a Composed and what follows it (operator new aligns it)
+    };
     static constexpr size_t kSlots = 2048;
-    Composed slots_[kSlots];
+    Slot slots_[kSlots];
     size_t bytes_ = 0;
 };
 
@@ -696,7 +727,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
     size_t gi = 0;
     ComposedStretches::Part parts[ComposedStretches::kMaxParts];
     for (const Scratch::Cluster& c : scratch.clusters) {
-        drawn->Join(c.box);
+        drawn->Grow(c.box);
         if (c.end == c.begin + 1) {
             const Placed& p = placed[c.begin];
             const GlyphImage& g = *p.image;
@@ -732,7 +763,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
         }
         uint64_t hash = keepable ? ComposedStretches::Hash(parts, n) : 0;
         if (keepable) {
-            if (const ComposedStretches::Composed* found = kept.Find(parts, n, hash)) {
+            if (ComposedStretches::Composed* found = kept.Find(parts, n, hash)) {
                 while (groups[gi].end < c.end)
                     ++gi;
                 qd::BlendDirectCoverage(dc, found->Image(), found->pitch, bw, bh, where, true);
@@ -742,7 +773,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
         int pitch;
         uint8_t* local;
         if (ComposedStretches::Composed* made = keepable ? kept.Make(parts, n, hash, bw, bh) : nullptr) {
-            local = made->pixels.data() + 16;
+            local = made->Image();
             pitch = made->pitch;
         } else {
             local = ClearedImage(scratch.cluster, bw, bh, &pitch);
@@ -838,11 +869,19 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     bool copyMode = mode == srcCopy || mode == notSrcCopy || mode == patCopy || mode == notPatCopy;
     // Where ink may be: within the glyphs placed, or anywhere when cairo composed the mask.
     InkBox inked { 0, w - 1, 0, h - 1 };
-    bool composedByCairo = huge || gThroughCairo || HasUnknownGlyph(s, text, count);
+    bool composedByCairo = huge || gThroughCairo;
+    if (!composedByCairo) {
+        // (Runs with a glyph no font has are drawn by cairo: placing tells.)
+        bool unknown = false;
+        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
+        if (unknown) {
+            composedByCairo = true;
+            inked = InkBox { 0, w - 1, 0, h - 1 };
+        }
+    }
     if (composedByCairo) {
         ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
     } else {
-        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy);
         // The common modes into 32-bit pixels within a rectangular clip: straight from the
         // glyphs' images, without the mask.
         short drawMode = mode >= patCopy && mode <= notPatBic ? short(mode - patCopy) : mode;
@@ -863,7 +902,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
             if (!EmptyRect(&dc.clip)) {
                 if (dc.copy)
                     qd::FillDirect(dc, dc.clip, dc.background);
-                InkBox drawn { 0, -1, 0, -1 };
+                InkBox drawn = InkBox::None();
                 DrawClusters(dc, Point { SInt16(top), SInt16(left) }, &drawn);
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;
