@@ -109,10 +109,12 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
             return memFullErr; // more than a block can hold
         if (length >= kSteBulkSplice) {
             // A large splice (text set or pasted wholesale) leaves room for typing after it, so
-            // the next small insertion does not move the whole block. (Room that cannot be had
-            // is done without.)
-            SInt64 room = std::min<SInt64>((SInt64(size) + length) / 8, INT32_MAX - (SInt64(size) + length));
-            SetHandleSize(h, Size(SInt64(size) + length + room));
+            // the next small insertion does not move the whole block: room the budget has free
+            // as it is (asking for more would purge memory or call the grow zone for it).
+            SInt64 total = SInt64(size) + length;
+            SInt64 room = std::min<SInt64>(total / 8, INT32_MAX - total);
+            if (qb::memory::BytesInUse() + size_t(length) + size_t(room) <= qb::memory::Budget())
+                SetHandleSize(h, Size(total + room));
         }
         SetHandleSize(h, size + length);
         if (OSErr err = MemError(); err != noErr)
