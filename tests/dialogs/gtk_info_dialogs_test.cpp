@@ -156,7 +156,7 @@ TEST_F(GtkInfoDialogs, PageInfoReachesTheScreen)
         page->SetLabel(2);
         CList<CDlogInfo> dialogs(3);
         CDlogInfo* dialog = ShowEntryInfoDialog(app, &dialogs, page, nullptr);
-        ShootDialog(dialog, 80, 80, "page-info", 300);
+        ShootDialog(dialog, 80, 80, "info-dialog-page", 300);
         delete dialog;
         EXPECT_EQ(dialogs.GetNumItems(), 0);
     }
