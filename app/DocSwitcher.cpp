@@ -5,6 +5,7 @@
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "app/PaletteRows.h"
+#include "app/SmallPanes.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
 #include "framework/Bartender.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr short kDocStrings = 600;
 constexpr short kShowPaletteText = 33, kHidePaletteText = 34, kHeaderTitle = 42, kPaletteName = 43;
 constexpr short kHeaderDivider = 21;
+constexpr short kGrowHandleSize = 11, kGrowHandleFromRight = 13, kGrowHandleFromBottom = 14;
 constexpr short kArrowIconID = 3002;
 constexpr short kRecentMenuID = 6001;
 
@@ -119,6 +121,10 @@ CDBToolPane::CDBToolPane(CDocSwitcher* palette, CView* enclosure, short width)
     , palette(palette)
 {
     SetWantsClicks(true);
+    // The grow handle, which resizes the palette's width.
+    auto* grow = new CSizePane;
+    grow->Init(this, palette, short(width - kGrowHandleFromRight),
+        short(kPaletteHeaderHeight - kGrowHandleFromBottom), kGrowHandleSize, kGrowHandleSize);
 }
 
 void CDBToolPane::DrawIfVisible(const Rect*)

@@ -11,6 +11,7 @@
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
+#include "framework/Switchboard.h"
 #include "framework/UnicodeString.h"
 #include "platform/events/events.h"
 #include "platform/files/netfs.h"
@@ -401,8 +402,12 @@ void CDBPane::HandleClickEvent(MouseInfo* info)
             BringApplicationForward();
         return;
     }
-    if (p.h >= width - kGrowZone)
-        return; // the window's resize
+    if (p.h >= width - kGrowZone) {
+        EventRecord press = gLastEvent; // the mouse-down, its point global
+        if (CWindow* window = GetWindow())
+            window->ResizeRecorded(&press);
+        return;
+    }
     if (!(info->modifiers & kControlKey)
         && InRect(p, kPinH - kPinSlop, kPinV - kPinSlop, kPinH + kPinSize + kPinSlop,
             kPinV + kPinSize + kPinSlop)) {

@@ -53,11 +53,12 @@ void CSizePane::RouteClick(MouseInfo* info)
         CPane::RouteClick(info);
         return;
     }
-    auto* window = dynamic_cast<CDocWindow*>(GetWindow());
+    CWindow* window = GetWindow(); // a document window's, or the palette's
     if (!window)
         return;
     // The window's resize takes a mouse-down record with the global point.
-    const Rect interior = window->GetGlobalInterior();
+    Rect interior {};
+    window->GetContentRectGlobal(interior);
     EventRecord event {};
     event.what = mouseDown;
     event.where = Point { short(info->where.v + interior.top), short(info->where.h + interior.left) };

@@ -860,3 +860,49 @@ TEST_F(PaletteTest, TheHeaderIconShowsDragsAndTheBackgroundAndAReleaseOnItComesF
 
 } // namespace
 } // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The palette's width follows a press dragged on the header's grow handle or within a row's
+// last 8 pixels, kept to 80 through 200; a row pressed there neither opens nor pins.
+TEST_F(PaletteTest, ThePaletteIsResizedFromItsGrowHandleOrARowsRightEdge)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox" });
+    ShowPalette();
+    CDBPane* row = gDocSwitcher->GetRows()[0];
+    auto paletteWidth = [] {
+        Rect content {};
+        gDocSwitcher->GetPaletteWindow()->GetContentRectGlobal(content);
+        return content.right - content.left;
+    };
+    struct Case {
+        const char* what;
+        bool onHeader;
+        short dh;
+        int width;
+    } cases[] = {
+        { "the grow handle, past the narrowest", true, -300, 80 },
+        { "the row's edge, wider", false, 30, 110 },
+        { "the row's edge, past the widest", false, 200, 200 },
+        { "the grow handle, narrower", true, -50, 150 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        short width = 0, height = 0;
+        CPane* pane = c.onHeader ? static_cast<CPane*>(gDocSwitcher->GetHeader()) : row;
+        pane->GetSize(width, height);
+        const Point from = c.onHeader ? GlobalOf(pane, short(width - 7), short(height - 6))
+                                      : GlobalOf(pane, short(width - 3), 11);
+        MouseDrag(from, { Point { from.v, short(from.h + c.dh) } });
+        EXPECT_EQ(paletteWidth(), c.width);
+        row->GetSize(width, height);
+        EXPECT_EQ(width, c.width + 2); // the rows follow
+    }
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    EXPECT_TRUE(row->IsPinned());
+}
+
+} // namespace
+} // namespace apptest
