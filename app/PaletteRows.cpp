@@ -1,9 +1,11 @@
 #include "app/PaletteRows.h"
 
 #include "app/BackgroundErrors.h"
+#include "app/DocCommands.h"
 #include "app/DocSwitcher.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "dialogs/DBInfoDialog.h"
 #include "framework/Application.h"
@@ -182,9 +184,7 @@ void CDBPane::AttachDocument(CEditDoc* doc)
         RenewAlias();
         UpdateRemote();
         UpdateLabel();
-        SetStateIcon(file && file->IsEncrypted() ? kRowIconEncrypted
-                : file && file->IsReadOnly()     ? kRowIconReadOnly
-                                                 : kRowIconPlain);
+        StateIconOfDocument(file);
     } else {
         active = hidden = false;
         documentFile.reset();
@@ -279,6 +279,13 @@ void CDBPane::StateIconOfClosedFile()
         // A file that cannot be found shows the plain icon.
     }
     SetStateIcon(id);
+}
+
+void CDBPane::StateIconOfDocument(CNoteFile* file)
+{
+    SetStateIcon(file && file->IsEncrypted() ? kRowIconEncrypted
+            : file && file->IsReadOnly()     ? kRowIconReadOnly
+                                             : kRowIconPlain);
 }
 
 void CDBPane::SetStateIcon(short id)
@@ -504,7 +511,7 @@ bool CDBPane::IsRowCommandEnabled(long command, bool* marked)
         if (marked)
             *marked = document ? document->GetNoteFile() && document->GetNoteFile()->IsEncrypted()
                                : stateIcon == kRowIconEncrypted;
-        return document && document->GetNoteFile() && !document->GetNoteFile()->IsReadOnly();
+        return document && document->GetNoteDataBase() && !document->GetNoteDataBase()->IsLockedDataBase();
     case cmdRowInfo:
     case cmdRowReveal:
     case cmdRowOpenClose:
@@ -552,8 +559,11 @@ void CDBPane::DoRowCommand(long command)
             OpenDatabase();
         break;
     case cmdRowEncrypt:
-        // The password dialog belongs to the document's own command.
-        document->HandleCommand(cmdRowEncrypt);
+        // The document's own command toggles its database's encryption (and asks for the
+        // password); the state icon follows.
+        document->HandleCommand(cmdEncipherNotes);
+        StateIconOfDocument(document->GetNoteFile());
+        InvalidateFrame();
         break;
     case cmdRowRemove:
         CloseAndRemoveRow();

@@ -18,6 +18,7 @@ class CAlias;
 class CDocSwitcher;
 class CEditDoc;
 class CFileRef;
+class CNoteFile;
 
 // The state icon of a row.
 constexpr short kRowIconPlain = 400;
@@ -153,6 +154,7 @@ private:
     void UpdateLabel();
     static void DrawIcon(short id, short h, short v, short state);
     void StateIconOfClosedFile();
+    void StateIconOfDocument(CNoteFile* file);
     void SetStateIcon(short id);
     void QueueChore(int kind);
     // The insertion mark for a point (port coordinates), drawn at once when it changes.

@@ -10,6 +10,7 @@
 #include "database/EntryPosition.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/PasswordPrompt.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
 #include "dialogs/DBInfoDialog.h"
@@ -24,6 +25,7 @@
 #include "platform/menus/menus.h"
 #include "platform/process/processes.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "platform/text/pstring.h"
 #include "platform/windows/windows.h"
 #include "support/old_note_file_builder.h"
 #include "views/Alias.h"
@@ -902,6 +904,57 @@ TEST_F(PaletteTest, ThePaletteIsResizedFromItsGrowHandleOrARowsRightEdge)
     }
     EXPECT_TRUE(app->GetDocuments()->IsEmpty());
     EXPECT_TRUE(row->IsPinned());
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+class GivenPassword : public CPasswordPrompt {
+public:
+    bool AskPassword(bool, Str255 password) override
+    {
+        qb::text::PStrFromString(password, "secret");
+        return true;
+    }
+    void ShowWrongPassword() override { }
+};
+
+// The row menu's encryption item toggles the database's encryption of the row's open document,
+// and the row's state icon and mark follow it.
+TEST_F(PaletteTest, TheRowsEncryptionItemTogglesTheDatabasesEncryption)
+{
+    StartApp();
+    GivenPassword prompt;
+    CPasswordPrompt* previous = GetPasswordPrompt();
+    SetPasswordPrompt(&prompt);
+    CEditDoc* doc = NewNoteFile(Path("a.quillbox"));
+    RunSteps(2);
+    CDBPane* row = gDocSwitcher->RowOfDocument(doc);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->IsRowCommandEnabled(cmdRowEncrypt));
+    for (bool on : { true, false }) {
+        SCOPED_TRACE(on);
+        row->DoRowCommand(cmdRowEncrypt);
+        EXPECT_EQ(doc->GetNoteDataBase()->IsEncrypted(), on);
+        EXPECT_EQ(row->GetStateIcon(), on ? kRowIconEncrypted : kRowIconPlain);
+        bool marked = !on;
+        row->IsRowCommandEnabled(cmdRowEncrypt, &marked);
+        EXPECT_EQ(marked, on);
+    }
+    // A read-only file's database is locked: the item is off.
+    MakeFiles({ "ro.quillbox" });
+    std::filesystem::permissions(
+        Path("ro.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    CDBPane* readOnly = gDocSwitcher->GetRows().back();
+    readOnly->OpenDatabase();
+    ASSERT_NE(readOnly->GetDocument(), nullptr);
+    EXPECT_FALSE(readOnly->IsRowCommandEnabled(cmdRowEncrypt));
+    std::filesystem::permissions(
+        Path("ro.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    SetPasswordPrompt(previous);
 }
 
 } // namespace
