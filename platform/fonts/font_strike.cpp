@@ -35,6 +35,8 @@ struct Cache {
     struct Kept {
         std::unique_ptr<Strike> strike;
         uint64_t used = 0; // when it was last asked for (the use count then)
+        std::string family; // what it was built from: the entry's installed family and encoding
+        TextEncoding encoding = 0;
     };
     std::unordered_map<uint64_t, Kept> strikes;
     uint64_t uses = 0;
@@ -48,6 +50,9 @@ struct Cache {
         Kept* kept = nullptr;
     };
     Asked asked[64];
+    // The first number seen of each installed family and encoding: numbers that draw the same
+    // family (the application font's and the family's own, say) share its strikes.
+    std::map<std::pair<std::string, TextEncoding>, SInt16> byFamily;
     size_t askedEntries = 0;
     void ForgetAsked()
     {
@@ -223,7 +228,18 @@ const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
     Cache& cache = TheCache();
     FontTable& table = FontTable::Get();
     if (cache.generation != table.Generation()) {
-        cache.strikes.clear();
+        // Only strikes whose number now draws another family go; the others are still right.
+        for (auto it = cache.strikes.begin(); it != cache.strikes.end();) {
+            const FontTable::Entry* e = table.Find(SInt16(uint16_t(it->first >> 32)));
+            if (!e || e->renderFamily != it->second.family || e->encoding != it->second.encoding)
+                it = cache.strikes.erase(it);
+            else
+                ++it;
+        }
+        cache.byFamily.clear();
+        for (const auto& [packed, kept] : cache.strikes)
+            cache.byFamily.emplace(
+                std::make_pair(kept.family, kept.encoding), SInt16(uint16_t(packed >> 32)));
         cache.last = nullptr;
         cache.lastKey = ~uint64_t(0);
         cache.generation = table.Generation();
@@ -246,7 +262,10 @@ const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
     if (size > kMaxSize)
         size = kMaxSize;
     const FontTable::Entry& entry = table.Resolve(family);
-    StrikeKey key { entry.number, size, Style(face & ~underline) };
+    const SInt16 number
+        = cache.byFamily.emplace(std::make_pair(entry.renderFamily, entry.encoding), entry.number)
+              .first->second;
+    StrikeKey key { number, size, Style(face & ~underline) };
     uint64_t packed = Pack(key);
     if (packed != cache.lastKey) {
         auto it = cache.strikes.find(packed);
@@ -264,7 +283,10 @@ const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
                 cache.strikes.erase(oldest);
                 cache.ForgetAsked();
             }
-            it = cache.strikes.emplace(packed, Cache::Kept { Build(entry, size, key.face), 0 }).first;
+            it = cache.strikes
+                     .emplace(packed,
+                         Cache::Kept { Build(entry, size, key.face), 0, entry.renderFamily, entry.encoding })
+                     .first;
         }
         cache.lastKey = packed;
         cache.last = &it->second;
