@@ -1,18 +1,20 @@
 #include "x_driver.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cairo.h>
+#include <unistd.h>
 
 namespace xdriver {
 namespace {
 
 Display* gDisplay = nullptr;
 
-std::string TitleOf(Window w)
+std::string TitleOf(unsigned long w)
 {
     Atom utf8 = XInternAtom(gDisplay, "UTF8_STRING", False);
     Atom netName = XInternAtom(gDisplay, "_NET_WM_NAME", False);
@@ -44,9 +46,11 @@ void Key(KeySym sym, bool down)
 
 } // namespace
 
-bool Open()
+bool Open() { return Open(""); }
+
+bool Open(const std::string& display)
 {
-    gDisplay = XOpenDisplay(nullptr);
+    gDisplay = XOpenDisplay(display.empty() ? nullptr : display.c_str());
     int event, error, major, minor;
     return gDisplay && XTestQueryExtension(gDisplay, &event, &error, &major, &minor);
 }
@@ -135,6 +139,117 @@ void PressControl(char letter)
     Key(sym, false);
     Key(XK_Control_L, false);
     XSync(gDisplay, False);
+}
+
+void TypeText(const std::string& text)
+{
+    for (char c : text) {
+        KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : KeySym(static_cast<unsigned char>(c));
+        const KeyCode code = XKeysymToKeycode(gDisplay, sym);
+        if (!code)
+            continue;
+        // A character on the key's second level needs Shift.
+        const bool shift = XkbKeycodeToKeysym(gDisplay, code, 0, 0) != sym;
+        if (shift)
+            Key(XK_Shift_L, true);
+        Key(sym, true);
+        Key(sym, false);
+        if (shift)
+            Key(XK_Shift_L, false);
+    }
+    XSync(gDisplay, False);
+}
+
+void Keys(const std::string& chord)
+{
+    std::vector<KeySym> held;
+    std::string rest = chord;
+    for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus > 0;) {
+        const std::string name = rest.substr(0, plus);
+        rest = rest.substr(plus + 1);
+        held.push_back(name == "ctrl" ? XK_Control_L : name == "shift" ? XK_Shift_L : XK_Alt_L);
+    }
+    KeySym sym
+        = rest.size() == 1 ? KeySym(static_cast<unsigned char>(rest[0])) : XStringToKeysym(rest.c_str());
+    if (sym >= 'A' && sym <= 'Z')
+        sym += 'a' - 'A'; // the key, not the shifted character
+    for (KeySym m : held)
+        Key(m, true);
+    Key(sym, true);
+    Key(sym, false);
+    for (auto m = held.rbegin(); m != held.rend(); ++m)
+        Key(*m, false);
+    XSync(gDisplay, False);
+}
+
+std::string Title(unsigned long window) { return TitleOf(window); }
+
+std::vector<unsigned long> TopWindows(bool overrideRedirect)
+{
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    std::vector<unsigned long> found;
+    if (!XQueryTree(gDisplay, DefaultRootWindow(gDisplay), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(gDisplay, children[i], &a) && a.map_state == IsViewable
+            && bool(a.override_redirect) == overrideRedirect && a.width > 1 && a.height > 1)
+            found.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool Geometry(unsigned long window, int& x, int& y, int& width, int& height)
+{
+    XWindowAttributes a;
+    Window child;
+    if (!XGetWindowAttributes(gDisplay, window, &a)
+        || !XTranslateCoordinates(gDisplay, window, DefaultRootWindow(gDisplay), 0, 0, &x, &y, &child))
+        return false;
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+void MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(gDisplay, -1, x, y, 0);
+    XSync(gDisplay, False);
+}
+
+void Button(int button, bool down)
+{
+    XTestFakeButtonEvent(gDisplay, unsigned(button), down ? True : False, 0);
+    XSync(gDisplay, False);
+}
+
+void Click(unsigned long window, int x, int y, int button)
+{
+    int wx = 0, wy = 0, w = 0, h = 0;
+    if (!Geometry(window, wx, wy, w, h))
+        return;
+    MovePointer(wx + x, wy + y);
+    Button(button, true);
+    Button(button, false);
+}
+
+void Drag(unsigned long window, int x0, int y0, int x1, int y1, int steps)
+{
+    int wx = 0, wy = 0, w = 0, h = 0;
+    if (!Geometry(window, wx, wy, w, h))
+        return;
+    MovePointer(wx + x0, wy + y0);
+    Button(1, true);
+    // The motions come paced, as a hand's do, so that the program sees the drag begin.
+    for (int i = 1; i <= steps; ++i) {
+        usleep(20000);
+        MovePointer(wx + x0 + (x1 - x0) * i / steps, wy + y0 + (y1 - y0) * i / steps);
+    }
+    usleep(50000);
+    Button(1, false);
 }
 
 } // namespace xdriver

@@ -10,6 +10,7 @@
 namespace xdriver {
 
 bool Open(); // the display named by DISPLAY, with the test extension
+bool Open(const std::string& display); // ":N"
 void Close();
 // A mapped top-level window whose title contains `title`, or 0.
 unsigned long FindWindow(const std::string& title);
@@ -19,5 +20,26 @@ bool WritePNG(const std::vector<uint32_t>& pixels, int width, int height, const 
 void Focus(unsigned long window);
 void Type(const std::string& lowercaseLetters); // letters and spaces
 void PressControl(char letter);
+
+// Printable ASCII with Shift where a character needs it; '\n' is Return and '\t' Tab.
+void TypeText(const std::string& text);
+// One chord by name: modifiers "ctrl", "shift" and "alt" joined by '+' to a key, which is a
+// character or an X key name ("Return", "Tab", "Escape", "Down", "BackSpace", "F2"...).
+void Keys(const std::string& chord);
+
+std::string Title(unsigned long window);
+// The viewable top-level windows, bottom to top; `overrideRedirect` picks the menus and pop-ups
+// (true) or the windows a window manager would manage (false).
+std::vector<unsigned long> TopWindows(bool overrideRedirect);
+// The window's top-left corner on the screen and its size; false when it is gone.
+bool Geometry(unsigned long window, int& x, int& y, int& width, int& height);
+
+// The pointer, in screen coordinates; buttons 1 (primary) to 3.
+void MovePointer(int x, int y);
+void Button(int button, bool down);
+// A press and release at (x, y) in the window's coordinates.
+void Click(unsigned long window, int x, int y, int button = 1);
+// Presses at the first point, moves there in `steps` motions to the second, and releases.
+void Drag(unsigned long window, int x0, int y0, int x1, int y1, int steps = 12);
 
 } // namespace xdriver

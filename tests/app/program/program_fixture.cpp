@@ -129,27 +129,38 @@ Program::~Program()
 
 bool Program::Start(const std::string& home, const std::string& script, const std::vector<std::string>& files)
 {
-    // The headless toolkit, a home of its own, and no session bus to find other instances on;
-    // all made before the fork, so that the child only execs.
+    return Launch(home, { { "QUILLBOX_BACKEND", "headless" }, { "QUILLBOX_INPUT_SCRIPT", script } }, files);
+}
+
+bool Program::StartOnDisplay(
+    const std::string& home, const std::string& display, const std::vector<std::string>& files)
+{
+    return Launch(home, { { "QUILLBOX_BACKEND", "gtk" }, { "DISPLAY", display } }, files);
+}
+
+bool Program::Launch(const std::string& home, std::vector<std::pair<std::string, std::string>> set,
+    const std::vector<std::string>& files)
+{
+    // A home of its own and no session bus to find other instances on; all made before the
+    // fork, so that the child only execs.
     for (const char* sub : { "config", "data", "cache", "runtime", "tmp" })
         fs::create_directories(fs::path(home) / sub);
     fs::permissions(fs::path(home) / "runtime", fs::perms::owner_all);
-    const std::vector<std::pair<std::string, std::string>> set {
-        { "HOME", home },
-        { "XDG_CONFIG_HOME", home + "/config" },
-        { "XDG_DATA_HOME", home + "/data" },
-        { "XDG_CACHE_HOME", home + "/cache" },
-        { "XDG_RUNTIME_DIR", home + "/runtime" },
-        { "TMPDIR", home + "/tmp" },
-        { "QUILLBOX_BACKEND", "headless" },
-        { "QUILLBOX_INPUT_SCRIPT", script },
-        { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus" },
-    };
+    set.insert(set.end(),
+        {
+            { "HOME", home },
+            { "XDG_CONFIG_HOME", home + "/config" },
+            { "XDG_DATA_HOME", home + "/data" },
+            { "XDG_CACHE_HOME", home + "/cache" },
+            { "XDG_RUNTIME_DIR", home + "/runtime" },
+            { "TMPDIR", home + "/tmp" },
+            { "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-bus" },
+        });
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = name == "DISPLAY" || name == "WAYLAND_DISPLAY";
+        bool replaced = name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QUILLBOX_INPUT_SCRIPT";
         for (const auto& [key, value] : set)
             replaced = replaced || key == name;
         if (!replaced)

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace progtest {
@@ -23,6 +24,9 @@ public:
     // Starts the program on `files` with the input script `script`, in the home `home`
     // (its folders are made), its output going to `home`/log.
     bool Start(const std::string& home, const std::string& script, const std::vector<std::string>& files);
+    // Starts it on the GTK backend on the X display `display` (":N"), with no input script.
+    bool StartOnDisplay(
+        const std::string& home, const std::string& display, const std::vector<std::string>& files);
     void Kill(); // SIGKILL to the program and what it started
     // Waits for the end (up to `seconds`); false when it still runs.
     bool Wait(int seconds);
@@ -31,6 +35,9 @@ public:
     pid_t Pid() const { return pid; }
 
 private:
+    bool Launch(const std::string& home, std::vector<std::pair<std::string, std::string>> set,
+        const std::vector<std::string>& files);
+
     pid_t pid = -1;
     int status = -1;
     long maxResidentKB = -1;

@@ -1,0 +1,353 @@
+#include "session.h"
+
+#include "support/png_dump.h"
+#include "x_driver.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace session {
+namespace {
+
+constexpr int kMenuBarHeight = 20;
+
+int Luma(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
+
+// The colour most pixels of the area have: the background an area's ink stands out from.
+uint32_t Background(const Pixels& p, int top, int bottom)
+{
+    std::vector<uint32_t> seen;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = 0; x < p.width; x += 3)
+            seen.push_back(p.At(x, y));
+    std::sort(seen.begin(), seen.end());
+    uint32_t best = 0;
+    size_t bestRun = 0;
+    for (size_t i = 0; i < seen.size();) {
+        size_t j = i;
+        while (j < seen.size() && seen[j] == seen[i])
+            ++j;
+        if (j - i > bestRun) {
+            bestRun = j - i;
+            best = seen[i];
+        }
+        i = j;
+    }
+    return best;
+}
+
+bool Ink(uint32_t p, uint32_t background) { return std::abs(Luma(p) - Luma(background)) > 3 * 0x38; }
+
+// Starts Xvfb on a display it chooses itself (-displayfd), so sessions never race for one.
+pid_t StartServer(std::string& display, std::string& why)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        why = "no pipe";
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (pid < 0 || number.empty()) {
+        why = "Xvfb did not start";
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        return -1;
+    }
+    display = ":" + number;
+    return pid;
+}
+
+} // namespace
+
+bool WaitFor(int seconds, const std::function<bool()>& done)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (done())
+            return true;
+        usleep(50000);
+    }
+    return done();
+}
+
+size_t Pixels::Dark() const
+{
+    return size_t(std::count_if(data.begin(), data.end(), [](uint32_t p) { return Luma(p) < 3 * 0x60; }));
+}
+
+Session::Session(const std::string& sessionName)
+    : name(sessionName)
+{
+    std::string tmpl = (fs::temp_directory_path() / ("session-" + name + "-XXXXXX")).string();
+    if (!mkdtemp(tmpl.data())) {
+        why = "no home";
+        return;
+    }
+    home = tmpl;
+    fs::create_directories(fs::path(home) / "Documents");
+    server = StartServer(display, why);
+    if (server < 0)
+        return;
+    if (!xdriver::Open(display)) {
+        why = "no display " + display + " with the test extension";
+        return;
+    }
+    ready = true;
+}
+
+Session::~Session()
+{
+    program.Kill();
+    program.Wait(30);
+    if (ready)
+        xdriver::Close();
+    if (server > 0) {
+        kill(server, SIGTERM);
+        waitpid(server, nullptr, 0);
+    }
+    std::error_code ec;
+    if (!home.empty())
+        fs::remove_all(home, ec);
+}
+
+std::string Session::Document(const std::string& leaf) const { return home + "/Documents/" + leaf; }
+
+bool Session::Start(const std::vector<std::string>& files)
+{
+    status = -1;
+    return ready && program.StartOnDisplay(home, display, files);
+}
+
+bool Session::Running() { return !program.Wait(0); }
+
+int Session::WaitExit(int seconds)
+{
+    if (!program.Wait(seconds))
+        return -1;
+    const int s = program.Status();
+    return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+}
+
+bool Session::Quit(unsigned long window, int seconds)
+{
+    Focus(window);
+    xdriver::Keys("ctrl+q");
+    return WaitExit(seconds) == 0;
+}
+
+std::string Session::Log() const
+{
+    std::ifstream in(home + "/log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+unsigned long Session::WaitWindow(const std::string& title, int seconds)
+{
+    unsigned long found = 0;
+    WaitFor(seconds, [&] {
+        for (unsigned long w : xdriver::TopWindows(false))
+            if (xdriver::Title(w).find(title) != std::string::npos)
+                found = w;
+        return found != 0 || !Running();
+    });
+    if (found)
+        Focus(found);
+    return found;
+}
+
+std::vector<unsigned long> Session::Popups() const { return xdriver::TopWindows(true); }
+
+unsigned long Session::WaitPopup(const std::vector<unsigned long>& before, int seconds)
+{
+    unsigned long found = 0;
+    WaitFor(seconds, [&] {
+        for (unsigned long w : Popups())
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                found = w;
+        return found != 0;
+    });
+    return found;
+}
+
+void Session::Focus(unsigned long window) { xdriver::Focus(window); }
+
+Pixels Session::Capture(unsigned long window) const
+{
+    Pixels p;
+    if (window)
+        p.data = xdriver::Capture(window, p.width, p.height);
+    else {
+        // The screen: every viewable window, bottom to top, over black.
+        p.width = 1280;
+        p.height = 1024;
+        p.data.assign(size_t(p.width) * size_t(p.height), 0);
+        std::vector<unsigned long> all = xdriver::TopWindows(false);
+        for (unsigned long w : xdriver::TopWindows(true))
+            all.push_back(w);
+        for (unsigned long w : all) {
+            int x, y, width, height;
+            if (!xdriver::Geometry(w, x, y, width, height))
+                continue;
+            std::vector<uint32_t> shown = xdriver::Capture(w, width, height);
+            for (int row = 0; row < height && !shown.empty(); ++row)
+                for (int col = 0; col < width; ++col)
+                    if (x + col >= 0 && x + col < p.width && y + row >= 0 && y + row < p.height)
+                        p.data[size_t(y + row) * size_t(p.width) + size_t(x + col)]
+                            = shown[size_t(row) * size_t(width) + size_t(col)];
+        }
+    }
+    return p;
+}
+
+Pixels Session::WaitStill(unsigned long window, int seconds)
+{
+    Pixels shown, last;
+    WaitFor(seconds, [&] {
+        last = std::move(shown);
+        usleep(100000);
+        shown = Capture(window);
+        return !shown.Empty() && shown == last;
+    });
+    return shown;
+}
+
+bool Session::WaitChange(unsigned long window, const Pixels& before, int seconds)
+{
+    return WaitFor(seconds, [&] {
+        Pixels now = Capture(window);
+        return !now.Empty() && !(now == before);
+    });
+}
+
+void Session::Shot(unsigned long window, const std::string& step)
+{
+    const std::string path = qb::test::ScreenshotPath("session-" + name + "-" + step);
+    if (path.empty())
+        return;
+    Pixels p = window ? WaitStill(window, 10) : Capture(0);
+    if (!p.Empty())
+        xdriver::WritePNG(p.data, p.width, p.height, path);
+}
+
+std::vector<Box> Session::MenuTitles(unsigned long window)
+{
+    std::vector<Box> titles;
+    Pixels p = Capture(window);
+    if (p.height < kMenuBarHeight)
+        return titles;
+    const uint32_t bg = Background(p, 1, kMenuBarHeight - 1);
+    // Columns with ink, grouped into titles where the gaps are narrower than a title's padding.
+    int start = -1, lastInk = -100;
+    for (int x = 0; x <= p.width; ++x) {
+        bool ink = false;
+        for (int y = 3; x < p.width && y < kMenuBarHeight - 3 && !ink; ++y)
+            ink = Ink(p.At(x, y), bg);
+        if (ink) {
+            if (start < 0 || x - lastInk > 8) {
+                if (start >= 0)
+                    titles.push_back(Box { start, 0, lastInk + 1, kMenuBarHeight });
+                start = x;
+            }
+            lastInk = x;
+        }
+    }
+    if (start >= 0)
+        titles.push_back(Box { start, 0, lastInk + 1, kMenuBarHeight });
+    return titles;
+}
+
+std::vector<Box> Session::MenuRows(unsigned long menu)
+{
+    std::vector<Box> rows;
+    Pixels p = WaitStill(menu, 5);
+    if (p.Empty())
+        return rows;
+    const uint32_t bg = Background(p, 0, p.height);
+    int top = -1;
+    for (int y = 2; y <= p.height - 2; ++y) {
+        int ink = 0, lined = 0;
+        for (int x = 2; y < p.height - 2 && x < p.width - 2; ++x) {
+            ink += Ink(p.At(x, y), bg);
+            lined += p.At(x, y) != bg;
+        }
+        // A separator: one line across the menu, apart from any text.
+        if (top < 0 && ink == 0 && lined > (p.width - 4) * 3 / 4) {
+            rows.push_back(Box { 0, y, p.width, y + 1 });
+            continue;
+        }
+        if (ink && top < 0)
+            top = y;
+        else if (!ink && top >= 0) {
+            rows.push_back(Box { 0, top, p.width, y });
+            top = -1;
+        }
+    }
+    return rows;
+}
+
+bool Session::Menu(unsigned long window, int title, int item, int subItem)
+{
+    std::vector<Box> titles = MenuTitles(window);
+    if (title < 0 || title >= int(titles.size()))
+        return false;
+    const std::vector<unsigned long> before = Popups();
+    xdriver::Click(window, titles[size_t(title)].CentreX(), titles[size_t(title)].CentreY());
+    const unsigned long menu = WaitPopup(before);
+    if (!menu)
+        return false;
+    std::vector<Box> rows = MenuRows(menu);
+    if (item < 1 || item > int(rows.size())) {
+        xdriver::Keys("Escape");
+        return false;
+    }
+    const Box& row = rows[size_t(item) - 1];
+    if (!subItem) {
+        xdriver::Click(menu, row.CentreX(), row.CentreY());
+        return true;
+    }
+    // Resting on the item opens its submenu beside it.
+    int mx, my, mw, mh;
+    xdriver::Geometry(menu, mx, my, mw, mh);
+    xdriver::MovePointer(mx + row.CentreX(), my + row.CentreY());
+    std::vector<unsigned long> open = Popups();
+    const unsigned long sub = WaitPopup(open);
+    if (!sub)
+        return false;
+    std::vector<Box> subRows = MenuRows(sub);
+    if (subItem > int(subRows.size()))
+        return false;
+    // Along the item's row into the submenu, then down to the item, as a hand goes.
+    int sx, sy, sw, sh;
+    xdriver::Geometry(sub, sx, sy, sw, sh);
+    const Box& target = subRows[size_t(subItem) - 1];
+    xdriver::MovePointer(sx + 8, my + row.CentreY());
+    xdriver::MovePointer(sx + 8, sy + target.CentreY());
+    xdriver::Click(sub, target.CentreX(), target.CentreY());
+    return true;
+}
+
+} // namespace session
