@@ -21,6 +21,7 @@ namespace {
 
 struct Look {
     bool shown = false;
+    bool clicked = false;
     bool shot = false;
     int attempts = 0;
     int extraWidth = 0, extraHeight = 0;
@@ -78,6 +79,23 @@ gboolean LookAtDialog(gpointer data)
     }
     GtkWidget* extra = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(chooser));
     GtkWidget* area = extra ? FindDrawingArea(extra) : nullptr;
+    if (area && !look->clicked) {
+        // The user clicks the RTF radio button (its box at 12, 44 in the items' dialog).
+        look->clicked = true;
+        GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+        press->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(area)));
+        press->button.button = 1;
+        int x = 0, y = 0;
+        gtk_widget_translate_coordinates(area, gtk_widget_get_toplevel(area), 20, 52, &x, &y);
+        press->button.x = 20;
+        press->button.y = 52;
+        press->button.x_root = x;
+        press->button.y_root = y;
+        press->button.device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+        gtk_widget_event(area, press);
+        gdk_event_free(press);
+        return G_SOURCE_CONTINUE; // shot after the redraw
+    }
     if (area) {
         look->extraWidth = gtk_widget_get_allocated_width(area);
         look->extraHeight = gtk_widget_get_allocated_height(area);
@@ -121,6 +139,8 @@ TEST(GtkExportDialog, TheFileChooserShowsTheAddedItems)
     EXPECT_GT(look.extraWidth, 100);
     EXPECT_GT(look.extraHeight, 20);
     EXPECT_GT(look.darkPixels, 50); // the items' texts and frames, not an empty area
+    EXPECT_TRUE(look.clicked);
+    EXPECT_EQ(TheExportDialog().choice, ExportDialogState::kRTF); // the click reached the item
 }
 
 } // namespace
