@@ -518,7 +518,7 @@ void CEditDoc::ApplyPrintChoice(long command)
         return;
     }
     if (command == cmdMargins) {
-        DocumentPreferences(kMarginsPage);
+        DocumentPreferences(kMarginsPage, false);
         return;
     }
     if (!itsNoteFile || command < cmdScopeSelection || command > cmdScopeLast)
@@ -562,18 +562,17 @@ void CEditDoc::ShowDBInfo()
         ShowDBInfoDialog(itsNoteFile);
 }
 
-void CEditDoc::DocumentPreferences(short firstPage)
+void CEditDoc::DocumentPreferences(short firstPage, bool storePageSetup)
 {
     if (!gPrefFile || !itsNoteFile)
         return;
     // The printer's page format, when its print manager is open or opens without asking.
     CPrinter* printer = GetPrinter();
-    bool opened = false;
     PageFormatRects format;
     bool haveFormat = false;
     if (printer) {
         if (!printer->IsPrintManagerOpen())
-            opened = printer->OpenPrintManager(false);
+            printer->OpenPrintManager(false);
         if (printer->IsPrintManagerOpen()) {
             format = PageFormatOf(*printer);
             haveFormat = true;
@@ -603,22 +602,28 @@ void CEditDoc::DocumentPreferences(short firstPage)
         if (CEditApp* app = EditApp())
             app->SetBackgroundPattern(pattern, nullptr);
     };
+    // The print manager is closed afterwards, whoever opened it.
+    auto closePrinting = [printer] {
+        if (printer && printer->IsPrintManagerOpen())
+            printer->ClosePrintManager();
+    };
     bool ok = false;
     try {
         ok = target.defaults && RunPreferencesDialog(target, firstPage);
+        if (ok) {
+            if (!itsNoteFile->IsReadOnly())
+                itsNoteFile->WriteGeneralPrefs();
+            if (haveFormat) {
+                if (storePageSetup)
+                    StorePageSetup(); // never into a read-only note file
+                printer->ClearPagination();
+            }
+        }
     } catch (...) {
-        if (opened)
-            printer->ClosePrintManager();
+        closePrinting();
         throw;
     }
-    if (ok) {
-        if (!itsNoteFile->IsReadOnly())
-            itsNoteFile->WriteGeneralPrefs();
-        if (haveFormat)
-            printer->ClearPagination();
-    }
-    if (opened)
-        printer->ClosePrintManager();
+    closePrinting();
     // The documents take the new preferences: the ruler its units, the browser the font the
     // text settings may name, among them.
     if (ok && app)

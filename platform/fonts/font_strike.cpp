@@ -29,10 +29,28 @@ uint64_t Pack(const StrikeKey& k)
 }
 
 struct Cache {
-    std::unordered_map<uint64_t, std::unique_ptr<Strike>> strikes;
+    struct Kept {
+        std::unique_ptr<Strike> strike;
+        uint64_t used = 0; // when it was last asked for (the use count then)
+    };
+    std::unordered_map<uint64_t, Kept> strikes;
+    uint64_t uses = 0;
     uint32_t generation = 0;
     uint64_t lastKey = ~uint64_t(0);
-    const Strike* last = nullptr;
+    Kept* last = nullptr;
+    // The strikes of recent requests as asked (family before resolving, size above 0), direct
+    // mapped: valid while no strike is dropped and the table resolves numbers as it did.
+    struct Asked {
+        uint64_t key = ~uint64_t(0);
+        Kept* kept = nullptr;
+    };
+    Asked asked[64];
+    size_t askedEntries = 0;
+    void ForgetAsked()
+    {
+        for (Asked& a : asked)
+            a = Asked {};
+    }
 };
 
 Cache& TheCache()
@@ -90,6 +108,8 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
             }
             strike->glyphs[b].glyph = glyphs->glyphs[0].glyph;
             strike->glyphs[b].font = int16_t(index);
+            if (glyphs->glyphs[0].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+                strike->anyUnknown = true;
         }
         g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
     }
@@ -164,6 +184,19 @@ const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
         cache.last = nullptr;
         cache.lastKey = ~uint64_t(0);
         cache.generation = table.Generation();
+        cache.ForgetAsked();
+    }
+    if (cache.askedEntries != table.EntryCount()) {
+        cache.askedEntries = table.EntryCount();
+        cache.ForgetAsked();
+    }
+    const uint64_t asked = size > 0
+        ? (uint64_t(uint16_t(family)) << 24) | (uint64_t(uint16_t(size)) << 8) | uint64_t(face)
+        : 0;
+    Cache::Asked& memo = cache.asked[(asked ^ (asked >> 8) ^ (asked >> 24)) & 63];
+    if (asked && memo.key == asked) {
+        memo.kept->used = ++cache.uses;
+        return *memo.kept->strike;
     }
     if (size <= 0)
         size = family == systemFont ? LMGetSysFontSize() : GetDefFontSize();
@@ -172,17 +205,31 @@ const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
     const FontTable::Entry& entry = table.Resolve(family);
     StrikeKey key { entry.number, size, Style(face & ~underline) };
     uint64_t packed = Pack(key);
-    if (packed == cache.lastKey)
-        return *cache.last;
-    auto it = cache.strikes.find(packed);
-    if (it == cache.strikes.end()) {
-        if (cache.strikes.size() >= kMaxStrikes)
-            cache.strikes.clear();
-        it = cache.strikes.emplace(packed, Build(entry, size, key.face)).first;
+    if (packed != cache.lastKey) {
+        auto it = cache.strikes.find(packed);
+        if (it == cache.strikes.end()) {
+            if (cache.strikes.size() >= kMaxStrikes) {
+                // The least recently used strike goes (building one costs far more than the look).
+                auto oldest = cache.strikes.begin();
+                for (auto k = cache.strikes.begin(); k != cache.strikes.end(); ++k)
+                    if (k->second.used < oldest->second.used)
+                        oldest = k;
+                if (&oldest->second == cache.last) {
+                    cache.last = nullptr;
+                    cache.lastKey = ~uint64_t(0);
+                }
+                cache.strikes.erase(oldest);
+                cache.ForgetAsked();
+            }
+            it = cache.strikes.emplace(packed, Cache::Kept { Build(entry, size, key.face), 0 }).first;
+        }
+        cache.lastKey = packed;
+        cache.last = &it->second;
     }
-    cache.lastKey = packed;
-    cache.last = it->second.get();
-    return *cache.last;
+    cache.last->used = ++cache.uses;
+    if (asked)
+        memo = Cache::Asked { asked, cache.last };
+    return *cache.last->strike;
 }
 
 size_t StrikeCount() { return TheCache().strikes.size(); }
@@ -193,6 +240,7 @@ void ClearStrikes()
     cache.strikes.clear();
     cache.last = nullptr;
     cache.lastKey = ~uint64_t(0);
+    cache.ForgetAsked();
 }
 
 void SetFractionalWidths(bool on)
