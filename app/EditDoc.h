@@ -40,6 +40,7 @@ struct DBEntryPosition;
 
 // Notices broadcast to the document's dependents.
 constexpr long kDocumentClosing = FourCC("DOC2");
+constexpr long kDocumentEncrypted = FourCC("DOC1"); // the value: a byte, non-zero when encrypted
 
 // Program errors of opening.
 constexpr OSErr kNoFileSelectionErr = 1002;

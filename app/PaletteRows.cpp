@@ -178,8 +178,11 @@ void CDBPane::AttachDocument(CEditDoc* doc)
 {
     if (!RowCheck((doc && !document) || !doc, "(aDoc && !theDoc) || !aDoc"))
         return;
+    if (document && !doc)
+        CancelDependency(document);
     document = doc;
     if (doc) {
+        DependUpon(doc); // for its change of encryption
         CNoteFile* file = doc->GetNoteFile();
         RenewAlias();
         UpdateRemote();
@@ -279,6 +282,20 @@ void CDBPane::StateIconOfClosedFile()
         // A file that cannot be found shows the plain icon.
     }
     SetStateIcon(id);
+}
+
+void CDBPane::OnProviderChange(CCollaborator* provider, long reason, void* info)
+{
+    // The document's database was encrypted or decrypted (closing is told by the palette).
+    if (document && provider == document && reason == kDocumentEncrypted && info) {
+        if (*static_cast<const uint8_t*>(info))
+            SetStateIcon(kRowIconEncrypted);
+        else
+            StateIconOfDocument(document->GetNoteFile());
+        InvalidateFrame();
+        return;
+    }
+    CPane::OnProviderChange(provider, reason, info);
 }
 
 void CDBPane::StateIconOfDocument(CNoteFile* file)

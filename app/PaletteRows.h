@@ -82,6 +82,8 @@ class CDBPane : public CPane {
 public:
     CDBPane(CDocSwitcher* palette, CView* enclosure, short width, short v);
     ~CDBPane() override;
+    // The state icon follows its document's change of encryption.
+    void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
 
     // The document's file when one is attached, else the alias resolved.
     void GetFileRef(CFileRef& out);

@@ -944,6 +944,11 @@ TEST_F(PaletteTest, TheRowsEncryptionItemTogglesTheDatabasesEncryption)
         row->IsRowCommandEnabled(cmdRowEncrypt, &marked);
         EXPECT_EQ(marked, on);
     }
+    // Encrypted by other means (the document's own menu): the state icon follows too.
+    doc->GetNoteDataBase()->SetEncrypted(true);
+    EXPECT_EQ(row->GetStateIcon(), kRowIconEncrypted);
+    doc->GetNoteDataBase()->SetEncrypted(false);
+    EXPECT_EQ(row->GetStateIcon(), kRowIconPlain);
     // A read-only file's database is locked: the item is off.
     MakeFiles({ "ro.quillbox" });
     std::filesystem::permissions(
