@@ -4,6 +4,7 @@
 #include "app/EditApp.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
+#include "platform/dialogs/file_dialog_area.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "platform/session/session.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     // note file bring their embedded objects along.
     CObjectSoupServices pageServices;
     SetPageServices(&pageServices);
+    qb::dialogs::HostFileDialogAreas(); // the items a program adds to its file dialogs
 
     CEditApp* app = nullptr;
     try {

@@ -6,6 +6,9 @@
 // (radio buttons), f + 3 the heading, f + 4 the RTF choice's note, f + 5 the creator pop-up
 // (menu 4000) and, in 4005 only, f + 6 the option check box.
 CNTL 4000 { rect (0, 0, 20, 180); value 0; visible true; min 4000; max 0; proc 1008; refcon 0; title ""; }
+// The dialogs of the same numbers give the area's size.
+DLOG 4003 purgeable { rect (0, 0, 88, 392); proc 5; items 4003; title ""; }
+DLOG 4005 purgeable { rect (0, 0, 112, 392); proc 5; items 4005; title ""; }
 DITL 4003 purgeable {
     radio (24, 12, 40, 200) "Plain text";
     radio (44, 12, 60, 200) "Styled text (RTF)";
