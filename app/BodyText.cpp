@@ -539,7 +539,23 @@ void CBodyText::GetClippingName(Str255 name) const
     MakeLegalFileName(name);
 }
 
-CTextElement* CBodyText::GetSelectionElement() { return CTextElement::MakeSelection(this, itsDocument); }
+CBodyText::~CBodyText() { delete wholeText; }
+
+CTextElement* CBodyText::GetWholeTextElement()
+{
+    if (!wholeText)
+        wholeText = new CTextElement(this, itsDocument);
+    return wholeText;
+}
+
+CTextElement* CBodyText::GetSelectionElement()
+{
+    long start = 0, end = 0;
+    GetSelectionRange(start, end);
+    if (start == end)
+        return GetWholeTextElement();
+    return CTextElement::MakeSelection(this, itsDocument);
+}
 
 void CBodyText::GetElementTitle(Str255 title) const
 {

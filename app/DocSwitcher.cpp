@@ -136,6 +136,7 @@ void CDBToolPane::DrawIfVisible(const Rect*)
     MoveTo(1, short(height - 2));
     LineTo(1, 1);
     LineTo(short(width - 2), 1);
+    DrawAppIcon(face);
     RGBForeColor(&black);
     MoveTo(kHeaderDivider, 1);
     LineTo(kHeaderDivider, short(height - 2));
@@ -164,6 +165,10 @@ void CDBToolPane::HandleClickEvent(MouseInfo* info)
     WindowToFramePoint(info->where, frame);
     Rect32 bounds {};
     GetFrameRect(bounds);
+    if (InAppIcon(frame)) {
+        TrackIconPress();
+        return;
+    }
     if (ModalWindowInFront() || frame.h - bounds.left <= kHeaderDivider + 1 || palette->GetRecent().empty())
         return;
     MenuRef menu = gMenuBar ? gMenuBar->GetMenuRef(kRecentMenuID) : nullptr;

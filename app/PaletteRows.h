@@ -107,6 +107,8 @@ public:
     void DoRowCommand(long command);
     // Whether the row menu's command is enabled, with its mark.
     bool IsRowCommandEnabled(long command, bool* marked = nullptr);
+    // Whether the mouse button, down now, stays down and still for half a second.
+    static bool PressHeldStill();
     // The menu pops up here; tests replace it.
     virtual void PopUpRowMenu(Point where);
 
@@ -147,6 +149,8 @@ public:
 
 private:
     void UpdateRemote();
+    bool AliasVolumeMounted() const; // true without an alias
+    void UpdateLabel();
     static void DrawIcon(short id, short h, short v, short state);
     void StateIconOfClosedFile();
     void SetStateIcon(short id);
@@ -194,6 +198,9 @@ private:
 // a cancel the silent error; other failures pass on.
 class CEditApp;
 void OpenPaletteNoteFile(CEditApp* app, CAlias* alias, const CFileRef* file);
+
+// The application to the front when it is in the background.
+void BringApplicationForward();
 
 // The row chores waiting, for the rows' destructors and tests.
 const std::vector<CDBPaneChore*>& PendingRowChores();

@@ -10,6 +10,7 @@
 #include "views/GeneralText.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -297,15 +298,20 @@ void CTextElement::GetIndexDesc(DescType* keyForm, AEDesc* keyData)
 {
     long start, end;
     ResolveOffsets(start, end);
-    auto* container = dynamic_cast<CTextElement*>(itsContainer);
-    if (itsWholeText || end == start + 1 || !container)
+    if (itsWholeText || end == start + 1)
         return CAppleEventObject::GetIndexDesc(keyForm, keyData);
-    // A range: from the container's character at the start to its character before the end.
+    // A range: from the character at its start to the one before its end, counted in the
+    // element it was taken from. In a container that is not a text element (the document,
+    // whose 'ctxt' elements are whole texts), they are characters of the pane's whole text.
+    CTextElement* of = dynamic_cast<CTextElement*>(itsContainer);
+    std::optional<CTextElement> whole;
+    if (!of)
+        of = &whole.emplace(itsText, itsContainer);
     long containerStart, containerEnd;
-    container->ResolveOffsets(containerStart, containerEnd);
+    of->ResolveOffsets(containerStart, containerEnd);
     auto boundary = [&](long offset) {
         AEDesc containerSpecifier, index, specifier;
-        itsContainer->MakeObjectSpecifier(&containerSpecifier);
+        of->MakeObjectSpecifier(&containerSpecifier);
         CreateLongDesc(typeSInt32, offset - containerStart + 1, &index);
         RaiseOnOSErr(CreateObjSpecifier(
             kClassText, &containerSpecifier, formAbsolutePosition, &index, true, &specifier));

@@ -748,6 +748,7 @@ void CSteText::HandleClickEvent(MouseInfo* info)
     SteClick(port, UInt16(info->modifiers), info->when, itsEngine);
     BroadcastSelectionChanged();
     postClickChange();
+    RaisePendingObjectClickError(); // an object's failure inside the engine's click
 }
 
 void CSteText::MakeActive()

@@ -1,5 +1,6 @@
 // Widths from the width cache: the measuring calls agree with each other, the faces and extras
 // change widths as the classic drawing did, and hit testing inverts offset-to-pixel.
+#include "platform/fonts/font_strike.h"
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/roman.h"
 #include "platform/fonts/text_measure.h"
@@ -152,6 +153,29 @@ TEST(Measure, StrikesAreBuiltOncePerStyle)
     // Size 0 is the default size.
     EXPECT_EQ(qb::fonts::TextWidthFixed({ 21, normal, 0 }, U("same"), 4),
         qb::fonts::TextWidthFixed({ 21, normal, 12 }, U("same"), 4));
+}
+
+TEST(Measure, AStrikeInUseOutlivesTheManyOthersBuiltBesideIt)
+{
+    // More styles than strikes are kept: the ones dropped to make room are those unused for
+    // longest, never the one asked for between them.
+    TextStyle kept { 22, italic, 17 };
+    qb::fonts::TextWidthFixed(kept, U("warm up"), 7);
+    size_t built = qb::fonts::StrikesBuilt();
+    // (A face and sizes no other test asks for.)
+    const int others = 140;
+    const Style face = Style(outline | extend);
+    for (int i = 0; i < others; ++i) {
+        qb::fonts::TextWidthFixed({ 21, face, SInt16(300 + i) }, U("another size"), 12);
+        qb::fonts::TextWidthFixed(kept, U("still here"), 10);
+    }
+    EXPECT_EQ(qb::fonts::StrikesBuilt(), built + others);
+    EXPECT_LE(qb::fonts::StrikeCount(), 128u);
+    // The first of the others went long ago; the last is still there.
+    qb::fonts::TextWidthFixed({ 21, face, SInt16(300 + others - 1) }, U("last"), 4);
+    EXPECT_EQ(qb::fonts::StrikesBuilt(), built + others);
+    qb::fonts::TextWidthFixed({ 21, face, 300 }, U("first"), 5);
+    EXPECT_EQ(qb::fonts::StrikesBuilt(), built + others + 1);
 }
 
 TEST(Measure, SymbolFamilyMeasuresInItsOwnEncoding)
