@@ -47,6 +47,12 @@ public:
     // the link is opened; a failure to open raises.
     bool FindLinkAt(Point where, bool parseOnly, long& start, long& end);
 
+    // ---- A page shown
+    // After the text was cleared: the page's text (none without a getter) over one space in
+    // `baseStyle`, which the text replaces, so that text without styles takes that style and an
+    // empty page types in it. No edit of the page (nothing to undo, the document not dirtied).
+    void FillOverStyle(CFlavoredData* getter, Handle baseStyle);
+
     // ---- Clipboard and drags
     // After a cut or copy the clipboard also gets the page's tab stops ('JWTI') and the
     // clipping name ('clfn'); a drag carries them too.

@@ -487,6 +487,6 @@ protected:
 
 // The alert for a file that cannot be taken into a note file.
 void ShowNotTakenInAlert(const CFileRef& file);
-// The type a handed or dropped item is taken in by: a note file package is a note file, any
-// other folder 'fold', else the file's own type.
+// The type a handed or dropped item is taken in by: a package the type its "PkgInfo" names
+// (a note file's 'zNDB' or 'zNDX'), any other folder 'fold', else the file's own type.
 OSType TakenInType(const CFileRef& item);

@@ -1,5 +1,7 @@
 #include "app/TextElements.h"
 
+#include "app/BodyText.h"
+
 #include "framework/AppleEvent.h"
 #include "framework/DescUtilities.h"
 #include "framework/Exceptions.h"
@@ -155,7 +157,11 @@ CAppleEventObject* CTextElement::GetContainer() { return itsContainer; }
 void CTextElement::GetElementName(Str255 name)
 {
     name[0] = 0;
-    if (itsContainer)
+    // The body's elements are named after the page title; sub-elements after their container.
+    auto* body = dynamic_cast<CBodyText*>(itsText);
+    if (body && !dynamic_cast<CTextElement*>(itsContainer))
+        body->GetElementTitle(name);
+    else if (itsContainer)
         itsContainer->GetElementName(name);
     if (itsWholeText)
         return;

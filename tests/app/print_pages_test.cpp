@@ -235,7 +235,7 @@ TEST_F(PrintPagesTest, APageRangeCountsOnAcrossDatabasePages)
     doc->GetBody()->SetTextBytes(second.data(), long(second.size()), true);
     doc->SetDirty(true);
     doc->GoToEntry(a1, true, false, false);
-    const std::string text = Lines("Marker-a1", 100);
+    const std::string text = Lines("Marker-a1", 75);
     doc->GetBody()->SetTextBytes(text.data(), long(text.size()), true);
     doc->SetDirty(true);
     doc->GetBody()->SetSelection(3, 9, false);

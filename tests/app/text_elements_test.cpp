@@ -89,10 +89,9 @@ TEST_F(TextElementsTest, ElementFormsGiveTheirTextOrTheirErrorAndLeaveTheTextUnc
 {
     const std::string e1719 = "error " + std::to_string(errAEIllegalIndex);
     const std::string e1728 = "error " + std::to_string(errAENoSuchObject);
-    // Names are the container's name (here the document's, "title.quillbox") with the positions.
-    Str255 docName;
-    doc->GetElementName(docName);
-    const std::string title(reinterpret_cast<const char*>(docName + 1), docName[0]);
+    // Names are the page title with the positions, never the document's name.
+    const std::string title = "Groceries";
+    doc->GetPanes().title->SetTextBytes(title.data(), long(title.size()), false);
     struct Case {
         const char* form;
         AEDesc (*object)();
@@ -116,6 +115,7 @@ TEST_F(TextElementsTest, ElementFormsGiveTheirTextOrTheirErrorAndLeaveTheTextUnc
         { "range of one", [] { return Range(15, 15); }, "e" },
         { "character 2 of a range", [] { return Char(Range(2, 4), 2); }, "e" },
         { "last of a range", [] { return Char(Range(2, 4), -1); }, " " },
+        { "whole text name", [] { return PropertySpecifier(FourCC("pnam"), Body()); }, title },
         { "range name", [] { return PropertySpecifier(FourCC("pnam"), Range(2, 4)); }, title + ".2.5" },
         { "character name", [] { return PropertySpecifier(FourCC("pnam"), Char(Body(), 3)); },
             title + ".3.4" },
