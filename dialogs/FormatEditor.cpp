@@ -161,6 +161,8 @@ void CDlogFormat::SetUpDragItems()
             button->extraFlavorData = &templateToken;
             button->extraFlavorSize = sizeof templateToken;
             button->extraFlavorFlags = flavorSenderOnly | flavorNotSaved;
+            // A control-click or a press held still makes the template's row at once.
+            button->holdCommand = item == kNewTemplateItem ? cmdNewFormat : cmdNewSeparator;
             if (item == kNewTemplateItem)
                 button->optionCommand = cmdDuplicateFormat;
             DependUpon(button);

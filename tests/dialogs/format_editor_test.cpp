@@ -495,6 +495,44 @@ TEST_F(FormatEditorTest, RowsAreDraggedBetweenTheListsIntoTheTrashAndFromTheTemp
     EXPECT_EQ(g->Rows().At(0).format.id, ~int32_t(1));
 }
 
+// The template buttons without a drag: a click, a control-click or a press held still makes
+// the template's row once; an option-click on the new-format button duplicates the current one.
+TEST_F(FormatEditorTest, TheTemplateButtonsMakeTheirRowOnAClickAControlClickOrAHold)
+{
+    global = MakeList({ { "A", 1 } });
+    Open(false);
+    dialog->GetWindow()->Select();
+    RunSteps(2);
+    CFormatPanorama* g = dialog->GlobalPane();
+    const struct {
+        const char* what;
+        short item;
+        UInt16 modifiers;
+        uint32_t ticks;
+        const char* added;
+    } presses[] = {
+        { "a click", kNewTemplateItem, 0, 1, "Untitled Format 2" },
+        { "a control-click", kNewTemplateItem, controlKey, 1, "Untitled Format 3" },
+        { "a hold", kNewTemplateItem, 0, 40, "Untitled Format 4" },
+        { "an option-click", kNewTemplateItem, optionKey, 1, "Untitled Format 4 copy" },
+        { "a separator's click", kSeparatorTemplateItem, 0, 1, "-" },
+        { "a separator's control-click", kSeparatorTemplateItem, controlKey, 1, "-" },
+        { "a separator's hold", kSeparatorTemplateItem, 0, 40, "-" },
+    };
+    int count = g->Rows().Count();
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        auto* button = Find<CIButton>(dialog, p.item);
+        ASSERT_NE(button, nullptr);
+        Point at = GlobalPoint(button, -1, 0);
+        qb::headless::MouseDown(at, p.modifiers);
+        qb::headless::MouseUp(at, p.modifiers, 1, p.ticks);
+        RunTimedSteps(12);
+        ASSERT_EQ(g->Rows().Count(), ++count);
+        EXPECT_EQ(g->Rows().At(count - 1).name, p.added);
+    }
+}
+
 // A click on a row selects the row under the mouse; the name and key typed for the format
 // that was current stay with it.
 TEST_F(FormatEditorTest, AClickSelectsTheRowUnderTheMouseAndKeepsWhatWasTyped)
