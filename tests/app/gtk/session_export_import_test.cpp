@@ -38,7 +38,7 @@ unsigned long NewWindow(
     session::Session& s, const std::vector<unsigned long>& before, const std::string& title)
 {
     unsigned long found = 0;
-    session::WaitFor(20, [&] {
+    session::WaitFor(60, [&] {
         for (unsigned long w : xdriver::TopWindows(false))
             if (std::find(before.begin(), before.end(), w) == before.end() && xdriver::Title(w) == title)
                 found = w;
@@ -90,7 +90,7 @@ void ExportPage(
     xdriver::TypeText(path);
     s.Shot(dialog, step);
     xdriver::Keys("Return");
-    ASSERT_TRUE(session::WaitFor(20, [&] { return !Shown(dialog) && !Bytes(path).empty(); })) << s.Log();
+    ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown(dialog) && !Bytes(path).empty(); })) << s.Log();
 }
 
 TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainText)

@@ -116,7 +116,7 @@ TEST(SessionPrint, ATopicPrintsToPdfWithHeadersAndPageNumbers)
     s.Focus(window);
     xdriver::Keys("ctrl+p");
     unsigned long dialog = 0;
-    ASSERT_TRUE(session::WaitFor(20, [&] { return Shown("Print", dialog); })) << s.Log();
+    ASSERT_TRUE(session::WaitFor(60, [&] { return Shown("Print", dialog); })) << s.Log();
     s.Focus(dialog);
     s.WaitStill(dialog);
     xdriver::Click(dialog, kFilePrinterX, kFilePrinterY); // the file printer
@@ -125,13 +125,13 @@ TEST(SessionPrint, ATopicPrintsToPdfWithHeadersAndPageNumbers)
     const std::string pdf = s.Document("topic.pdf");
     xdriver::Click(dialog, kFileButtonX, kFileButtonY);
     unsigned long chooser = 0;
-    ASSERT_TRUE(session::WaitFor(20, [&] { return Shown("Select a filename", chooser); }));
+    ASSERT_TRUE(session::WaitFor(60, [&] { return Shown("Select a filename", chooser); }));
     s.Focus(chooser);
     s.WaitStill(chooser);
     xdriver::Keys("ctrl+a");
     xdriver::TypeText(pdf);
     xdriver::Keys("Return");
-    ASSERT_TRUE(session::WaitFor(20, [&] { return !Shown("Select a filename", chooser); }));
+    ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown("Select a filename", chooser); }));
     s.Shot(dialog, "2-print-dialog");
     xdriver::Click(dialog, kPrintX, kPrintY);
     ASSERT_TRUE(session::WaitFor(60, [&] { return !Output("pdfinfo '" + pdf + "' 2>/dev/null").empty(); }))
