@@ -192,6 +192,8 @@ void CSteText::FinishInit()
 void CSteText::ChangeWithDrawingOff(bool redraw, bool recalc, const std::function<OSErr()>& change)
 {
     BeginChange();
+    if (!printing && itsPort)
+        SetPort(itsPort); // the origin moved below is this pane's port's, not another's
     PrepareToDraw();
     // A pane that is not on the screen draws far outside its port, so nothing reaches it; the
     // next preparation puts the origin back.
@@ -590,6 +592,10 @@ bool CSteText::ShowSelectionWhenInactive(bool show)
 
 void CSteText::SetSelection(long start, long end, bool redraw)
 {
+    // A command may come while another port is current (or none, after a sheet's port closed):
+    // the selection is drawn in this pane's own port.
+    if (!printing && itsPort)
+        SetPort(itsPort);
     PrepareToDraw();
     const SInt16 noDraw = SteFeatureFlag(kSteFeatureNoDraw, redraw ? -1 : 1, itsEngine);
     SteSetSelection(SInt32(start), SInt32(end), itsEngine);

@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocWindow.h"
 #include "database/FilePage.h"
 #include "database/FlavoredData.h"
 #include "database/NoteDataBase.h"
@@ -16,6 +17,7 @@
 #include "platform/events/events.h"
 #include "platform/files/files.h"
 #include "platform/menus/menus.h"
+#include "platform/quickdraw/qdhooks.h"
 #include "platform/text/pstring.h"
 #include "platform/text/utf.h"
 #include "textpanes/SteText.h"
@@ -260,6 +262,53 @@ TEST_F(FindTest, ReplaceAllIsTakenBackByOneUndo)
     doc->GetBody()->GetSelectionRange(s, e);
     EXPECT_EQ(s, 2);
     EXPECT_EQ(e, 4);
+}
+
+// Replace All draws inside the body, whatever port is current when the command comes (none, as
+// after the find sheet's port closed): every pixel of the window outside the body is unchanged.
+TEST_F(FindTest, ReplaceAllDrawsNothingOutsideTheBody)
+{
+    StartApp();
+    doc = NewNoteFile(Path("replace.quillbox"));
+    const std::string text = "Words of page text 0. Words of page text 1. Words of page text 2.";
+    doc->GetBody()->SetTextBytes(text.data(), long(text.size()), true);
+    CDocWindow* window = doc->GetPanes().window;
+    // The window's pixels in its own coordinates, row by row.
+    auto pixels = [&] {
+        window->ProcessUpdate();
+        window->SetPreparedView();
+        qb::qd::PixelBuffer buf;
+        EXPECT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+        std::vector<uint32_t> all;
+        for (int v = 0; v < buf.bounds.bottom - buf.bounds.top; ++v)
+            for (int h = 0; h < buf.bounds.right - buf.bounds.left; ++h)
+                all.push_back(qb::qd::ReadPixelARGB(buf, h, v));
+        return std::make_pair(buf.bounds.right - buf.bounds.left, all);
+    };
+    SetFind("page", kFindInDataBase, true);
+    qb::text::PStrFromString(gFindSettings.replaceString, "leaf");
+    ASSERT_TRUE(doc->FindNext(true, false));
+    const auto before = pixels();
+    SetPort(nullptr);
+    doc->ReplaceAll();
+    EXPECT_EQ(BodyText(doc).find("page"), std::string::npos);
+    const auto after = pixels();
+    Rect32 frame;
+    doc->GetBody()->GetFrameRect(frame);
+    Rect r;
+    doc->GetBody()->FrameToWindowRect(frame, r);
+    int changed = 0, firstH = -1, firstV = -1;
+    for (size_t i = 0; i < before.second.size(); ++i) {
+        const int h = int(i) % before.first, v = int(i) / before.first;
+        if (h >= r.left && h < r.right && v >= r.top && v < r.bottom)
+            continue;
+        if (before.second[i] != after.second[i] && changed++ == 0) {
+            firstH = h;
+            firstV = v;
+        }
+    }
+    EXPECT_EQ(changed, 0) << "first at " << firstH << "," << firstV << "; body " << r.left << "," << r.top
+                          << "-" << r.right << "," << r.bottom;
 }
 
 void Retype(CEditDoc* doc, short item, const std::string& text)
