@@ -23,8 +23,11 @@
 #include "platform/text/case.h"
 #include "platform/text/pstring.h"
 #include "platform/url/url.h"
+#include "textengine/attributes/continuous.h"
 #include "textengine/display/hittest.h"
 #include "textengine/display/redraw.h"
+#include "textengine/display/selection.h"
+#include "textengine/editing/editing.h"
 #include "textengine/storage/lookups.h"
 #include "textpanes/ExtClipboard.h"
 #include "textpanes/FlavoredSteText.h"
@@ -539,7 +542,23 @@ void CBodyText::GetClippingName(Str255 name) const
     MakeLegalFileName(name);
 }
 
-CTextElement* CBodyText::GetSelectionElement() { return CTextElement::MakeSelection(this, itsDocument); }
+CBodyText::~CBodyText() { delete wholeText; }
+
+CTextElement* CBodyText::GetWholeTextElement()
+{
+    if (!wholeText)
+        wholeText = new CTextElement(this, itsDocument);
+    return wholeText;
+}
+
+CTextElement* CBodyText::GetSelectionElement()
+{
+    long start = 0, end = 0;
+    GetSelectionRange(start, end);
+    if (start == end)
+        return GetWholeTextElement();
+    return CTextElement::MakeSelection(this, itsDocument);
+}
 
 void CBodyText::GetElementTitle(Str255 title) const
 {
@@ -942,4 +961,31 @@ void CBodyText::EndPrinting()
 {
     ResetPrintLayout();
     CSteText::EndPrinting();
+}
+
+// ---- A page shown
+
+void CBodyText::FillOverStyle(CFlavoredData* getter, Handle baseStyle)
+{
+    if (baseStyle) {
+        SetTextWithStyles(" ", 1, baseStyle, false);
+        SetSelection(0, 1, false);
+    }
+    if (getter)
+        InsertFlavoredText(getter, false);
+    if (!baseStyle)
+        return;
+    // The space goes; an empty text keeps its style for typing.
+    UInt16 mode = kSteModeFont | kSteModeFace | kSteModeSize | kSteModeColor;
+    SteStyle style;
+    const SInt32 at = itsEngine->textLength - 1;
+    SteContinuousStyleRange(at, at + 1, &mode, &style, itsEngine);
+    ChangeWithDrawingOff(false, true, [&] {
+        SteSetSelection(at, at + 1, itsEngine);
+        OSErr err = SteDeleteSelection(0, itsEngine);
+        if (err == noErr && itsEngine->textLength == 0)
+            err = SteSetTypingStyle(mode | kSteModeReplaceFace, &style, itsEngine);
+        return err;
+    });
+    TextReplacedWholesale();
 }

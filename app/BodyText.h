@@ -19,6 +19,7 @@ class CBodyText : public CSteText {
 public:
     using CSteText::CSteText;
     using CSteText::Init;
+    ~CBodyText() override;
 
     // Links the pane to its document, clears the hit, keeps the selection shown while
     // inactive and installs the tab-aware measuring hooks.
@@ -46,6 +47,12 @@ public:
     // the link is opened; a failure to open raises.
     bool FindLinkAt(Point where, bool parseOnly, long& start, long& end);
 
+    // ---- A page shown
+    // After the text was cleared: the page's text (none without a getter) over one space in
+    // `baseStyle`, which the text replaces, so that text without styles takes that style and an
+    // empty page types in it. No edit of the page (nothing to undo, the document not dirtied).
+    void FillOverStyle(CFlavoredData* getter, Handle baseStyle);
+
     // ---- Clipboard and drags
     // After a cut or copy the clipboard also gets the page's tab stops ('JWTI') and the
     // clipping name ('clfn'); a drag carries them too.
@@ -55,8 +62,11 @@ public:
     void GetClippingName(Str255 name) const;
 
     // ---- Scripting
-    // The selection as a text element (a temporary one whose container is the document): the
-    // whole text when the selection is empty, else the range of the selected characters.
+    // The pane's whole text as the element its document offers as 'ctxt' 1: one element for
+    // the pane's life, made on first use.
+    CTextElement* GetWholeTextElement();
+    // The selection as a text element: the whole-text element when the selection is empty,
+    // else a temporary one for the selected characters, its container the document.
     CTextElement* GetSelectionElement();
     // The page title, the name of the pane's text.
     void GetElementTitle(Str255 title) const;
@@ -128,6 +138,7 @@ private:
     void ScrollToPixel(long v, bool redraw);
 
     CEditDoc* itsDocument = nullptr;
+    CTextElement* wholeText = nullptr; // owned; a pointer, as the pane's inherited makers need
     long hitStart = 0, hitEnd = 0;
     bool hitShown = false;
     bool hitSavedShowInactive = false;

@@ -11,13 +11,13 @@
 #include "textpanes/DragFlavors.h"
 #include "views/DragDrop.h"
 #include "views/DragDropHandler.h"
+#include "views/DragHelpers.h"
 
 #include <memory>
 
 namespace {
 
 constexpr long kPrintDroppedCommand = 6004;
-constexpr uint8_t kSpace = ' ';
 
 void SendToTarget(CBureaucrat* fallback, long command)
 {
@@ -214,13 +214,9 @@ void CDocDBButton::DragExited(CDragDropHandler* handler) { CIButton::DragExited(
 void CDocDBButton::HandleCommandEvent(long command, EventRecord* event)
 {
     // The drag status carries the keys typed during the drag: Space opens the database now.
-    if (command == cmdDragStatus && event) {
-        const auto* status = reinterpret_cast<const DragStatus*>(event);
-        if ((status->kind == kDragStatusKey || status->kind == kDragStatusKeyRepeat)
-            && uint8_t(status->value & 0xFF) == kSpace) {
-            SpringOpen();
-            return;
-        }
+    if (IsSpaceTypedDuringDrag(command, event)) {
+        SpringOpen();
+        return;
     }
     CIButton::HandleCommandEvent(command, event);
 }

@@ -5,6 +5,7 @@
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "app/PaletteRows.h"
+#include "app/SmallPanes.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
 #include "framework/Bartender.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr short kDocStrings = 600;
 constexpr short kShowPaletteText = 33, kHidePaletteText = 34, kHeaderTitle = 42, kPaletteName = 43;
 constexpr short kHeaderDivider = 21;
+constexpr short kGrowHandleSize = 11, kGrowHandleFromRight = 13, kGrowHandleFromBottom = 14;
 constexpr short kArrowIconID = 3002;
 constexpr short kRecentMenuID = 6001;
 
@@ -119,6 +121,10 @@ CDBToolPane::CDBToolPane(CDocSwitcher* palette, CView* enclosure, short width)
     , palette(palette)
 {
     SetWantsClicks(true);
+    // The grow handle, which resizes the palette's width.
+    auto* grow = new CSizePane;
+    grow->Init(this, palette, short(width - kGrowHandleFromRight),
+        short(kPaletteHeaderHeight - kGrowHandleFromBottom), kGrowHandleSize, kGrowHandleSize);
 }
 
 void CDBToolPane::DrawIfVisible(const Rect*)
@@ -136,6 +142,7 @@ void CDBToolPane::DrawIfVisible(const Rect*)
     MoveTo(1, short(height - 2));
     LineTo(1, 1);
     LineTo(short(width - 2), 1);
+    DrawAppIcon(face);
     RGBForeColor(&black);
     MoveTo(kHeaderDivider, 1);
     LineTo(kHeaderDivider, short(height - 2));
@@ -164,6 +171,10 @@ void CDBToolPane::HandleClickEvent(MouseInfo* info)
     WindowToFramePoint(info->where, frame);
     Rect32 bounds {};
     GetFrameRect(bounds);
+    if (InAppIcon(frame)) {
+        TrackIconPress();
+        return;
+    }
     if (ModalWindowInFront() || frame.h - bounds.left <= kHeaderDivider + 1 || palette->GetRecent().empty())
         return;
     MenuRef menu = gMenuBar ? gMenuBar->GetMenuRef(kRecentMenuID) : nullptr;

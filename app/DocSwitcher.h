@@ -27,6 +27,9 @@ constexpr short kPaletteHeaderHeight = 19;
 constexpr short kPaletteMinWidth = 80;
 constexpr short kPaletteMaxWidth = 200;
 
+// The application's icon in the header strip (frame coordinates of the strip).
+constexpr Rect kPaletteAppIconRect { 2, 4, 19, 21 };
+
 // The header menu's commands.
 constexpr long cmdClearRecentFiles = 1207;
 constexpr long cmdFirstRecentFile = 1209; // + entry (from 1)
@@ -62,9 +65,24 @@ public:
     short BeginDrop(CDragDropHandler* handler) override;
     void DropItem(CDragDropHandler* handler, DragItemRef item) override;
     void EndDrop() override;
+    // The icon is drawn pressed while a drag is over it (PaletteHeaderIcon.cpp).
+    void DragEntered(CDragDropHandler* handler) override;
+    void DragExited(CDragDropHandler* handler) override;
+
+    // The application's icon: pressed while a press or a drag is over it, blended toward grey
+    // while the application is in the background; drawn at once.
+    void RedrawAppIcon();
+    bool IsAppIconPressed() const { return iconPressed; }
 
 private:
+    void DrawAppIcon(const RGBColor& face);
+    // Follows a press on the icon until the release; one released on it brings the
+    // application to the front.
+    void TrackIconPress();
+    bool InAppIcon(Point32 frame);
+
     CDocSwitcher* palette;
+    bool iconPressed = false;
 };
 
 class CDocSwitcher : public CDirector {
@@ -89,6 +107,9 @@ public:
     void FitWindowToRows();
     void ToggleVisible();
     bool Close(bool quitting) override; // hides; always true
+    // The header's icon follows the application into and out of the background.
+    void SuspendDirectors() override;
+    void ResumeDirectors() override;
     void CloseWindow(CWindow* window) override;
 
     // Read access.
@@ -99,6 +120,7 @@ public:
     bool FloatsOverAll() const { return floatsOverAll; }
     CEditApp* GetApp() const { return app; }
     CDocSwitcherWindow* GetPaletteWindow() const { return window; }
+    CDBToolPane* GetHeader() const { return header; }
     CDBPane* RowOfDocument(CEditDoc* document) const;
     long IndexOfRow(const CDBPane* row) const; // from 0, -1 when absent
 

@@ -2,7 +2,9 @@
 // file is opened read-only and not a byte of it changes; a file open in this program is not
 // read a second time, and one of the older format is read through its own records. Before a
 // database without a password takes enciphered entries, the user gives the dropped file's
-// password and agrees that this file will need it from now on.
+// password and agrees that this file will need it from now on; a copy that fails leaves this
+// file's password as it was.
+#include "app/AdoptedPassword.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 
@@ -43,12 +45,12 @@ CDBTopic* CEditDoc::ImportNoteFile(const CFileRef& file, DBEntryPosition& positi
     // The copy needs the dropped file's key unless both files share one password. Asked
     // before the tree is read, so that nothing else asks first.
     auto* destFile = dynamic_cast<CNoteFile*>(topic->GetNoteFile());
-    bool adoptPassword = false;
+    CNoteFile* adopting = nullptr;
     if (destFile && source->HasPassword()) {
         if (!destFile->HasPassword()) {
             if (!AgreeToAnotherPassword([&] { return source->RequireKey(); }))
                 return nullptr;
-            adoptPassword = true;
+            adopting = destFile;
         } else if (destFile->GetKeyID() != source->GetKeyID()
             && (!source->RequireKey() || !destFile->RequireKey())) {
             return nullptr;
@@ -56,11 +58,12 @@ CDBTopic* CEditDoc::ImportNoteFile(const CFileRef& file, DBEntryPosition& positi
     }
     auto dropped = std::make_unique<CNoteDataBase>();
     dropped->Init(source.get());
-    if (adoptPassword)
-        destFile->SetPasswordCheck(source->GetKeyID());
+    // Enciphered entries are copied as they stand, which needs the check value in place first.
+    CAdoptedPassword adopted(adopting, source->GetKeyID());
     CDBEntry* made = topic->InsertCopyOf(position.GetIndex(), dropped.get(), false);
     if (!made)
         RaiseError(memFullErr);
+    adopted.Keep();
     made->SetLocked(false);
     position.AdvancePast(made);
     dropped.reset();

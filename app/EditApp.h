@@ -66,6 +66,9 @@ public:
     // A change of the display configuration ("aevt"/"cnfg") puts the palette back on the
     // screens: its window when shown, else its stored place; the framework takes the others.
     void HandleAppleEvent(CAppleEvent* event, AEDesc* result) override;
+    // The palette, on no director list, is told too (PaletteHeaderIcon.cpp).
+    void SuspendDirectors() override;
+    void ResumeDirectors() override;
 
     // ---- Quit and exit
     bool RequestQuit() override;
@@ -93,6 +96,8 @@ public:
     // Writes `colour` and its half shade into the colour-menu icon "cicn" 319 (329 when
     // `alternate`). A missing icon raises.
     void PatchIconColor(const RGBColor& colour, bool alternate);
+    // The text colour menu's other-colour icon in the colour; a menu without it changes nothing.
+    void PatchOtherColourIcon(const RGBColor& colour);
     // The window background: 'ppat' 500 + `index`, or the picture of `file` when given; kept in
     // the preferences, then every window is drawn again.
     void SetBackgroundPattern(short index, const FSSpec* file);

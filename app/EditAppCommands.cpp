@@ -193,6 +193,7 @@ void CEditApp::GlobalFormatsDialog()
     lists.global = &gPrefFile->formats;
     lists.nextFormatID = &gPrefFile->nextFormatID;
     lists.appDefaults = gPrefFile->pageLayout;
+    lists.showOtherColour = [this](const RGBColor& colour) { PatchOtherColourIcon(colour); };
     if (!RunFormatEditor(lists))
         return;
     if (currentDocument)

@@ -197,6 +197,9 @@ void CEditApp::BuildMenuBar()
         SetItemCmd(menu, item, 8);
         SetMenuItemKeyGlyph(menu, MenuItemIndex(item), kMenuDeleteLeftGlyph);
     }
+    // Command-N is the document's new page: the framework's New gives up its key.
+    if (FindItem(cmdNew, &menu, &item))
+        SetItemCmd(menu, item, 0);
 }
 
 void CEditApp::BuildStartUpMenus()

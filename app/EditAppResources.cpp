@@ -48,3 +48,12 @@ void CEditApp::PatchIconColor(const RGBColor& colour, bool alternate)
     PutIconColour(icon, colourIconLight, colour);
     PutIconColour(icon, colourIconDark, LighterTone(colour));
 }
+
+void CEditApp::PatchOtherColourIcon(const RGBColor& colour)
+{
+    try {
+        PatchIconColor(colour, false);
+    } catch (const CException&) {
+        // A colour menu without its icon keeps the colour all the same.
+    }
+}

@@ -29,6 +29,7 @@ class CFileRef;
 class CFileSel;
 class CSteText;
 class CGeneralText;
+class CTextElement;
 class CDlogFind;
 class CDlogInfo;
 class CPrinter;
@@ -39,6 +40,7 @@ struct DBEntryPosition;
 
 // Notices broadcast to the document's dependents.
 constexpr long kDocumentClosing = FourCC("DOC2");
+constexpr long kDocumentEncrypted = FourCC("DOC1"); // the value: a byte, non-zero when encrypted
 
 // Program errors of opening.
 constexpr OSErr kNoFileSelectionErr = 1002;
@@ -78,9 +80,14 @@ public:
 
     // Scripting: the body's text is element 'ctxt' 1, for events of this process only.
     void GetElementByIndex(DescType elementClass, long index, AEDesc* token) override;
+    // A range of the body's characters ('ctxt' by range).
+    void GetElementToken(DescType desiredClass, const AEDesc* containerToken, DescType containerClass,
+        DescType keyForm, const AEDesc* keyData, AEDesc* token, long refcon) override;
     void CountElementsOfClass(DescType elementClass, long* count) override;
     // The body's selection as a text element while the body has the focus.
     CAppleEventObject* GetFocusObject() override;
+    // The body's whole text as its element (the one the body keeps).
+    CTextElement* BodyTextElement();
 
     // Writes the current page back. True when written (or its changes dropped); false when a
     // failure was reported or the page was left unwritten and `quiet` is set; without `quiet`
@@ -324,8 +331,9 @@ public:
     // Asks for a topic's name (`newEntry`: a new topic) starting from `defaultText`; true on OK.
     bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry) override;
     void ShowDBInfo();
-    // The preferences dialog at its page (0: the first).
-    void DocumentPreferences(short firstPage = 0);
+    // The preferences dialog at its page (0: the first). OK with the printer's page format
+    // stores the page setup in the note file when asked to.
+    void DocumentPreferences(short firstPage = 0, bool storePageSetup = true);
     // The commands of these menus and dialogs: true when handled; their enabling.
     bool HandleMenusCommand(long command);
     void EnableMenusCommands();
@@ -480,6 +488,6 @@ protected:
 
 // The alert for a file that cannot be taken into a note file.
 void ShowNotTakenInAlert(const CFileRef& file);
-// The type a handed or dropped item is taken in by: a note file package is a note file, any
-// other folder 'fold', else the file's own type.
+// The type a handed or dropped item is taken in by: a package the type its "PkgInfo" names
+// (a note file's 'zNDB' or 'zNDX'), any other folder 'fold', else the file's own type.
 OSType TakenInType(const CFileRef& item);

@@ -5,6 +5,7 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocCommands.h"
 #include "app/PrintPages.h"
 #include "database/DataBase.h"
 #include "database/FilePage.h"
@@ -28,54 +29,6 @@
 #include <cstring>
 
 namespace {
-
-enum : long {
-    cmdPageSetup = 8,
-    cmdPrint = 9,
-    cmdSaveNotes = 1004,
-    cmdFormatDialog = 1013,
-    cmdSortSubmenu = 1020,
-    cmdLockPage = 1021,
-    cmdMakeDefaultTabs = 1022,
-    cmdNewTopic = 1023,
-    cmdRenameTopic = 1024,
-    cmdDeleteTopic = 1025,
-    cmdToggleRuler = 1026,
-    cmdPageInfo = 1027,
-    cmdUseDefaultTabs = 1028,
-    cmdGoToCurrentEntry = 1029,
-    cmdLabelSubmenu = 1031,
-    cmdToggleHelp = 1036,
-    cmdEncipherPage = 1037,
-    cmdEncipherTopic = 1038,
-    cmdChangePassword = 1039,
-    cmdLockTopic = 1040,
-    cmdEncipherNotes = 1043,
-    cmdTopicInfo = 1044,
-    cmdCaseSubmenu = 1045,
-    cmdDuplicatePage = 1050,
-    cmdLineEndingSubmenu = 1081,
-    cmdFirstLineEnding = 1082, // to 1084: CR, LF, CR LF
-    cmdFirstSortKey = 1100, // to 1104
-    cmdKeepSorted = 1105,
-    cmdDeletePage = 3000,
-    cmdNewPage = 3001,
-    cmdHideWindow = 3003,
-    cmdToggleBrowser = 3007,
-    cmdShowNotes = 3030,
-    cmdShowHelp = 3031,
-    cmdShowSearchResults = 3032,
-    cmdShowGlobalScrap = 3033,
-    cmdShowTrash = 3034,
-    cmdDeletePageNow = 3035,
-    cmdNewPageBefore = 3036,
-    cmdSlideBrowser = 3037,
-    cmdNextPage = 4000,
-    cmdPreviousPage = 4001,
-    cmdFirstPage = 4003,
-    cmdLastPage = 4004,
-    cmdFirstLabel = 14000, // to 14007
-};
 
 constexpr short kTopicsMenu = 1102, kFormatMenu = 14, kSortMenu = 17;
 constexpr short kDocStrings = 600;

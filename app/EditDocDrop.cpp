@@ -1,6 +1,7 @@
 // Drops on the document's outline: entries dragged inside the program are moved, copied or
 // aliased; a dropped picture becomes a media page and dropped text a page of its own; dropped
 // files, folders and note files are taken in.
+#include "app/AdoptedPassword.h"
 #include "app/AppGlobals.h"
 #include "app/EditDoc.h"
 #include "app/FlavoredDDText.h"
@@ -215,18 +216,21 @@ bool CEditDoc::DropEntry(CDBEntry* entry, bool move, bool alias, DBEntryPosition
     const bool copy = !move || gDragSourceChanged || !parent || parent->GetLocked();
     if (copy) {
         auto* destFile = dynamic_cast<CNoteFile*>(topic->GetNoteFile());
+        CNoteFile* adopting = nullptr;
         if (!alias && destFile && !destFile->HasPassword() && entry->ContainsEncrypted()) {
             // The destination would take another file's password check: asked first.
             if (!AgreeToAnotherPassword({}))
                 return false;
-            destFile->SetPasswordCheck(entry->GetKeyID());
-            if (!destFile->RequireKey())
-                return false; // the copy is enciphered with the password, given here
+            adopting = destFile;
         }
+        CAdoptedPassword adopted(adopting, entry->GetKeyID());
+        if (adopting && !destFile->RequireKey())
+            return false; // the copy is enciphered with the password, given here
         CDBEntry* made
             = alias ? InsertAliasOf(topic, index, entry) : topic->InsertCopyOf(index, entry, false);
         if (!made)
             return false;
+        adopted.Keep();
         position.AdvancePast(made);
         return true;
     }

@@ -182,6 +182,10 @@ void CEditDoc::FormatDialog()
         return uint16_t(((mode & kStyleFont) ? kFormatFont : 0) | ((mode & kStyleFace) ? kFormatStyle : 0)
             | ((mode & kStyleSize) ? kFormatSize : 0) | ((mode & kStyleColour) ? kFormatColour : 0));
     };
+    lists.showOtherColour = [](const RGBColor& colour) {
+        if (CEditApp* app = EditApp())
+            app->PatchOtherColourIcon(colour);
+    };
     if (!RunFormatEditor(lists))
         return;
     if (!IsNoteFileReadOnly()) {

@@ -3,6 +3,8 @@
 // application.
 #include "app/EditDoc.h"
 
+#include "app/DocCommands.h"
+#include "app/EditApp.h"
 #include "browser/Browser.h"
 #include "database/DataBase.h"
 #include "database/Page.h"
@@ -21,14 +23,7 @@ namespace {
 
 enum : char { kLeftArrow = 28, kRightArrow = 29, kUpArrow = 30, kDownArrow = 31 };
 enum : char { kHelpKey = 5, kDeleteKey = 8, kTabKey = 9 };
-enum : long {
-    cmdNewPage = 3001,
-    cmdDeletePage = 3000,
-    cmdDeletePageNow = 3035,
-    cmdToggleHelp = 1036,
-    cmdKeyEvent = 20000,
-    cmdTogglePalette = 1032,
-};
+constexpr long cmdKeyEvent = 20000;
 constexpr short kTitleSelectionEnd = 100;
 
 bool IsArrow(char c) { return c >= kLeftArrow && c <= kDownArrow; }

@@ -10,6 +10,7 @@
 #include "app/EditDoc.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocCommands.h"
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "browser/BrowserHead.h"
@@ -45,9 +46,6 @@ constexpr short kFixedTopicItems = 11;
 constexpr short kPagesMenuID = 2000, kTopicsCopyID = 1110;
 constexpr short kLabelPopupID = 5001, kSortPopupID = 5002, kPrintPopupID = 5003;
 constexpr short kGoToPageDialog = 613, kEntryNameDialog = 614;
-constexpr long cmdShowHelp = 1036;
-constexpr long cmdSortFirst = 1100, cmdSortToggle = 1105;
-constexpr long cmdMargins = 1033, cmdPageSetup = 8, cmdPrint = 9;
 constexpr long cmdScopeSelection = 1150, cmdScopeLast = 1154;
 constexpr short kMarginsPage = 3; // of the preferences dialog
 constexpr int32_t kPagesView = FourCC("PopP"), kLabelView = FourCC("PopL"), kSortView = FourCC("PopS"),
@@ -140,7 +138,7 @@ void CEditDoc::RebuildTopicsMenu()
     const bool helpShown = shownDataBase && shownDataBase == static_cast<CDataBase*>(helpDataBase);
     GetIndString(text, kDocStrings, helpShown ? kShowNotesText : kShowHelpText);
     if (text[0])
-        gMenuBar->SetCommandText(cmdShowHelp, text);
+        gMenuBar->SetCommandText(cmdToggleHelp, text);
 }
 
 void CEditDoc::AddTopicMenuItems(short menuID, CDBTopic* topic)
@@ -458,9 +456,9 @@ long CEditDoc::SortPopup()
     const bool open = topics[7] > 0;
     for (short item = 1; item <= CountMenuItems(menu); ++item) {
         const long command = gMenuBar->CommandForItem(kSortPopupID, item);
-        if (command >= cmdSortFirst && command < cmdSortToggle)
-            SetItemMark(menu, item, StateMark(topics[command - cmdSortFirst], topics[5]));
-        else if (command == cmdSortToggle)
+        if (command >= cmdFirstSortKey && command < cmdKeepSorted)
+            SetItemMark(menu, item, StateMark(topics[command - cmdFirstSortKey], topics[5]));
+        else if (command == cmdKeepSorted)
             SetItemMark(menu, item, StateMark(topics[5], topics[6]));
         else
             continue;
@@ -479,9 +477,9 @@ long CEditDoc::ApplySortChoice(long command)
 {
     if (!shownDataBase)
         return command;
-    if (command >= cmdSortFirst && command < cmdSortToggle) {
-        shownDataBase->ApplyAttributes(-1, -1, int16_t(command - cmdSortFirst), -1, -1);
-    } else if (command == cmdSortToggle) {
+    if (command >= cmdFirstSortKey && command < cmdKeepSorted) {
+        shownDataBase->ApplyAttributes(-1, -1, int16_t(command - cmdFirstSortKey), -1, -1);
+    } else if (command == cmdKeepSorted) {
         int16_t topics[9];
         shownDataBase->GatherStatistics(nullptr, nullptr, topics);
         shownDataBase->ApplyAttributes(-1, -1, -1, topics[8] < topics[7] ? 1 : 0, -1);
@@ -520,7 +518,7 @@ void CEditDoc::ApplyPrintChoice(long command)
         return;
     }
     if (command == cmdMargins) {
-        DocumentPreferences(kMarginsPage);
+        DocumentPreferences(kMarginsPage, false);
         return;
     }
     if (!itsNoteFile || command < cmdScopeSelection || command > cmdScopeLast)
@@ -564,18 +562,17 @@ void CEditDoc::ShowDBInfo()
         ShowDBInfoDialog(itsNoteFile);
 }
 
-void CEditDoc::DocumentPreferences(short firstPage)
+void CEditDoc::DocumentPreferences(short firstPage, bool storePageSetup)
 {
     if (!gPrefFile || !itsNoteFile)
         return;
     // The printer's page format, when its print manager is open or opens without asking.
     CPrinter* printer = GetPrinter();
-    bool opened = false;
     PageFormatRects format;
     bool haveFormat = false;
     if (printer) {
         if (!printer->IsPrintManagerOpen())
-            opened = printer->OpenPrintManager(false);
+            printer->OpenPrintManager(false);
         if (printer->IsPrintManagerOpen()) {
             format = PageFormatOf(*printer);
             haveFormat = true;
@@ -605,22 +602,28 @@ void CEditDoc::DocumentPreferences(short firstPage)
         if (CEditApp* app = EditApp())
             app->SetBackgroundPattern(pattern, nullptr);
     };
+    // The print manager is closed afterwards, whoever opened it.
+    auto closePrinting = [printer] {
+        if (printer && printer->IsPrintManagerOpen())
+            printer->ClosePrintManager();
+    };
     bool ok = false;
     try {
         ok = target.defaults && RunPreferencesDialog(target, firstPage);
+        if (ok) {
+            if (!itsNoteFile->IsReadOnly())
+                itsNoteFile->WriteGeneralPrefs();
+            if (haveFormat) {
+                if (storePageSetup)
+                    StorePageSetup(); // never into a read-only note file
+                printer->ClearPagination();
+            }
+        }
     } catch (...) {
-        if (opened)
-            printer->ClosePrintManager();
+        closePrinting();
         throw;
     }
-    if (ok) {
-        if (!itsNoteFile->IsReadOnly())
-            itsNoteFile->WriteGeneralPrefs();
-        if (haveFormat)
-            printer->ClearPagination();
-    }
-    if (opened)
-        printer->ClosePrintManager();
+    closePrinting();
     // The documents take the new preferences: the ruler its units, the browser the font the
     // text settings may name, among them.
     if (ok && app)

@@ -13,12 +13,6 @@
 #include "textpanes/SteText.h"
 #include "views/GeneralText.h"
 
-namespace {
-
-constexpr long kDocumentNotice = FourCC("DOC1");
-
-} // namespace
-
 void CEditDoc::FollowShownEntry()
 {
     CDBEntry* shown = shownDataBase->GetCurrentPage();
@@ -95,7 +89,7 @@ void CEditDoc::OnProviderChange(CCollaborator* provider, long reason, void* info
         case dbnotice::kTopicEncrypted:
             if (change && itsNoteDataBase && change->entry1 == static_cast<CDBEntry*>(itsNoteDataBase)) {
                 uint8_t state = change->newState;
-                BroadcastChange(kDocumentNotice, &state);
+                BroadcastChange(kDocumentEncrypted, &state);
             }
             break;
         case dbnotice::kPageRemoved:

@@ -4,6 +4,7 @@
 // back with its name, text and tab stops.
 #include "app/EditDoc.h"
 
+#include "app/BodyText.h"
 #include "app/FlavoredTextWithTabs.h"
 #include "app/HeadText.h"
 #include "database/ExternalPage.h"
@@ -237,11 +238,12 @@ void CEditDoc::LoadPage()
     itsBody->ScrollToPosition(Point32 {}, false);
     itsBody->ClearText();
     itsBody->SetObjectStore(curPage ? dynamic_cast<CObjectDB*>(curPage->GetObjectDB()) : nullptr);
-    lineEnding = 0;
-    if (getter) {
+    // Over one space in the head style: text without styles takes it, an empty page types in it.
+    if (auto* body = dynamic_cast<CBodyText*>(itsBody))
+        body->FillOverStyle(getter.get(), headStyle);
+    else if (getter)
         itsBody->InsertFlavoredText(getter.get(), false);
-        lineEnding = getter->GetLineEnding();
-    }
+    lineEnding = getter ? getter->GetLineEnding() : 0;
     itsBody->PurgeUndo();
     getter.reset();
 

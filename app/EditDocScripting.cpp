@@ -39,10 +39,31 @@ void CEditDoc::GetElementByIndex(DescType elementClass, long index, AEDesc* toke
         CheckEventFromThisProcess();
         if (index != 1)
             RaiseError(errAEIllegalIndex);
-        CTextElement::MakeWholeText(itsBody, this)->MakeTokenDesc(token);
+        BodyTextElement()->MakeTokenDesc(token);
         return;
     }
     CDocument::GetElementByIndex(elementClass, index, token);
+}
+
+CTextElement* CEditDoc::BodyTextElement()
+{
+    if (auto* body = dynamic_cast<CBodyText*>(itsBody))
+        return body->GetWholeTextElement();
+    return CTextElement::MakeWholeText(itsBody, this);
+}
+
+void CEditDoc::GetElementToken(DescType desiredClass, const AEDesc* containerToken, DescType containerClass,
+    DescType keyForm, const AEDesc* keyData, AEDesc* token, long refcon)
+{
+    // A range of the body's characters, as a range element names itself: its boundaries are
+    // characters of the body's text, which resolves the range.
+    if (desiredClass == kClassText && keyForm == formRange && itsBody) {
+        CheckEventFromThisProcess();
+        BodyTextElement()->GetElementToken(
+            desiredClass, containerToken, containerClass, keyForm, keyData, token, refcon);
+        return;
+    }
+    CDocument::GetElementToken(desiredClass, containerToken, containerClass, keyForm, keyData, token, refcon);
 }
 
 CAppleEventObject* CEditDoc::GetFocusObject()

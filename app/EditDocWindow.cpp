@@ -22,6 +22,8 @@
 #include "database/Topic.h"
 #include "framework/Exceptions.h"
 #include "platform/fonts/fonts.h"
+#include "textengine/textengine.h"
+#include "textpanes/EngineFeatureScope.h"
 #include "textpanes/MediaPane.h"
 #include "textpanes/SteText.h"
 #include "views/Desktop.h"
@@ -112,6 +114,39 @@ Pane* MakeTextPane(CView* enclosure, CBureaucrat* supervisor, short w, short h, 
 
 // ---- Text metrics ----
 
+namespace {
+
+// A field takes the page layout's font as a setting of the window, neither a change of the
+// page it shows nor a step to undo; a field already in that font is left alone.
+void ShowFieldInFont(CSteText* field, short font, short size, uint8_t face)
+{
+    SteInstance* inst = field->GetEngine();
+    if (!inst)
+        return;
+    SteStyle style;
+    style.font = font;
+    style.size = size;
+    style.face = Style(face);
+    const SteStyle& now = SteStyleEntryAt(0, inst).m.style;
+    if (inst->textLength > 0 && now.font == style.font && now.size == style.size && now.face == style.face)
+        return;
+    const UInt32 mode = kSteModeFont | kSteModeSize | kSteModeFace | kSteModeReplaceFace;
+    const SInt32 start = inst->selStart, end = inst->selEnd;
+    {
+        SteFeatureScope noUndo(kSteFeatureUndo, false, inst);
+        SteFeatureScope noDraw(kSteFeatureNoDraw, true, inst);
+        SteSetSelection(0, inst->textLength, inst);
+        const OSErr err = SteSetStyle(mode, &style, inst);
+        SteSetSelection(start, end, inst);
+        RaiseOnOSErr(err);
+        RaiseOnOSErr(SteSetTypingStyle(mode, &style, inst));
+    }
+    field->NoteCountPosted();
+    field->InvalidateFrame();
+}
+
+} // namespace
+
 void CEditDoc::SetTextMetrics()
 {
     PageLayout& layout = itsNoteFile->GetPageLayout();
@@ -172,11 +207,8 @@ void CEditDoc::SetTextMetrics()
                 MoveEdges(p, short(-d), 0, 0, 0);
     }
     for (CSteText* field : { itsPanes.title, itsPanes.search })
-        if (field) {
-            field->SetFontNumber(layout.textFont);
-            field->SetFontSize(layout.textSize);
-            field->SetFace(layout.textFace);
-        }
+        if (field)
+            ShowFieldInFont(field, layout.textFont, layout.textSize, layout.textFace);
     headHeight = newHead;
     footHeight = newFoot;
 }
@@ -256,8 +288,7 @@ void CEditDoc::FinishWindow()
     SetWindowSizeLimits(false);
     // The document's formats and fonts, read again now the window is whole.
     ResetFormats();
-    ApplyDefaultFormats(); // the default styles from the start, not only after a change
-    ApplyRulerUnits();
+    ResetFonts(); // the ruler's units, the outline's fonts, the metrics and the default styles
     UpdatePageNumber(false);
     UpdateTitle();
     UpdateButtons();

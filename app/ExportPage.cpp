@@ -290,8 +290,6 @@ bool CEditDoc::ExportCurrentPage(const std::string& chosenPath)
                 RaiseError(status >= -32768 && status < 0 ? OSErr(status) : OSErr(ioErr));
         } else {
             std::unique_ptr<CFlavoredSteText> text(itsBody->MakeFlavoredText());
-            if (!text)
-                return false; // nothing to write: never leave an empty file as if exported
             bytes = PlainTextExportBytes(*text);
         }
         RaiseOnOSErr(qb::forks::WriteFileAtomically(path, std::vector<uint8_t>(bytes.begin(), bytes.end())));
@@ -301,8 +299,6 @@ bool CEditDoc::ExportCurrentPage(const std::string& chosenPath)
     }
     // Another creator: the styled text file, written beside the destination and renamed over it.
     std::unique_ptr<CFlavoredSteText> text(itsBody->MakeFlavoredText());
-    if (!text)
-        return false;
     CExportFile file(path);
     file.Open(false);
     file.fileType = kText;

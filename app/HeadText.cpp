@@ -23,7 +23,6 @@ namespace {
 constexpr short kTitleTooLongMessage = 18;
 constexpr long kFindStringCommand = 1008, kReplaceStringCommand = 1062;
 constexpr long kBodyViewID = FourCC("ByTx");
-constexpr RGBColor kWhite { 0xFFFF, 0xFFFF, 0xFFFF };
 constexpr RGBColor kLightGrey { 0xDDDD, 0xDDDD, 0xDDDD };
 constexpr RGBColor kShadowGrey { 0xBBBB, 0xBBBB, 0xBBBB };
 
@@ -64,13 +63,13 @@ void CHeadBorder::DrawBorder(const Rect& paneRect)
     InsetRect(&inside, 1, 1);
     PenNormal();
     if (itsField->IsEditable() || !ShowsGrey()) {
-        RGBForeColor(&kWhite);
+        RGBForeColor(&kRGBWhite);
         PaintRect(&inside);
     } else {
         // The interior and the corner pixels at bottom left and top right stay light grey.
         RGBForeColor(&kLightGrey);
         PaintRect(&inside);
-        RGBForeColor(&kWhite);
+        RGBForeColor(&kRGBWhite);
         MoveTo(inside.left, short(inside.bottom - 2));
         LineTo(inside.left, inside.top);
         LineTo(short(inside.right - 2), inside.top);
@@ -157,7 +156,7 @@ void CHeadText::DrawIfVisible(const Rect* area)
     FrameToPortRect(frame, r);
     RGBColor oldBack;
     GetBackColor(&oldBack);
-    const RGBColor& back = !IsEditable() && ShowsGrey() ? kLightGrey : kWhite;
+    const RGBColor& back = !IsEditable() && ShowsGrey() ? kLightGrey : kRGBWhite;
     RGBBackColor(&back);
     EraseRect(&r);
     if (emptyHighlight) {

@@ -52,9 +52,17 @@ void ShowNotTakenInAlert(const CFileRef& file)
 
 OSType TakenInType(const CFileRef& item)
 {
-    if (item.IsPackage())
-        return kNoteFileType;
-    return item.IsFolder() ? kFolderType : item.GetFileType();
+    if (!item.IsFolder())
+        return item.GetFileType();
+    if (!item.IsPackage())
+        return kFolderType;
+    try {
+        return item.GetFileType();
+    } catch (const CException& e) {
+        if (e.error != fnfErr)
+            throw;
+        return 0; // neither "PkgInfo" nor a database inside: a package of no known kind
+    }
 }
 
 CDBPage* CEditDoc::ImportFile(const CFileRef& file, bool asReference, DBEntryPosition& position)
@@ -62,8 +70,9 @@ CDBPage* CEditDoc::ImportFile(const CFileRef& file, bool asReference, DBEntryPos
     CDBTopic* topic = position.GetTopic();
     if (!FW_CHECK(topic, "CEditDoc"))
         return nullptr;
-    if (!IsRegularFile(file)) {
-        // A pipe, socket or device is never read: it might never end.
+    if (!IsRegularFile(file) && !(asReference && file.IsPackage())) {
+        // A pipe, socket or device is never read: it might never end. A package of another
+        // program (a folder) can be referred to but not copied into the object store.
         ShowNotTakenInAlert(file);
         return nullptr;
     }

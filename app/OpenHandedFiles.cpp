@@ -41,14 +41,13 @@ void CEditApp::OpenDocument(CFileSel& selection)
         ProcessSerialNumber self { 0, kCurrentProcess };
         SetFrontProcess(&self);
     }
-    OSType type = ref.IsFolder() && !ref.IsPackage() ? kFolderType : ref.GetFileType();
-    OSType creator = ref.GetCreator();
+    OSType type = TakenInType(ref);
     if (type == kPrefsFileType) {
         ShowMessageAlert(nullptr, kPrefsFileMessage);
         return;
     }
-    if ((IsNoteFileType(type) && (creator == kApplicationCreator || creator == kOlderCreator))
-        || ref.IsPackage()) {
+    if (IsNoteFileType(type)
+        && (ref.GetCreator() == kApplicationCreator || ref.GetCreator() == kOlderCreator)) {
         OpenNoteFile(selection, false, false);
         return;
     }

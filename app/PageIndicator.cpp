@@ -20,8 +20,6 @@ constexpr short kLeftInactiveIconID = 502, kRightInactiveIconID = 503;
 
 constexpr RGBColor kSunkenShade { 0xBBBB, 0xBBBB, 0xBBBB };
 constexpr RGBColor kSunkenLight { 0xEEEE, 0xEEEE, 0xEEEE };
-constexpr RGBColor kBlack { 0, 0, 0 };
-constexpr RGBColor kWhite { 0xFFFF, 0xFFFF, 0xFFFF };
 
 bool Deep(const Rect& r) { return GetMaxDepthForRect(r) > 2; }
 
@@ -78,7 +76,7 @@ void CArrowButton::DrawState(uint8_t state)
         r.top = short(middle - 8);
         r.bottom = short(r.top + 16);
         PenNormal();
-        RGBForeColor(&kBlack);
+        RGBForeColor(&kRGBBlack);
         FrameRect(&r);
         Rect inside = r;
         InsetRect(&inside, 1, 1);
@@ -90,7 +88,7 @@ void CArrowButton::DrawState(uint8_t state)
             Rect face { short(inside.top + 1), short(inside.left + 1), inside.bottom, inside.right };
             RGBForeColor(&kSunkenLight);
             PaintRect(&face);
-            RGBForeColor(&kBlack);
+            RGBForeColor(&kRGBBlack);
         } else {
             EraseRect(&inside);
         }
@@ -174,12 +172,12 @@ void CSideNum::DrawIfVisible(const Rect*)
     DrawBevelBox(band, true, 0);
     Rect inner = band;
     InsetRect(&inner, 1, 1);
-    RGBForeColor(&kBlack);
+    RGBForeColor(&kRGBBlack);
     FrameRect(&inner);
     Rect middle = inner;
     InsetRect(&middle, 15, 1);
     if (!Deep(band)) {
-        RGBForeColor(&kWhite);
+        RGBForeColor(&kRGBWhite);
         FrameRect(&middle);
     } else {
         RGBForeColor(&kSunkenShade);
@@ -190,7 +188,7 @@ void CSideNum::DrawIfVisible(const Rect*)
         LineTo(short(middle.right - 1), short(middle.bottom - 1));
         LineTo(short(middle.left + 1), short(middle.bottom - 1));
     }
-    RGBForeColor(&kBlack);
+    RGBForeColor(&kRGBBlack);
     DrawPageNumbers();
 }
 
@@ -202,7 +200,7 @@ void CSideNum::DrawPageNumbers()
     SetPreparedView();
     Rect area;
     FrameToPortRect(NumberArea(), area);
-    RGBBackColor(Deep(area) ? &kSunkenLight : &kWhite);
+    RGBBackColor(Deep(area) ? &kSunkenLight : &kRGBWhite);
     EraseRect(&area);
 
     char text[40];
@@ -216,7 +214,7 @@ void CSideNum::DrawPageNumbers()
     const short width = StringWidth(s);
     const short left = short((area.left + area.right - width) / 2);
     const short baseline = short(area.bottom - 3);
-    RGBForeColor(&kBlack);
+    RGBForeColor(&kRGBBlack);
     MoveTo(left, baseline);
     DrawString(s);
     // The slash in the middle of the three spaces.
@@ -228,7 +226,7 @@ void CSideNum::DrawPageNumbers()
     const Str255 slash { 1, '/' };
     DrawString(slash);
     TextFace(0);
-    RGBBackColor(&kWhite);
+    RGBBackColor(&kRGBWhite);
 }
 
 void CSideNum::OnPress(Point where, int16_t modifiers, uint32_t when)

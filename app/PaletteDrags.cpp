@@ -28,7 +28,6 @@
 namespace {
 
 constexpr OSType kTrashableFlavor = FourCC("JWTR");
-constexpr uint8_t kSpace = ' ';
 
 bool FromThisProcess(DragRef drag)
 {
@@ -176,14 +175,20 @@ void CDBButton::HandleClickEvent(MouseInfo* info)
     if (ModalWindowInFront())
         return;
     // Drawn pressed while the press may still become a drag of the button, which carries only
-    // the trash flavour and does nothing when it ends; otherwise a press on its row.
+    // the trash flavour and does nothing when it ends; otherwise a press on its row, and one
+    // held still for half a second a control-click there (the row's menu).
     pressedByDrag = true;
     RedrawOnRow();
-    bool dragged = StartDrag();
+    const bool held = CDBPane::PressHeldStill();
+    const bool dragged = !held && StartDrag();
     pressedByDrag = false;
     RedrawOnRow();
-    if (!dragged)
-        row->HandleClickEvent(info);
+    if (dragged)
+        return;
+    MouseInfo press = *info;
+    if (held)
+        press.modifiers |= controlKey;
+    row->HandleClickEvent(&press);
 }
 
 void CDBButton::AddDragFlavors()
@@ -262,13 +267,9 @@ void CDBButton::DragExited(CDragDropHandler*)
 
 void CDBButton::HandleCommandEvent(long command, EventRecord* event)
 {
-    if (command == cmdDragStatus && event) {
-        const auto* status = reinterpret_cast<const DragStatus*>(event);
-        if ((status->kind == kDragStatusKey || status->kind == kDragStatusKeyRepeat)
-            && uint8_t(status->value & 0xFF) == kSpace) {
-            SpringOpen();
-            return;
-        }
+    if (IsSpaceTypedDuringDrag(command, event)) {
+        SpringOpen();
+        return;
     }
     CIButton::HandleCommandEvent(command, event);
 }
@@ -312,12 +313,6 @@ void CDBButton::EndDrop()
 
 // ---- The header strip: the application's drops ----
 
-namespace {
-
-constexpr Rect kAppIconRect { 2, 4, 19, 21 };
-
-} // namespace
-
 void CDBToolPane::AcceptDrops()
 {
     static const OSType kHeaderFlavors[]
@@ -336,23 +331,11 @@ bool CDBToolPane::CanAcceptDrag(Point windowPoint)
     // Only over the application's icon.
     Point32 frame {};
     WindowToFramePoint(windowPoint, frame);
-    Rect32 bounds {};
-    GetFrameRect(bounds);
-    int32_t h = frame.h - bounds.left, v = frame.v - bounds.top;
-    return h >= kAppIconRect.left && h < kAppIconRect.right && v >= kAppIconRect.top
-        && v < kAppIconRect.bottom;
+    return InAppIcon(frame);
 }
 
-void CDBToolPane::GetDropHiliteRgn(RgnHandle region)
-{
-    Rect32 bounds {};
-    GetFrameRect(bounds);
-    Rect32 icon { bounds.top + kAppIconRect.top, bounds.left + kAppIconRect.left,
-        bounds.top + kAppIconRect.bottom, bounds.left + kAppIconRect.right };
-    Rect r {};
-    FrameToWindowRect(icon, r);
-    RectRgn(region, &r);
-}
+// The icon itself is drawn pressed instead of a frame around it.
+void CDBToolPane::GetDropHiliteRgn(RgnHandle region) { SetEmptyRgn(region); }
 
 short CDBToolPane::GetDropAction(CDragDropHandler*) { return kDropActionCopy; }
 

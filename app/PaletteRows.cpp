@@ -1,9 +1,11 @@
 #include "app/PaletteRows.h"
 
 #include "app/BackgroundErrors.h"
+#include "app/DocCommands.h"
 #include "app/DocSwitcher.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
+#include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "dialogs/DBInfoDialog.h"
 #include "framework/Application.h"
@@ -11,7 +13,9 @@
 #include "framework/Exceptions.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
+#include "framework/Switchboard.h"
 #include "framework/UnicodeString.h"
+#include "platform/events/events.h"
 #include "platform/files/netfs.h"
 #include "platform/fonts/fonts.h"
 #include "platform/menus/menus.h"
@@ -22,6 +26,7 @@
 #include "views/Alias.h"
 #include "views/ColourIcon.h"
 #include "views/FontMenu.h"
+#include "views/MouseTracking.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,21 +38,14 @@ constexpr short kArrowFromRight = 14, kArrowSize = 10, kArrowSlop = 3;
 constexpr short kGrowZone = 8;
 constexpr int16_t kControlKey = 0x1000;
 constexpr short kNameH = 35, kNameV = 16, kStateH = 18;
-constexpr short kLooseIconID = 3000, kPinnedIconID = 3001, kArrowIconID = 3002;
+constexpr short kLooseIconID = 3000, kPinnedIconID = 3001, kArrowIconID = 3002, kRemoteIconID = 3006;
+constexpr short kRemoteFromRight = 32, kRemoteV = 7;
 constexpr short kFirstStateIconID = 3003; // the images of the states 400, 401 and 402
 constexpr short kRowMenuID = 6000;
 constexpr short kDocStrings = 600;
 constexpr short kHideWindowText = 13, kShowWindowText = 14, kCloseFileText = 35, kOpenFileText = 36;
 
 std::vector<CDBPaneChore*> gRowChores;
-
-void BringApplicationForward()
-{
-    if (!gInBackground)
-        return;
-    ProcessSerialNumber self { 0, kCurrentProcess };
-    SetFrontProcess(&self);
-}
 
 bool RowCheck(bool held, const char* condition)
 {
@@ -58,6 +56,15 @@ bool RowCheck(bool held, const char* condition)
 
 bool WaitsForFront() { return gInBackground || ModalWindowInFront(); }
 
+// A note file of the older format opens read-only; it is told without opening it.
+bool IsOlderNoteFile(const CFileRef& ref)
+{
+    CNoteFile file;
+    file.Init(true, false);
+    file.SpecifyFileRef(ref);
+    return file.IsOldFormat();
+}
+
 bool InRect(Point p, short left, short top, short right, short bottom)
 {
     return p.h >= left && p.h < right && p.v >= top && p.v < bottom;
@@ -66,6 +73,14 @@ bool InRect(Point p, short left, short top, short right, short bottom)
 } // namespace
 
 const std::vector<CDBPaneChore*>& PendingRowChores() { return gRowChores; }
+
+void BringApplicationForward()
+{
+    if (!gInBackground)
+        return;
+    ProcessSerialNumber self { 0, kCurrentProcess };
+    SetFrontProcess(&self);
+}
 
 void OpenPaletteNoteFile(CEditApp* app, CAlias* alias, const CFileRef* file)
 {
@@ -163,14 +178,16 @@ void CDBPane::AttachDocument(CEditDoc* doc)
 {
     if (!RowCheck((doc && !document) || !doc, "(aDoc && !theDoc) || !aDoc"))
         return;
+    if (document && !doc)
+        CancelDependency(document);
     document = doc;
     if (doc) {
+        DependUpon(doc); // for its change of encryption
         CNoteFile* file = doc->GetNoteFile();
         RenewAlias();
         UpdateRemote();
-        SetStateIcon(file && file->IsEncrypted() ? kRowIconEncrypted
-                : file && file->IsReadOnly()     ? kRowIconReadOnly
-                                                 : kRowIconPlain);
+        UpdateLabel();
+        StateIconOfDocument(file);
     } else {
         active = hidden = false;
         documentFile.reset();
@@ -202,6 +219,7 @@ void CDBPane::AttachAlias(std::unique_ptr<CAlias> newAlias)
         return;
     alias = std::move(newAlias);
     UpdateRemote();
+    UpdateLabel();
     StateIconOfClosedFile();
     InvalidateFrame();
 }
@@ -226,6 +244,27 @@ void CDBPane::UpdateRemote()
     }
 }
 
+void CDBPane::UpdateLabel()
+{
+    // The state button shows the file's label colour.
+    if (!stateButton)
+        return;
+    short label = 0;
+    try {
+        CNoteFile* file = document ? document->GetNoteFile() : nullptr;
+        if (file && file->HasFileRef()) {
+            label = file->GetFileRef().GetLabel();
+        } else if (!document && alias && !remote) {
+            CFileRef ref;
+            alias->ResolveToFileRef(ref, true, nullptr);
+            label = ref.GetLabel();
+        }
+    } catch (const CException&) {
+        // A file that cannot be found or read shows no label.
+    }
+    stateButton->iconLabel = label;
+}
+
 void CDBPane::StateIconOfClosedFile()
 {
     // The file is looked at, never opened.
@@ -236,13 +275,34 @@ void CDBPane::StateIconOfClosedFile()
             alias->ResolveToFileRef(ref, true, nullptr);
             if (ref.GetFileType() == kProtectedNoteFileType)
                 id = kRowIconEncrypted;
-            else if (ref.IsLocked())
+            else if (ref.IsLocked() || IsOlderNoteFile(ref))
                 id = kRowIconReadOnly;
         }
     } catch (const CException&) {
         // A file that cannot be found shows the plain icon.
     }
     SetStateIcon(id);
+}
+
+void CDBPane::OnProviderChange(CCollaborator* provider, long reason, void* info)
+{
+    // The document's database was encrypted or decrypted (closing is told by the palette).
+    if (document && provider == document && reason == kDocumentEncrypted && info) {
+        if (*static_cast<const uint8_t*>(info))
+            SetStateIcon(kRowIconEncrypted);
+        else
+            StateIconOfDocument(document->GetNoteFile());
+        InvalidateFrame();
+        return;
+    }
+    CPane::OnProviderChange(provider, reason, info);
+}
+
+void CDBPane::StateIconOfDocument(CNoteFile* file)
+{
+    SetStateIcon(file && file->IsEncrypted() ? kRowIconEncrypted
+            : file && file->IsReadOnly()     ? kRowIconReadOnly
+                                             : kRowIconPlain);
 }
 
 void CDBPane::SetStateIcon(short id)
@@ -366,8 +426,12 @@ void CDBPane::HandleClickEvent(MouseInfo* info)
             BringApplicationForward();
         return;
     }
-    if (p.h >= width - kGrowZone)
-        return; // the window's resize
+    if (p.h >= width - kGrowZone) {
+        EventRecord press = gLastEvent; // the mouse-down, its point global
+        if (CWindow* window = GetWindow())
+            window->ResizeRecorded(&press);
+        return;
+    }
     if (!(info->modifiers & kControlKey)
         && InRect(p, kPinH - kPinSlop, kPinV - kPinSlop, kPinH + kPinSize + kPinSlop,
             kPinV + kPinSize + kPinSlop)) {
@@ -375,9 +439,12 @@ void CDBPane::HandleClickEvent(MouseInfo* info)
         return;
     }
     short arrowH = width - kArrowFromRight;
+    // A control-click, a click on the menu arrow or a press held still for half a second
+    // opens the row's menu.
     if ((info->modifiers & kControlKey)
         || InRect(p, arrowH - kArrowSlop, kPinV - kArrowSlop, arrowH + kArrowSize + kArrowSlop,
-            kPinV + kArrowSize + kArrowSlop)) {
+            kPinV + kArrowSize + kArrowSlop)
+        || PressHeldStill()) {
         PopUpRowMenu(p);
         return;
     }
@@ -397,6 +464,12 @@ void CDBPane::HandleClickEvent(MouseInfo* info)
         ActivateDocument();
     else
         OpenDatabase();
+}
+
+bool CDBPane::PressHeldStill()
+{
+    // Only a button still down can be held (a click handled after its release is not).
+    return Button() && WaitForMouseHold(true);
 }
 
 void CDBPane::PopUpRowMenu(Point)
@@ -455,7 +528,7 @@ bool CDBPane::IsRowCommandEnabled(long command, bool* marked)
         if (marked)
             *marked = document ? document->GetNoteFile() && document->GetNoteFile()->IsEncrypted()
                                : stateIcon == kRowIconEncrypted;
-        return document && document->GetNoteFile() && !document->GetNoteFile()->IsReadOnly();
+        return document && document->GetNoteDataBase() && !document->GetNoteDataBase()->IsLockedDataBase();
     case cmdRowInfo:
     case cmdRowReveal:
     case cmdRowOpenClose:
@@ -503,8 +576,11 @@ void CDBPane::DoRowCommand(long command)
             OpenDatabase();
         break;
     case cmdRowEncrypt:
-        // The password dialog belongs to the document's own command.
-        document->HandleCommand(cmdRowEncrypt);
+        // The document's own command toggles its database's encryption (and asks for the
+        // password); the state icon follows.
+        document->HandleCommand(cmdEncipherNotes);
+        StateIconOfDocument(document->GetNoteFile());
+        InvalidateFrame();
         break;
     case cmdRowRemove:
         CloseAndRemoveRow();
@@ -581,13 +657,7 @@ void CDBPane::GetShownName(Str255 out)
     } catch (const CException&) {
         name[0] = 0;
     }
-    bool mounted = true;
-    try {
-        mounted = alias->IsVolumeMounted();
-    } catch (const CException&) {
-        // Found on no volume of its own: shown as it stands.
-    }
-    if (mounted) {
+    if (AliasVolumeMounted()) {
         std::memcpy(out, name, name[0] + 1);
         return;
     }
@@ -596,6 +666,17 @@ void CDBPane::GetShownName(Str255 out)
     out[1] = '(';
     std::memcpy(out + 2, name + 1, n);
     out[n + 2] = ')';
+}
+
+bool CDBPane::AliasVolumeMounted() const
+{
+    if (!alias)
+        return true;
+    try {
+        return alias->IsVolumeMounted();
+    } catch (const CException&) {
+        return true; // found on no volume of its own: taken as it stands
+    }
 }
 
 void CDBPane::DrawIfVisible(const Rect*)
@@ -626,11 +707,14 @@ void CDBPane::DrawIfVisible(const Rect*)
     TextFace(document && !hidden ? bold : normal);
     RGBColor grey { 0x6000, 0x6000, 0x6000 };
     RGBForeColor(document ? &black : &grey);
-    TruncString(short(width - 54), name, truncEnd);
+    TruncString(short(width - (remote ? 68 : 54)), name, truncEnd);
     MoveTo(kNameH, kNameV);
     DrawString(name);
     TextFace(normal);
     RGBForeColor(&black);
+    if (remote) // dimmed while nothing of the file can be reached
+        DrawIcon(kRemoteIconID, short(width - kRemoteFromRight), kRemoteV,
+            short(!document && !AliasVolumeMounted() ? kIconNormal | kIconDisabled : kIconNormal));
     DrawIcon(kArrowIconID, short(width - kArrowFromRight), kPinV, kIconNormal);
     if (insertionMark) {
         short v = insertionMark == 1 ? 0 : short(height - 3);

@@ -18,6 +18,7 @@ class CAlias;
 class CDocSwitcher;
 class CEditDoc;
 class CFileRef;
+class CNoteFile;
 
 // The state icon of a row.
 constexpr short kRowIconPlain = 400;
@@ -81,6 +82,8 @@ class CDBPane : public CPane {
 public:
     CDBPane(CDocSwitcher* palette, CView* enclosure, short width, short v);
     ~CDBPane() override;
+    // The state icon follows its document's change of encryption.
+    void OnProviderChange(CCollaborator* provider, long reason, void* info) override;
 
     // The document's file when one is attached, else the alias resolved.
     void GetFileRef(CFileRef& out);
@@ -107,6 +110,8 @@ public:
     void DoRowCommand(long command);
     // Whether the row menu's command is enabled, with its mark.
     bool IsRowCommandEnabled(long command, bool* marked = nullptr);
+    // Whether the mouse button, down now, stays down and still for half a second.
+    static bool PressHeldStill();
     // The menu pops up here; tests replace it.
     virtual void PopUpRowMenu(Point where);
 
@@ -147,8 +152,11 @@ public:
 
 private:
     void UpdateRemote();
+    bool AliasVolumeMounted() const; // true without an alias
+    void UpdateLabel();
     static void DrawIcon(short id, short h, short v, short state);
     void StateIconOfClosedFile();
+    void StateIconOfDocument(CNoteFile* file);
     void SetStateIcon(short id);
     void QueueChore(int kind);
     // The insertion mark for a point (port coordinates), drawn at once when it changes.
@@ -194,6 +202,9 @@ private:
 // a cancel the silent error; other failures pass on.
 class CEditApp;
 void OpenPaletteNoteFile(CEditApp* app, CAlias* alias, const CFileRef* file);
+
+// The application to the front when it is in the background.
+void BringApplicationForward();
 
 // The row chores waiting, for the rows' destructors and tests.
 const std::vector<CDBPaneChore*>& PendingRowChores();

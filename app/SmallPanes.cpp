@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr RGBColor kBlack { 0, 0, 0 };
-constexpr RGBColor kWhite { 0xFFFF, 0xFFFF, 0xFFFF };
 constexpr RGBColor kLight { 61166, 61166, 61166 };
 constexpr RGBColor kShade { 52428, 52428, 52428 };
 constexpr RGBColor kActiveGrey { 0xBBBB, 0xBBBB, 0xBBBB };
@@ -55,11 +53,12 @@ void CSizePane::RouteClick(MouseInfo* info)
         CPane::RouteClick(info);
         return;
     }
-    auto* window = dynamic_cast<CDocWindow*>(GetWindow());
+    CWindow* window = GetWindow(); // a document window's, or the palette's
     if (!window)
         return;
     // The window's resize takes a mouse-down record with the global point.
-    const Rect interior = window->GetGlobalInterior();
+    Rect interior {};
+    window->GetContentRectGlobal(interior);
     EventRecord event {};
     event.what = mouseDown;
     event.where = Point { short(info->where.v + interior.top), short(info->where.h + interior.left) };
@@ -77,17 +76,17 @@ void CSizePane::DrawIfVisible(const Rect*)
     const bool on = IsReallyActive();
     for (short d : { 2, 6, 10 }) {
         if (!colour) {
-            RGBForeColor(&kBlack);
+            RGBForeColor(&kRGBBlack);
             Line(short(r.left + 10), short(r.top + 10 - d), short(r.left + 10 - d), short(r.top + 10));
             continue;
         }
         RGBForeColor(on ? &kActiveGrey : &kInactiveGrey);
         Line(short(r.left + 10), short(r.top + 10 - d), short(r.left + 10 - d), short(r.top + 10));
         const short e = short(d - 1);
-        RGBForeColor(on ? &kWhite : &kInactiveLight);
+        RGBForeColor(on ? &kRGBWhite : &kInactiveLight);
         Line(short(r.left + 10), short(r.top + 10 - e), short(r.left + 10 - e), short(r.top + 10));
     }
-    RGBForeColor(&kBlack);
+    RGBForeColor(&kRGBBlack);
 }
 
 // ---- The empty page pane ----
@@ -103,8 +102,8 @@ void CEmptyPane::DrawIfVisible(const Rect*)
 {
     RGBColor savedBack;
     GetBackColor(&savedBack);
-    RGBForeColor(&kBlack);
-    RGBBackColor(&kWhite);
+    RGBForeColor(&kRGBBlack);
+    RGBBackColor(&kRGBWhite);
     PenNormal();
     Rect r;
     FrameToPortRect(frame, r);
@@ -114,7 +113,7 @@ void CEmptyPane::DrawIfVisible(const Rect*)
     } else {
         RGBForeColor(&kLight);
         Line(r.left, short(r.bottom - 1), r.left, short(r.bottom - 1));
-        RGBForeColor(&kWhite);
+        RGBForeColor(&kRGBWhite);
         Line(r.left, short(r.bottom - 2), r.left, r.top);
         Line(r.left, r.top, short(r.right - 2), r.top);
         RGBForeColor(&kLight);
@@ -127,8 +126,8 @@ void CEmptyPane::DrawIfVisible(const Rect*)
         RGBBackColor(&kLight);
         EraseRect(&inside);
     }
-    RGBForeColor(&kBlack);
-    RGBBackColor(&kWhite);
+    RGBForeColor(&kRGBBlack);
+    RGBBackColor(&kRGBWhite);
     if (gEnvFlags.HasColorQuickDraw())
         RGBBackColor(&savedBack);
 }

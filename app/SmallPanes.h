@@ -1,6 +1,6 @@
 // Two small panes of the document window: the grow handle in its bottom-right corner, which
-// resizes the window as its own grow box would, and the pane shown in place of the body for a
-// page that has no text to show.
+// resizes the window as its own grow box would (the palette's header has one too), and the
+// pane shown in place of the body for a page that has no text to show.
 #pragma once
 
 #include "views/Pane.h"

@@ -21,10 +21,8 @@ constexpr short kMinInterval = 20; // the interval handle stays this far right o
 constexpr short kTopBand = 6;
 constexpr short kIntervalReach = 5, kStopReach = 3, kSnapReach = 1;
 
-constexpr RGBColor kWhite { 0xFFFF, 0xFFFF, 0xFFFF };
 constexpr RGBColor kEdgeGrey { 0xA5A5, 0xA5A5, 0xA5A5 };
 constexpr RGBColor kDimmedLine { 0x5000, 0x5000, 0x5000 };
-constexpr RGBColor kBlack { 0, 0, 0 };
 constexpr RGBColor kTopLight { 0xEFEF, 0xF7F7, 0xF7F7 };
 constexpr RGBColor kInnerLight { 0xE7E7, 0xE7E7, 0xEFEF };
 constexpr RGBColor kInnerShade { 0xBDBD, 0xC6C6, 0xDEDE };
@@ -243,16 +241,16 @@ void CTabRuler::DrawIfVisible(const Rect*)
     const short h0 = R.left; // port h of the frame's left edge
 
     // The base lines.
-    RGBForeColor(colour && !dimmed ? &kEdgeGrey : &kWhite);
+    RGBForeColor(colour && !dimmed ? &kEdgeGrey : &kRGBWhite);
     HLine(R.left, short(R.right - 1), short(R.bottom - 1));
-    RGBForeColor(colour && dimmed ? &kDimmedLine : &kBlack);
+    RGBForeColor(colour && dimmed ? &kDimmedLine : &kRGBBlack);
     HLine(R.left, short(R.right - 1), short(R.bottom - 2));
 
     // The bar.
     Rect S = R;
     S.bottom = short(S.bottom - 2);
     if (colour) {
-        RGBForeColor(&kWhite);
+        RGBForeColor(&kRGBWhite);
         HLine(S.left, short(S.right - 1), S.top);
         VLine(S.left, S.top, short(S.bottom - 1));
         SetShadeForeColour(kEdgeGrey, dimmed);
@@ -282,7 +280,7 @@ void CTabRuler::DrawIfVisible(const Rect*)
     SetClip(clip);
     DisposeRgn(clip);
 
-    RGBForeColor(&kBlack);
+    RGBForeColor(&kRGBBlack);
     for (short dv = 0; dv <= 8; dv = short(dv + 2))
         VLine(W.left, short(W.top + dv), short(W.top + dv));
 
@@ -311,8 +309,8 @@ void CTabRuler::DrawIfVisible(const Rect*)
 
     SetClip(savedClip);
     DisposeRgn(savedClip);
-    RGBForeColor(&kBlack);
-    RGBBackColor(&kWhite);
+    RGBForeColor(&kRGBBlack);
+    RGBBackColor(&kRGBWhite);
 }
 
 Rect32 CTabRuler::DragArea() const

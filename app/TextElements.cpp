@@ -1,5 +1,7 @@
 #include "app/TextElements.h"
 
+#include "app/BodyText.h"
+
 #include "framework/AppleEvent.h"
 #include "framework/DescUtilities.h"
 #include "framework/Exceptions.h"
@@ -10,6 +12,7 @@
 #include "views/GeneralText.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -154,7 +157,11 @@ CAppleEventObject* CTextElement::GetContainer() { return itsContainer; }
 void CTextElement::GetElementName(Str255 name)
 {
     name[0] = 0;
-    if (itsContainer)
+    // The body's elements are named after the page title; sub-elements after their container.
+    auto* body = dynamic_cast<CBodyText*>(itsText);
+    if (body && !dynamic_cast<CTextElement*>(itsContainer))
+        body->GetElementTitle(name);
+    else if (itsContainer)
         itsContainer->GetElementName(name);
     if (itsWholeText)
         return;
@@ -297,15 +304,20 @@ void CTextElement::GetIndexDesc(DescType* keyForm, AEDesc* keyData)
 {
     long start, end;
     ResolveOffsets(start, end);
-    auto* container = dynamic_cast<CTextElement*>(itsContainer);
-    if (itsWholeText || end == start + 1 || !container)
+    if (itsWholeText || end == start + 1)
         return CAppleEventObject::GetIndexDesc(keyForm, keyData);
-    // A range: from the container's character at the start to its character before the end.
+    // A range: from the character at its start to the one before its end, counted in the
+    // element it was taken from. In a container that is not a text element (the document,
+    // whose 'ctxt' elements are whole texts), they are characters of the pane's whole text.
+    CTextElement* of = dynamic_cast<CTextElement*>(itsContainer);
+    std::optional<CTextElement> whole;
+    if (!of)
+        of = &whole.emplace(itsText, itsContainer);
     long containerStart, containerEnd;
-    container->ResolveOffsets(containerStart, containerEnd);
+    of->ResolveOffsets(containerStart, containerEnd);
     auto boundary = [&](long offset) {
         AEDesc containerSpecifier, index, specifier;
-        itsContainer->MakeObjectSpecifier(&containerSpecifier);
+        of->MakeObjectSpecifier(&containerSpecifier);
         CreateLongDesc(typeSInt32, offset - containerStart + 1, &index);
         RaiseOnOSErr(CreateObjSpecifier(
             kClassText, &containerSpecifier, formAbsolutePosition, &index, true, &specifier));

@@ -17,8 +17,6 @@ namespace {
 
 constexpr RGBColor kTreeLineColour { 0xBBBB, 0xBBBB, 0xBBBB };
 constexpr RGBColor kShownPathColour { 0x9C9C, 0x0000, 0x6363 };
-constexpr RGBColor kWhiteColour { 0xFFFF, 0xFFFF, 0xFFFF };
-constexpr RGBColor kBlackColour { 0, 0, 0 };
 constexpr int32_t kLeadInLength = 11;
 
 short Port16(int64_t v) { return short(std::clamp<int64_t>(v, kMinSInt16, kMaxSInt16)); }
@@ -95,9 +93,9 @@ void CBrowser::DrawLeadInLine(int32_t h, int32_t v, int32_t height, bool colour)
             continue;
         const bool light = (y - frame.top + 1) % 5 < 2;
         if (colour)
-            RGBForeColor(light ? &kWhiteColour : &kShownPathColour);
+            RGBForeColor(light ? &kRGBWhite : &kShownPathColour);
         else
-            RGBForeColor(light ? &kWhiteColour : &kBlackColour);
+            RGBForeColor(light ? &kRGBWhite : &kRGBBlack);
         Line(h, y, h, y);
     }
     y = std::max(y, v);

@@ -1383,6 +1383,14 @@ void CNoteFile::SetPasswordCheck(uint32_t value)
     Flush();
 }
 
+void CNoteFile::RemovePasswordCheck()
+{
+    RemoveRecord(kPasswordType, kMainID);
+    TouchDates();
+    password.ForgetCheck();
+    Flush();
+}
+
 void CNoteFile::WritePasswordCheck(uint32_t value)
 {
     std::vector<uint8_t> bytes = noterec::WritePasswordCheck(value);

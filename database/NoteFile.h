@@ -158,6 +158,8 @@ public:
     bool ChangePassword(
         const std::function<void()>& underOldKey = {}, const std::function<void()>& underNewKey = {});
     void SetPasswordCheck(uint32_t value); // stores and flushes
+    // Takes back a check value given to a file that had no password (record removed, flushed).
+    void RemovePasswordCheck();
     bool EncryptBlock(Ptr buffer, long n) override { return password.EncryptBlock(buffer, n); }
     bool DecryptBlock(Ptr buffer, long length) override { return password.DecryptBlock(buffer, length); }
     bool HasPassword() const { return password.HasPassword(); }

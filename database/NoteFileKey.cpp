@@ -9,6 +9,13 @@ void CNoteFileKey::LoadCheck(uint32_t check)
     passwordCheck_ = check;
 }
 
+void CNoteFileKey::ForgetCheck()
+{
+    hasPassword_ = false;
+    passwordCheck_ = 0;
+    cipher_.reset();
+}
+
 std::unique_ptr<dbcipher::CBlowFish> CNoteFileKey::AskForCipher(bool confirm) const
 {
     CPasswordPrompt* prompt = GetPasswordPrompt();

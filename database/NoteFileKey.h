@@ -22,6 +22,8 @@ public:
 
     // The check value read from the file when it was opened.
     void LoadCheck(uint32_t check);
+    // Back to no password: no check value, no cipher.
+    void ForgetCheck();
     bool HasPassword() const { return hasPassword_; }
     uint32_t PasswordCheck() const { return passwordCheck_; }
     bool PasswordAllowed() const { return passwordAllowed_; }

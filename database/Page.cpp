@@ -7,6 +7,7 @@
 #include "database/NoteFileRecords.h"
 #include "database/PageServices.h"
 #include "framework/Exceptions.h"
+#include "framework/HandleHolder.h"
 #include "platform/memory/memory.h"
 
 #include <cstring>
@@ -24,38 +25,6 @@ constexpr OSType kStoredSoup = FourCC("KVSO");
 constexpr OSType kUnicodeMark = FourCC("KVun");
 constexpr OSType kTabs = FourCC("JWTI");
 constexpr OSType kRTF = FourCC("RTF ");
-
-// Disposes of a handle when the scope ends unless released.
-class HandleHolder {
-public:
-    explicit HandleHolder(Handle h = nullptr)
-        : h_(h)
-    {
-    }
-    ~HandleHolder()
-    {
-        if (h_)
-            DisposeHandle(h_);
-    }
-    HandleHolder(const HandleHolder&) = delete;
-    HandleHolder& operator=(const HandleHolder&) = delete;
-    Handle get() const { return h_; }
-    void reset(Handle h)
-    {
-        if (h_ && h_ != h)
-            DisposeHandle(h_);
-        h_ = h;
-    }
-    Handle release()
-    {
-        Handle h = h_;
-        h_ = nullptr;
-        return h;
-    }
-
-private:
-    Handle h_;
-};
 
 uint32_t MaskOfContainer(Handle container)
 {

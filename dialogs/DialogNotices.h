@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// A press on a format list pane may change the current format: what was typed for it is stored
+// first. No value.
+constexpr uint32_t kFormatPressedNotice = FourCC("FMS0");
 // A format list pane's selection changed; the value points to the selected record's pointer.
 constexpr uint32_t kFormatSelectedNotice = FourCC("FMS1");
 // A format list pane deleted a record; the value is the record.

@@ -11,9 +11,11 @@
 #include "views/Dialog.h"
 #include "views/DialogLibrary.h"
 #include "views/GeneralText.h"
+#include "views/IconButton.h"
 #include "views/PDialogText.h"
 #include "views/PPopupPane.h"
 #include "views/ScrollPane.h"
+#include "views/Window.h"
 
 #include <cstring>
 #include <string>
@@ -55,6 +57,21 @@ void SetFieldText(CPDialogText* field, const std::string& text)
     s[0] = uint8_t(text.size() > 255 ? 255 : text.size());
     std::memcpy(s + 1, text.data(), s[0]);
     field->SetTextFromStr255(s);
+}
+
+// Enables or dims a pane, at once when its window is active, else for when it becomes so.
+void SetPaneActive(CView* view, bool on)
+{
+    auto* pane = dynamic_cast<CPane*>(view);
+    if (!pane)
+        return;
+    CWindow* window = pane->GetWindow();
+    if (!window || !window->IsReallyActive())
+        pane->SetActiveFlag(on);
+    else if (on)
+        pane->MakeActive();
+    else
+        pane->MakeInactive();
 }
 
 } // namespace
@@ -104,6 +121,7 @@ void CDlogFormat::Init(CBureaucrat* supervisor, const FormatEditorLists& editing
     }
     globalPane = new CFormatPanorama;
     globalPane->Init(globalScroll, this);
+    globalPane->SetDragTokens(&dragTokens);
     globalPane->Rows().LoadList(global);
     globalPane->UpdateBounds();
     DependUpon(globalPane);
@@ -114,6 +132,7 @@ void CDlogFormat::Init(CBureaucrat* supervisor, const FormatEditorLists& editing
             FormatAt(document, i)->id = ~int32_t(i);
         documentPane = new CFormatPanorama;
         documentPane->Init(documentScroll, this);
+        documentPane->SetDragTokens(&dragTokens);
         documentPane->Rows().LoadList(document);
         documentPane->UpdateBounds();
         DependUpon(documentPane);
@@ -127,7 +146,56 @@ void CDlogFormat::Init(CBureaucrat* supervisor, const FormatEditorLists& editing
         if (auto* dialog = dynamic_cast<CDialog*>(GetWindow()))
             dialog->SetItemActive(cmdFormatFromSelection, false);
     }
+    SetUpDragItems();
     SelectFirstFormat();
+}
+
+void CDlogFormat::SetUpDragItems()
+{
+    static const OSType kTrashFlavors[] = { kTrashDragFlavor, 0 };
+    for (short item : { kNewTemplateItem, kSeparatorTemplateItem })
+        if (auto* button = dynamic_cast<CIButton*>(FindViewByID(item))) {
+            // A press that moves drags the template; its token is issued at the press.
+            button->dragValue = item;
+            button->extraFlavorType = kFormatDragFlavor;
+            button->extraFlavorData = &templateToken;
+            button->extraFlavorSize = sizeof templateToken;
+            button->extraFlavorFlags = flavorSenderOnly | flavorNotSaved;
+            // A control-click or a press held still makes the template's row at once.
+            button->holdCommand = item == kNewTemplateItem ? cmdNewFormat : cmdNewSeparator;
+            if (item == kNewTemplateItem)
+                button->optionCommand = cmdDuplicateFormat;
+            DependUpon(button);
+        }
+    if (auto* trash = dynamic_cast<CIButton*>(FindViewByID(kFormatTrashItem))) {
+        trash->acceptsDrags = true;
+        trash->acceptedFlavors = kTrashFlavors;
+        trash->acceptsMoveOntoSelf = true; // the dragged row's pane removes it
+    }
+}
+
+void CDlogFormat::ShowApplies()
+{
+    const uint16_t applies = Current().format.applies;
+    for (auto [item, bit] : { std::pair { kFormatFontItem, kFormatFont },
+             std::pair { kFormatSizeItem, kFormatSize }, std::pair { kFormatColourItem, kFormatColour } })
+        SetPaneActive(FindViewByID(item),
+            (applies & bit) != 0 && (bit != kFormatColour || gEnvFlags.HasColorQuickDraw()));
+    if (auto* dialog = dynamic_cast<CDialog*>(GetWindow()))
+        for (long box = 30; box <= 37; ++box) // the style boxes, by their commands
+            dialog->SetItemActive(box, (applies & kFormatStyle) != 0);
+}
+
+void CDlogFormat::UpdateListIcon()
+{
+    auto* icon = dynamic_cast<CIButton*>(FindViewByID(kFormatListIconItem));
+    if (!icon)
+        return;
+    const short id = currentPane && currentPane == documentPane ? kDocumentListIconID : kGlobalListIconID;
+    if (icon->GetIcon() && icon->GetIcon()->GetIconID() == id)
+        return;
+    icon->SetIcon(id, id);
+    icon->InvalidateFrame();
 }
 
 int CDlogFormat::CurrentRow() const { return currentPane ? currentPane->Rows().Selected() : -1; }
@@ -184,9 +252,41 @@ void CDlogFormat::SetStyleBoxes()
             box->SetValue(bit == 0 ? style == 0 : (style & (1 << (bit - 1))) != 0);
 }
 
+void CDlogFormat::ShowColour(FormatRow& row)
+{
+    auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kFormatColourItem));
+    MenuRef menu = popup ? popup->GetMenu() : nullptr;
+    if (!menu || row.IsSeparator())
+        return;
+    Format& f = row.format;
+    const short other = popup->ItemForCommand(cmdOtherColour);
+    auto showOther = [&](const RGBColor& colour) {
+        popup->SetItemColor(other, colour);
+        if (lists.showOtherColour)
+            lists.showOtherColour(colour);
+    };
+    if (other > 0)
+        showOther(f.rememberedColour);
+    const auto same = [](const RGBColor& a, const RGBColor& b) {
+        return a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    for (short item = 1, n = short(CountMenuItems(menu)); item <= n; ++item) {
+        RGBColor colour {};
+        if (item != other && popup->GetItemColor(item, colour) && same(colour, f.colour)) {
+            popup->SelectItem(item);
+            return;
+        }
+    }
+    if (other <= 0)
+        return;
+    f.rememberedColour = f.colour;
+    showOther(f.colour);
+    popup->SelectItem(other);
+}
+
 void CDlogFormat::ShowFormat(bool selectName)
 {
-    const FormatRow& row = Current();
+    FormatRow& row = Current();
     SetFieldText(nameField, row.name);
     if (selectName)
         nameField->SelectAll(true);
@@ -197,7 +297,10 @@ void CDlogFormat::ShowFormat(bool selectName)
         font->SelectFont(row.format.font, row.format.style);
     if (!row.IsSeparator())
         ShowSizeOnPopup(dynamic_cast<CPPopupPane*>(FindViewByID(kFormatSizeItem)), row.format.size);
+    ShowColour(row);
     SetStyleBoxes();
+    ShowApplies();
+    UpdateListIcon();
 }
 
 void CDlogFormat::StoreNameAndKey()
@@ -367,6 +470,7 @@ void CDlogFormat::HandleCommand(long command)
             return;
         f.colour = colour;
         f.rememberedColour = colour;
+        ShowColour(Current());
         currentPane->InvalidateFrame();
         return;
     }
@@ -374,11 +478,13 @@ void CDlogFormat::HandleCommand(long command)
     case cmdToggleSizeApplies:
     case cmdToggleColourApplies:
     case cmdToggleStyleApplies:
-        if (currentPane && CurrentRow() >= 0)
+        if (currentPane && CurrentRow() >= 0) {
             Current().format.applies ^= command == cmdToggleFontApplies ? kFormatFont
                 : command == cmdToggleSizeApplies                       ? kFormatSize
                 : command == cmdToggleColourApplies                     ? kFormatColour
                                                                         : kFormatStyle;
+            ShowApplies();
+        }
         return;
     default:
         CPDLOGDirector::HandleCommand(command);
@@ -426,8 +532,26 @@ void CDlogFormat::SelectNeighbour(bool forward)
 
 void CDlogFormat::OnProviderChange(CCollaborator* provider, long reason, void* info)
 {
+    if (reason == kIButtonPressed && info) {
+        auto* button = dynamic_cast<CIButton*>(provider);
+        const long id = button ? button->GetViewID() : 0;
+        if (id == kNewTemplateItem || id == kSeparatorTemplateItem) {
+            if (static_cast<const IButtonChange*>(info)->value) {
+                StoreNameAndKey();
+                templateToken = dragTokens.Issue(
+                    FormatDrag { nullptr, -1, id == kNewTemplateItem ? &newTemplate : &separatorTemplate });
+            } else {
+                dragTokens.Clear(); // the press, and any drag of it, is over
+            }
+            return;
+        }
+    }
     auto* pane = dynamic_cast<CFormatPanorama*>(provider);
     if (pane && (pane == globalPane || pane == documentPane)) {
+        if (uint32_t(reason) == kFormatPressedNotice) {
+            StoreNameAndKey();
+            return;
+        }
         if (uint32_t(reason) == kFormatSelectedNotice) {
             const FormatRow* selected = info ? *static_cast<const FormatRow* const*>(info) : nullptr;
             if (!selected)

@@ -4,6 +4,7 @@
 // own. The lists and the default formats change only on OK.
 #pragma once
 
+#include "dialogs/FormatDrag.h"
 #include "dialogs/FormatMenus.h"
 #include "dialogs/FormatPanorama.h"
 #include "views/PDLOGDirector.h"
@@ -27,7 +28,11 @@ enum : short {
     kFormatSizeItem = 17,
     kFormatColourItem = 18,
     kFormatListIconItem = 29,
+    kNewTemplateItem = 31,
+    kSeparatorTemplateItem = 32,
 };
+// The list icon: the application's list or the note file's holds the current format.
+enum : short { kGlobalListIconID = 301, kDocumentListIconID = 302 };
 enum : long {
     cmdFormatPopup = 3002,
     cmdFormatFromSelection = 5000,
@@ -55,6 +60,8 @@ struct FormatEditorLists {
     // The document's text selection: the attributes its characters share (mask of kFormat*
     // bits set for those) into the format's font, style, size and colour.
     std::function<uint16_t(Format& format)> selectionStyle;
+    // Paints the colour menu's other-colour icon in a colour (the application's icon patch).
+    std::function<void(const RGBColor& colour)> showOtherColour;
 };
 
 class CDlogFormat : public CPDLOGDirector {
@@ -87,6 +94,15 @@ private:
     void SelectFirstFormat();
     void AppendToCurrent(const FormatRow& row, bool select);
     void SetStyleBoxes();
+    // The colour pop-up on the item of the format's colour, else on the other-colour item,
+    // which shows the colour and makes it the remembered one.
+    void ShowColour(FormatRow& row);
+    // The template buttons drag their templates, the trash takes dragged rows.
+    void SetUpDragItems();
+    void UpdateListIcon();
+    // The font, size and colour pop-ups and the style boxes are enabled for what the current
+    // format sets.
+    void ShowApplies();
     void SelectNeighbour(bool forward);
 
     FormatEditorLists lists;
@@ -98,6 +114,8 @@ private:
     FormatRow newTemplate;
     FormatRow separatorTemplate;
     RecordedDefaults recorded;
+    FormatDragTokens dragTokens;
+    uint32_t templateToken = 0; // what a template button's drag carries
 };
 
 // Runs the editor modally; true when OK changed the lists.

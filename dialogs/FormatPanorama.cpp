@@ -1,8 +1,11 @@
 #include "dialogs/FormatPanorama.h"
 
 #include "dialogs/DialogNotices.h"
+#include "dialogs/FormatDrag.h"
+#include "framework/Exceptions.h"
 #include "platform/fonts/fonts.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "views/ColourIcon.h"
 #include "views/ScrollPane.h"
 
 #include <cstring>
@@ -12,8 +15,10 @@ namespace {
 constexpr RGBColor kBar { 0x1111, 0x1111, 0x5555 };
 constexpr RGBColor kLightEdge { 0xDDDD, 0xDDDD, 0xFFFF };
 constexpr RGBColor kDarkEdge { 0x5555, 0x5555, 0x5555 };
-constexpr RGBColor kIcon { 0x4444, 0x6666, 0xAAAA };
+constexpr RGBColor kDraggedBar { 0, 0, 0x3333 };
 constexpr RGBColor kSelected { 0xB5B5, 0xD5D5, 0xFFFF };
+constexpr RGBColor kInsertionLine { 0x8888, 0x8888, 0x8888 };
+constexpr short kFormatIconID = 7000, kSeparatorIconID = 7001;
 
 void SetUpIn(CPanorama* pane, CScrollPane* scrollPane, CBureaucrat* supervisor)
 {
@@ -30,8 +35,11 @@ void SetUpIn(CPanorama* pane, CScrollPane* scrollPane, CBureaucrat* supervisor)
 
 void CFormatPanorama::Init(CScrollPane* scrollPane, CBureaucrat* supervisor)
 {
+    static const OSType kPaneFlavors[] = { kFormatDragFlavor, 0 };
     SetUpIn(this, scrollPane, supervisor);
     SetWantsClicks(true);
+    acceptsDrags = true;
+    acceptedFlavors = kPaneFlavors;
     UpdateBounds();
 }
 
@@ -103,13 +111,114 @@ int CFormatPanorama::RowAt(long v) const
     return row < rows.Count() ? int(row) : -1;
 }
 
+CFormatPanorama::~CFormatPanorama()
+{
+    for (CEIcon* icon : { formatIcon, separatorIcon })
+        if (icon)
+            CEIcon::ReleaseCachedIcon(icon);
+}
+
+CEIcon* CFormatPanorama::Icon(bool separator)
+{
+    CEIcon*& icon = separator ? separatorIcon : formatIcon;
+    if (!icon) {
+        try {
+            icon = CEIcon::AcquireCachedIcon(
+                separator ? kSeparatorIconID : kFormatIconID, separator ? kSeparatorIconID : kFormatIconID);
+        } catch (const CException&) {
+            icon = nullptr; // drawn without it
+        }
+    }
+    return icon;
+}
+
 void CFormatPanorama::OnPress(Point where, int16_t, uint32_t)
 {
-    Point32 f;
-    WindowToFramePoint(where, f);
-    int row = RowAt(f.v);
-    if (row >= 0 && !rows.At(row).IsSeparator())
+    // The press arrives in frame coordinates.
+    int row = RowAt(where.v);
+    if (row < 0)
+        return;
+    BroadcastChange(long(kFormatPressedNotice), nullptr);
+    if (!rows.At(row).IsSeparator())
         SelectFormat(row, true);
+    if (!tokens)
+        return;
+    // The press drags the row (a format or a separator); a drop on the trash removes it once
+    // the drag is over.
+    draggedRow = row;
+    trashed = false;
+    InvalidateFrame();
+    bool dragged = false;
+    try {
+        dragged = StartDrag();
+    } catch (...) {
+        draggedRow = -1;
+        tokens->Clear();
+        throw;
+    }
+    const int gone = draggedRow;
+    draggedRow = -1;
+    tokens->Clear();
+    InvalidateFrame();
+    if (dragged && trashed && gone >= 0 && gone < rows.Count())
+        DeleteFormat(gone);
+}
+
+void CFormatPanorama::DrawRow(int i, bool dragImage)
+{
+    const FormatRow& row = rows.At(i);
+    Rect32 r32 { int32_t(i * kFormatRowHeight), frame.left, int32_t((i + 1) * kFormatRowHeight),
+        frame.right };
+    Rect r;
+    FrameToPortRect(r32, r);
+    RGBColor black { 0, 0, 0 };
+    const bool selected = rows.Selected() == i && !dragImage;
+    if (CEIcon* icon = Icon(row.IsSeparator()))
+        icon->Draw(short(r.left + 2), short(r.top + 2), selected ? kIconSelected : kIconNormal, 0);
+    if (row.IsSeparator()) {
+        Rect bar { short(r.top + 8), short(r.left + 20), short(r.top + 10), short(r.right - 3) };
+        if (i == draggedRow && !dragImage) {
+            // Pressed in: darker and one pixel lower and to the right.
+            OffsetRect(&bar, 1, 1);
+            RGBForeColor(&kDraggedBar);
+            PaintRect(&bar);
+            RGBForeColor(&black);
+            return;
+        }
+        RGBForeColor(&kLightEdge);
+        MoveTo(bar.left - 1, bar.bottom);
+        LineTo(bar.left - 1, bar.top - 1);
+        LineTo(bar.right, bar.top - 1);
+        RGBForeColor(&kBar);
+        PaintRect(&bar);
+        RGBForeColor(&kDarkEdge);
+        MoveTo(bar.left, bar.bottom);
+        LineTo(bar.right, bar.bottom);
+        LineTo(bar.right, bar.top);
+        RGBForeColor(&black);
+        return;
+    }
+    Str255 name;
+    name[0] = uint8_t(row.name.size() > 255 ? 255 : row.name.size());
+    std::memcpy(name + 1, row.name.data(), name[0]);
+    if (selected && name[0]) {
+        Rect hilite { short(r.top + 2), short(r.left + 18), short(r.top + 14),
+            short(r.left + 20 + StringWidth(name) + 3) };
+        if (hilite.right > r.right - 14)
+            hilite.right = short(r.right - 14);
+        RGBForeColor(&kSelected);
+        PaintRect(&hilite);
+    }
+    RGBForeColor(&black);
+    MoveTo(short(r.left + 20), short(r.top + 12));
+    DrawString(name);
+    if (row.format.key) {
+        TextFace(bold);
+        unsigned char key[2] = { 1, row.format.key };
+        MoveTo(short(r.right - 12), short(r.top + 12));
+        DrawString(key);
+        TextFace(normal);
+    }
 }
 
 void CFormatPanorama::DrawIfVisible(const Rect*)
@@ -122,54 +231,16 @@ void CFormatPanorama::DrawIfVisible(const Rect*)
     TextFont(1);
     TextSize(9);
     TextFace(normal);
-    for (int i = 0; i < rows.Count(); ++i) {
-        const FormatRow& row = rows.At(i);
-        Rect32 r32 { int32_t(i * kFormatRowHeight), frame.left, int32_t((i + 1) * kFormatRowHeight),
-            frame.right };
-        Rect r;
-        FrameToPortRect(r32, r);
-        Rect icon { short(r.top + 2), short(r.left + 2), short(r.top + 14), short(r.left + 14) };
-        if (row.IsSeparator()) {
-            Rect bar { short(r.top + 8), short(r.left + 20), short(r.top + 10), short(r.right - 3) };
-            RGBForeColor(&kLightEdge);
-            MoveTo(bar.left - 1, bar.bottom);
-            LineTo(bar.left - 1, bar.top - 1);
-            LineTo(bar.right, bar.top - 1);
-            RGBForeColor(&kBar);
-            PaintRect(&bar);
-            RGBForeColor(&kDarkEdge);
-            MoveTo(bar.left, bar.bottom);
-            LineTo(bar.right, bar.bottom);
-            LineTo(bar.right, bar.top);
-            continue;
-        }
-        bool selected = rows.Selected() == i;
-        RGBForeColor(&kIcon);
-        PaintRect(&icon);
-        RGBForeColor(&white);
-        InsetRect(&icon, 3, 3);
-        PaintRect(&icon);
-        Str255 name;
-        name[0] = uint8_t(row.name.size() > 255 ? 255 : row.name.size());
-        std::memcpy(name + 1, row.name.data(), name[0]);
-        if (selected && name[0]) {
-            Rect hilite { short(r.top + 2), short(r.left + 18), short(r.top + 14),
-                short(r.left + 20 + StringWidth(name) + 3) };
-            if (hilite.right > r.right - 14)
-                hilite.right = short(r.right - 14);
-            RGBForeColor(&kSelected);
-            PaintRect(&hilite);
-        }
-        RGBForeColor(&black);
-        MoveTo(short(r.left + 20), short(r.top + 12));
-        DrawString(name);
-        if (row.format.key) {
-            TextFace(bold);
-            unsigned char key[2] = { 1, row.format.key };
-            MoveTo(short(r.right - 12), short(r.top + 12));
-            DrawString(key);
-            TextFace(normal);
-        }
+    for (int i = 0; i < rows.Count(); ++i)
+        DrawRow(i, false);
+    if (insertionRow >= 0) {
+        // The insertion line across the pane, between the rows the drop would go.
+        Rect32 line32 { int32_t(insertionRow * kFormatRowHeight), frame.left,
+            int32_t(insertionRow * kFormatRowHeight + 1), frame.right };
+        Rect line;
+        FrameToPortRect(line32, line);
+        RGBForeColor(&kInsertionLine);
+        PaintRect(&line);
     }
     RGBForeColor(&black);
 }

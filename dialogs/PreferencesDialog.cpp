@@ -190,8 +190,10 @@ void CDlogPref::Init(CBureaucrat* supervisor, const PreferencesTarget& t, short 
         popup->SelectItem(short(units + 1));
     // The header style pop-up: the style menu, its commands applied to the header face.
     auto* headerStyle = dynamic_cast<CPPopupPane*>(FindViewByID(kHeaderStylePopupItem));
-    if (headerStyle && gMenuBar && gMenuBar->GetMenuRef(kStyleMenuID))
+    if (headerStyle && gMenuBar && gMenuBar->GetMenuRef(kStyleMenuID)) {
         headerStyle->UseAppMenu(kStyleMenuID);
+        headerStyle->SetShowMarks(false); // the marks are the face's, not the last choice
+    }
 
     SetUpFormatPopups();
 
@@ -330,7 +332,24 @@ void CDlogPref::FillItems()
     for (long scope = 0; scope < 4; ++scope)
         if (CButton* b = dialog->FindItemByID(5036 + scope))
             b->SetValue(work.printScope == scope);
+    ShowHeaderStyle();
     UpdateDefaultButton();
+}
+
+void CDlogPref::ShowHeaderStyle()
+{
+    auto* popup = dynamic_cast<CPPopupPane*>(FindViewByID(kHeaderStylePopupItem));
+    MenuRef menu = popup ? popup->GetMenu() : nullptr;
+    if (!menu || !gMenuBar)
+        return;
+    for (short item = 1, n = short(CountMenuItems(menu)); item <= n; ++item) {
+        const long face = gMenuBar->CommandForItem(kStyleMenuID, item);
+        if (face < cmdPlainFace || face > cmdLastFace)
+            continue;
+        const bool on
+            = face == cmdPlainFace ? work.headerFace == 0 : (work.headerFace & (1 << (face - 31))) != 0;
+        SetItemMark(menu, item, on ? checkMark : noMark);
+    }
 }
 
 void CDlogPref::ReadItems()

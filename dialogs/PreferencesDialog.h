@@ -112,6 +112,9 @@ private:
     void ComputeMinimum();
     void UpdateDefaultButton();
     void ShowUnitLabel();
+    // Check marks on the header style pop-up's items for the header face: plain when it has no
+    // style, else each style it holds.
+    void ShowHeaderStyle();
     void ShowBackgroundChoice();
     void MakePageDefault();
     void RevertPageToDefault();

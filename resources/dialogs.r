@@ -135,8 +135,51 @@ cicn 2560 { png "dialogs/notebook.png"; }
 // ---- Format editor ----------------------------------------------------------------------------------
 // Items 4 and 5 hold the global and the note file's list panes, 12 the name, 15 the command
 // key, 16 the font; check boxes 20 to 27 carry the style commands 30 to 37. Item 13 opens the
-// format pop-up (3002), 31 adds a format (5001), 32 a separator (5003), 33 deletes (5004) and
-// is the only place a dragged format is trashed; 5000 makes a format from the selection.
+// format pop-up (3002), 29 shows which list holds the current format, 31 adds a format (5001)
+// or is dragged as a new one, 32 adds a separator (5003) or is dragged as one, 33 deletes
+// (5004) and is the only place a dragged format is trashed; 5000 makes a format from the
+// selection. A format row shows icon 7000, a separator row 7001.
+cicn 301 { png "icons/dialogs/301.png"; }
+cicn 302 { png "icons/dialogs/302.png"; }
+cicn 7000 { png "icons/dialogs/7000.png"; }
+cicn 7001 { png "icons/dialogs/7001.png"; }
+cicn 7002 { png "icons/dialogs/7002.png"; }
+// the list icon
+IBut 2029 {
+    int16 1, 1, 0;
+    int16 20, 20, 0, 0, 0, 2, 0, 0;
+    int32 0;
+    int16 1, 0, 301;
+    int32 0, 0;
+    int16 0, 0, 0, 0;
+}
+// the new-format template
+IBut 2031 {
+    int16 1, 1, 1;
+    int16 20, 20, 0, 0, 0, 2, 0, 0;
+    int32 0;
+    int16 1, 0, 7000;
+    int32 5001, 0;
+    int16 0, 0, 0, 0;
+}
+// the separator template
+IBut 2032 {
+    int16 1, 1, 1;
+    int16 20, 20, 0, 0, 0, 2, 0, 0;
+    int32 0;
+    int16 1, 0, 7001;
+    int32 5003, 0;
+    int16 0, 0, 0, 0;
+}
+// the trash
+IBut 2033 {
+    int16 1, 1, 1;
+    int16 20, 20, 0, 0, 0, 2, 0, 0;
+    int32 0;
+    int16 1, 0, 7002;
+    int32 5004, 0;
+    int16 0, 0, 0, 0;
+}
 DLOG 2000 purgeable { rect (0, 0, 388, 448); proc 5; items 2000; title "Text Formats"; }
 DITL 2000 purgeable {
     button (352, 364, 372, 432) "OK#100";
@@ -167,11 +210,11 @@ DITL 2000 purgeable {
     checkbox (284, 250, 300, 340) "Condense#36";
     checkbox (284, 345, 300, 432) "Extend#37";
     text (230, 16, 246, 66) disabled "Key:";
-    text (0, 0, 0, 0) disabled "";
+    icon (228, 108, 248, 128) disabled 2029;
     text (256, 16, 272, 66) disabled "Font:";
-    button (316, 16, 336, 96) "New#5001";
-    button (316, 104, 336, 194) "Separator#5003";
-    button (316, 202, 336, 282) "Delete#5004";
+    icon (316, 16, 336, 36) 2031;
+    icon (316, 44, 336, 64) 2032;
+    icon (316, 196, 336, 216) 2033;
     text (0, 0, 0, 0) disabled "";
     button (316, 290, 336, 432) "From Selection#5000";
 }

@@ -5,6 +5,9 @@
 // Numbered from the first added item f: f + 0 plain text, f + 1 RTF, f + 2 another creator
 // (radio buttons), f + 3 the heading, f + 4 the RTF choice's note, f + 5 the creator pop-up
 // (menu 4000) and, in 4005 only, f + 6 the option check box.
+// The area the save dialog gives them is the size of their dialog.
+DLOG 4003 purgeable { rect (0, 0, 86, 390); proc 2; items 4003; title ""; }
+DLOG 4005 purgeable { rect (0, 0, 110, 390); proc 2; items 4005; title ""; }
 CNTL 4000 { rect (0, 0, 20, 180); value 0; visible true; min 4000; max 0; proc 1008; refcon 0; title ""; }
 DITL 4003 purgeable {
     radio (24, 12, 40, 200) "Plain text";

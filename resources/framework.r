@@ -169,6 +169,8 @@ MENU 2 {
     separator;
     item "Page Setup…#8";
     item "Print…#9" key "P";
+    separator;
+    item "Save As…#6";
 }
 
 MENU 3 {

@@ -202,3 +202,18 @@ CURS 602 "Crop Top Left" { png "cursors/crop-falling.png"; hotspot (8, 8); }
 CURS 603 "Crop Top Right" { png "cursors/crop-rising.png"; hotspot (8, 8); }
 CURS 604 "Crop Bottom Right" { png "cursors/crop-falling.png"; hotspot (8, 8); }
 CURS 605 "Crop Bottom Left" { png "cursors/crop-rising.png"; hotspot (8, 8); }
+// Their colour forms (blue for the frame, green for cropping, brown for the hand), shown
+// where colour cursors can be; the black and white ones above stand in elsewhere.
+crsr 403 "Hand" { png "cursors/colour/hand.png"; hotspot (8, 8); }
+crsr 500 "Resize Across" { png "cursors/colour/resize-across.png"; hotspot (8, 8); }
+crsr 501 "Resize Up and Down" { png "cursors/colour/resize-updown.png"; hotspot (8, 8); }
+crsr 502 "Resize Top Left" { png "cursors/colour/resize-falling.png"; hotspot (8, 8); }
+crsr 503 "Resize Top Right" { png "cursors/colour/resize-rising.png"; hotspot (8, 8); }
+crsr 504 "Resize Bottom Right" { png "cursors/colour/resize-falling.png"; hotspot (8, 8); }
+crsr 505 "Resize Bottom Left" { png "cursors/colour/resize-rising.png"; hotspot (8, 8); }
+crsr 600 "Crop Across" { png "cursors/colour/crop-across.png"; hotspot (8, 8); }
+crsr 601 "Crop Up and Down" { png "cursors/colour/crop-updown.png"; hotspot (8, 8); }
+crsr 602 "Crop Top Left" { png "cursors/colour/crop-falling.png"; hotspot (8, 8); }
+crsr 603 "Crop Top Right" { png "cursors/colour/crop-rising.png"; hotspot (8, 8); }
+crsr 604 "Crop Bottom Right" { png "cursors/colour/crop-falling.png"; hotspot (8, 8); }
+crsr 605 "Crop Bottom Left" { png "cursors/colour/crop-rising.png"; hotspot (8, 8); }

@@ -541,7 +541,7 @@ bool CEmbeddedObject::Click(const MouseInfo& info)
     if (!menu && part == 0)
         return false;
 
-    auto task = std::make_unique<CEmbeddedObjectTask>();
+    auto task = std::make_unique<CEmbeddedObjectTask>(itsPane, UInt32(SteGetModCount(inst)));
     task->CaptureObjectState(this);
     RaiseOnOSErr(SteBeginActionGroup(inst));
     try {
@@ -565,12 +565,12 @@ bool CEmbeddedObject::Click(const MouseInfo& info)
         throw;
     }
     RaiseOnOSErr(SteEndActionGroup(kObjectChangeKind, inst));
-    if (CBureaucrat* supervisor = itsPane->GetSupervisor())
-        supervisor->NotifyTaskDone(task.release());
+    itsPane->PostTaskOfItsOwn(task.release());
     return true;
 }
 
-void CEmbeddedObject::ResizeTo(short part, const Rect& start, Point startFrame, Point offset, bool shift)
+void CEmbeddedObject::ComputeResize(short part, const Rect& start, Point startFrame, Point offset, bool shift,
+    Rect& content, Point& frame) const
 {
     long fw = startFrame.h, fh = startFrame.v;
     long left = start.left, top = start.top;
@@ -631,10 +631,18 @@ void CEmbeddedObject::ResizeTo(short part, const Rect& start, Point startFrame, 
     top = std::max(top, 0L);
     const long right = std::min(fw, left + cw);
     const long bottom = std::min(fh, top + ch);
-    itsContentRect = Rect { short(bottom - ch), short(right - cw), short(bottom), short(right) };
+    content = Rect { short(bottom - ch), short(right - cw), short(bottom), short(right) };
+    frame = Point { short(fh), short(fw) };
+}
+
+void CEmbeddedObject::ResizeTo(short part, const Rect& start, Point startFrame, Point offset, bool shift)
+{
+    Point frame;
+    ComputeResize(part, start, startFrame, offset, shift, itsContentRect, frame);
+    const long fh = frame.v;
     if (part >= 2 && part <= 10) {
         const Point before = GetFrameSize();
-        SetFrameSize(Point { short(fh), short(fw) });
+        SetFrameSize(frame);
         if (part >= 8 && itsEngineObject && itsEngineObject->owner) {
             // The bottom row grows downwards: the top stays where it was.
             SteInstance* inst = itsEngineObject->owner;
@@ -646,24 +654,82 @@ void CEmbeddedObject::ResizeTo(short part, const Rect& start, Point startFrame, 
     }
 }
 
+namespace {
+
+// A grey outline drawn in xor over the pane's visible part: a second drawing takes it away.
+void DrawResizeOutline(CSteText* pane, const Rect& r)
+{
+    CView::ForgetPreparedView(); // the clip as the pane shows, whatever the engine left
+    pane->SetPreparedView();
+    PenState saved;
+    GetPenState(&saved);
+    PenNormal();
+    PenMode(patXor);
+    Pattern grey;
+    PenPat(GetQDGlobalsGray(&grey));
+    FrameRect(&r);
+    SetPenState(&saved);
+}
+
+} // namespace
+
+bool CEmbeddedObject::ResizeOutline(
+    short part, const Rect& startContent, Point startFrame, Point offset, bool shift, Rect& out) const
+{
+    Rect32 f {};
+    if (!itsEngineObject || !itsEngineObject->owner || SteObjGetFrame(itsEngineObject, &f) != noErr)
+        return false;
+    Rect content;
+    Point frame;
+    ComputeResize(part, startContent, startFrame, offset, shift, content, frame);
+    const short top = Clamp16(f.top), left = Clamp16(f.left);
+    if (part >= 2 && part <= 10)
+        out = Rect { top, left, Clamp16(long(top) + frame.v), Clamp16(long(left) + frame.h) };
+    else
+        out = Rect { Clamp16(long(top) + content.top), Clamp16(long(left) + content.left),
+            Clamp16(long(top) + content.bottom), Clamp16(long(left) + content.right) };
+    return true;
+}
+
 void CEmbeddedObject::TrackPart(short part, Point start, int32_t modifiers)
 {
     const Rect startContent = itsContentRect;
     const Point startFrame = GetFrameSize();
     const bool live = DrawsLiveWhileResizing();
     const bool shift = modifiers & shiftKey;
+    // An object too slow to draw at each step shows the size it would take as an outline.
+    bool outlined = false;
+    Rect outline {};
+    auto eraseOutline = [&] {
+        if (outlined) {
+            DrawResizeOutline(itsPane, outline);
+            outlined = false;
+        }
+    };
     Point where = start;
     Point last = start;
-    while (TrackMouseOnce(where, kTrackTimeout)) {
-        if (where.v == last.v && where.h == last.h)
-            continue;
-        last = where;
-        if (live) {
-            itsPane->PrepareToDraw();
-            ResizeTo(part, startContent, startFrame,
-                Point { short(where.v - start.v), short(where.h - start.h) }, shift);
+    try {
+        while (TrackMouseOnce(where, kTrackTimeout)) {
+            if (where.v == last.v && where.h == last.h)
+                continue;
+            last = where;
+            const Point offset { short(where.v - start.v), short(where.h - start.h) };
+            if (live) {
+                itsPane->PrepareToDraw();
+                ResizeTo(part, startContent, startFrame, offset, shift);
+            } else {
+                eraseOutline();
+                if (ResizeOutline(part, startContent, startFrame, offset, shift, outline)) {
+                    DrawResizeOutline(itsPane, outline);
+                    outlined = true;
+                }
+            }
         }
+    } catch (...) {
+        eraseOutline();
+        throw;
     }
+    eraseOutline();
     itsPane->PrepareToDraw();
     GetMouse(&where);
     ResizeTo(
@@ -707,8 +773,8 @@ void CEmbeddedObject::AdjustBaseline()
 
 // ---- Undo
 
-CEmbeddedObjectTask::CEmbeddedObjectTask()
-    : CTask(0)
+CEmbeddedObjectTask::CEmbeddedObjectTask(CSteText* pane, UInt32 countBefore)
+    : CSteTextTask(pane, CSteTextTask::kNameIndex, countBefore)
 {
 }
 
@@ -722,11 +788,18 @@ void CEmbeddedObjectTask::CaptureObjectState(CEmbeddedObject* object)
     itsPlacement = object->GetPlacement();
 }
 
-void CEmbeddedObjectTask::ToggleUndone()
+void CEmbeddedObjectTask::ToggleUndone() { Swap(); }
+
+void CEmbeddedObjectTask::Redo() { Swap(); }
+
+void CEmbeddedObjectTask::Swap()
 {
+    CSteText* pane = GetPane();
+    if (!pane || pane->GetEngine() != itsEngine)
+        return; // the pane, or its engine, went: nothing left to change
     SteObject* o = nullptr;
     CEmbeddedObject* object = nullptr;
-    if (itsEngine && SteFindObjectAt(itsOffset, &o, itsEngine) == noErr)
+    if (SteFindObjectAt(itsOffset, &o, itsEngine) == noErr)
         object = EmbeddedObjectOf(o);
     if (!FW_CHECK(object && object->GetEngineObject() == o, __FILE__))
         return;
@@ -734,12 +807,14 @@ void CEmbeddedObjectTask::ToggleUndone()
     const Point frame = object->GetFrameSize();
     const int16_t placement = object->GetPlacement();
     CTask::ToggleUndone();
-    if (CSteText* pane = object->GetPane())
-        pane->PrepareToDraw();
+    pane->PrepareToDraw();
     object->SetContentRect(itsContentRect);
     object->SetPlacement(itsPlacement);
     RaiseOnOSErr(undone ? SteUndo(itsEngine) : SteRedo(itsEngine));
     itsContentRect = content;
     itsFrameSize = frame;
     itsPlacement = placement;
+    pane->RecalcScrollUnits();
+    pane->NoteCountPosted();
+    NotifyTextChanged(!undone);
 }

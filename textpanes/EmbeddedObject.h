@@ -5,9 +5,9 @@
 #pragma once
 
 #include "framework/Collaborator.h"
-#include "framework/Task.h"
 #include "platform/quickdraw/qdtypes.h"
 #include "textengine/objects/objects.h"
+#include "textpanes/SteTextTask.h"
 
 #include <cstdint>
 
@@ -91,6 +91,13 @@ public:
     void TrackPart(short part, Point start, int32_t modifiers);
     // One step of tracking: the state the mouse's offset from the start gives.
     void ResizeTo(short part, const Rect& startContent, Point startFrame, Point offset, bool shift);
+    // What that step would give, changing nothing.
+    void ComputeResize(short part, const Rect& startContent, Point startFrame, Point offset, bool shift,
+        Rect& content, Point& frame) const;
+    // The outline a step would show, in the port: the new frame for frame handles, the new
+    // content for the other parts. False when the object is not in an engine.
+    bool ResizeOutline(
+        short part, const Rect& startContent, Point startFrame, Point offset, bool shift, Rect& out) const;
 
     // ---- Fields
     const Rect& GetContentRect() const { return itsContentRect; }
@@ -118,14 +125,20 @@ protected:
     SteObject* itsEngineObject = nullptr;
 };
 
-// One change of an object's size, content rectangle or placement.
-class CEmbeddedObjectTask : public CTask {
+// One change of an object's size, content rectangle or placement: one of the pane's own undo
+// tasks, so it keeps the engine's stacks alive, goes with the pane's page and names its
+// action by the engine's kind (object resize).
+class CEmbeddedObjectTask : public CSteTextTask {
 public:
-    CEmbeddedObjectTask();
+    CEmbeddedObjectTask(CSteText* pane, UInt32 countBefore);
     void ToggleUndone() override;
+    void Redo() override;
     void CaptureObjectState(CEmbeddedObject* object);
 
 private:
+    // Puts the captured state back into the object and undoes or redoes the engine's action.
+    void Swap();
+
     SteInstance* itsEngine = nullptr;
     int32_t itsOffset = 0;
     Rect itsContentRect { 0, 0, 0, 0 };

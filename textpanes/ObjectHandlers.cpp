@@ -15,8 +15,10 @@
 #include "views/View.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -169,6 +171,13 @@ OSErr DrawObjectHandler(const Rect* r, SteObject* object)
     return noErr;
 }
 
+// The failure of the last object click inside the engine, raised when the engine returns.
+std::exception_ptr& PendingClickError()
+{
+    static std::exception_ptr pending;
+    return pending;
+}
+
 // Bit 0 of the modifiers marks the engine's double click.
 Boolean ClickObjectHandler(
     Point where, UInt16 modifiers, UInt32 when, SteObject* object, const SteObjectHandlerEntry*, uintptr_t)
@@ -184,6 +193,7 @@ Boolean ClickObjectHandler(
     try {
         return made->Click(info);
     } catch (...) {
+        PendingClickError() = std::current_exception();
         return true;
     }
 }
@@ -272,6 +282,12 @@ bool Inside(Point p, const Rect32& r)
 }
 
 } // namespace
+
+void RaisePendingObjectClickError()
+{
+    if (std::exception_ptr pending = std::exchange(PendingClickError(), nullptr))
+        std::rethrow_exception(pending);
+}
 
 bool ClickSelectedEmbeddedObject(CSteText* pane, const MouseInfo& info)
 {

@@ -16,6 +16,10 @@ void InstallObjectHandlersOnInstance(SteInstance* inst);
 // The pane's object of an engine object (made by these handlers), or null.
 CEmbeddedObject* PaneObjectOf(SteObject* object);
 
+// A click the engine passed to an object may fail inside the engine, which cannot carry the
+// error: it is kept and raised here once the engine's click has returned (nothing when none).
+void RaisePendingObjectClickError();
+
 // The selected object's click, when the selection is exactly one object and the point (local
 // to the pane's port) lies in its frame; false otherwise.
 bool ClickSelectedEmbeddedObject(CSteText* pane, const MouseInfo& info);

@@ -3,6 +3,7 @@
 #include "database/ExportFile.h"
 #include "database/FlavoredData.h"
 #include "framework/Exceptions.h"
+#include "framework/HandleHolder.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/flavor_mime.h"
 #include "textpanes/FlavoredSteText.h"
@@ -22,13 +23,10 @@ std::string PlainExportText(CFlavoredText& content)
     Handle text = content.GetFlavorHandle(unicode ? FourCC("utxt") : FourCC("TEXT"), &isCopy);
     if (!text)
         return std::string();
+    HandleHolder copy(isCopy ? text : nullptr);
     const auto* bytes = reinterpret_cast<const uint8_t*>(*text);
     const size_t size = size_t(GetHandleSize(text));
-    std::string out
-        = unicode ? qb::flavors::UnicodeToExternal(bytes, size) : qb::flavors::RomanToExternal(bytes, size);
-    if (isCopy)
-        DisposeHandle(text);
-    return out;
+    return unicode ? qb::flavors::UnicodeToExternal(bytes, size) : qb::flavors::RomanToExternal(bytes, size);
 }
 
 void CPageExportServices::RetainSoupObjects(Handle soup, CNoteFileRecords* noteFile)
@@ -84,13 +82,7 @@ void CPageExportServices::WriteTextFileWithStyles(CFlavoredText& content, CExpor
 
 void CPageExportServices::WriteRTFToFile(CFlavoredText& content, CExportFile& file)
 {
-    Handle rtf = FlavoredToRTF(content);
-    HLock(rtf);
-    try {
-        file.Write(*rtf, size_t(GetHandleSize(rtf)));
-    } catch (...) {
-        DisposeHandle(rtf);
-        throw;
-    }
-    DisposeHandle(rtf);
+    HandleHolder rtf(FlavoredToRTF(content));
+    HLock(rtf.get());
+    file.Write(*rtf.get(), size_t(GetHandleSize(rtf.get())));
 }

@@ -312,4 +312,4 @@ void CPictureDrawer::ReleaseCache()
     }
 }
 
-void CPictureDrawer::FreeMemory(long) { ReleaseCache(); }
+void CPictureDrawer::FreeMemory(Size) { ReleaseCache(); }

@@ -3,9 +3,12 @@
 // every user of the same file, or of the same picture data, gets the same drawer, which counts
 // its users and goes with the last one. A picture-data drawer keeps its own copy of the data
 // and is found by its content, never by the address of a handle that may be freed and reused.
+// Every drawer is on the application's garbage list and gives its cache back when memory is
+// short.
 #pragma once
 
 #include "framework/FileRef.h"
+#include "framework/Garbage.h"
 #include "platform/images/graphics.h"
 #include "platform/quickdraw/qdtypes.h"
 
@@ -22,7 +25,7 @@ void RequirePictureDecoding();
 // kind. A missing file raises fnfErr, one shorter than its header eofErr.
 PicHandle ReadPictureFile(const CFileRef& file);
 
-class CPictureDrawer {
+class CPictureDrawer : public CGarbage {
 public:
     // The drawer of the same file, or a new one; one user more.
     static CPictureDrawer* GetDrawerForFile(const CFileRef& file);
@@ -39,7 +42,7 @@ public:
     // A new picture the caller owns, or null without a picture.
     PicHandle GetPicture();
     // Memory is short: the cache goes back.
-    void FreeMemory(long bytes);
+    void FreeMemory(Size bytes) override;
     void ReleaseCache();
 
     bool HasCache() const { return cache != nullptr; }
@@ -48,7 +51,7 @@ public:
 private:
     explicit CPictureDrawer(const CFileRef& file);
     CPictureDrawer(PicHandle ownCopy, uint32_t checksum);
-    ~CPictureDrawer();
+    ~CPictureDrawer() override;
     void Prepare();
     // Draws the picture, the importer's image or a grey box into r, through the current clip.
     void DrawSource(const Rect& r);

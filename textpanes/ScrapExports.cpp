@@ -192,11 +192,15 @@ OSErr CopyTextToScrap(SteInstance* inst, CObjectDB* store, bool plainOnly)
 
 OSErr CutTextToScrap(SteInstance* inst, CObjectDB* store, bool plainOnly)
 {
+    // A lone object keeps the size it is shown at, which the cut takes out of the selection.
+    SteObject* selected = nullptr;
+    const bool lone = SteGetSelectedObject(&selected, inst) == noErr && selected;
+    const Point size = lone ? SteObjGetSize(selected) : Point { 0, 0 };
     OSErr err = SteCut(inst);
-    return err == noErr ? ScrapExportFlavors(inst, store, plainOnly) : err;
+    return err == noErr ? ScrapExportFlavors(inst, store, plainOnly, lone ? &size : nullptr) : err;
 }
 
-OSErr ScrapExportFlavors(SteInstance* inst, CObjectDB* store, bool plainOnly)
+OSErr ScrapExportFlavors(SteInstance* inst, CObjectDB* store, bool plainOnly, const Point* cutObjectSize)
 {
     if (store)
         store->ClearMarks();
@@ -239,8 +243,8 @@ OSErr ScrapExportFlavors(SteInstance* inst, CObjectDB* store, bool plainOnly)
                 PutPrivate(kObjectReferenceKind, data);
                 PutPromiseOn(ref.kind, new CKVTObjScrapExport(ref.kind, store, ref.objectID));
                 SteObject* selected = nullptr;
-                if (SteGetSelectedObject(&selected, inst) == noErr && selected) {
-                    const Point size = SteObjGetSize(selected);
+                if (cutObjectSize || (SteGetSelectedObject(&selected, inst) == noErr && selected)) {
+                    const Point size = cutObjectSize ? *cutObjectSize : SteObjGetSize(selected);
                     const UInt8 bytes[4]
                         = { UInt8(size.v >> 8), UInt8(size.v), UInt8(size.h >> 8), UInt8(size.h) };
                     Handle sizeData = nullptr;

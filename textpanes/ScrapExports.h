@@ -48,7 +48,10 @@ public:
 OSErr CopyTextToScrap(SteInstance* inst, CObjectDB* store, bool plainOnly);
 OSErr CutTextToScrap(SteInstance* inst, CObjectDB* store, bool plainOnly);
 // Re-puts the flavours the engine just put (plain only: 'TEXT' and 'utxt' alone).
-OSErr ScrapExportFlavors(SteInstance* inst, CObjectDB* store, bool plainOnly);
+// `cutObjectSize` is the displayed size of a lone object the engine's cut just took away (the
+// selection no longer shows it); null takes the selected object's.
+OSErr ScrapExportFlavors(
+    SteInstance* inst, CObjectDB* store, bool plainOnly, const Point* cutObjectSize = nullptr);
 // Pastes the clipboard over the selection: RTF when there is no 'WEst' or 'KVTO', else text
 // with the style flavours; -102 for plain only without text.
 OSErr PasteFromScrapIntoText(SteInstance* inst, bool plainOnly);

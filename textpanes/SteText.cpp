@@ -143,6 +143,8 @@ void CSteText::Rects(Rect32& dest, Rect32& view)
 
 void CSteText::CreateEngine()
 {
+    // A long text scrolls far past the port's 16-bit coordinates.
+    SetLongCoordinates(true);
     Rect32 dest, view;
     Rects(dest, view);
     SteInstance* inst = nullptr;
@@ -750,6 +752,7 @@ void CSteText::HandleClickEvent(MouseInfo* info)
     SteClick(port, UInt16(info->modifiers), info->when, itsEngine);
     BroadcastSelectionChanged();
     postClickChange();
+    RaisePendingObjectClickError(); // an object's failure inside the engine's click
 }
 
 void CSteText::MakeActive()

@@ -105,6 +105,10 @@ public:
     // application's last task, else starts a new one that undoes back to countBefore. With
     // undo off only 'ABS1' goes out (and the document becomes dirty).
     void PostUndoTask(SInt32 countBefore);
+    // A change that undoes by a task of its own (an object's resize): the task becomes the
+    // pane's last, the next change starts a new one. With undo off the task goes and only
+    // 'ABS1' goes out.
+    void PostTaskOfItsOwn(CSteTextTask* task);
     // Before a change: when the pane's task is no longer the application's last, the engine's
     // open typing action ends, so a new task undoes exactly what follows.
     void BeginChange();

@@ -9,6 +9,7 @@
 #include "framework/KeyTests.h"
 #include "platform/files/dates.h"
 #include "platform/memory/memory.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "platform/sound/sound.h"
 #include "platform/text/dates.h"
 #include "textengine/textengine.h"
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr uint8_t kOptionKeyCode = 0x3A;
-constexpr RGBColor kWhite { 0xFFFF, 0xFFFF, 0xFFFF };
-constexpr RGBColor kBlack { 0, 0, 0 };
 constexpr OSType kStrikeTag = FourCC("strk");
 constexpr OSType kBackgroundTag = FourCC("pbcl");
 constexpr OSType kTransferTag = FourCC("pptm");
@@ -151,7 +150,7 @@ bool CSteText::IsStrikeThrough()
 
 void CSteText::SetParagraphBackground(const RGBColor& colour)
 {
-    const SInt16 transfer = SameColour(colour, kWhite) ? 1 : 0;
+    const SInt16 transfer = SameColour(colour, kRGBWhite) ? 1 : 0;
     const OSType tags[] = { kBackgroundTag, kTransferTag };
     const void* values[] = { &colour, &transfer };
     const SInt32 sizes[] = { 6, 2 };
@@ -435,7 +434,7 @@ void CSteText::InsertDateOrTime(bool date)
 void CSteText::PickParagraphBackground()
 {
     const short last = MenuItemCount(kParagraphColourMenuID);
-    RGBColor colour = kBlack;
+    RGBColor colour = kRGBBlack;
     if (last > 0)
         MenuItemColour(kParagraphColourMenuID, last, colour);
     if (!IsKeyDown(kOptionKeyCode) && !AskColor(colour))
@@ -469,7 +468,7 @@ void CSteText::HandleCommand(long command)
             CGeneralText::HandleCommand(command);
             return;
         }
-        RGBColor colour = kBlack;
+        RGBColor colour = kRGBBlack;
         switch (menuID) {
         case kSizeMenuID:
             if (const short size = SizeOfMenuCommand(command)) {
@@ -481,13 +480,13 @@ void CSteText::HandleCommand(long command)
         case kColourMenuID:
             if (item == 1 || MenuItemColour(kColourMenuID, item, colour)) {
                 SteStyle style;
-                style.color = item == 1 ? kBlack : colour;
+                style.color = item == 1 ? kRGBBlack : colour;
                 ChangeStyles([&] { return SteSetStyle(kSteModeColor, &style, itsEngine); }, kSteActionStyle);
             }
             return;
         case kParagraphColourMenuID:
             if (item == 1 || MenuItemColour(kParagraphColourMenuID, item, colour))
-                SetParagraphBackground(item == 1 ? kWhite : colour);
+                SetParagraphBackground(item == 1 ? kRGBWhite : colour);
             return;
         default:
             CGeneralText::HandleCommand(command);
@@ -631,7 +630,7 @@ void CSteText::MarkParagraphColours()
     short items[kMaxParagraphColourItems];
     SInt32 n = 0;
     for (short item = 1; item <= numItems; ++item) {
-        RGBColor c = kWhite;
+        RGBColor c = kRGBWhite;
         if (item == 1 || MenuItemColour(kParagraphColourMenuID, item, c)) {
             colours[n] = c;
             items[n++] = item;

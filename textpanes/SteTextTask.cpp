@@ -209,6 +209,20 @@ void CSteText::PostUndoTask(SInt32 countBefore)
     task->Apply();
 }
 
+void CSteText::PostTaskOfItsOwn(CSteTextTask* task)
+{
+    if (!itsUndoEnabled || !gApplication) {
+        delete task;
+        PostUndoTask(SteGetModCount(itsEngine));
+        return;
+    }
+    itsCurrentTask = nullptr;
+    itsLastTask = task;
+    NoteCountPosted();
+    NotifyTaskDone(task);
+    task->Apply();
+}
+
 void CSteText::NoteTextChanged() { PostUndoTask(std::min(itsCountPosted, SteGetModCount(itsEngine))); }
 
 void CSteText::NoteCountPosted() { itsCountPosted = itsEngine ? SteGetModCount(itsEngine) : 0; }

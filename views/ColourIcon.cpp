@@ -21,9 +21,6 @@ CList<CEIcon>& IconList()
     return *list;
 }
 
-constexpr RGBColor kBlack { 0, 0, 0 };
-constexpr RGBColor kWhite { 0xFFFF, 0xFFFF, 0xFFFF };
-
 void Grey(uint16_t level)
 {
     RGBColor c { level, level, level };
@@ -230,7 +227,7 @@ void CEIcon::Draw(short h, short v, short state, short label)
     const bool disabled = (state & kIconDisabled) != 0;
     CIconHandle icon = (state == kIconSelected && hasHiliteIcon) ? itsHiliteIcon : itsIcon;
     const bool colour = gEnvFlags.HasColorQuickDraw();
-    RGBColor savedBack = kWhite;
+    RGBColor savedBack = kRGBWhite;
     if (colour)
         GetBackColor(&savedBack);
 
@@ -284,14 +281,14 @@ void CEIcon::Draw(short h, short v, short state, short label)
     if (kind == kIconSelected && !hasHiliteIcon) {
         if (deep) {
             RGBForeColor(&selectColour);
-            OpColor(&kBlack);
+            OpColor(&kRGBBlack);
             PenMode(subPin);
             PaintRgn(inset);
         } else {
             InvertRgn(inset);
         }
     } else if (kind == kIconGhosted && deep) {
-        RGBBackColor(&kBlack);
+        RGBBackColor(&kRGBBlack);
         RGBForeColor(lightTint ? &gShadeBase : &savedBack);
         RGBColor op { 0x6666, 0x6666, 0x6666 };
         OpColor(&op);
@@ -305,8 +302,8 @@ void CEIcon::Draw(short h, short v, short state, short label)
             Grey(patternedDisable ? 0x9999 : 0x7777);
             if (patternedDisable)
                 PenPat(&gray);
-            RGBBackColor(&kBlack);
-            OpColor(&kWhite);
+            RGBBackColor(&kRGBBlack);
+            OpColor(&kRGBWhite);
             PenMode(addPin);
         } else {
             ForeColor(whiteColor);
@@ -408,7 +405,7 @@ void CEIcon::DrawShadow(short h, short v, bool pressed)
     OffsetRgn(light, h, v);
     OffsetRgn(shade, h, v);
     auto paint = [&](RgnHandle region, bool lighten) {
-        OpColor(lighten ? &kWhite : &kBlack);
+        OpColor(lighten ? &kRGBWhite : &kRGBBlack);
         if (paintShadowWithIcon) {
             Rect grown = target;
             InsetRect(&grown, -1, -1);

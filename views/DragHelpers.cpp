@@ -1,5 +1,7 @@
 #include "views/DragHelpers.h"
 
+#include "views/DragDrop.h"
+
 #include "framework/Exceptions.h"
 #include "platform/base/byteio.h"
 #include "platform/events/events.h"
@@ -62,4 +64,13 @@ bool DragGetFileTypeCreator(DragRef drag, DragItemRef item, OSType* fileType, OS
         return false;
     return ReadTypeAndCreator(drag, item, kDragFlavorTypeHFS, 80, fileType, creator)
         || ReadTypeAndCreator(drag, item, kDragFlavorTypePromiseHFS, 14, fileType, creator);
+}
+
+bool IsSpaceTypedDuringDrag(long command, const EventRecord* event)
+{
+    if (command != cmdDragStatus || !event)
+        return false;
+    const auto* status = reinterpret_cast<const DragStatus*>(event);
+    return (status->kind == kDragStatusKey || status->kind == kDragStatusKeyRepeat)
+        && uint8_t(status->value & 0xFF) == ' ';
 }

@@ -336,13 +336,13 @@ void CIButton::HandleClickEvent(MouseInfo* info)
     uint32_t start = TickCount();
     uint32_t nextRepeat = start;
     uint32_t earliestRelease = start + 3;
-    if (holdCommand) {
-        if (WaitForMouseHold(true)) {
-            ShowPressed(false);
-            SendCommand(holdCommand);
-            return;
-        }
-    } else if (dragValue) {
+    if (holdCommand && WaitForMouseHold(true)) {
+        ShowPressed(false);
+        SendCommand(holdCommand);
+        return;
+    }
+    // A press that moved before the hold time (or a button without a hold command) may drag.
+    if (dragValue) {
         bool dragged = StartDrag();
         ShowPressed(false);
         if (!dragged) // the mouse did not move: a click

@@ -12,6 +12,7 @@
 #include "views/Clipboard.h"
 #include "views/Desktop.h"
 #include "views/DialogLibrary.h"
+#include "views/FileDialogArea.h"
 #include "views/Pane.h"
 #include "views/Window.h"
 
@@ -234,6 +235,7 @@ void InstallViewLayer()
     };
     SetViewServices(v);
     InstallDocumentServices();
+    InstallFileDialogAreaHost();
 
     // The process is in front while one of our windows has the focus; bringing it forward
     // brings our front window forward.

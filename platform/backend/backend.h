@@ -150,6 +150,14 @@ public:
     // (char1 << 16) | char2 like the classic translation; `state` carries a dead key.
     virtual UInt32 TranslateKey(UInt16 keyCode, UInt16 modifiers, bool keyUp, UInt32* state) = 0;
     virtual void Beep() = 0;
+    // Zooming outlines: each rectangle's outline (global) shown in turn over every window,
+    // about a tick apart, then taken away; the pointer's input passes through. Nothing
+    // without a screen.
+    virtual void ShowZoomFrames(const Rect* frames, size_t count)
+    {
+        (void)frames;
+        (void)count;
+    }
     virtual void SetCursor(const CursorSpec& cursor) = 0;
     // The toolkit object behind a native window (gtk: its GtkWindow*; headless: null), for the
     // services that attach to it (drag and drop, input methods, file dialogs).

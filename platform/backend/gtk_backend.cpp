@@ -78,11 +78,14 @@ public:
     std::set<guint> keysDown; // hardware codes held, to tell auto-repeat from a new press
     std::set<GtkNativeWindow*> windows;
     GdkCursor* cursor = nullptr; // null: the default
+    GdkWindow* zoomWindow = nullptr; // the zooming outlines, made on first use
 
     ~GtkBackend() override
     {
         if (cursor)
             g_object_unref(cursor);
+        if (zoomWindow)
+            gdk_window_destroy(zoomWindow);
     }
 
     void ApplyCursor(GtkNativeWindow* w)
@@ -517,6 +520,50 @@ public:
     }
 
     void Beep() override { gdk_display_beep(gdk_display_get_default()); }
+
+    // The outlines go on one window kept out of the window manager's hands (override-redirect),
+    // shaped to a two-pixel frame, with an empty input shape so that clicks pass through.
+    void ShowZoomFrames(const Rect* frames, size_t count) override
+    {
+        if (!frames || count == 0)
+            return;
+        if (!zoomWindow) {
+            GdkWindowAttr attributes {};
+            attributes.window_type = GDK_WINDOW_TEMP;
+            attributes.wclass = GDK_INPUT_OUTPUT;
+            attributes.override_redirect = TRUE;
+            attributes.width = attributes.height = 1;
+            zoomWindow = gdk_window_new(nullptr, &attributes, GDK_WA_NOREDIR);
+            if (!zoomWindow)
+                return;
+            cairo_region_t* none = cairo_region_create();
+            gdk_window_input_shape_combine_region(zoomWindow, none, 0, 0);
+            cairo_region_destroy(none);
+        }
+        GdkDisplay* display = gdk_window_get_display(zoomWindow);
+        for (size_t i = 0; i < count; ++i) {
+            const Rect& r = frames[i];
+            const int width = std::max(1, r.right - r.left), height = std::max(1, r.bottom - r.top);
+            cairo_rectangle_int_t outer { 0, 0, width, height }, inner { 2, 2, width - 4, height - 4 };
+            cairo_region_t* outline = cairo_region_create_rectangle(&outer);
+            if (inner.width > 0 && inner.height > 0)
+                cairo_region_subtract_rectangle(outline, &inner);
+            gdk_window_move_resize(zoomWindow, r.left, r.top, width, height);
+            gdk_window_shape_combine_region(zoomWindow, outline, 0, 0);
+            gdk_window_show_unraised(zoomWindow);
+            gdk_window_raise(zoomWindow);
+            GdkDrawingContext* context = gdk_window_begin_draw_frame(zoomWindow, outline);
+            cairo_t* cr = gdk_drawing_context_get_cairo_context(context);
+            cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+            cairo_paint(cr);
+            gdk_window_end_draw_frame(zoomWindow, context);
+            cairo_region_destroy(outline);
+            gdk_display_flush(display);
+            g_usleep(1000000 / 60);
+        }
+        gdk_window_hide(zoomWindow);
+        gdk_display_flush(display);
+    }
 
     static void OnMonitorsChanged(GdkDisplay*, GdkMonitor*, gpointer)
     {

@@ -7,7 +7,6 @@ namespace qb::dialogs {
 
 namespace {
 
-const RGBColor kWhite { 0xFFFF, 0xFFFF, 0xFFFF };
 const RGBColor kInk { 0x1E1E, 0x1E1E, 0x1E1E };
 
 } // namespace
@@ -45,7 +44,7 @@ void DrawAlertIcon(SInt16 icon, const Rect& at)
         PaintPoly(p);
         KillPoly(p);
         Rect bar { short(r.top + 13), short(r.left + 7), short(r.top + 19), short(r.left + 25) };
-        RGBForeColor(&kWhite);
+        RGBForeColor(&kRGBWhite);
         PaintRect(&bar);
         break;
     }
@@ -53,7 +52,7 @@ void DrawAlertIcon(SInt16 icon, const Rect& at)
         RGBColor blue { 0x2F2F, 0x6B6B, 0xC9C9 };
         RGBForeColor(&blue);
         PaintOval(&r);
-        RGBForeColor(&kWhite);
+        RGBForeColor(&kRGBWhite);
         Rect dot { short(r.top + 6), short(r.left + 14), short(r.top + 10), short(r.left + 18) };
         PaintOval(&dot);
         Rect stem { short(r.top + 13), short(r.left + 14), short(r.top + 26), short(r.left + 18) };

@@ -150,11 +150,18 @@ OSErr SetDropLocation(DragRef theDrag, const AEDesc* dropLocation);
 // highlight colour (outside it with `inside` false). Hiding puts the pixels back.
 OSErr ShowDragHilite(DragRef theDrag, RgnHandle hiliteFrame, Boolean inside);
 OSErr HideDragHilite(DragRef theDrag);
-// Zooming outlines are not animated here: they return at once.
+// Zooming outlines: the outlines of `zoomSteps` rectangles (1 to 25) from one rectangle to the
+// other (global), each shown in turn for about a tick over every window; a bad argument gives
+// paramErr. Without a screen (headless) nothing shows. ZoomRegion is not animated here.
+constexpr SInt16 kMaxZoomSteps = 25;
 OSErr ZoomRects(const Rect* fromRect, const Rect* toRect, SInt16 zoomSteps, ZoomAcceleration acceleration);
 OSErr ZoomRegion(RgnHandle region, Point zoomDistance, SInt16 zoomSteps, ZoomAcceleration acceleration);
 
 namespace qb::drag {
+
+// The rectangles ZoomRects shows: step i of n at the fraction i / n of the way (squared while
+// accelerating, eased out while decelerating), the last one `to`.
+std::vector<Rect> ZoomFrames(const Rect& from, const Rect& to, int steps, ZoomAcceleration acceleration);
 
 // The stored forms of file flavors, big-endian: FSSpec (70 bytes: vRefNum, parID, Str63),
 // HFSFlavor (80: type, creator, Finder flags, FSSpec) and PromiseHFSFlavor (14: type, creator,

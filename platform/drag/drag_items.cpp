@@ -547,5 +547,4 @@ OSErr SetDropLocation(DragRef d, const AEDesc* location)
     return noErr;
 }
 
-OSErr ZoomRects(const Rect*, const Rect*, SInt16, ZoomAcceleration) { return noErr; }
 OSErr ZoomRegion(RgnHandle, Point, SInt16, ZoomAcceleration) { return noErr; }

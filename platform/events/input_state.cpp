@@ -18,6 +18,18 @@ EntryPtr FindMouse(EventKind kind)
     return nullptr;
 }
 
+// Whether `a` comes before `b` in the queue.
+bool QueuedBefore(const QueueEntry& a, const QueueEntry& b)
+{
+    for (auto& e : TheQueue()) {
+        if (e.get() == &a)
+            return true;
+        if (e.get() == &b)
+            return false;
+    }
+    return false;
+}
+
 bool MousePending() { return FindMouse(mouseDown) || FindMouse(mouseUp); }
 
 Point WhereOf(QueueEntry& e)
@@ -206,20 +218,23 @@ OSStatus TrackMouseLocationWithOptions(GrafPtr port, OptionBits options, EventTi
     for (bool first = true;; first = false) {
         if (!first && !Pump(Wait::Until, deadline))
             return finish(kMouseTrackingTimedOut, in.pointer, in.modifiers);
-        if (EntryPtr up = FindMouse(mouseUp)) {
+        EntryPtr up = FindMouse(mouseUp);
+        EntryPtr down = startedDown ? nullptr : FindMouse(mouseDown);
+        // A quick click queues its press and release together: the press is reported first,
+        // so that it is not left behind for the event loop as a press that never ends.
+        if (down && (!up || QueuedBefore(*down, *up))) {
+            Point where = WhereOf(*down);
+            UInt32 mods = ModifiersOf(*down);
+            RemoveEntry(down.get());
+            return finish(kMouseTrackingMouseDown, where, mods);
+        }
+        if (up) {
             Point where = WhereOf(*up);
             UInt32 mods = ModifiersOf(*up);
             if (!(options & kTrackMouseLocationOptionDontConsumeMouseUp))
                 RemoveEntry(up.get());
             return finish(kMouseTrackingMouseUp, where, mods);
         }
-        if (!startedDown)
-            if (EntryPtr down = FindMouse(mouseDown)) {
-                Point where = WhereOf(*down);
-                UInt32 mods = ModifiersOf(*down);
-                RemoveEntry(down.get());
-                return finish(kMouseTrackingMouseDown, where, mods);
-            }
         for (auto& e : TheQueue())
             if (!e->inDispatch && IsUserCancelEventRef(EntryRef(*e))) {
                 RemoveEntry(e.get());

@@ -10,9 +10,12 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qb::fonts {
 namespace {
@@ -29,10 +32,33 @@ uint64_t Pack(const StrikeKey& k)
 }
 
 struct Cache {
-    std::unordered_map<uint64_t, std::unique_ptr<Strike>> strikes;
+    struct Kept {
+        std::unique_ptr<Strike> strike;
+        uint64_t used = 0; // when it was last asked for (the use count then)
+        std::string family; // what it was built from: the entry's installed family and encoding
+        TextEncoding encoding = 0;
+    };
+    std::unordered_map<uint64_t, Kept> strikes;
+    uint64_t uses = 0;
     uint32_t generation = 0;
     uint64_t lastKey = ~uint64_t(0);
-    const Strike* last = nullptr;
+    Kept* last = nullptr;
+    // The strikes of recent requests as asked (family before resolving, size above 0), direct
+    // mapped: valid while no strike is dropped and the table resolves numbers as it did.
+    struct Asked {
+        uint64_t key = ~uint64_t(0);
+        Kept* kept = nullptr;
+    };
+    Asked asked[64];
+    // The first number seen of each installed family and encoding: numbers that draw the same
+    // family (the application font's and the family's own, say) share its strikes.
+    std::map<std::pair<std::string, TextEncoding>, SInt16> byFamily;
+    size_t askedEntries = 0;
+    void ForgetAsked()
+    {
+        for (Asked& a : asked)
+            a = Asked {};
+    }
 };
 
 Cache& TheCache()
@@ -44,6 +70,62 @@ Cache& TheCache()
 Fixed PangoToFixed(int units) { return Fixed(int64_t(units) * 65536 / PANGO_SCALE); }
 
 SInt16 CeilPx(int units) { return SInt16(std::ceil(double(units) / PANGO_SCALE - 1e-6)); }
+
+// Shapes one character (`text`, `n` bytes) alone with the analysis its item got and keeps its
+// advance and glyph for byte `b`.
+void KeepShaped(
+    Strike& strike, int b, const char* text, int n, const PangoAnalysis& analysis, PangoGlyphString* glyphs)
+{
+    pango_shape_with_flags(text, n, text, n, &analysis, glyphs, PANGO_SHAPE_NONE);
+    int width = 0;
+    for (int g = 0; g < glyphs->num_glyphs; ++g)
+        width += glyphs->glyphs[g].geometry.width;
+    strike.advance[b] = PangoToFixed(width);
+    if (glyphs->num_glyphs > 0 && glyphs->glyphs[0].glyph != PANGO_GLYPH_EMPTY && analysis.font) {
+        int index = -1;
+        for (size_t f = 0; f < strike.fonts.size(); ++f)
+            if (strike.fonts[f] == analysis.font)
+                index = int(f);
+        if (index < 0) {
+            strike.fonts.push_back(PANGO_FONT(g_object_ref(analysis.font)));
+            index = int(strike.fonts.size() - 1);
+        }
+        strike.glyphs[b].glyph = glyphs->glyphs[0].glyph;
+        strike.glyphs[b].font = int16_t(index);
+        if (glyphs->glyphs[0].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+            strike.anyUnknown = true;
+    }
+}
+
+// The characters of one script, itemized together: Pango picks each character's font as the
+// first of the script's fontset that has it, alone or among others of its script, so one
+// itemizing serves them all. Each is then shaped on its own.
+struct ScriptRun {
+    std::string text;
+    std::vector<std::pair<int, int>> bytes; // (byte, offset in text)
+};
+
+void ShapeRun(Strike& strike, PangoContext* ctx, const ScriptRun& run, PangoGlyphString* glyphs)
+{
+    const int length = int(run.text.size());
+    GList* items = pango_itemize(ctx, run.text.c_str(), 0, length, nullptr, nullptr);
+    GList* at = items;
+    for (size_t i = 0; i < run.bytes.size(); ++i) {
+        const int offset = run.bytes[i].second;
+        const int end = i + 1 < run.bytes.size() ? run.bytes[i + 1].second : length;
+        while (at
+            && static_cast<PangoItem*>(at->data)->offset + static_cast<PangoItem*>(at->data)->length
+                <= offset)
+            at = at->next;
+        if (!at)
+            break;
+        const auto* item = static_cast<const PangoItem*>(at->data);
+        if (item->offset <= offset && end <= item->offset + item->length)
+            KeepShaped(
+                strike, run.bytes[i].first, run.text.c_str() + offset, end - offset, item->analysis, glyphs);
+    }
+    g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+}
 
 std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style face)
 {
@@ -59,40 +141,26 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
     pango_context_set_font_description(ctx, desc);
 
     // Each byte is shaped on its own: no kerning or ligature ever joins two characters, and
-    // Pango's fallback picks a font for characters the family lacks.
+    // Pango's fallback picks a font for characters the family lacks. Characters that take their
+    // script from their neighbours are itemized alone.
     const char32_t* map = ByteToUnicode(entry.encoding);
     PangoGlyphString* glyphs = pango_glyph_string_new();
+    std::map<GUnicodeScript, ScriptRun> runs;
     for (int b = 0; b < 256; ++b) {
         if (b < 0x20 || b == 0x7F || map[b] == 0xFFFF)
             continue;
-        std::string utf8;
-        qb::text::AppendUTF8(utf8, map[b]);
-        const char* text = utf8.c_str();
-        int n = int(utf8.size());
-        GList* items = pango_itemize(ctx, text, 0, n, nullptr, nullptr);
-        if (!items)
-            continue;
-        auto* item = static_cast<PangoItem*>(items->data);
-        pango_shape_with_flags(
-            text + item->offset, item->length, text, n, &item->analysis, glyphs, PANGO_SHAPE_NONE);
-        int width = 0;
-        for (int g = 0; g < glyphs->num_glyphs; ++g)
-            width += glyphs->glyphs[g].geometry.width;
-        strike->advance[b] = PangoToFixed(width);
-        if (glyphs->num_glyphs > 0 && glyphs->glyphs[0].glyph != PANGO_GLYPH_EMPTY && item->analysis.font) {
-            int index = -1;
-            for (size_t f = 0; f < strike->fonts.size(); ++f)
-                if (strike->fonts[f] == item->analysis.font)
-                    index = int(f);
-            if (index < 0) {
-                strike->fonts.push_back(PANGO_FONT(g_object_ref(item->analysis.font)));
-                index = int(strike->fonts.size() - 1);
-            }
-            strike->glyphs[b].glyph = glyphs->glyphs[0].glyph;
-            strike->glyphs[b].font = int16_t(index);
-        }
-        g_list_free_full(items, reinterpret_cast<GDestroyNotify>(pango_item_free));
+        GUnicodeScript script = g_unichar_get_script(gunichar(map[b]));
+        ScriptRun alone;
+        ScriptRun& run = script == G_UNICODE_SCRIPT_INHERITED || script == G_UNICODE_SCRIPT_UNKNOWN
+            ? alone
+            : runs[script];
+        run.bytes.emplace_back(b, int(run.text.size()));
+        qb::text::AppendUTF8(run.text, map[b]);
+        if (&run == &alone)
+            ShapeRun(*strike, ctx, alone, glyphs);
     }
+    for (const auto& [script, run] : runs)
+        ShapeRun(*strike, ctx, run, glyphs);
     pango_glyph_string_free(glyphs);
     strike->advance[0x09] = strike->advance[0x20];
 
@@ -160,29 +228,73 @@ const Strike& GetStrike(SInt16 family, SInt16 size, Style face)
     Cache& cache = TheCache();
     FontTable& table = FontTable::Get();
     if (cache.generation != table.Generation()) {
-        cache.strikes.clear();
+        // Only strikes whose number now draws another family go; the others are still right.
+        for (auto it = cache.strikes.begin(); it != cache.strikes.end();) {
+            const FontTable::Entry* e = table.Find(SInt16(uint16_t(it->first >> 32)));
+            if (!e || e->renderFamily != it->second.family || e->encoding != it->second.encoding)
+                it = cache.strikes.erase(it);
+            else
+                ++it;
+        }
+        cache.byFamily.clear();
+        for (const auto& [packed, kept] : cache.strikes)
+            cache.byFamily.emplace(
+                std::make_pair(kept.family, kept.encoding), SInt16(uint16_t(packed >> 32)));
         cache.last = nullptr;
         cache.lastKey = ~uint64_t(0);
         cache.generation = table.Generation();
+        cache.ForgetAsked();
+    }
+    if (cache.askedEntries != table.EntryCount()) {
+        cache.askedEntries = table.EntryCount();
+        cache.ForgetAsked();
+    }
+    const uint64_t asked = size > 0
+        ? (uint64_t(uint16_t(family)) << 24) | (uint64_t(uint16_t(size)) << 8) | uint64_t(face)
+        : 0;
+    Cache::Asked& memo = cache.asked[(asked ^ (asked >> 8) ^ (asked >> 24)) & 63];
+    if (asked && memo.key == asked) {
+        memo.kept->used = ++cache.uses;
+        return *memo.kept->strike;
     }
     if (size <= 0)
         size = family == systemFont ? LMGetSysFontSize() : GetDefFontSize();
     if (size > kMaxSize)
         size = kMaxSize;
     const FontTable::Entry& entry = table.Resolve(family);
-    StrikeKey key { entry.number, size, Style(face & ~underline) };
+    const SInt16 number
+        = cache.byFamily.emplace(std::make_pair(entry.renderFamily, entry.encoding), entry.number)
+              .first->second;
+    StrikeKey key { number, size, Style(face & ~underline) };
     uint64_t packed = Pack(key);
-    if (packed == cache.lastKey)
-        return *cache.last;
-    auto it = cache.strikes.find(packed);
-    if (it == cache.strikes.end()) {
-        if (cache.strikes.size() >= kMaxStrikes)
-            cache.strikes.clear();
-        it = cache.strikes.emplace(packed, Build(entry, size, key.face)).first;
+    if (packed != cache.lastKey) {
+        auto it = cache.strikes.find(packed);
+        if (it == cache.strikes.end()) {
+            if (cache.strikes.size() >= kMaxStrikes) {
+                // The least recently used strike goes (building one costs far more than the look).
+                auto oldest = cache.strikes.begin();
+                for (auto k = cache.strikes.begin(); k != cache.strikes.end(); ++k)
+                    if (k->second.used < oldest->second.used)
+                        oldest = k;
+                if (&oldest->second == cache.last) {
+                    cache.last = nullptr;
+                    cache.lastKey = ~uint64_t(0);
+                }
+                cache.strikes.erase(oldest);
+                cache.ForgetAsked();
+            }
+            it = cache.strikes
+                     .emplace(packed,
+                         Cache::Kept { Build(entry, size, key.face), 0, entry.renderFamily, entry.encoding })
+                     .first;
+        }
+        cache.lastKey = packed;
+        cache.last = &it->second;
     }
-    cache.lastKey = packed;
-    cache.last = it->second.get();
-    return *cache.last;
+    cache.last->used = ++cache.uses;
+    if (asked)
+        memo = Cache::Asked { asked, cache.last };
+    return *cache.last->strike;
 }
 
 size_t StrikeCount() { return TheCache().strikes.size(); }
@@ -193,6 +305,7 @@ void ClearStrikes()
     cache.strikes.clear();
     cache.last = nullptr;
     cache.lastKey = ~uint64_t(0);
+    cache.ForgetAsked();
 }
 
 void SetFractionalWidths(bool on)

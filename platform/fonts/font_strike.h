@@ -30,6 +30,7 @@ public:
 
     Fixed advance[256] = {}; // face extras included, spacing extras not
     Glyph glyphs[256] = {};
+    bool anyUnknown = false; // some byte's glyph is one no font has
     std::vector<PangoFont*> fonts; // owned references
     SInt16 ascent = 0, descent = 0, leading = 0, widMax = 0;
     SInt16 underlinePosition = 1; // below the baseline

@@ -38,6 +38,8 @@ public:
     std::string Path() const;
     // Changes whenever a resolution may have changed (strikes built before are stale).
     uint32_t Generation() const { return generation_; }
+    // Grows when a number is given to a family (which changes what that number resolves to).
+    size_t EntryCount() const { return entries_.size(); }
 
 private:
     FontTable();

@@ -52,6 +52,16 @@ struct InkBox {
         y0 = std::min(y0, b.y0);
         y1 = std::max(y1, b.y1);
     }
+    // The empty box that Grow takes from.
+    static constexpr InkBox None() { return InkBox { INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN }; }
+    // Adds a box within the mask and not empty to None() or a box not empty.
+    void Grow(const InkBox& b)
+    {
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
+    }
     // Adds a box already within the mask and not empty.
     void Join(const InkBox& b)
     {
@@ -198,6 +208,8 @@ void ApplyOutline(uint8_t* mask, int stride, int w, int h, bool withShadow)
 // Glyphs Pango has no font for are drawn by Pango as boxes: such runs are left to cairo.
 bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
 {
+    if (!s.anyUnknown)
+        return false;
     for (int i = 0; i < count; ++i) {
         const Strike::Glyph& g = s.glyphs[text[i]];
         if (g.font >= 0 && (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
@@ -366,8 +378,9 @@ inline int FloorToInt(double v)
 // position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
 // scratch's placed glyphs and groups, and returns the box they cover.
 InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
-    int h, double baseX, double baseY, bool scaled, double sx, double sy)
+    int h, double baseX, double baseY, bool scaled, double sx, double sy, bool* unknown)
 {
+    *unknown = false;
     Scratch& scratch = TheScratch();
     std::vector<Placed>& placed = scratch.placed;
     std::vector<Scratch::Group>& groups = scratch.groups;
@@ -377,22 +390,28 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     // A glyph string being placed: its group, and the union of its glyphs' outline boxes.
     Scratch::Group group {};
     int32_t ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+    // Whether the glyph string being placed may overlap: the first one placed is added to the
+    // clear mask whatever its boxes do, so only the later ones are tested.
+    bool testOverlap = false;
     auto begin = [&] {
-        group = Scratch::Group { placed.size(), 0, false, InkBox { 0, -1, 0, -1 } };
+        testOverlap = !groups.empty();
+        group = Scratch::Group { placed.size(), 0, false, InkBox::None() };
         ux1 = uy1 = INT32_MAX;
         ux2 = uy2 = INT32_MIN;
     };
     // One glyph on pixel (px, py).
     auto addAt = [&](const GlyphInfo& info, int px, int py) {
-        // cairo tests overlap with the boxes at the rounded positions.
-        int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-        int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-        if (!group.overlap && x1 != x2 && y1 != y2)
-            group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
-        ux1 = std::min(ux1, x1);
-        uy1 = std::min(uy1, y1);
-        ux2 = std::max(ux2, x2);
-        uy2 = std::max(uy2, y2);
+        if (testOverlap) {
+            // cairo tests overlap with the boxes at the rounded positions.
+            int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+            int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+            if (!group.overlap && x1 != x2 && y1 != y2)
+                group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
+            ux1 = std::min(ux1, x1);
+            uy1 = std::min(uy1, y1);
+            ux2 = std::max(ux2, x2);
+            uy2 = std::max(uy2, y2);
+        }
         const GlyphImage& g = info.image;
         if (!g.width)
             return;
@@ -402,7 +421,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             std::min(y + g.height - 1, h - 1) };
         if (box.Empty())
             return;
-        group.box.Join(box);
+        group.box.Grow(box);
         Placed& p = placed.emplace_back();
         p.image = &g;
         p.x = x;
@@ -455,6 +474,10 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             int64_t curX = int64_t(CairoFixed(baseX + double(groupX) / 65536.0)) * 4;
             begin();
             for (; i < count && s.glyphs[text[i]].font == font; ++i) {
+                if (s.glyphs[text[i]].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                    *unknown = true;
+                    return covered;
+                }
                 int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
                 x += adv.Next(size_t(i));
                 const void*& kept = s.cachedGlyphs[text[i]];
@@ -471,6 +494,10 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         return covered;
     }
 
+    if (HasUnknownGlyph(s, text, count)) {
+        *unknown = true;
+        return covered;
+    }
     cairo_t* cr = scratch.point;
     cairo_identity_matrix(cr);
     cairo_translate(cr, baseX, baseY);
@@ -574,7 +601,7 @@ bool ClusterPlaced()
             clusters.push_back(Scratch::Cluster { i, i + 1, p.x, p.box });
         } else if (p.x >= clusters.back().x0) {
             clusters.back().end = i + 1;
-            clusters.back().box.Join(p.box);
+            clusters.back().box.Grow(p.box);
         } else {
             return false;
         }
@@ -583,23 +610,124 @@ bool ClusterPlaced()
     return true;
 }
 
+// Stretches of glyphs that share pixel columns, composed once and kept: the same images at the
+// same offsets from each other, combined the same way, compose the same coverage wherever the
+// stretch lands. Kept direct-mapped by a hash of what composes them, while the glyph cache drops
+// nothing (the images are named by address), within a bound in bytes (everything goes when a
+// new one would pass it).
+class ComposedStretches {
+public:
+    // What composes one glyph of a stretch: its image, its offset from the stretch's top left,
+    // and how it joins the glyphs before it (a new glyph string, the run's first, overlapping).
+    struct Part {
+        const GlyphImage* image;
+        int16_t dx, dy;
+        uint32_t how;
+        bool operator==(const Part&) const = default;
+    };
+    static constexpr uint32_t kStarts = 1, kFirst = 2, kOverlap = 4;
+    static constexpr size_t kMaxParts = 24;
+
+    // A kept stretch in one block: this header, its parts, then its image laid out as
+    // ClearedImage lays one out (16-byte aligned rows with zero bytes around them).
+    struct Composed {
+        uint64_t epoch;
+        uint32_t parts;
+        int32_t width, height, pitch;
+        uint32_t unused[2];
+        const Part* Parts() const { return reinterpret_cast<const Part*>(this + 1); }
+        uint8_t* Image() { return reinterpret_cast<uint8_t*>(this + 1) + parts * sizeof(Part) + 16; }
+    };
+    static_assert(sizeof(Composed) % 16 == 0 && sizeof(Part) == 16);
+
+    // The kept stretch for parts[0, n), or null.
+    Composed* Find(const Part* parts, size_t n, uint64_t hash)
+    {
+        Slot& slot = slots_[hash & (kSlots - 1)];
+        if (slot.hash != hash || slot.block.empty())
+            return nullptr;
+        auto* c = reinterpret_cast<Composed*>(slot.block.data());
+        if (c->epoch != GlyphCacheEpoch() || c->parts != n || !std::equal(parts, parts + n, c->Parts()))
+            return nullptr;
+        return c;
+    }
+    // The stretch kept for parts[0, n), its image cleared for the caller to compose, or null
+    // when it alone would pass the bound. Makes what earlier lookups found invalid.
+    Composed* Make(const Part* parts, size_t n, uint64_t hash, int w, int h)
+    {
+        size_t pitch = 16 + ((size_t(w) + 15) & ~size_t(15));
+        size_t need = sizeof(Composed) + n * sizeof(Part) + 16 + pitch * size_t(h) + 16;
+        if (need > Bound())
+            return nullptr;
+        Slot& slot = slots_[hash & (kSlots - 1)];
+        bytes_ -= slot.block.capacity();
+        if (bytes_ + need > Bound()) {
+            for (Slot& other : slots_)
+                other = Slot {};
+            bytes_ = 0;
+        }
+        slot.hash = hash;
+        slot.block.assign(need, 0);
+        bytes_ += slot.block.capacity();
+        auto* c = reinterpret_cast<Composed*>(slot.block.data());
+        c->epoch = GlyphCacheEpoch();
+        c->parts = uint32_t(n);
+        c->width = w;
+        c->height = h;
+        c->pitch = int32_t(pitch);
+        std::memcpy(reinterpret_cast<void*>(c + 1), parts, n * sizeof(Part));
+        return c;
+    }
+    static uint64_t Hash(const Part* parts, size_t n)
+    {
+        uint64_t h = n;
+        for (size_t k = 0; k < n; ++k) {
+            h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(parts[k].image))) * 0x9E3779B97F4A7C15ull;
+            h = (h
+                    ^ (uint64_t(uint16_t(parts[k].dx)) | uint64_t(uint16_t(parts[k].dy)) << 16
+                        | uint64_t(parts[k].how) << 32))
+                * 0x9E3779B97F4A7C15ull;
+        }
+        return h ^ (h >> 29);
+    }
+    // An eighth of the glyph cache's bound.
+    static size_t Bound() { return GlyphCacheBound() / 8; }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        std::vector<uint8_t> block; // a Composed and what follows it (operator new aligns it)
+    };
+    static constexpr size_t kSlots = 2048;
+    Slot slots_[kSlots];
+    size_t bytes_ = 0;
+};
+
+ComposedStretches& TheComposedStretches()
+{
+    static ComposedStretches c;
+    return c;
+}
+
 // Draws the stretches straight into the port's pixels, as DrawCoverageMask would draw the mask
 // ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
-// own first. The mask would have its top left on local point `at`; drawing keeps
-// within the clip. `drawn` gets the boxes drawn (mask coordinates).
+// own first (or taken as it was composed before). The mask would have its top left on local
+// point `at`; drawing keeps within the clip. `drawn` gets the boxes drawn (mask coordinates).
 void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
 {
     Scratch& scratch = TheScratch();
     const std::vector<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
-    // Lone glyphs are blended together after the stretches of more (no two share a pixel column,
-    // so the order does not change the pixels).
+    ComposedStretches& kept = TheComposedStretches();
+    // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
+    // order does not change the pixels).
     std::vector<qd::CoverageImage>& lone = scratch.lone;
     lone.clear();
     size_t gi = 0;
+    ComposedStretches::Part parts[ComposedStretches::kMaxParts];
     for (const Scratch::Cluster& c : scratch.clusters) {
-        drawn->Join(c.box);
+        drawn->Grow(c.box);
         if (c.end == c.begin + 1) {
             const Placed& p = placed[c.begin];
             const GlyphImage& g = *p.image;
@@ -608,8 +736,48 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
             continue;
         }
         const InkBox& b = c.box;
-        int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1, pitch;
-        uint8_t* local = ClearedImage(scratch.cluster, bw, bh, &pitch);
+        int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
+        Point where { SInt16(at.v + b.y0), SInt16(at.h + b.x0) };
+        // A stretch wholly inside the mask is named by its parts (one cut by the mask's edge is
+        // composed each time).
+        size_t n = c.end - c.begin;
+        bool keepable = n <= ComposedStretches::kMaxParts && bw <= 4096 && bh <= 4096;
+        for (size_t k = 0, g = gi; keepable && k < n; ++k) {
+            const Placed& p = placed[c.begin + k];
+            if (p.box.x0 != p.x || p.box.x1 != p.right || p.box.y0 != p.y
+                || p.box.y1 != p.y + p.image->height - 1) {
+                keepable = false;
+                break;
+            }
+            size_t i = c.begin + k;
+            uint32_t how = 0;
+            while (groups[g].end <= i)
+                ++g;
+            if (k == 0 || groups[g].begin == i)
+                how |= ComposedStretches::kStarts;
+            if (g == 0)
+                how |= ComposedStretches::kFirst;
+            if (groups[g].overlap)
+                how |= ComposedStretches::kOverlap;
+            parts[k] = ComposedStretches::Part { p.image, int16_t(p.x - b.x0), int16_t(p.y - b.y0), how };
+        }
+        uint64_t hash = keepable ? ComposedStretches::Hash(parts, n) : 0;
+        if (keepable) {
+            if (ComposedStretches::Composed* found = kept.Find(parts, n, hash)) {
+                while (groups[gi].end < c.end)
+                    ++gi;
+                qd::BlendDirectCoverage(dc, found->Image(), found->pitch, bw, bh, where, true);
+                continue;
+            }
+        }
+        int pitch;
+        uint8_t* local;
+        if (ComposedStretches::Composed* made = keepable ? kept.Make(parts, n, hash, bw, bh) : nullptr) {
+            local = made->Image();
+            pitch = made->pitch;
+        } else {
+            local = ClearedImage(scratch.cluster, bw, bh, &pitch);
+        }
         for (size_t i = c.begin; i < c.end;) {
             while (groups[gi].end <= i)
                 ++gi;
@@ -618,8 +786,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
             ComposeGroup(local, pitch, bw, bh, b.x0, b.y0, i, stop, gi == 0, group.overlap, b);
             i = stop;
         }
-        qd::BlendDirectCoverage(
-            dc, local, pitch, bw, bh, Point { SInt16(at.v + b.y0), SInt16(at.h + b.x0) }, true);
+        qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);
     }
     qd::BlendDirectCoverages(dc, lone.data(), lone.size());
 }
@@ -702,11 +869,19 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     bool copyMode = mode == srcCopy || mode == notSrcCopy || mode == patCopy || mode == notPatCopy;
     // Where ink may be: within the glyphs placed, or anywhere when cairo composed the mask.
     InkBox inked { 0, w - 1, 0, h - 1 };
-    bool composedByCairo = huge || gThroughCairo || HasUnknownGlyph(s, text, count);
+    bool composedByCairo = huge || gThroughCairo;
+    if (!composedByCairo) {
+        // (Runs with a glyph no font has are drawn by cairo: placing tells.)
+        bool unknown = false;
+        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
+        if (unknown) {
+            composedByCairo = true;
+            inked = InkBox { 0, w - 1, 0, h - 1 };
+        }
+    }
     if (composedByCairo) {
         ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
     } else {
-        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy);
         // The common modes into 32-bit pixels within a rectangular clip: straight from the
         // glyphs' images, without the mask.
         short drawMode = mode >= patCopy && mode <= notPatBic ? short(mode - patCopy) : mode;
@@ -727,7 +902,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
             if (!EmptyRect(&dc.clip)) {
                 if (dc.copy)
                     qd::FillDirect(dc, dc.clip, dc.background);
-                InkBox drawn { 0, -1, 0, -1 };
+                InkBox drawn = InkBox::None();
                 DrawClusters(dc, Point { SInt16(top), SInt16(left) }, &drawn);
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;

@@ -64,7 +64,7 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) noexcept
     return TRUE;
 }
 
-gboolean OnPress(GtkWidget*, GdkEventButton* ev, gpointer data) noexcept
+gboolean OnPress(GtkWidget* widget, GdkEventButton* ev, gpointer data) noexcept
 {
     Guarded([&] {
         auto* r = static_cast<Running*>(data);
@@ -74,6 +74,7 @@ gboolean OnPress(GtkWidget*, GdkEventButton* ev, gpointer data) noexcept
         SInt16 item = Host().itemAt(r->d->customWindow, local);
         if (item > 0) {
             ItemHit(r->d, item, Point { int16_t(ev->y_root), int16_t(ev->x_root) });
+            gtk_widget_queue_draw(widget); // the item may show a new value
             EndIfAsked(*r);
         }
     });

@@ -179,6 +179,10 @@ void GetIndPattern(Pattern* thePat, short patternListID, short index); // "PAT#"
 void ForeColor(long color);
 void BackColor(long color);
 void ColorBit(short whichBit);
+// White and black, which drawing code names everywhere.
+inline constexpr RGBColor kRGBWhite { 0xFFFF, 0xFFFF, 0xFFFF };
+inline constexpr RGBColor kRGBBlack { 0, 0, 0 };
+
 void RGBForeColor(const RGBColor* color);
 void RGBBackColor(const RGBColor* color);
 void GetForeColor(RGBColor* color);

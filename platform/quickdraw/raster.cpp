@@ -104,42 +104,55 @@ inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
 // fully covered ones given the target as it is (what the blend gives there), each blended pixel
 // with the same integer steps as BlendRGB32.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+// The constants of the blend below, made once a call and held in registers across the loops
+// (left to itself the compiler makes some of them again on every row).
+struct BlendConstants {
+    __m256i lo, hi, inverse, bias, by255, flip, opaque;
+};
+
+__attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendConstants()
+{
+    // Each pixel's coverage eight times, for the channels of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7
+    // as the byte unpacks take them, made (255 - c, c) pairs by `inverse`.
+    BlendConstants k { _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4,
+                           4, 5, 5, 5, 5, 5, 5, 5, 5),
+        _mm256_setr_epi8(
+            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7),
+        _mm256_set1_epi16(0x00FF), _mm256_set1_epi16(short(128 * 255 + 127)),
+        _mm256_set1_epi16(short(0x8081)), _mm256_set1_epi8(char(0x80)), _mm256_set1_epi32(int(0xFF000000u)) };
+    __asm__("" : "+x"(k.inverse), "+x"(k.bias), "+x"(k.by255), "+x"(k.flip), "+x"(k.opaque));
+    return k;
+}
+
 // Eight pixels blended by eight coverage bytes towards a target, with one multiply-add per
 // channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 127
 // added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127. tx: the target with each
 // byte less 128 (xor 0x80).
-__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(__m256i d, uint64_t c8, __m256i tx)
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
+    __m256i d, uint64_t c8, __m256i tx, const BlendConstants& k)
 {
-    // Each pixel's coverage eight times, for the channels of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7
-    // as the byte unpacks take them, made (255 - c, c) pairs below.
-    const __m256i lo = _mm256_setr_epi8(
-        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
-    const __m256i hi = _mm256_setr_epi8(
-        2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
-    const __m256i inverse = _mm256_set1_epi16(0x00FF);
-    const __m256i bias = _mm256_set1_epi16(short(128 * 255 + 127));
-    const __m256i by255 = _mm256_set1_epi16(short(0x8081));
     __m256i c = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8)));
-    __m256i dx = _mm256_xor_si256(d, _mm256_set1_epi8(char(0x80)));
+    __m256i dx = _mm256_xor_si256(d, k.flip);
     __m256i sLo = _mm256_maddubs_epi16(
-        _mm256_xor_si256(_mm256_shuffle_epi8(c, lo), inverse), _mm256_unpacklo_epi8(dx, tx));
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, k.lo), k.inverse), _mm256_unpacklo_epi8(dx, tx));
     __m256i sHi = _mm256_maddubs_epi16(
-        _mm256_xor_si256(_mm256_shuffle_epi8(c, hi), inverse), _mm256_unpackhi_epi8(dx, tx));
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, k.hi), k.inverse), _mm256_unpackhi_epi8(dx, tx));
     // v / 255 as v * 0x8081 >> 23: the same as BlendRGB32's shifts for every v up to 65534.
-    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, bias), by255), 7);
-    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, bias), by255), 7);
-    return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), _mm256_set1_epi32(int(0xFF000000u)));
+    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, k.bias), k.by255), 7);
+    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, k.bias), k.by255), 7);
+    return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), k.opaque);
 }
 
 // Eight pixels blended by eight coverage bytes towards the target t8.
-__attribute__((target("avx2"), always_inline)) inline __m256i Blend8(__m256i d, uint64_t c8, __m256i t8)
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8(
+    __m256i d, uint64_t c8, __m256i t8, const BlendConstants& k)
 {
-    return Blend8Paired(d, c8, _mm256_xor_si256(t8, _mm256_set1_epi8(char(0x80))));
+    return Blend8Paired(d, c8, _mm256_xor_si256(t8, k.flip), k);
 }
 
 // `room`: pixels of the row that may be read and written back unchanged from `row` on (n at least).
-__attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(
-    uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from, bool padded, int room)
+__attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(uint32_t* row, const uint8_t* cover,
+    int n, uint32_t target, const uint32_t* from, bool padded, int room, const BlendConstants& k)
 {
     const __m256i t8 = _mm256_set1_epi32(int(target));
     const __m256i f8 = from ? _mm256_set1_epi32(int(*from)) : _mm256_setzero_si256();
@@ -151,7 +164,7 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(
         if (c8 == ~uint64_t(0))
             _mm256_storeu_si256(at, t8);
         else if (from || c8 != 0)
-            _mm256_storeu_si256(at, Blend8(from ? f8 : _mm256_loadu_si256(at), c8, t8));
+            _mm256_storeu_si256(at, Blend8(from ? f8 : _mm256_loadu_si256(at), c8, t8, k));
     }
     if (x < n) {
         // The last one to seven pixels, loaded and stored through a mask of their lanes.
@@ -171,12 +184,12 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(
                 // Eight pixels there: the ones past n are written back as they were.
                 __m256i* at = reinterpret_cast<__m256i*>(row + x);
                 __m256i d = _mm256_loadu_si256(at);
-                __m256i b = Blend8(from ? f8 : d, c8, t8);
+                __m256i b = Blend8(from ? f8 : d, c8, t8, k);
                 _mm256_storeu_si256(at, _mm256_blendv_epi8(d, b, lanes));
             } else {
                 int* at = reinterpret_cast<int*>(row + x);
                 __m256i d = from ? f8 : _mm256_maskload_epi32(at, lanes);
-                _mm256_maskstore_epi32(at, lanes, Blend8(d, c8, t8));
+                _mm256_maskstore_epi32(at, lanes, Blend8(d, c8, t8, k));
             }
         }
     }
@@ -186,15 +199,52 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(
 __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowBytes, int rows, int x0,
     const uint8_t* cover, int32_t coverRowBytes, int n, uint32_t target, bool padded, int room)
 {
+    const BlendConstants k = MakeBlendConstants();
+    int whole = n & ~7, rest = n - whole;
+    if (padded && (rest == 0 || room >= whole + 8)) {
+        // The steps of BlendRow32Wide with what is the same on every row worked out once: the
+        // last one to seven pixels take a step of eight whose pixels past n are written back
+        // as they were.
+        const __m256i t8 = _mm256_set1_epi32(int(target));
+        const __m256i tx = _mm256_xor_si256(t8, k.flip);
+        const __m256i tailLanes
+            = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const uint64_t tailMask = rest ? ~uint64_t(0) >> (64 - 8 * rest) : 0;
+        for (int y = 0; y < rows; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0;
+            const uint8_t* c = cover + size_t(y) * size_t(coverRowBytes);
+            for (int x = 0; x < whole; x += 8) {
+                uint64_t c8;
+                std::memcpy(&c8, c + x, 8);
+                __m256i* at = reinterpret_cast<__m256i*>(row + x);
+                if (c8 == ~uint64_t(0))
+                    _mm256_storeu_si256(at, t8);
+                else if (c8 != 0)
+                    _mm256_storeu_si256(at, Blend8Paired(_mm256_loadu_si256(at), c8, tx, k));
+            }
+            if (rest) {
+                uint64_t c8;
+                std::memcpy(&c8, c + whole, 8);
+                c8 &= tailMask;
+                if (c8 != 0) {
+                    __m256i* at = reinterpret_cast<__m256i*>(row + whole);
+                    __m256i d = _mm256_loadu_si256(at);
+                    _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx, k), tailLanes));
+                }
+            }
+        }
+        return;
+    }
     for (int y = 0; y < rows; ++y)
         BlendRow32Wide(reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0,
-            cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room);
+            cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room, k);
 }
 
 // BlendDirectCoverages' images with the wide blend (the target and room are the caller's).
 __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowBytes, int left, int top,
     int right, const Rect& clip, const CoverageImage* images, size_t count, uint32_t target)
 {
+    const BlendConstants k = MakeBlendConstants();
     for (size_t i = 0; i < count; ++i) {
         const CoverageImage& im = images[i];
         int x0 = std::max(int(im.at.h), int(clip.left)), y0 = std::max(int(im.at.v), int(clip.top));
@@ -215,20 +265,21 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
                 = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
             uint8_t* row = rows + size_t(x0 - left) * 4;
-            for (int y = y0; y < y1; ++y, row += rowBytes, cover += im.rowBytes) {
+            const size_t coverRowBytes = size_t(ptrdiff_t(im.rowBytes));
+            for (int y = y0; y < y1; ++y, row += rowBytes, cover += coverRowBytes) {
                 uint64_t c8;
                 std::memcpy(&c8, cover, 8);
                 if (!(c8 & within))
                     continue;
                 __m256i* at = reinterpret_cast<__m256i*>(row);
                 __m256i d = _mm256_loadu_si256(at);
-                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx), lanes));
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx, k), lanes));
             }
             continue;
         }
         for (int y = y0; y < y1; ++y, rows += rowBytes, cover += im.rowBytes)
             BlendRow32Wide(reinterpret_cast<uint32_t*>(rows) + (x0 - left), cover, x1 - x0, target, nullptr,
-                true, right - x0);
+                true, right - x0, k);
     }
 }
 
@@ -236,7 +287,7 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
 __attribute__((target("avx2"))) void BlendRow32WideOut(
     uint32_t* row, const uint8_t* cover, int n, uint32_t target, const uint32_t* from, bool padded)
 {
-    BlendRow32Wide(row, cover, n, target, from, padded, n);
+    BlendRow32Wide(row, cover, n, target, from, padded, n, MakeBlendConstants());
 }
 
 bool HasWideBlend()

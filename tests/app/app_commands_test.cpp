@@ -444,6 +444,19 @@ TEST_F(AppTest, HandedFoldersAreImportedIntoTheCurrentDocument)
     ASSERT_TRUE(made && made->IsTopic());
     ASSERT_EQ(static_cast<CDBTopic*>(made)->GetNumEntries(), 1);
     EXPECT_EQ(static_cast<CDBTopic*>(made)->GetEntry(1)->GetKindTag(), kKindNotePage);
+
+    // Another program's package is no note file: it is taken in as a file, which cannot be
+    // copied into the note file, and the alert names it.
+    std::filesystem::create_directories(Path("Slides.key/Contents"));
+    std::ofstream(Path("Slides.key/Contents/PkgInfo"), std::ios::binary) << "APPLslde";
+    std::ofstream(Path("Slides.key/Contents/Info.plist")) << "<plist/>";
+    const long documents = app->GetDocuments()->GetNumItems();
+    CFileSel package(RefOf(Path("Slides.key")));
+    alerts.clear();
+    EXPECT_NO_THROW(app->OpenDocument(package));
+    EXPECT_EQ(app->GetDocuments()->GetNumItems(), documents);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].find("\"Slides.key\" cannot be taken"), std::string::npos) << alerts[0];
 }
 
 } // namespace

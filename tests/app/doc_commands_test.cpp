@@ -12,6 +12,8 @@
 #include "database/Preferences.h"
 #include "database/Topic.h"
 #include "framework/Bartender.h"
+#include "framework/Switchboard.h"
+#include "platform/backend/keycodes.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
@@ -564,9 +566,12 @@ TEST_F(DocCommandsTest, KeysDeletePagesMakePagesMoveTheFocusAndNavigate)
     EXPECT_EQ(alerts.size(), 2u);
     doc->HandleCommand(3030);
 
-    // Command-N makes a page after the current one in an editable body.
+    // Command-N, typed, makes a page after the current one in an editable body: no menu item
+    // takes the key before the document.
     doc->GoToEntry(topic->GetNthPage(1), true, false, false);
-    Press(doc, 'n', cmdKey);
+    doc->GetPanes().body->BecomeTarget(true);
+    EventRecord typed = KeyEvent('n', kVK_ANSI_N, cmdKey);
+    app->GetSwitchboard()->DispatchEvent(&typed);
     EXPECT_EQ(topic->CountPages(), 2);
     EXPECT_EQ(topic->GetPageNumberOf(doc->GetCurrentPage()), 2);
 

@@ -258,16 +258,20 @@ TEST_F(DocDropTest, TakingAnotherFilesPasswordIsAskedFirst)
     ASSERT_TRUE(secret->ContainsEncrypted());
     Drag({ secret }, other->GetPanes().browser);
 
+    // Agreeing and then cancelling the password leaves this file without one.
     struct Case {
         bool background;
         short answer;
+        bool givePassword;
         bool copied;
     };
-    for (const Case& c : { Case { true, 1, false }, Case { false, 2, false }, Case { false, 1, true } }) {
+    for (const Case& c : { Case { true, 1, true, false }, Case { false, 2, true, false },
+             Case { false, 1, false, false }, Case { false, 1, true, true } }) {
         const size_t alertsBefore = alerts.size();
         const int beepsBefore = qb::headless::BeepCount();
         gInBackground = c.background;
         alertAnswer = c.answer;
+        prompt.give = c.givePassword;
         DBEntryPosition pos = After(root, 0);
         try {
             doc->ReceiveDrop(&handler, 1, false, false, pos);
@@ -553,6 +557,101 @@ TEST_F(DocDropTest, AProtectedNoteFileAsksForItsPasswordThenWhetherThisFileTakes
         DisposeHandle(h);
     EXPECT_EQ(Name(secret), "Secret");
     SetPasswordPrompt(previous);
+}
+
+// A copy that fails after this file took the dropped file's password check (here at the page
+// limit) takes the check back: the file has no password, now and when opened again.
+TEST_F(DocDropTest, AFailedCopyLeavesThisFileWithoutTheOtherFilesPassword)
+{
+    FixedPassword prompt;
+    CPasswordPrompt* previous = GetPasswordPrompt();
+    SetPasswordPrompt(&prompt);
+    TestDoc* source = NewNoteFile(Path("Safe.quillbox"));
+    ASSERT_TRUE(source);
+    source->GetNoteDataBase()->ChangePassword();
+    Page(source->GetNoteDataBase(), "Secret")->SetEncrypted(true);
+    ASSERT_TRUE(source->Close(false));
+
+    CNoteDataBase* db = doc->GetNoteDataBase();
+    db->MarkUnlimited(true);
+    long pages = 0;
+    db->CountEntries(&pages);
+    for (; pages < 1000; ++pages)
+        Page(root, "p");
+    db->MarkUnlimited(false);
+    const int16_t entries = root->GetNumEntries();
+
+    DragFile(1, Path("Safe.quillbox"));
+    alertAnswer = 1;
+    prompt.asked = 0;
+    DBEntryPosition pos = After(root, 0);
+    OSErr raised = noErr;
+    try {
+        doc->ReceiveDrop(&handler, 1, false, false, pos);
+    } catch (const CException& e) {
+        raised = e.error;
+    }
+    EXPECT_EQ(raised, 1012); // the page limit
+    EXPECT_EQ(prompt.asked, 1);
+    EXPECT_EQ(root->GetNumEntries(), entries);
+    EXPECT_FALSE(doc->GetNoteFile()->HasPassword());
+    SetPasswordPrompt(previous);
+    ASSERT_TRUE(doc->Close(false));
+    TestDoc* again = nullptr;
+    ASSERT_EQ(OpenNoteFile(Path("drop.quillbox"), &again), noErr);
+    EXPECT_FALSE(again->GetNoteFile()->HasPassword());
+}
+
+// A package is taken in by the type its "PkgInfo" names: a note file's package is copied in as
+// a topic; another program's package is referred to with the alias modifier and, since only
+// single files go into the object store, otherwise refused with the alert that names it.
+TEST_F(DocDropTest, APackageIsTakenInByTheTypeItsPkgInfoNames)
+{
+    TestDoc* source = NewNoteFile(Path("Flat.quillbox"));
+    ASSERT_TRUE(source);
+    Page(source->GetNoteDataBase(), "Inside");
+    ASSERT_TRUE(source->Close(false));
+    auto makePackage = [this](const std::string& name, const std::string& pkgInfo) {
+        const std::string contents = Path(name) + "/Contents";
+        std::filesystem::create_directories(contents);
+        std::ofstream(contents + "/PkgInfo", std::ios::binary) << pkgInfo;
+        std::ofstream(contents + "/Info.plist") << "<plist/>";
+        return Path(name);
+    };
+    const std::string notes = makePackage("Notes.quillbox", "zNDBzMK7");
+    std::filesystem::rename(Path("Flat.quillbox"), notes + "/Contents/Database");
+    const std::string other = makePackage("Slides.key", "APPLslde");
+
+    struct Case {
+        std::string path;
+        bool alias;
+        int kind; // of the entry made; 0 for none
+        int alerts;
+    };
+    for (const Case& c : { Case { notes, false, kKindTopic, 0 }, Case { other, true, kKindFilePage, 0 },
+             Case { other, false, 0, 1 } }) {
+        SCOPED_TRACE(c.path + (c.alias ? " alias" : ""));
+        FreshDrag();
+        DragFile(1, c.path);
+        const int16_t before = root->GetNumEntries();
+        const size_t alertsBefore = alerts.size();
+        DBEntryPosition pos = After(root, before);
+        try {
+            doc->ReceiveDrop(&handler, 1, false, c.alias, pos);
+        } catch (const CException& e) {
+            ADD_FAILURE() << "error " << e.error;
+        }
+        EXPECT_EQ(int(alerts.size() - alertsBefore), c.alerts);
+        ASSERT_EQ(root->GetNumEntries(), before + (c.kind ? 1 : 0));
+        if (!c.kind)
+            continue;
+        CDBEntry* made = root->GetEntry(root->GetNumEntries());
+        EXPECT_EQ(made->GetKindTag(), c.kind);
+        if (c.kind == kKindTopic) {
+            auto* copy = static_cast<CDBTopic*>(made);
+            EXPECT_EQ(Name(copy->GetEntry(copy->GetNumEntries())), "Inside");
+        }
+    }
 }
 
 TEST_F(DocDropTest, DroppedFilesAndPicturesBecomePagesOfTheirKind)

@@ -240,6 +240,44 @@ TEST_F(DocFormatsTest, DefaultFormatsBecomeTheDocumentsStyles)
     EXPECT_EQ(doc->GetBodyStyle(), nullptr);
 }
 
+// A page shown starts from the default head format: an empty page types in it and text
+// without styles shows in it; text with its own styles keeps them, with nothing added.
+TEST_F(DocFormatsTest, APageShownStartsFromTheHeadFormat)
+{
+    PageLayout& layout = doc->GetNoteFile()->GetPageLayout();
+    layout.headFormat = 0; // Title: font 20, size 18, bold
+    layout.bodyFormat = kNoBodyFormat;
+    doc->ResetFonts();
+    // Font 3, size 10, italic, from the start.
+    std::vector<uint8_t> own { 0, 1, 0, 0, 0, 0, 0, 13, 0, 10, 0, 3, italic, 0, 0, 10, 0, 0, 0, 0, 0, 0 };
+    CFlavoredMemoryText plain("plain"), styled("styled");
+    styled.AddFlavor(FourCC("styl"), own.data(), own.size());
+    CDBPage* plainPage = topic->NewPage(topic->GetNumEntries(), nullptr, &plain, PStr("Plain").s, 0);
+    CDBPage* styledPage = topic->NewPage(topic->GetNumEntries(), nullptr, &styled, PStr("Styled").s, 0);
+    CDBPage* empty = NewPage("Empty");
+    struct Case {
+        CDBPage* page;
+        const char* typed;
+        std::string text;
+        int16_t font, size;
+        uint8_t face;
+    };
+    for (const Case& c :
+        { Case { empty, "x", "x", 20, 18, bold }, Case { plainPage, "", "plain", 20, 18, bold },
+            Case { styledPage, "", "styled", 3, 10, italic } }) {
+        SCOPED_TRACE(c.text);
+        doc->GoToEntry(c.page, true, false, false);
+        ASSERT_EQ(doc->GetCurrentPage(), c.page);
+        doc->GetBody()->SetSelection(0, 0, false);
+        Type(doc, c.typed);
+        EXPECT_EQ(BodyText(doc), c.text);
+        const StyleRun run = StyleAt(doc->GetBody(), 0);
+        EXPECT_EQ(run.font, c.font);
+        EXPECT_EQ(run.size, c.size);
+        EXPECT_EQ(run.face, c.face);
+    }
+}
+
 // Text taken in from outside (an imported plain text file, a dropped text, text dropped as a
 // page beside the current one) takes the default body format's style; text that brings its own
 // styles keeps them.

@@ -16,13 +16,17 @@
 #include "database/PageLayout.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
+#include "framework/Bartender.h"
 #include "framework/FileRef.h"
 #include "framework/UnicodeString.h"
 #include "platform/backend/keycodes.h"
 #include "platform/events/events.h"
 #include "platform/files/files.h"
 #include "platform/fonts/fonts.h"
+#include "platform/menus/menus.h"
+#include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
+#include "textengine/textengine.h"
 #include "textpanes/MediaPane.h"
 #include "textpanes/SteText.h"
 #include "views/Desktop.h"
@@ -31,6 +35,7 @@
 #include "views/WindowConstraints.h"
 
 #include <filesystem>
+#include <set>
 
 namespace apptest {
 namespace {
@@ -207,6 +212,25 @@ TEST_F(DocWindowTest, TheOutlineTakesTheDocumentsFontsAndOpensItsInfoDialogs)
     doc->ShowInfoDialog(page->GetParent());
     EXPECT_EQ(doc->CountInfoDialogs(), 2);
     EXPECT_TRUE(doc->Close(false));
+}
+
+TEST_F(DocWindowTest, FontsTakenAgainReachTheOutlineAndTheFieldsWithoutChangingThePage)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("Notes.quillbox"));
+    const DocWindowPanes& p = doc->GetPanes();
+    ASSERT_TRUE(p.browser && p.title);
+    ASSERT_GT(p.title->GetTextLength(), 0) << "the title shows the page's name";
+    doc->SetDirty(false);
+    const CTask* lastTask = app->GetLastTask();
+    PageLayout& layout = doc->GetNoteFile()->GetPageLayout();
+    layout.browserSize = 18;
+    layout.textSize = short(layout.textSize + 6);
+    doc->ResetFonts(); // as after the preferences changed
+    EXPECT_EQ(p.browser->theFontSize, 18);
+    EXPECT_EQ(SteStyleEntryAt(0, p.title->GetEngine()).m.style.size, layout.textSize);
+    EXPECT_FALSE(doc->IsDirty()) << "a font of the window is no change of the page";
+    EXPECT_EQ(app->GetLastTask(), lastTask) << "nor a step to undo";
 }
 
 TEST_F(DocWindowTest, TheLayoutHoldsOverWindowSizesTitleFontsAndThePanelInAndOut)
@@ -577,6 +601,49 @@ TEST_F(DocWindowTest, TheBackgroundIsTheChosenPatternAndAMissingOneChangesNothin
     EXPECT_THROW(app->SetBackgroundPattern(40, nullptr), CException);
     EXPECT_EQ(gPrefFile->settings.backgroundPattern, 0);
     EXPECT_EQ(gBackgroundPixPat, loaded);
+}
+
+TEST_F(DocWindowTest, EachBackgroundPatternHasItsNamedItemAndColoursOfItsOwn)
+{
+    StartApp();
+    MenuRef menu = gMenuBar->GetMenuRef(1600);
+    ASSERT_NE(menu, nullptr);
+    const std::vector<std::string> names { "Grey Dots", "Blue Weave", "Sand", "Green Check", "Pinstripes",
+        "Lilac Diamonds" };
+    ASSERT_EQ(CountMenuItems(menu), short(names.size() + 2)) << "the patterns, a line, the picture";
+    // The colours of one tile of the loaded pattern, drawn offscreen.
+    auto tile = [] {
+        GWorldPtr world = nullptr;
+        const Rect r { 0, 0, 8, 8 };
+        EXPECT_EQ(NewGWorld(&world, 32, &r, nullptr, nullptr, 0), noErr);
+        CGrafPtr savedPort = nullptr;
+        GDHandle savedDevice = nullptr;
+        GetGWorld(&savedPort, &savedDevice);
+        SetGWorld(world, nullptr);
+        FillCRect(&r, gBackgroundPixPat);
+        std::set<uint32_t> colours;
+        for (short v = 0; v < 8; ++v)
+            for (short h = 0; h < 8; ++h) {
+                RGBColor c;
+                GetCPixel(h, v, &c);
+                colours.insert(uint32_t((c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8)));
+            }
+        SetGWorld(savedPort, savedDevice);
+        DisposeGWorld(world);
+        return colours;
+    };
+    std::set<std::set<uint32_t>> seen;
+    for (short n = short(names.size() - 1); n >= 0; --n) {
+        SCOPED_TRACE(names[size_t(n)]);
+        Str255 text;
+        GetMenuItemText(menu, short(n + 1), text);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), names[size_t(n)]);
+        app->SetBackgroundPattern(n, nullptr);
+        EXPECT_EQ(gPrefFile->settings.backgroundPattern, n);
+        const std::set<uint32_t> colours = tile();
+        EXPECT_EQ(colours.size(), 2u);
+        EXPECT_TRUE(seen.insert(colours).second) << "a pattern of its own";
+    }
 }
 
 } // namespace

@@ -273,12 +273,13 @@ TEST_F(MenusTest, ThePatternMenuNamesEachPatternFromTheListExceptSeparators)
 
     MenuRef menu = gMenuBar->GetMenuRef(1600);
     ASSERT_NE(menu, nullptr);
-    // The patterns come first; the menu's own separator and picture item follow them.
-    ASSERT_EQ(CountMenuItems(menu), 5);
-    EXPECT_EQ(gMenuBar->CommandForItem(1600, 5), 1034);
-    const char* texts[] = { "First", "-", "Third" };
-    const short icons[] = { 0, 0, 16 };
-    for (short item = 1; item <= 3; ++item) {
+    // The patterns come first (these three, then the application's 503 to 505, whose names
+    // the list has run out of); the menu's own separator and picture item follow them.
+    ASSERT_EQ(CountMenuItems(menu), 8);
+    EXPECT_EQ(gMenuBar->CommandForItem(1600, 8), 1034);
+    const char* texts[] = { "First", "-", "Third", " ", " ", " " };
+    const short icons[] = { 0, 0, 16, 0, 0, 0 };
+    for (short item = 1; item <= 6; ++item) {
         Str255 text;
         GetMenuItemText(menu, item, text);
         EXPECT_EQ(std::string(text + 1, text + 1 + text[0]), texts[item - 1]);

@@ -10,6 +10,7 @@
 #include "database/EntryPosition.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/PasswordPrompt.h"
 #include "database/Preferences.h"
 #include "database/Topic.h"
 #include "dialogs/DBInfoDialog.h"
@@ -21,11 +22,17 @@
 #include "platform/files/forks.h"
 #include "platform/files/netfs.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
+#include "platform/process/processes.h"
+#include "platform/quickdraw/quickdraw.h"
+#include "platform/text/pstring.h"
 #include "platform/windows/windows.h"
+#include "support/old_note_file_builder.h"
 #include "views/Alias.h"
 #include "views/DragDrop.h"
 #include "views/Window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <glib.h>
 
@@ -80,6 +87,46 @@ Point GlobalOf(CPane* pane, short h, short v)
     Rect global {};
     pane->FrameToGlobalRect(frame, global);
     return Point { short(global.top + v), short(global.left + h) };
+}
+
+// The colour drawn at a point of a pane (its own coordinates).
+uint32_t PixelOf(CPane* pane, short h, short v)
+{
+    pane->SetPreparedView();
+    RGBColor c {};
+    GetCPixel(h, v, &c);
+    return uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8);
+}
+
+int gFrontRequests = 0;
+OSErr CountFrontRequest()
+{
+    ++gFrontRequests;
+    return noErr;
+}
+
+// An alias record of "Away.quillbox" on the volume "Shared" of the file server "Office", which
+// is not mounted: the 150-byte header, then the zone (3) and server (4) items.
+std::vector<uint8_t> AwayAliasBytes()
+{
+    std::vector<uint8_t> b(150, 0);
+    b[7] = 2; // version
+    auto pstring = [&](size_t at, const std::string& text) {
+        b[at] = uint8_t(text.size());
+        std::memcpy(&b[at + 1], text.data(), text.size());
+    };
+    pstring(10, "Shared");
+    pstring(50, "Away.quillbox");
+    for (auto [tag, text] : { std::pair<uint8_t, std::string> { 3, "Third Floor" }, { 4, "Office" } }) {
+        b.insert(b.end(), { 0, tag, 0, uint8_t(text.size()) });
+        b.insert(b.end(), text.begin(), text.end());
+        if (text.size() % 2)
+            b.push_back(0);
+    }
+    b.insert(b.end(), { 0xFF, 0xFF, 0, 0 });
+    b[4] = uint8_t(b.size() >> 8);
+    b[5] = uint8_t(b.size());
+    return b;
 }
 
 // Another program's drag of files, as their URI list.
@@ -389,16 +436,26 @@ TEST_F(PaletteTest, ClosedFilesShowTheirStateIcons)
 {
     StartApp();
     MakeFiles({ "plain.quillbox", "sealed.quillbox", "locked.quillbox" });
+    oldtest::WriteOldNoteFile(
+        Path("Old Notes"), { { FourCC("WSiz"), 400, oldtest::OldWindowRecord(12, 56, true) } });
     RefOf(Path("sealed.quillbox")).SetFileType(kProtectedNoteFileType);
+    RefOf(Path("plain.quillbox")).SetLabel(3);
     std::filesystem::permissions(
         Path("locked.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
     Rebuild({ At("plain.quillbox", 0, 1, 0, 0), At("sealed.quillbox", 0, 1, 0, 0),
-                At("locked.quillbox", 0, 1, 0, 0) },
+                At("locked.quillbox", 0, 1, 0, 0), At("Old Notes", 0, 1, 0, 0) },
         false);
     const auto& rows = gDocSwitcher->GetRows();
     EXPECT_EQ(rows[0]->GetStateIcon(), kRowIconPlain);
     EXPECT_EQ(rows[1]->GetStateIcon(), kRowIconEncrypted);
     EXPECT_EQ(rows[2]->GetStateIcon(), kRowIconReadOnly);
+    EXPECT_EQ(rows[3]->GetStateIcon(), kRowIconReadOnly); // the older format opens read-only
+    // The state button shows the file's label colour, closed or open.
+    EXPECT_EQ(rows[0]->GetStateButton()->iconLabel, 3);
+    EXPECT_EQ(rows[1]->GetStateButton()->iconLabel, 0);
+    rows[0]->OpenDatabase();
+    ASSERT_NE(rows[0]->GetDocument(), nullptr);
+    EXPECT_EQ(rows[0]->GetStateButton()->iconLabel, 3);
     bool marked = false;
     rows[1]->IsRowCommandEnabled(cmdRowEncrypt, &marked);
     EXPECT_TRUE(marked);
@@ -610,7 +667,17 @@ TEST_F(PaletteTest, TheInfoOfAClosedFileReadsItWithoutALockOrAChangedByte)
     MakeFiles({ "writable.quillbox", "locked.quillbox" });
     std::filesystem::permissions(
         Path("locked.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
-    for (const char* name : { "writable.quillbox", "locked.quillbox" }) {
+    oldtest::WriteOldNoteFile(
+        Path("Old Notes"), { { FourCC("WSiz"), 400, oldtest::OldWindowRecord(12, 56, true) } });
+    const std::string folder = std::filesystem::path(Path("x")).parent_path().string();
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const char* name : { "writable.quillbox", "locked.quillbox", "Old Notes" }) {
         SCOPED_TRACE(name);
         const std::string path = Path(name);
         Rebuild({ At(name, 0, 1, 0, 0) }, false);
@@ -618,6 +685,7 @@ TEST_F(PaletteTest, TheInfoOfAClosedFileReadsItWithoutALockOrAChangedByte)
         ASSERT_EQ(row->GetDocument(), nullptr);
         const Bytes bytes = ReadBytes(path);
         const auto modified = std::filesystem::last_write_time(path);
+        const std::vector<std::string> before = listing();
         NoteFileInfo info = ClosedNoteFileInfo(RefOf(path));
         EXPECT_EQ(info.name, name);
         EXPECT_GT(info.version, 0);
@@ -631,6 +699,7 @@ TEST_F(PaletteTest, TheInfoOfAClosedFileReadsItWithoutALockOrAChangedByte)
         EXPECT_FALSE(watch.held);
         EXPECT_EQ(ReadBytes(path), bytes);
         EXPECT_EQ(std::filesystem::last_write_time(path), modified);
+        EXPECT_EQ(listing(), before); // no sidecar, lock or converted copy made
         EXPECT_TRUE(app->GetDocuments()->IsEmpty());
         EXPECT_EQ(row->GetDocument(), nullptr);
     }
@@ -646,11 +715,26 @@ TEST_F(PaletteTest, ARowOfAFileOnANetworkFileSystemIsRemote)
         type = path.ends_with("far.quillbox") ? 0x6969 : 0xEF53; // NFS, else a local disk
         return true;
     });
-    Rebuild({ At("near.quillbox", 0, 1, 0, 0), At("far.quillbox", 0, 1, 0, 0) }, false);
+    prefrecords::Location away;
+    away.alias = AwayAliasBytes();
+    away.pinned = away.isRow = 1;
+    Rebuild({ At("near.quillbox", 0, 1, 0, 0), At("far.quillbox", 0, 1, 0, 0), away }, false);
     const auto& rows = gDocSwitcher->GetRows();
     EXPECT_FALSE(rows[0]->IsRemote());
     EXPECT_TRUE(rows[1]->IsRemote());
-    EXPECT_EQ(RowNames(), "near.quillbox far.quillbox "); // mounted: no parentheses
+    EXPECT_TRUE(rows[2]->IsRemote());
+    // Mounted: no parentheses; the absent volume's file in parentheses.
+    EXPECT_EQ(RowNames(), "near.quillbox far.quillbox (Away.quillbox) ");
+    // The remote mark stands left of the menu arrow of the remote rows only, dimmed while the
+    // file's volume is absent.
+    ShowPalette();
+    short width = 0, height = 0;
+    rows[1]->GetSize(width, height);
+    const short markH = short(width - 32 + 6), markV = 7 + 6;
+    EXPECT_EQ(PixelOf(rows[0], markH, markV), PixelOf(rows[0], short(markH - 12), markV));
+    EXPECT_NE(PixelOf(rows[1], markH, markV), PixelOf(rows[0], markH, markV));
+    EXPECT_NE(PixelOf(rows[2], markH, markV), PixelOf(rows[0], markH, markV));
+    EXPECT_NE(PixelOf(rows[2], markH, markV), PixelOf(rows[1], markH, markV));
     rows[1]->OpenDatabase();
     ASSERT_NE(rows[1]->GetDocument(), nullptr);
     EXPECT_TRUE(rows[1]->IsRemote());
@@ -686,6 +770,196 @@ TEST_F(PaletteTest, ShowOrHideIsOffForADocumentWithoutAWindow)
     EXPECT_FALSE(row->IsRowCommandEnabled(cmdRowShowHide));
     row->DoRowCommand(cmdRowShowHide);
     row->AttachDocument(nullptr);
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+// A press held still for half a second opens the row's menu, on the row or on its state
+// button; a shorter one is a click. The menu's second item is the pin.
+TEST_F(PaletteTest, APressHeldOnARowOpensItsMenu)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox" });
+    CEditDoc* doc = NewNoteFile(Path("b.quillbox"));
+    RunSteps(2);
+    ShowPalette();
+    CDBPane* closed = gDocSwitcher->GetRows()[0];
+    CDBPane* open = gDocSwitcher->GetRows()[1];
+    ASSERT_EQ(open->GetDocument(), doc);
+    struct Case {
+        const char* what;
+        CDBPane* row;
+        CPane* at;
+        uint32_t heldTicks;
+        bool menu;
+    } cases[] = {
+        { "a row held", closed, closed, 40, true },
+        { "a state button held", open, open->GetStateButton(), 40, true },
+        { "a row pressed briefly", closed, closed, 5, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool pinned = c.row->IsPinned();
+        if (c.menu)
+            qb::menus::ScriptNextChoice(long(6000) << 16 | 2);
+        Point p = c.at == c.row ? GlobalOf(c.row, 60, 11) : GlobalOf(c.at, 8, 8);
+        qb::headless::MouseDown(p);
+        qb::headless::MouseUp(p, 0, 1, c.heldTicks);
+        for (int i = 0; i < 60 && qb::headless::PendingInput(); ++i) { // one tick a turn
+            gIdleSleepTicks = 1;
+            app->RunOneEventCycle();
+        }
+        EXPECT_EQ(qb::headless::PendingInput(), 0u);
+        RunSteps(1);
+        EXPECT_EQ(c.row->IsPinned(), c.menu ? !pinned : pinned);
+        if (!c.menu) {
+            EXPECT_NE(c.row->GetDocument(), nullptr); // the click opened the file
+        }
+    }
+}
+
+// The application's icon in the header: drawn pressed while a drag is over it, blended toward
+// grey in the background; a press released on it brings the application forward.
+TEST_F(PaletteTest, TheHeaderIconShowsDragsAndTheBackgroundAndAReleaseOnItComesForward)
+{
+    StartApp();
+    ShowPalette();
+    CDBToolPane* header = gDocSwitcher->GetHeader();
+    auto icon = [&] { return PixelOf(header, 12, 10); };
+    header->RedrawAppIcon();
+    const uint32_t normal = icon();
+    EXPECT_NE(normal, PixelOf(header, 60, 10)); // an icon, not the strip's face
+    header->DragEntered(nullptr);
+    EXPECT_TRUE(header->IsAppIconPressed());
+    const uint32_t pressed = icon();
+    EXPECT_NE(pressed, normal);
+    header->DragExited(nullptr);
+    EXPECT_EQ(icon(), normal);
+    app->SuspendDirectors();
+    const uint32_t blended = icon();
+    EXPECT_NE(blended, normal);
+    EXPECT_NE(blended, pressed);
+    app->ResumeDirectors();
+    EXPECT_EQ(icon(), normal);
+
+    const Point on = GlobalOf(header, 12, 10), off = GlobalOf(header, 60, 10);
+    for (bool releasedOnIt : { true, false }) {
+        SCOPED_TRACE(releasedOnIt);
+        gFrontRequests = 0;
+        qb::process::SetBringToFront(CountFrontRequest);
+        gInBackground = true;
+        MouseDrag(on, { releasedOnIt ? on : off });
+        qb::process::SetBringToFront(nullptr);
+        gInBackground = false;
+        EXPECT_EQ(gFrontRequests, releasedOnIt ? 1 : 0);
+        EXPECT_FALSE(header->IsAppIconPressed());
+    }
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The palette's width follows a press dragged on the header's grow handle or within a row's
+// last 8 pixels, kept to 80 through 200; a row pressed there neither opens nor pins.
+TEST_F(PaletteTest, ThePaletteIsResizedFromItsGrowHandleOrARowsRightEdge)
+{
+    StartApp();
+    MakeFiles({ "a.quillbox" });
+    ShowPalette();
+    CDBPane* row = gDocSwitcher->GetRows()[0];
+    auto paletteWidth = [] {
+        Rect content {};
+        gDocSwitcher->GetPaletteWindow()->GetContentRectGlobal(content);
+        return content.right - content.left;
+    };
+    struct Case {
+        const char* what;
+        bool onHeader;
+        short dh;
+        int width;
+    } cases[] = {
+        { "the grow handle, past the narrowest", true, -300, 80 },
+        { "the row's edge, wider", false, 30, 110 },
+        { "the row's edge, past the widest", false, 200, 200 },
+        { "the grow handle, narrower", true, -50, 150 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        short width = 0, height = 0;
+        CPane* pane = c.onHeader ? static_cast<CPane*>(gDocSwitcher->GetHeader()) : row;
+        pane->GetSize(width, height);
+        const Point from = c.onHeader ? GlobalOf(pane, short(width - 7), short(height - 6))
+                                      : GlobalOf(pane, short(width - 3), 11);
+        MouseDrag(from, { Point { from.v, short(from.h + c.dh) } });
+        EXPECT_EQ(paletteWidth(), c.width);
+        row->GetSize(width, height);
+        EXPECT_EQ(width, c.width + 2); // the rows follow
+    }
+    EXPECT_TRUE(app->GetDocuments()->IsEmpty());
+    EXPECT_TRUE(row->IsPinned());
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+class GivenPassword : public CPasswordPrompt {
+public:
+    bool AskPassword(bool, Str255 password) override
+    {
+        qb::text::PStrFromString(password, "secret");
+        return true;
+    }
+    void ShowWrongPassword() override { }
+};
+
+// The row menu's encryption item toggles the database's encryption of the row's open document,
+// and the row's state icon and mark follow it.
+TEST_F(PaletteTest, TheRowsEncryptionItemTogglesTheDatabasesEncryption)
+{
+    StartApp();
+    GivenPassword prompt;
+    CPasswordPrompt* previous = GetPasswordPrompt();
+    SetPasswordPrompt(&prompt);
+    CEditDoc* doc = NewNoteFile(Path("a.quillbox"));
+    RunSteps(2);
+    CDBPane* row = gDocSwitcher->RowOfDocument(doc);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->IsRowCommandEnabled(cmdRowEncrypt));
+    for (bool on : { true, false }) {
+        SCOPED_TRACE(on);
+        row->DoRowCommand(cmdRowEncrypt);
+        EXPECT_EQ(doc->GetNoteDataBase()->IsEncrypted(), on);
+        EXPECT_EQ(row->GetStateIcon(), on ? kRowIconEncrypted : kRowIconPlain);
+        bool marked = !on;
+        row->IsRowCommandEnabled(cmdRowEncrypt, &marked);
+        EXPECT_EQ(marked, on);
+    }
+    // Encrypted by other means (the document's own menu): the state icon follows too.
+    doc->GetNoteDataBase()->SetEncrypted(true);
+    EXPECT_EQ(row->GetStateIcon(), kRowIconEncrypted);
+    doc->GetNoteDataBase()->SetEncrypted(false);
+    EXPECT_EQ(row->GetStateIcon(), kRowIconPlain);
+    // A read-only file's database is locked: the item is off.
+    MakeFiles({ "ro.quillbox" });
+    std::filesystem::permissions(
+        Path("ro.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    CDBPane* readOnly = gDocSwitcher->GetRows().back();
+    readOnly->OpenDatabase();
+    ASSERT_NE(readOnly->GetDocument(), nullptr);
+    EXPECT_FALSE(readOnly->IsRowCommandEnabled(cmdRowEncrypt));
+    std::filesystem::permissions(
+        Path("ro.quillbox"), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    SetPasswordPrompt(previous);
 }
 
 } // namespace

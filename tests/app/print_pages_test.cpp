@@ -12,6 +12,9 @@
 #include "database/Page.h"
 #include "database/PageLayout.h"
 #include "database/Topic.h"
+#include "dialogs/PreferencesDialog.h"
+#include "platform/backend/headless.h"
+#include "platform/backend/keycodes.h"
 #include "platform/memory/memory.h"
 #include "platform/printing/printing.h"
 #include "platform/printing/printing_headless.h"
@@ -232,7 +235,7 @@ TEST_F(PrintPagesTest, APageRangeCountsOnAcrossDatabasePages)
     doc->GetBody()->SetTextBytes(second.data(), long(second.size()), true);
     doc->SetDirty(true);
     doc->GoToEntry(a1, true, false, false);
-    const std::string text = Lines("Marker-a1", 100);
+    const std::string text = Lines("Marker-a1", 75);
     doc->GetBody()->SetTextBytes(text.data(), long(text.size()), true);
     doc->SetDirty(true);
     doc->GetBody()->SetSelection(3, 9, false);
@@ -389,6 +392,89 @@ TEST_F(PrintPagesTest, ThePageSetupIsKeptInTheNoteFileButNeverInAReadOnlyOne)
     EXPECT_EQ(qb::headless::PrintedDocuments().size(), jobs + 1);
     doc->Close(false);
     EXPECT_EQ(ReadBytes(path), before);
+}
+
+// The preferences dialog while it runs modally, or null.
+CDlogPref* RunningPreferences()
+{
+    CPtrArray<CDirector>* directors = gApplication ? gApplication->GetDirectors() : nullptr;
+    for (long i = 1; directors && i <= directors->GetNumItems(); ++i)
+        if (auto* prefs = dynamic_cast<CDlogPref*>(directors->ItemAt(i)))
+            return prefs;
+    return nullptr;
+}
+
+// The document's preferences (1005) and the print pop-up's Margins item (1033) run the dialog
+// with the printer's page format: Margins on the margins page; OK repaginates, and the
+// preferences also keep the page setup in the note file. The print manager is closed after.
+TEST_F(PrintPagesTest, ThePreferencesKeepThePageSetupAndMarginsOpensOnTheMarginsPage)
+{
+    CPrinter* printer = doc->GetPrinter();
+    ASSERT_NE(printer, nullptr);
+    // A4 chosen in the printer's own page setup, not yet stored. (A printer made without a
+    // stored page format starts with its print manager open.)
+    if (!printer->IsPrintManagerOpen()) {
+        ASSERT_TRUE(printer->OpenPrintManager(false));
+    }
+    qb::headless::AnswerPageSetupDialog({ true, "iso_a4", 0, 0 });
+    ASSERT_TRUE(printer->DoPageSetup());
+    printer->ClosePrintManager();
+    const Rect a4 = PageRectOf(printer);
+    ASSERT_NE(a4.right - a4.left, 576);
+    struct Case {
+        const char* what;
+        long command;
+        bool ok;
+        short page, subPage;
+        bool stored;
+    };
+    const Case cases[] = {
+        { "margins, Cancel", 1033, false, 2, 3, false },
+        { "margins, OK", 1033, true, 2, 3, false },
+        { "preferences, Cancel", 1005, false, 0, 3, false },
+        { "preferences, OK", 1005, true, 0, 3, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(printer->IsPrintManagerOpen());
+        ASSERT_TRUE(printer->OpenPrintManager(false));
+        printer->SetUniformStrips(1, 1); // paginated
+        printer->ClosePrintManager();
+        ASSERT_TRUE(printer->HavePagination());
+        // (The dialog shows page 2 only when it has the printer's page format.)
+        short page = -1, subPage = -1;
+        qb::headless::Call([&] {
+            if (CDlogPref* prefs = RunningPreferences()) {
+                page = prefs->GetPage();
+                subPage = prefs->GetSubPage();
+            }
+        });
+        if (c.ok)
+            qb::headless::KeyDownChar(kVK_Return, 13);
+        else
+            qb::headless::KeyDownChar(kVK_Escape, 27);
+        if (c.command == 1033)
+            doc->ApplyPrintChoice(c.command);
+        else
+            doc->HandleCommand(c.command);
+        EXPECT_EQ(qb::headless::PendingInput(), 0u);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(subPage, c.subPage);
+        EXPECT_EQ(printer->HavePagination(), !c.ok);
+        EXPECT_FALSE(printer->IsPrintManagerOpen());
+        bool old = false;
+        Handle stored = doc->GetNoteFile()->ReadPrinterPrefs(old);
+        EXPECT_EQ(stored != nullptr, c.stored);
+        if (stored)
+            DisposeHandle(stored);
+    }
+    // The stored page setup is the page after reopening.
+    const std::string path = Path("print.quillbox");
+    doc->Close(false);
+    ASSERT_EQ(OpenNoteFile(path, &doc), noErr);
+    const Rect reopened = PageRectOf(doc->GetPrinter());
+    EXPECT_EQ(reopened.right - reopened.left, a4.right - a4.left);
+    EXPECT_EQ(reopened.bottom - reopened.top, a4.bottom - a4.top);
 }
 
 // A stored page format the printer cannot use, or the old print record, gives the default page.

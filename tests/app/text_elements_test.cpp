@@ -89,10 +89,9 @@ TEST_F(TextElementsTest, ElementFormsGiveTheirTextOrTheirErrorAndLeaveTheTextUnc
 {
     const std::string e1719 = "error " + std::to_string(errAEIllegalIndex);
     const std::string e1728 = "error " + std::to_string(errAENoSuchObject);
-    // Names are the container's name (here the document's, "title.quillbox") with the positions.
-    Str255 docName;
-    doc->GetElementName(docName);
-    const std::string title(reinterpret_cast<const char*>(docName + 1), docName[0]);
+    // Names are the page title with the positions, never the document's name.
+    const std::string title = "Groceries";
+    doc->GetPanes().title->SetTextBytes(title.data(), long(title.size()), false);
     struct Case {
         const char* form;
         AEDesc (*object)();
@@ -116,6 +115,7 @@ TEST_F(TextElementsTest, ElementFormsGiveTheirTextOrTheirErrorAndLeaveTheTextUnc
         { "range of one", [] { return Range(15, 15); }, "e" },
         { "character 2 of a range", [] { return Char(Range(2, 4), 2); }, "e" },
         { "last of a range", [] { return Char(Range(2, 4), -1); }, " " },
+        { "whole text name", [] { return PropertySpecifier(FourCC("pnam"), Body()); }, title },
         { "range name", [] { return PropertySpecifier(FourCC("pnam"), Range(2, 4)); }, title + ".2.5" },
         { "character name", [] { return PropertySpecifier(FourCC("pnam"), Char(Body(), 3)); },
             title + ".3.4" },
@@ -264,7 +264,7 @@ TEST_F(TextElementsTest, TheFocusObjectIsTheBodysSelection)
     ASSERT_NE(whole, nullptr);
     EXPECT_TRUE(whole->IsWholeText());
     EXPECT_EQ(whole->GetText(), kText);
-    delete whole;
+    EXPECT_EQ(whole, static_cast<CBodyText*>(body)->GetWholeTextElement()); // the body's own
     Str255 title;
     static_cast<CBodyText*>(body)->GetElementTitle(title);
     Str255 shown;
@@ -276,6 +276,58 @@ TEST_F(TextElementsTest, TheFocusObjectIsTheBodysSelection)
     CAppleEventObject* other = doc->GetFocusObject();
     EXPECT_EQ(dynamic_cast<CTextElement*>(other) && static_cast<CTextElement*>(other)->GetTextPane() == body,
         false);
+}
+
+} // namespace
+} // namespace apptest
+
+namespace apptest {
+namespace {
+
+// The document's 'ctxt' 1 is the one element the body keeps for its whole text: every event
+// gets the same object, and it outlives them.
+TEST_F(TextElementsTest, TheBodyKeepsOneWholeTextElementThatOutlivesEvents)
+{
+    auto* body = static_cast<CBodyText*>(doc->GetBody());
+    CTextElement* whole = body->GetWholeTextElement();
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->IsWholeText());
+    for (int i = 0; i < 2; ++i) {
+        AEDesc token;
+        doc->GetElementByIndex(kClassText, 1, &token);
+        EXPECT_EQ(CAppleEventObject::FindTokenObject(&token), whole);
+        AEDisposeDesc(&token);
+        EXPECT_EQ(Get(Char(Body(), 2)), "n"); // an event through it ends, sweeping its elements
+    }
+    EXPECT_EQ(body->GetWholeTextElement(), whole);
+    EXPECT_EQ(whole->GetText(), kText);
+}
+
+// A range of several characters names itself by its first and last character; in the document,
+// whose 'ctxt' elements are whole texts, they are characters of the body's text. The name
+// resolves to the same characters.
+TEST_F(TextElementsTest, ARangeNamesItselfByItsFirstAndLastCharacters)
+{
+    CSteText* body = doc->GetBody();
+    body->SetSelection(4, 7, false);
+    struct Case {
+        const char* what;
+        CTextElement* element;
+        std::string text;
+    } cases[] = {
+        { "positions 2 to 5 in the document", CTextElement::MakeRange(body, doc, 2, 5), "ne " },
+        { "the last three in the document", CTextElement::MakeRange(body, doc, -3, 0), "ree" },
+        { "the selection", CTextElement::MakeSelection(body, doc), kText.substr(4, 3) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AEDesc specifier;
+        AEInitializeDesc(&specifier);
+        c.element->MakeObjectSpecifier(&specifier);
+        EXPECT_EQ(Get(specifier), c.text);
+        delete c.element;
+    }
+    EXPECT_EQ(BodyText(doc), kText);
 }
 
 } // namespace

@@ -84,6 +84,8 @@ private:
         SteRecalc(inst);
         body->SetSelection(kTextBytes / 2, kTextBytes / 2, false);
         body->ScrollToSelection();
+        // The styles went straight to the engine: the page is drawn whole before the keys.
+        body->InvalidateFrame();
         RunSteps(4);
     }
 };

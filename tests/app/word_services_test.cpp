@@ -9,14 +9,17 @@
 #include "dialogs/ServiceChoiceDialog.h"
 #include "framework/Application.h"
 #include "framework/Bartender.h"
+#include "framework/Director.h"
 #include "platform/backend/headless.h"
 #include "platform/backend/keycodes.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/text/pstring.h"
+#include "platform/windows/windows.h"
 #include "textpanes/SteText.h"
 #include "views/PDLOGDirector.h"
 #include "views/PPopupPane.h"
+#include "views/Window.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +49,22 @@ protected:
         else
             unsetenv("ENCHANT_CONFIG_DIR");
         AppTest::TearDown();
+    }
+    bool Enabled(long command)
+    {
+        app->EnableMenuCommands();
+        short menuID = 0, item = 0;
+        MenuRef menu = nullptr;
+        gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
+        return menu && IsMenuItemEnabled(menu, MenuItemIndex(item));
+    }
+    // The command has an item in the Word Services menu.
+    static bool Listed(long command)
+    {
+        short menuID = 0, item = 0;
+        MenuRef menu = nullptr;
+        gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
+        return menu != nullptr && menuID == 18;
     }
     std::string savedConfig;
     bool hadConfig = false;
@@ -181,20 +200,7 @@ TEST_F(WordServicesTest, AServiceIsAddedFromTheInstalledDictionariesAndRemoved)
     StartApp();
     const std::vector<std::string> tags = InstalledDictionaries();
     ASSERT_FALSE(tags.empty());
-    auto enabled = [&](long command) {
-        app->EnableMenuCommands();
-        short menuID = 0, item = 0;
-        MenuRef menu = nullptr;
-        gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
-        return menu && IsMenuItemEnabled(menu, MenuItemIndex(item));
-    };
-    auto listed = [&](long command) {
-        short menuID = 0, item = 0;
-        MenuRef menu = nullptr;
-        gMenuBar->ItemForCommand(command, &menuID, &menu, &item);
-        return menu != nullptr && menuID == 18;
-    };
-    EXPECT_FALSE(enabled(cmdRemoveWordService));
+    EXPECT_FALSE(Enabled(cmdRemoveWordService));
 
     // The dictionary pop-up lists the installed dictionaries and starts with the first.
     gMenuBar->NewMenu(803, reinterpret_cast<const unsigned char*>("\1D"), false);
@@ -228,8 +234,8 @@ TEST_F(WordServicesTest, AServiceIsAddedFromTheInstalledDictionariesAndRemoved)
     Handle alias = gPrefFile->GetWordServiceAlias(0);
     EXPECT_NE(alias, nullptr);
     DisposeHandle(alias);
-    EXPECT_TRUE(listed(cmdFirstWordService));
-    EXPECT_TRUE(enabled(cmdRemoveWordService));
+    EXPECT_TRUE(Listed(cmdFirstWordService));
+    EXPECT_TRUE(Enabled(cmdRemoveWordService));
 
     // The removal's pop-up lists the services and starts with none: OK alone removes nothing.
     qb::headless::KeyDownChar(kVK_Return, 13);
@@ -252,8 +258,64 @@ TEST_F(WordServicesTest, AServiceIsAddedFromTheInstalledDictionariesAndRemoved)
 
     app->ForgetWordService(0);
     EXPECT_EQ(gPrefFile->wordServiceCount, 0);
-    EXPECT_FALSE(listed(cmdFirstWordService));
-    EXPECT_FALSE(enabled(cmdRemoveWordService));
+    EXPECT_FALSE(Listed(cmdFirstWordService));
+    EXPECT_FALSE(Enabled(cmdRemoveWordService));
+}
+
+// The pop-up of the service choice dialog that has the focus, or null.
+CPPopupPane* FrontChoicePopup()
+{
+    for (CBureaucrat* b = gTarget; b; b = b->GetSupervisor())
+        if (auto* dialog = dynamic_cast<CDirector*>(b))
+            return dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kServiceChoicePopupItem));
+    return nullptr;
+}
+
+// Once the service choice dialog is up: picks the pop-up's item (0: leaves it) and OK.
+void AnswerChoiceDialog(short item, int events = 0)
+{
+    qb::headless::Call(
+        [item, events] {
+            CPPopupPane* popup = FrontChoicePopup();
+            if (!popup) {
+                if (events < 100)
+                    AnswerChoiceDialog(item, events + 1); // not up yet: at the next event
+                else
+                    ADD_FAILURE() << "the choice dialog never came";
+                return;
+            }
+            if (item > 0)
+                popup->SelectItem(item);
+            qb::headless::KeyDownChar(kVK_Return, 13);
+        },
+        events ? 1 : 0);
+}
+
+// Both commands as the user runs them: 1180 shows the information, then the dictionaries, and
+// adds the one chosen; 1181 lists the services and removes the one chosen.
+TEST_F(WordServicesTest, AddingAndRemovingAServiceRunThroughTheirDialogs)
+{
+    StartApp();
+    const std::vector<std::string> tags = InstalledDictionaries();
+    ASSERT_FALSE(tags.empty());
+    ASSERT_TRUE(Enabled(cmdAddWordService));
+    qb::headless::KeyDownChar(kVK_Return, 13); // the information
+    AnswerChoiceDialog(0); // the first dictionary
+    app->HandleCommand(cmdAddWordService);
+    EXPECT_EQ(qb::headless::PendingInput(), 0u);
+    ASSERT_EQ(gPrefFile->wordServiceCount, 1);
+    Str255 name;
+    gPrefFile->GetWordServiceName(0, name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), tags.front());
+    EXPECT_TRUE(Listed(cmdFirstWordService));
+    ASSERT_TRUE(Enabled(cmdRemoveWordService));
+
+    AnswerChoiceDialog(1); // the service
+    app->HandleCommand(cmdRemoveWordService);
+    EXPECT_EQ(qb::headless::PendingInput(), 0u);
+    EXPECT_EQ(gPrefFile->wordServiceCount, 0);
+    EXPECT_FALSE(Listed(cmdFirstWordService));
+    EXPECT_FALSE(Enabled(cmdRemoveWordService));
 }
 
 } // namespace apptest

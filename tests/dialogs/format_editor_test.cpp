@@ -8,12 +8,17 @@
 #include "dialogs/FormatMenus.h"
 #include "framework/Bartender.h"
 #include "framework/Exceptions.h"
+#include "platform/backend/headless.h"
 #include "platform/dialogs/color_picker.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/menus/menus.h"
 #include "platform/text/pstring.h"
+#include "textpanes/TextMenus.h"
 #include "views/FontSizeSteps.h"
+#include "views/IconButton.h"
+#include "views/PDialogText.h"
 #include "views/PPopupPane.h"
+#include "views/Window.h"
 
 #include <cstring>
 
@@ -35,6 +40,7 @@ FormatList MakeList(std::initializer_list<std::pair<const char*, int32_t>> forma
         f->name = reinterpret_cast<StringHandle>(h);
         f->id = id;
         f->size = name[0] == '-' ? -1 : 12;
+        f->applies = kFormatFont | kFormatStyle | kFormatSize | kFormatColour; // as a new format
     }
     return list;
 }
@@ -346,4 +352,238 @@ TEST_F(FormatEditorTest, TheSizePopupShowsAndSetsTheSize)
     delete dialog;
     dialog = nullptr;
     gMenuBar->RemoveMenu(11);
+}
+
+// The colour pop-up shows the format's colour: its item, else the other-colour item painted in
+// it (which makes it the remembered colour); the other-colour item otherwise shows the
+// remembered colour.
+TEST_F(FormatEditorTest, TheColourPopupShowsTheFormatsColour)
+{
+    constexpr RGBColor kRed { 0xFFFF, 0, 0 }, kBlue { 0, 0, 0xFFFF }, kOdd { 0x1234, 0x5678, 0x9ABC },
+        kKept { 0x4444, 0x4444, 0x4444 };
+    AddMenu(13, "Colour", { "Black", "Red", "Blue", "Other#1019" });
+    gMenuBar->AddMenu(13, false, 0, true);
+    const RGBColor items[] = { { 0, 0, 0 }, kRed, kBlue, { 0, 0, 0 } };
+    for (short item = 1; item <= 4; ++item)
+        SetMenuItemColour(13, item, items[item - 1]);
+    global = MakeList({ { "Red", 1 }, { "Odd", 2 } });
+    FormatAt(global, 0)->colour = kRed;
+    FormatAt(global, 0)->rememberedColour = kKept;
+    FormatAt(global, 1)->colour = kOdd;
+    std::vector<RGBColor> painted; // the other-colour icon's colours
+    lists.showOtherColour = [&](const RGBColor& colour) { painted.push_back(colour); };
+    Open(false);
+    auto* popup = dynamic_cast<CPPopupPane*>(dialog->FindViewByID(kFormatColourItem));
+    ASSERT_TRUE(popup && popup->GetMenu());
+    auto itemColour = [&](short item) {
+        RGBColor c {};
+        popup->GetItemColor(item, c);
+        return std::vector<uint16_t> { c.red, c.green, c.blue };
+    };
+    using Colour = std::vector<uint16_t>;
+    EXPECT_EQ(popup->GetCurrentItem(), 2);
+    EXPECT_EQ(itemColour(4), (Colour { 0x4444, 0x4444, 0x4444 }));
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.back().red, 0x4444);
+
+    dialog->GlobalPane()->SelectFormat(1, true);
+    EXPECT_EQ(popup->GetCurrentItem(), 4);
+    EXPECT_EQ(itemColour(4), (Colour { 0x1234, 0x5678, 0x9ABC }));
+    EXPECT_EQ(painted.back().blue, 0x9ABC);
+    EXPECT_EQ(dialog->GlobalPane()->Rows().At(1).format.rememberedColour.green, 0x5678);
+
+    qb::menus::ScriptNextChoice((13L << 16) | 3);
+    popup->OnPress(Point { 0, 0 }, 0, 0);
+    EXPECT_EQ(dialog->GlobalPane()->Rows().At(1).format.colour.blue, 0xFFFF);
+    EXPECT_EQ(popup->GetCurrentItem(), 3);
+    EXPECT_EQ(itemColour(4), (Colour { 0x1234, 0x5678, 0x9ABC })); // still the remembered one
+    delete dialog;
+    dialog = nullptr;
+    DeleteMCEntries(13, -1);
+    gMenuBar->RemoveMenu(13);
+}
+
+namespace {
+
+std::string Names(CFormatPanorama* pane)
+{
+    std::string names;
+    for (int i = 0; i < pane->Rows().Count(); ++i)
+        names += (i ? " " : "") + pane->Rows().At(i).name;
+    return names;
+}
+
+// A point on a row of a list pane (rows 16 pixels high), or, with row -1, a view's middle.
+Point GlobalPoint(CPane* pane, int row, short v)
+{
+    Rect32 frame;
+    pane->GetFrameRect(frame);
+    if (row >= 0)
+        frame = Rect32 { row * kFormatRowHeight, frame.left, (row + 1) * kFormatRowHeight, frame.right };
+    Rect r;
+    pane->FrameToWindowRect(frame, r);
+    Rect content;
+    pane->GetWindow()->GetContentRectGlobal(content);
+    if (row < 0)
+        return Point { short(content.top + (r.top + r.bottom) / 2),
+            short(content.left + (r.left + r.right) / 2) };
+    return Point { short(content.top + r.top + v), short(content.left + r.left + 40) };
+}
+
+} // namespace
+
+// Rows dragged with the mouse through the platform's drag: moved within a list and between the
+// lists, copied with Option, made from the template buttons and thrown into the trash, which a
+// separator can be too. A row moved into the other list becomes the current format there.
+TEST_F(FormatEditorTest, RowsAreDraggedBetweenTheListsIntoTheTrashAndFromTheTemplates)
+{
+    global = MakeList({ { "A", 1 }, { "B", 2 }, { "-", 3 }, { "C", 4 } });
+    document = MakeList({ { "D", 0 }, { "E", 0 } });
+    Open(true);
+    dialog->GetWindow()->Select();
+    RunSteps(2);
+    CFormatPanorama* g = dialog->GlobalPane();
+    CFormatPanorama* d = dialog->DocumentPane();
+    auto* newButton = Find<CIButton>(dialog, kNewTemplateItem);
+    auto* separatorButton = Find<CIButton>(dialog, kSeparatorTemplateItem);
+    auto* trash = Find<CIButton>(dialog, kFormatTrashItem);
+    auto* listIcon = Find<CIButton>(dialog, kFormatListIconItem);
+    ASSERT_TRUE(newButton && separatorButton && trash && listIcon && listIcon->GetIcon());
+    EXPECT_EQ(listIcon->GetIcon()->GetIconID(), kDocumentListIconID); // the current format's list
+    struct Step {
+        const char* what;
+        CPane* from;
+        int fromRow; // -1: a button
+        CPane* to;
+        int insertionRow; // -1: onto the trash
+        UInt16 modifiers;
+        const char* global;
+        const char* document;
+    };
+    const Step steps[] = {
+        { "within a list", g, 0, g, 3, 0, "B - A C", "D E" },
+        { "copied with option", g, 0, d, 2, optionKey, "B - A C", "D E B" },
+        { "moved to the other list", d, 1, g, 0, 0, "E B - A C", "D B" },
+        { "a separator into the trash", g, 2, trash, -1, 0, "E B A C", "D B" },
+        { "the new-format template", newButton, -1, d, 0, 0, "E B A C", "Untitled Format D B" },
+        { "the separator template", separatorButton, -1, g, 4, 0, "E B A C -", "Untitled Format D B" },
+        { "a format into the trash", d, 1, trash, -1, 0, "E B A C -", "Untitled Format B" },
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        Point from = GlobalPoint(s.from, s.fromRow, 8);
+        Point to = s.insertionRow < 0 ? GlobalPoint(s.to, -1, 0) : GlobalPoint(s.to, s.insertionRow, 2);
+        qb::headless::MouseDown(from, s.modifiers);
+        qb::headless::MouseMove(Point { short(from.v + 6), from.h }, s.modifiers, 2);
+        qb::headless::MouseMove(to, s.modifiers, 2);
+        qb::headless::MouseMove(Point { to.v, short(to.h + 1) }, s.modifiers, 2);
+        qb::headless::MouseUp(Point { to.v, short(to.h + 1) }, s.modifiers, 1, 2);
+        RunTimedSteps(12);
+        EXPECT_EQ(Names(g), s.global);
+        EXPECT_EQ(Names(d), s.document);
+        EXPECT_EQ(g->InsertionRowShown(), -1);
+        EXPECT_EQ(d->InsertionRowShown(), -1);
+        if (s.from == d && s.to == g) {
+            EXPECT_EQ(dialog->CurrentPane(), g);
+            EXPECT_EQ(dialog->CurrentRow(), 0);
+            EXPECT_EQ(listIcon->GetIcon()->GetIconID(), kGlobalListIconID);
+        }
+    }
+    // The copy and the template's row have no id; the moved format keeps its temporary one.
+    EXPECT_EQ(d->Rows().At(0).format.id, 0);
+    EXPECT_EQ(d->Rows().At(1).format.id, 0);
+    EXPECT_EQ(g->Rows().At(0).format.id, ~int32_t(1));
+}
+
+// The template buttons without a drag: a click, a control-click or a press held still makes
+// the template's row once; an option-click on the new-format button duplicates the current one.
+TEST_F(FormatEditorTest, TheTemplateButtonsMakeTheirRowOnAClickAControlClickOrAHold)
+{
+    global = MakeList({ { "A", 1 } });
+    Open(false);
+    dialog->GetWindow()->Select();
+    RunSteps(2);
+    CFormatPanorama* g = dialog->GlobalPane();
+    const struct {
+        const char* what;
+        short item;
+        UInt16 modifiers;
+        uint32_t ticks;
+        const char* added;
+    } presses[] = {
+        { "a click", kNewTemplateItem, 0, 1, "Untitled Format 2" },
+        { "a control-click", kNewTemplateItem, controlKey, 1, "Untitled Format 3" },
+        { "a hold", kNewTemplateItem, 0, 40, "Untitled Format 4" },
+        { "an option-click", kNewTemplateItem, optionKey, 1, "Untitled Format 4 copy" },
+        { "a separator's click", kSeparatorTemplateItem, 0, 1, "-" },
+        { "a separator's control-click", kSeparatorTemplateItem, controlKey, 1, "-" },
+        { "a separator's hold", kSeparatorTemplateItem, 0, 40, "-" },
+    };
+    int count = g->Rows().Count();
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.what);
+        auto* button = Find<CIButton>(dialog, p.item);
+        ASSERT_NE(button, nullptr);
+        Point at = GlobalPoint(button, -1, 0);
+        qb::headless::MouseDown(at, p.modifiers);
+        qb::headless::MouseUp(at, p.modifiers, 1, p.ticks);
+        RunTimedSteps(12);
+        ASSERT_EQ(g->Rows().Count(), ++count);
+        EXPECT_EQ(g->Rows().At(count - 1).name, p.added);
+    }
+}
+
+// A click on a row selects the row under the mouse; the name and key typed for the format
+// that was current stay with it.
+TEST_F(FormatEditorTest, AClickSelectsTheRowUnderTheMouseAndKeepsWhatWasTyped)
+{
+    global = MakeList({ { "A", 1 }, { "B", 2 }, { "-", 3 }, { "C", 4 } });
+    Open(false);
+    dialog->GetWindow()->Select();
+    RunSteps(2);
+    CFormatPanorama* g = dialog->GlobalPane();
+    ASSERT_EQ(dialog->CurrentRow(), 0);
+    auto* name = Find<CPDialogText>(dialog, kFormatNameItem);
+    ASSERT_NE(name, nullptr);
+    name->SetTextFromStr255(PStr("Renamed").s);
+    const struct {
+        int row;
+        int selected;
+    } clicks[] = { { 3, 3 }, { 2, 3 }, { 1, 1 } }; // a separator is not selected
+    for (const auto& c : clicks) {
+        Point at = GlobalPoint(g, c.row, 8);
+        qb::headless::MouseDown(at);
+        qb::headless::MouseUp(at, 0, 1, 2);
+        RunTimedSteps(6);
+        EXPECT_EQ(dialog->CurrentRow(), c.selected) << c.row;
+    }
+    EXPECT_EQ(Names(g), "Renamed B - C");
+}
+
+// What a format sets enables its pop-ups and style boxes; the toggles dim them and bring them
+// back, and another format shows its own.
+TEST_F(FormatEditorTest, ThePopupsAndStyleBoxesAreEnabledForWhatTheFormatSets)
+{
+    global = MakeList({ { "All", 1 }, { "Font only", 2 } });
+    FormatAt(global, 0)->applies = kFormatFont | kFormatStyle | kFormatSize | kFormatColour;
+    FormatAt(global, 1)->applies = kFormatFont;
+    Open(false);
+    dialog->GetWindow()->Select();
+    RunSteps(2);
+    auto enabled = [&] {
+        std::string shown;
+        for (long item : { long(kFormatFontItem), long(kFormatSizeItem), long(kFormatColourItem), 20L, 27L })
+            shown += dialog->FindViewByID(item)->IsReallyActive() ? 'x' : '.';
+        return shown;
+    };
+    EXPECT_EQ(enabled(), "xxxxx");
+    dialog->GlobalPane()->SelectFormat(1, true);
+    EXPECT_EQ(enabled(), "x....");
+    dialog->HandleCommand(cmdToggleStyleApplies);
+    dialog->HandleCommand(cmdToggleFontApplies);
+    EXPECT_EQ(enabled(), "...xx");
+    dialog->HandleCommand(cmdToggleSizeApplies);
+    EXPECT_EQ(enabled(), ".x.xx");
+    dialog->GlobalPane()->SelectFormat(0, true);
+    EXPECT_EQ(enabled(), "xxxxx");
 }

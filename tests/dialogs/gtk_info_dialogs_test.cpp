@@ -9,7 +9,9 @@
 #include "framework/Bartender.h"
 #include "platform/appearance/appearance.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menus.h"
 #include "temp_note_database.h"
+#include "textpanes/TextMenus.h"
 #include "views/gtk_app_fixture.h"
 
 #include <cstring>
@@ -57,6 +59,7 @@ FormatList ShotList(std::initializer_list<const char*> names)
         f->size = name[0] == '-' ? -1 : 12;
         f->font = 1;
         f->key = uint8_t(name[0] == '-' ? 0 : name[0] | 0x20);
+        f->applies = kFormatFont | kFormatStyle | kFormatSize | kFormatColour;
     }
     return list;
 }
@@ -70,11 +73,28 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
         for (const char* size : { "9", "10", "12", "14", "18" })
             gMenuBar->InsertCommandItem(0, dialogtest::PName(size), 11, after++);
     }
+    // The colour menu: the pop-up shows the current format's colour.
+    const bool colourMenu = gMenuBar->GetMenuRef(13) == nullptr;
+    if (colourMenu) {
+        gMenuBar->NewMenu(13, dialogtest::PName("Colour"), false);
+        const struct {
+            const char* name;
+            long command;
+            RGBColor colour;
+        } colours[] = { { "Black", 0, { 0, 0, 0 } }, { "Red", 0, { 0xDDDD, 0, 0 } },
+            { "Blue", 0, { 0, 0, 0xDDDD } }, { "Other", 1019, { 0, 0x8888, 0 } } };
+        short after = 0;
+        for (const auto& c : colours) {
+            gMenuBar->InsertCommandItem(c.command, dialogtest::PName(c.name), 13, after);
+            SetMenuItemColour(13, ++after, c.colour);
+        }
+    }
     FormatList global = ShotList({ "Heading", "Subheading", "-", "Emphasis" });
     FormatList document = ShotList({ "Quotation", "Code" });
+    FormatAt(document, 0)->colour = RGBColor { 0xDDDD, 0, 0 };
     int32_t next = 10;
     PageLayout app, doc;
-    FormatEditorLists lists { &global, &next, &app, &document, &doc, {} };
+    FormatEditorLists lists { &global, &next, &app, &document, &doc, {}, {} };
     auto* editor = new CDlogFormat;
     editor->Init(this->app, lists);
     editor->HandleCommand(31); // the current format in bold
@@ -82,6 +102,10 @@ TEST_F(GtkInfoDialogs, FormatEditorReachesTheScreen)
     delete editor;
     if (sizeMenu)
         gMenuBar->RemoveMenu(11);
+    if (colourMenu) {
+        DeleteMCEntries(13, -1);
+        gMenuBar->RemoveMenu(13);
+    }
     DisposeFormatList(global);
     DisposeFormatList(document);
 }
@@ -132,7 +156,7 @@ TEST_F(GtkInfoDialogs, PageInfoReachesTheScreen)
         page->SetLabel(2);
         CList<CDlogInfo> dialogs(3);
         CDlogInfo* dialog = ShowEntryInfoDialog(app, &dialogs, page, nullptr);
-        ShootDialog(dialog, 80, 80, "page-info", 300);
+        ShootDialog(dialog, 80, 80, "info-dialog-page", 300);
         delete dialog;
         EXPECT_EQ(dialogs.GetNumItems(), 0);
     }

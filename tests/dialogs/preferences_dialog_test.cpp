@@ -330,6 +330,8 @@ TEST_F(PreferencesDialogTest, FontRowsAndTheHeaderStyleReachTheLayout)
     document.textSize = 12;
     document.browserSize = 13; // not an item: shown on the other-size item
     document.headerFace = bold;
+    AddMenu(12, "Style", { "Plain#30", "Bold#31", "Italic#32", "Underline#33" });
+    gMenuBar->AddMenu(12, false, 0, true);
     Open(true, 1);
     auto popup = [&](long item) { return dynamic_cast<CPPopupPane*>(dialog->FindViewByID(item)); };
     ASSERT_TRUE(popup(25) && popup(26) && popup(28));
@@ -348,8 +350,27 @@ TEST_F(PreferencesDialogTest, FontRowsAndTheHeaderStyleReachTheLayout)
     }
     popup(25)->SelectFont(4, italic);
     dialog->HandleCommand(5041);
+    // The header style pop-up checks the face's styles, plain only when it has none.
+    MenuRef style = gMenuBar->GetMenuRef(12);
+    ASSERT_NE(style, nullptr);
+    auto marks = [&] {
+        std::string shown;
+        for (short item = 1; item <= 4; ++item) {
+            CharParameter mark = 0;
+            GetItemMark(style, item, &mark);
+            shown += mark == checkMark ? 'x' : '.';
+        }
+        return shown;
+    };
+    EXPECT_EQ(marks(), ".x..");
     dialog->HandleCommand(31); // the header's bold off
+    EXPECT_EQ(marks(), "x...");
     dialog->HandleCommand(32); // and italic on
+    dialog->HandleCommand(33);
+    EXPECT_EQ(marks(), "..xx");
+    popup(62)->SelectItem(4); // the pop-up's underline: off again
+    dialog->HandleCommand(5062);
+    EXPECT_EQ(marks(), "..x.");
     ASSERT_TRUE(dialog->FinishDialog(100, false));
     EXPECT_EQ(document.textFont, 4);
     EXPECT_EQ(document.textFace, italic);
@@ -357,6 +378,7 @@ TEST_F(PreferencesDialogTest, FontRowsAndTheHeaderStyleReachTheLayout)
     EXPECT_EQ(document.browserSize, 13);
     EXPECT_EQ(document.headerFace, italic);
     gMenuBar->RemoveMenu(11);
+    gMenuBar->RemoveMenu(12);
 }
 
 // The background pop-up lists the application's patterns and its picture item: a pattern or a

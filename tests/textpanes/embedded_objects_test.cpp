@@ -4,22 +4,28 @@
 
 #include "framework/Application.h"
 #include "framework/Bartender.h"
+#include "framework/Exceptions.h"
+#include "framework/Garbage.h"
 #include "platform/aliases/aliases.h"
 #include "platform/backend/headless.h"
 #include "platform/base/byteio.h"
+#include "platform/events/events.h"
 #include "platform/icons/cursors.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
 #include "platform/pictures/pictures.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "platform/windows/windows.h"
 #include "textengine/textengine.h"
 #include "textpanes/EmbeddedPicture.h"
 #include "textpanes/ObjectHandlers.h"
 #include "textpanes/ObjectReference.h"
 #include "textpanes/PictureDrawer.h"
+#include "textpanes/SteTextTask.h"
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace tptest;
@@ -107,6 +113,103 @@ protected:
         DisposeHandle(h);
         return b;
     }
+    // Menu 37 with its three sizes.
+    void InstallObjectMenu()
+    {
+        const unsigned char title[] = { 6, 'O', 'b', 'j', 'e', 'c', 't' };
+        MenuRef menu = NewMenu(kObjectMenuID, title);
+        for (const char* item : { "Natural Size#1500", "Half Size#1501", "Double Size#1502" }) {
+            Str255 text;
+            text[0] = uint8_t(strlen(item));
+            memcpy(text + 1, item, text[0]);
+            AppendMenu(menu, text);
+        }
+        InsertMenu(menu, hierMenu);
+        gMenuBar->AddMenu(kObjectMenuID, false, hierMenu, true);
+        gMenuBar->SetDimmingMode(kObjectMenuID, kDimNone);
+    }
+    // A double click on the object choosing item `item` of its menu; the object is selected.
+    void ChooseFromObjectMenu(CEmbeddedObject* object, short item)
+    {
+        Rect32 frame {};
+        ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
+        const Point port { short(frame.bottom - 2), short((frame.left + frame.right) / 2) };
+        const Point local = WindowOf(port);
+        // Each press is followed by its release, waiting in the queue. A routed click reaches
+        // the pane in its local coordinates.
+        auto click = [&](int32_t count, uint32_t when) {
+            qb::headless::MouseUp(Global(window, local.h, local.v));
+            MouseInfo info;
+            info.where = port;
+            info.clickCount = count;
+            info.when = when;
+            pane->HandleClickEvent(&info);
+            RunSteps();
+        };
+        const SInt32 at = object->GetEngineObject()->offset;
+        pane->SetSelection(0, 0, false);
+        click(1, clickTime += 1000); // the engine notes the first click
+        pane->SetSelection(at, at + 1, false);
+        qb::menus::ScriptNextChoice((long(kObjectMenuID) << 16) | item);
+        click(2, clickTime + 1);
+    }
+    // A point of the pane's port in window coordinates.
+    Point WindowOf(Point port)
+    {
+        Point32 f;
+        pane->PortToFramePoint(port, f);
+        Point w;
+        pane->FrameToWindowPoint16(f, w);
+        return w;
+    }
+    // A press at a point of the pane's port, moves to `through` and `to`, and the release
+    // there, through the window's own event handling; `midway` runs after the moves.
+    void DragInPane(Point from, Point through, Point to, UInt16 modifiers, std::function<void()> midway = {})
+    {
+        window->Select();
+        RunSteps(2);
+        pane->BecomeTarget(true);
+        qb::headless::AdvanceTicks(120); // never a double click with the press before
+        auto global = [&](Point port) {
+            const Point w = WindowOf(port);
+            return Global(window, w.h, w.v);
+        };
+        qb::headless::MouseDown(global(from), modifiers);
+        // The first move tells a drag from a press held for the menu.
+        qb::headless::MouseMove(global(Point { from.v, short(from.h + 3) }), modifiers, 2);
+        qb::headless::MouseMove(global(through), modifiers, 2);
+        if (midway)
+            qb::headless::Call(midway, 2);
+        qb::headless::MouseMove(global(to), modifiers, 2);
+        qb::headless::MouseUp(global(to), modifiers, 1, 2);
+        RunTimedSteps(12);
+    }
+    // The text with each object shown as its frame and content rectangle.
+    CEmbeddedObject* PaneObjectAt(SInt32 at)
+    {
+        SteObject* o = nullptr;
+        return SteFindObjectAt(at, &o, Engine()) == noErr ? PaneObjectOf(o) : nullptr;
+    }
+    std::string State()
+    {
+        std::string out;
+        const std::string text = AllTextOf(pane);
+        for (size_t i = 0; i < text.size(); ++i) {
+            SteObject* o = nullptr;
+            CEmbeddedObject* made
+                = SteFindObjectAt(SInt32(i), &o, Engine()) == noErr ? PaneObjectOf(o) : nullptr;
+            if (!made) {
+                out += text[i];
+                continue;
+            }
+            const Point f = made->GetFrameSize();
+            const Rect& c = made->GetContentRect();
+            out += "[" + std::to_string(f.h) + "x" + std::to_string(f.v) + " " + std::to_string(c.left) + ","
+                + std::to_string(c.top) + "," + std::to_string(c.right) + "," + std::to_string(c.bottom)
+                + "]";
+        }
+        return out;
+    }
     static std::pair<short, short> FrameOf(CEmbeddedObject* o)
     {
         const Point p = o->GetFrameSize();
@@ -117,6 +220,7 @@ protected:
     CSteText* pane = nullptr;
     int32_t pictureID = -1;
     std::string picturePath;
+    uint32_t clickTime = 0;
 };
 
 TEST_F(EmbeddedObjects, RecordsAreReadByVersionAndWrittenBack)
@@ -329,45 +433,12 @@ TEST_F(EmbeddedObjects, AlignmentShiftsTheObjectAgainstItsNeighbour)
 
 TEST_F(EmbeddedObjects, ADoubleClickOpensTheMenuAndTheChangeIsOneUndoStep)
 {
-    const unsigned char title[] = { 6, 'O', 'b', 'j', 'e', 'c', 't' };
-    MenuRef menu = NewMenu(kObjectMenuID, title);
-    for (const char* item : { "Natural Size#1500", "Half Size#1501", "Double Size#1502" }) {
-        Str255 text;
-        text[0] = uint8_t(strlen(item));
-        memcpy(text + 1, item, text[0]);
-        AppendMenu(menu, text);
-    }
-    InsertMenu(menu, hierMenu);
-    gMenuBar->AddMenu(kObjectMenuID, false, hierMenu, true);
-    gMenuBar->SetDimmingMode(kObjectMenuID, kDimNone);
-
+    InstallObjectMenu();
     CEmbeddedObject* object = InsertPicture();
     ASSERT_NE(object, nullptr);
     SteRecalc(Engine());
-    Rect32 frame {};
-    ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
-    const Point port { short(frame.bottom - 2), short((frame.left + frame.right) / 2) };
-    Point32 framePoint;
-    pane->PortToFramePoint(port, framePoint);
-    Point local;
-    pane->FrameToWindowPoint16(framePoint, local);
-    // Each press is followed by its release, waiting in the queue. A routed click reaches the
-    // pane in its local coordinates.
-    auto click = [&](int32_t count, uint32_t when) {
-        qb::headless::MouseUp(Global(window, local.h, local.v));
-        MouseInfo info;
-        info.where = port;
-        info.clickCount = count;
-        info.when = when;
-        pane->HandleClickEvent(&info);
-        RunSteps();
-    };
-    pane->SetSelection(0, 0, false);
-    click(1, 1000); // the engine notes the first click
-    pane->SetSelection(1, 2, false);
     const SInt32 actionsBefore = SteGetModCount(Engine());
-    qb::menus::ScriptNextChoice((long(kObjectMenuID) << 16) | 3);
-    click(2, 1001);
+    ChooseFromObjectMenu(object, 3);
     EXPECT_EQ(FrameOf(object), std::make_pair(short(200), short(120)));
     EXPECT_NE(SteGetModCount(Engine()), actionsBefore);
     EXPECT_TRUE(director->IsDirty());
@@ -417,10 +488,14 @@ TEST_F(EmbeddedObjects, TheCursorOverTheSelectedObjectShowsThePartUnderIt)
     Rect32 frame {};
     ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &frame), noErr);
     auto shown = [] { return qb::cursors::Current().image; };
+    // The part's colour cursor; the black and white one for the text's own.
     auto imageOf = [&](short id) {
         if (id == 0)
             InitCursor();
-        else if (CursHandle c = GetCursor(id))
+        else if (CCrsrHandle colour = id == iBeamCursor ? nullptr : GetCCursor(id)) {
+            SetCCursor(colour);
+            DisposeCCursor(colour);
+        } else if (CursHandle c = GetCursor(id))
             SetCursor(*c);
         return shown();
     };
@@ -452,6 +527,15 @@ TEST_F(EmbeddedObjects, TheCursorOverTheSelectedObjectShowsThePartUnderIt)
     const qb::icons::CursorImage arrow = imageOf(0);
     for (const Case& c : cases) {
         ASSERT_NE(GetCursor(c.cursor ? c.cursor : 1), nullptr) << c.cursor;
+        if (c.cursor) {
+            CCrsrHandle colour = GetCCursor(c.cursor);
+            ASSERT_NE(colour, nullptr) << c.cursor;
+            DisposeCCursor(colour);
+            SetCursor(*GetCursor(c.cursor));
+            const qb::icons::CursorImage plain = shown();
+            EXPECT_FALSE(same(plain, imageOf(c.cursor)))
+                << c.cursor << ": the colour form is not the plain one";
+        }
         const qb::icons::CursorImage expected = imageOf(c.cursor);
         EXPECT_TRUE(c.cursor == 0 || !same(expected, arrow)) << c.cursor;
         SetCursor(*GetCursor(iBeamCursor));
@@ -541,6 +625,178 @@ TEST_F(EmbeddedObjects, FileURLsOfThisComputerOnlyMakeObjects)
         EXPECT_EQ(err == noErr, c.made);
         EXPECT_EQ(pane->GetTextLength(), c.made ? 2 : 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EmbeddedObjects, ObjectChangesAreUndoneAndRedoneAsThePanesOwnSteps)
+{
+    InstallObjectMenu();
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    SteRecalc(Engine());
+    auto undo = [&] { app->HandleCommand(cmdUndo); };
+    auto redo = [&] { app->HandleCommand(cmdRedo); };
+    // Typing taken back: the next step drops it from the chain, and with it the last task of
+    // the pane that counted; the engine's stacks must stay for the object's own step.
+    EventRecord event {};
+    pane->SetSelection(2, 2, false);
+    pane->HandleKeyDown('x', 0, &event);
+    undo();
+    const std::string start = State();
+    ASSERT_EQ(start, "A[100x60 0,0,100,60]");
+
+    auto frameAt = [&](SInt32 at) {
+        SteObject* o = nullptr;
+        Rect32 f {};
+        SteFindObjectAt(at, &o, Engine());
+        SteObjGetFrame(o, &f);
+        return f;
+    };
+    auto selectObject = [&] { pane->SetSelection(1, 2, false); };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        bool objectsOwnTask;
+    };
+    const Step steps[] = {
+        { "double size from the menu", [&] { ChooseFromObjectMenu(PaneObjectAt(1), 3); }, true },
+        { "the content cropped by its right handle (command: no frame handles)",
+            [&] {
+                selectObject();
+                const Rect32 f = frameAt(1);
+                const short v = short((f.top + f.bottom) / 2), h = short(f.right - 2);
+                DragInPane(Point { v, h }, Point { v, short(h - 20) }, Point { v, short(h - 50) }, cmdKey);
+            },
+            true },
+        { "the content moved (option)",
+            [&] {
+                selectObject();
+                const Rect32 f = frameAt(1);
+                const short v = short((f.top + f.bottom) / 2), h = short(f.left + 40);
+                DragInPane(Point { v, h }, Point { v, short(h + 10) }, Point { v, short(h + 30) }, optionKey);
+            },
+            true },
+        { "the object cut",
+            [&] {
+                selectObject();
+                pane->DoClipboardCommand(cmdCut);
+            },
+            false },
+        { "pasted back",
+            [&] {
+                pane->SetSelection(1, 1, false);
+                pane->DoClipboardCommand(cmdPaste);
+            },
+            false },
+    };
+    std::vector<std::string> states { start };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::string before = State();
+        step.run();
+        const std::string after = State();
+        EXPECT_NE(after, before);
+        auto* task = dynamic_cast<CSteTextTask*>(app->GetLastTask());
+        ASSERT_NE(task, nullptr) << "every change is a task of the pane";
+        EXPECT_EQ(task->GetPane(), pane);
+        EXPECT_EQ(dynamic_cast<CEmbeddedObjectTask*>(task) != nullptr, step.objectsOwnTask);
+        undo();
+        EXPECT_EQ(State(), before);
+        redo();
+        EXPECT_EQ(State(), after);
+        states.push_back(after);
+    }
+    EXPECT_EQ(states[1], "A[200x120 0,0,200,120]");
+    EXPECT_EQ(states[2], "A[200x120 0,0,150,120]");
+    EXPECT_EQ(states[3], "A[200x120 30,0,180,120]");
+    EXPECT_EQ(states[4], "A");
+    EXPECT_EQ(states[5], states[3]) << "the object as it was cut";
+    // Back through every step, then forward again.
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        undo();
+        EXPECT_EQ(State(), states[i - 1]) << i;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+        redo();
+        EXPECT_EQ(State(), states[i]) << i;
+    }
+
+    // The object's step is the pane's last: loading another page empties the chain.
+    ChooseFromObjectMenu(PaneObjectAt(1), 1);
+    ASSERT_NE(dynamic_cast<CEmbeddedObjectTask*>(app->GetLastTask()), nullptr);
+    pane->ClearText();
+    EXPECT_EQ(app->GetLastTask(), nullptr);
+}
+
+TEST_F(EmbeddedObjects, APictureWithoutACacheResizesByOutlineAndChangesOnceAtTheEnd)
+{
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    SteRecalc(Engine());
+    // Too little memory for a cache: the picture cannot draw each step.
+    const size_t budget = qb::memory::Budget();
+    qb::memory::SetBudget(qb::memory::BytesInUse() + 20000);
+    FreeGarbageMemory(1 << 20, nullptr);
+    pane->InvalidateFrame();
+    RunSteps();
+    ASSERT_FALSE(object->DrawsLiveWhileResizing());
+    pane->SetSelection(1, 2, false);
+    Rect32 f {};
+    ASSERT_EQ(SteObjGetFrame(object->GetEngineObject(), &f), noErr);
+    const short top = short(f.top), left = short(f.left);
+    // The frame's bottom-right handle: 40 wider and 30 higher midway, 10 and 10 at the release.
+    const Point grip { short(f.bottom - 2), short(f.right - 2) };
+    auto marked = [&](short h, short v0, short v1) {
+        int n = 0;
+        // What is drawn in the window's port, before it reaches the screen.
+        PixMapHandle map = GetPortPixMap(GetWindowPort(window->GetMacWindow()));
+        const auto* base = reinterpret_cast<const uint8_t*>(GetPixBaseAddr(map));
+        for (short v = v0; v < v1; ++v) {
+            const Point w = WindowOf(Point { v, h });
+            n += (*reinterpret_cast<const uint32_t*>(base + w.v * GetPixRowBytes(map) + w.h * 4) & 0xFFFFFF)
+                != 0xFFFFFF;
+        }
+        return n;
+    };
+    const short outlineRight = short(left + 140 - 1);
+    int outlinePixels = 0;
+    std::pair<short, short> frameMidway;
+    DragInPane(grip, Point { short(grip.v + 30), short(grip.h + 40) },
+        Point { short(grip.v + 10), short(grip.h + 10) }, 0, [&] {
+            outlinePixels = marked(outlineRight, short(top + 70), short(top + 90));
+            frameMidway = FrameOf(object);
+        });
+    EXPECT_GT(outlinePixels, 5) << "the outline of 140 x 90 is shown";
+    EXPECT_EQ(frameMidway, std::make_pair(short(100), short(60))) << "nothing changes while the mouse moves";
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(110), short(70)));
+    pane->InvalidateFrame();
+    RunSteps();
+    EXPECT_EQ(marked(outlineRight, short(top + 75), short(top + 90)), 0) << "the outline is taken away";
+    qb::memory::SetBudget(budget);
+}
+
+TEST_F(EmbeddedObjects, AFailedObjectClickInsideTheEngineIsRaisedAfterIt)
+{
+    InstallObjectMenu();
+    CEmbeddedObject* object = InsertPicture();
+    ASSERT_NE(object, nullptr);
+    SteRecalc(Engine());
+    // An action group left open: the object's own group cannot begin.
+    ASSERT_EQ(SteBeginActionGroup(Engine()), noErr);
+    try {
+        ChooseFromObjectMenu(object, 3);
+        ADD_FAILURE() << "the failure was dropped";
+    } catch (const CException& e) {
+        EXPECT_EQ(e.error, kSteGroupOpenErr);
+    }
+    SteEndActionGroup(1, Engine());
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(100), short(60)));
+    // The next click fails nothing.
+    ChooseFromObjectMenu(object, 3);
+    EXPECT_EQ(FrameOf(object), std::make_pair(short(200), short(120)));
 }
 
 } // namespace

@@ -119,6 +119,32 @@ TEST_F(TextPanesTest, ScrollingKeepsTheLinesAndANewWidthBreaksThemAgain)
     EXPECT_LT(SteCountLines(inst), lines); // twice as wide: fewer lines
 }
 
+TEST_F(TextPanesTest, ATextScrolledFarPastSixteenBitCoordinatesIsStillDrawn)
+{
+    CSteText* pane = MakePane();
+    pane->Show();
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "WWWWWWWWWW\r";
+    pane->SetTextBytes(text.data(), long(text.size()), false);
+    ASSERT_GT(pane->GetLinesHeight(0, pane->GetLineCount()), 65536);
+    auto darkPixels = [&] {
+        int dark = 0;
+        for (short v = 12; v < 208; ++v)
+            for (short h = 12; h < 100; ++h)
+                dark += PixelAt(window, h, v) != 0xFFFFFFu;
+        return dark;
+    };
+    for (long at : { 0L, long(text.size()) / 2, long(text.size()) - 1 }) {
+        SCOPED_TRACE(at);
+        pane->SetSelection(at, at, false);
+        pane->ScrollToSelection();
+        pane->InvalidateFrame();
+        RunSteps();
+        EXPECT_GT(darkPixels(), 500);
+    }
+}
+
 TEST_F(TextPanesTest, AHiddenPaneDrawsNothingWhileItsTextChanges)
 {
     CSteText* pane = MakePane();

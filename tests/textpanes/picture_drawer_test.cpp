@@ -3,6 +3,7 @@
 #include "textpanes_fixture.h"
 
 #include "framework/Exceptions.h"
+#include "framework/Garbage.h"
 #include "platform/images/imagecodec.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictures.h"
@@ -118,12 +119,15 @@ TEST_F(PictureDrawers, PictureDrawersAreFoundByContentNotByHandle)
 
 TEST_F(PictureDrawers, TheCacheIsKeptOnlyWhileMemoryIsLeft)
 {
+    const size_t garbageBefore = GarbageCount();
     const CFileRef file = File("red.pict", WithHeader(PictureBytes(20, 30, kRed)));
     CPictureDrawer* drawer = CPictureDrawer::GetDrawerForFile(file);
+    EXPECT_EQ(GarbageCount(), garbageBefore + 1);
     DrawInWindow(drawer, Rect { 10, 10, 50, 70 }); // scaled to twice its size
     EXPECT_TRUE(drawer->HasCache());
     EXPECT_EQ(PixelAt(window, 60, 45), 0xFF0000u);
-    drawer->FreeMemory(0);
+    // Memory runs short: the application's garbage list takes the cache back.
+    FreeGarbageMemory(1 << 20, nullptr);
     EXPECT_FALSE(drawer->HasCache());
 
     // Under a small budget the picture is drawn directly, without a cache.
@@ -132,6 +136,7 @@ TEST_F(PictureDrawers, TheCacheIsKeptOnlyWhileMemoryIsLeft)
     EXPECT_FALSE(drawer->HasCache());
     EXPECT_EQ(PixelAt(window, 110, 110), 0xFF0000u);
     CPictureDrawer::ReleaseDrawer(drawer);
+    EXPECT_EQ(GarbageCount(), garbageBefore);
 }
 
 TEST_F(PictureDrawers, PictureFilesAreReadAfterTheirHeaderAndShortOnesAreRefused)

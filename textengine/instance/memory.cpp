@@ -88,6 +88,13 @@ Boolean SteSetHandleLock(Handle h, Boolean lock)
     return was;
 }
 
+namespace {
+
+// Splices of at least this many bytes leave room after them.
+constexpr SInt32 kSteBulkSplice = 64 * 1024;
+
+} // namespace
+
 OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
 {
     if (!h)
@@ -100,6 +107,15 @@ OSErr SteSpliceHandle(Handle h, const void* bytes, SInt32 length, SInt32 offset)
             return paramErr;
         if (SInt64(size) + length > INT32_MAX)
             return memFullErr; // more than a block can hold
+        if (length >= kSteBulkSplice) {
+            // A large splice (text set or pasted wholesale) leaves room for typing after it, so
+            // the next small insertion does not move the whole block: room the budget has free
+            // as it is (asking for more would purge memory or call the grow zone for it).
+            SInt64 total = SInt64(size) + length;
+            SInt64 room = std::min<SInt64>(total / 8, INT32_MAX - total);
+            if (qb::memory::BytesInUse() + size_t(length) + size_t(room) <= qb::memory::Budget())
+                SetHandleSize(h, Size(total + room));
+        }
         SetHandleSize(h, size + length);
         if (OSErr err = MemError(); err != noErr)
             return err;

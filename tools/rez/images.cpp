@@ -1,4 +1,4 @@
-// Black-and-white cursors and icons and colour icons from PNG files. A pixel is in the mask
+// Black-and-white cursors and icons, colour icons and colour cursors from PNG files. A pixel is in the mask
 // when its alpha is at least half; it is black in the one-bit image when it is in the mask and
 // dark (luminance below half). Colour icons keep every colour of the PNG in their colour table.
 #include "tools/rez/parser.h"
@@ -89,6 +89,105 @@ template <class Bit> void Plane(ByteWriter& w, const Image& img, Bit bit)
     }
 }
 
+struct HotSpotVH {
+    int16_t v = 0, h = 0;
+};
+
+// The hot spot clause: hotspot (v, h);
+HotSpotVH HotSpot(Parser& p)
+{
+    if (!p.AcceptWord("hotspot"))
+        p.Fail("expected hotspot (v, h)");
+    p.Expect('(');
+    HotSpotVH hot;
+    hot.v = int16_t(p.Integer(0, 15));
+    p.Expect(',');
+    hot.h = int16_t(p.Integer(0, 15));
+    p.Expect(')');
+    p.Expect(';');
+    return hot;
+}
+
+// Every opaque colour of an image, in the order first met, and the depth that indexes them.
+struct Palette {
+    std::map<uint32_t, int> index; // opaque colour (0xRRGGBB) -> colour table entry
+    std::vector<uint32_t> colors;
+    int depth = 1;
+};
+
+Palette PaletteOf(Parser& p, const Image& img, const std::string& what)
+{
+    Palette palette;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (img.Opaque(x, y)) {
+                const uint32_t c = img.At(x, y) >> 8;
+                if (palette.index.emplace(c, int(palette.colors.size())).second)
+                    palette.colors.push_back(c);
+            }
+    if (palette.colors.empty())
+        palette.colors.push_back(0xFFFFFF);
+    if (palette.colors.size() > 256)
+        p.Fail(what + " holds at most 256 colours");
+    const size_t n = palette.colors.size();
+    palette.depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
+    return palette;
+}
+
+// A pixel map record of the image at `depth`; `table` goes in its colour table field.
+void PixMapRecord(ByteWriter& w, const Image& img, int depth, uint32_t table)
+{
+    w.u32(0);
+    w.u16(uint16_t(0x8000 | RowBytes(img.width, depth)));
+    w.s16(0), w.s16(0), w.s16(int16_t(img.height)), w.s16(int16_t(img.width));
+    w.s16(0); // version
+    w.s16(0); // pack type
+    w.s32(0); // pack size
+    w.u32(0x00480000); // 72 dpi
+    w.u32(0x00480000);
+    w.s16(0); // chunky pixels
+    w.s16(int16_t(depth));
+    w.s16(1);
+    w.s16(int16_t(depth));
+    w.s32(0);
+    w.u32(table);
+    w.u32(0);
+}
+
+// Colour table: seed, flags, entries - 1, {value, r, g, b} with 16-bit components; `exact`
+// gives the components of some colours in place of c x 257.
+void ColourTable(
+    ByteWriter& w, const Palette& palette, const std::map<uint32_t, std::array<uint16_t, 3>>& exact)
+{
+    w.u32(0);
+    w.u16(0);
+    w.u16(uint16_t(palette.colors.size() - 1));
+    for (size_t i = 0; i < palette.colors.size(); ++i) {
+        w.u16(uint16_t(i));
+        if (auto given = exact.find(palette.colors[i]); given != exact.end()) {
+            for (uint16_t c : given->second)
+                w.u16(c);
+            continue;
+        }
+        for (int shift : { 16, 8, 0 })
+            w.u16(uint16_t(((palette.colors[i] >> shift) & 0xFF) * 0x101));
+    }
+}
+
+void IndexedPixels(ByteWriter& w, const Image& img, const Palette& palette, int pmRow)
+{
+    const int depth = palette.depth;
+    for (int y = 0; y < img.height; ++y) {
+        std::vector<uint8_t> row(size_t(pmRow), 0);
+        for (int x = 0; x < img.width; ++x) {
+            const uint32_t v = img.Opaque(x, y) ? uint32_t(palette.index.at(img.At(x, y) >> 8)) : 0;
+            const int bit = x * depth;
+            row[size_t(bit / 8)] |= uint8_t(v << (8 - depth - bit % 8));
+        }
+        w.bytes(row.data(), row.size());
+    }
+}
+
 } // namespace
 
 // 'CURS': 16 x 16 image, mask, hot spot (v, h).
@@ -96,18 +195,11 @@ void CursorBody(Parser& p, ByteWriter& w)
 {
     Image img = ReadImage(p, 16, 16);
     p.Expect(';');
-    if (!p.AcceptWord("hotspot"))
-        p.Fail("expected hotspot (v, h)");
-    p.Expect('(');
-    const int16_t v = int16_t(p.Integer(0, 15));
-    p.Expect(',');
-    const int16_t h = int16_t(p.Integer(0, 15));
-    p.Expect(')');
-    p.Expect(';');
+    const HotSpotVH hot = HotSpot(p);
     Plane(w, img, [&](int x, int y) { return img.Dark(x, y); });
     Plane(w, img, [&](int x, int y) { return img.Opaque(x, y); });
-    w.s16(v);
-    w.s16(h);
+    w.s16(hot.v);
+    w.s16(hot.h);
 }
 
 // 'ICN#': 32 x 32 icon and its mask.
@@ -144,39 +236,12 @@ void ColorIconBody(Parser& p, ByteWriter& w)
             p.Fail("a colour is given once");
     }
 
-    std::map<uint32_t, int> index; // opaque colour (0xRRGGBB) -> colour table entry
-    std::vector<uint32_t> colors;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (img.Opaque(x, y)) {
-                const uint32_t c = img.At(x, y) >> 8;
-                if (index.emplace(c, int(colors.size())).second)
-                    colors.push_back(c);
-            }
-    if (colors.empty())
-        colors.push_back(0xFFFFFF);
-    if (colors.size() > 256)
-        p.Fail("a colour icon holds at most 256 colours");
-    const int depth = colors.size() <= 2 ? 1 : colors.size() <= 4 ? 2 : colors.size() <= 16 ? 4 : 8;
+    const Palette palette = PaletteOf(p, img, "a colour icon");
+    const int depth = palette.depth;
     const int pmRow = RowBytes(img.width, depth), bmRow = RowBytes(img.width, 1);
     const int16_t h = int16_t(img.height), wd = int16_t(img.width);
 
-    // Pixel map.
-    w.u32(0);
-    w.u16(uint16_t(0x8000 | pmRow));
-    w.s16(0), w.s16(0), w.s16(h), w.s16(wd);
-    w.s16(0); // version
-    w.s16(0); // pack type
-    w.s32(0); // pack size
-    w.u32(0x00480000); // 72 dpi
-    w.u32(0x00480000);
-    w.s16(0); // chunky pixels
-    w.s16(int16_t(depth));
-    w.s16(1);
-    w.s16(int16_t(depth));
-    w.s32(0);
-    w.u32(0); // colour table handle placeholder
-    w.u32(0);
+    PixMapRecord(w, img, depth, 0); // the colour table handle: a placeholder
     // Mask and bitmap records, and the data handle placeholder.
     for (int i = 0; i < 2; ++i) {
         w.u32(0);
@@ -186,30 +251,37 @@ void ColorIconBody(Parser& p, ByteWriter& w)
     w.u32(0);
     Plane(w, img, [&](int x, int y) { return img.Opaque(x, y); });
     Plane(w, img, [&](int x, int y) { return img.Dark(x, y); });
-    // Colour table: seed, flags, entries - 1, {value, r, g, b} with 16-bit components.
+    ColourTable(w, palette, exact);
+    IndexedPixels(w, img, palette, pmRow);
+}
+
+// 'crsr': a colour cursor of 16 x 16 pixels: its header (offsets of the pixel map and the
+// pixels), the one-bit image and mask for screens without colour, the hot spot, then the pixel
+// map, the indexed pixels and the colour table.
+void ColorCursorBody(Parser& p, ByteWriter& w)
+{
+    Image img = ReadImage(p, 16, 16);
+    p.Expect(';');
+    const HotSpotVH hot = HotSpot(p);
+    const Palette palette = PaletteOf(p, img, "a colour cursor");
+    const int pmRow = RowBytes(img.width, palette.depth);
+    constexpr uint32_t kMapAt = 96, kPixelsAt = kMapAt + 50;
+    const uint32_t tableAt = kPixelsAt + uint32_t(pmRow) * 16;
+    w.u16(0x8001); // a colour cursor
+    w.u32(kMapAt);
+    w.u32(kPixelsAt);
+    w.u32(0); // expanded data, made when shown
+    w.s16(0);
     w.u32(0);
-    w.u16(0);
-    w.u16(uint16_t(colors.size() - 1));
-    for (size_t i = 0; i < colors.size(); ++i) {
-        w.u16(uint16_t(i));
-        if (auto given = exact.find(colors[i]); given != exact.end()) {
-            for (uint16_t c : given->second)
-                w.u16(c);
-            continue;
-        }
-        for (int shift : { 16, 8, 0 })
-            w.u16(uint16_t(((colors[i] >> shift) & 0xFF) * 0x101));
-    }
-    // Pixels.
-    for (int y = 0; y < img.height; ++y) {
-        std::vector<uint8_t> row(size_t(pmRow), 0);
-        for (int x = 0; x < img.width; ++x) {
-            const uint32_t v = img.Opaque(x, y) ? uint32_t(index[img.At(x, y) >> 8]) : 0;
-            const int bit = x * depth;
-            row[size_t(bit / 8)] |= uint8_t(v << (8 - depth - bit % 8));
-        }
-        w.bytes(row.data(), row.size());
-    }
+    Plane(w, img, [&](int x, int y) { return img.Dark(x, y); });
+    Plane(w, img, [&](int x, int y) { return img.Opaque(x, y); });
+    w.s16(hot.v);
+    w.s16(hot.h);
+    w.u32(0); // the expanded data's table
+    w.u32(0); // id
+    PixMapRecord(w, img, palette.depth, tableAt);
+    IndexedPixels(w, img, palette, pmRow);
+    ColourTable(w, palette, {});
 }
 
 } // namespace qb::rez

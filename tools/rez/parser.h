@@ -76,5 +76,6 @@ bool TemplateBody(Parser& p, uint32_t type, int16_t id, ByteWriter& w);
 void CursorBody(Parser& p, ByteWriter& w);
 void IconListBody(Parser& p, ByteWriter& w);
 void ColorIconBody(Parser& p, ByteWriter& w);
+void ColorCursorBody(Parser& p, ByteWriter& w);
 
 } // namespace qb::rez

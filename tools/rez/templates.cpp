@@ -441,6 +441,9 @@ bool TemplateBody(Parser& p, uint32_t type, int16_t id, ByteWriter& w)
     case Type("cicn"):
         ColorIconBody(p, w);
         return true;
+    case Type("crsr"):
+        ColorCursorBody(p, w);
+        return true;
     default:
         return false;
     }

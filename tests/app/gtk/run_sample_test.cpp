@@ -2,6 +2,7 @@
 // (its build folder here a copy of the test's own, with the sample note file), as a user meets
 // it: the window shows the sample's first page, takes typing, and Command-Q (the Control key)
 // quits with the page written back into the note file.
+#include "session.h"
 #include "x_driver.h"
 
 #include "database/NoteDataBase.h"
@@ -19,7 +20,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,17 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Polls `done` every 50 ms for up to `seconds` (a deadline against a hung program, not a delay).
-bool WaitFor(int seconds, const std::function<bool()>& done)
-{
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (done())
-            return true;
-        usleep(50000);
-    }
-    return done();
-}
 
 // The program, ended if the test leaves it running, with whatever it started (the media
 // library's plug-in scanner among them), which would otherwise hold the test's output open.
@@ -126,14 +115,14 @@ TEST(RunSampleTest, TheSampleOpensInAWindowTakesTypingAndQuits)
     }
 
     unsigned long window = 0;
-    ASSERT_TRUE(
-        WaitFor(60, [&] { return program.Exited() || (window = xdriver::FindWindow("Sample")) != 0; }));
+    ASSERT_TRUE(session::WaitFor(
+        60, [&] { return program.Exited() || (window = xdriver::FindWindow("Sample")) != 0; }));
     ASSERT_NE(window, 0u) << "the program ended without a window, status " << program.status;
 
     // Drawn: the page's text is there and the window has stopped changing.
     int width = 0, height = 0;
     std::vector<uint32_t> shown, last;
-    ASSERT_TRUE(WaitFor(30, [&] {
+    ASSERT_TRUE(session::WaitFor(30, [&] {
         last = std::move(shown);
         shown = xdriver::Capture(window, width, height);
         return DarkPixels(shown) > 300 && shown == last;
@@ -145,10 +134,10 @@ TEST(RunSampleTest, TheSampleOpensInAWindowTakesTypingAndQuits)
 
     xdriver::Focus(window);
     xdriver::Type("hi ");
-    EXPECT_TRUE(WaitFor(30, [&] { return xdriver::Capture(window, width, height) != shown; }))
+    EXPECT_TRUE(session::WaitFor(30, [&] { return xdriver::Capture(window, width, height) != shown; }))
         << "typing changed nothing on screen";
     xdriver::PressControl('q');
-    ASSERT_TRUE(WaitFor(60, [&] { return program.Exited(); })) << "the program did not quit";
+    ASSERT_TRUE(session::WaitFor(60, [&] { return program.Exited(); })) << "the program did not quit";
     ASSERT_TRUE(WIFEXITED(program.status));
     EXPECT_EQ(WEXITSTATUS(program.status), 0);
     xdriver::Close();

@@ -531,4 +531,29 @@ TEST(FileFlavors, HFSFlavorIsWrittenBigEndianAndReadBack)
     EXPECT_FALSE(qb::drag::ReadHFSFlavor(bytes.data(), bytes.size(), back));
 }
 
+// Zooming outlines run from the first rectangle to the second, the last step on it; the
+// acceleration moves the middle steps; bad arguments are refused.
+TEST(ZoomOutlines, StepsRunToTheTargetAndBadArgumentsAreRefused)
+{
+    const Rect from { 100, 100, 110, 120 }, to { 0, 0, 210, 420 };
+    struct Case {
+        ZoomAcceleration acceleration;
+        short firstLeft; // after step 1 of 4
+    } cases[] = { { kZoomNoAcceleration, 75 }, { kZoomAccelerate, 94 }, { kZoomDecelerate, 56 } };
+    for (const Case& c : cases) {
+        std::vector<Rect> frames = qb::drag::ZoomFrames(from, to, 4, c.acceleration);
+        ASSERT_EQ(frames.size(), 4u) << c.acceleration;
+        EXPECT_EQ(frames[0].left, c.firstLeft) << c.acceleration;
+        EXPECT_EQ(frames[0].top, c.firstLeft) << c.acceleration; // from 100 toward 0 alike
+        const Rect& last = frames.back();
+        EXPECT_TRUE(
+            last.top == to.top && last.left == to.left && last.bottom == to.bottom && last.right == to.right);
+    }
+    EXPECT_EQ(ZoomRects(&from, &to, 10, kZoomDecelerate), noErr); // shows nothing here
+    EXPECT_EQ(ZoomRects(&from, &to, 0, kZoomDecelerate), paramErr);
+    EXPECT_EQ(ZoomRects(&from, &to, 26, kZoomDecelerate), paramErr);
+    EXPECT_EQ(ZoomRects(&from, &to, 10, 3), paramErr);
+    EXPECT_EQ(ZoomRects(nullptr, &to, 10, kZoomDecelerate), paramErr);
+}
+
 } // namespace

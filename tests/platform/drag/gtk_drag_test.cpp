@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -251,6 +252,34 @@ TEST_F(GtkDrags, IntoAnotherDropSite)
     EXPECT_FALSE(log.received);
     EXPECT_FALSE(Button()); // the event layer saw the button go up
     DisposeDrag(drag);
+}
+
+// Zooming outlines come on a window of their own (made on first use) and are gone when the
+// call returns; what was on the screen stays.
+TEST_F(GtkDrags, ZoomOutlinesComeAndGo)
+{
+    auto popups = [] {
+        std::vector<std::pair<GdkWindow*, bool>> out;
+        GList* all = gdk_screen_get_toplevel_windows(gdk_screen_get_default());
+        for (GList* l = all; l; l = l->next) {
+            auto* window = static_cast<GdkWindow*>(l->data);
+            if (gdk_window_get_window_type(window) == GDK_WINDOW_TEMP)
+                out.emplace_back(window, gdk_window_is_visible(window));
+        }
+        g_list_free(all);
+        return out;
+    };
+    const auto before = popups();
+    const Rect from { 110, 110, 130, 140 }, to { 100, 400, 300, 700 };
+    EXPECT_EQ(ZoomRects(&from, &to, 8, kZoomDecelerate), noErr);
+    const auto after = popups();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    for (const auto& [window, visible] : after) {
+        auto was
+            = std::find_if(before.begin(), before.end(), [&](const auto& b) { return b.first == window; });
+        EXPECT_EQ(visible, was != before.end() && was->second); // the outlines' own window is hidden
+    }
+    EXPECT_TRUE(ShownAt("Drag", 100, 100));
 }
 
 } // namespace

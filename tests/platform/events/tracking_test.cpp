@@ -91,6 +91,22 @@ TEST_F(EventsTest, TrackMouseLocationReportsDragsReleaseCancelAndTimeOut)
     EXPECT_EQ(result, kMouseTrackingMouseDown);
 }
 
+// A quick click arrives whole before the tracking looks (a menu left open by a click, then
+// chosen from): the press comes first and then the release, and neither stays queued.
+TEST_F(EventsTest, TrackMouseLocationReportsAQueuedClickPressFirst)
+{
+    headless::MouseDown(Point { 40, 40 });
+    headless::MouseUp(Point { 40, 40 }, 0, 1, 0);
+    headless::DeliverAll();
+    MouseTrackingResult result = 0;
+    ASSERT_EQ(TrackMouseLocation(nullptr, nullptr, &result), noErr);
+    EXPECT_EQ(result, kMouseTrackingMouseDown);
+    ASSERT_EQ(TrackMouseLocation(nullptr, nullptr, &result), noErr);
+    EXPECT_EQ(result, kMouseTrackingMouseUp);
+    EventRecord ev;
+    EXPECT_FALSE(EventAvail(mDownMask | mUpMask, &ev));
+}
+
 TEST_F(EventsTest, WaitMouseMovedNeedsMoreThanTheThreshold)
 {
     headless::MouseDown(Point { 100, 100 });

@@ -174,6 +174,56 @@ TEST_F(GlyphCache, GlyphsBlendedStraightIntoThePixelsMatchTheMask)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(GlyphCache, StretchesComposedBeforeGiveTheSamePixelsAgain)
+{
+    // Glyphs sharing pixel columns are composed once and the result kept: drawn again (the
+    // same run elsewhere on a whole pixel, after the glyph cache was emptied, with the kept
+    // results' room too small for them) they give what the mask gives.
+    Rect clip { 0, 0, 120, 400 };
+    RgnHandle holed = NewRgn(), hole = NewRgn();
+    RectRgn(holed, &clip);
+    Rect corner { 118, 398, 119, 399 };
+    RectRgn(hole, &corner);
+    DiffRgn(holed, hole, holed);
+    auto draw = [&](Style face, short size, bool throughMask) {
+        ClipRect(&bounds_);
+        RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF }, black { 0, 0, 0 };
+        RGBBackColor(&white);
+        RGBForeColor(&black);
+        EraseRect(&bounds_);
+        if (throughMask)
+            SetClip(holed);
+        TextFont(kFontTimes);
+        TextSize(size);
+        TextFace(face);
+        for (short v : { 30, 60, 90 }) {
+            MoveTo(short(v / 30), v);
+            DrawText(kText, 0, short(std::strlen(kText)));
+        }
+        ClipRect(&bounds_);
+        return Pixels();
+    };
+    int differing = 0;
+    for (Style face : { Style(italic), Style(bold | italic), Style(condense) })
+        for (short size : { 13, 24 }) {
+            std::vector<uint32_t> mask = draw(face, size, true);
+            for (int pass = 0; pass < 4; ++pass) {
+                if (pass == 2)
+                    qb::fonts::ClearGlyphCache();
+                if (pass == 3)
+                    qb::fonts::SetGlyphCacheBound(1024);
+                if (draw(face, size, false) != mask) {
+                    ++differing;
+                    ADD_FAILURE() << "face " << int(face) << " size " << size << " pass " << pass;
+                }
+            }
+            qb::fonts::SetGlyphCacheBound(qb::fonts::kDefaultGlyphCacheBytes);
+        }
+    DisposeRgn(hole);
+    DisposeRgn(holed);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(GlyphCache, ARunDrawnAgainRendersNoGlyph)
 {
     TextFont(kFontTimes);

@@ -1,10 +1,13 @@
 // Widths from the width cache: the measuring calls agree with each other, the faces and extras
 // change widths as the classic drawing did, and hit testing inverts offset-to-pixel.
+#include "platform/fonts/font_strike.h"
+#include "platform/fonts/font_table.h"
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/roman.h"
 #include "platform/fonts/text_measure.h"
 
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 #include <string>
 #include <vector>
@@ -152,6 +155,69 @@ TEST(Measure, StrikesAreBuiltOncePerStyle)
     // Size 0 is the default size.
     EXPECT_EQ(qb::fonts::TextWidthFixed({ 21, normal, 0 }, U("same"), 4),
         qb::fonts::TextWidthFixed({ 21, normal, 12 }, U("same"), 4));
+}
+
+TEST(Measure, AStrikeInUseOutlivesTheManyOthersBuiltBesideIt)
+{
+    // More styles than strikes are kept: the ones dropped to make room are those unused for
+    // longest, never the one asked for between them.
+    TextStyle kept { 22, italic, 17 };
+    qb::fonts::TextWidthFixed(kept, U("warm up"), 7);
+    size_t built = qb::fonts::StrikesBuilt();
+    // (A face and sizes no other test asks for.)
+    const int others = 140;
+    const Style face = Style(outline | extend);
+    for (int i = 0; i < others; ++i) {
+        qb::fonts::TextWidthFixed({ 21, face, SInt16(300 + i) }, U("another size"), 12);
+        qb::fonts::TextWidthFixed(kept, U("still here"), 10);
+    }
+    EXPECT_EQ(qb::fonts::StrikesBuilt(), built + others);
+    EXPECT_LE(qb::fonts::StrikeCount(), 128u);
+    // The first of the others went long ago; the last is still there.
+    qb::fonts::TextWidthFixed({ 21, face, SInt16(300 + others - 1) }, U("last"), 4);
+    EXPECT_EQ(qb::fonts::StrikesBuilt(), built + others);
+    qb::fonts::TextWidthFixed({ 21, face, 300 }, U("first"), 5);
+    EXPECT_EQ(qb::fonts::StrikesBuilt(), built + others + 1);
+}
+
+std::string FamilyDrawing(const qb::fonts::Strike& strike, char c)
+{
+    const int16_t font = strike.glyphs[uint8_t(c)].font;
+    if (font < 0)
+        return "";
+    PangoFontDescription* d = pango_font_describe(strike.fonts[size_t(font)]);
+    std::string family = pango_font_description_get_family(d);
+    pango_font_description_free(d);
+    return family;
+}
+
+TEST(Measure, NumbersThatDrawOneFamilyShareItsStrikesUntilItChanges)
+{
+    // The application font (1) draws an installed family that also has a number of its own.
+    qb::fonts::FontTable& table = qb::fonts::FontTable::Get();
+    const std::string family = table.Resolve(1).renderFamily;
+    const std::string name = table.Resolve(1).name;
+    const SInt16 own = table.NumberForName(name.empty() ? family : name);
+    ASSERT_GT(own, 1) << family;
+    ASSERT_EQ(table.Resolve(own).renderFamily, family);
+    const Style face = Style(bold | extend); // a face and size no other test asks for
+    const qb::fonts::Strike& first = qb::fonts::GetStrike(1, 23, face);
+    const size_t built = qb::fonts::StrikesBuilt();
+    EXPECT_EQ(&qb::fonts::GetStrike(own, 23, face), &first);
+    EXPECT_EQ(qb::fonts::StrikesBuilt(), built);
+    EXPECT_EQ(FamilyDrawing(first, 'a'), family);
+
+    // Another application family: the number's strikes are built again, in that family.
+    std::string other;
+    for (const auto& e : table.Installed())
+        if (other.empty() && !e.renderFamily.empty() && e.renderFamily != family)
+            other = e.renderFamily;
+    ASSERT_FALSE(other.empty());
+    qb::fonts::SetApplicationFamily(other);
+    EXPECT_EQ(FamilyDrawing(qb::fonts::GetStrike(1, 23, face), 'a'), other);
+    EXPECT_EQ(FamilyDrawing(qb::fonts::GetStrike(own, 23, face), 'a'), family);
+    qb::fonts::SetApplicationFamily(family);
+    EXPECT_EQ(FamilyDrawing(qb::fonts::GetStrike(1, 23, face), 'a'), family);
 }
 
 TEST(Measure, SymbolFamilyMeasuresInItsOwnEncoding)

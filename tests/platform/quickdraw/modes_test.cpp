@@ -303,11 +303,12 @@ TEST(Modes, CoverageBlendsEachChannelExactly)
 // the clip, and nothing changes outside the images.
 TEST(Modes, CoverageImagesBlendEachChannelExactly)
 {
-    const int kRows = 22, kPitch = 12 + 8;
+    // An odd number of rows, two of them without coverage (one each side of a pair of rows).
+    const int kRows = 23, kPitch = 12 + 8;
     std::vector<uint8_t> cover(size_t(kPitch * kRows), 0);
     for (int v = 0; v < kRows; ++v)
         for (int h = 0; h < 12; ++h)
-            cover[size_t(v * kPitch + h)] = uint8_t((v * 12 + h) & 0xFF);
+            cover[size_t(v * kPitch + h)] = v == 7 || v == 10 ? 0 : uint8_t((v * 12 + h) & 0xFF);
     const uint32_t fg = 0x1F80C3, bk = 0xFFE07A;
     auto before = [](int h, int v) { return uint32_t(h * 0x0B0503 + v * 0x132F07) & 0xFFFFFF; };
     for (short mode : { srcOr, srcBic }) {

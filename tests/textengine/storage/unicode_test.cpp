@@ -4,6 +4,7 @@
 
 #include "platform/appleevents/aedesc.h"
 #include "platform/fonts/fonts.h"
+#include "platform/memory/memory.h"
 #include "platform/text/encodings.h"
 
 #include <cstring>
@@ -150,6 +151,31 @@ TEST(EngineHelpers, LongCoordinatesClampToTheDrawingLayersRange)
     Point32 inside { 9, 9 }, edge { 10, 0 };
     EXPECT_TRUE(StePtInLongRect(&inside, &box));
     EXPECT_FALSE(StePtInLongRect(&edge, &box));
+}
+
+TEST(EngineHelpers, ALargeSpliceLeavesRoomSoTheNextInsertionDoesNotMoveTheBlock)
+{
+    // (Moving the block copies all of it: the first key typed into a page just loaded.)
+    const std::string page(256 * 1024, 'p');
+    for (bool budgetHasRoom : { true, false }) {
+        Handle h = NewHandle(0);
+        size_t budget = qb::memory::Budget();
+        if (!budgetHasRoom)
+            qb::memory::SetBudget(qb::memory::BytesInUse() + page.size() + 16);
+        ASSERT_EQ(SteSpliceHandle(h, page.data(), SInt32(page.size()), 0), noErr);
+        EXPECT_EQ(size_t(GetHandleSize(h)), page.size());
+        const char* before = *h;
+        ASSERT_EQ(SteSpliceHandle(h, "k", 1, 1000), noErr);
+        // Without room in the budget the splice still succeeds, exactly.
+        if (budgetHasRoom) {
+            EXPECT_EQ(*h, before);
+        }
+        EXPECT_EQ(size_t(GetHandleSize(h)), page.size() + 1);
+        EXPECT_EQ((*h)[1000], 'k');
+        EXPECT_EQ(std::string(*h + 1001, page.size() - 1000), page.substr(1000));
+        qb::memory::SetBudget(budget);
+        DisposeHandle(h);
+    }
 }
 
 TEST(EngineHelpers, DescriptorDataIsCopiedIntoAHandle)

@@ -1,5 +1,6 @@
 // The resource compiler: each template and typed field against its bytes spelled out by hand,
 // images from PNG, and errors with their places.
+#include "platform/icons/icondata.h"
 #include "platform/resources/forkbytes.h"
 #include "support/temp_folder.h"
 #include "tools/rez/compiler.h"
@@ -305,6 +306,43 @@ TEST_F(RezCompile, CursorsAndIconsFromPng)
     EXPECT_EQ(std::vector<uint8_t>(res[0].data.begin() + long(table), res[0].data.end() - 4), marked.b);
     EXPECT_NE(Error("cicn 4 { png \"i.png\"; colour 1 = (1, 2, 3); colour 1 = (1, 2, 3); }").find("once"),
         std::string::npos);
+}
+
+TEST_F(RezCompile, AColourCursorKeepsItsColoursAndItsOneBitForm)
+{
+    // Blue, black and white at the top left, a red pixel at the bottom right, the rest clear.
+    std::vector<uint32_t> px(256, 0x00000000);
+    px[0] = 0x2040C0FF;
+    px[1] = 0x000000FF;
+    px[2] = 0xFFFFFFFF;
+    px[255] = 0xE01010FF;
+    WritePng("c.png", 16, 16, px);
+    auto res = Compile("crsr 500 { png \"c.png\"; hotspot (8, 7); }");
+    ASSERT_EQ(res.size(), 1u);
+    const std::vector<uint8_t>& b = res[0].data;
+    ASSERT_GE(b.size(), 96u);
+    EXPECT_EQ((b[0] << 8) | b[1], 0x8001) << "a colour cursor";
+    // The one-bit form for screens without colour: dark pixels set, every opaque one masked.
+    EXPECT_EQ((b[20] << 8) | b[21], 0xC000);
+    EXPECT_EQ((b[52] << 8) | b[53], 0xE000);
+    EXPECT_EQ((b[84] << 8) | b[85], 8);
+    EXPECT_EQ((b[86] << 8) | b[87], 7);
+    // Read back as the platform shows it: every colour and the clear pixels.
+    qb::icons::CursorImage img;
+    ASSERT_TRUE(qb::icons::DecodeCrsr(b.data(), b.size(), img));
+    EXPECT_EQ(img.hotSpot.v, 8);
+    EXPECT_EQ(img.hotSpot.h, 7);
+    ASSERT_EQ(img.pixels.argb.size(), 256u);
+    EXPECT_EQ(img.pixels.argb[0], 0xFF2040C0u);
+    EXPECT_EQ(img.pixels.argb[1], 0xFF000000u);
+    EXPECT_EQ(img.pixels.argb[2], 0xFFFFFFFFu);
+    EXPECT_EQ(img.pixels.argb[255], 0xFFE01010u);
+    EXPECT_EQ(img.pixels.argb[3] >> 24, 0u);
+
+    WritePng("small.png", 2, 1, { 0x000000FF, 0xFFFFFFFF });
+    EXPECT_NE(
+        Error("crsr 1 { png \"small.png\"; hotspot (0, 0); }").find("must be 16 x 16"), std::string::npos);
+    EXPECT_NE(Error("crsr 1 { png \"c.png\"; }").find("hotspot"), std::string::npos);
 }
 
 } // namespace

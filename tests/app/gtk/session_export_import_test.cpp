@@ -1,0 +1,134 @@
+// A user's export of a bold page, as RTF and as plain text, through Save As and its save dialog
+// with the format choice: the RTF file holds the text with its bold control word, the plain
+// text file the page's text in UTF-8.
+#include "session.h"
+#include "x_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFileMenu = 1, kSaveAsRow = 12; // File's rows, separators counted
+constexpr int kTextMenu = 4, kStyleItem = 3, kBoldItem = 2;
+constexpr int kPlainRadioTop = 24, kRtfRadioTop = 44; // the format choice's radio buttons
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Shown(unsigned long window)
+{
+    const std::vector<unsigned long> all = xdriver::TopWindows(false);
+    return std::find(all.begin(), all.end(), window) != all.end();
+}
+
+// A top-level window titled `title` that is not among `before`, raised and focused; 0 when
+// none comes.
+unsigned long NewWindow(
+    session::Session& s, const std::vector<unsigned long>& before, const std::string& title)
+{
+    unsigned long found = 0;
+    session::WaitFor(20, [&] {
+        for (unsigned long w : xdriver::TopWindows(false))
+            if (std::find(before.begin(), before.end(), w) == before.end() && xdriver::Title(w) == title)
+                found = w;
+        return found != 0;
+    });
+    if (found)
+        s.Focus(found);
+    return found;
+}
+
+// The custom area of a GTK save dialog: the white box nearest the dialog's bottom at x = 12
+// (the program's items drawn on white, below the file list). Left and top in the dialog.
+bool CustomArea(session::Session& s, unsigned long dialog, int& left, int& top)
+{
+    const session::Pixels p = s.WaitStill(dialog);
+    if (p.Empty())
+        return false;
+    int y = p.height - 1;
+    while (y > 0 && p.At(12, y) != 0xFFFFFF)
+        --y;
+    while (y > 0 && p.At(12, y - 1) == 0xFFFFFF)
+        --y;
+    left = 12;
+    while (left > 0 && p.At(left - 1, y + 2) == 0xFFFFFF)
+        --left;
+    top = y;
+    return y > 0;
+}
+
+// Save As with the format choice: the radio button at `radioTop` of the added items, the path
+// typed into the name field; waits for the file.
+void ExportPage(
+    session::Session& s, unsigned long window, int radioTop, const std::string& path, const std::string& step)
+{
+    const std::vector<unsigned long> before = xdriver::TopWindows(false);
+    s.Focus(window);
+    // A click into the page brings the window back to the front after the last file dialog.
+    xdriver::Click(window, 100, 200);
+    s.WaitStill(window);
+    ASSERT_TRUE(s.Menu(window, kFileMenu, kSaveAsRow));
+    const unsigned long dialog = NewWindow(s, before, "Save");
+    if (!dialog)
+        s.Shot(0, step + "-failed");
+    ASSERT_NE(dialog, 0u) << s.Log();
+    int left = 0, top = 0;
+    ASSERT_TRUE(CustomArea(s, dialog, left, top));
+    xdriver::Click(dialog, left + 40, top + radioTop + 8);
+    xdriver::Keys("ctrl+a");
+    xdriver::TypeText(path);
+    s.Shot(dialog, step);
+    xdriver::Keys("Return");
+    ASSERT_TRUE(session::WaitFor(20, [&] { return !Shown(dialog) && !Bytes(path).empty(); })) << s.Log();
+}
+
+TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainText)
+{
+    session::Session s("4");
+    if (!s.Ready())
+        GTEST_SKIP() << s.Why();
+    const std::string source = s.Document("Export.quillbox");
+    progtest::MakeNoteFile(source, 1, 60);
+    std::vector<std::string> pages;
+    std::string why;
+    ASSERT_TRUE(progtest::ReadPageTexts(source, pages, why)) << why;
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string page = pages[0]; // one paragraph, no line ending
+
+    ASSERT_TRUE(s.Start({ source })) << s.Log();
+    const unsigned long window = s.WaitWindow("Export");
+    ASSERT_NE(window, 0u) << s.Log();
+
+    // The whole page bold.
+    session::Pixels shown = s.WaitStill(window);
+    xdriver::Keys("ctrl+a");
+    ASSERT_TRUE(s.WaitChange(window, shown));
+    shown = s.WaitStill(window);
+    ASSERT_TRUE(s.Menu(window, kTextMenu, kStyleItem, kBoldItem));
+    ASSERT_TRUE(s.WaitChange(window, shown));
+    s.Shot(window, "1-bold-page");
+
+    const std::string rtf = s.Document("page.rtf"), text = s.Document("page.txt");
+    ExportPage(s, window, kRtfRadioTop, rtf, "2-save-as-rtf");
+    ExportPage(s, window, kPlainRadioTop, text, "3-save-as-text");
+    const std::string rtfBytes = Bytes(rtf);
+    EXPECT_EQ(rtfBytes.rfind("{\\rtf1", 0), 0u) << rtfBytes;
+    EXPECT_NE(rtfBytes.find("\\b"), std::string::npos) << rtfBytes;
+    EXPECT_NE(rtfBytes.find("Words of page text 0"), std::string::npos) << rtfBytes;
+    EXPECT_EQ(Bytes(text), page); // UTF-8, and the page has no line ending to turn into LF
+
+    EXPECT_TRUE(s.Quit(window)) << s.Log();
+}
+
+} // namespace
