@@ -11,9 +11,9 @@
 //   writes DIR/copied; SIGUSR2 pastes the clipboard's text/rtf and text/plain into
 //   DIR/pasted-rtf and DIR/pasted-plain (empty when it has none), then writes DIR/pasted;
 //   what it pasted is what its next copy puts on the clipboard.
-// DIR/over counts the positions of the drag over the window answered so far (removed by the test
-// to wait for the next drag). Every file appears whole (written beside and renamed), so a test waits for it
-// to exist.
+// DIR/over counts the positions of the drag over the window answered so far (removed by the
+// test to wait for the next drag). Every file appears whole (written beside and renamed), so a
+// test waits for it to exist.
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
