@@ -103,16 +103,17 @@ TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
     ASSERT_TRUE(s.WaitChange(w, before)) << "the paste showed nothing\n" << s.Log();
     s.Shot(0, "3-pasted-back");
     xdriver::Keys("ctrl+s");
+    s.WaitStill(w);
+    // Read back once the program has quit, never while it may be writing the file.
+    ASSERT_TRUE(s.Quit(w)) << s.Log();
     std::vector<std::vector<progtest::StyleRun>> pages;
     std::string why;
-    ASSERT_TRUE(session::WaitFor(30, [&] {
-        return progtest::ReadPageRuns(path, pages, why) && pages.size() == 1 && [&] {
-            std::string all;
-            for (const auto& run : pages[0])
-                all += run.text;
-            return all == std::string(kText) + "\r" + kText + "\r"; // the RTF's last paragraph end
-        }();
-    })) << why;
+    ASSERT_TRUE(progtest::ReadPageRuns(path, pages, why)) << why;
+    ASSERT_EQ(pages.size(), 1u);
+    std::string all;
+    for (const auto& run : pages[0])
+        all += run.text;
+    EXPECT_EQ(all, std::string(kText) + "\r" + kText + "\r"); // with the RTF's last paragraph end
     // The words as they were styled here, and the same again as they came back.
     const auto& page = pages[0];
     const size_t back = sizeof kText; // after the text and the return
@@ -140,7 +141,6 @@ TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
         EXPECT_EQ(StyleAt(page, back + word.offset), expected) << "come back, at " << word.offset;
     }
     EXPECT_EQ(StyleAt(page, back), plainStyle);
-    EXPECT_TRUE(s.Quit(w)) << s.Log();
 }
 
 } // namespace

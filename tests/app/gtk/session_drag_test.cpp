@@ -96,28 +96,31 @@ bool Holds(const std::vector<std::string>& texts, const std::string& part)
         texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
-// Saves the document in `window` (brought to the front by a click below its page's text) and
-// waits until its file holds `part` in `times` pages.
-::testing::AssertionResult SaveHolding(session::Session& s, unsigned long window, const std::string& path,
-    const std::string& part, int times = 1)
+// Saves the document in `window`, brought to the front by a click below its page's text. (The
+// file is read back once the program has quit, never while it may be writing it.)
+void Save(session::Session& s, unsigned long window)
 {
     xdriver::Click(window, kPageTextX, kPageBelowTextY);
     s.WaitStill(window);
     xdriver::Keys("ctrl+s");
+    s.WaitStill(window);
+}
+
+// How many pages of the file hold `part`.
+::testing::AssertionResult PagesHolding(const std::string& path, const std::string& part, int times)
+{
     std::vector<std::string> texts;
     std::string why;
-    const bool held = session::WaitFor(30, [&] {
-        return progtest::ReadPageTexts(path, texts, why)
-            && std::count_if(texts.begin(), texts.end(),
-                   [&](const std::string& t) { return t.find(part) != std::string::npos; })
-            >= times;
-    });
-    if (held)
+    if (!progtest::ReadPageTexts(path, texts, why))
+        return ::testing::AssertionFailure() << why;
+    const auto n = std::count_if(
+        texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    if (n == times)
         return ::testing::AssertionSuccess();
     std::string all;
     for (const auto& t : texts)
         all += "[" + t + "] ";
-    return ::testing::AssertionFailure() << path << " holds " << all << why << "\n";
+    return ::testing::AssertionFailure() << path << " holds " << all;
 }
 
 TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
@@ -148,7 +151,7 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
         << "the second outline never showed the drag";
     s.WaitStill(w2);
     s.Shot(0, "3-page-dropped");
-    EXPECT_TRUE(SaveHolding(s, w2, two, "Apples are red."));
+    Save(s, w2);
 
     // The other program's text dropped on the page's text joins it.
     ASSERT_TRUE(DragTo(
@@ -156,7 +159,7 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
         << "the page never showed the drag";
     s.WaitStill(w1);
     s.Shot(0, "5-text-dropped-into-page");
-    EXPECT_TRUE(SaveHolding(s, w1, one, "Text from outside"));
+    Save(s, w1);
 
     // Dropped on the outline's topic, it becomes a page of its own.
     ASSERT_TRUE(DragTo(
@@ -164,7 +167,7 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
         << "the outline never showed the drag";
     s.WaitStill(w1);
     s.Shot(0, "7-text-dropped-into-outline");
-    EXPECT_TRUE(SaveHolding(s, w1, one, "Text from outside", 2));
+    Save(s, w1);
 
     // The page's text, selected, dragged out: the other program shows it. (The page has the
     // keys since the click below its text, which is too far away to make the drag's press a
@@ -199,7 +202,11 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
     ASSERT_TRUE(progtest::ReadPageTexts(received[0].string(), texts, why)) << why;
     EXPECT_TRUE(Holds(texts, "Apples are red.") && Holds(texts, "Pears are green.")) << uris;
 
-    EXPECT_TRUE(s.Quit(w1));
+    ASSERT_TRUE(s.Quit(w1)) << s.Log();
+    // The page went into the other file; the outside text joined a page and became one.
+    EXPECT_TRUE(PagesHolding(two, "Apples are red.", 1));
+    EXPECT_TRUE(PagesHolding(one, "Text from outside", 2));
+    EXPECT_TRUE(PagesHolding(one, "Apples are red.Text from outside", 1));
 }
 
 } // namespace
