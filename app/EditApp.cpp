@@ -11,6 +11,7 @@
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/Preferences.h"
+#include "dialogs/PasswordDialog.h"
 #include "framework/Bartender.h"
 #include "framework/ErrorReport.h"
 #include "framework/Exceptions.h"
@@ -100,6 +101,8 @@ void CEditApp::Init()
     // 2. The framework's set-up, with the view layer's desktop, clipboard and placer.
     InstallViewLayer();
     SetUpApplication(7, 75000, 40000, 20000);
+    // Note files ask for their passwords through the program's dialog.
+    InstallPasswordDialog();
 
     // 3. The system check.
     SInt32 carbon = 0;

@@ -87,6 +87,7 @@ CDBPage* CEditDoc::ImportFile(const CFileRef& file, bool asReference, DBEntryPos
     CDBPage* page = nullptr;
     if (!asReference && IsTextRoad(type, kind)) {
         auto reader = std::make_unique<CFlavoredTextFile>(file.GetPath(), false);
+        reader->TakeUTF8AsUnicode();
         CFlavoredDDText text(reader.get(), bodyStyle, position.GetObjectDB());
         page = topic->NewPage(position.GetIndex(), nullptr, &text, name, kMakeCurrent);
         if (!page)

@@ -7,7 +7,9 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
+#include "platform/text/utf.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -128,7 +130,28 @@ Handle CFlavoredTextFile::GetTextHandle(bool* isCopy)
         DisposeHandle(h);
         RaiseOnOSErr(ioErr);
     }
+    if (utf8Text) {
+        const std::vector<uint8_t> utf16 = qb::text::UTF16ToBigEndian(
+            qb::text::UTF8ToUTF16(std::string_view(*h, size_t(GetHandleSize(h)))));
+        DisposeHandle(h);
+        h = NewHandleOrThrow(Size(utf16.size()));
+        if (!utf16.empty())
+            std::memcpy(*h, utf16.data(), utf16.size());
+    }
     return h;
+}
+
+void CFlavoredTextFile::TakeUTF8AsUnicode()
+{
+    if (fileType == kRTF || fileType == kUnicodeText || !rtfdFolder.empty() || resFile >= 0 || lockId >= 0)
+        return;
+    bool copied = false;
+    Handle h = GetTextHandle(&copied);
+    const std::string_view bytes(*h, size_t(GetHandleSize(h)));
+    const bool beyondASCII
+        = std::any_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) >= 0x80; });
+    utf8Text = beyondASCII && qb::text::IsValidUTF8(bytes);
+    DisposeHandle(h);
 }
 
 Handle CFlavoredTextFile::FindResource(OSType type, bool load) const

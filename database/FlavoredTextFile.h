@@ -20,7 +20,11 @@ public:
     Handle GetOtherFlavor(OSType type, bool* isCopy) override;
     Handle GetTextHandle(bool* isCopy) override;
     bool HasOtherFlavor(OSType type) override;
-    bool IsUnicode() override { return fileType == FourCC("utxt"); }
+    bool IsUnicode() override { return fileType == FourCC("utxt") || utf8Text; }
+    // For text taken in: a plain text without styles whose bytes are valid UTF-8 (and not all
+    // ASCII) is read as Unicode; other bytes stay the 8-bit Roman encoding. Files written back
+    // keep reading their bytes as they stand.
+    void TakeUTF8AsUnicode();
     // The RTFD folder the content stands for; false for a plain file.
     bool GetReferencedFile(std::string& path);
     // Writes a flavour into the file: the text replaces the data fork (through a temporary
@@ -42,6 +46,7 @@ private:
     short resFile = -1;
     OSType fileType = 0;
     long dataLength = 0;
+    bool utf8Text = false;
     std::string dataPath;
     std::string rtfdFolder;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 Handle DragGetFlavorHandle(DragRef drag, DragItemRef item, FlavorType type)
 {
@@ -139,5 +140,7 @@ CFlavoredText* MakeDragFlavoredData(DragRef drag, DragItemRef item)
     const FileKind kind = ClassifyFile(file, true);
     if (kind != kFileKindText && kind != kFileKindHTML && kind != kFileKindRTF)
         return nullptr;
-    return new CFlavoredTextFile(path, false);
+    auto reader = std::make_unique<CFlavoredTextFile>(path, false);
+    reader->TakeUTF8AsUnicode();
+    return reader.release();
 }

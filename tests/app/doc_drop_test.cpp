@@ -22,6 +22,7 @@
 #include "platform/images/graphics.h"
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
+#include "platform/text/utf.h"
 #include "support/old_note_file_builder.h"
 #include "views/DragDropHandler.h"
 
@@ -685,6 +686,36 @@ TEST_F(DocDropTest, DroppedFilesAndPicturesBecomePagesOfTheirKind)
     CDBEntry* reference = root->GetEntry(7);
     EXPECT_EQ(reference->GetKindTag(), kKindFilePage);
     EXPECT_EQ(Name(reference), "words.txt");
+}
+
+// A text file imported or dropped is read as UTF-8 when its bytes are valid UTF-8, else as 8-bit Roman.
+TEST_F(DocDropTest, TextFilesTakenInAreUTF8WhenValidElseRoman)
+{
+    std::ofstream(Path("utf8.txt"), std::ios::binary) << "Cr\xC3\xA8me";
+    std::ofstream(Path("roman.txt"), std::ios::binary) << "Cr\x8Fme";
+    DragFile(1, Path("utf8.txt"));
+    DragFile(2, Path("roman.txt"));
+    DBEntryPosition at[] = { After(root, 4), After(root, 5), After(root, 6), After(root, 7) };
+    doc->ImportFile(RefOf(Path("utf8.txt")), false, at[0]);
+    doc->ImportFile(RefOf(Path("roman.txt")), false, at[1]);
+    doc->ReceiveDrop(&handler, 1, false, false, at[2]);
+    doc->ReceiveDrop(&handler, 2, false, false, at[3]);
+    ASSERT_EQ(root->GetNumEntries(), 8);
+    const std::vector<uint8_t> creme = qb::text::UTF16ToBigEndian(u"Cr\u00E8me");
+    for (int16_t i = 5; i <= 8; ++i) {
+        SCOPED_TRACE(i);
+        std::unique_ptr<CFlavoredText> text(static_cast<CDBPage*>(root->GetEntry(i))->NewTextGetter());
+        ASSERT_TRUE(text);
+        const bool utf8 = i % 2 == 1;
+        EXPECT_EQ(text->IsUnicode(), utf8);
+        bool isCopy = false;
+        Handle h = text->GetFlavorHandle(utf8 ? FourCC("utxt") : FourCC("TEXT"), &isCopy);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))),
+            utf8 ? std::string(creme.begin(), creme.end()) : std::string("Cr\x8Fme"));
+        if (isCopy)
+            DisposeHandle(h);
+    }
 }
 
 TEST_F(DocDropTest, TextBecomesAPageBesideTheCurrentOne)

@@ -7,7 +7,9 @@
 #include "app/GlobalScrap.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/PasswordPrompt.h"
 #include "database/Preferences.h"
+#include "dialogs/PasswordDialog.h"
 #include "framework/Bartender.h"
 #include "framework/FileRef.h"
 #include "platform/memory/memory.h"
@@ -29,6 +31,8 @@ TEST_F(AppTest, StartUpMakesTheServicesThePreferencesAndTheScrapAndExitReleasesT
     ASSERT_NE(gGlobalScrapDB, nullptr);
     EXPECT_TRUE(Exists(PrefsPath(kGlobalScrapName)));
     EXPECT_NE(app->EmergencyBlock(), nullptr);
+    // Protected note files ask through the program's password dialog.
+    EXPECT_NE(dynamic_cast<CPasswordDialogPrompt*>(GetPasswordPrompt()), nullptr);
     EXPECT_TRUE(alerts.empty());
 
     // There is no system application menu: Quit stays in menu 1, with its key.

@@ -5,6 +5,7 @@
 #include "platform/aliases/aliases.h"
 #include "platform/files/files.h"
 #include "platform/resources/resources.h"
+#include "platform/text/utf.h"
 
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,41 @@ TEST_F(DatabaseTest, AClippingOffersStylesFromResource256OrTheFirstOne)
     Handle styl = file.GetFlavorHandle(FourCC("styl"), nullptr);
     EXPECT_EQ(Bytes(styl), "only styles");
     DisposeHandle(styl);
+}
+
+// Text taken in: valid UTF-8 is read as Unicode, anything else stays 8-bit Roman bytes.
+TEST_F(DatabaseTest, TextTakenInIsUnicodeWhenItsBytesAreUTF8)
+{
+    std::string folder = TempFolder();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool styled;
+        std::u16string unicode; // empty: the bytes stay as they stand
+    };
+    const Case cases[] = {
+        { "utf8.txt", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9", false, u"Cr\u00E8me br\u00FBl\u00E9" },
+        { "roman.txt", "Cr\x8Fme", false, u"" }, // not valid UTF-8
+        { "ascii.txt", "plain", false, u"" },
+        { "styled.txt", "Cr\xC3\xA8me", true, u"" }, // its styles count Roman bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        WriteFile(path, c.bytes);
+        if (c.styled)
+            AddResources(path, { { 128, "styles" } });
+        CFlavoredTextFile file(path, false);
+        file.TakeUTF8AsUnicode();
+        EXPECT_EQ(file.IsUnicode(), !c.unicode.empty());
+        Handle text = file.GetFlavorHandle(c.unicode.empty() ? FourCC("TEXT") : FourCC("utxt"), nullptr);
+        ASSERT_NE(text, nullptr);
+        const std::vector<uint8_t> expected = c.unicode.empty()
+            ? std::vector<uint8_t>(c.bytes.begin(), c.bytes.end())
+            : qb::text::UTF16ToBigEndian(c.unicode);
+        EXPECT_EQ(Bytes(text), std::string(expected.begin(), expected.end()));
+        DisposeHandle(text);
+    }
 }
 
 TEST_F(DatabaseTest, FlavoursAreWrittenIntoTheFile)

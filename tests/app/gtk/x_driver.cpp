@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cairo.h>
+#include <cstdio>
 #include <unistd.h>
 
 namespace xdriver {
@@ -39,6 +40,16 @@ std::string TitleOf(unsigned long w)
     return title;
 }
 
+// A window the driver looks at can go at any moment (a menu closing, a dialog ending): the
+// request about it fails with BadWindow, BadDrawable or BadMatch, and the driver goes on as if
+// the window were not there. Xlib's own handler would end the whole test.
+int OnXError(Display*, XErrorEvent* e)
+{
+    if (e->error_code != BadWindow && e->error_code != BadDrawable && e->error_code != BadMatch)
+        fprintf(stderr, "X error %d (request %d)\n", e->error_code, e->request_code);
+    return 0;
+}
+
 void Key(KeySym sym, bool down)
 {
     XTestFakeKeyEvent(gDisplay, XKeysymToKeycode(gDisplay, sym), down ? True : False, 0);
@@ -51,6 +62,7 @@ bool Open() { return Open(""); }
 bool Open(const std::string& display)
 {
     gDisplay = XOpenDisplay(display.empty() ? nullptr : display.c_str());
+    XSetErrorHandler(OnXError);
     int event, error, major, minor;
     return gDisplay && XTestQueryExtension(gDisplay, &event, &error, &major, &minor);
 }

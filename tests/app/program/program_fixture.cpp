@@ -8,6 +8,7 @@
 #include "framework/FileRef.h"
 #include "framework/UnicodeString.h"
 #include "platform/files/files.h"
+#include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "textengine/textengine.h"
@@ -112,6 +113,74 @@ template <class Read> bool ReadNoteFile(const std::string& path, std::string& wh
     }
 }
 
+std::string FourCCText(OSType t)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s += char((t >> shift) & 0xFF);
+    return s;
+}
+
+std::string NameOf(CDBEntry* e)
+{
+    Str255 name;
+    e->GetName(name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}
+
+void ReadBody(CDBPage* page, SavedEntry& entry)
+{
+    std::unique_ptr<CFlavoredText> getter(page->NewTextGetter());
+    if (!getter)
+        return;
+    if (getter->HasFlavor(kTabStopsFlavor)) {
+        bool isCopy = false;
+        Handle h = getter->GetFlavorHandle(kTabStopsFlavor, &isCopy);
+        if (h && GetHandleSize(h) >= 2)
+            entry.tabStops = int16_t((uint8_t((*h)[0]) << 8) | uint8_t((*h)[1]));
+        if (h && isCopy)
+            DisposeHandle(h);
+    }
+    SteInstance* inst = NewScratchInstance();
+    if (InsertFlavoredIntoText(*getter, 0, true, true, nullptr, inst) == noErr) {
+        const long length = SteGetTextLength(inst);
+        entry.text.assign(*SteGetTextHandle(inst), size_t(length));
+        for (long i = 0; i < length; ++i) {
+            SteTextStyleValue style {};
+            if (SteGetAttribute(i, FourCC("tets"), &style, sizeof style, inst) != noErr)
+                continue;
+            Str255 font;
+            GetFontName(style.font, font);
+            SavedRun run { i, std::string(reinterpret_cast<const char*>(font + 1), font[0]), style.size,
+                style.face };
+            if (entry.runs.empty() || entry.runs.back().font != run.font || entry.runs.back().size != run.size
+                || entry.runs.back().face != run.face)
+                entry.runs.push_back(run);
+        }
+        SteObject* object = nullptr;
+        for (SInt32 at = SteNextObject(0, &object, inst); at >= 0 && object;
+             at = SteNextObject(at + 1, &object, inst))
+            entry.objects.push_back(FourCCText(SteObjGetKind(object)));
+    }
+    SteDispose(inst);
+}
+
+void CollectEntries(CDBTopic* topic, int depth, std::vector<SavedEntry>& entries)
+{
+    for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
+        CDBEntry* e = topic->GetEntry(i);
+        SavedEntry entry;
+        entry.depth = depth;
+        entry.topic = e->IsTopic();
+        entry.name = NameOf(e);
+        if (!entry.topic)
+            ReadBody(static_cast<CDBPage*>(e), entry);
+        entries.push_back(std::move(entry));
+        if (e->IsTopic())
+            CollectEntries(static_cast<CDBTopic*>(e), depth + 1, entries);
+    }
+}
+
 } // namespace
 
 void MakeNoteFile(const std::string& path, int pages, int textBytes)
@@ -183,6 +252,33 @@ bool ReadPageRuns(const std::string& path, std::vector<std::vector<StyleRun>>& p
     pages.clear();
     return ReadNoteFile(path, why,
         [&](CNoteDataBase& db) { EachPage(&db, [&](CDBPage* page) { pages.push_back(PageRuns(page)); }); });
+}
+
+bool ReadTree(const std::string& path, SavedTree& tree, std::string& why)
+{
+    tree = SavedTree {};
+    try {
+        qb::res::OpenApplicationResFile(nullptr);
+        CNoteFile file;
+        file.Init(true, false);
+        file.SpecifyFileRef(RefOf(path));
+        file.OpenNoteFile(true);
+        CNoteDataBase db;
+        db.Init(&file);
+        CollectEntries(&db, 1, tree.entries);
+        const noterec::GeneralPrefs& state = file.GetGeneralPrefs();
+        tree.windowTop = state.windowRect.top;
+        tree.windowLeft = state.windowRect.left;
+        tree.windowBottom = state.windowRect.bottom;
+        tree.windowRight = state.windowRect.right;
+        tree.outlineShown = state.browserShown != 0;
+        tree.rulerShown = state.rulerShown != 0;
+        tree.outlineWidth = state.browserWidth;
+        return true;
+    } catch (const CException& e) {
+        why = "error " + std::to_string(e.error);
+        return false;
+    }
 }
 
 Program::~Program()

@@ -30,6 +30,33 @@ struct StyleRun {
 };
 // As ReadPageTexts, each page's text cut into its style runs.
 bool ReadPageRuns(const std::string& path, std::vector<std::vector<StyleRun>>& pages, std::string& why);
+// One run of characters of one style in a saved page's body.
+struct SavedRun {
+    long start = 0;
+    std::string font;
+    short size = 0;
+    uint8_t face = 0; // bold 1, italic 2, underline 4, ...
+};
+// One entry of a saved tree, in tree order, as the database reads it back.
+struct SavedEntry {
+    int depth = 0; // 1 for the root's entries
+    bool topic = false;
+    std::string name;
+    std::string text; // a page's body
+    std::vector<SavedRun> runs;
+    int tabStops = -1; // the page's own tab stops, or -1 when it has none
+    std::vector<std::string> objects; // the kinds of the body's embedded objects, in order
+};
+// A saved note file: its entries in tree order and the window state it keeps.
+struct SavedTree {
+    std::vector<SavedEntry> entries;
+    int windowTop = 0, windowLeft = 0, windowBottom = 0, windowRight = 0; // the interior, global
+    bool outlineShown = false;
+    bool rulerShown = false;
+    int outlineWidth = 0;
+};
+// Opens the file read-only, as ReadPageTexts does, and reads it whole.
+bool ReadTree(const std::string& path, SavedTree& tree, std::string& why);
 
 // One run of the program: its process group is killed when the object goes.
 class Program {
