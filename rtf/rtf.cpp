@@ -5,6 +5,7 @@
 #include "rtf/rtf_reader.h"
 #include "rtf/rtf_streams.h"
 #include "rtf/rtf_writer.h"
+#include "textengine/display/redraw.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -126,7 +127,10 @@ OSStatus SteReadRTFFromHandle(
         SteSetSelection(start, newEnd, inst);
     }
     if (!noRecalc) {
+        // Laid out once for the whole insertion, and shown: the views have not drawn it yet.
         OSErr err = SteRecalc(inst);
+        if (err == noErr)
+            err = SteRedrawRange(start, inst->textLength, false, nullptr, inst);
         if (status == noErr)
             status = err;
     }

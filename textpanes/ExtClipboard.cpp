@@ -159,6 +159,7 @@ void CExtClipboard::PutPromise(ResType type, CScrapPromiseKeeper* keeper, uint8_
 
 bool CExtClipboard::GetDataHandle(ResType type, Handle* data)
 {
+    ForgetRecordsOfAReplacedScrap();
     KeepPromises(type);
     if (CScrap* scrap = FindScrap(type); scrap && scrap->itsData) {
         const Size size = GetHandleSize(scrap->itsData);
@@ -171,6 +172,7 @@ bool CExtClipboard::GetDataHandle(ResType type, Handle* data)
 
 long CExtClipboard::GetDataSize(ResType type)
 {
+    ForgetRecordsOfAReplacedScrap();
     KeepPromises(type);
     if (CScrap* scrap = FindScrap(type); scrap && scrap->itsData)
         return GetHandleSize(scrap->itsData);
@@ -188,13 +190,18 @@ void CExtClipboard::ClearForScript()
 
 void CExtClipboard::ClearScrap() { ClearForScript(); }
 
-void CExtClipboard::ResumeDirectors()
+void CExtClipboard::ForgetRecordsOfAReplacedScrap()
 {
     ScrapRef scrap = CurrentScrapOrNull();
     if (!scrap || scrap != itsResumedScrap) {
         itsResumedScrap = scrap;
         DropAllScraps();
     }
+}
+
+void CExtClipboard::ResumeDirectors()
+{
+    ForgetRecordsOfAReplacedScrap();
     CClipboard::ResumeDirectors();
 }
 

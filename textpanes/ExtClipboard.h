@@ -55,6 +55,9 @@ protected:
     // Takes the record out of the list; deleted now, or once its keeper returns.
     void DropScrap(CScrap* scrap);
     void DropAllScraps();
+    // Another program replaced the scrap (seen at a resume, or at a read while this program
+    // stayed in front): the records of our own copy go, unkept.
+    void ForgetRecordsOfAReplacedScrap();
 
     std::vector<CScrap*> itsScraps;
     ScrapRef itsResumedScrap = nullptr;

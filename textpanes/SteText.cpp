@@ -269,7 +269,9 @@ void CSteText::SetWholeLineClip(bool on)
             SInt32 total = SteGetHeight(first, last + 1, itsEngine);
             while (total > frameHeight && last > first)
                 total = SteGetHeight(first, --last + 1, itsEngine);
-            if (total <= frameHeight)
+            // Only a line cut by the frame's bottom is clipped off: below the text's last
+            // line the view goes on to the frame's bottom (a drop or a click there lands).
+            if (total <= frameHeight && last + 1 < SteCountLines(itsEngine))
                 height = total;
         }
     }

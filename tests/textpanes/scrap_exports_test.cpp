@@ -169,5 +169,29 @@ TEST_F(ScrapExportTest, PastingAnotherProgramsTextAndRTF)
     }
 }
 
+// Another program can take the clipboard while this one stays in front (no suspend and resume
+// between): a paste then takes its text, not what this program copied before.
+TEST_F(ScrapExportTest, APasteTakesWhatAnotherProgramCopiedWhileThisOneWasInFront)
+{
+    pane->SetSelection(0, 4, false);
+    pane->DoClipboardCommand(cmdCopy);
+    ASSERT_GT(clipboard->PendingPromiseCount(), 0);
+    auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    qb::scrap::headless::SetForeignContents({ { "text/plain;charset=utf-8", bytes("new plain") },
+        { "text/rtf", bytes("{\\rtf1\\ansi {\\b new} plain}") } });
+    CSteText* target = MakePane();
+    target->MakeActive();
+    target->DoClipboardCommand(cmdPaste);
+    Handle h = target->CopyTextRange(0, target->GetTextLength());
+    EXPECT_EQ(std::string(*h, size_t(GetHandleSize(h))), "new plain");
+    DisposeHandle(h);
+    target->SetSelection(0, 3, false);
+    short mode = kStyleFace;
+    TextStyleRecord style;
+    target->GetContinuousStyle(mode, style);
+    EXPECT_TRUE(style.tsFace & bold);
+    EXPECT_EQ(clipboard->PendingPromiseCount(), 0); // the records of the old copy went with it
+}
+
 } // namespace
 } // namespace tptest

@@ -142,6 +142,15 @@ TEST_F(TextDragTest, ADropLandsOutsideTheDraggedSelection)
     EXPECT_EQ(pane->DropOffsetAtPoint(Point32 { -5, -5 }, false, false), -1); // outside the view
 }
 
+TEST_F(TextDragTest, ADropBelowTheLastLineLandsAtTheEnd)
+{
+    CSteText* pane = ReadyPane("one line");
+    Rect32 interior;
+    pane->GetInteriorRect(interior);
+    const Point32 below { (interior.top + interior.bottom) / 2, interior.left + 20 };
+    EXPECT_EQ(pane->DropOffsetAtPoint(below, false, false), 8);
+}
+
 TEST_F(TextDragTest, AMoveInsideOnePaneIsUndoneInOneStep)
 {
     CSteText* pane = ReadyPane("one two three");

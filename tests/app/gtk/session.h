@@ -46,6 +46,7 @@ public:
     bool Ready() const { return ready; }
     const std::string& Why() const { return why; }
     const std::string& Home() const { return home; }
+    const std::string& Display() const { return display; } // the session's X server, ":N"
     // A path in the home's "Documents" folder (made with the home).
     std::string Document(const std::string& leaf) const;
 

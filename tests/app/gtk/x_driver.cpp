@@ -226,6 +226,21 @@ bool Geometry(unsigned long window, int& x, int& y, int& width, int& height)
     return true;
 }
 
+unsigned long SelectionOwner(const std::string& selection)
+{
+    return XGetSelectionOwner(gDisplay, XInternAtom(gDisplay, selection.c_str(), False));
+}
+
+bool MoveWindow(unsigned long window, int x, int y)
+{
+    int ox, oy, w, h;
+    if (!Geometry(window, ox, oy, w, h))
+        return false;
+    XMoveWindow(gDisplay, window, x, y);
+    XSync(gDisplay, False);
+    return true;
+}
+
 void MovePointer(int x, int y)
 {
     XTestFakeMotionEvent(gDisplay, -1, x, y, 0);

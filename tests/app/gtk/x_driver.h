@@ -33,6 +33,11 @@ std::string Title(unsigned long window);
 std::vector<unsigned long> TopWindows(bool overrideRedirect);
 // The window's top-left corner on the screen and its size; false when it is gone.
 bool Geometry(unsigned long window, int& x, int& y, int& width, int& height);
+// Moves the top-level window's top-left corner to (x, y) on the screen, as a window manager
+// moves it for a user (the server has none); false when it is gone.
+bool MoveWindow(unsigned long window, int x, int y);
+// The window that owns the selection ("CLIPBOARD", "PRIMARY"), or 0 when none does.
+unsigned long SelectionOwner(const std::string& selection);
 
 // The pointer, in screen coordinates; buttons 1 (primary) to 3.
 void MovePointer(int x, int y);

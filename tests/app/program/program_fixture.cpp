@@ -46,25 +46,70 @@ const unsigned char* Pascal(const std::string& s, Str255 out)
     return out;
 }
 
-std::string PageText(CDBPage* page)
+// The page's text and styles in a scratch text of their own, handed to `read`.
+template <class Read> void WithPageText(CDBPage* page, Read read)
 {
     SteInstance* inst = NewScratchInstance();
     std::unique_ptr<CFlavoredText> getter(page->NewTextGetter());
-    std::string text;
     if (getter && InsertFlavoredIntoText(*getter, 0, true, true, nullptr, inst) == noErr)
-        text.assign(*SteGetTextHandle(inst), size_t(SteGetTextLength(inst)));
+        read(std::string(*SteGetTextHandle(inst), size_t(SteGetTextLength(inst))), inst);
+    else
+        read(std::string(), inst);
     SteDispose(inst);
+}
+
+std::string PageText(CDBPage* page)
+{
+    std::string text;
+    WithPageText(page, [&](const std::string& t, SteInstance*) { text = t; });
     return text;
 }
 
-void CollectTexts(CDBTopic* topic, std::vector<std::string>& texts)
+std::vector<StyleRun> PageRuns(CDBPage* page)
+{
+    std::vector<StyleRun> runs;
+    WithPageText(page, [&](const std::string& text, SteInstance* inst) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            SteTextStyleValue v {};
+            SteGetAttribute(SInt32(i), FourCC("tets"), &v, sizeof v, inst);
+            StyleRun at { {}, v.font, v.size, v.face, v.color.red, v.color.green, v.color.blue };
+            if (runs.empty() || runs.back().font != at.font || runs.back().size != at.size
+                || runs.back().face != at.face || runs.back().red != at.red || runs.back().green != at.green
+                || runs.back().blue != at.blue)
+                runs.push_back(at);
+            runs.back().text += text[i];
+        }
+    });
+    return runs;
+}
+
+template <class Collect> void EachPage(CDBTopic* topic, Collect collect)
 {
     for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
         CDBEntry* e = topic->GetEntry(i);
         if (e->IsTopic())
-            CollectTexts(static_cast<CDBTopic*>(e), texts);
+            EachPage(static_cast<CDBTopic*>(e), collect);
         else
-            texts.push_back(PageText(static_cast<CDBPage*>(e)));
+            collect(static_cast<CDBPage*>(e));
+    }
+}
+
+// Opens the file read-only as a document would and hands its database to `read`.
+template <class Read> bool ReadNoteFile(const std::string& path, std::string& why, Read read)
+{
+    try {
+        qb::res::OpenApplicationResFile(nullptr);
+        CNoteFile file;
+        file.Init(true, false);
+        file.SpecifyFileRef(RefOf(path));
+        file.OpenNoteFile(true);
+        CNoteDataBase db;
+        db.Init(&file);
+        read(db);
+        return true;
+    } catch (const CException& e) {
+        why = "error " + std::to_string(e.error);
+        return false;
     }
 }
 
@@ -172,20 +217,41 @@ void MakeNoteFile(const std::string& path, int pages, int textBytes)
 bool ReadPageTexts(const std::string& path, std::vector<std::string>& texts, std::string& why)
 {
     texts.clear();
-    try {
-        qb::res::OpenApplicationResFile(nullptr);
-        CNoteFile file;
-        file.Init(true, false);
-        file.SpecifyFileRef(RefOf(path));
-        file.OpenNoteFile(true);
+    return ReadNoteFile(path, why,
+        [&](CNoteDataBase& db) { EachPage(&db, [&](CDBPage* page) { texts.push_back(PageText(page)); }); });
+}
+
+void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pages)
+{
+    qb::res::OpenApplicationResFile(nullptr);
+    CNoteFile file;
+    file.Init(false, false);
+    file.SpecifyFileRef(RefOf(path));
+    file.OpenNoteFile(false);
+    {
         CNoteDataBase db;
         db.Init(&file);
-        CollectTexts(&db, texts);
-        return true;
-    } catch (const CException& e) {
-        why = "error " + std::to_string(e.error);
-        return false;
+        Str255 name;
+        CDBTopic* topic = db.NewTopic(1, nullptr, Pascal("Notes", name), true);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            CDBPage* page = topic->NewPage(
+                int16_t(i), nullptr, nullptr, Pascal(pages[i].first, name), i == 0 ? kMakeCurrent : 0);
+            const std::string& text = pages[i].second;
+            Handle h = NewHandle(Size(text.size()));
+            std::memcpy(*h, text.data(), text.size());
+            page->SetFlavors(h, 0, nullptr, nullptr);
+            DisposeHandle(h);
+        }
+        db.Flush();
     }
+    file.Close(true);
+}
+
+bool ReadPageRuns(const std::string& path, std::vector<std::vector<StyleRun>>& pages, std::string& why)
+{
+    pages.clear();
+    return ReadNoteFile(path, why,
+        [&](CNoteDataBase& db) { EachPage(&db, [&](CDBPage* page) { pages.push_back(PageRuns(page)); }); });
 }
 
 bool ReadTree(const std::string& path, SavedTree& tree, std::string& why)

@@ -18,6 +18,18 @@ void MakeNoteFile(const std::string& path, int pages, int textBytes = 0);
 // order; false (with `why`) when it cannot be opened.
 bool ReadPageTexts(const std::string& path, std::vector<std::string>& texts, std::string& why);
 
+// A note file of one topic "Notes" holding a page for each (name, plain text), the first shown.
+void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pages);
+// A stretch of a page's text in one character style, as saved.
+struct StyleRun {
+    std::string text;
+    int font = 0;
+    int size = 0;
+    int face = 0; // bold 1, italic 2, underline 4, ...
+    uint16_t red = 0, green = 0, blue = 0;
+};
+// As ReadPageTexts, each page's text cut into its style runs.
+bool ReadPageRuns(const std::string& path, std::vector<std::vector<StyleRun>>& pages, std::string& why);
 // One run of characters of one style in a saved page's body.
 struct SavedRun {
     long start = 0;

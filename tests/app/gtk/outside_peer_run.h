@@ -1,0 +1,36 @@
+// The outside program (outside_peer) run beside the program in a session: on the session's X
+// server, with its files in a folder of the session's home. Its drops and pastes are read back
+// from those files; copy and paste are asked for by signal, so they never need the keyboard.
+#pragma once
+
+#include "session.h"
+
+#include <string>
+#include <sys/types.h>
+
+namespace session {
+
+class OutsidePeer {
+public:
+    ~OutsidePeer();
+    // Starts it titled `title`, offering `text` and, when `rtf` is not empty, that RTF; its
+    // window, raised, or 0 when it does not come.
+    unsigned long Start(
+        Session& s, const std::string& title, const std::string& text, const std::string& rtf = {});
+    // What it wrote as `leaf` in its folder (see outside_peer.cpp), once the file is there;
+    // false when it does not come within `seconds`.
+    bool Wait(const std::string& leaf, std::string& bytes, int seconds = 30) const;
+    void Forget(const std::string& leaf) const; // removes the file, to wait for its next writing
+    // Puts its text and RTF on the clipboard; pastes the clipboard's into its files.
+    bool Copy();
+    bool Paste(std::string& rtf, std::string& plain);
+    // From the record of the last drop: the bytes dropped as `type`, or false.
+    bool Dropped(const std::string& type, std::string& bytes) const;
+    const std::string& Folder() const { return folder; }
+
+private:
+    pid_t pid = -1;
+    std::string folder;
+};
+
+} // namespace session

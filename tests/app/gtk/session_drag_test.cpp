@@ -1,0 +1,212 @@
+// Session 6: drags as a user makes them, through the X test extension: a page from one
+// document's outline into another's (saved there), a text from another program into a page
+// and into an outline (a new page), a page's text and an outline entry back out to that program
+// (the entry as a note file through its URI list).
+#include "outside_peer_run.h"
+#include "session.h"
+#include "x_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where things are in a document window of the default size (the page on the left, the
+// outline on the right): the outline's rows under its header, and a point of the page's text.
+constexpr int kOutlineTextX = 320;
+constexpr int kFirstRowY = 82;
+constexpr int kRowHeight = 19;
+constexpr int kPageTextX = 24;
+constexpr int kPageTextY = 72;
+constexpr int kPageBelowTextY = 200;
+
+int RowY(int row) { return kFirstRowY + (row - 1) * kRowHeight; }
+
+struct At {
+    unsigned long window;
+    int x, y;
+};
+
+void Screen(const At& a, int& x, int& y)
+{
+    int wx = 0, wy = 0, w = 0, h = 0;
+    xdriver::Geometry(a.window, wx, wy, w, h);
+    x = wx + a.x;
+    y = wy + a.y;
+}
+
+// A press at `from`, a hand's paced motions to `to` and, once `over` says the receiver sees the
+// drag there (and a last motion has been answered), the screen shot as `step` and the release.
+// False when the receiver never saw it.
+bool DragTo(session::Session& s, const At& from, const At& to, const std::function<bool()>& over,
+    const std::string& step)
+{
+    int x0, y0, x1, y1;
+    Screen(from, x0, y0);
+    Screen(to, x1, y1);
+    xdriver::MovePointer(x0, y0);
+    xdriver::Button(1, true);
+    constexpr int kSteps = 16;
+    for (int i = 1; i <= kSteps; ++i) {
+        usleep(20000); // paced as a hand's, so that the sender sees the drag begin
+        xdriver::MovePointer(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
+    }
+    int wiggle = 0;
+    const bool seen = session::WaitFor(20, [&] {
+        xdriver::MovePointer(x1 + (++wiggle & 1), y1); // each motion is a position the receiver answers
+        return over();
+    });
+    xdriver::MovePointer(x1, y1 + 1);
+    s.WaitStill(to.window, 5);
+    s.Shot(0, step);
+    xdriver::Button(1, false);
+    return seen;
+}
+
+// The receiver is our program: its window shows the drop's feedback.
+std::function<bool()> Changes(session::Session& s, unsigned long window)
+{
+    auto before = std::make_shared<session::Pixels>(s.WaitStill(window));
+    return [&s, window, before] {
+        session::Pixels now = s.Capture(window);
+        return !now.Empty() && !(now == *before);
+    };
+}
+
+// The receiver is the outside program: it has answered two positions of the drag, so the
+// sender holds its answer to the first.
+std::function<bool()> PeerSees(const session::OutsidePeer& peer)
+{
+    peer.Forget("over");
+    return [&peer] {
+        std::string count;
+        return peer.Wait("over", count, 0) && std::atoi(count.c_str()) >= 2;
+    };
+}
+
+bool Holds(const std::vector<std::string>& texts, const std::string& part)
+{
+    return std::any_of(
+        texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// Saves the document in `window`, brought to the front by a click below its page's text. (The
+// file is read back once the program has quit, never while it may be writing it.)
+void Save(session::Session& s, unsigned long window)
+{
+    xdriver::Click(window, kPageTextX, kPageBelowTextY);
+    s.WaitStill(window);
+    xdriver::Keys("ctrl+s");
+    s.WaitStill(window);
+}
+
+// How many pages of the file hold `part`.
+::testing::AssertionResult PagesHolding(const std::string& path, const std::string& part, int times)
+{
+    std::vector<std::string> texts;
+    std::string why;
+    if (!progtest::ReadPageTexts(path, texts, why))
+        return ::testing::AssertionFailure() << why;
+    const auto n = std::count_if(
+        texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    if (n == times)
+        return ::testing::AssertionSuccess();
+    std::string all;
+    for (const auto& t : texts)
+        all += "[" + t + "] ";
+    return ::testing::AssertionFailure() << path << " holds " << all;
+}
+
+TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
+{
+    session::Session s("6");
+    if (!s.Ready())
+        GTEST_SKIP() << s.Why();
+    const std::string one = s.Document("One.quillbox"), two = s.Document("Two.quillbox");
+    progtest::MakeNoteFileOf(one, { { "Apples", "Apples are red." }, { "Pears", "Pears are green." } });
+    progtest::MakeNoteFileOf(two, { { "Plums", "Plums are blue." } });
+    ASSERT_TRUE(s.Start({ one, two }));
+    const unsigned long w1 = s.WaitWindow("One.quillbox"), w2 = s.WaitWindow("Two.quillbox");
+    ASSERT_TRUE(w1 && w2);
+    // The windows side by side, the other program below them.
+    xdriver::MoveWindow(w1, 260, 40);
+    xdriver::MoveWindow(w2, 740, 40);
+    session::OutsidePeer peer;
+    const unsigned long outside = peer.Start(s, "Outside", "Text from outside");
+    ASSERT_TRUE(outside) << "the outside program did not start";
+    xdriver::MoveWindow(outside, 260, 420);
+    s.WaitStill(w1);
+    s.WaitStill(w2);
+    s.Shot(0, "1-two-documents");
+
+    // A page from one outline into the other's topic: the other file holds it once saved.
+    ASSERT_TRUE(DragTo(s, { w1, kOutlineTextX, RowY(2) }, { w2, kOutlineTextX, RowY(1) }, Changes(s, w2),
+        "2-page-over-other-outline"))
+        << "the second outline never showed the drag";
+    s.WaitStill(w2);
+    s.Shot(0, "3-page-dropped");
+    Save(s, w2);
+
+    // The other program's text dropped on the page's text joins it.
+    ASSERT_TRUE(DragTo(
+        s, { outside, 150, 20 }, { w1, kPageTextX, kPageBelowTextY }, Changes(s, w1), "4-text-over-page"))
+        << "the page never showed the drag";
+    s.WaitStill(w1);
+    s.Shot(0, "5-text-dropped-into-page");
+    Save(s, w1);
+
+    // Dropped on the outline's topic, it becomes a page of its own.
+    ASSERT_TRUE(DragTo(
+        s, { outside, 150, 20 }, { w1, kOutlineTextX, RowY(1) }, Changes(s, w1), "6-text-over-outline"))
+        << "the outline never showed the drag";
+    s.WaitStill(w1);
+    s.Shot(0, "7-text-dropped-into-outline");
+    Save(s, w1);
+
+    // The page's text, selected, dragged out: the other program shows it. (The page has the
+    // keys since the click below its text, which is too far away to make the drag's press a
+    // double click.)
+    xdriver::Keys("ctrl+a");
+    s.WaitStill(w1);
+    s.Shot(w1, "8-page-text-selected");
+    ASSERT_TRUE(DragTo(
+        s, { w1, kPageTextX, kPageTextY }, { outside, 150, 120 }, PeerSees(peer), "9-page-text-over-outside"))
+        << "the outside program never saw the drag";
+    std::string dropped;
+    ASSERT_TRUE(peer.Wait("dropped", dropped));
+    s.Shot(0, "10-page-text-dropped-outside");
+    ASSERT_TRUE(peer.Dropped("text/plain", dropped)) << dropped;
+    EXPECT_NE(dropped.find("Apples are red."), std::string::npos) << dropped;
+
+    // The outline's topic dragged out arrives as a note file of its pages.
+    peer.Forget("dropped");
+    ASSERT_TRUE(DragTo(
+        s, { w1, kOutlineTextX, RowY(1) }, { outside, 150, 120 }, PeerSees(peer), "11-topic-over-outside"))
+        << "the outside program never saw the topic's drag";
+    ASSERT_TRUE(peer.Wait("dropped", dropped));
+    s.Shot(0, "12-topic-dropped-outside");
+    std::string uris;
+    ASSERT_TRUE(peer.Dropped("text/uri-list", uris)) << dropped;
+    std::vector<fs::path> received;
+    for (const auto& e : fs::directory_iterator(peer.Folder() + "/received"))
+        received.push_back(e.path());
+    ASSERT_EQ(received.size(), 1u) << uris;
+    std::vector<std::string> texts;
+    std::string why;
+    ASSERT_TRUE(progtest::ReadPageTexts(received[0].string(), texts, why)) << why;
+    EXPECT_TRUE(Holds(texts, "Apples are red.") && Holds(texts, "Pears are green.")) << uris;
+
+    ASSERT_TRUE(s.Quit(w1)) << s.Log();
+    // The page went into the other file; the outside text joined a page and became one.
+    EXPECT_TRUE(PagesHolding(two, "Apples are red.", 1));
+    EXPECT_TRUE(PagesHolding(one, "Text from outside", 2));
+    EXPECT_TRUE(PagesHolding(one, "Apples are red.Text from outside", 1));
+}
+
+} // namespace
