@@ -52,8 +52,23 @@ void CEditApp::AskNoteFile(bool newFile)
         const OSType types[] = { kNoteFileType, kProtectedNoteFileType };
         selection.ChooseFile(types, 2, false);
     }
-    if (selection.IsValid())
-        OpenNoteFile(selection, newFile, false);
+    if (!selection.IsValid())
+        return;
+    if (newFile) {
+        OpenNoteFile(selection, true, false);
+        return;
+    }
+    // The chooser lists note files only, but a path typed into it may name any file or none:
+    // nothing is made for a missing one, and a file of another type goes where a handed-over
+    // file goes instead of being taken (and converted) as a note file.
+    CFileRef ref = selection.GetFileRef();
+    if (!ref.Exists())
+        RaiseError(fnfErr);
+    const OSType type = TakenInType(ref);
+    if (type == kNoteFileType || type == kProtectedNoteFileType)
+        OpenNoteFile(selection, false, false);
+    else
+        OpenDocument(selection);
 }
 
 void CEditApp::HandleCommand(long command)

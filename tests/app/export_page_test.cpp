@@ -128,10 +128,11 @@ TEST(ExportPathFor, AddsTheExtensionOnlyWhereTheNameHasNone)
 
 TEST_F(ExportPageTest, AnEncipheredPageIsExportedOnlyAfterTheUserConfirms)
 {
+    TestDoc* doc = StartWithText("secret plans");
+    // After the start, which installs the program's own password dialog.
     GivesPassword prompt;
     CPasswordPrompt* previous = GetPasswordPrompt();
     SetPasswordPrompt(&prompt);
-    TestDoc* doc = StartWithText("secret plans");
     ASSERT_TRUE(doc->GetNoteFile()->ChangePassword());
     doc->GetCurrentPage()->SetEncrypted(true);
     SetExport(kText, kPlainTextCreator);
