@@ -1,7 +1,8 @@
 // Session 6: drags as a user makes them, through the X test extension: a page from one
 // document's outline into another's (saved there), a text from another program into a page
 // and into an outline (a new page), a page's text and an outline entry back out to that program
-// (the entry as a note file through its URI list).
+// (the entry as a note file through its URI list); an enciphered page dragged out, which leaves
+// only once the export's question is answered with Export.
 #include "outside_peer_run.h"
 #include "session.h"
 #include "x_driver.h"
@@ -207,6 +208,109 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
     EXPECT_TRUE(PagesHolding(two, "Apples are red.", 1));
     EXPECT_TRUE(PagesHolding(one, "Text from outside", 2));
     EXPECT_TRUE(PagesHolding(one, "Apples are red.Text from outside", 1));
+}
+
+// The untitled windows (the program's alerts), bottom to top.
+std::vector<unsigned long> Untitled()
+{
+    std::vector<unsigned long> found;
+    for (unsigned long w : xdriver::TopWindows(false))
+        if (xdriver::Title(w).empty())
+            found.push_back(w);
+    return found;
+}
+
+// The alert that comes, or 0.
+unsigned long Alert()
+{
+    unsigned long found = 0;
+    session::WaitFor(20, [&] {
+        const auto now = Untitled();
+        found = now.empty() ? 0 : now.back();
+        return found != 0;
+    });
+    return found;
+}
+
+// The export's question about an enciphered page: its buttons, "Skip" (the default, rightmost)
+// and "Export" to its left, each 68 wide and 20 high, 20 from the right and 16 from the bottom.
+enum { kSkipButton = 0, kExportButton = 1 };
+// Clicks `button` of `alert`; false when the alert does not go.
+bool Answer(unsigned long alert, int button)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    xdriver::Geometry(alert, x, y, w, h);
+    xdriver::Click(alert, w - 20 - 34 - button * 80, h - 16 - 10);
+    return session::WaitFor(20, [alert] {
+        const auto now = xdriver::TopWindows(false);
+        return std::find(now.begin(), now.end(), alert) == now.end();
+    });
+}
+
+TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
+{
+    session::Session s("6-enc");
+    if (!s.Ready())
+        GTEST_SKIP() << s.Why();
+    const std::string file = s.Document("Secret.quillbox");
+    progtest::MakeNoteFileOf(file, { { "Apples", "Apples are red." }, { "Pears", "Pears are green." } });
+    ASSERT_TRUE(s.Start({ file }));
+    const unsigned long window = s.WaitWindow("Secret.quillbox");
+    ASSERT_TRUE(window) << s.Log();
+    xdriver::MoveWindow(window, 260, 40);
+    // A password for the file, then its shown page enciphered.
+    ASSERT_TRUE(s.Menu(window, 3, 29)); // Note > Encipher Note File
+    ASSERT_TRUE(s.WaitWindow("Password", 10)) << s.Log();
+    xdriver::TypeText("Plum7tree");
+    xdriver::Keys("Tab");
+    xdriver::TypeText("Plum7tree");
+    xdriver::Keys("Return");
+    ASSERT_TRUE(session::WaitFor(10, [] { return xdriver::FindWindow("Password") == 0; }));
+    s.Focus(window);
+    ASSERT_TRUE(s.Menu(window, 3, 12)); // Note > Encipher Page
+    session::OutsidePeer peer;
+    const unsigned long outside = peer.Start(s, "Outside", "Text from outside");
+    ASSERT_TRUE(outside) << "the outside program did not start";
+    xdriver::MoveWindow(outside, 260, 420);
+    s.WaitStill(window);
+    s.Shot(0, "1-enciphered-page");
+
+    // Refused: the question comes once, and the other program receives nothing of the page.
+    ASSERT_TRUE(Untitled().empty());
+    ASSERT_TRUE(DragTo(
+        s, { window, kOutlineTextX, RowY(2) }, { outside, 150, 120 }, PeerSees(peer), "2-page-over-outside"))
+        << "the outside program never saw the drag";
+    unsigned long alert = Alert();
+    ASSERT_TRUE(alert) << "no question";
+    s.WaitStill(alert);
+    s.Shot(0, "3-asked");
+    ASSERT_TRUE(Answer(alert, kSkipButton));
+    std::string dropped;
+    ASSERT_TRUE(peer.Wait("dropped", dropped));
+    s.WaitStill(outside);
+    s.Shot(0, "4-refused");
+    EXPECT_TRUE(Untitled().empty()) << "asked more than once";
+    EXPECT_EQ(dropped.find("Apples"), std::string::npos) << dropped;
+    EXPECT_FALSE(fs::exists(peer.Folder() + "/received") && !fs::is_empty(peer.Folder() + "/received"));
+
+    // Confirmed: once again, and the page arrives.
+    peer.Forget("dropped");
+    ASSERT_TRUE(DragTo(
+        s, { window, kOutlineTextX, RowY(2) }, { outside, 150, 120 }, PeerSees(peer), "5-page-over-outside"))
+        << "the outside program never saw the second drag";
+    alert = Alert();
+    ASSERT_TRUE(alert) << "no question the second time";
+    s.WaitStill(alert);
+    ASSERT_TRUE(Answer(alert, kExportButton));
+    ASSERT_TRUE(peer.Wait("dropped", dropped));
+    s.WaitStill(outside);
+    s.Shot(0, "6-exported");
+    EXPECT_TRUE(Untitled().empty()) << "asked more than once";
+    std::string text;
+    ASSERT_TRUE(peer.Dropped("text/plain", text)) << dropped;
+    EXPECT_NE(text.find("Apples are red."), std::string::npos) << dropped;
+    Save(s, window);
+    ASSERT_TRUE(s.Quit(window)) << s.Log();
 }
 
 } // namespace
