@@ -184,8 +184,9 @@ TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainText)
     EXPECT_EQ(fromText->text, page);
     ASSERT_FALSE(fromRtf->runs.empty());
     for (const progtest::SavedRun& run : fromRtf->runs) {
-        if (run.start < static_cast<long>(page.size()))
+        if (run.start < static_cast<long>(page.size())) {
             EXPECT_TRUE(run.face & 1) << "run at " << run.start << " is not bold";
+        }
     }
 }
 
