@@ -1,6 +1,7 @@
 // A user's export of a bold page, as RTF and as plain text, through Save As and its save dialog
 // with the format choice: the RTF file holds the text with its bold control word, the plain
-// text file the page's text in UTF-8.
+// text file the page's text in UTF-8. Both files then come back through File > Open as new
+// pages of the document, the RTF one still bold.
 #include "session.h"
 #include "x_driver.h"
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kFileMenu = 1, kSaveAsRow = 12; // File's rows, separators counted
+constexpr int kFileMenu = 1, kOpenRow = 2, kSaveAsRow = 12; // File's rows, separators counted
 constexpr int kTextMenu = 4, kStyleItem = 3, kBoldItem = 2;
 constexpr int kPlainRadioTop = 24, kRtfRadioTop = 44; // the format choice's radio buttons
 
@@ -32,15 +33,16 @@ bool Shown(unsigned long window)
     return std::find(all.begin(), all.end(), window) != all.end();
 }
 
-// A top-level window titled `title` that is not among `before`, raised and focused; 0 when
-// none comes.
+// A top-level window titled `title` (any title when empty) that is not among `before`, raised
+// and focused; 0 when none comes.
 unsigned long NewWindow(
     session::Session& s, const std::vector<unsigned long>& before, const std::string& title)
 {
     unsigned long found = 0;
     session::WaitFor(60, [&] {
         for (unsigned long w : xdriver::TopWindows(false))
-            if (std::find(before.begin(), before.end(), w) == before.end() && xdriver::Title(w) == title)
+            if (std::find(before.begin(), before.end(), w) == before.end()
+                && (title.empty() || xdriver::Title(w) == title))
                 found = w;
         return found != 0;
     });
@@ -93,6 +95,32 @@ void ExportPage(
     ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown(dialog) && !Bytes(path).empty(); })) << s.Log();
 }
 
+// File > Open with `path` typed into the chooser (Ctrl+L opens its location field); waits for
+// the chooser to go. The page is taken in by the command itself, before the program reads its
+// next event, so later keys and menus find it there.
+void ImportPage(session::Session& s, unsigned long window, const std::string& path, const std::string& step)
+{
+    const std::vector<unsigned long> before = xdriver::TopWindows(false);
+    s.Focus(window);
+    xdriver::Click(window, 100, 200);
+    s.WaitStill(window);
+    ASSERT_TRUE(s.Menu(window, kFileMenu, kOpenRow));
+    const unsigned long dialog = NewWindow(s, before, "");
+    if (!dialog)
+        s.Shot(0, step + "-failed");
+    ASSERT_NE(dialog, 0u) << s.Log();
+    s.WaitStill(dialog);
+    xdriver::Keys("ctrl+l");
+    xdriver::TypeText(path);
+    s.WaitStill(dialog);
+    s.Shot(dialog, step + "-chooser");
+    xdriver::Keys("Return");
+    ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown(dialog); })) << s.Log();
+    s.Focus(window);
+    s.WaitStill(window);
+    s.Shot(window, step + "-page");
+}
+
 TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainText)
 {
     session::Session s("4");
@@ -128,7 +156,38 @@ TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainText)
     EXPECT_NE(rtfBytes.find("Words of page text 0"), std::string::npos) << rtfBytes;
     EXPECT_EQ(Bytes(text), page); // UTF-8, and the page has no line ending to turn into LF
 
+    // Both files back in as pages of the same document, then saved.
+    ImportPage(s, window, rtf, "4-1-open-rtf");
+    ImportPage(s, window, text, "4-2-open-text");
+    s.Focus(window);
+    xdriver::Click(window, 100, 200);
+    s.WaitStill(window);
+    xdriver::Keys("ctrl+s");
+    s.WaitStill(window);
+    s.Shot(window, "4-3-saved");
     EXPECT_TRUE(s.Quit(window)) << s.Log();
+
+    progtest::SavedTree tree;
+    ASSERT_TRUE(progtest::ReadTree(source, tree, why)) << why;
+    const progtest::SavedEntry* fromRtf = nullptr;
+    const progtest::SavedEntry* fromText = nullptr;
+    for (const progtest::SavedEntry& e : tree.entries) {
+        if (!e.topic && e.name == "page.rtf")
+            fromRtf = &e;
+        if (!e.topic && e.name == "page.txt")
+            fromText = &e;
+    }
+    ASSERT_TRUE(fromRtf && fromText) << tree.entries.size() << " entries";
+    // The RTF file ends its last paragraph with \par though the page had no line ending, and
+    // reading it back takes that mark in as a plain CR after the text.
+    EXPECT_EQ(fromRtf->text, page + "\r");
+    EXPECT_EQ(fromText->text, page);
+    ASSERT_FALSE(fromRtf->runs.empty());
+    for (const progtest::SavedRun& run : fromRtf->runs) {
+        if (run.start < static_cast<long>(page.size())) {
+            EXPECT_TRUE(run.face & 1) << "run at " << run.start << " is not bold";
+        }
+    }
 }
 
 } // namespace
