@@ -258,6 +258,7 @@ TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
     const unsigned long window = s.WaitWindow("Secret.quillbox");
     ASSERT_TRUE(window) << s.Log();
     xdriver::MoveWindow(window, 260, 40);
+    s.WaitStill(window); // its menu bar drawn where it now is
     // A password for the file, then its shown page enciphered.
     ASSERT_TRUE(s.Menu(window, 3, 29)); // Note > Encipher Note File
     ASSERT_TRUE(s.WaitWindow("Password", 10)) << s.Log();
