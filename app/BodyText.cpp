@@ -781,14 +781,28 @@ void CBodyText::ResizeFrame(const Rect& delta)
     GetSelectionRange(start, end);
     if (start == end && caretWasVisible && !IsCaretVisible())
         ScrollSelectionIntoView(false);
-    // No gap below the text's end while the text is taller than the view.
+    CloseGapBelowText();
+    InvalidateFrame();
+}
+
+void CBodyText::CloseGapBelowText()
+{
+    // No gap below the text's end while the view is scrolled down.
     Rect32 interior;
     GetInteriorRect(interior);
     const long height = interior.bottom - interior.top, textHeight = GetLinesHeight(0, GetLineCount());
     const long at = long(position.v) * vScale;
     if (at > 0 && textHeight < at + height)
         ScrollToPixel(textHeight - height, false);
-    InvalidateFrame();
+}
+
+void CBodyText::RecalcScrollUnits()
+{
+    CWindow* window = GetWindow();
+    // Before the new bounds: the position must lie inside them.
+    if (itsEngine && !printing && window && window->IsVisible())
+        CloseGapBelowText();
+    CSteText::RecalcScrollUnits();
 }
 
 // ---- Printing

@@ -96,6 +96,8 @@ public:
     // Keeps the top line, and a visible caret, in view across the resize, and lets no gap stay
     // below the text's end.
     void ResizeFrame(const Rect& delta) override;
+    // Lets no gap stay below the text's end, then sets the bounds.
+    void RecalcScrollUnits() override;
 
     // ---- Printing by page strips
     void SetUpPageStrips(CPrinter* printer, short pageWidth, short pageHeight) override;
@@ -136,6 +138,8 @@ private:
     // The top and bottom of the offset's line in the text's own coordinates.
     void LineSpan(long offset, long& top, long& bottom);
     void ScrollToPixel(long v, bool redraw);
+    // Scrolls back by the gap between the text's end and the view's bottom (never above the top).
+    void CloseGapBelowText();
 
     CEditDoc* itsDocument = nullptr;
     CTextElement* wholeText = nullptr; // owned; a pointer, as the pane's inherited makers need

@@ -254,6 +254,37 @@ TEST_F(BodyTextTest, AResizeKeepsTheTopLineAtTheTop)
     }
 }
 
+TEST_F(BodyTextTest, ShorteningTheTextWhileScrolledToTheEndLeavesNoGapBelowIt)
+{
+    std::string text;
+    for (int i = 1; i <= 120; ++i)
+        text += "Line " + std::to_string(i) + "\r";
+    SetText(text);
+    body->SetSelection(long(text.size()), long(text.size()), true);
+    body->ScrollSelectionIntoView(true);
+    RunSteps(2);
+    Rect32 interior;
+    body->GetInteriorRect(interior);
+    const long height = interior.bottom - interior.top;
+    Point32 at;
+    body->GetPosition(at);
+    ASSERT_GT(at.v, 0);
+    // Cut the last third away: the view comes back so that the text's end is at its bottom.
+    const long cut = long(text.find("Line 81\r"));
+    body->ReplaceRange(cut, long(text.size()), "", 0, nullptr, false);
+    RunSteps(2);
+    body->GetPosition(at);
+    short hScale = 1, vScale = 1;
+    body->GetScales(hScale, vScale);
+    const long textHeight = body->GetLinesHeight(0, body->GetLineCount());
+    ASSERT_GT(textHeight, height);
+    EXPECT_GE(long(at.v) * vScale + height, textHeight);
+    EXPECT_LT(long(at.v - 1) * vScale + height, textHeight);
+    Rect32 bounds;
+    body->GetBounds(bounds);
+    EXPECT_LE(at.v, bounds.bottom);
+}
+
 TEST_F(BodyTextTest, LineFeedsBecomeReturnsAndCaseChangesKeepOffsets)
 {
     SetText("a\r\nb\nc\rd");

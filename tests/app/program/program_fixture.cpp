@@ -185,33 +185,14 @@ void CollectEntries(CDBTopic* topic, int depth, std::vector<SavedEntry>& entries
 
 void MakeNoteFile(const std::string& path, int pages, int textBytes)
 {
-    qb::res::OpenApplicationResFile(nullptr);
-    CNoteFile file;
-    file.Init(false, false);
-    file.SpecifyFileRef(RefOf(path));
-    file.OpenNoteFile(false);
-    {
-        CNoteDataBase db;
-        db.Init(&file);
-        Str255 name;
-        CDBTopic* topic = db.NewTopic(1, nullptr, Pascal("Notes", name), true);
-        std::string text;
-        for (int i = 0; int(text.size()) < textBytes; ++i)
-            text += "Words of page text " + std::to_string(i) + (i % 12 == 11 ? ".\r" : ". ");
-        text.resize(size_t(textBytes));
-        for (int i = 1; i <= pages; ++i) {
-            CDBPage* page = topic->NewPage(int16_t(i - 1), nullptr, nullptr,
-                Pascal("Page " + std::to_string(i), name), i == 1 ? kMakeCurrent : 0);
-            if (!text.empty()) {
-                Handle h = NewHandle(Size(text.size()));
-                std::memcpy(*h, text.data(), text.size());
-                page->SetFlavors(h, 0, nullptr, nullptr);
-                DisposeHandle(h);
-            }
-        }
-        db.Flush();
-    }
-    file.Close(true);
+    std::string text;
+    for (int i = 0; int(text.size()) < textBytes; ++i)
+        text += "Words of page text " + std::to_string(i) + (i % 12 == 11 ? ".\r" : ". ");
+    text.resize(size_t(textBytes));
+    std::vector<std::pair<std::string, std::string>> named;
+    for (int i = 1; i <= pages; ++i)
+        named.emplace_back("Page " + std::to_string(i), text);
+    MakeNoteFileOf(path, named);
 }
 
 bool ReadPageTexts(const std::string& path, std::vector<std::string>& texts, std::string& why)
@@ -237,6 +218,8 @@ void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::st
             CDBPage* page = topic->NewPage(
                 int16_t(i), nullptr, nullptr, Pascal(pages[i].first, name), i == 0 ? kMakeCurrent : 0);
             const std::string& text = pages[i].second;
+            if (text.empty())
+                continue; // a new page's empty text
             Handle h = NewHandle(Size(text.size()));
             std::memcpy(*h, text.data(), text.size());
             page->SetFlavors(h, 0, nullptr, nullptr);
