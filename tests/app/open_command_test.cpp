@@ -4,6 +4,10 @@
 #include "app_fixture.h"
 
 #include "app/AppGlobals.h"
+#include "app/DocWindowPanes.h"
+#include "app/PageIndicator.h"
+#include "browser/Browser.h"
+#include "database/DataBase.h"
 #include "database/OldNoteFile.h"
 #include "database/Page.h"
 #include "database/Preferences.h"
@@ -110,6 +114,34 @@ TEST_F(AppTest, TheOpenCommandNeverMakesOrReplacesTheChosenFile)
         TearDown();
         SetUp();
     }
+}
+
+// A file taken in by the Open command is shown as a handed-over one is: the outline lists its
+// page, the page counter counts it and the body holds its text.
+TEST_F(AppTest, TheOpenCommandShowsTheTakenInPage)
+{
+    StartApp();
+    gPrefFile->noDatabaseYet = false;
+    TestDoc* doc = NewNoteFile(Path("main.quillbox"));
+    const DocWindowPanes& p = doc->GetPanes();
+    ASSERT_TRUE(p.browser && p.pageIndicator);
+    RunSteps(2);
+    const std::string path = Path("page.rtf");
+    std::ofstream(path, std::ios::binary) << "{\\rtf1\\ansi Hello}";
+    qb::headless::ChooseInFileDialog({ path });
+    app->HandleCommand(cmdOpenNoteFile);
+    RunSteps(2);
+    CDBPage* page = doc->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(PageName(doc), "page.rtf");
+    EXPECT_EQ(BodyText(doc), "Hello");
+    EXPECT_EQ(p.pageIndicator->pageNumber, 2);
+    EXPECT_EQ(p.pageIndicator->pageCount, 2);
+    EXPECT_EQ(p.browser->theDataBase->GetCurrentPage(), page);
+    const long before = p.browser->GetRowsDrawn();
+    p.browser->InvalidateFrame();
+    RunSteps(2);
+    EXPECT_EQ(p.browser->GetRowsDrawn() - before, 3); // the topic and both pages
 }
 
 } // namespace
