@@ -45,15 +45,16 @@ CTextElement::CTextElement(CGeneralText* text, CAppleEventObject* container, boo
     , itsEnd(end)
     , itsText(text)
     , itsContainer(container)
+    , itsParent(dynamic_cast<CTextElement*>(container))
 {
-    if (auto* parent = dynamic_cast<CTextElement*>(container))
-        ++parent->itsSubElements;
+    if (itsParent)
+        ++itsParent->itsSubElements;
 }
 
 CTextElement::~CTextElement()
 {
-    if (auto* parent = dynamic_cast<CTextElement*>(itsContainer))
-        --parent->itsSubElements;
+    if (itsParent)
+        --itsParent->itsSubElements;
 }
 
 CTextElement* CTextElement::MakeWholeText(CGeneralText* text, CAppleEventObject* container)

@@ -91,6 +91,9 @@ private:
     long itsEnd;
     CGeneralText* itsText; // not owned
     CAppleEventObject* itsContainer; // not owned
+    // The container when it is a text element, found once: an element may outlive the
+    // container's own type (the body's whole text goes while its document is being destroyed).
+    CTextElement* itsParent = nullptr;
     int itsSubElements = 0; // live elements that have this one as their container
 };
 
