@@ -94,7 +94,7 @@ template <class Collect> void EachPage(CDBTopic* topic, Collect collect)
     }
 }
 
-// Opens the file read-only as a document would and hands its database to `read`.
+// Opens the file read-only as a document would and hands it and its database to `read`.
 template <class Read> bool ReadNoteFile(const std::string& path, std::string& why, Read read)
 {
     try {
@@ -105,7 +105,7 @@ template <class Read> bool ReadNoteFile(const std::string& path, std::string& wh
         file.OpenNoteFile(true);
         CNoteDataBase db;
         db.Init(&file);
-        read(db);
+        read(file, db);
         return true;
     } catch (const CException& e) {
         why = "error " + std::to_string(e.error);
@@ -198,8 +198,9 @@ void MakeNoteFile(const std::string& path, int pages, int textBytes)
 bool ReadPageTexts(const std::string& path, std::vector<std::string>& texts, std::string& why)
 {
     texts.clear();
-    return ReadNoteFile(path, why,
-        [&](CNoteDataBase& db) { EachPage(&db, [&](CDBPage* page) { texts.push_back(PageText(page)); }); });
+    return ReadNoteFile(path, why, [&](CNoteFile&, CNoteDataBase& db) {
+        EachPage(&db, [&](CDBPage* page) { texts.push_back(PageText(page)); });
+    });
 }
 
 void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pages)
@@ -233,21 +234,15 @@ void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::st
 bool ReadPageRuns(const std::string& path, std::vector<std::vector<StyleRun>>& pages, std::string& why)
 {
     pages.clear();
-    return ReadNoteFile(path, why,
-        [&](CNoteDataBase& db) { EachPage(&db, [&](CDBPage* page) { pages.push_back(PageRuns(page)); }); });
+    return ReadNoteFile(path, why, [&](CNoteFile&, CNoteDataBase& db) {
+        EachPage(&db, [&](CDBPage* page) { pages.push_back(PageRuns(page)); });
+    });
 }
 
 bool ReadTree(const std::string& path, SavedTree& tree, std::string& why)
 {
     tree = SavedTree {};
-    try {
-        qb::res::OpenApplicationResFile(nullptr);
-        CNoteFile file;
-        file.Init(true, false);
-        file.SpecifyFileRef(RefOf(path));
-        file.OpenNoteFile(true);
-        CNoteDataBase db;
-        db.Init(&file);
+    return ReadNoteFile(path, why, [&](CNoteFile& file, CNoteDataBase& db) {
         CollectEntries(&db, 1, tree.entries);
         const noterec::GeneralPrefs& state = file.GetGeneralPrefs();
         tree.windowTop = state.windowRect.top;
@@ -257,11 +252,7 @@ bool ReadTree(const std::string& path, SavedTree& tree, std::string& why)
         tree.outlineShown = state.browserShown != 0;
         tree.rulerShown = state.rulerShown != 0;
         tree.outlineWidth = state.browserWidth;
-        return true;
-    } catch (const CException& e) {
-        why = "error " + std::to_string(e.error);
-        return false;
-    }
+    });
 }
 
 Program::~Program()
