@@ -6,6 +6,7 @@
 #include "framework/FileSel.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
+#include "support/gtk/mapped_file_chooser.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
 #include "support/temp_folder.h"
@@ -65,12 +66,7 @@ gboolean LookAtDialog(gpointer data)
     auto* look = static_cast<Look*>(data);
     if (++look->attempts > 100)
         return G_SOURCE_REMOVE;
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* chooser = nullptr;
-    for (GList* l = windows; l; l = l->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-            chooser = GTK_WIDGET(l->data);
-    g_list_free(windows);
+    GtkWidget* chooser = qb::test::MappedFileChooser();
     if (!chooser)
         return G_SOURCE_CONTINUE;
     if (!look->shown) { // a turn for the window system to paint it

@@ -5,6 +5,7 @@
 #include "platform/backend/backend.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/resources/resources.h"
+#include "support/gtk/mapped_file_chooser.h"
 #include "support/png_dump.h"
 #include "support/temp_folder.h"
 #include "views/ViewLayer.h"
@@ -36,12 +37,7 @@ gboolean ActOnDialog(gpointer data)
     auto* action = static_cast<UserAction*>(data);
     if (++action->attempts > 100)
         return G_SOURCE_REMOVE;
-    GList* windows = gtk_window_list_toplevels();
-    GtkWidget* chooser = nullptr;
-    for (GList* l = windows; l; l = l->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-            chooser = GTK_WIDGET(l->data);
-    g_list_free(windows);
+    GtkWidget* chooser = qb::test::MappedFileChooser();
     if (!chooser)
         return G_SOURCE_CONTINUE;
     // Give the window system a few turns to paint the dialog.
