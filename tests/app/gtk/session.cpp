@@ -243,6 +243,43 @@ bool Session::WaitChange(unsigned long window, const Pixels& before, int seconds
     });
 }
 
+bool Session::WaitTypedName(unsigned long dialog, int seconds)
+{
+    // Shift+Home selects the field's text, which the field then takes as the PRIMARY selection
+    // from the driver: once it has, it has read the keys typed before. End drops the selection.
+    const unsigned long ours = xdriver::ClaimSelection("PRIMARY");
+    xdriver::Keys("shift+Home");
+    if (!WaitFor(seconds, [&] {
+            const unsigned long owner = xdriver::SelectionOwner("PRIMARY");
+            return owner != 0 && owner != ours;
+        }))
+        return false;
+    xdriver::Keys("End");
+    int x, y, width, height;
+    if (!xdriver::Geometry(dialog, x, y, width, height))
+        return false;
+    return WaitFor(seconds, [&] {
+        // The completions list shows while a typed prefix fits two names; the whole name fits
+        // one at most, so once the last key is read the list goes and does not come back.
+        for (unsigned long w : Popups()) {
+            int px, py, pw, ph;
+            if (xdriver::Geometry(w, px, py, pw, ph) && px < x + width && px + pw > x && py < y + height
+                && py + ph > y)
+                return false;
+        }
+        // The dialog takes a typed name a moment after reading it: till then its button at the
+        // bottom right, which Return presses, stays greyed and ignores Return.
+        const Pixels p = Capture(dialog);
+        if (p.width < 100 || p.height < 50)
+            return false;
+        for (int row = p.height - 38; row < p.height - 8; ++row)
+            for (int col = p.width - 80; col < p.width - 10; ++col)
+                if (Luma(p.At(col, row)) < 3 * 0x60)
+                    return true;
+        return false;
+    });
+}
+
 void Session::Shot(unsigned long window, const std::string& step)
 {
     const std::string path = qb::test::ScreenshotPath("session-" + name + "-" + step);

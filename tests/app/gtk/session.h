@@ -73,6 +73,10 @@ public:
     Pixels WaitStill(unsigned long window, int seconds = 30);
     // Waits until the window shows something other than `before`.
     bool WaitChange(unsigned long window, const Pixels& before, int seconds = 30);
+    // Waits until a GTK file chooser `dialog` has read every key typed into its name or location
+    // field and shows no list of completions over itself, so that Return answers the dialog:
+    // while that list shows, Return only closes the list. False when either takes too long.
+    bool WaitTypedName(unsigned long dialog, int seconds = 60);
     // Saves the window (or, for 0, the whole screen) as session-<name>-<step>.png.
     void Shot(unsigned long window, const std::string& step);
 

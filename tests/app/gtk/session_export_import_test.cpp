@@ -90,6 +90,7 @@ void ExportPage(
     xdriver::Click(dialog, left + 40, top + radioTop + 8);
     xdriver::Keys("ctrl+a");
     xdriver::TypeText(path);
+    ASSERT_TRUE(s.WaitTypedName(dialog));
     s.Shot(dialog, step);
     xdriver::Keys("Return");
     ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown(dialog) && !Bytes(path).empty(); })) << s.Log();
@@ -112,7 +113,7 @@ void ImportPage(session::Session& s, unsigned long window, const std::string& pa
     s.WaitStill(dialog);
     xdriver::Keys("ctrl+l");
     xdriver::TypeText(path);
-    s.WaitStill(dialog);
+    ASSERT_TRUE(s.WaitTypedName(dialog));
     s.Shot(dialog, step + "-chooser");
     xdriver::Keys("Return");
     ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown(dialog); })) << s.Log();

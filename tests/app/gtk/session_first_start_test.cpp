@@ -34,6 +34,7 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsStyledTextAndWindow)
     s.Shot(dialog, "01-new-file-dialog");
     xdriver::Keys("ctrl+a");
     xdriver::TypeText(file);
+    ASSERT_TRUE(s.WaitTypedName(dialog));
     s.Shot(dialog, "02-new-file-typed");
     xdriver::Keys("Return");
     unsigned long window = s.WaitWindow("Garden Notes");

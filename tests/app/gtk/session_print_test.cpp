@@ -130,6 +130,7 @@ TEST(SessionPrint, ATopicPrintsToPdfWithHeadersAndPageNumbers)
     s.WaitStill(chooser);
     xdriver::Keys("ctrl+a");
     xdriver::TypeText(pdf);
+    ASSERT_TRUE(s.WaitTypedName(chooser));
     xdriver::Keys("Return");
     ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown("Select a filename", chooser); }));
     s.Shot(dialog, "2-print-dialog");

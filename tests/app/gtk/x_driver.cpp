@@ -14,6 +14,7 @@ namespace xdriver {
 namespace {
 
 Display* gDisplay = nullptr;
+Window gOwner = 0; // the driver's own window for the selections it claims; goes with the connection
 
 std::string TitleOf(unsigned long w)
 {
@@ -72,6 +73,7 @@ void Close()
     if (gDisplay)
         XCloseDisplay(gDisplay);
     gDisplay = nullptr;
+    gOwner = 0;
 }
 
 unsigned long FindWindow(const std::string& title)
@@ -229,6 +231,16 @@ bool Geometry(unsigned long window, int& x, int& y, int& width, int& height)
 unsigned long SelectionOwner(const std::string& selection)
 {
     return XGetSelectionOwner(gDisplay, XInternAtom(gDisplay, selection.c_str(), False));
+}
+
+unsigned long ClaimSelection(const std::string& selection)
+{
+    if (!gOwner)
+        gOwner = XCreateWindow(
+            gDisplay, DefaultRootWindow(gDisplay), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XSetSelectionOwner(gDisplay, XInternAtom(gDisplay, selection.c_str(), False), gOwner, CurrentTime);
+    XSync(gDisplay, False);
+    return gOwner;
 }
 
 bool MoveWindow(unsigned long window, int x, int y)

@@ -38,6 +38,9 @@ bool Geometry(unsigned long window, int& x, int& y, int& width, int& height);
 bool MoveWindow(unsigned long window, int x, int y);
 // The window that owns the selection ("CLIPBOARD", "PRIMARY"), or 0 when none does.
 unsigned long SelectionOwner(const std::string& selection);
+// Makes the driver the selection's owner, through a window of its own that nobody sees; returns
+// that window.
+unsigned long ClaimSelection(const std::string& selection);
 
 // The pointer, in screen coordinates; buttons 1 (primary) to 3.
 void MovePointer(int x, int y);

@@ -317,6 +317,8 @@ bool Program::Launch(const std::string& home, std::vector<std::pair<std::string,
     pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        if (chdir(home.c_str()) != 0) // as a desktop starts it; its dialogs open there
+            _exit(127);
         if (out >= 0) {
             dup2(out, 1);
             dup2(out, 2);
