@@ -26,6 +26,8 @@ struct WindowServices {
     void (*pressed)(void* window) = nullptr;
     // Called after each turn of the pump.
     void (*idle)() = nullptr;
+    // Gives the keyboard focus back to the active window.
+    void (*refocus)() = nullptr;
 };
 void SetWindowServices(const WindowServices& services);
 // Connects the event layer to the backend's input (done on first use of the queue as well).
@@ -39,6 +41,11 @@ void SetHighLevelEventSource(bool (*source)(EventRecord* event, bool remove));
 void PostActivate(void* window, bool activate); // an activate (or deactivate) event is due
 void ForgetWindow(void* window); // the window goes: drop what names it
 bool ApplicationIsActive(); // not suspended
+// A dialog of the toolkit's own (a file chooser, the print dialog) runs between these: the focus
+// it takes stays the application's, so it brings no suspend, and when it ends the focus goes
+// back to the active window (no window manager need do it).
+void BeginToolkitModal();
+void EndToolkitModal();
 // Queues an event record as it stands (synthetic clicks for the window manager's buttons).
 void PostRecord(const EventRecord& record);
 

@@ -203,11 +203,13 @@ void OnInput(const backend::InputEvent& in, void*)
     }
 }
 
+int gToolkitModals = 0; // toolkit dialogs running
+
 // The focus left our windows; when none has it after one more turn of the loop, the
 // application is suspended.
 void CheckSuspend()
 {
-    if (!gInput.focusLost)
+    if (!gInput.focusLost || gToolkitModals > 0)
         return;
     backend::Current().Pump(false, 0);
     if (gInput.focusLost) {
@@ -583,6 +585,17 @@ void ForgetWindow(void* window)
 }
 
 bool ApplicationIsActive() { return gInput.appActive; }
+
+void BeginToolkitModal() { ++gToolkitModals; }
+
+void EndToolkitModal()
+{
+    if (gToolkitModals == 0 || --gToolkitModals > 0)
+        return;
+    gInput.focusLost = false;
+    if (gServices.refocus)
+        gServices.refocus();
+}
 
 void PostRecord(const EventRecord& record)
 {

@@ -5,6 +5,7 @@
 #include "platform/navigation/navinternal.h"
 
 #include "platform/backend/backend.h"
+#include "platform/events/event_hooks.h"
 
 #include <gtk/gtk.h>
 
@@ -184,6 +185,7 @@ OSStatus RunGtk(NavDialogRef d)
     if (GtkWidget* extra = ExtraArea(running))
         gtk_file_chooser_set_extra_widget(fc, extra);
     guint tick = g_timeout_add(100, OnTick, &running);
+    qb::events::BeginToolkitModal();
     gint response = d->endRequest ? (d->endRequest == 1 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL)
                                   : gtk_dialog_run(GTK_DIALOG(dialog));
     g_source_remove(tick);
@@ -191,6 +193,7 @@ OSStatus RunGtk(NavDialogRef d)
     if (response == GTK_RESPONSE_ACCEPT)
         paths = Chosen(fc);
     gtk_widget_destroy(dialog);
+    qb::events::EndToolkitModal();
     Finish(d, response == GTK_RESPONSE_ACCEPT && !paths.empty(), paths);
     return noErr;
 }

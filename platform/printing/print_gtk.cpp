@@ -3,6 +3,7 @@
 #include "platform/printing/printinternal.h"
 
 #include "platform/backend/backend.h"
+#include "platform/events/event_hooks.h"
 
 #include <gtk/gtkunixprint.h>
 
@@ -51,6 +52,7 @@ OSStatus RunPageSetupDialog(PMPageFormat format, bool& accepted)
     qb::backend::Current(); // GTK is started with the backend
     GtkWidget* dialog = gtk_page_setup_unix_dialog_new(nullptr, nullptr);
     gtk_page_setup_unix_dialog_set_page_setup(GTK_PAGE_SETUP_UNIX_DIALOG(dialog), format->setup);
+    qb::events::BeginToolkitModal();
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     accepted = response == GTK_RESPONSE_OK;
     if (accepted) {
@@ -59,6 +61,7 @@ OSStatus RunPageSetupDialog(PMPageFormat format, bool& accepted)
         g_object_unref(s);
     }
     gtk_widget_destroy(dialog);
+    qb::events::EndToolkitModal();
     return noErr;
 }
 
@@ -73,6 +76,7 @@ OSStatus RunPrintDialog(PMPrintSettings settings, PMPageFormat format, bool& acc
     g_object_unref(s);
     gtk_print_unix_dialog_set_page_setup(d, format->setup);
     gtk_print_unix_dialog_set_embed_page_setup(d, FALSE);
+    qb::events::BeginToolkitModal();
     gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     accepted = response == GTK_RESPONSE_OK;
     if (accepted) {
@@ -100,6 +104,7 @@ OSStatus RunPrintDialog(PMPrintSettings settings, PMPageFormat format, bool& acc
         settings->settings = chosen;
     }
     gtk_widget_destroy(dialog);
+    qb::events::EndToolkitModal();
     return noErr;
 }
 

@@ -450,6 +450,7 @@ void Init()
     s.windowInput = ServiceWindowInput;
     s.pressed = ServicePressed;
     s.idle = ServiceIdle;
+    s.refocus = [] { PushOrder(true); };
     events::SetWindowServices(s);
     events::Start();
     backend::AddInputSink(OnMotion, nullptr);

@@ -33,16 +33,15 @@ bool Shown(unsigned long window)
     return std::find(all.begin(), all.end(), window) != all.end();
 }
 
-// A top-level window titled `title` (any title when empty) that is not among `before`, raised
-// and focused; 0 when none comes.
+// A top-level window titled `title` that is not among `before`, raised and focused; 0 when
+// none comes. (The database palette, shown late under load, is a new window too.)
 unsigned long NewWindow(
     session::Session& s, const std::vector<unsigned long>& before, const std::string& title)
 {
     unsigned long found = 0;
     session::WaitFor(60, [&] {
         for (unsigned long w : xdriver::TopWindows(false))
-            if (std::find(before.begin(), before.end(), w) == before.end()
-                && (title.empty() || xdriver::Title(w) == title))
+            if (std::find(before.begin(), before.end(), w) == before.end() && xdriver::Title(w) == title)
                 found = w;
         return found != 0;
     });
@@ -106,7 +105,7 @@ void ImportPage(session::Session& s, unsigned long window, const std::string& pa
     xdriver::Click(window, 100, 200);
     s.WaitStill(window);
     ASSERT_TRUE(s.Menu(window, kFileMenu, kOpenRow));
-    const unsigned long dialog = NewWindow(s, before, "");
+    const unsigned long dialog = NewWindow(s, before, "Open");
     if (!dialog)
         s.Shot(0, step + "-failed");
     ASSERT_NE(dialog, 0u) << s.Log();

@@ -2,6 +2,8 @@
 // region, posting and flushing, suspend and resume, the user-cancel test.
 #include "events_fixture.h"
 
+#include "platform/events/event_hooks.h"
+
 #include "platform/quickdraw/quickdraw.h"
 
 using namespace qb;
@@ -164,6 +166,22 @@ TEST_F(EventsTest, SuspendAndResumeFollowTheFocus)
     headless::SetApplicationActive(true);
     EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 10, nullptr));
     EXPECT_EQ(appKinds.size(), 2u);
+}
+
+TEST_F(EventsTest, AToolkitDialogTakingTheFocusIsNoSuspend)
+{
+    qb::events::BeginToolkitModal();
+    headless::SetApplicationActive(false); // the dialog has the focus
+    EventRecord ev;
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 10, nullptr));
+    qb::events::EndToolkitModal(); // gone: the focus is given back, nothing is left to suspend
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 10, nullptr));
+    EXPECT_TRUE(qb::events::ApplicationIsActive());
+
+    // Out of the dialog, the focus leaving is a suspend again.
+    headless::SetApplicationActive(false);
+    ASSERT_TRUE(WaitNextEvent(everyEvent, &ev, 10, nullptr));
+    EXPECT_EQ(ev.message, UInt32(suspendResumeMessage) << 24);
 }
 
 TEST_F(EventsTest, UserCancelIsCommandPeriodOrEscape)
