@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -803,6 +804,41 @@ void CBodyText::RecalcScrollUnits()
     if (itsEngine && !printing && window && window->IsVisible())
         CloseGapBelowText();
     CSteText::RecalcScrollUnits();
+}
+
+void CBodyText::ScrollByUnits(int32_t h, int32_t v, bool redraw)
+{
+    CWindow* window = GetWindow();
+    GrafPtr port = GetMacPort();
+    // Only a scroll that moves and draws: the page loads, resizes and gap corrections scroll with
+    // drawing off and leave the focus where it is.
+    if (redraw && (h || v) && window && port && !IsReallyActive() && GetPortPenVisibility(port) >= 0) {
+        if (window->GetActiveFlag()) {
+            BecomeTarget(true);
+        } else if (window->IsVisible() && IsReallyVisible()) {
+            const int32_t dh = h * hScale, dv = v * vScale;
+            Rect r;
+            if (std::abs(dh) < width && std::abs(dv) < height && VisiblePortRect(visibleRect, r)) {
+                // Where the text that stays in view lands (the update region does not move with it).
+                if (dv > 0)
+                    r.bottom = short(r.bottom - dv);
+                else
+                    r.top = short(r.top - dv);
+                if (dh > 0)
+                    r.right = short(r.right - dh);
+                else
+                    r.left = short(r.left - dh);
+                if (r.top < r.bottom && r.left < r.right) {
+                    WindowRef mac = window->GetMacWindow();
+                    const Rect top { r.top, r.left, short(r.top + 1), r.right };
+                    const Rect bottom { short(r.bottom - 1), r.left, r.bottom, r.right };
+                    InvalWindowRect(mac, &top);
+                    InvalWindowRect(mac, &bottom);
+                }
+            }
+        }
+    }
+    CSteText::ScrollByUnits(h, v, redraw);
 }
 
 // ---- Printing

@@ -98,6 +98,11 @@ public:
     void ResizeFrame(const Rect& delta) override;
     // Lets no gap stay below the text's end, then sets the bounds.
     void RecalcScrollUnits() override;
+    // A drawn scroll of a body that is not really active: in the active window the body becomes
+    // the target first; in an inactive one the one-pixel lines at the top and bottom of the part
+    // that keeps showing text are redrawn after the move, so that the inactive selection's edges
+    // clipped at the view do not stay behind inside it.
+    void ScrollByUnits(int32_t h, int32_t v, bool redraw) override;
 
     // ---- Printing by page strips
     void SetUpPageStrips(CPrinter* printer, short pageWidth, short pageHeight) override;

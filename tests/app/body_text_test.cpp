@@ -285,6 +285,78 @@ TEST_F(BodyTextTest, ShorteningTheTextWhileScrolledToTheEndLeavesNoGapBelowIt)
     EXPECT_LE(at.v, bounds.bottom);
 }
 
+TEST_F(BodyTextTest, ADrawnScrollWhileAnotherPaneHasTheFocus)
+{
+    std::string text;
+    for (int i = 1; i <= 120; ++i)
+        text += "Line " + std::to_string(i) + "\r";
+    SetText(text);
+    CDocWindow* window = doc->GetPanes().window;
+    CSteText* search = doc->GetPanes().search;
+    short hScale = 1, vScale = 1;
+    body->GetScales(hScale, vScale);
+    const int32_t units = std::max<int32_t>(1, 30 / vScale);
+    auto positionV = [&] {
+        Point32 at;
+        body->GetPosition(at);
+        return at.v;
+    };
+
+    // In the active window the body takes the focus from the search field, then scrolls.
+    search->BecomeTarget(true);
+    ASSERT_FALSE(body->IsReallyActive());
+    body->ScrollByUnits(0, units, true);
+    EXPECT_EQ(gTarget, body);
+    EXPECT_TRUE(body->IsReallyActive());
+    EXPECT_EQ(positionV(), units);
+    // A scroll with drawing off (a page loaded, a resize) leaves the focus where it is.
+    search->BecomeTarget(true);
+    body->ScrollByUnits(0, -units, false);
+    EXPECT_EQ(gTarget, search);
+    EXPECT_EQ(positionV(), 0);
+
+    // Behind another document's window the focus stays in front, and the rows at the top and
+    // bottom of the part that keeps showing text are drawn again after the move. Rows are marked
+    // in a colour the text never has where the scroll will move them: onto those two edges, and
+    // once in between.
+    NewNoteFile(Path("front.quillbox"));
+    RunSteps(2);
+    ASSERT_FALSE(window->GetActiveFlag());
+    CBureaucrat* const focus = gTarget;
+    Rect32 visible;
+    body->GetVisibleRect(visible);
+    Rect r;
+    body->FrameToWindowRect(visible, r);
+    constexpr uint32_t kMark = 0xFFFF0000;
+    for (const int32_t step : { units, -units }) {
+        window->ProcessUpdate();
+        window->SetPreparedView(); // the pixels in window coordinates
+        qb::qd::PixelBuffer buf;
+        ASSERT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+        const int d = step * vScale;
+        const int top = d > 0 ? r.top : r.top - d, bottom = d > 0 ? r.bottom - d : r.bottom;
+        const int rows[] = { top, bottom - 1, top + 40 }; // where the marks land
+        for (const int row : rows)
+            for (int h = r.left; h < r.right; ++h)
+                qb::qd::WritePixelARGB(buf, h, row + d, kMark);
+        const int32_t before = positionV();
+        body->ScrollByUnits(0, step, true);
+        EXPECT_EQ(positionV(), before + step);
+        EXPECT_EQ(gTarget, focus);
+        window->SetPreparedView();
+        ASSERT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+        auto marked = [&](int row) {
+            int n = 0;
+            for (int h = r.left; h < r.right; ++h)
+                n += (qb::qd::ReadPixelARGB(buf, h, row) & 0xFFFFFF) == (kMark & 0xFFFFFF);
+            return n;
+        };
+        EXPECT_EQ(marked(rows[0]), 0) << step;
+        EXPECT_EQ(marked(rows[1]), 0) << step;
+        EXPECT_EQ(marked(rows[2]), r.right - r.left) << step; // moved with the text, not redrawn
+    }
+}
+
 TEST_F(BodyTextTest, LineFeedsBecomeReturnsAndCaseChangesKeepOffsets)
 {
     SetText("a\r\nb\nc\rd");
