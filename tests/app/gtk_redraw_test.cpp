@@ -1,13 +1,15 @@
 // What the document window draws reaches the screen on the gtk backend under an X server: typed
-// words wrapping onto a new line in another size, a page shown straight after a modal GTK dialog,
-// and a text file taken in through the Open command's file chooser. The screen's pixels of the
-// body are compared with the window's own. Skips without DISPLAY.
+// words (given to the pane, and typed on the keyboard through the X server) wrapping onto a new
+// line in another size, a page shown straight after a modal GTK dialog, and a text file taken in
+// through the Open command's file chooser. The screen's pixels of the body are compared with the
+// window's own. Skips without DISPLAY.
 #include "app/DocWindow.h"
 #include "app/EditApp.h"
 #include "app/EditDoc.h"
 #include "framework/FileRef.h"
 #include "framework/FileSel.h"
 #include "framework/UnicodeString.h"
+#include "gtk/x_driver.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/quickdraw/qdhooks.h"
@@ -144,6 +146,36 @@ TEST_F(GtkRedraw, AWordWrappingInASmallerSizeReachesTheScreen)
     }
     ASSERT_GT(body->GetLineCount(), lines);
     EXPECT_EQ(WaitShown("redraw-typed-wrap"), 0);
+}
+
+// The same words typed on the keyboard, through the X server and the window's key handling.
+TEST_F(GtkRedraw, AWordTypedOnTheKeyboardWrappingInASmallerSizeReachesTheScreen)
+{
+    ASSERT_TRUE(xdriver::Open());
+    const std::string first = "Red roses bloom in June.\r";
+    body->BecomeTarget(true);
+    body->SetTextBytes(first.data(), long(first.size()), true);
+    body->SetSelection(0, long(first.size()), false);
+    body->SetFontSize(24);
+    body->SetSelection(long(first.size()), long(first.size()), false);
+    body->SetFontSize(12);
+    body->SetFace(italic);
+    ASSERT_EQ(WaitShown("redraw-before-keys"), 0);
+    const unsigned long x = xdriver::FindWindow("Redraw");
+    ASSERT_NE(x, 0u);
+    xdriver::Focus(x); // the server has moved the focus before the keys below arrive
+    const long lines = body->GetLineCount();
+    std::string typed;
+    while (typed.size() < 150)
+        typed += "Water daily and twice a week ";
+    for (char c : typed) {
+        xdriver::TypeText(std::string(1, c));
+        const long length = body->GetTextLength();
+        Pump(5000, [&] { return body->GetTextLength() > length; });
+    }
+    ASSERT_GT(body->GetLineCount(), lines);
+    EXPECT_EQ(WaitShown("redraw-keys-wrap"), 0);
+    xdriver::Close();
 }
 
 gboolean Respond(gpointer dialog)
