@@ -1,5 +1,6 @@
 // Typed keys in the page's body draw what a redraw of the whole body would: also when a word
-// wraps onto a new line in a size other than the line above.
+// wraps onto a new line in a size other than the line above; and all they change is reported to
+// the screen as the window port's damage.
 #include "app_fixture.h"
 
 #include "app/BodyText.h"
@@ -19,7 +20,10 @@ Rect gDamage;
 QDDamageProcPtr gForward = nullptr;
 void RecordDamage(GrafPtr port, const Rect* r)
 {
-    UnionRect(&gDamage, r, &gDamage);
+    if (EmptyRect(&gDamage))
+        gDamage = *r;
+    else
+        UnionRect(&gDamage, r, &gDamage);
     gForward(port, r);
 }
 
