@@ -330,6 +330,10 @@ public:
     void GoToPageDialog();
     // Asks for a topic's name (`newEntry`: a new topic) starting from `defaultText`; true on OK.
     bool AskEntryName(Str255 name, ConstStr255Param defaultText, bool newEntry) override;
+    // The export dialog for the outline's exports; a confirmed choice becomes their settings.
+    bool RunExportDialog(
+        CFileSel& selection, ConstStr255Param prompt, ConstStr255Param name, bool withOption) override;
+    bool GetTextFont(short& fontNum, short& fontSize, uint8_t& face) override;
     void ShowDBInfo();
     // The preferences dialog at its page (0: the first). OK with the printer's page format
     // stores the page setup in the note file when asked to.

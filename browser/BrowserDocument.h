@@ -8,6 +8,7 @@
 class CDBEntry;
 class CDragDropHandler;
 class CFileRef;
+class CFileSel;
 struct DBEntryPosition;
 
 class CBrowserDocument {
@@ -33,6 +34,17 @@ public:
     {
         return false;
     }
+    // Runs the document's text export dialog on `selection`, named `name` (`withOption`: with the
+    // box that puts each entry's name in front of its text); a confirmed choice becomes the
+    // current export settings. False when there is no such dialog: the plain save dialog stands in.
+    virtual bool RunExportDialog(
+        CFileSel& /*selection*/, ConstStr255Param /*prompt*/, ConstStr255Param /*name*/, bool /*withOption*/)
+    {
+        return false;
+    }
+    // The font, size and face of the document's page text, which the names of a combined RTF
+    // export take. False when there are none (the names keep the default attributes).
+    virtual bool GetTextFont(short& /*fontNum*/, short& /*fontSize*/, uint8_t& /*face*/) { return false; }
     // The info dialog of an entry, brought forward when it is open already.
     virtual void ShowInfoDialog(CDBEntry* /*entry*/) { }
     // One of the document's own commands: 1002 the database's information, 6003 printing the

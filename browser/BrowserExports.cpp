@@ -18,6 +18,7 @@
 #include "platform/memory/memory.h"
 #include "platform/resources/resources.h"
 #include "rtf/rtf.h"
+#include "textengine/display/selection.h"
 #include "textengine/editing/editing.h"
 #include "textpanes/FlavoredSteText.h"
 
@@ -68,17 +69,45 @@ void CutName(Str255 name, short length)
         name[0] = uint8_t(length);
 }
 
-// Asks for the file to save as; false when cancelled.
+// The path chosen in a save dialog on `selection`; false when cancelled.
+bool ChosenPath(CFileSel& selection, std::string& path)
+{
+    if (selection.GetKind() == CFileSel::kTypeNone || !selection.IsValid())
+        return false;
+    path = selection.GetFileRef().GetPath();
+    return !path.empty();
+}
+
+// Asks for the file to save as in the plain save dialog; false when cancelled.
 bool AskSaveFile(short prompt, ConstStr255Param name, OSType type, std::string& path)
 {
     Str255 message;
     GetIndString(message, kPrompts, prompt);
     CFileSel selection;
     selection.PutFileDefault(message, CString(name), type);
-    if (!selection.IsValid())
-        return false;
-    path = selection.GetFileRef().GetPath();
-    return !path.empty();
+    return ChosenPath(selection, path);
+}
+
+// The selection of the page exports, kept for the run: each of their dialogs opens where the
+// last one was confirmed.
+CFileSel& PageExportSelection()
+{
+    static CFileSel selection;
+    return selection;
+}
+
+// Asks for the file of a page export on the kept selection: in the document's export dialog
+// (`withOption`: with its names box), or in the plain save dialog for `type` when the pages are
+// no text (`type` -1) or the document has no export dialog; false when cancelled.
+bool AskExportFile(CBrowserDocument* document, short prompt, ConstStr255Param name, OSType type,
+    bool withOption, std::string& path)
+{
+    Str255 message;
+    GetIndString(message, kPrompts, prompt);
+    CFileSel& selection = PageExportSelection();
+    if (type == OSType(-1) || !document || !document->RunExportDialog(selection, message, name, withOption))
+        selection.PutFileDefault(message, CString(name), type);
+    return ChosenPath(selection, path);
 }
 
 std::string FolderOf(const std::string& path)
@@ -182,15 +211,18 @@ void WriteNoteFileCopy(
 }
 
 // Appends an entry's text (a topic: its entries' texts) to the end of the instance, its name
-// in front when asked. Returns whether any page went in.
-bool AppendToText(CDBEntry* entry, SteInstance* inst, uint8_t& answer, bool includeName)
+// in front when asked, in the default attributes with `nameStyle`'s font, size and face over
+// them when given. Returns whether any page went in.
+bool AppendToText(
+    CDBEntry* entry, SteInstance* inst, uint8_t& answer, bool includeName, const SteStyle* nameStyle)
 {
     if (entry->IsTopic()) {
         if (!entry->ConfirmExportOfEncrypted(answer))
             return false;
         bool appended = false;
-        static_cast<CDBTopic*>(entry)->ForEachEntry(
-            [&](CDBEntry* e) { appended = AppendToText(e, inst, answer, includeName) || appended; });
+        static_cast<CDBTopic*>(entry)->ForEachEntry([&](CDBEntry* e) {
+            appended = AppendToText(e, inst, answer, includeName, nameStyle) || appended;
+        });
         return appended;
     }
     if (!entry->ConfirmExportOfEncrypted(answer))
@@ -198,13 +230,27 @@ bool AppendToText(CDBEntry* entry, SteInstance* inst, uint8_t& answer, bool incl
     std::unique_ptr<CFlavoredText> getter(static_cast<CDBPage*>(entry)->NewTextGetter());
     if (!getter)
         return false;
+    // Each page after the first starts on a line of its own; a name stands between blank lines,
+    // as in the plain text export.
+    std::string header;
+    if (inst->textLength > 0)
+        header += includeName ? "\r\r\r" : "\r";
     if (includeName) {
         Str255 name;
         entry->GetName(name);
-        name[++name[0]] = '\r';
-        const long at = inst->textLength;
-        RaiseOnOSErr(
-            SteInsertFlavors(at, at, name + 1, name[0], kTextEncodingMacRoman, 0, 0, nullptr, nullptr, inst));
+        header.append(reinterpret_cast<const char*>(name + 1), name[0]);
+        header += "\r\r";
+    }
+    const long at = inst->textLength;
+    if (!header.empty())
+        RaiseOnOSErr(SteInsertFlavors(at, at, header.data(), SInt32(header.size()), kSteEncodingMultiRun, 0,
+            0, nullptr, nullptr, inst));
+    if (includeName) {
+        RaiseOnOSErr(ApplyDefaultTextAttributes(at, inst->textLength, inst));
+        if (nameStyle) {
+            SteSetSelection(at, inst->textLength, inst);
+            RaiseOnOSErr(SteSetStyle(kSteModeFont | kSteModeFace | kSteModeSize, nameStyle, inst));
+        }
     }
     getter->SetLineEnding(kLineEndingCR);
     RaiseOnOSErr(InsertFlavoredIntoText(*getter, inst->textLength, true, false, nullptr, inst));
@@ -233,7 +279,7 @@ void CBrowserTools::ExportPages(const EntryMenuInfo& info)
             const short kind = entry->GetKindTag();
             const bool external = kind == kKindFilePage || kind == kKindMediaPage;
             std::string path;
-            if (!AskSaveFile(kPagePrompt, name, external ? OSType(-1) : textType, path))
+            if (!AskExportFile(theDocument, kPagePrompt, name, external ? OSType(-1) : textType, false, path))
                 return;
             // Confirmed once above: the page does not ask again.
             uint8_t confirmed = entry->IsEncrypted() ? uint8_t(kExportAll) : answer;
@@ -251,7 +297,7 @@ void CBrowserTools::ExportPages(const EntryMenuInfo& info)
     CutName(name, kMaxExportName);
     const bool plain = info.kinds[1] == 0 && info.kinds[2] == 0;
     std::string path;
-    if (!AskSaveFile(kEntriesPrompt, name, plain ? OSType(-1) : textType, path))
+    if (!AskExportFile(theDocument, kEntriesPrompt, name, plain ? OSType(-1) : textType, false, path))
         return;
     uint8_t answer = kExportAsk;
     if (marked.single) {
@@ -282,10 +328,11 @@ void CBrowserTools::ExportIntoOneFile(const EntryMenuInfo& info)
         info.single->GetName(name);
     else
         ExportName(marked.first, marked.single, name);
-    const ExportSettings& settings = CurrentExportSettings();
     std::string path;
-    if (!AskSaveFile(kOneFilePrompt, name, settings.exportType, path))
+    if (!AskExportFile(theDocument, kOneFilePrompt, name, CurrentExportSettings().exportType, true, path))
         return;
+    // As the dialog left them.
+    const ExportSettings& settings = CurrentExportSettings();
     const bool includeName = settings.includeName;
     std::vector<CDBEntry*> entries;
     topNode->ForEachMarked([&](CDBEntry* e) { entries.push_back(e); }, false, true);
@@ -294,12 +341,21 @@ void CBrowserTools::ExportIntoOneFile(const EntryMenuInfo& info)
     file.fileType = settings.exportType;
     file.fileCreator = settings.exportCreator;
     if (settings.exportType == kRTFFlavor) {
+        // The names take the document's text font, size and face.
+        SteStyle textFont;
+        short font = 0, size = 0;
+        uint8_t face = 0;
+        const bool hasFont = theDocument && theDocument->GetTextFont(font, size, face);
+        textFont.font = font;
+        textFont.size = size;
+        textFont.face = Style(face);
         SteInstance* inst = NewScratchInstance();
         Handle rtf = nullptr;
         try {
             bool appended = false;
             for (CDBEntry* entry : entries)
-                appended = AppendToText(entry, inst, answer, includeName) || appended;
+                appended = AppendToText(entry, inst, answer, includeName, hasFont ? &textFont : nullptr)
+                    || appended;
             // Every page refused (or none with text): the old file stays as it was.
             if (!appended) {
                 SteDispose(inst);

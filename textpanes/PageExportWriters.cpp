@@ -4,6 +4,7 @@
 #include "database/FlavoredData.h"
 #include "framework/Exceptions.h"
 #include "framework/HandleHolder.h"
+#include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/flavor_mime.h"
 #include "textpanes/FlavoredSteText.h"
@@ -66,7 +67,18 @@ Handle CPageExportServices::ExportObjectSoup(Handle storedSoup, CObjectStoreReco
 
 void CPageExportServices::WriteHeader(const std::string& header, CExportFile& file)
 {
-    file.Write(IsPlainTextCreator(file.fileCreator) ? PlainFromRomanText(header) : header);
+    if (IsPlainTextCreator(file.fileCreator)) {
+        file.Write(PlainFromRomanText(header));
+        return;
+    }
+    // The styled text file's writer replaces the file by its path, so the header joins its text
+    // the same way: written through the open file it would land in the replaced one.
+    std::vector<uint8_t> data;
+    const OSErr err = qb::forks::ReadDataFork(file.WorkingPath(), data);
+    if (err != noErr && err != fnfErr)
+        RaiseError(err);
+    data.insert(data.end(), header.begin(), header.end());
+    RaiseOnOSErr(qb::forks::WriteDataFork(file.WorkingPath(), data));
 }
 
 void CPageExportServices::WriteTextFileWithStyles(CFlavoredText& content, CExportFile& file, bool append)

@@ -4,17 +4,24 @@
 #include "browser_fixture.h"
 
 #include "browser/BrowserContextMenu.h"
+#include "database/FilePage.h"
 #include "database/NoteDataBase.h"
 #include "database/PageAlias.h"
 #include "dialogs/temp_note_database.h"
 #include "framework/Bartender.h"
 #include "platform/appearance/appearance.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/files/files.h"
 #include "platform/text/utf.h"
+#include "platform/url/url.h"
+#include "platform/url/url_headless.h"
+#include "support/temp_folder.h"
 #include "views/Dialog.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace btest {
 namespace {
@@ -197,6 +204,40 @@ TEST_F(BrowserClicks, ADoubleClickOnAnotherTopicOnlyGoesToIt)
     EXPECT_EQ(db->GetCurrentTopic(), db);
     ASSERT_FALSE(document.wentTo.empty());
     EXPECT_EQ(document.wentTo.back().first, home);
+}
+
+TEST_F(BrowserClicks, ADoubleClickOpensAFilePagesFileButNeverRunsIt)
+{
+    qb::url::InstallFileManagerTarget();
+    qb::headless::ResetLaunches();
+    qb::test::TempFolder dir("browser-clicks");
+    ASSERT_TRUE(dir.Made());
+    const std::string letter = dir.Path() + "/letter.txt", script = dir.Path() + "/run.sh";
+    std::ofstream(letter) << "Dear reader";
+    std::ofstream(script) << "#!/bin/sh\necho hi\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    auto filePage = [&](const std::string& path) {
+        FSSpec spec;
+        EXPECT_EQ(qb::files::MakeFSSpec(path, spec), noErr);
+        auto* page = new CDBPageFileAlias;
+        page->Init(&file, db, spec);
+        db->AddEntry(db->GetNumEntries(), page, false);
+        return page;
+    };
+    CDBPageFileAlias* letterPage = filePage(letter);
+    CDBPageFileAlias* scriptPage = filePage(script);
+    FullRedraw();
+    // The first click goes to the page, which the stand-in leaves to the test.
+    letterPage->MakeCurrent();
+    Click(OnName(letterPage), 0, 1, 2);
+    EXPECT_EQ(qb::headless::OpenedDocuments(), std::vector<std::string> { letter });
+    Click(OnName(letterPage), cmdKey, 1, 2);
+    EXPECT_EQ(qb::headless::RevealedItems(), std::vector<std::string> { letter });
+    // A program is never started.
+    scriptPage->MakeCurrent();
+    Click(OnName(scriptPage), 0, 1, 2);
+    EXPECT_EQ(qb::headless::OpenedDocuments(), std::vector<std::string> { letter });
+    qb::headless::ResetLaunches();
 }
 
 TEST_F(BrowserClicks, TrianglesOpenAndCloseOneOrAllSiblings)

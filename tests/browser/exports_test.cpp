@@ -17,6 +17,7 @@
 #include "textpanes/FlavoredSteText.h"
 #include "views/FileUtilities.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -179,7 +180,7 @@ TEST_F(BrowserExports, OneFileTakesEveryPageAsTextOrRTF)
     services.failTextWrite = false;
     EXPECT_EQ(ReadFile(text), "first\rsecond\rthird");
 
-    // RTF: one document holding the three texts in walk order.
+    // RTF: one document holding the three texts in walk order, each from a line of its own.
     CurrentExportSettings().exportType = FourCC("RTF ");
     const std::string rtf = folder + "/all.rtf";
     qb::headless::ChooseInFileDialog({ rtf });
@@ -194,7 +195,7 @@ TEST_F(BrowserExports, OneFileTakesEveryPageAsTextOrRTF)
     CFlavoredSteText back(0, inst->textLength, nullptr, inst);
     bool isCopy = false;
     Handle t = back.GetTextHandle(&isCopy);
-    EXPECT_EQ(std::string(*t, size_t(GetHandleSize(t))), "firstsecondthird\r");
+    EXPECT_EQ(std::string(*t, size_t(GetHandleSize(t))), "first\rsecond\rthird\r");
     if (isCopy)
         DisposeHandle(t);
     SteDispose(inst);
@@ -284,6 +285,52 @@ TEST_F(BrowserExports, EncryptedPagesStayEncipheredUnderTheSamePassword)
     Run(cmdExportNoteFile, { work });
     NoteFileRoot(folder + "/Open.quillbox", &key);
     EXPECT_EQ(key, 0u);
+}
+
+TEST_F(BrowserExports, ANoteFileExportThatFailsPartWayLeavesNothingBehind)
+{
+    // Fails while the new file is written: its password, taken from the enciphered page's
+    // file, is refused.
+    struct Prompt : CPasswordPrompt {
+        bool AskPassword(bool, Str255 password) override
+        {
+            std::memcpy(password, "\x02pw", 3);
+            return !refuse;
+        }
+        void ShowWrongPassword() override { }
+        bool refuse = false;
+    } prompt;
+    SetPasswordPrompt(&prompt);
+    {
+        CNoteFile source;
+        source.Init(false, true);
+        source.SpecifyFileRef(RefFor(folder + "/Source"));
+        source.OpenNoteFile(false);
+        CNoteDataBase sourceBase;
+        sourceBase.Init(&source);
+        CFlavoredMemoryText text(std::string("hidden words"));
+        Str255 pageName = "\x06Secret";
+        CDBPage* secret = sourceBase.NewPage(0, nullptr, &text, pageName, 0);
+        secret->SetEncrypted(true);
+        ASSERT_TRUE(secret->IsEncrypted());
+        prompt.refuse = true;
+        browser->SetDatabase(&sourceBase);
+        qb::headless::ChooseInFileDialog({ folder + "/Secret.quillbox" });
+        EXPECT_THROW(Run(cmdExportNoteFile, { secret }), CException);
+        browser->SetDatabase(db);
+        source.Close(false);
+    }
+    SetPasswordPrompt(nullptr);
+    // Fails at the last step: a folder stands where the file is to go.
+    std::filesystem::create_directory(folder + "/Busy.quillbox");
+    std::ofstream(folder + "/Busy.quillbox/kept") << "kept";
+    qb::headless::ChooseInFileDialog({ folder + "/Busy.quillbox" });
+    EXPECT_THROW(Run(cmdExportNoteFile, { work }), CException);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        left.push_back(std::filesystem::relative(e.path(), folder).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string> { "Busy.quillbox", "Busy.quillbox/kept", "Source.quillbox" }));
 }
 
 TEST_F(BrowserExports, ADraggedTopicArrivesAsANoteFile)
