@@ -46,6 +46,21 @@ uint32_t Background(const Pixels& p, int top, int bottom)
 
 bool Ink(uint32_t p, uint32_t background) { return std::abs(Luma(p) - Luma(background)) > 3 * 0x38; }
 
+// A menu window as the program paints it: a frame of one colour round a background of another.
+bool Framed(const Pixels& p)
+{
+    if (p.width < 8 || p.height < 8)
+        return false;
+    const uint32_t frame = p.At(0, 0);
+    for (int x = 0; x < p.width; ++x)
+        if (p.At(x, 0) != frame || p.At(x, p.height - 1) != frame)
+            return false;
+    for (int y = 0; y < p.height; ++y)
+        if (p.At(0, y) != frame || p.At(p.width - 1, y) != frame)
+            return false;
+    return Background(p, 1, p.height - 1) != frame;
+}
+
 // Starts Xvfb on a display it chooses itself (-displayfd), so sessions never race for one.
 pid_t StartServer(std::string& display, std::string& why)
 {
@@ -127,6 +142,16 @@ Session::~Session()
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
     }
+    std::error_code ec;
+    if (!home.empty())
+        fs::remove_all(home, ec);
+}
+
+void Session::Abandon()
+{
+    program.Kill();
+    if (server > 0)
+        kill(server, SIGKILL);
     std::error_code ec;
     if (!home.empty())
         fs::remove_all(home, ec);
@@ -320,8 +345,14 @@ std::vector<Box> Session::MenuTitles(unsigned long window)
 std::vector<Box> Session::MenuRows(unsigned long menu)
 {
     std::vector<Box> rows;
-    Pixels p = WaitStill(menu, 5);
-    if (p.Empty())
+    // A menu window is mapped before the program paints it, and a program stalled under load
+    // keeps it unpainted (showing what lay below) long enough to look still: its rows are read
+    // once it shows the menu's frame, one colour all round apart from the menu's background.
+    Pixels p;
+    if (!WaitFor(5, [&] {
+            p = WaitStill(menu, 5);
+            return Framed(p);
+        }))
         return rows;
     const uint32_t bg = Background(p, 0, p.height);
     int top = -1;

@@ -59,6 +59,9 @@ public:
     int WaitExit(int seconds = 60);
     // The program's own output (stdout and stderr), for a failure's message.
     std::string Log() const;
+    // Stops the program and the X server and removes the home at once, from any thread: for a
+    // session given up on (the test's thread may be blocked in a call on the server).
+    void Abandon();
 
     // The first viewable top-level window whose title holds `title`, raised and focused; 0 when
     // none comes within `seconds` or the program ends.

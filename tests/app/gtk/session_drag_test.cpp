@@ -5,13 +5,16 @@
 // only once the export's question is answered with Export.
 #include "outside_peer_run.h"
 #include "session.h"
+#include "session_deadline.h"
 #include "x_driver.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -26,6 +29,12 @@ constexpr int kRowHeight = 19;
 constexpr int kPageTextX = 24;
 constexpr int kPageTextY = 72;
 constexpr int kPageBelowTextY = 200;
+// The page's pane lies left of this, the outline's right of it, both between these heights.
+constexpr int kPanesSplitX = 245;
+constexpr int kPanesTop = 25;
+constexpr int kPanesBottom = 295;
+// How far from the pointer the drag's icon may reach.
+constexpr int kIconReach = 48;
 
 int RowY(int row) { return kFirstRowY + (row - 1) * kRowHeight; }
 
@@ -70,13 +79,27 @@ bool DragTo(session::Session& s, const At& from, const At& to, const std::functi
     return seen;
 }
 
-// The receiver is our program: its window shows the drop's feedback.
-std::function<bool()> Changes(session::Session& s, unsigned long window)
+// The receiver is our program: the pane under `to` shows the drop's feedback. Only that pane is
+// looked at, and not near the pointer: the drag's icon follows the pointer before the receiver
+// has seen anything, and the other pane may change on its own (its caret blinking, the window
+// going inactive when the drag's press makes another window active).
+std::function<bool()> Changes(session::Session& s, const At& to)
 {
-    auto before = std::make_shared<session::Pixels>(s.WaitStill(window));
-    return [&s, window, before] {
-        session::Pixels now = s.Capture(window);
-        return !now.Empty() && !(now == *before);
+    const bool outline = to.x >= kPanesSplitX;
+    auto shown = [&s, to, outline] {
+        session::Pixels p = s.Capture(to.window);
+        std::vector<uint32_t> seen;
+        for (int y = kPanesTop; y < std::min(p.height, kPanesBottom); ++y)
+            for (int x = outline ? kPanesSplitX : 0; x < (outline ? p.width : kPanesSplitX); ++x)
+                if (std::abs(x - to.x) > kIconReach || std::abs(y - to.y) > kIconReach)
+                    seen.push_back(p.At(x, y));
+        return seen;
+    };
+    s.WaitStill(to.window);
+    auto before = std::make_shared<std::vector<uint32_t>>(shown());
+    return [shown, before] {
+        const std::vector<uint32_t> now = shown();
+        return !now.empty() && now != *before;
     };
 }
 
@@ -129,6 +152,7 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
     session::Session s("6");
     if (!s.Ready())
         GTEST_SKIP() << s.Why();
+    session::Deadline deadline(s, 90);
     const std::string one = s.Document("One.quillbox"), two = s.Document("Two.quillbox");
     progtest::MakeNoteFileOf(one, { { "Apples", "Apples are red." }, { "Pears", "Pears are green." } });
     progtest::MakeNoteFileOf(two, { { "Plums", "Plums are blue." } });
@@ -147,24 +171,27 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
     s.Shot(0, "1-two-documents");
 
     // A page from one outline into the other's topic: the other file holds it once saved.
-    ASSERT_TRUE(DragTo(s, { w1, kOutlineTextX, RowY(2) }, { w2, kOutlineTextX, RowY(1) }, Changes(s, w2),
-        "2-page-over-other-outline"))
+    deadline.Step("a page dragged into the other outline");
+    ASSERT_TRUE(DragTo(s, { w1, kOutlineTextX, RowY(2) }, { w2, kOutlineTextX, RowY(1) },
+        Changes(s, { w2, kOutlineTextX, RowY(1) }), "2-page-over-other-outline"))
         << "the second outline never showed the drag";
     s.WaitStill(w2);
     s.Shot(0, "3-page-dropped");
     Save(s, w2);
 
     // The other program's text dropped on the page's text joins it.
-    ASSERT_TRUE(DragTo(
-        s, { outside, 150, 20 }, { w1, kPageTextX, kPageBelowTextY }, Changes(s, w1), "4-text-over-page"))
+    deadline.Step("a text from outside dragged into the page");
+    ASSERT_TRUE(DragTo(s, { outside, 150, 20 }, { w1, kPageTextX, kPageBelowTextY },
+        Changes(s, { w1, kPageTextX, kPageBelowTextY }), "4-text-over-page"))
         << "the page never showed the drag";
     s.WaitStill(w1);
     s.Shot(0, "5-text-dropped-into-page");
     Save(s, w1);
 
     // Dropped on the outline's topic, it becomes a page of its own.
-    ASSERT_TRUE(DragTo(
-        s, { outside, 150, 20 }, { w1, kOutlineTextX, RowY(1) }, Changes(s, w1), "6-text-over-outline"))
+    deadline.Step("a text from outside dragged into the outline");
+    ASSERT_TRUE(DragTo(s, { outside, 150, 20 }, { w1, kOutlineTextX, RowY(1) },
+        Changes(s, { w1, kOutlineTextX, RowY(1) }), "6-text-over-outline"))
         << "the outline never showed the drag";
     s.WaitStill(w1);
     s.Shot(0, "7-text-dropped-into-outline");
@@ -173,6 +200,7 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
     // The page's text, selected, dragged out: the other program shows it. (The page has the
     // keys since the click below its text, which is too far away to make the drag's press a
     // double click.)
+    deadline.Step("the page's text dragged out");
     xdriver::Keys("ctrl+a");
     s.WaitStill(w1);
     s.Shot(w1, "8-page-text-selected");
@@ -186,6 +214,7 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
     EXPECT_NE(dropped.find("Apples are red."), std::string::npos) << dropped;
 
     // The outline's topic dragged out arrives as a note file of its pages.
+    deadline.Step("the topic dragged out");
     peer.Forget("dropped");
     ASSERT_TRUE(DragTo(
         s, { w1, kOutlineTextX, RowY(1) }, { outside, 150, 120 }, PeerSees(peer), "11-topic-over-outside"))
@@ -203,6 +232,7 @@ TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
     ASSERT_TRUE(progtest::ReadPageTexts(received[0].string(), texts, why)) << why;
     EXPECT_TRUE(Holds(texts, "Apples are red.") && Holds(texts, "Pears are green.")) << uris;
 
+    deadline.Step("the quit");
     ASSERT_TRUE(s.Quit(w1)) << s.Log();
     // The page went into the other file; the outside text joined a page and became one.
     EXPECT_TRUE(PagesHolding(two, "Apples are red.", 1));
@@ -252,6 +282,7 @@ TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
     session::Session s("6-enc");
     if (!s.Ready())
         GTEST_SKIP() << s.Why();
+    session::Deadline deadline(s, 60);
     const std::string file = s.Document("Secret.quillbox");
     progtest::MakeNoteFileOf(file, { { "Apples", "Apples are red." }, { "Pears", "Pears are green." } });
     ASSERT_TRUE(s.Start({ file }));
@@ -260,6 +291,7 @@ TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
     xdriver::MoveWindow(window, 260, 40);
     s.WaitStill(window); // its menu bar drawn where it now is
     // A password for the file, then its shown page enciphered.
+    deadline.Step("the file and its page enciphered");
     ASSERT_TRUE(s.Menu(window, 3, 29)); // Note > Encipher Note File
     ASSERT_TRUE(s.WaitWindow("Password", 10)) << s.Log();
     xdriver::TypeText("Plum7tree");
@@ -277,6 +309,7 @@ TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
     s.Shot(0, "1-enciphered-page");
 
     // Refused: the question comes once, and the other program receives nothing of the page.
+    deadline.Step("the first drag out, refused");
     ASSERT_TRUE(Untitled().empty());
     ASSERT_TRUE(DragTo(
         s, { window, kOutlineTextX, RowY(2) }, { outside, 150, 120 }, PeerSees(peer), "2-page-over-outside"))
@@ -295,6 +328,7 @@ TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
     EXPECT_FALSE(fs::exists(peer.Folder() + "/received") && !fs::is_empty(peer.Folder() + "/received"));
 
     // Confirmed: once again, and the page arrives.
+    deadline.Step("the second drag out, confirmed");
     peer.Forget("dropped");
     ASSERT_TRUE(DragTo(
         s, { window, kOutlineTextX, RowY(2) }, { outside, 150, 120 }, PeerSees(peer), "5-page-over-outside"))
@@ -310,6 +344,7 @@ TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
     std::string text;
     ASSERT_TRUE(peer.Dropped("text/plain", text)) << dropped;
     EXPECT_NE(text.find("Apples are red."), std::string::npos) << dropped;
+    deadline.Step("the quit");
     Save(s, window);
     ASSERT_TRUE(s.Quit(window)) << s.Log();
 }
