@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/quickdraw/qdhooks.h"
 #include "platform/resources/resources.h"
+#include "support/gtk/mapped_file_chooser.h"
 #include "support/gtk/start_backend.h"
 #include "support/png_dump.h"
 #include "support/temp_folder.h"
@@ -61,6 +62,19 @@ protected:
         if (doc)
             doc->Close(false);
         qb::test::DeleteTestApplication(app);
+    }
+
+    // A 24-point line, and the caret after it set for 12-point italics.
+    void CaretAfterALargeLine()
+    {
+        const std::string first = "Red roses bloom in June.\r";
+        body->BecomeTarget(true);
+        body->SetTextBytes(first.data(), long(first.size()), true);
+        body->SetSelection(0, long(first.size()), false);
+        body->SetFontSize(24);
+        body->SetSelection(long(first.size()), long(first.size()), false);
+        body->SetFontSize(12);
+        body->SetFace(italic);
     }
 
     void Pump(int millis, const std::function<bool()>& done)
@@ -127,14 +141,7 @@ protected:
 
 TEST_F(GtkRedraw, AWordWrappingInASmallerSizeReachesTheScreen)
 {
-    const std::string first = "Red roses bloom in June.\r";
-    body->BecomeTarget(true);
-    body->SetTextBytes(first.data(), long(first.size()), true);
-    body->SetSelection(0, long(first.size()), false);
-    body->SetFontSize(24);
-    body->SetSelection(long(first.size()), long(first.size()), false);
-    body->SetFontSize(12);
-    body->SetFace(italic);
+    CaretAfterALargeLine();
     ASSERT_EQ(WaitShown("redraw-before-typing"), 0);
     const long lines = body->GetLineCount();
     std::string typed;
@@ -152,14 +159,7 @@ TEST_F(GtkRedraw, AWordWrappingInASmallerSizeReachesTheScreen)
 TEST_F(GtkRedraw, AWordTypedOnTheKeyboardWrappingInASmallerSizeReachesTheScreen)
 {
     ASSERT_TRUE(xdriver::Open());
-    const std::string first = "Red roses bloom in June.\r";
-    body->BecomeTarget(true);
-    body->SetTextBytes(first.data(), long(first.size()), true);
-    body->SetSelection(0, long(first.size()), false);
-    body->SetFontSize(24);
-    body->SetSelection(long(first.size()), long(first.size()), false);
-    body->SetFontSize(12);
-    body->SetFace(italic);
+    CaretAfterALargeLine();
     ASSERT_EQ(WaitShown("redraw-before-keys"), 0);
     const unsigned long x = xdriver::FindWindow("Redraw");
     ASSERT_NE(x, 0u);
@@ -208,12 +208,7 @@ struct Choice {
 gboolean ChooseInFileChooser(gpointer data)
 {
     auto* choice = static_cast<Choice*>(data);
-    GList* all = gtk_window_list_toplevels();
-    GtkWidget* chooser = nullptr;
-    for (GList* l = all; l; l = l->next)
-        if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
-            chooser = GTK_WIDGET(l->data);
-    g_list_free(all);
+    GtkWidget* chooser = qb::test::MappedFileChooser();
     if (!chooser)
         return G_SOURCE_CONTINUE;
     // The chooser selects the file once it has read the folder; it is accepted then.
