@@ -125,6 +125,39 @@ protected:
         return names;
     }
 
+    // A note file of its own at <folder>/Source whose page "Secret" ("hidden words") is
+    // enciphered, in the topic "Safe" when asked; shown by the browser until it goes.
+    struct EncipheredSource {
+        EncipheredSource(BrowserExports& test, bool inTopic)
+            : test(test)
+        {
+            file.Init(false, true);
+            file.SpecifyFileRef(RefFor(test.folder + "/Source"));
+            file.OpenNoteFile(false);
+            base.Init(&file);
+            if (inTopic) {
+                Str255 name = "\x04Safe";
+                topic = base.NewTopic(0, nullptr, name, false);
+            }
+            CFlavoredMemoryText text(std::string("hidden words"));
+            Str255 pageName = "\x06Secret";
+            page = topic ? topic->NewPage(0, nullptr, &text, pageName, 0)
+                         : base.NewPage(0, nullptr, &text, pageName, 0);
+            page->SetEncrypted(true);
+            test.browser->SetDatabase(&base);
+        }
+        ~EncipheredSource()
+        {
+            test.browser->SetDatabase(test.db);
+            file.Close(false);
+        }
+        BrowserExports& test;
+        CNoteFile file;
+        CNoteDataBase base;
+        CDBTopic* topic = nullptr;
+        CDBPage* page = nullptr;
+    };
+
     std::string folder;
     ExportSettings saved;
     CDBTopic* work = nullptr;
@@ -254,25 +287,11 @@ TEST_F(BrowserExports, EncryptedPagesStayEncipheredUnderTheSamePassword)
     const std::string path = folder + "/Secret.quillbox";
     uint32_t check = 0;
     {
-        CNoteFile source;
-        source.Init(false, true);
-        source.SpecifyFileRef(RefFor(folder + "/Source"));
-        source.OpenNoteFile(false);
-        CNoteDataBase sourceBase;
-        sourceBase.Init(&source);
-        Str255 name = "\x04Safe";
-        CDBTopic* safe = sourceBase.NewTopic(0, nullptr, name, false);
-        CFlavoredMemoryText text(std::string("hidden words"));
-        Str255 pageName = "\x06Secret";
-        CDBPage* secret = safe->NewPage(0, nullptr, &text, pageName, 0);
-        secret->SetEncrypted(true);
-        ASSERT_TRUE(secret->IsEncrypted());
-        check = source.GetKeyID();
-        browser->SetDatabase(&sourceBase);
+        EncipheredSource source(*this, true);
+        ASSERT_TRUE(source.page->IsEncrypted());
+        check = source.file.GetKeyID();
         qb::headless::ChooseInFileDialog({ path });
-        Run(cmdExportNoteFile, { safe });
-        browser->SetDatabase(db);
-        source.Close(false);
+        Run(cmdExportNoteFile, { source.topic });
     }
     uint32_t key = 0;
     EXPECT_EQ(NoteFileRoot(path, &key), (std::vector<std::string> { "Secret*" }));
@@ -302,23 +321,11 @@ TEST_F(BrowserExports, ANoteFileExportThatFailsPartWayLeavesNothingBehind)
     } prompt;
     SetPasswordPrompt(&prompt);
     {
-        CNoteFile source;
-        source.Init(false, true);
-        source.SpecifyFileRef(RefFor(folder + "/Source"));
-        source.OpenNoteFile(false);
-        CNoteDataBase sourceBase;
-        sourceBase.Init(&source);
-        CFlavoredMemoryText text(std::string("hidden words"));
-        Str255 pageName = "\x06Secret";
-        CDBPage* secret = sourceBase.NewPage(0, nullptr, &text, pageName, 0);
-        secret->SetEncrypted(true);
-        ASSERT_TRUE(secret->IsEncrypted());
+        EncipheredSource source(*this, false);
+        ASSERT_TRUE(source.page->IsEncrypted());
         prompt.refuse = true;
-        browser->SetDatabase(&sourceBase);
         qb::headless::ChooseInFileDialog({ folder + "/Secret.quillbox" });
-        EXPECT_THROW(Run(cmdExportNoteFile, { secret }), CException);
-        browser->SetDatabase(db);
-        source.Close(false);
+        EXPECT_THROW(Run(cmdExportNoteFile, { source.page }), CException);
     }
     SetPasswordPrompt(nullptr);
     // Fails at the last step: a folder stands where the file is to go.
