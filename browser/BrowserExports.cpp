@@ -340,12 +340,17 @@ void CBrowserTools::ExportIntoOneFile(const EntryMenuInfo& info)
     CExportFile file(path);
     file.fileType = settings.exportType;
     file.fileCreator = settings.exportCreator;
+    // The names take the document's text font, size and face.
+    short font = 0, size = 0;
+    uint8_t face = 0;
+    const bool hasFont = theDocument && theDocument->GetTextFont(font, size, face);
+    if (hasFont) {
+        file.headerFont = font;
+        file.headerSize = size;
+        file.headerFace = face;
+    }
     if (settings.exportType == kRTFFlavor) {
-        // The names take the document's text font, size and face.
         SteStyle textFont;
-        short font = 0, size = 0;
-        uint8_t face = 0;
-        const bool hasFont = theDocument && theDocument->GetTextFont(font, size, face);
         textFont.font = font;
         textFont.size = size;
         textFont.face = Style(face);

@@ -39,6 +39,10 @@ public:
     OSType fileCreator = 0;
     // The Finder label of the file (the last entry written sets it).
     short label = 0;
+    // The style the names and separators between pages take in a styled text file, over the
+    // default attributes (headerSize 0: the default attributes alone, no style of their own).
+    short headerFont = 0, headerSize = 0;
+    uint8_t headerFace = 0;
 
 private:
     std::string path_;

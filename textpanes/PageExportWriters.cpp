@@ -7,6 +7,8 @@
 #include "platform/files/forks.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/flavor_mime.h"
+#include "textengine/display/selection.h"
+#include "textengine/editing/editing.h"
 #include "textpanes/FlavoredSteText.h"
 #include "textpanes/StyledTextFile.h"
 
@@ -69,6 +71,28 @@ void CPageExportServices::WriteHeader(const std::string& header, CExportFile& fi
 {
     if (IsPlainTextCreator(file.fileCreator)) {
         file.Write(PlainFromRomanText(header));
+        return;
+    }
+    if (file.headerSize > 0) {
+        // In the default attributes under the file's header style, merged like a page's styles.
+        SteInstance* inst = NewScratchInstance();
+        try {
+            RaiseOnOSErr(SteInsertFlavors(0, 0, header.data(), SInt32(header.size()), kSteEncodingMultiRun, 0,
+                0, nullptr, nullptr, inst));
+            RaiseOnOSErr(ApplyDefaultTextAttributes(0, inst->textLength, inst));
+            SteStyle style;
+            style.font = file.headerFont;
+            style.size = file.headerSize;
+            style.face = Style(file.headerFace);
+            SteSetSelection(0, inst->textLength, inst);
+            RaiseOnOSErr(SteSetStyle(kSteModeFont | kSteModeFace | kSteModeSize, &style, inst));
+            CFlavoredSteText text(0, inst->textLength, nullptr, inst);
+            ::WriteTextFileWithStyles(text, file.WorkingPath(), true);
+        } catch (...) {
+            SteDispose(inst);
+            throw;
+        }
+        SteDispose(inst);
         return;
     }
     // The styled text file's writer replaces the file by its path, so the header joins its text

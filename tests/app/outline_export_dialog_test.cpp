@@ -135,8 +135,8 @@ TEST_F(OutlineExportDialog, TheCombinedExportWritesWhatTheDialogChose)
             "One\r\rCr\x8Fme\r\r\rTwo\r\rdos\r", true, false },
         { "back-to-plain", FourCC("RTF "), kPlainTextCreator, { kPlainItem }, "Cr\xC3\xA8me\ndos", false,
             false },
-        // Another creator: the styled text file (a sidecar only for pages with styles).
-        { "classic", kText, FourCC("MSWD"), { kNamesBox }, "One\r\rCr\x8Fme\r\r\rTwo\r\rdos", false, false },
+        // Another creator: the styled text file; its names have a style of their own.
+        { "classic", kText, FourCC("MSWD"), { kNamesBox }, "One\r\rCr\x8Fme\r\r\rTwo\r\rdos", false, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
