@@ -379,6 +379,18 @@ std::vector<Box> Session::MenuRows(unsigned long menu)
 
 bool Session::Menu(unsigned long window, int title, int item, int subItem)
 {
+    // A title stays highlighted while its last command runs, its box reaching the strip's top
+    // and bottom, which would merge it with its neighbours: the titles are read once none is.
+    WaitFor(30, [&] {
+        const Pixels p = Capture(window);
+        if (p.height < kMenuBarHeight)
+            return false;
+        const uint32_t bg = Background(p, 1, kMenuBarHeight - 1);
+        for (int x = 0; x < p.width; ++x)
+            if (Ink(p.At(x, 1), bg))
+                return false;
+        return true;
+    });
     std::vector<Box> titles = MenuTitles(window);
     if (title < 0 || title >= int(titles.size()))
         return false;
