@@ -69,20 +69,30 @@ bool CustomArea(session::Session& s, unsigned long dialog, int& left, int& top)
     return y > 0;
 }
 
-// Save As with the format choice: the radio button at `radioTop` of the added items, the path
-// typed into the name field; waits for the file.
-void ExportPage(
-    session::Session& s, unsigned long window, int radioTop, const std::string& path, const std::string& step)
+// Chooses File's item `row` with the window in front and returns the file chooser titled
+// `title` that it opens (0 when none comes, the screen saved as <step>-failed).
+unsigned long OpenChooser(
+    session::Session& s, unsigned long window, int row, const std::string& title, const std::string& step)
 {
     const std::vector<unsigned long> before = xdriver::TopWindows(false);
     s.Focus(window);
     // A click into the page brings the window back to the front after the last file dialog.
     xdriver::Click(window, 100, 200);
     s.WaitStill(window);
-    ASSERT_TRUE(s.Menu(window, kFileMenu, kSaveAsRow));
-    const unsigned long dialog = NewWindow(s, before, "Save");
+    if (!s.Menu(window, kFileMenu, row))
+        return 0;
+    const unsigned long dialog = NewWindow(s, before, title);
     if (!dialog)
         s.Shot(0, step + "-failed");
+    return dialog;
+}
+
+// Save As with the format choice: the radio button at `radioTop` of the added items, the path
+// typed into the name field; waits for the file.
+void ExportPage(
+    session::Session& s, unsigned long window, int radioTop, const std::string& path, const std::string& step)
+{
+    const unsigned long dialog = OpenChooser(s, window, kSaveAsRow, "Save", step);
     ASSERT_NE(dialog, 0u) << s.Log();
     int left = 0, top = 0;
     ASSERT_TRUE(CustomArea(s, dialog, left, top));
@@ -100,14 +110,7 @@ void ExportPage(
 // next event, so later keys and menus find it there.
 void ImportPage(session::Session& s, unsigned long window, const std::string& path, const std::string& step)
 {
-    const std::vector<unsigned long> before = xdriver::TopWindows(false);
-    s.Focus(window);
-    xdriver::Click(window, 100, 200);
-    s.WaitStill(window);
-    ASSERT_TRUE(s.Menu(window, kFileMenu, kOpenRow));
-    const unsigned long dialog = NewWindow(s, before, "Open");
-    if (!dialog)
-        s.Shot(0, step + "-failed");
+    const unsigned long dialog = OpenChooser(s, window, kOpenRow, "Open", step);
     ASSERT_NE(dialog, 0u) << s.Log();
     s.WaitStill(dialog);
     xdriver::Keys("ctrl+l");
