@@ -16,6 +16,7 @@
 #include "platform/files/files.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "tests/support/fuzz/fuzz_world.h"
 #include "tests/support/temp_folder.h"
 #include "textengine/textengine.h"
 #include "textpanes/FlavoredSteText.h"
@@ -61,17 +62,6 @@ CFileRef RefOf(const std::string& folder, const char* leaf)
     return CFileRef(parent, name);
 }
 
-GWorldPtr World()
-{
-    static GWorldPtr world = [] {
-        GWorldPtr w = nullptr;
-        Rect bounds { 0, 0, 200, 300 };
-        NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0);
-        return w;
-    }();
-    return world;
-}
-
 void ShowInScratch(CDBPage* page)
 {
     std::unique_ptr<CFlavoredText> getter(page->NewTextGetter());
@@ -92,7 +82,7 @@ void ShowInScratch(CDBPage* page)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("QUILLBOX_BACKEND", "headless", 1);
-    SetGWorld(World(), nullptr);
+    SetGWorld(qb::test::FuzzWorld(), nullptr);
     return 0;
 }
 

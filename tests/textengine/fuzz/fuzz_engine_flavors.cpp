@@ -12,6 +12,7 @@
 
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "tests/support/fuzz/fuzz_world.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,17 +78,6 @@ void WalkStream(Handle h)
     }
 }
 
-GWorldPtr World()
-{
-    static GWorldPtr world = [] {
-        GWorldPtr w = nullptr;
-        Rect bounds { 0, 0, 200, 300 };
-        NewGWorld(&w, 32, &bounds, nullptr, nullptr, 0);
-        return w;
-    }();
-    return world;
-}
-
 } // namespace
 
 // Font lookups keep caches inside the font libraries that the leak checker cannot follow; our
@@ -101,7 +91,7 @@ extern "C" const char* __lsan_default_suppressions()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Load the fonts once, before the first input.
-    SetGWorld(World(), nullptr);
+    SetGWorld(qb::test::FuzzWorld(), nullptr);
     Rect32 dest { 0, 0, 200, 300 };
     SteInstance* inst = nullptr;
     if (SteCreate(&dest, &dest, 0, &inst) == noErr) {
@@ -116,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    SetGWorld(World(), nullptr);
+    SetGWorld(qb::test::FuzzWorld(), nullptr);
     uint8_t mode = data[0];
     size_t pos = 1;
     auto chunk = [&](const uint8_t** p, size_t* n) {
