@@ -126,6 +126,7 @@ struct Scratch {
         InkBox box; // cut to the mask
     };
     std::vector<Cluster> clusters;
+    bool apart = false; // unscaled placing made the clusters, and they are apart
     // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
     struct Seen {
         uint64_t run = 0;
@@ -447,12 +448,24 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     if (!scaled) {
         // An identity transformation: cairo's current point is the start rounded to its fixed
         // point, and each glyph is at it plus its position in Pango units; no glyph string is
-        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing).
+        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing). The
+        // stretches ClusterPlaced makes are made here as the glyphs are placed, and the state of
+        // the loop is kept in locals (the buffers are sized for every byte first).
         uint64_t epoch = GlyphCacheEpoch();
         if (s.cachedEpoch != epoch) {
             std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
             s.cachedEpoch = epoch;
         }
+        std::vector<Scratch::Cluster>& clusters = scratch.clusters;
+        if (placed.size() < size_t(count))
+            placed.resize(size_t(count));
+        if (clusters.size() < size_t(count))
+            clusters.resize(size_t(count));
+        Placed* out = placed.data();
+        Scratch::Cluster* cl = clusters.data();
+        size_t np = 0, nc = 0;
+        int rightmost = INT32_MIN;
+        bool apart = true;
         RunAdvances adv(s, style, text, size_t(count), slop);
         double curY = CairoFixed(baseY) / 256.0;
         // Positions are whole 1/1024 pixels: a glyph within the mask is placed in integers (no
@@ -463,6 +476,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         int64_t xLimit = int64_t(w) * 1024;
         int64_t x = 0;
         int i = 0;
+        bool later = false; // a glyph string was placed before this one
         while (i < count) {
             int font = s.glyphs[text[i]].font;
             if (font < 0) {
@@ -472,10 +486,15 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             }
             int64_t groupX = x;
             int64_t curX = int64_t(CairoFixed(baseX + double(groupX) / 65536.0)) * 4;
-            begin();
+            size_t groupBegin = np;
+            bool overlap = false;
+            InkBox groupBox = InkBox::None();
+            int32_t vx1 = INT32_MAX, vy1 = INT32_MAX, vx2 = INT32_MIN, vy2 = INT32_MIN;
             for (; i < count && s.glyphs[text[i]].font == font; ++i) {
                 if (s.glyphs[text[i]].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
                     *unknown = true;
+                    placed.resize(np);
+                    clusters.clear();
                     return covered;
                 }
                 int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
@@ -484,13 +503,64 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                 if (!kept)
                     kept = &LookupGlyph(s.fonts[size_t(font)], s.glyphs[text[i]].glyph, 1, 1);
                 const GlyphInfo& info = *static_cast<const GlyphInfo*>(kept);
-                if (yWithin && 0 <= cx && cx <= xLimit)
-                    addAt(info, int((cx + 512) >> 10), py);
-                else
-                    add(info, double(cx) / 1024, curY);
+                int px;
+                if (yWithin && 0 <= cx && cx <= xLimit) {
+                    px = int((cx + 512) >> 10);
+                } else {
+                    double dx = double(cx) / 1024, margin = 10 * info.maxScale;
+                    if (!(-margin <= dx && dx <= w + margin && -margin <= curY && curY <= h + margin))
+                        continue;
+                    px = FloorToInt(dx + 0.5);
+                }
+                if (later) {
+                    // cairo tests overlap with the boxes at the rounded positions.
+                    int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+                    int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+                    if (!overlap && x1 != x2 && y1 != y2)
+                        overlap = x2 > vx1 && x1 < vx2 && y2 > vy1 && y1 < vy2;
+                    vx1 = std::min(vx1, x1);
+                    vy1 = std::min(vy1, y1);
+                    vx2 = std::max(vx2, x2);
+                    vy2 = std::max(vy2, y2);
+                }
+                const GlyphImage& g = info.image;
+                if (!g.width)
+                    continue;
+                int gx = px + g.left, gy = py + g.top, right = gx + g.width - 1;
+                InkBox box { std::max(gx, 0), std::min(right, w - 1), std::max(gy, 0),
+                    std::min(gy + g.height - 1, h - 1) };
+                if (box.Empty())
+                    continue;
+                groupBox.Grow(box);
+                Placed& p = out[np];
+                p.image = &g;
+                p.x = gx;
+                p.y = gy;
+                p.right = right;
+                p.box = box;
+                if (apart) {
+                    if (gx > rightmost) {
+                        cl[nc++] = Scratch::Cluster { np, np + 1, gx, box };
+                    } else if (gx >= cl[nc - 1].x0) {
+                        cl[nc - 1].end = np + 1;
+                        cl[nc - 1].box.Grow(box);
+                    } else {
+                        apart = false;
+                    }
+                    rightmost = std::max(rightmost, right);
+                }
+                ++np;
             }
-            end();
+            if (np > groupBegin) {
+                Scratch::Group made { groupBegin, np, overlap, groupBox };
+                groups.push_back(made);
+                covered.Add(groupBox, w, h);
+            }
+            later = !groups.empty();
         }
+        placed.resize(np);
+        clusters.resize(apart ? nc : 0);
+        scratch.apart = apart;
         return covered;
     }
 
@@ -888,7 +958,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         qd::DirectCoverage dc;
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
-            && qd::PrepareDirectCoverage(port, drawMode, &dc) && ClusterPlaced()) {
+            && qd::PrepareDirectCoverage(port, drawMode, &dc)
+            && (scaled ? ClusterPlaced() : TheScratch().apart)) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
