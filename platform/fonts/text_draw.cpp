@@ -110,6 +110,48 @@ struct Placed {
     InkBox box { 0, -1, 0, -1 }; // the image cut to the mask
 };
 
+// A list whose storage only grows: emptying it and making room for a run's glyphs again
+// touches nothing (what a slot held before stays there until written).
+template <typename T>
+class GrowingList {
+public:
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return items_[i]; }
+    const T& operator[](size_t i) const { return items_[i]; }
+    T& back() { return items_[size_ - 1]; }
+    const T* begin() const { return items_.data(); }
+    const T* end() const { return items_.data() + size_; }
+    T& emplace_back()
+    {
+        T* at = Room(size_ + 1) + size_;
+        ++size_;
+        *at = T {};
+        return *at;
+    }
+    void push_back(const T& v)
+    {
+        T* at = Room(size_ + 1);
+        at[size_++] = v;
+    }
+    // Room for n items from the first, which it returns (the size stays).
+    T* Room(size_t n)
+    {
+        if (items_.size() < n)
+            items_.resize(std::max(n, 2 * items_.size()));
+        return items_.data();
+    }
+    void resize(size_t n)
+    {
+        Room(n);
+        size_ = n;
+    }
+
+private:
+    std::vector<T> items_;
+    size_t size_ = 0;
+};
+
 // Reused between runs so drawing allocates nothing once warm.
 struct Scratch {
     // A glyph string's glyphs among those placed, and how cairo combines them.
@@ -125,7 +167,7 @@ struct Scratch {
         int x0; // the first glyph's left edge (not cut to the mask)
         InkBox box; // cut to the mask
     };
-    std::vector<Cluster> clusters;
+    GrowingList<Cluster> clusters;
     bool apart = false; // unscaled placing made the clusters, and they are apart
     // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
     struct Seen {
@@ -146,7 +188,7 @@ struct Scratch {
 
     PangoGlyphString* glyphs = pango_glyph_string_new();
     std::vector<uint8_t> work, mask, group, cluster;
-    std::vector<Placed> placed;
+    GrowingList<Placed> placed;
     std::vector<qd::CoverageImage> lone;
     // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
     cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
@@ -383,7 +425,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
 {
     *unknown = false;
     Scratch& scratch = TheScratch();
-    std::vector<Placed>& placed = scratch.placed;
+    GrowingList<Placed>& placed = scratch.placed;
     std::vector<Scratch::Group>& groups = scratch.groups;
     placed.clear();
     groups.clear();
@@ -456,13 +498,9 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
             s.cachedEpoch = epoch;
         }
-        std::vector<Scratch::Cluster>& clusters = scratch.clusters;
-        if (placed.size() < size_t(count))
-            placed.resize(size_t(count));
-        if (clusters.size() < size_t(count))
-            clusters.resize(size_t(count));
-        Placed* out = placed.data();
-        Scratch::Cluster* cl = clusters.data();
+        GrowingList<Scratch::Cluster>& clusters = scratch.clusters;
+        Placed* out = placed.Room(size_t(count));
+        Scratch::Cluster* cl = clusters.Room(size_t(count));
         size_t np = 0, nc = 0;
         int rightmost = INT32_MIN;
         bool apart = true;
@@ -613,7 +651,7 @@ void ComposeGroup(uint8_t* dst, int stride, int w, int h, int ox, int oy, size_t
     bool first, bool overlap, const InkBox& box)
 {
     Scratch& scratch = TheScratch();
-    const std::vector<Placed>& placed = scratch.placed;
+    const GrowingList<Placed>& placed = scratch.placed;
     auto shifted = [&](size_t k, int x0, int y0) {
         Placed p = placed[k];
         p.x -= x0;
@@ -661,8 +699,8 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 bool ClusterPlaced()
 {
     Scratch& scratch = TheScratch();
-    const std::vector<Placed>& placed = scratch.placed;
-    std::vector<Scratch::Cluster>& clusters = scratch.clusters;
+    const GrowingList<Placed>& placed = scratch.placed;
+    GrowingList<Scratch::Cluster>& clusters = scratch.clusters;
     clusters.clear();
     int rightmost = INT32_MIN;
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -787,7 +825,7 @@ ComposedStretches& TheComposedStretches()
 void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
 {
     Scratch& scratch = TheScratch();
-    const std::vector<Placed>& placed = scratch.placed;
+    const GrowingList<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
     ComposedStretches& kept = TheComposedStretches();
     // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
