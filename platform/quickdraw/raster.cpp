@@ -118,16 +118,16 @@ __attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendCo
                            4, 5, 5, 5, 5, 5, 5, 5, 5),
         _mm256_setr_epi8(
             2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7),
-        _mm256_set1_epi16(0x00FF), _mm256_set1_epi16(short(128 * 255 + 127)),
-        _mm256_set1_epi16(short(0x8081)), _mm256_set1_epi8(char(0x80)), _mm256_set1_epi32(int(0xFF000000u)) };
+        _mm256_set1_epi16(0x00FF), _mm256_set1_epi16(short(128 * 255 + 128)), _mm256_set1_epi16(257),
+        _mm256_set1_epi8(char(0x80)), _mm256_set1_epi32(int(0xFF000000u)) };
     __asm__("" : "+x"(k.inverse), "+x"(k.bias), "+x"(k.by255), "+x"(k.flip), "+x"(k.opaque));
     return k;
 }
 
 // Eight pixels blended by eight coverage bytes towards a target, with one multiply-add per
-// channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 127
-// added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127. tx: the target with each
-// byte less 128 (xor 0x80).
+// channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 128
+// added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127 plus one. tx: the target with
+// each byte less 128 (xor 0x80).
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
     __m256i d, uint64_t c8, __m256i tx, const BlendConstants& k)
 {
@@ -137,9 +137,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
         _mm256_xor_si256(_mm256_shuffle_epi8(c, k.lo), k.inverse), _mm256_unpacklo_epi8(dx, tx));
     __m256i sHi = _mm256_maddubs_epi16(
         _mm256_xor_si256(_mm256_shuffle_epi8(c, k.hi), k.inverse), _mm256_unpackhi_epi8(dx, tx));
-    // v / 255 as v * 0x8081 >> 23: the same as BlendRGB32's shifts for every v up to 65534.
-    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, k.bias), k.by255), 7);
-    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, k.bias), k.by255), 7);
+    // v / 255 as (v + 1) * 257 >> 16, the high half of one multiply: the same as BlendRGB32's
+    // shifts for every v up to 65534.
+    sLo = _mm256_mulhi_epu16(_mm256_add_epi16(sLo, k.bias), k.by255);
+    sHi = _mm256_mulhi_epu16(_mm256_add_epi16(sHi, k.bias), k.by255);
     return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), k.opaque);
 }
 
