@@ -112,8 +112,7 @@ struct Placed {
 
 // A list whose storage only grows: emptying it and making room for a run's glyphs again
 // touches nothing (what a slot held before stays there until written).
-template <typename T>
-class GrowingList {
+template <typename T> class GrowingList {
 public:
     void clear() { size_ = 0; }
     size_t size() const { return size_; }
@@ -161,7 +160,8 @@ struct Scratch {
         InkBox box;
     };
     std::vector<Group> groups;
-    // Glyphs placed one after another whose images share pixel columns.
+    // Glyphs placed one after another whose images share pixel columns (two or more: a glyph
+    // alone is kept in `lone`).
     struct Cluster {
         size_t begin, end;
         int x0; // the first glyph's left edge (not cut to the mask)
@@ -189,7 +189,7 @@ struct Scratch {
     PangoGlyphString* glyphs = pango_glyph_string_new();
     std::vector<uint8_t> work, mask, group, cluster;
     GrowingList<Placed> placed;
-    std::vector<qd::CoverageImage> lone;
+    GrowingList<qd::CoverageImage> lone; // lone glyphs' images, as clustering leaves them
     // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
     cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* point = cairo_create(pointSurface);
@@ -416,12 +416,27 @@ inline int FloorToInt(double v)
     return t - (double(t) > v);
 }
 
+// Ends a stretch of the clustering: a glyph alone goes to the lone images (placed with the mask's
+// top left on local point `origin`), a stretch of more to the clusters.
+inline void EndStretch(const Scratch::Cluster& c, const Placed* placed, Scratch::Cluster* clusters,
+    size_t& nc, qd::CoverageImage* lone, size_t& nl, Point origin)
+{
+    if (c.end == c.begin + 1) {
+        const Placed& p = placed[c.begin];
+        const GlyphImage& g = *p.image;
+        lone[nl++] = qd::CoverageImage { g.pixels, g.pitch, g.width, g.height,
+            Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) } };
+    } else {
+        clusters[nc++] = c;
+    }
+}
+
 // Glyphs placed from cached images exactly where cairo shows the same glyph strings on an A8
 // surface of w x h: the current point goes through cairo's fixed point, each glyph lands on its
 // position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
 // scratch's placed glyphs and groups, and returns the box they cover.
 InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
-    int h, double baseX, double baseY, bool scaled, double sx, double sy, bool* unknown)
+    int h, double baseX, double baseY, bool scaled, double sx, double sy, Point origin, bool* unknown)
 {
     *unknown = false;
     Scratch& scratch = TheScratch();
@@ -501,7 +516,9 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         GrowingList<Scratch::Cluster>& clusters = scratch.clusters;
         Placed* out = placed.Room(size_t(count));
         Scratch::Cluster* cl = clusters.Room(size_t(count));
-        size_t np = 0, nc = 0;
+        qd::CoverageImage* lone = scratch.lone.Room(size_t(count));
+        size_t np = 0, nc = 0, nl = 0;
+        Scratch::Cluster stretch { 0, 0, 0, InkBox::None() }; // the one being made (none while empty)
         int rightmost = INT32_MIN;
         bool apart = true;
         RunAdvances adv(s, style, text, size_t(count), slop);
@@ -533,6 +550,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                     *unknown = true;
                     placed.resize(np);
                     clusters.clear();
+                    scratch.lone.clear();
                     return covered;
                 }
                 int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
@@ -578,10 +596,12 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                 p.box = box;
                 if (apart) {
                     if (gx > rightmost) {
-                        cl[nc++] = Scratch::Cluster { np, np + 1, gx, box };
-                    } else if (gx >= cl[nc - 1].x0) {
-                        cl[nc - 1].end = np + 1;
-                        cl[nc - 1].box.Grow(box);
+                        if (stretch.end > stretch.begin)
+                            EndStretch(stretch, out, cl, nc, lone, nl, origin);
+                        stretch = Scratch::Cluster { np, np + 1, gx, box };
+                    } else if (gx >= stretch.x0) {
+                        stretch.end = np + 1;
+                        stretch.box.Grow(box);
                     } else {
                         apart = false;
                     }
@@ -596,8 +616,11 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             }
             later = !groups.empty();
         }
+        if (apart && stretch.end > stretch.begin)
+            EndStretch(stretch, out, cl, nc, lone, nl, origin);
         placed.resize(np);
         clusters.resize(apart ? nc : 0);
+        scratch.lone.resize(apart ? nl : 0);
         scratch.apart = apart;
         return covered;
     }
@@ -694,27 +717,38 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 
 // Splits the placed glyphs into stretches drawn apart: one after another, each glyph joins the
 // stretch before it when its image starts at or left of the rightmost column drawn so far, so
-// no two stretches share a pixel column. False when a glyph lands left of the stretch it would
-// join (the stretches would not be apart).
-bool ClusterPlaced()
+// no two stretches share a pixel column. Glyphs alone go to the lone images (placed with the
+// mask's top left on local point `origin`). False when a glyph lands left of the stretch it
+// would join (the stretches would not be apart).
+bool ClusterPlaced(Point origin)
 {
     Scratch& scratch = TheScratch();
     const GrowingList<Placed>& placed = scratch.placed;
-    GrowingList<Scratch::Cluster>& clusters = scratch.clusters;
-    clusters.clear();
+    size_t n = placed.size(), nc = 0, nl = 0;
+    Scratch::Cluster* clusters = scratch.clusters.Room(n);
+    qd::CoverageImage* lone = scratch.lone.Room(n);
+    scratch.clusters.clear();
+    scratch.lone.clear();
+    Scratch::Cluster stretch { 0, 0, 0, InkBox::None() };
     int rightmost = INT32_MIN;
-    for (size_t i = 0; i < placed.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Placed& p = placed[i];
         if (p.x > rightmost) {
-            clusters.push_back(Scratch::Cluster { i, i + 1, p.x, p.box });
-        } else if (p.x >= clusters.back().x0) {
-            clusters.back().end = i + 1;
-            clusters.back().box.Grow(p.box);
+            if (stretch.end > stretch.begin)
+                EndStretch(stretch, &placed[0], clusters, nc, lone, nl, origin);
+            stretch = Scratch::Cluster { i, i + 1, p.x, p.box };
+        } else if (p.x >= stretch.x0) {
+            stretch.end = i + 1;
+            stretch.box.Grow(p.box);
         } else {
             return false;
         }
         rightmost = std::max(rightmost, p.right);
     }
+    if (stretch.end > stretch.begin)
+        EndStretch(stretch, &placed[0], clusters, nc, lone, nl, origin);
+    scratch.clusters.resize(nc);
+    scratch.lone.resize(nl);
     return true;
 }
 
@@ -821,28 +855,16 @@ ComposedStretches& TheComposedStretches()
 // ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
 // own first (or taken as it was composed before). The mask would have its top left on local
-// point `at`; drawing keeps within the clip. `drawn` gets the boxes drawn (mask coordinates).
-void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
+// point `at`; drawing keeps within the clip.
+void DrawClusters(const qd::DirectCoverage& dc, Point at)
 {
     Scratch& scratch = TheScratch();
     const GrowingList<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
     ComposedStretches& kept = TheComposedStretches();
-    // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
-    // order does not change the pixels).
-    std::vector<qd::CoverageImage>& lone = scratch.lone;
-    lone.clear();
     size_t gi = 0;
     ComposedStretches::Part parts[ComposedStretches::kMaxParts];
     for (const Scratch::Cluster& c : scratch.clusters) {
-        drawn->Grow(c.box);
-        if (c.end == c.begin + 1) {
-            const Placed& p = placed[c.begin];
-            const GlyphImage& g = *p.image;
-            lone.push_back(qd::CoverageImage {
-                g.pixels, g.pitch, g.width, g.height, Point { SInt16(at.v + p.y), SInt16(at.h + p.x) } });
-            continue;
-        }
         const InkBox& b = c.box;
         int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
         Point where { SInt16(at.v + b.y0), SInt16(at.h + b.x0) };
@@ -896,7 +918,9 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
         }
         qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);
     }
-    qd::BlendDirectCoverages(dc, lone.data(), lone.size());
+    // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
+    // order does not change the pixels).
+    qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size());
 }
 
 } // namespace
@@ -981,7 +1005,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     if (!composedByCairo) {
         // (Runs with a glyph no font has are drawn by cairo: placing tells.)
         bool unknown = false;
-        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
+        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy,
+            Point { SInt16(top), SInt16(left) }, &unknown);
         if (unknown) {
             composedByCairo = true;
             inked = InkBox { 0, w - 1, 0, h - 1 };
@@ -997,7 +1022,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
             && qd::PrepareDirectCoverage(port, drawMode, &dc)
-            && (scaled ? ClusterPlaced() : TheScratch().apart)) {
+            && (scaled ? ClusterPlaced(Point { SInt16(top), SInt16(left) }) : TheScratch().apart)) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
@@ -1011,8 +1036,9 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
             if (!EmptyRect(&dc.clip)) {
                 if (dc.copy)
                     qd::FillDirect(dc, dc.clip, dc.background);
-                InkBox drawn = InkBox::None();
-                DrawClusters(dc, Point { SInt16(top), SInt16(left) }, &drawn);
+                // (What is drawn is what the glyphs placed cover.)
+                InkBox drawn = inked;
+                DrawClusters(dc, Point { SInt16(top), SInt16(left) });
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;
                     InkBox line { 0, -1, 0, -1 };
