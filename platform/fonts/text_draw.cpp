@@ -168,7 +168,6 @@ struct Scratch {
         InkBox box; // cut to the mask
     };
     GrowingList<Cluster> clusters;
-    bool apart = false; // unscaled placing made the clusters, and they are apart
     // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
     struct Seen {
         uint64_t run = 0;
@@ -436,7 +435,7 @@ inline void EndStretch(const Scratch::Cluster& c, const Placed* placed, Scratch:
 // position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
 // scratch's placed glyphs and groups, and returns the box they cover.
 InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
-    int h, double baseX, double baseY, bool scaled, double sx, double sy, Point origin, bool* unknown)
+    int h, double baseX, double baseY, bool scaled, double sx, double sy, bool* unknown)
 {
     *unknown = false;
     Scratch& scratch = TheScratch();
@@ -505,22 +504,15 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     if (!scaled) {
         // An identity transformation: cairo's current point is the start rounded to its fixed
         // point, and each glyph is at it plus its position in Pango units; no glyph string is
-        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing). The
-        // stretches ClusterPlaced makes are made here as the glyphs are placed, and the state of
-        // the loop is kept in locals (the buffers are sized for every byte first).
+        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing). The state
+        // of the loop is kept in locals (the list is sized for every byte first).
         uint64_t epoch = GlyphCacheEpoch();
         if (s.cachedEpoch != epoch) {
             std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
             s.cachedEpoch = epoch;
         }
-        GrowingList<Scratch::Cluster>& clusters = scratch.clusters;
         Placed* out = placed.Room(size_t(count));
-        Scratch::Cluster* cl = clusters.Room(size_t(count));
-        qd::CoverageImage* lone = scratch.lone.Room(size_t(count));
-        size_t np = 0, nc = 0, nl = 0;
-        Scratch::Cluster stretch { 0, 0, 0, InkBox::None() }; // the one being made (none while empty)
-        int rightmost = INT32_MIN;
-        bool apart = true;
+        size_t np = 0;
         RunAdvances adv(s, style, text, size_t(count), slop);
         double curY = CairoFixed(baseY) / 256.0;
         // Positions are whole 1/1024 pixels: a glyph within the mask is placed in integers (no
@@ -549,8 +541,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                 if (s.glyphs[text[i]].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
                     *unknown = true;
                     placed.resize(np);
-                    clusters.clear();
-                    scratch.lone.clear();
                     return covered;
                 }
                 int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
@@ -594,19 +584,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                 p.y = gy;
                 p.right = right;
                 p.box = box;
-                if (apart) {
-                    if (gx > rightmost) {
-                        if (stretch.end > stretch.begin)
-                            EndStretch(stretch, out, cl, nc, lone, nl, origin);
-                        stretch = Scratch::Cluster { np, np + 1, gx, box };
-                    } else if (gx >= stretch.x0) {
-                        stretch.end = np + 1;
-                        stretch.box.Grow(box);
-                    } else {
-                        apart = false;
-                    }
-                    rightmost = std::max(rightmost, right);
-                }
                 ++np;
             }
             if (np > groupBegin) {
@@ -616,12 +593,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             }
             later = !groups.empty();
         }
-        if (apart && stretch.end > stretch.begin)
-            EndStretch(stretch, out, cl, nc, lone, nl, origin);
         placed.resize(np);
-        clusters.resize(apart ? nc : 0);
-        scratch.lone.resize(apart ? nl : 0);
-        scratch.apart = apart;
         return covered;
     }
 
@@ -1005,8 +977,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     if (!composedByCairo) {
         // (Runs with a glyph no font has are drawn by cairo: placing tells.)
         bool unknown = false;
-        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy,
-            Point { SInt16(top), SInt16(left) }, &unknown);
+        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
         if (unknown) {
             composedByCairo = true;
             inked = InkBox { 0, w - 1, 0, h - 1 };
@@ -1022,7 +993,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
             && qd::PrepareDirectCoverage(port, drawMode, &dc)
-            && (scaled ? ClusterPlaced(Point { SInt16(top), SInt16(left) }) : TheScratch().apart)) {
+            && ClusterPlaced(Point { SInt16(top), SInt16(left) })) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
