@@ -91,10 +91,21 @@ void CStoreScrapExport::OnProviderChange(CCollaborator* provider, long reason, v
 {
     if (reason != kObjectDeletedNotice || provider != itsStore || !itsStore)
         return;
-    if (!NeedsObject(info ? *static_cast<int32_t*>(info) : -1))
+    const int32_t id = info ? *static_cast<int32_t*>(info) : -1;
+    if (id == -1) {
+        CancelDependency(itsStore);
+        itsStore = nullptr; // the store goes
+    }
+    if (!NeedsObject(id))
         return;
-    if (CExtClipboard* clip = GetExtClipboard())
-        clip->KeepPromiseOfKeeper(this);
+    if (CExtClipboard* clip = GetExtClipboard()) {
+        try {
+            clip->KeepPromiseOfKeeper(this); // a kept promise deletes this keeper
+        } catch (...) {
+            // Raised inside a store's notice (its destructor's among them), a failure stays
+            // here: the promise is tried again when its flavour is read.
+        }
+    }
 }
 
 void CRTFScrapExport::KeepPromise(OSType)
