@@ -275,6 +275,31 @@ TEST_F(UnusedObjectsTest, AnObjectOnTheClipboardPastesAfterItsPageWentAndLeavesI
     EXPECT_FALSE(Exists(path));
 }
 
+// The objects copied from a note file that closed since: the clipboard's records name a store
+// that is gone, and the picture comes from the data the clipboard was given as it closed.
+TEST_F(UnusedObjectsTest, APictureCopiedFromAClosedNoteFilePastesFromItsData)
+{
+    TestDoc* source = NewNoteFile(Path("source.quillbox"));
+    TestDoc* target = NewNoteFile(Path("target.quillbox"));
+    ASSERT_TRUE(source && target && source != target);
+    PageWithPicture(source)->MakeCurrent();
+    CSteText* body = source->GetBody();
+    body->SetSelection(0, body->GetTextLength(), false);
+    body->DoClipboardCommand(cmdCopy);
+    ASSERT_TRUE(source->Close(false));
+
+    body = target->GetBody();
+    body->SetSelection(0, 0, false);
+    body->DoClipboardCommand(cmdPaste);
+    CEmbeddedObject* pasted = ObjectAt(body, 0);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(pasted->GetStore(), Store(target));
+    std::string path;
+    ASSERT_TRUE(Store(target)->GetObjectFilePath(pasted->GetObjectID(), path));
+    const Bytes file = ReadBytes(path);
+    EXPECT_NE(std::string(file.begin(), file.end()).find(kPictureData), std::string::npos);
+}
+
 TEST_F(UnusedObjectsTest, AnEncipheredPagesPictureCountsWithoutThePassword)
 {
     FixedPassword prompt;
