@@ -59,7 +59,6 @@ public:
     // counts could not all be rebuilt drops nothing in that session.
     enum class PurgeTiming : uint8_t { kAtOnce, kAtClose, kNever };
     void SetPurgeTiming(PurgeTiming timing) { purgeTiming = timing; }
-    PurgeTiming GetPurgeTiming() const { return purgeTiming; }
     // Drops objects without retains (a marked one stays) when the store purges at once; their
     // files go after the first save of an index written without them.
     void PurgeUnused() override;
