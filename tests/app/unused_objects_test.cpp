@@ -3,7 +3,6 @@
 // still holds, whatever the retain counts stored in the file say.
 #include "page_objects_fixture.h"
 
-#include "database/MediaPage.h"
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
 #include "database/ObjectDB.h"
