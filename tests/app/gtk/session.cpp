@@ -409,11 +409,12 @@ bool Session::Menu(unsigned long window, int title, int item, int subItem)
         xdriver::Click(menu, row.CentreX(), row.CentreY());
         return true;
     }
-    // Resting on the item opens its submenu beside it.
+    // Resting on the item opens its submenu beside it. The open menus are listed before the
+    // pointer moves: the submenu may open before a later look.
     int mx, my, mw, mh;
     xdriver::Geometry(menu, mx, my, mw, mh);
+    const std::vector<unsigned long> open = Popups();
     xdriver::MovePointer(mx + row.CentreX(), my + row.CentreY());
-    std::vector<unsigned long> open = Popups();
     const unsigned long sub = WaitPopup(open);
     if (!sub)
         return false;
