@@ -377,7 +377,7 @@ std::vector<Box> Session::MenuRows(unsigned long menu)
     return rows;
 }
 
-bool Session::Menu(unsigned long window, int title, int item, int subItem)
+void Session::WaitNoTitleHighlighted(unsigned long window)
 {
     // A title stays highlighted while its last command runs, its box reaching the strip's top
     // and bottom, which would merge it with its neighbours: the titles are read once none is.
@@ -391,6 +391,29 @@ bool Session::Menu(unsigned long window, int title, int item, int subItem)
                 return false;
         return true;
     });
+}
+
+bool Session::Settle(unsigned long window, int title)
+{
+    WaitNoTitleHighlighted(window);
+    std::vector<Box> titles = MenuTitles(window);
+    if (title < 0 || title >= int(titles.size()))
+        return false;
+    const std::vector<unsigned long> before = Popups();
+    xdriver::Click(window, titles[size_t(title)].CentreX(), titles[size_t(title)].CentreY());
+    const unsigned long menu = WaitPopup(before);
+    if (!menu || MenuRows(menu).empty())
+        return false;
+    xdriver::Keys("Escape");
+    return WaitFor(10, [&] {
+        const std::vector<unsigned long> now = Popups();
+        return std::find(now.begin(), now.end(), menu) == now.end();
+    });
+}
+
+bool Session::Menu(unsigned long window, int title, int item, int subItem)
+{
+    WaitNoTitleHighlighted(window);
     std::vector<Box> titles = MenuTitles(window);
     if (title < 0 || title >= int(titles.size()))
         return false;
