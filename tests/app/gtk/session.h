@@ -99,6 +99,9 @@ public:
 
 private:
     void WaitNoTitleHighlighted(unsigned long window);
+    // Says on the test's output why a menu could not be chosen, with the pop-ups then shown
+    // (those of `popupsBefore` marked), and saves the screen as session-<name>-menu-failed.
+    bool MenuFailed(const std::string& what, const std::vector<unsigned long>& popupsBefore);
 
     std::string name;
     std::string home;

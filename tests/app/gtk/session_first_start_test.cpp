@@ -36,6 +36,7 @@ enum { kStylePlain = 1, kStyleBold = 2, kStyleItalic = 3 };
 // bottom-right corner.
 constexpr int kTitleX = 90, kTitleY = 34;
 constexpr int kBodyX = 60, kBodyBelowTextY = 200;
+constexpr int kDropFrameX = 8; // the body's drop frame, blue while a drag is over it
 constexpr int kRulerY = 59, kRulerClickX = 120;
 constexpr int kRulerLeft = 9; // a tab stop's position 0 on the ruler
 constexpr int kGrowInset = 5, kGrowX = 120, kGrowY = 90;
@@ -66,6 +67,20 @@ void WritePicture(const std::string& path)
     cairo_surface_mark_dirty(surface);
     cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
+}
+
+// The body's drop frame, a line of the highlight colour inside its left edge, shows that the
+// page takes the drag over it.
+bool ShowsDropFrame(const session::Pixels& p)
+{
+    if (p.width <= kDropFrameX || p.height <= kBodyBelowTextY + 20)
+        return false;
+    for (int y = kBodyBelowTextY - 20; y < kBodyBelowTextY + 20; ++y) {
+        const uint32_t c = p.At(kDropFrameX, y);
+        if (int(c & 0xFF) - int(c >> 16) < 0x60)
+            return false;
+    }
+    return true;
 }
 
 std::string Bytes(const std::string& path)
@@ -129,7 +144,7 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     xdriver::TypeText("Flowers");
     s.Shot(name, "05-topic-name");
     xdriver::Click(name, kNameOKX, kNameOKY);
-    s.WaitStill(window);
+    ASSERT_TRUE(session::WaitFor(20, [] { return xdriver::FindWindow("Name") == 0; }));
 
     deadline.Step("the page named");
     xdriver::Click(window, kTitleX, kTitleY);
@@ -165,10 +180,9 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     xdriver::Click(outside, 150, 120);
     s.WaitStill(window);
     s.Shot(0, "09-picture-file");
-    const session::Pixels before = s.Capture(window);
     ASSERT_TRUE(session::DragTo(
         s, { outside, 150, 20 }, { window, kBodyX, kBodyBelowTextY },
-        [&] { return !(s.Capture(window) == before); }, "10-picture-over-page"))
+        [&] { return ShowsDropFrame(s.Capture(window)); }, "10-picture-over-page"))
         << "the page never showed the drag";
     const bool drawn
         = session::WaitFor(15, [&] { return CountColour(s.Capture(window), kPictureColour) > 0; });
