@@ -65,11 +65,7 @@ void CFormatPanorama::MakeDragOutline(RgnHandle region)
         DrawRow(draggedRow, true);
         SetGWorld(port, device);
     }
-    Rect bounds;
-    GetRegionBounds(region, &bounds);
-    Point topLeft { bounds.top, bounds.left };
-    LocalToGlobal(&topLeft);
-    OffsetRgn(region, short(topLeft.h - bounds.left), short(topLeft.v - bounds.top));
+    MoveRegionToGlobal(region);
 }
 
 void CFormatPanorama::AddDragFlavors()

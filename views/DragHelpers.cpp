@@ -5,6 +5,7 @@
 #include "framework/Exceptions.h"
 #include "platform/base/byteio.h"
 #include "platform/events/events.h"
+#include "platform/quickdraw/quickdraw.h"
 
 namespace {
 
@@ -73,4 +74,13 @@ bool IsSpaceTypedDuringDrag(long command, const EventRecord* event)
     const auto* status = reinterpret_cast<const DragStatus*>(event);
     return (status->kind == kDragStatusKey || status->kind == kDragStatusKeyRepeat)
         && uint8_t(status->value & 0xFF) == ' ';
+}
+
+void MoveRegionToGlobal(RgnHandle region)
+{
+    Rect bounds;
+    GetRegionBounds(region, &bounds);
+    Point topLeft { bounds.top, bounds.left };
+    LocalToGlobal(&topLeft);
+    OffsetRgn(region, short(topLeft.h - bounds.left), short(topLeft.v - bounds.top));
 }

@@ -17,3 +17,7 @@ bool DragGetFileTypeCreator(DragRef drag, DragItemRef item, OSType* fileType, OS
 // Whether a command with its event is the drag status of Space typed (pressed or repeating)
 // during a drag: the targets that spring open on it ask this.
 bool IsSpaceTypedDuringDrag(long command, const EventRecord* event);
+
+// Moves a drag outline made in the current port's coordinates to global ones, as the drag
+// takes it.
+void MoveRegionToGlobal(RgnHandle region);

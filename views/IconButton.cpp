@@ -5,6 +5,7 @@
 #include "framework/Switchboard.h"
 #include "platform/events/events.h"
 #include "platform/quickdraw/quickdraw.h"
+#include "views/DragHelpers.h"
 #include "views/MouseTracking.h"
 
 namespace {
@@ -414,11 +415,7 @@ void CIButton::MakeDragOutline(RgnHandle region)
             itsIcon->Draw(r.left, r.top, kIconSelected, iconLabel);
         SetGWorld(port, device);
     }
-    Rect bounds;
-    GetRegionBounds(region, &bounds);
-    Point tl { bounds.top, bounds.left };
-    LocalToGlobal(&tl);
-    OffsetRgn(region, short(tl.h - bounds.left), short(tl.v - bounds.top));
+    MoveRegionToGlobal(region);
 }
 
 void CIButton::AddDragFlavors()

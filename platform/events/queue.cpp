@@ -525,15 +525,37 @@ EventRef EntryRef(QueueEntry& e)
     return e.ref;
 }
 
-void DispatchPending()
+namespace {
+
+// A raw key press or repeat: a handler may take it as text there and then.
+bool IsRawKeyPress(QueueEntry& e)
 {
+    if (!e.raw || GetEventClass(e.ref) != kEventClassKeyboard)
+        return false;
+    const UInt32 kind = GetEventKind(e.ref);
+    return kind == kEventRawKeyDown || kind == kEventRawKeyRepeat;
+}
+
+} // namespace
+
+void DispatchPending(EventMask caller)
+{
+    const EventMask keys = caller & (keyDownMask | autoKeyMask);
     for (;;) {
         EntryPtr next;
-        for (auto& e : gQueue)
-            if (e->raw && !e->inDispatch) {
-                next = e;
-                break;
+        bool keyWaits = false; // a key record the caller takes lies ahead
+        for (auto& e : gQueue) {
+            if (e->inDispatch)
+                continue;
+            if (!e->raw) {
+                keyWaits = keyWaits || Matches(keys, e->rec.what);
+                continue;
             }
+            if (keyWaits && IsRawKeyPress(*e))
+                break; // that record goes first
+            next = e;
+            break;
+        }
         if (!next)
             return;
         next->inDispatch = true;
@@ -650,7 +672,7 @@ Boolean WaitNextEvent(EventMask mask, EventRecord* ev, UInt32 sleep, RgnHandle m
     bool quitIsMine = ApplicationLoopDepth() == 0;
     std::vector<void*> updated;
     for (;;) {
-        DispatchPending();
+        DispatchPending(mask);
         if (TakeNext(mask, ev, mouseRgn, true, &updated)) {
             Returned(*ev);
             return true;
@@ -675,7 +697,7 @@ Boolean EventAvail(EventMask mask, EventRecord* ev)
     if (!ev)
         ev = &scratch;
     Pump(Wait::NoWait);
-    DispatchPending();
+    DispatchPending(mask);
     if (TakeNext(mask, ev, nullptr, false, nullptr))
         return true;
     FillGenerated(ev, nullEvent, 0);

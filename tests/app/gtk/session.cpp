@@ -452,8 +452,8 @@ bool Session::Menu(unsigned long window, int title, int item, int subItem)
         xdriver::Click(menu, row.CentreX(), row.CentreY());
         return true;
     }
-    // Resting on the item opens its submenu beside it. (The menus shown are taken before the
-    // pointer moves: a program quicker than the test opens the submenu before they are read.)
+    // Resting on the item opens its submenu beside it. The open menus are listed before the
+    // pointer moves: the submenu may open before a later look.
     int mx, my, mw, mh;
     xdriver::Geometry(menu, mx, my, mw, mh);
     const std::vector<unsigned long> open = Popups();

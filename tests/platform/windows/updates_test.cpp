@@ -73,6 +73,42 @@ TEST_F(WindowsTest, BeginUpdateLimitsDrawingToTheUpdateRegion)
     EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 0, nullptr));
 }
 
+// Drawing between BeginUpdate and EndUpdate moves the port's origin (each pane draws at its
+// own), and the update may begin at an origin a pane left behind: whatever the two origins,
+// the window's visible region afterwards still covers the whole window, so the next update
+// draws.
+TEST_F(WindowsTest, TheVisibleRegionSurvivesAnOriginMovedDuringTheUpdate)
+{
+    const struct {
+        Point atBegin, atEnd; // origins as (v, h)
+    } rows[] = { { { 0, 0 }, { -27, -25 } }, { { -27, -25 }, { 0, 0 } }, { { 5, 8 }, { -40, 12 } } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.atBegin.h) + "," + std::to_string(row.atBegin.v) + " -> "
+            + std::to_string(row.atEnd.h) + "," + std::to_string(row.atEnd.v));
+        WindowPtr w = Doc(R(100, 100, 300, 250));
+        SetPort(w);
+        SetOrigin(row.atBegin.h, row.atBegin.v);
+        InvalWindowRect(w, &w->portRect);
+        BeginUpdate(w);
+        SetOrigin(row.atEnd.h, row.atEnd.v);
+        EndUpdate(w);
+        SetOrigin(0, 0);
+        Rect vis;
+        GetRegionBounds(w->visRgn, &vis);
+        EXPECT_TRUE(Same(vis, w->portRect));
+        // And the next update draws where it was asked for.
+        Rect part = R(10, 20, 50, 60);
+        InvalWindowRect(w, &part);
+        BeginUpdate(w);
+        ForeColor(blackColor);
+        PaintRect(&w->portRect);
+        EndUpdate(w);
+        auto px = headless::WindowPixels(w);
+        ASSERT_NE(px.pixels, nullptr);
+        EXPECT_EQ(px.pixels[30 * (px.rowBytes / 4) + 20] & 0xFFFFFF, 0u);
+    }
+}
+
 TEST_F(WindowsTest, InvalidatingFollowsTheOriginAndStaysInTheContent)
 {
     WindowPtr w = Doc(R(100, 100, 300, 250));
