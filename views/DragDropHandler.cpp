@@ -12,7 +12,9 @@
 #include "views/ScrollPane.h"
 #include "views/Window.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 CView* gDropTarget = nullptr;
 
@@ -25,6 +27,8 @@ const EventTypeSpec kDragKeyEvents[] = {
     { kEventClassKeyboard, kEventRawKeyUp },
     { kEventClassKeyboard, kEventRawKeyRepeat },
 };
+
+std::vector<CDragDropHandler*> gDropSites; // every handler, for ForgetView
 
 int16_t CurrentModifiers() { return int16_t(GetCurrentKeyModifiers()); }
 
@@ -44,12 +48,32 @@ bool ListHas(const OSType* list, OSType type)
 
 } // namespace
 
-CDragDropHandler::CDragDropHandler() = default;
+CDragDropHandler::CDragDropHandler() { gDropSites.push_back(this); }
 
 CDragDropHandler::~CDragDropHandler()
 {
+    gDropSites.erase(std::remove(gDropSites.begin(), gDropSites.end(), this), gDropSites.end());
     RemoveTimerAndKeys();
     SetWindow(nullptr);
+}
+
+void CDragDropHandler::ForgetView(CView* view)
+{
+    if (!view)
+        return;
+    if (gDropTarget == view)
+        gDropTarget = nullptr;
+    for (CDragDropHandler* h : gDropSites) {
+        // The hilite stays marked shown: the next tracking message, which has the drag, hides it.
+        if (h->itsTarget == view)
+            h->itsTarget = nullptr;
+        if (h->itsDropReceiver == view)
+            h->itsDropReceiver = nullptr;
+        if (h->autoScrollPanorama && static_cast<CView*>(h->autoScrollPanorama) == view) {
+            h->autoScrollPanorama = nullptr;
+            h->autoScrollTime = 0;
+        }
+    }
 }
 
 void CDragDropHandler::SetWindow(CWindow* window)
@@ -161,6 +185,7 @@ OSErr CDragDropHandler::Track(DragTrackingMessage message)
             itsWindow->HandleCommandEvent(cmdDragStatus, reinterpret_cast<EventRecord*>(&copy));
         }
         std::memset(gDragKeyMap, 0, sizeof gDragKeyMap);
+        RemoveTimerAndKeys(); // an enter without a leave before it: one timer, never two
         RaiseOnOSErr(OSErr(InstallEventLoopTimer(GetCurrentEventLoop(), 0.2, 0.01, TimerProc, this, &timer)));
         RaiseOnOSErr(OSErr(InstallEventHandler(
             GetUserFocusEventTarget(), KeyboardProc, 3, kDragKeyEvents, this, &keyboardHandler)));
@@ -171,10 +196,9 @@ OSErr CDragDropHandler::Track(DragTrackingMessage message)
         GetDragMouse(theDrag, &mouse, nullptr);
         CView* target = itsWindow->IsBlockedByModal() ? nullptr : FindTargetPane(mouse);
         if (target != itsTarget) {
-            if (itsTarget) {
-                SetHilite(false);
+            SetHilite(false); // also the hilite of a target that went
+            if (itsTarget)
                 itsTarget->DragExited(this);
-            }
             if (target && !FlavorsAcceptable(target))
                 target = nullptr;
             itsTarget = target;
@@ -210,8 +234,8 @@ OSErr CDragDropHandler::Track(DragTrackingMessage message)
     case kDragTrackingLeaveWindow:
         itsWindow->SetDragInside(false);
         RemoveTimerAndKeys();
+        SetHilite(false);
         if (itsTarget) {
-            SetHilite(false);
             itsTarget->DragExited(this);
             itsTarget = nullptr;
         }
@@ -486,23 +510,31 @@ OSErr CDragDropHandler::Receive()
     default:
         break;
     }
+    // An item may take the target away (a drop that makes the window's panes again): what is
+    // left of the drop goes nowhere then.
     CView* target = itsTarget;
+    itsDropReceiver = target;
     try {
         UInt16 count = 0;
         CountDragItems(theDrag, &count);
-        for (UInt16 i = 1; i <= count; ++i) {
+        for (UInt16 i = 1; i <= count && itsDropReceiver; ++i) {
             DragItemRef item = 0;
             if (GetDragItemReferenceNumber(theDrag, i, &item) == noErr
                 && !HasFlavor(theDrag, item, FourCC("prxy")))
                 target->DropItem(this, item);
         }
-        target->DropDone(this);
-        target->EndDrop();
+        if (itsDropReceiver)
+            target->DropDone(this);
+        if (itsDropReceiver)
+            target->EndDrop();
     } catch (...) {
-        target->EndDrop();
+        if (itsDropReceiver)
+            target->EndDrop();
+        itsDropReceiver = nullptr;
         InitCursor();
         throw;
     }
+    itsDropReceiver = nullptr;
     InitCursor();
     return noErr;
 }

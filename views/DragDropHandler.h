@@ -21,6 +21,10 @@ public:
     CDragDropHandler(const CDragDropHandler&) = delete;
     CDragDropHandler& operator=(const CDragDropHandler&) = delete;
 
+    // A view that goes: no drop site keeps it as its target, auto-scroll panorama or the pane
+    // a drop is delivered to, so the drag's next move, tick or item never reaches it.
+    static void ForgetView(CView* view);
+
     // Moves the tracking and receive handlers to the window (null: detached).
     void SetWindow(CWindow* window);
 
@@ -56,6 +60,7 @@ private:
 
     CWindow* itsWindow = nullptr;
     CView* itsTarget = nullptr;
+    CView* itsDropReceiver = nullptr; // the target while Receive delivers the items to it
     CPanorama* autoScrollPanorama = nullptr;
     uint32_t autoScrollTime = 0;
     DragStatus status;

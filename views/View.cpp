@@ -7,6 +7,7 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/resources/resources.h"
+#include "views/DragDropHandler.h"
 #include "views/Pane.h"
 
 CView* CView::cPreparedView = nullptr;
@@ -107,6 +108,7 @@ CView::~CView()
         cPreparedView = nullptr;
     if (gCursorView == this)
         gCursorView = nullptr;
+    CDragDropHandler::ForgetView(this);
 }
 
 void CView::SetEnclosureAndSupervisor(CView* enclosure, CBureaucrat* supervisor)
