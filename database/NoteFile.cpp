@@ -441,20 +441,27 @@ bool CNoteFile::IsOldFormat()
             return true;
     } catch (const CException&) {
     }
-    std::vector<uint8_t> record;
-    return !ReadClosedVersion(DatabasePath(), record);
+    closedVersion.record.clear();
+    closedVersion.found = ReadClosedVersion(DatabasePath(), closedVersion.record);
+    closedVersion.read = true;
+    return !closedVersion.found;
 }
 
 bool CNoteFile::NeedsConversion()
 {
-    if (IsOldFormat())
+    closedVersion = ClosedVersion {};
+    const bool old = IsOldFormat();
+    ClosedVersion seen = std::move(closedVersion);
+    closedVersion = ClosedVersion {};
+    if (old)
         return true;
     if (readOnly)
         return false;
-    std::vector<uint8_t> record;
+    if (!seen.read)
+        seen.found = ReadClosedVersion(DatabasePath(), seen.record);
     noterec::DBVersion ver;
-    return !ReadClosedVersion(DatabasePath(), record)
-        || !noterec::ReadDBVersion(record.data(), record.size(), ver) || ver.version < 519;
+    return !seen.found || !noterec::ReadDBVersion(seen.record.data(), seen.record.size(), ver)
+        || ver.version < 519;
 }
 
 void CNoteFile::OpenNoteFile(bool allowIncompatible)

@@ -237,4 +237,11 @@ private:
     short refNum = 0;
     bool isPackage = false;
     long nameBytes = -1; // NameBytesInFile, once counted
+    // The version record IsOldFormat read, handed to NeedsConversion, which asks right after:
+    // the record is read once (reading it reads the whole container).
+    struct ClosedVersion {
+        bool read = false;
+        bool found = false;
+        std::vector<uint8_t> record;
+    } closedVersion;
 };

@@ -354,6 +354,14 @@ void FillGenerated(EventRecord* ev, EventKind what, uintptr_t message, EventModi
 
 bool Matches(EventMask mask, EventKind what) { return what < 16 && (mask & (1u << what)); }
 
+bool NeedsUpdate(void* window)
+{
+    for (void* w = gServices.nextWindowNeedingUpdate(nullptr); w; w = gServices.nextWindowNeedingUpdate(w))
+        if (w == window)
+            return true;
+    return false;
+}
+
 bool TakeUpdate(EventRecord* ev, bool remove, std::vector<void*>* sent)
 {
     if (!gServices.nextWindowNeedingUpdate)
@@ -376,7 +384,13 @@ bool TakeUpdate(EventRecord* ev, bool remove, std::vector<void*>* sent)
             FillGenerated(ev, updateEvt, uintptr_t(w));
             return true;
         }
-        // Handled: look again from the front (the handler may have changed the windows).
+        // Handled. A window the handler drew is asked again when it needs drawing again later in
+        // the same wait (a drop or a timer changing it while the program sleeps); only one left
+        // needing an update stays passed over, so that a handler that does not draw is asked
+        // once per wait, not in a loop.
+        if (!NeedsUpdate(w))
+            sent->erase(std::find(sent->begin(), sent->end(), w));
+        // Look again from the front (the handler may have changed the windows).
         w = gServices.nextWindowNeedingUpdate(nullptr);
     }
     return false;

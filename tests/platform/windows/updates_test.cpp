@@ -167,6 +167,35 @@ TEST_F(WindowsTest, AnUpdateHandlerReplacesTheUpdateEvent)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(WindowsTest, AWindowDrawnAndInvalidatedAgainWhileTheWaitSleepsIsDrawnAgainAtOnce)
+{
+    // As a drop from another program does: it arrives while the program sleeps in its wait, after
+    // the window was drawn in that same wait, and changes the window's content.
+    WindowPtr w = Doc(R(100, 100, 300, 250));
+    static int draws = 0;
+    draws = 0;
+    auto draw = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+        WindowRef win = nullptr;
+        GetEventParameter(e, kEventParamDirectObject, typeWindowRef, nullptr, sizeof win, nullptr, &win);
+        ++draws;
+        BeginUpdate(win);
+        EndUpdate(win);
+        return noErr;
+    };
+    Install(GetWindowEventTarget(w), draw, { { kEventClassWindow, kEventWindowUpdate } }, nullptr);
+    auto change = [](EventLoopTimerRef, void* window) {
+        WindowPtr win = static_cast<WindowPtr>(window);
+        InvalWindowRect(win, &win->portRect);
+    };
+    EventLoopTimerRef timer = nullptr;
+    ASSERT_EQ(InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0, change, w, &timer), noErr);
+    EventRecord ev;
+    EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 60, nullptr));
+    EXPECT_EQ(draws, 2);
+    EXPECT_TRUE(EmptyRgn(w->updateRgn));
+    RemoveEventLoopTimer(timer);
+}
+
 TEST_F(WindowsTest, ContentSitsBelowTheStripInTheWindowBuffer)
 {
     qb::windows::SetDefaultStripHeight(20);
