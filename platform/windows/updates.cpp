@@ -65,6 +65,7 @@ void BeginUpdate(WindowPtr w)
     if (!s.savedVisRgn) {
         s.savedVisRgn = NewRgn();
         CopyRgn(w->visRgn, s.savedVisRgn);
+        s.savedVisOrigin = Point { w->portRect.top, w->portRect.left };
     }
     RgnHandle local = NewRgn();
     CopyRgn(w->updateRgn, local);
@@ -80,7 +81,11 @@ void EndUpdate(WindowPtr w)
         return;
     auto& s = S(w);
     if (s.savedVisRgn) {
+        // The drawing may have moved the origin, and SetOrigin moves the visible region with it:
+        // the saved one is put back where the origin is now.
         CopyRgn(s.savedVisRgn, w->visRgn);
+        OffsetRgn(w->visRgn, short(w->portRect.left - s.savedVisOrigin.h),
+            short(w->portRect.top - s.savedVisOrigin.v));
         DisposeRgn(s.savedVisRgn);
         s.savedVisRgn = nullptr;
     }

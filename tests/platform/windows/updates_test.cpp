@@ -73,6 +73,47 @@ TEST_F(WindowsTest, BeginUpdateLimitsDrawingToTheUpdateRegion)
     EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 0, nullptr));
 }
 
+// An update's drawing may move the port's origin (a pane's drawing sets its own): the visible
+// region put back at its end stays the whole port, wherever the origin was at either end.
+TEST_F(WindowsTest, TheVisibleRegionAfterAnUpdateIsTheWholePortWhateverTheOriginDid)
+{
+    struct Case {
+        const char* name;
+        Point atBegin, atEnd; // origins (v, h)
+    };
+    const Case cases[] = {
+        { "moved during the update", { 0, 0 }, { 273, 250 } },
+        { "moved back during the update", { 273, 250 }, { 0, 0 } },
+        { "moved to another pane's", { -20, 30 }, { 40, -10 } },
+    };
+    WindowPtr w = Doc(R(100, 100, 530, 400));
+    SetPort(w);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetOrigin(c.atBegin.h, c.atBegin.v);
+        Rect part = R(0, 0, 60, 20);
+        OffsetRect(&part, c.atBegin.h, c.atBegin.v);
+        InvalWindowRect(w, &part);
+        BeginUpdate(w);
+        SetOrigin(c.atEnd.h, c.atEnd.v);
+        EndUpdate(w);
+        Rect vis;
+        GetRegionBounds(w->visRgn, &vis);
+        EXPECT_TRUE(Same(vis, w->portRect));
+        // What is drawn next, anywhere in the port, lands in the window.
+        SetOrigin(0, 0);
+        ForeColor(blackColor);
+        Rect corner = R(400, 280, 410, 290);
+        PaintRect(&corner);
+        auto px = headless::WindowPixels(w);
+        ASSERT_NE(px.pixels, nullptr);
+        EXPECT_EQ(px.pixels[285 * (px.rowBytes / 4) + 405] & 0xFFFFFF, 0u);
+        ForeColor(whiteColor);
+        PaintRect(&corner);
+    }
+    SetOrigin(0, 0);
+}
+
 TEST_F(WindowsTest, InvalidatingFollowsTheOriginAndStaysInTheContent)
 {
     WindowPtr w = Doc(R(100, 100, 300, 250));
