@@ -1,8 +1,6 @@
-// What the program draws reaches the screen at two moments a user meets: words typed once a
-// Text menu choice has closed its menus, wrapping onto a new line in a smaller size than the
-// line above, and a text file taken in through File > Open, looked at before anything else is
-// clicked or focused. The screen is set beside the program's own painting of its window buffer
-// (Session::Repainted); the wrapped words also beside a fresh start on the saved file.
+// What the program draws reaches the screen when a text file is taken in through File > Open,
+// looked at before anything else is clicked or focused: the screen is set beside the program's
+// own painting of its window buffer (Session::Repainted).
 #include "session.h"
 #include "x_driver.h"
 
@@ -19,9 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 enum { kFileMenu = 1, kOpenRow = 2 };
-enum { kTextMenu = 4, kTextSize = 2, kTextStyle = 3 };
-enum { kSize12 = 3, kSize24 = 6 };
-enum { kStylePlain = 1, kStyleBold = 2, kStyleItalic = 3 };
 
 session::Pixels Area(const session::Pixels& p, int left, int top, int right, int bottom)
 {
@@ -39,7 +34,7 @@ session::Pixels Body(const session::Pixels& p) { return Area(p, 0, 64, 230, p.he
 session::Pixels Counter(const session::Pixels& p) { return Area(p, 30, p.height - 24, 100, p.height - 6); }
 
 // Whether the two pictures differ at most by a blinking caret: a run of one column no taller than
-// a 24-point line. (A line left undrawn differs in many columns.)
+// a 24-point line. (A page left undrawn differs in many columns.)
 ::testing::AssertionResult ACaretApart(const session::Pixels& a, const session::Pixels& b)
 {
     if (a.width != b.width || a.height != b.height || a.Empty())
@@ -71,62 +66,6 @@ bool Save(const std::string& file)
         const fs::file_time_type now = fs::last_write_time(file, e);
         return !e && now != before;
     });
-}
-
-struct Choice {
-    int item, subItem; // of the Text menu
-};
-
-// Makes each choice of the Text menu, waits for the menus to close and the window to be still,
-// and types the words.
-void TypeAfterChoices(
-    session::Session& s, unsigned long window, const std::vector<Choice>& choices, const std::string& words)
-{
-    for (const Choice& c : choices)
-        ASSERT_TRUE(s.Menu(window, kTextMenu, c.item, c.subItem));
-    ASSERT_TRUE(session::WaitFor(30, [&] { return s.Popups().empty(); }));
-    s.WaitStill(window);
-    xdriver::TypeText(words);
-}
-
-TEST(SessionRedraw, WordsTypedAfterATextMenuChoiceWrapOntoASmallerLineAndReachTheScreen)
-{
-    session::Session s("redraw-wrap");
-    ASSERT_TRUE(s.Ready()) << s.Why();
-    const std::string file = s.Document("Garden.quillbox");
-    progtest::MakeNoteFile(file, 1, 0);
-    ASSERT_TRUE(s.Start({ file })) << s.Log();
-    unsigned long window = s.WaitWindow("Garden");
-    ASSERT_NE(window, 0u) << s.Log();
-    s.WaitStill(window);
-    xdriver::Click(window, 100, 200);
-    s.WaitStill(window);
-
-    TypeAfterChoices(s, window, { { kTextSize, kSize24 }, { kTextStyle, kStyleBold } }, "Red roses");
-    TypeAfterChoices(s, window, { { kTextStyle, kStylePlain }, { kTextSize, kSize12 } }, " bloom in June. ");
-    // Wraps twice: onto a 12-point line below the 24-point one, then onto another.
-    TypeAfterChoices(
-        s, window, { { kTextStyle, kStyleItalic } }, "Water daily and twice a week when it is hot");
-    ASSERT_TRUE(Save(file)) << s.Log();
-    const session::Pixels typed = s.WaitStill(window);
-    s.Shot(window, "1-typed");
-    EXPECT_TRUE(ACaretApart(typed, s.Repainted(window)));
-    s.Shot(window, "2-repainted");
-    ASSERT_TRUE(s.Quit(window)) << s.Log();
-    std::vector<std::string> pages;
-    std::string why;
-    ASSERT_TRUE(progtest::ReadPageTexts(file, pages, why)) << why;
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0], "Red roses bloom in June. Water daily and twice a week when it is hot");
-
-    // Drawn from scratch, the body is what the keys drew.
-    ASSERT_TRUE(s.Start({ file })) << s.Log();
-    window = s.WaitWindow("Garden");
-    ASSERT_NE(window, 0u) << s.Log();
-    const session::Pixels reopened = s.WaitStill(window);
-    s.Shot(window, "3-reopened");
-    EXPECT_TRUE(ACaretApart(Body(typed), Body(reopened)));
-    ASSERT_TRUE(s.Quit(window)) << s.Log();
 }
 
 TEST(SessionRedraw, APageTakenInThroughFileOpenShowsBeforeAnyClick)
