@@ -31,6 +31,12 @@ void ReadStartUpFlags()
         gTextEditAbove3 = r > 3 ? 1 : 0;
         gTextEditAbove4 = r > 4 ? 1 : 0;
     }
-    if (Gestalt(FourCC("qtim"), &r) == noErr)
+}
+
+void ReadMovieToolboxVersion()
+{
+    gQuickTimeVersion = 0;
+    SInt32 r = 0;
+    if ((gEnvFlags.flags0 & 0x20) && Gestalt(FourCC("qtim"), &r) == noErr)
         gQuickTimeVersion = int16_t(uint32_t(r) >> 16);
 }

@@ -28,5 +28,8 @@ extern FindSettings gFindSettings;
 extern CPrefFile* gPrefFile;
 extern CNoteDataBase* gGlobalScrapDB;
 
-// Sets the flags above from the environment, as start-up does.
+// Sets the flags above from the environment, as start-up does, all but the movie toolbox's
+// version.
 void ReadStartUpFlags();
+// Sets gQuickTimeVersion (asking for it starts the media framework, which takes a while).
+void ReadMovieToolboxVersion();

@@ -33,6 +33,8 @@
 #include "views/ViewPreferences.h"
 #include "views/Window.h"
 
+#include <memory>
+
 namespace {
 
 constexpr Size kEmergencyBlockSize = 3000;
@@ -49,6 +51,26 @@ void AllocateEmergencyBlock(Handle& block)
     if (!block)
         block = NewHandleCanFail(kEmergencyBlockSize);
 }
+
+// Enters the movie toolbox once, at the first idle time: starting the media framework takes
+// several milliseconds that the first window need not wait for (movies start it themselves
+// when one is opened sooner).
+class CEnterMoviesChore : public CChore {
+public:
+    explicit CEnterMoviesChore(CEditApp* app)
+        : itsApp(app)
+    {
+    }
+    void Perform(int32_t*) override
+    {
+        gApplication->RemoveIdleChore(this);
+        std::unique_ptr<CEnterMoviesChore> self(this);
+        itsApp->EnterMovieToolbox();
+    }
+
+private:
+    CEditApp* itsApp;
+};
 
 } // namespace
 
@@ -127,13 +149,20 @@ void CEditApp::Init()
     InitServices();
     OpenGlobalScrap();
 
-    // 13, 14. The menus built from resources and the system, then the movie toolbox.
+    // 13, 14. The menus built from resources and the system, then the movie toolbox (at the
+    // first idle time).
     BuildStartUpMenus();
-    if (gQuickTimeVersion >= kFirstMovieVersion)
-        moviesEntered = EnterMovies() == noErr;
+    AddIdleChore(new CEnterMoviesChore(this));
 
     // Last, the palette, which reopens the note files open at the last quit.
     CreatePalette(true);
+}
+
+void CEditApp::EnterMovieToolbox()
+{
+    ReadMovieToolboxVersion();
+    if (gQuickTimeVersion >= kFirstMovieVersion)
+        moviesEntered = EnterMovies() == noErr;
 }
 
 void CEditApp::CreatePalette(bool reopen)

@@ -138,6 +138,9 @@ public:
     // items; the creators are kept in the export dialog's state (ExportDialog.h).
     void BuildCreatorMenu();
     bool MoviesEntered() const { return moviesEntered; }
+    // Reads the movie toolbox's version and enters the toolbox from its first version on; done
+    // at the first idle time after start-up, once the first windows are drawn.
+    void EnterMovieToolbox();
     // With colour: the window background of the preferences, 'ppat' 500 when it cannot load.
     void SetStartUpBackground();
 

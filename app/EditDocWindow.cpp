@@ -103,11 +103,10 @@ template <class Pane = CSteText>
 Pane* MakeTextPane(CView* enclosure, CBureaucrat* supervisor, short w, short h, short hEncl, short vEncl,
     uint8_t hSizing, uint8_t vSizing, bool multiLine)
 {
-    auto* text = new Pane(enclosure, supervisor, w, h, hEncl, vEncl, hSizing, vSizing,
+    // No font of its own: the caller gives it the page layout's at once, so that no font of a
+    // passing style is measured on the way (each measured font and size costs a strike).
+    return new Pane(enclosure, supervisor, w, h, hEncl, vEncl, hSizing, vSizing,
         multiLine ? short(0) : kOneLineWrapWidth, !multiLine, true, false);
-    text->SetFontNumber(4);
-    text->SetFontSize(9);
-    return text;
 }
 
 } // namespace

@@ -86,19 +86,14 @@ void CDBMediaPage::DeleteData()
     if (objectStore && objectID != kNoObjectID) {
         objectStore->Release(objectID);
         // Objects are purged only where the page layer counts what pages' object lists refer
-        // to: uncounted, the pictures in pages' text would look unused and go.
+        // to: uncounted, the pictures in pages' text would look unused and go. A note file's
+        // store leaves the purge to its close.
         CPageServices* services = GetPageServices();
         if (services && services->CountsSoupObjects())
             objectStore->PurgeUnused();
     }
     // Released once: the page holds no object any more.
     objectID = kNoObjectID;
-}
-
-void CDBMediaPage::Revalidate()
-{
-    if (objectStore && objectID != kNoObjectID)
-        objectStore->Retain(objectID, true);
 }
 
 bool CDBMediaPage::SetFlavors(Handle, long, const OSType*, const Handle*)

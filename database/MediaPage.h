@@ -20,7 +20,6 @@ public:
     Handle GetPicture() override { return nullptr; } // every object is a file
     int16_t GetKindTag() const override { return kKindMediaPage; }
     void DeleteData() override;
-    void Revalidate() override;
     bool SetFlavors(Handle text, long count, const OSType* types, const Handle* handles) override;
 
     int32_t GetObjectID() const { return objectID; }

@@ -5,8 +5,8 @@
 #include "database/IndexRecord.h"
 #include "database/NoteFile.h"
 #include "database/ObjectDB.h"
+#include "database/ObjectRecount.h"
 #include "database/Page.h"
-#include "database/PageServices.h"
 #include "framework/Exceptions.h"
 #include "framework/ToolboxCalls.h"
 #include "platform/memory/memory.h"
@@ -145,7 +145,9 @@ void CNoteDataBase::Init(CNoteFile* noteFileObject)
     if (file->NeedsRecovery() && !file->IsReadOnly()) {
         locked = false;
         flags &= ~kTopicLocked;
-        Revalidate();
+        Revalidate(); // counts the objects' retains too
+    } else {
+        RecountObjectRetains(*file, { this, trash, searchResults });
     }
     if (IsChanged() && !file->IsReadOnly())
         Flush();
@@ -302,14 +304,13 @@ void CNoteDataBase::Revalidate()
             recovery = nullptr;
         }
     }
-    // Objects are counted again only where the page layer counts what soups refer to: without
-    // it every embedded object would look unreferenced and come back as a lost page.
-    CPageServices* services = GetPageServices();
-    CObjectDB* store = services && services->CountsSoupObjects() ? file->GetObjectDB() : nullptr;
-    if (store) {
+    // Objects are looked for only where every page's object list was counted: otherwise the
+    // objects of a page whose list could not be read would come back as lost pages too.
+    CObjectDB* store = file->GetObjectDB();
+    if (store)
         store->ScanFolder();
-        store->ResetRetainCounts();
-    }
+    if (!RecountObjectRetains(*file, { this, trash, searchResults }))
+        store = nullptr;
     CDBTopic::Revalidate();
     trash->Revalidate();
     searchResults->Revalidate();

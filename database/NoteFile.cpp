@@ -441,20 +441,27 @@ bool CNoteFile::IsOldFormat()
             return true;
     } catch (const CException&) {
     }
-    std::vector<uint8_t> record;
-    return !ReadClosedVersion(DatabasePath(), record);
+    closedVersion.record.clear();
+    closedVersion.found = ReadClosedVersion(DatabasePath(), closedVersion.record);
+    closedVersion.read = true;
+    return !closedVersion.found;
 }
 
 bool CNoteFile::NeedsConversion()
 {
-    if (IsOldFormat())
+    closedVersion = ClosedVersion {};
+    const bool old = IsOldFormat();
+    ClosedVersion seen = std::move(closedVersion);
+    closedVersion = ClosedVersion {};
+    if (old)
         return true;
     if (readOnly)
         return false;
-    std::vector<uint8_t> record;
+    if (!seen.read)
+        seen.found = ReadClosedVersion(DatabasePath(), seen.record);
     noterec::DBVersion ver;
-    return !ReadClosedVersion(DatabasePath(), record)
-        || !noterec::ReadDBVersion(record.data(), record.size(), ver) || ver.version < 519;
+    return !seen.found || !noterec::ReadDBVersion(seen.record.data(), seen.record.size(), ver)
+        || ver.version < 519;
 }
 
 void CNoteFile::OpenNoteFile(bool allowIncompatible)
@@ -596,6 +603,9 @@ void CNoteFile::Close(bool reportErrors)
     if (!readOnly) {
         bool marked = false;
         try {
+            // Objects nothing refers to any more go with the index written next.
+            if (objectDB)
+                objectDB->PurgeAtClose();
             WriteGeneralPrefs();
             if (!needsRecovery) {
                 std::vector<uint8_t> mark = noterec::CleanCloseMark();
@@ -1212,6 +1222,52 @@ Handle CNoteFile::ReadExtText(short k, bool useChain)
     if (!styles.h && !has(kTextType) && !has(kTabsType))
         return nullptr;
     return OldPageContainer(ReadTabs(k, useChain), styles.release());
+}
+
+bool CNoteFile::ReadObjectList(short k, Handle* list)
+{
+    *list = nullptr;
+    try {
+        Holder stored(GetRecord(kExtType, k, false));
+        if (!stored.h) {
+            // Older records hold tabs and styles only; a record that is there but cannot be
+            // read is no list.
+            const OSErr err = ResError();
+            return err == noErr || err == resNotFound;
+        }
+        const size_t size = stored.size();
+        qb::ByteReader r(stored.data(), size);
+        const int16_t count = r.s16();
+        r.skip(2);
+        if (!r.ok() || count < 0)
+            return false;
+        for (int16_t i = 0; i < count; ++i) {
+            if (!r.has(kFlavorEntry))
+                return false; // the list may be among the entries cut off
+            Flavor f;
+            f.type = r.u32();
+            const uint32_t offset = r.u32();
+            const uint32_t length = r.u32();
+            r.skip(2);
+            f.flags = r.u16();
+            if (f.type != kSoupFlavor)
+                continue;
+            if (offset > size || length > size - offset)
+                return false;
+            f.data.assign(stored.data() + offset, stored.data() + offset + length);
+            if (f.flags & kFlavorEnciphered) {
+                if (!password.IsKeyAvailable() || !DecipherFlavor(password, f))
+                    return false;
+            } else if (!(f.flags & (kFlavorPlain | 16))) {
+                return false;
+            }
+            *list = HandleOf(f.data);
+            return true;
+        }
+        return true;
+    } catch (const CException&) {
+        return false;
+    }
 }
 
 Handle CNoteFile::OldPageContainer(Handle tabRecord, Handle styleRecord)

@@ -135,6 +135,10 @@ public:
     // a block flagged 32; they are deciphered here when the key is loaded, else left out.
     Handle ReadExtText(short key, bool useChain) override;
     void WriteExtText(short key, Handle container) override;
+    // The stored object list ('SOUP') of the key's flavour container, without asking for the
+    // password: enciphered pages keep it plain. `list` is null when the page has none. False
+    // when it cannot be read: a damaged container, or a list enciphered without the key.
+    bool ReadObjectList(short key, Handle* list);
     // 'ZTXT' ids above 399 that no key in use refers to; clears the recovery mark.
     std::vector<short> FindOrphanTexts();
 
@@ -233,4 +237,11 @@ private:
     short refNum = 0;
     bool isPackage = false;
     long nameBytes = -1; // NameBytesInFile, once counted
+    // The version record IsOldFormat read, handed to NeedsConversion, which asks right after:
+    // the record is read once (reading it reads the whole container).
+    struct ClosedVersion {
+        bool read = false;
+        bool found = false;
+        std::vector<uint8_t> record;
+    } closedVersion;
 };

@@ -507,6 +507,18 @@ std::vector<int32_t> CObjectDB::GetOrphans()
 
 void CObjectDB::PurgeUnused()
 {
+    if (purgeTiming == PurgeTiming::kAtOnce)
+        DropUnused();
+}
+
+void CObjectDB::PurgeAtClose()
+{
+    if (purgeTiming == PurgeTiming::kAtClose && loaded)
+        DropUnused();
+}
+
+void CObjectDB::DropUnused()
+{
     if (!FW_CHECK(loaded, "objectsHandle"))
         return;
     for (size_t i = 0; i < entries.size();) {

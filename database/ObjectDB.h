@@ -52,9 +52,19 @@ public:
     virtual void ScanFolder();
     // Objects without retains whose files exist; entries whose files are gone leave the index.
     virtual std::vector<int32_t> GetOrphans();
-    // Drops objects without retains (a marked one stays); their files go after the first save
-    // of an index written without them.
+    // When objects without retains are dropped. A store used on its own drops them at once. In
+    // a note file the program opens, the retains are counted again at the open and objects are
+    // dropped only as the file closes: until then an undo step of a text pane may bring a
+    // deleted object back into a page, and the clipboard may still paste it. A store whose
+    // counts could not all be rebuilt drops nothing in that session.
+    enum class PurgeTiming : uint8_t { kAtOnce, kAtClose, kNever };
+    void SetPurgeTiming(PurgeTiming timing) { purgeTiming = timing; }
+    // Drops objects without retains (a marked one stays) when the store purges at once; their
+    // files go after the first save of an index written without them.
     void PurgeUnused() override;
+    // The note file is closing and writes the index next: a store that purges at close drops
+    // its objects without retains now.
+    void PurgeAtClose();
 
     virtual void SetKey(int32_t id, int index, int32_t value);
     bool GetKeys(int32_t id, int32_t keys[3]) const;
@@ -91,6 +101,7 @@ private:
     bool SameBytes(int32_t id, const std::vector<uint8_t>& bytes) const;
     int32_t FindSameBytes(int32_t checksum, const std::vector<uint8_t>& bytes) const;
     bool HasFolder() const;
+    void DropUnused();
 
     CNoteFile* theNoteFile; // not owned
     uint8_t timeStamp[8] = { 0 };
@@ -98,4 +109,5 @@ private:
     std::vector<std::string> pendingRemovals; // files of purged objects the written index lacks
     std::vector<uint8_t> savedIndex; // the index as last written into the note file
     bool indexFileStale = false;
+    PurgeTiming purgeTiming = PurgeTiming::kAtOnce;
 };

@@ -14,7 +14,8 @@ public:
 
     virtual void Retain(int32_t id, bool mark) = 0;
     virtual int32_t Release(int32_t id) = 0;
-    // Drops the objects that nothing retains any more.
+    // Drops the objects that nothing retains any more (a note file's store may leave that to
+    // the file's close).
     virtual void PurgeUnused() = 0;
     // The path of the object's file; false when it has none.
     virtual bool GetObjectFilePath(int32_t id, std::string& path) const = 0;

@@ -646,7 +646,7 @@ void CDBNotePage::Revalidate()
         if (e.error != 1008)
             throw;
     }
-    UpdateObjectRetains(false);
+    // The objects of the page's list are counted by the store's recount (ObjectRecount.h).
     if (!textEnciphered && IsEncrypted())
         RequireKey();
     else if (textEnciphered && !IsEncrypted())

@@ -342,11 +342,20 @@ void CEmbeddedObject::Draw(const Rect& frame)
         light.blue = UInt16(light.blue + (65535 - light.blue) / 4);
         RGBBackColor(&light);
     }
-    DrawContent(content);
-    RGBBackColor(&background);
-    SetClip(saved);
-    DisposeRgn(clip);
-    DisposeRgn(saved);
+    // A picture that cannot be drawn leaves the port as it found it.
+    auto restore = [&] {
+        RGBBackColor(&background);
+        SetClip(saved);
+        DisposeRgn(clip);
+        DisposeRgn(saved);
+    };
+    try {
+        DrawContent(content);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void CEmbeddedObject::DrawContent(const Rect& content)

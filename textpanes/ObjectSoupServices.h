@@ -3,9 +3,9 @@
 // file brings copies of its objects into that file's store, and an object list handed to
 // other programs ('SOUP') carries its objects' data.
 //
-// Objects are not counted here: the retain counts in the note files written so far do not
-// hold the references of object lists, so purging on them would drop pictures still in use.
-// Retains, releases and purges of object lists therefore do nothing.
+// Objects are counted: storing a page's list retains what it names in the note file's store,
+// replacing or deleting it releases them. The counts of a note file are rebuilt when it opens
+// (database/ObjectRecount.h), and the store drops what nothing retains only as the file closes.
 #pragma once
 
 #include "textpanes/PageExportWriters.h"
@@ -17,7 +17,10 @@ public:
     {
     }
 
-    bool CountsSoupObjects() const override { return false; }
+    bool CountsSoupObjects() const override { return true; }
+    void RetainSoupObjects(Handle soup, CNoteFileRecords* noteFile) override;
+    void ReleaseSoupObjects(Handle soup, CNoteFileRecords* noteFile) override;
+    void PurgeUnusedObjects(CNoteFileRecords* noteFile) override;
     void MoveSoupObjects(Handle soup, CObjectStoreRecords* from, CObjectStoreRecords* to) override;
     void ClearSoupDatabaseAddresses(Handle soup) override;
     Handle ExportObjectSoup(Handle storedSoup, CObjectStoreRecords* store) override;

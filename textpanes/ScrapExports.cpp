@@ -3,6 +3,7 @@
 #include "database/ObjectDB.h"
 #include "framework/Application.h"
 #include "framework/Exceptions.h"
+#include "platform/base/byteio.h"
 #include "platform/memory/memory.h"
 #include "rtf/rtf.h"
 #include "textengine/textengine.h"
@@ -74,6 +75,22 @@ constexpr ClipWalk kClipboardWalk[] = {
     { FourCC("SOUP"), 8, 8 },
 };
 
+// Whether a stored object list names objects of a store that is gone (its note file closed):
+// its records reach no object any more, while the public 'SOUP' carries their data.
+bool NamesGoneStore(Handle list)
+{
+    bool gone = false;
+    WalkObjectList(list, [&](long at, long length) {
+        ObjectReference ref;
+        const uint8_t* record = reinterpret_cast<uint8_t*>(*list) + at;
+        if (qb::ByteReader(record + 4, 4).u32() == kObjectReferenceKind
+            && ReadObjectReference(record + kObjectListHeader, length, ref) && ref.objectID != -1
+            && !ObjectStoreForID(ref.storeID))
+            gone = true;
+    });
+    return gone;
+}
+
 } // namespace
 
 // ---- Keepers
@@ -91,10 +108,21 @@ void CStoreScrapExport::OnProviderChange(CCollaborator* provider, long reason, v
 {
     if (reason != kObjectDeletedNotice || provider != itsStore || !itsStore)
         return;
-    if (!NeedsObject(info ? *static_cast<int32_t*>(info) : -1))
+    const int32_t id = info ? *static_cast<int32_t*>(info) : -1;
+    if (id == -1) {
+        CancelDependency(itsStore);
+        itsStore = nullptr; // the store goes
+    }
+    if (!NeedsObject(id))
         return;
-    if (CExtClipboard* clip = GetExtClipboard())
-        clip->KeepPromiseOfKeeper(this);
+    if (CExtClipboard* clip = GetExtClipboard()) {
+        try {
+            clip->KeepPromiseOfKeeper(this); // a kept promise deletes this keeper
+        } catch (...) {
+            // Raised inside a store's notice (its destructor's among them), a failure stays
+            // here: the promise is tried again when its flavour is read.
+        }
+    }
 }
 
 void CRTFScrapExport::KeepPromise(OSType)
@@ -281,6 +309,10 @@ OSErr PasteFromScrapIntoText(SteInstance* inst, bool plainOnly)
         if (!plainOnly)
             for (int i = 0; i < 8;) {
                 Handle h = ReadFlavor(kClipboardWalk[i].type);
+                if (h && kClipboardWalk[i].type == kStoredObjectListFlavor && NamesGoneStore(h)) {
+                    DisposeHandle(h);
+                    h = nullptr;
+                }
                 if (h) {
                     types.push_back(kClipboardWalk[i].type == kStoredObjectListFlavor
                             ? kSteFlavorSoup

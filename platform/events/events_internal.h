@@ -49,8 +49,11 @@ void RemoveEntry(const QueueEntry* entry);
 EventRef EntryRef(QueueEntry& entry);
 // The classic kind a queued entry has or will have (0 when it has none).
 EventKind EntryKind(QueueEntry& entry);
-// Offers every raw entry to the handlers, oldest first.
-void DispatchPending();
+// Offers the raw entries to the handlers, oldest first. While a key record the caller takes
+// (`caller`'s key kinds) waits, it stops before the next raw key press: a handler taking
+// it as text there and then would overtake the typing still waiting as records. Other input
+// behind the record (key releases, modifier changes, clicks) still goes as it arrives.
+void DispatchPending(EventMask caller = 0);
 
 // Input state, kept from the input as it arrives.
 struct InputState {

@@ -354,6 +354,14 @@ void FillGenerated(EventRecord* ev, EventKind what, uintptr_t message, EventModi
 
 bool Matches(EventMask mask, EventKind what) { return what < 16 && (mask & (1u << what)); }
 
+bool NeedsUpdate(void* window)
+{
+    for (void* w = gServices.nextWindowNeedingUpdate(nullptr); w; w = gServices.nextWindowNeedingUpdate(w))
+        if (w == window)
+            return true;
+    return false;
+}
+
 bool TakeUpdate(EventRecord* ev, bool remove, std::vector<void*>* sent)
 {
     if (!gServices.nextWindowNeedingUpdate)
@@ -376,7 +384,13 @@ bool TakeUpdate(EventRecord* ev, bool remove, std::vector<void*>* sent)
             FillGenerated(ev, updateEvt, uintptr_t(w));
             return true;
         }
-        // Handled: look again from the front (the handler may have changed the windows).
+        // Handled. A window the handler drew is asked again when it needs drawing again later in
+        // the same wait (a drop or a timer changing it while the program sleeps); only one left
+        // needing an update stays passed over, so that a handler that does not draw is asked
+        // once per wait, not in a loop.
+        if (!NeedsUpdate(w))
+            sent->erase(std::find(sent->begin(), sent->end(), w));
+        // Look again from the front (the handler may have changed the windows).
         w = gServices.nextWindowNeedingUpdate(nullptr);
     }
     return false;
@@ -511,15 +525,37 @@ EventRef EntryRef(QueueEntry& e)
     return e.ref;
 }
 
-void DispatchPending()
+namespace {
+
+// A raw key press or repeat: a handler may take it as text there and then.
+bool IsRawKeyPress(QueueEntry& e)
 {
+    if (!e.raw || GetEventClass(e.ref) != kEventClassKeyboard)
+        return false;
+    const UInt32 kind = GetEventKind(e.ref);
+    return kind == kEventRawKeyDown || kind == kEventRawKeyRepeat;
+}
+
+} // namespace
+
+void DispatchPending(EventMask caller)
+{
+    const EventMask keys = caller & (keyDownMask | autoKeyMask);
     for (;;) {
         EntryPtr next;
-        for (auto& e : gQueue)
-            if (e->raw && !e->inDispatch) {
-                next = e;
-                break;
+        bool keyWaits = false; // a key record the caller takes lies ahead
+        for (auto& e : gQueue) {
+            if (e->inDispatch)
+                continue;
+            if (!e->raw) {
+                keyWaits = keyWaits || Matches(keys, e->rec.what);
+                continue;
             }
+            if (keyWaits && IsRawKeyPress(*e))
+                break; // that record goes first
+            next = e;
+            break;
+        }
         if (!next)
             return;
         next->inDispatch = true;
@@ -636,7 +672,7 @@ Boolean WaitNextEvent(EventMask mask, EventRecord* ev, UInt32 sleep, RgnHandle m
     bool quitIsMine = ApplicationLoopDepth() == 0;
     std::vector<void*> updated;
     for (;;) {
-        DispatchPending();
+        DispatchPending(mask);
         if (TakeNext(mask, ev, mouseRgn, true, &updated)) {
             Returned(*ev);
             return true;
@@ -661,7 +697,7 @@ Boolean EventAvail(EventMask mask, EventRecord* ev)
     if (!ev)
         ev = &scratch;
     Pump(Wait::NoWait);
-    DispatchPending();
+    DispatchPending(mask);
     if (TakeNext(mask, ev, nullptr, false, nullptr))
         return true;
     FillGenerated(ev, nullEvent, 0);

@@ -110,6 +110,47 @@ struct Placed {
     InkBox box { 0, -1, 0, -1 }; // the image cut to the mask
 };
 
+// A list whose storage only grows: emptying it and making room for a run's glyphs again
+// touches nothing (what a slot held before stays there until written).
+template <typename T> class GrowingList {
+public:
+    void clear() { size_ = 0; }
+    size_t size() const { return size_; }
+    T& operator[](size_t i) { return items_[i]; }
+    const T& operator[](size_t i) const { return items_[i]; }
+    T& back() { return items_[size_ - 1]; }
+    const T* begin() const { return items_.data(); }
+    const T* end() const { return items_.data() + size_; }
+    T& emplace_back()
+    {
+        T* at = Room(size_ + 1) + size_;
+        ++size_;
+        *at = T {};
+        return *at;
+    }
+    void push_back(const T& v)
+    {
+        T* at = Room(size_ + 1);
+        at[size_++] = v;
+    }
+    // Room for n items from the first, which it returns (the size stays).
+    T* Room(size_t n)
+    {
+        if (items_.size() < n)
+            items_.resize(std::max(n, 2 * items_.size()));
+        return items_.data();
+    }
+    void resize(size_t n)
+    {
+        Room(n);
+        size_ = n;
+    }
+
+private:
+    std::vector<T> items_;
+    size_t size_ = 0;
+};
+
 // Reused between runs so drawing allocates nothing once warm.
 struct Scratch {
     // A glyph string's glyphs among those placed, and how cairo combines them.
@@ -119,13 +160,14 @@ struct Scratch {
         InkBox box;
     };
     std::vector<Group> groups;
-    // Glyphs placed one after another whose images share pixel columns.
+    // Glyphs placed one after another whose images share pixel columns (two or more: a glyph
+    // alone is kept in `lone`).
     struct Cluster {
         size_t begin, end;
         int x0; // the first glyph's left edge (not cut to the mask)
         InkBox box; // cut to the mask
     };
-    std::vector<Cluster> clusters;
+    GrowingList<Cluster> clusters;
     // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
     struct Seen {
         uint64_t run = 0;
@@ -145,8 +187,8 @@ struct Scratch {
 
     PangoGlyphString* glyphs = pango_glyph_string_new();
     std::vector<uint8_t> work, mask, group, cluster;
-    std::vector<Placed> placed;
-    std::vector<qd::CoverageImage> lone;
+    GrowingList<Placed> placed;
+    GrowingList<qd::CoverageImage> lone; // lone glyphs' images, as clustering leaves them
     // Where cairo puts a glyph string's current point (a 1-pixel surface, never drawn on).
     cairo_surface_t* pointSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* point = cairo_create(pointSurface);
@@ -373,6 +415,21 @@ inline int FloorToInt(double v)
     return t - (double(t) > v);
 }
 
+// Ends a stretch of the clustering: a glyph alone goes to the lone images (placed with the mask's
+// top left on local point `origin`), a stretch of more to the clusters.
+inline void EndStretch(const Scratch::Cluster& c, const Placed* placed, Scratch::Cluster* clusters,
+    size_t& nc, qd::CoverageImage* lone, size_t& nl, Point origin)
+{
+    if (c.end == c.begin + 1) {
+        const Placed& p = placed[c.begin];
+        const GlyphImage& g = *p.image;
+        lone[nl++] = qd::CoverageImage { g.pixels, g.pitch, g.width, g.height,
+            Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) } };
+    } else {
+        clusters[nc++] = c;
+    }
+}
+
 // Glyphs placed from cached images exactly where cairo shows the same glyph strings on an A8
 // surface of w x h: the current point goes through cairo's fixed point, each glyph lands on its
 // position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
@@ -382,7 +439,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
 {
     *unknown = false;
     Scratch& scratch = TheScratch();
-    std::vector<Placed>& placed = scratch.placed;
+    GrowingList<Placed>& placed = scratch.placed;
     std::vector<Scratch::Group>& groups = scratch.groups;
     placed.clear();
     groups.clear();
@@ -447,12 +504,15 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     if (!scaled) {
         // An identity transformation: cairo's current point is the start rounded to its fixed
         // point, and each glyph is at it plus its position in Pango units; no glyph string is
-        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing).
+        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing). The state
+        // of the loop is kept in locals (the list is sized for every byte first).
         uint64_t epoch = GlyphCacheEpoch();
         if (s.cachedEpoch != epoch) {
             std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
             s.cachedEpoch = epoch;
         }
+        Placed* out = placed.Room(size_t(count));
+        size_t np = 0;
         RunAdvances adv(s, style, text, size_t(count), slop);
         double curY = CairoFixed(baseY) / 256.0;
         // Positions are whole 1/1024 pixels: a glyph within the mask is placed in integers (no
@@ -463,6 +523,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         int64_t xLimit = int64_t(w) * 1024;
         int64_t x = 0;
         int i = 0;
+        bool later = false; // a glyph string was placed before this one
         while (i < count) {
             int font = s.glyphs[text[i]].font;
             if (font < 0) {
@@ -472,10 +533,14 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             }
             int64_t groupX = x;
             int64_t curX = int64_t(CairoFixed(baseX + double(groupX) / 65536.0)) * 4;
-            begin();
+            size_t groupBegin = np;
+            bool overlap = false;
+            InkBox groupBox = InkBox::None();
+            int32_t vx1 = INT32_MAX, vy1 = INT32_MAX, vx2 = INT32_MIN, vy2 = INT32_MIN;
             for (; i < count && s.glyphs[text[i]].font == font; ++i) {
                 if (s.glyphs[text[i]].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
                     *unknown = true;
+                    placed.resize(np);
                     return covered;
                 }
                 int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
@@ -484,13 +549,51 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
                 if (!kept)
                     kept = &LookupGlyph(s.fonts[size_t(font)], s.glyphs[text[i]].glyph, 1, 1);
                 const GlyphInfo& info = *static_cast<const GlyphInfo*>(kept);
-                if (yWithin && 0 <= cx && cx <= xLimit)
-                    addAt(info, int((cx + 512) >> 10), py);
-                else
-                    add(info, double(cx) / 1024, curY);
+                int px;
+                if (yWithin && 0 <= cx && cx <= xLimit) {
+                    px = int((cx + 512) >> 10);
+                } else {
+                    double dx = double(cx) / 1024, margin = 10 * info.maxScale;
+                    if (!(-margin <= dx && dx <= w + margin && -margin <= curY && curY <= h + margin))
+                        continue;
+                    px = FloorToInt(dx + 0.5);
+                }
+                if (later) {
+                    // cairo tests overlap with the boxes at the rounded positions.
+                    int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
+                    int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
+                    if (!overlap && x1 != x2 && y1 != y2)
+                        overlap = x2 > vx1 && x1 < vx2 && y2 > vy1 && y1 < vy2;
+                    vx1 = std::min(vx1, x1);
+                    vy1 = std::min(vy1, y1);
+                    vx2 = std::max(vx2, x2);
+                    vy2 = std::max(vy2, y2);
+                }
+                const GlyphImage& g = info.image;
+                if (!g.width)
+                    continue;
+                int gx = px + g.left, gy = py + g.top, right = gx + g.width - 1;
+                InkBox box { std::max(gx, 0), std::min(right, w - 1), std::max(gy, 0),
+                    std::min(gy + g.height - 1, h - 1) };
+                if (box.Empty())
+                    continue;
+                groupBox.Grow(box);
+                Placed& p = out[np];
+                p.image = &g;
+                p.x = gx;
+                p.y = gy;
+                p.right = right;
+                p.box = box;
+                ++np;
             }
-            end();
+            if (np > groupBegin) {
+                Scratch::Group made { groupBegin, np, overlap, groupBox };
+                groups.push_back(made);
+                covered.Add(groupBox, w, h);
+            }
+            later = !groups.empty();
         }
+        placed.resize(np);
         return covered;
     }
 
@@ -543,7 +646,7 @@ void ComposeGroup(uint8_t* dst, int stride, int w, int h, int ox, int oy, size_t
     bool first, bool overlap, const InkBox& box)
 {
     Scratch& scratch = TheScratch();
-    const std::vector<Placed>& placed = scratch.placed;
+    const GrowingList<Placed>& placed = scratch.placed;
     auto shifted = [&](size_t k, int x0, int y0) {
         Placed p = placed[k];
         p.x -= x0;
@@ -586,27 +689,38 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 
 // Splits the placed glyphs into stretches drawn apart: one after another, each glyph joins the
 // stretch before it when its image starts at or left of the rightmost column drawn so far, so
-// no two stretches share a pixel column. False when a glyph lands left of the stretch it would
-// join (the stretches would not be apart).
-bool ClusterPlaced()
+// no two stretches share a pixel column. Glyphs alone go to the lone images (placed with the
+// mask's top left on local point `origin`). False when a glyph lands left of the stretch it
+// would join (the stretches would not be apart).
+bool ClusterPlaced(Point origin)
 {
     Scratch& scratch = TheScratch();
-    const std::vector<Placed>& placed = scratch.placed;
-    std::vector<Scratch::Cluster>& clusters = scratch.clusters;
-    clusters.clear();
+    const GrowingList<Placed>& placed = scratch.placed;
+    size_t n = placed.size(), nc = 0, nl = 0;
+    Scratch::Cluster* clusters = scratch.clusters.Room(n);
+    qd::CoverageImage* lone = scratch.lone.Room(n);
+    scratch.clusters.clear();
+    scratch.lone.clear();
+    Scratch::Cluster stretch { 0, 0, 0, InkBox::None() };
     int rightmost = INT32_MIN;
-    for (size_t i = 0; i < placed.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const Placed& p = placed[i];
         if (p.x > rightmost) {
-            clusters.push_back(Scratch::Cluster { i, i + 1, p.x, p.box });
-        } else if (p.x >= clusters.back().x0) {
-            clusters.back().end = i + 1;
-            clusters.back().box.Grow(p.box);
+            if (stretch.end > stretch.begin)
+                EndStretch(stretch, &placed[0], clusters, nc, lone, nl, origin);
+            stretch = Scratch::Cluster { i, i + 1, p.x, p.box };
+        } else if (p.x >= stretch.x0) {
+            stretch.end = i + 1;
+            stretch.box.Grow(p.box);
         } else {
             return false;
         }
         rightmost = std::max(rightmost, p.right);
     }
+    if (stretch.end > stretch.begin)
+        EndStretch(stretch, &placed[0], clusters, nc, lone, nl, origin);
+    scratch.clusters.resize(nc);
+    scratch.lone.resize(nl);
     return true;
 }
 
@@ -713,28 +827,16 @@ ComposedStretches& TheComposedStretches()
 // ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
 // own first (or taken as it was composed before). The mask would have its top left on local
-// point `at`; drawing keeps within the clip. `drawn` gets the boxes drawn (mask coordinates).
-void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
+// point `at`; drawing keeps within the clip.
+void DrawClusters(const qd::DirectCoverage& dc, Point at)
 {
     Scratch& scratch = TheScratch();
-    const std::vector<Placed>& placed = scratch.placed;
+    const GrowingList<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
     ComposedStretches& kept = TheComposedStretches();
-    // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
-    // order does not change the pixels).
-    std::vector<qd::CoverageImage>& lone = scratch.lone;
-    lone.clear();
     size_t gi = 0;
     ComposedStretches::Part parts[ComposedStretches::kMaxParts];
     for (const Scratch::Cluster& c : scratch.clusters) {
-        drawn->Grow(c.box);
-        if (c.end == c.begin + 1) {
-            const Placed& p = placed[c.begin];
-            const GlyphImage& g = *p.image;
-            lone.push_back(qd::CoverageImage {
-                g.pixels, g.pitch, g.width, g.height, Point { SInt16(at.v + p.y), SInt16(at.h + p.x) } });
-            continue;
-        }
         const InkBox& b = c.box;
         int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
         Point where { SInt16(at.v + b.y0), SInt16(at.h + b.x0) };
@@ -788,7 +890,9 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, InkBox* drawn)
         }
         qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);
     }
-    qd::BlendDirectCoverages(dc, lone.data(), lone.size());
+    // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
+    // order does not change the pixels).
+    qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size());
 }
 
 } // namespace
@@ -888,7 +992,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         qd::DirectCoverage dc;
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
-            && qd::PrepareDirectCoverage(port, drawMode, &dc) && ClusterPlaced()) {
+            && qd::PrepareDirectCoverage(port, drawMode, &dc)
+            && ClusterPlaced(Point { SInt16(top), SInt16(left) })) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
@@ -902,8 +1007,9 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
             if (!EmptyRect(&dc.clip)) {
                 if (dc.copy)
                     qd::FillDirect(dc, dc.clip, dc.background);
-                InkBox drawn = InkBox::None();
-                DrawClusters(dc, Point { SInt16(top), SInt16(left) }, &drawn);
+                // (What is drawn is what the glyphs placed cover.)
+                InkBox drawn = inked;
+                DrawClusters(dc, Point { SInt16(top), SInt16(left) });
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;
                     InkBox line { 0, -1, 0, -1 };

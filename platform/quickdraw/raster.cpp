@@ -112,22 +112,24 @@ struct BlendConstants {
 
 __attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendConstants()
 {
-    // Each pixel's coverage eight times, for the channels of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7
-    // as the byte unpacks take them, made (255 - c, c) pairs by `inverse`.
-    BlendConstants k { _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 4, 4, 4, 4, 4,
-                           4, 5, 5, 5, 5, 5, 5, 5, 5),
+    // Each pixel's coverage six times, for the colour channels of pixels 0, 1 | 4, 5 and
+    // 2, 3 | 6, 7 as the byte unpacks take them, made (255 - c, c) pairs by `inverse`; the alpha
+    // channel's pair is (0, 255), so it comes out as the target's (made opaque).
+    constexpr char z = char(0x80);
+    BlendConstants k { _mm256_setr_epi8(0, 0, 0, 0, 0, 0, z, z, 1, 1, 1, 1, 1, 1, z, z, 4, 4, 4, 4, 4, 4, z,
+                           z, 5, 5, 5, 5, 5, 5, z, z),
         _mm256_setr_epi8(
-            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7),
-        _mm256_set1_epi16(0x00FF), _mm256_set1_epi16(short(128 * 255 + 127)),
-        _mm256_set1_epi16(short(0x8081)), _mm256_set1_epi8(char(0x80)), _mm256_set1_epi32(int(0xFF000000u)) };
+            2, 2, 2, 2, 2, 2, z, z, 3, 3, 3, 3, 3, 3, z, z, 6, 6, 6, 6, 6, 6, z, z, 7, 7, 7, 7, 7, 7, z, z),
+        _mm256_set1_epi64x(int64_t(0xFF0000FF00FF00FFull)), _mm256_set1_epi16(short(128 * 255 + 128)),
+        _mm256_set1_epi16(257), _mm256_set1_epi8(char(0x80)), _mm256_set1_epi32(int(0xFF000000u)) };
     __asm__("" : "+x"(k.inverse), "+x"(k.bias), "+x"(k.by255), "+x"(k.flip), "+x"(k.opaque));
     return k;
 }
 
 // Eight pixels blended by eight coverage bytes towards a target, with one multiply-add per
-// channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 127
-// added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127. tx: the target with each
-// byte less 128 (xor 0x80).
+// channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 128
+// added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127 plus one. tx: the target with
+// each byte less 128 (xor 0x80), its alpha made opaque first.
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
     __m256i d, uint64_t c8, __m256i tx, const BlendConstants& k)
 {
@@ -137,17 +139,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
         _mm256_xor_si256(_mm256_shuffle_epi8(c, k.lo), k.inverse), _mm256_unpacklo_epi8(dx, tx));
     __m256i sHi = _mm256_maddubs_epi16(
         _mm256_xor_si256(_mm256_shuffle_epi8(c, k.hi), k.inverse), _mm256_unpackhi_epi8(dx, tx));
-    // v / 255 as v * 0x8081 >> 23: the same as BlendRGB32's shifts for every v up to 65534.
-    sLo = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sLo, k.bias), k.by255), 7);
-    sHi = _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(sHi, k.bias), k.by255), 7);
-    return _mm256_or_si256(_mm256_packus_epi16(sLo, sHi), k.opaque);
+    // v / 255 as (v + 1) * 257 >> 16, the high half of one multiply: the same as BlendRGB32's
+    // shifts for every v up to 65534.
+    sLo = _mm256_mulhi_epu16(_mm256_add_epi16(sLo, k.bias), k.by255);
+    sHi = _mm256_mulhi_epu16(_mm256_add_epi16(sHi, k.bias), k.by255);
+    return _mm256_packus_epi16(sLo, sHi);
 }
 
 // Eight pixels blended by eight coverage bytes towards the target t8.
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8(
     __m256i d, uint64_t c8, __m256i t8, const BlendConstants& k)
 {
-    return Blend8Paired(d, c8, _mm256_xor_si256(t8, k.flip), k);
+    return Blend8Paired(d, c8, _mm256_xor_si256(_mm256_or_si256(t8, k.opaque), k.flip), k);
 }
 
 // `room`: pixels of the row that may be read and written back unchanged from `row` on (n at least).
@@ -206,7 +209,7 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
         // last one to seven pixels take a step of eight whose pixels past n are written back
         // as they were.
         const __m256i t8 = _mm256_set1_epi32(int(target));
-        const __m256i tx = _mm256_xor_si256(t8, k.flip);
+        const __m256i tx = _mm256_xor_si256(_mm256_or_si256(t8, k.opaque), k.flip);
         const __m256i tailLanes
             = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const uint64_t tailMask = rest ? ~uint64_t(0) >> (64 - 8 * rest) : 0;
@@ -260,7 +263,7 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
             // At most eight pixels a row (most glyphs): one step a row, without a tail of its own.
             // Coverage past n is read but its pixels are written back as they were; rows without
             // coverage are passed over, as BlendRow32Wide does.
-            const __m256i tx = _mm256_set1_epi32(int(target ^ 0x80808080u));
+            const __m256i tx = _mm256_set1_epi32(int((target | 0xFF000000u) ^ 0x80808080u));
             __m256i lanes
                 = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             uint64_t within = ~uint64_t(0) >> (64 - 8 * n);

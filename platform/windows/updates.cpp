@@ -81,8 +81,8 @@ void EndUpdate(WindowPtr w)
         return;
     auto& s = S(w);
     if (s.savedVisRgn) {
-        // The drawing may have moved the origin, and SetOrigin moves the visible region with it:
-        // the saved one is put back where the origin is now.
+        // The visible region is in local coordinates: drawing between the two calls may have
+        // moved the origin, and the region comes back where the port's origin is now.
         CopyRgn(s.savedVisRgn, w->visRgn);
         OffsetRgn(w->visRgn, short(w->portRect.left - s.savedVisOrigin.h),
             short(w->portRect.top - s.savedVisOrigin.v));

@@ -28,7 +28,7 @@ struct WindowState {
     WindowRef sheetParent = nullptr;
     WindowRef shownSheet = nullptr;
     RgnHandle savedVisRgn = nullptr; // between BeginUpdate and EndUpdate
-    Point savedVisOrigin {}; // the port's origin when it was saved
+    Point savedVisOrigin; // the port's origin when savedVisRgn was taken
     RGBColor contentColor { 0xFFFF, 0xFFFF, 0xFFFF };
     HISize minSize { 1, 1 };
     HISize maxSize { kMaxSInt16, kMaxSInt16 };

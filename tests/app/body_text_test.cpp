@@ -11,6 +11,7 @@
 #include "framework/Bartender.h"
 #include "framework/Switchboard.h"
 #include "platform/backend/headless.h"
+#include "platform/backend/keycodes.h"
 #include "platform/events/events.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menus.h"
@@ -430,6 +431,23 @@ TEST_F(BodyTextTest, KeysAndTheClipboardsExtraFlavours)
     std::string name(size_t(size), '\0');
     GetScrapFlavorData(scrap, FourCC("clfn"), &size, name.data());
     EXPECT_EQ(name.substr(1), "Clipping of Groceries");
+}
+
+// A burst of typing, queued before the program looks: the window's text handler takes Return
+// and Tab as they are offered to it, the other characters wait as key records, and every key
+// still lands in the order typed.
+TEST_F(BodyTextTest, ABurstOfTypingIsStoredInTheOrderTyped)
+{
+    SetText("");
+    body->BecomeTarget(true);
+    const std::string typed = "Red roses\r\tbloom\tin June.\r\r";
+    for (char c : typed) {
+        const UInt16 key = c == '\r' ? kVK_Return : c == '\t' ? kVK_Tab : 0;
+        qb::headless::KeyDownChar(key, UInt8(c));
+        qb::headless::KeyUp(key);
+    }
+    RunSteps(int(typed.size()) * 2 + 2);
+    EXPECT_EQ(AllTextOf(body), typed);
 }
 
 TEST_F(BodyTextTest, OtherColourWithOptionTakesTheStoredColourAtOnce)

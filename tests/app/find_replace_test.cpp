@@ -5,6 +5,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/DocWindow.h"
+#include "browser/BrowserModified.h"
 #include "database/FilePage.h"
 #include "database/FlavoredData.h"
 #include "database/NoteDataBase.h"
@@ -309,6 +310,65 @@ TEST_F(FindTest, ReplaceAllDrawsNothingOutsideTheBody)
     }
     EXPECT_EQ(changed, 0) << "first at " << firstH << "," << firstV << "; body " << r.left << "," << r.top
                           << "-" << r.right << "," << r.bottom;
+}
+
+// Command-S, then Command-Z, each handled while the command key is still down, its release
+// coming after: the release's idle pass redraws the side panel's date (the save changed it),
+// and the update that follows in the same wait must still draw, as must the undo's.
+TEST_F(FindTest, CommandsHandledBeforeTheCommandKeysReleaseAreDrawn)
+{
+    StartApp();
+    doc = NewNoteFile(Path("replace.quillbox"));
+    const std::string text = "Words of page text 0. Words of page text 1. Words of page text 2.";
+    doc->GetBody()->SetTextBytes(text.data(), long(text.size()), true);
+    CDocWindow* window = doc->GetPanes().window;
+    auto pixels = [&] {
+        window->SetPreparedView();
+        qb::qd::PixelBuffer buf;
+        EXPECT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+        std::vector<uint32_t> all;
+        for (int v = 0; v < buf.bounds.bottom - buf.bounds.top; ++v)
+            for (int h = 0; h < buf.bounds.right - buf.bounds.left; ++h)
+                all.push_back(qb::qd::ReadPixelARGB(buf, h, v));
+        return all;
+    };
+    // The command key's press, the key's press and release, handled; then its release.
+    auto command = [&](UInt16 key, char c) {
+        qb::headless::KeyDown(kVK_Command, cmdKey);
+        qb::headless::KeyDownChar(key, UInt8(c), cmdKey);
+        qb::headless::KeyUp(key, cmdKey);
+        RunSteps(2);
+        qb::headless::KeyUp(kVK_Command, 0);
+        RunSteps(3);
+    };
+    SetFind("page", kFindInDataBase, true);
+    qb::text::PStrFromString(gFindSettings.replaceString, "leaf");
+    ASSERT_TRUE(doc->FindNext(true, false));
+    RunSteps(3);
+    const std::vector<uint32_t> found = pixels();
+    doc->ReplaceAll();
+    // The page's date as of long ago, so that the save changes the date shown.
+    doc->GetCurrentPage()->SetModificationDate(1);
+    doc->GetPanes().modifiedPane->RecalcDate(true);
+    RunSteps(3);
+
+    command(kVK_ANSI_S, 's');
+    const std::vector<uint32_t> saved = pixels();
+    ASSERT_NE(saved, found);
+    command(kVK_ANSI_Z, 'z');
+    EXPECT_EQ(BodyText(doc), text);
+    const std::vector<uint32_t> undone = pixels();
+    size_t changed = 0;
+    for (size_t i = 0; i < undone.size(); ++i)
+        changed += undone[i] != saved[i];
+    EXPECT_GT(changed, 100u) << "the undo is not drawn";
+    // The undone text shows as a redraw of the whole window shows it.
+    window->SetPreparedView();
+    Rect all;
+    GetPortBounds(window->GetMacPort(), &all);
+    InvalWindowRect(window->GetMacWindow(), &all);
+    window->ProcessUpdate();
+    EXPECT_EQ(pixels(), undone);
 }
 
 void Retype(CEditDoc* doc, short item, const std::string& text)

@@ -374,6 +374,22 @@ TEST_F(MenusTest, TheMovieToolboxIsEnteredFromItsFirstVersionAndLeftAtExit)
     qb::process::ClearGestaltOverrides();
 }
 
+// Starting the media framework waits until the start-up's windows are up: nothing of it
+// before the first event cycle, all of it by the first idle time.
+TEST_F(MenusTest, TheMovieToolboxIsEnteredOnlyAtTheFirstIdleTime)
+{
+    qb::process::SetGestaltOverride(FourCC("qtim"), 0x02500000);
+    app = new TestEditApp;
+    app->Init();
+    EXPECT_EQ(gQuickTimeVersion, 0);
+    EXPECT_FALSE(app->MoviesEntered());
+    RunSteps(3);
+    EXPECT_EQ(gQuickTimeVersion, 0x0250);
+    EXPECT_TRUE(app->MoviesEntered());
+    StopApp();
+    qb::process::ClearGestaltOverrides();
+}
+
 TEST_F(MenusTest, MemoryIsGivenBackOnlyUntilTheRequestFits)
 {
     StartApp();

@@ -266,6 +266,32 @@ TEST_F(EmbeddedObjects, AnAliasedPictureIsDrawnFromItsFileAndKeepsItsAlias)
         Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, -1, 0, 0, aliasBytes));
 }
 
+TEST_F(EmbeddedObjects, APictureThatCannotBeDrawnLeavesTheClipAndTheBackground)
+{
+    Bytes damaged(512, 0);
+    const std::string noPicture = "picture of the page";
+    damaged.insert(damaged.end(), noPicture.begin(), noPicture.end());
+    const int32_t id = store->AddBytes(damaged, ".pict");
+    CEmbeddedObject* object = Insert(Record(257, 0x10, FourCC("PICT"), Rect { 0, 0, 60, 100 }, id, 0, 0));
+    ASSERT_NE(object, nullptr);
+    pane->SetSelection(1, 2, false); // selected: drawn on a lighter background
+    pane->SetPreparedView();
+    const Rect wide { 0, 0, 400, 400 };
+    ClipRect(&wide);
+    const RGBColor grey { 0x8000, 0x8000, 0x8000 };
+    RGBBackColor(&grey);
+    EXPECT_THROW(object->Draw(Rect { 10, 10, 70, 110 }), CException);
+    RgnHandle after = NewRgn();
+    GetClip(after);
+    Rect bounds;
+    GetRegionBounds(after, &bounds);
+    EXPECT_TRUE(EqualRect(&bounds, &wide));
+    DisposeRgn(after);
+    RGBColor background;
+    GetBackColor(&background);
+    EXPECT_EQ(background.red, grey.red);
+}
+
 TEST_F(EmbeddedObjects, AForeignKindIsWrittenBackUnchangedButForRectangleAndStore)
 {
     Bytes record = Record(257, 0x10, FourCC("ABCD"), Rect { 0, 0, 20, 30 }, 77, 0, 3);

@@ -1,8 +1,9 @@
 // Another program on the desktop, for the sessions that drag and copy between it and ours: plain
 // GTK 3, no code of ours. A window titled by --title with a strip to drag from and a text view.
-//   outside_peer --title T --out DIR [--text TEXT] [--rtf FILE]
+//   outside_peer --title T --out DIR [--text TEXT] [--rtf FILE] [--file FILE]
 // - The strip is a drag source of TEXT (text/plain, UTF8_STRING) and, given --rtf, of that
-//   file's bytes as text/rtf.
+//   file's bytes as text/rtf; given --file, it drags that file alone (text/uri-list), as a file
+//   manager does.
 // - The window is a drop target: of a drag it takes every one of text/uri-list, text/rtf and
 //   text/plain that is offered, shows the plain text (or the list) in the text view and writes
 //   DIR/dropped: for each type "== TYPE LENGTH\n" and the bytes. The files of a URI list are
@@ -29,6 +30,7 @@ namespace {
 std::string gOut;
 std::string gText;
 std::string gRtf;
+std::string gFileUri; // the file the strip drags, or empty
 GtkWidget* gView = nullptr;
 
 // The types a drop is read as, in the order they are asked for.
@@ -152,13 +154,15 @@ void OnDragDataReceived(
 
 void OnDragDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint info, guint, gpointer)
 {
-    const std::string& bytes = info == 1 ? gRtf : gText;
+    const std::string& bytes = info == 2 ? gFileUri : info == 1 ? gRtf : gText;
     gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8,
         reinterpret_cast<const guchar*>(bytes.data()), gint(bytes.size()));
 }
 
 std::vector<GtkTargetEntry> Offers()
 {
+    if (!gFileUri.empty())
+        return { { const_cast<gchar*>("text/uri-list"), 0, 2 } };
     std::vector<GtkTargetEntry> t { { const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0 },
         { const_cast<gchar*>("UTF8_STRING"), 0, 0 }, { const_cast<gchar*>("text/plain"), 0, 0 } };
     if (!gRtf.empty())
@@ -215,6 +219,7 @@ int main(int argc, char** argv)
 {
     gtk_init(&argc, &argv);
     std::string title = "Outside";
+    std::string dragged; // what the strip shows
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
         if (flag == "--title")
@@ -230,6 +235,15 @@ int main(int argc, char** argv)
                 return 2;
             gRtf.assign(bytes, size);
             g_free(bytes);
+        } else if (flag == "--file") {
+            gchar* uri = g_filename_to_uri(value.c_str(), nullptr, nullptr);
+            if (!uri)
+                return 2;
+            gFileUri = std::string(uri) + "\r\n";
+            g_free(uri);
+            gchar* leaf = g_path_get_basename(value.c_str());
+            dragged = leaf;
+            g_free(leaf);
         }
     }
     if (gOut.empty())
@@ -240,7 +254,7 @@ int main(int argc, char** argv)
     gtk_window_set_default_size(GTK_WINDOW(window), 300, 220);
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* strip = gtk_event_box_new();
-    GtkWidget* label = gtk_label_new(("Drag: " + gText).c_str());
+    GtkWidget* label = gtk_label_new(("Drag: " + (gFileUri.empty() ? gText : dragged)).c_str());
     gtk_widget_set_size_request(strip, -1, 40);
     gtk_container_add(GTK_CONTAINER(strip), label);
     gView = gtk_text_view_new();

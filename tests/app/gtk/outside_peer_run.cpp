@@ -26,12 +26,26 @@ unsigned long OutsidePeer::Start(
 {
     folder = s.Home() + "/peer-" + title;
     fs::create_directories(folder);
-    std::vector<std::string> args { QB_OUTSIDE_PEER, "--title", title, "--out", folder, "--text", text };
+    std::vector<std::string> args { "--text", text };
     if (!rtf.empty()) {
         const std::string path = folder + "/offered.rtf";
         std::ofstream(path, std::ios::binary) << rtf;
         args.insert(args.end(), { "--rtf", path });
     }
+    return Launch(s, title, args);
+}
+
+unsigned long OutsidePeer::StartWithFile(Session& s, const std::string& title, const std::string& path)
+{
+    folder = s.Home() + "/peer-" + title;
+    fs::create_directories(folder);
+    return Launch(s, title, { "--file", path });
+}
+
+unsigned long OutsidePeer::Launch(Session& s, const std::string& title, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> args { QB_OUTSIDE_PEER, "--title", title, "--out", folder };
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> env { "DISPLAY=" + s.Display(), "HOME=" + s.Home(),
         "XDG_CONFIG_HOME=" + s.Home() + "/config", "XDG_CACHE_HOME=" + s.Home() + "/cache",
         "XDG_RUNTIME_DIR=" + s.Home() + "/runtime",

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace session {
 
@@ -17,6 +18,8 @@ public:
     // window, raised, or 0 when it does not come.
     unsigned long Start(
         Session& s, const std::string& title, const std::string& text, const std::string& rtf = {});
+    // Starts it titled `title`, offering the file at `path` (as a file manager drags a file).
+    unsigned long StartWithFile(Session& s, const std::string& title, const std::string& path);
     // What it wrote as `leaf` in its folder (see outside_peer.cpp), once the file is there;
     // false when it does not come within `seconds`.
     bool Wait(const std::string& leaf, std::string& bytes, int seconds = 30) const;
@@ -29,6 +32,9 @@ public:
     const std::string& Folder() const { return folder; }
 
 private:
+    // Runs it on the session's X server with `args` after its title and folder.
+    unsigned long Launch(Session& s, const std::string& title, const std::vector<std::string>& args);
+
     pid_t pid = -1;
     std::string folder;
 };

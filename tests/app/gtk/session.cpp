@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -410,7 +411,7 @@ std::vector<Box> Session::MenuRows(unsigned long menu)
     return rows;
 }
 
-bool Session::Menu(unsigned long window, int title, int item, int subItem)
+void Session::WaitNoTitleHighlighted(unsigned long window)
 {
     // A title stays highlighted while its last command runs, its box reaching the strip's top
     // and bottom, which would merge it with its neighbours: the titles are read once none is.
@@ -424,6 +425,45 @@ bool Session::Menu(unsigned long window, int title, int item, int subItem)
                 return false;
         return true;
     });
+}
+
+bool Session::Settle(unsigned long window, int title)
+{
+    WaitNoTitleHighlighted(window);
+    std::vector<Box> titles = MenuTitles(window);
+    if (title < 0 || title >= int(titles.size()))
+        return false;
+    const std::vector<unsigned long> before = Popups();
+    xdriver::Click(window, titles[size_t(title)].CentreX(), titles[size_t(title)].CentreY());
+    const unsigned long menu = WaitPopup(before);
+    if (!menu || MenuRows(menu).empty())
+        return false;
+    xdriver::Keys("Escape");
+    return WaitFor(10, [&] {
+        const std::vector<unsigned long> now = Popups();
+        return std::find(now.begin(), now.end(), menu) == now.end();
+    });
+}
+
+bool Session::MenuFailed(const std::string& what, const std::vector<unsigned long>& popupsBefore)
+{
+    std::string popups;
+    for (unsigned long w : Popups()) {
+        int x, y, width, height;
+        xdriver::Geometry(w, x, y, width, height);
+        const bool old = std::find(popupsBefore.begin(), popupsBefore.end(), w) != popupsBefore.end();
+        popups += " " + std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+"
+            + std::to_string(y) + (old ? " (before)" : "");
+    }
+    fprintf(stdout, "Menu: %s; pop-ups now:%s\n", what.c_str(), popups.empty() ? " none" : popups.c_str());
+    fflush(stdout);
+    Shot(0, "menu-failed");
+    return false;
+}
+
+bool Session::Menu(unsigned long window, int title, int item, int subItem)
+{
+    WaitNoTitleHighlighted(window);
     std::vector<Box> titles = MenuTitles(window);
     if (title < 0 || title >= int(titles.size()))
         return false;
@@ -431,9 +471,12 @@ bool Session::Menu(unsigned long window, int title, int item, int subItem)
     xdriver::Click(window, titles[size_t(title)].CentreX(), titles[size_t(title)].CentreY());
     const unsigned long menu = WaitPopup(before);
     if (!menu)
-        return false;
+        return MenuFailed("no menu came at title " + std::to_string(title), before);
     std::vector<Box> rows = MenuRows(menu);
     if (item < 1 || item > int(rows.size())) {
+        MenuFailed("the menu at title " + std::to_string(title) + " shows " + std::to_string(rows.size())
+                + " rows, not item " + std::to_string(item),
+            before);
         xdriver::Keys("Escape");
         return false;
     }
@@ -442,17 +485,20 @@ bool Session::Menu(unsigned long window, int title, int item, int subItem)
         xdriver::Click(menu, row.CentreX(), row.CentreY());
         return true;
     }
-    // Resting on the item opens its submenu beside it.
+    // Resting on the item opens its submenu beside it. The open menus are listed before the
+    // pointer moves: the submenu may open before a later look.
     int mx, my, mw, mh;
     xdriver::Geometry(menu, mx, my, mw, mh);
+    const std::vector<unsigned long> open = Popups();
     xdriver::MovePointer(mx + row.CentreX(), my + row.CentreY());
-    std::vector<unsigned long> open = Popups();
     const unsigned long sub = WaitPopup(open);
     if (!sub)
-        return false;
+        return MenuFailed("no submenu came at item " + std::to_string(item), open);
     std::vector<Box> subRows = MenuRows(sub);
     if (subItem > int(subRows.size()))
-        return false;
+        return MenuFailed("the submenu of item " + std::to_string(item) + " shows "
+                + std::to_string(subRows.size()) + " rows, not item " + std::to_string(subItem),
+            open);
     // Along the item's row into the submenu, then down to the item, as a hand goes.
     int sx, sy, sw, sh;
     xdriver::Geometry(sub, sx, sy, sw, sh);

@@ -101,8 +101,18 @@ public:
     // title), or, with `subItem`, that item of the submenu that `item` opens. False when a menu
     // or the item is not where it should be.
     bool Menu(unsigned long window, int title, int item, int subItem = 0);
+    // Waits until the program has handled every key and click sent so far: a click on the menu
+    // bar's title `title` is taken in their order (a click inside a window may be handled before
+    // keys typed ahead of it), so its menu opens only once they are; Escape closes it again.
+    // False when the menu does not come or go.
+    bool Settle(unsigned long window, int title = 2);
 
 private:
+    void WaitNoTitleHighlighted(unsigned long window);
+    // Says on the test's output why a menu could not be chosen, with the pop-ups then shown
+    // (those of `popupsBefore` marked), and saves the screen as session-<name>-menu-failed.
+    bool MenuFailed(const std::string& what, const std::vector<unsigned long>& popupsBefore);
+
     std::string name;
     std::string home;
     std::string display;

@@ -6,6 +6,7 @@
 #include "outside_peer_run.h"
 #include "session.h"
 #include "session_deadline.h"
+#include "session_drag_steps.h"
 #include "x_driver.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -38,46 +38,8 @@ constexpr int kIconReach = 48;
 
 int RowY(int row) { return kFirstRowY + (row - 1) * kRowHeight; }
 
-struct At {
-    unsigned long window;
-    int x, y;
-};
-
-void Screen(const At& a, int& x, int& y)
-{
-    int wx = 0, wy = 0, w = 0, h = 0;
-    xdriver::Geometry(a.window, wx, wy, w, h);
-    x = wx + a.x;
-    y = wy + a.y;
-}
-
-// A press at `from`, a hand's paced motions to `to` and, once `over` says the receiver sees the
-// drag there (and a last motion has been answered), the screen shot as `step` and the release.
-// False when the receiver never saw it.
-bool DragTo(session::Session& s, const At& from, const At& to, const std::function<bool()>& over,
-    const std::string& step)
-{
-    int x0, y0, x1, y1;
-    Screen(from, x0, y0);
-    Screen(to, x1, y1);
-    xdriver::MovePointer(x0, y0);
-    xdriver::Button(1, true);
-    constexpr int kSteps = 16;
-    for (int i = 1; i <= kSteps; ++i) {
-        usleep(20000); // paced as a hand's, so that the sender sees the drag begin
-        xdriver::MovePointer(x0 + (x1 - x0) * i / kSteps, y0 + (y1 - y0) * i / kSteps);
-    }
-    int wiggle = 0;
-    const bool seen = session::WaitFor(20, [&] {
-        xdriver::MovePointer(x1 + (++wiggle & 1), y1); // each motion is a position the receiver answers
-        return over();
-    });
-    xdriver::MovePointer(x1, y1 + 1);
-    s.WaitStill(to.window, 5);
-    s.Shot(0, step);
-    xdriver::Button(1, false);
-    return seen;
-}
+using session::At;
+using session::DragTo;
 
 // The receiver is our program: the pane under `to` shows the drop's feedback. Only that pane is
 // looked at, and not near the pointer: the drag's icon follows the pointer before the receiver

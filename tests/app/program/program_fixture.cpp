@@ -2,6 +2,7 @@
 
 #include "database/NoteDataBase.h"
 #include "database/NoteFile.h"
+#include "database/ObjectDB.h"
 #include "database/Page.h"
 #include "database/Topic.h"
 #include "framework/Exceptions.h"
@@ -13,6 +14,7 @@
 #include "platform/resources/resources.h"
 #include "textengine/textengine.h"
 #include "textpanes/FlavoredSteText.h"
+#include "textpanes/ObjectReference.h"
 
 #include <csignal>
 #include <cstring>
@@ -128,7 +130,7 @@ std::string NameOf(CDBEntry* e)
     return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
-void ReadBody(CDBPage* page, SavedEntry& entry)
+void ReadBody(CDBPage* page, const CObjectDB* store, SavedEntry& entry)
 {
     std::unique_ptr<CFlavoredText> getter(page->NewTextGetter());
     if (!getter)
@@ -136,8 +138,14 @@ void ReadBody(CDBPage* page, SavedEntry& entry)
     if (getter->HasFlavor(kTabStopsFlavor)) {
         bool isCopy = false;
         Handle h = getter->GetFlavorHandle(kTabStopsFlavor, &isCopy);
+        auto at = [h](long i) { return int16_t((uint8_t((*h)[2 * i]) << 8) | uint8_t((*h)[2 * i + 1])); };
         if (h && GetHandleSize(h) >= 2)
-            entry.tabStops = int16_t((uint8_t((*h)[0]) << 8) | uint8_t((*h)[1]));
+            entry.tabStops = at(0);
+        if (h && entry.tabStops >= 0 && GetHandleSize(h) >= 4 + 2 * entry.tabStops) {
+            entry.tabInterval = at(1);
+            for (int i = 0; i < entry.tabStops; ++i)
+                entry.tabPositions.push_back(at(2 + i));
+        }
         if (h && isCopy)
             DisposeHandle(h);
     }
@@ -159,13 +167,20 @@ void ReadBody(CDBPage* page, SavedEntry& entry)
         }
         SteObject* object = nullptr;
         for (SInt32 at = SteNextObject(0, &object, inst); at >= 0 && object;
-             at = SteNextObject(at + 1, &object, inst))
+             at = SteNextObject(at + 1, &object, inst)) {
             entry.objects.push_back(FourCCText(SteObjGetKind(object)));
+            std::string path;
+            Handle record = SteObjGetData(object);
+            if (store && SteObjGetKind(object) == kObjectReferenceKind && record
+                && !store->GetObjectFilePath(GetReferenceObjectID(record), path))
+                path.clear();
+            entry.objectFiles.push_back(path);
+        }
     }
     SteDispose(inst);
 }
 
-void CollectEntries(CDBTopic* topic, int depth, std::vector<SavedEntry>& entries)
+void CollectEntries(CDBTopic* topic, const CObjectDB* store, int depth, std::vector<SavedEntry>& entries)
 {
     for (int16_t i = 1; i <= topic->GetNumEntries(); ++i) {
         CDBEntry* e = topic->GetEntry(i);
@@ -174,10 +189,10 @@ void CollectEntries(CDBTopic* topic, int depth, std::vector<SavedEntry>& entries
         entry.topic = e->IsTopic();
         entry.name = NameOf(e);
         if (!entry.topic)
-            ReadBody(static_cast<CDBPage*>(e), entry);
+            ReadBody(static_cast<CDBPage*>(e), store, entry);
         entries.push_back(std::move(entry));
         if (e->IsTopic())
-            CollectEntries(static_cast<CDBTopic*>(e), depth + 1, entries);
+            CollectEntries(static_cast<CDBTopic*>(e), store, depth + 1, entries);
     }
 }
 
@@ -243,7 +258,7 @@ bool ReadTree(const std::string& path, SavedTree& tree, std::string& why)
 {
     tree = SavedTree {};
     return ReadNoteFile(path, why, [&](CNoteFile& file, CNoteDataBase& db) {
-        CollectEntries(&db, 1, tree.entries);
+        CollectEntries(&db, file.GetObjectDB(), 1, tree.entries);
         const noterec::GeneralPrefs& state = file.GetGeneralPrefs();
         tree.windowTop = state.windowRect.top;
         tree.windowLeft = state.windowRect.left;

@@ -45,7 +45,12 @@ struct SavedEntry {
     std::string text; // a page's body
     std::vector<SavedRun> runs;
     int tabStops = -1; // the page's own tab stops, or -1 when it has none
+    int tabInterval = 0; // with its own tab stops: their default interval and positions
+    std::vector<int> tabPositions;
     std::vector<std::string> objects; // the kinds of the body's embedded objects, in order
+    // For each of them the path of the file the note file's object store keeps it in, or empty
+    // when the store knows no file of it.
+    std::vector<std::string> objectFiles;
 };
 // A saved note file: its entries in tree order and the window state it keeps.
 struct SavedTree {

@@ -94,6 +94,71 @@ TEST_F(EventsTest, TypedTextGoesThroughTextInputUnlessCommandIsDown)
     EXPECT_NE(evs[1].modifiers & cmdKey, 0);
 }
 
+TEST_F(EventsTest, KeysHandledAsTextKeepTheirPlaceAmongKeysWaitingAsRecords)
+{
+    // A burst of typing, all queued before the program looks: the handler takes Return and
+    // Tab (as a window does), the other keys become records. Everything must be seen in the
+    // order typed, whether the program waits for the next event or peeks first.
+    static std::string order;
+    order.clear();
+    auto onText = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+        UniChar c = 0;
+        GetEventParameter(e, kEventParamTextInputSendText, typeUnicodeText, nullptr, sizeof c, nullptr, &c);
+        if (c != u'\r' && c != u'\t')
+            return eventNotHandledErr;
+        order += char(c);
+        return noErr;
+    };
+    Install(GetUserFocusEventTarget(), onText,
+        { { kEventClassTextInput, kEventTextInputUnicodeForKeyEvent } }, nullptr);
+
+    for (bool peekFirst : { false, true }) {
+        SCOPED_TRACE(peekFirst ? "peeking first" : "waiting");
+        order.clear();
+        for (UInt16 key : { kVK_ANSI_A, kVK_ANSI_B, kVK_Return, kVK_ANSI_C, kVK_Tab, kVK_ANSI_D })
+            headless::KeyDown(key);
+        EventRecord ev;
+        for (;;) {
+            if (peekFirst && !EventAvail(keyDownMask, &ev))
+                break;
+            if (!WaitNextEvent(keyDownMask, &ev, 0, nullptr))
+                break;
+            order += char(ev.message & charCodeMask);
+        }
+        EXPECT_EQ(order, "ab\rc\td");
+    }
+}
+
+TEST_F(EventsTest, KeyReleasesBehindAWaitingKeyRecordAreSeenBeforeItIsTaken)
+{
+    // A command key typed in a burst: the command key's press and release are offered as they
+    // come, before the program takes the key's record, whether it waits or peeks first.
+    static std::string order;
+    auto onModifiers = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+        UInt32 mods = 0;
+        GetEventParameter(e, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof mods, nullptr, &mods);
+        order += (mods & cmdKey) ? "cmd " : "nocmd ";
+        return noErr;
+    };
+    Install(GetApplicationEventTarget(), onModifiers,
+        { { kEventClassKeyboard, kEventRawKeyModifiersChanged } }, nullptr);
+
+    for (bool peekFirst : { false, true }) {
+        SCOPED_TRACE(peekFirst ? "peeking first" : "waiting");
+        order.clear();
+        headless::KeyDown(kVK_Command, cmdKey);
+        headless::KeyDown(kVK_ANSI_Z, cmdKey);
+        headless::KeyUp(kVK_ANSI_Z, cmdKey);
+        headless::KeyUp(kVK_Command, 0);
+        EventRecord ev;
+        if (peekFirst)
+            EventAvail(keyDownMask | autoKeyMask, &ev);
+        while (WaitNextEvent(keyDownMask | keyUpMask, &ev, 0, nullptr))
+            order += ev.what == keyDown ? "down " : ev.what == keyUp ? "up " : "other ";
+        EXPECT_EQ(order, "cmd nocmd down up ");
+    }
+}
+
 TEST_F(EventsTest, MouseEventsCarryClickCounts)
 {
     static std::vector<UInt32> counts;

@@ -353,6 +353,56 @@ TEST(Modes, CoverageImagesBlendEachChannelExactly)
     }
 }
 
+// Pixels that take any coverage come out opaque whatever alpha they had (the target is an
+// opaque colour), pixels without coverage keep their colour, and pixels beside the coverage
+// are left exactly as they were: through images of at most eight pixels a row and wider ones,
+// a composed stretch and a mask.
+TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
+{
+    const uint8_t coverage[] = { 0, 1, 128, 254, 255, 0, 77, 200, 3, 0, 255, 9, 140 };
+    const int kW = int(sizeof coverage), kPitch = kW + 8;
+    std::vector<uint8_t> cover(size_t(kPitch), 0);
+    std::copy(std::begin(coverage), std::end(coverage), cover.begin());
+    enum How { kImage, kStretch, kMask };
+    struct Case {
+        How how;
+        int width;
+    } cases[] = { { kImage, 6 }, { kImage, kW }, { kStretch, kW }, { kMask, kW } };
+    for (const Case& c : cases)
+        for (uint32_t alpha : { 0x00000000u, 0x80000000u }) {
+            SCOPED_TRACE(
+                testing::Message() << "case " << c.how << " width " << c.width << " alpha " << alpha);
+            World w(kW + 16, 1);
+            // (The row's words as they are: the pixel calls make alpha opaque.)
+            qb::qd::PixelBuffer buf;
+            ASSERT_TRUE(qb::qd::GetPortPixels(w.port(), &buf));
+            uint32_t* row = reinterpret_cast<uint32_t*>(buf.base);
+            for (int h = 0; h < kW + 16; ++h)
+                row[h] = alpha | uint32_t(h * 0x0B0503);
+            RGBColor f = C(0x1F80C3);
+            RGBForeColor(&f);
+            qb::qd::DirectCoverage dc;
+            ASSERT_TRUE(qb::qd::PrepareDirectCoverage(w.port(), srcOr, &dc));
+            qb::qd::CoverageImage image { cover.data(), kPitch, c.width, 1, P(2, 0) };
+            if (c.how == kImage)
+                qb::qd::BlendDirectCoverages(dc, &image, 1);
+            else if (c.how == kStretch)
+                qb::qd::BlendDirectCoverage(dc, cover.data(), kPitch, c.width, 1, P(2, 0), true);
+            else
+                qb::qd::DrawCoverageMask(w.port(), cover.data(), kPitch, c.width, 1, P(2, 0), srcOr);
+            for (int h = 0; h < kW + 16; ++h) {
+                bool inside = h >= 2 && h < 2 + c.width;
+                uint32_t was = alpha | uint32_t(h * 0x0B0503);
+                if (!inside)
+                    EXPECT_EQ(row[h], was) << "at " << h;
+                else if (cover[size_t(h - 2)] != 0)
+                    EXPECT_EQ(row[h] >> 24, 0xFFu) << "at " << h;
+                else
+                    EXPECT_EQ(row[h] & 0xFFFFFF, was & 0xFFFFFF) << "at " << h;
+            }
+        }
+}
+
 // A rectangular clip is applied to a coverage mask without building a region: the pixels are
 // those of the same clip as a region of two rectangles (the second far from the mask), for
 // every mode, colours and clips cutting the mask on each side or not at all.

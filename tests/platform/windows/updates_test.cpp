@@ -73,45 +73,40 @@ TEST_F(WindowsTest, BeginUpdateLimitsDrawingToTheUpdateRegion)
     EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 0, nullptr));
 }
 
-// An update's drawing may move the port's origin (a pane's drawing sets its own): the visible
-// region put back at its end stays the whole port, wherever the origin was at either end.
-TEST_F(WindowsTest, TheVisibleRegionAfterAnUpdateIsTheWholePortWhateverTheOriginDid)
+// Drawing between BeginUpdate and EndUpdate moves the port's origin (each pane draws at its
+// own), and the update may begin at an origin a pane left behind: whatever the two origins,
+// the window's visible region afterwards still covers the whole window, so the next update
+// draws.
+TEST_F(WindowsTest, TheVisibleRegionSurvivesAnOriginMovedDuringTheUpdate)
 {
-    struct Case {
-        const char* name;
-        Point atBegin, atEnd; // origins (v, h)
-    };
-    const Case cases[] = {
-        { "moved during the update", { 0, 0 }, { 273, 250 } },
-        { "moved back during the update", { 273, 250 }, { 0, 0 } },
-        { "moved to another pane's", { -20, 30 }, { 40, -10 } },
-    };
-    WindowPtr w = Doc(R(100, 100, 530, 400));
-    SetPort(w);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetOrigin(c.atBegin.h, c.atBegin.v);
-        Rect part = R(0, 0, 60, 20);
-        OffsetRect(&part, c.atBegin.h, c.atBegin.v);
-        InvalWindowRect(w, &part);
+    const struct {
+        Point atBegin, atEnd; // origins as (v, h)
+    } rows[] = { { { 0, 0 }, { -27, -25 } }, { { -27, -25 }, { 0, 0 } }, { { 5, 8 }, { -40, 12 } } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.atBegin.h) + "," + std::to_string(row.atBegin.v) + " -> "
+            + std::to_string(row.atEnd.h) + "," + std::to_string(row.atEnd.v));
+        WindowPtr w = Doc(R(100, 100, 300, 250));
+        SetPort(w);
+        SetOrigin(row.atBegin.h, row.atBegin.v);
+        InvalWindowRect(w, &w->portRect);
         BeginUpdate(w);
-        SetOrigin(c.atEnd.h, c.atEnd.v);
+        SetOrigin(row.atEnd.h, row.atEnd.v);
         EndUpdate(w);
+        SetOrigin(0, 0);
         Rect vis;
         GetRegionBounds(w->visRgn, &vis);
         EXPECT_TRUE(Same(vis, w->portRect));
-        // What is drawn next, anywhere in the port, lands in the window.
-        SetOrigin(0, 0);
+        // And the next update draws where it was asked for.
+        Rect part = R(10, 20, 50, 60);
+        InvalWindowRect(w, &part);
+        BeginUpdate(w);
         ForeColor(blackColor);
-        Rect corner = R(400, 280, 410, 290);
-        PaintRect(&corner);
+        PaintRect(&w->portRect);
+        EndUpdate(w);
         auto px = headless::WindowPixels(w);
         ASSERT_NE(px.pixels, nullptr);
-        EXPECT_EQ(px.pixels[285 * (px.rowBytes / 4) + 405] & 0xFFFFFF, 0u);
-        ForeColor(whiteColor);
-        PaintRect(&corner);
+        EXPECT_EQ(px.pixels[30 * (px.rowBytes / 4) + 20] & 0xFFFFFF, 0u);
     }
-    SetOrigin(0, 0);
 }
 
 TEST_F(WindowsTest, InvalidatingFollowsTheOriginAndStaysInTheContent)
@@ -170,6 +165,35 @@ TEST_F(WindowsTest, AnUpdateHandlerReplacesTheUpdateEvent)
     calls = 0;
     EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 20, nullptr));
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WindowsTest, AWindowDrawnAndInvalidatedAgainWhileTheWaitSleepsIsDrawnAgainAtOnce)
+{
+    // As a drop from another program does: it arrives while the program sleeps in its wait, after
+    // the window was drawn in that same wait, and changes the window's content.
+    WindowPtr w = Doc(R(100, 100, 300, 250));
+    static int draws = 0;
+    draws = 0;
+    auto draw = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+        WindowRef win = nullptr;
+        GetEventParameter(e, kEventParamDirectObject, typeWindowRef, nullptr, sizeof win, nullptr, &win);
+        ++draws;
+        BeginUpdate(win);
+        EndUpdate(win);
+        return noErr;
+    };
+    Install(GetWindowEventTarget(w), draw, { { kEventClassWindow, kEventWindowUpdate } }, nullptr);
+    auto change = [](EventLoopTimerRef, void* window) {
+        WindowPtr win = static_cast<WindowPtr>(window);
+        InvalWindowRect(win, &win->portRect);
+    };
+    EventLoopTimerRef timer = nullptr;
+    ASSERT_EQ(InstallEventLoopTimer(GetMainEventLoop(), 0.05, 0, change, w, &timer), noErr);
+    EventRecord ev;
+    EXPECT_FALSE(WaitNextEvent(updateMask, &ev, 60, nullptr));
+    EXPECT_EQ(draws, 2);
+    EXPECT_TRUE(EmptyRgn(w->updateRgn));
+    RemoveEventLoopTimer(timer);
 }
 
 TEST_F(WindowsTest, ContentSitsBelowTheStripInTheWindowBuffer)
