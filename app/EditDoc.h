@@ -449,7 +449,7 @@ protected:
     // The body shows a page whose text may take replacements.
     bool BodyTakesReplacements() const;
     // The title field, when the window has one.
-    virtual CGeneralText* GetTitleField() const { return nullptr; }
+    CGeneralText* GetTitleField() const;
 
     CDataBase* shownDataBase = nullptr;
     CDBTopic* curTopic = nullptr;

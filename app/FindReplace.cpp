@@ -148,6 +148,8 @@ void CEditDoc::SetFindString(ConstStr255Param text, bool replace)
 
 // ---- Texts ----
 
+CGeneralText* CEditDoc::GetTitleField() const { return itsPanes.title; }
+
 Handle CEditDoc::GetEntryText(CDBEntry* entry, bool title, bool& isCopy)
 {
     isCopy = false;

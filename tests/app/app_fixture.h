@@ -26,6 +26,7 @@ using Bytes = std::vector<uint8_t>;
 // A document whose page write can be made to fail, as a full disk would.
 class TestDoc : public CEditDoc {
 public:
+    using CEditDoc::GetTitleField;
     bool StorePage() override
     {
         if (failStore)

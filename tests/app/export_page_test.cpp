@@ -220,4 +220,20 @@ TEST_F(ExportPageTest, TheDialogStartsFromTheSettingsAndStoresTheChoice)
     EXPECT_EQ(state.choice, ExportDialogState::kRTF);
 }
 
+TEST_F(ExportPageTest, SaveAsOffersThePagesTitleAsTheFileName)
+{
+    TestDoc* doc = StartWithText("Words");
+    CGeneralText* title = doc->GetTitleField();
+    ASSERT_NE(title, nullptr);
+    const std::string name = "A page whose title is longer than a file name";
+    title->SetTextBytes(name.data(), long(name.size()), false);
+    qb::headless::CancelFileDialog();
+    CFileSel selection;
+    doc->AskSaveFile(selection);
+    EXPECT_FALSE(selection.IsValid());
+    auto shown = qb::headless::FileDialogsShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].saveName, name.substr(0, 31));
+}
+
 } // namespace apptest

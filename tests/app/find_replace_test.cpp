@@ -104,9 +104,16 @@ protected:
         page->GetViewState(state);
         long s = 0, e = 0;
         doc->GetBody()->GetSelectionRange(s, e);
-        if (state.titleActive)
+        if (state.titleActive) {
+            // The title field shows the hit selected.
+            long ts = -1, te = -1;
+            if (CGeneralText* title = doc->GetTitleField())
+                title->GetSelectionRange(ts, te);
+            EXPECT_EQ(ts, state.titleSelStart);
+            EXPECT_EQ(te, state.titleSelEnd);
             return NameOf(page) + " title " + std::to_string(state.titleSelStart) + "-"
                 + std::to_string(state.titleSelEnd);
+        }
         return NameOf(page) + " body " + std::to_string(s) + "-" + std::to_string(e);
     }
     int Beeps() { return qb::headless::BeepCount() - beepsAtStart; }
