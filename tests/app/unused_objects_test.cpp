@@ -13,6 +13,7 @@
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "platform/text/pstring.h"
+#include "tests/support/object_deletions.h"
 #include "textengine/textengine.h"
 #include "textpanes/EmbeddedObject.h"
 #include "textpanes/ObjectHandlers.h"
@@ -23,16 +24,7 @@
 namespace apptest {
 namespace {
 
-// Records the identifiers the store announces as deleted.
-class Deletions : public CCollaborator {
-public:
-    std::vector<int32_t> ids;
-    void OnProviderChange(CCollaborator*, long reason, void* info) override
-    {
-        if (reason == kObjectDeletedNotice)
-            ids.push_back(*static_cast<int32_t*>(info));
-    }
-};
+using Deletions = qb::test::ObjectDeletions;
 
 // Gives one password to every question, counting them.
 class FixedPassword : public CPasswordPrompt {
