@@ -311,6 +311,10 @@ void CNoteDataBase::Revalidate()
         store->ScanFolder();
     if (!RecountObjectRetains(*file, { this, trash, searchResults }))
         store = nullptr;
+    // Until the objects nothing refers to are pages of their own, a close must not purge them:
+    // a recovery that fails here leaves them for the next one.
+    if (store)
+        store->SetPurgeTiming(CObjectDB::PurgeTiming::kNever);
     CDBTopic::Revalidate();
     trash->Revalidate();
     searchResults->Revalidate();
@@ -320,6 +324,7 @@ void CNoteDataBase::Revalidate()
             makeRecoveryTopic();
         for (size_t i = 0; i < objects.size(); ++i)
             recovery->NewMediaPage(int16_t(i), objects[i], nullptr, false);
+        store->SetPurgeTiming(CObjectDB::PurgeTiming::kAtClose);
     }
     MarkChanged(kStructureChanged);
     if (recovery) {

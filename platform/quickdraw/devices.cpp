@@ -242,7 +242,13 @@ void DeviceLoop(RgnHandle drawingRgn, DeviceLoopDrawingUPP drawingProc, long use
             continue; // every device here has the same depth and attributes: one call covers them
         if (flags & singleDevices)
             SectRgn(savedVis, devRgn, port->visRgn);
+        const short left = port->portRect.left, top = port->portRect.top;
         drawingProc(QDGetDeviceDepth(d), (*d)->gdFlags, d, userData);
+        // A drawing that moved the origin moved the visible region with it: what was saved
+        // follows, so that it is put back where the origin is now.
+        const short dh = short(port->portRect.left - left), dv = short(port->portRect.top - top);
+        OffsetRgn(savedVis, dh, dv);
+        OffsetRgn(area, dh, dv);
         CopyRgn(savedVis, port->visRgn);
         calledOnce = true;
     }

@@ -272,6 +272,21 @@ TEST_F(FindTest, ReplaceAllIsTakenBackByOneUndo)
     EXPECT_EQ(e, 4);
 }
 
+// The window's pixels as drawn so far, row by row; `width` (when given) gets its width.
+std::vector<uint32_t> WindowPixels(CDocWindow* window, int* width = nullptr)
+{
+    window->SetPreparedView();
+    qb::qd::PixelBuffer buf;
+    EXPECT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
+    std::vector<uint32_t> all;
+    for (int v = 0; v < buf.bounds.bottom - buf.bounds.top; ++v)
+        for (int h = 0; h < buf.bounds.right - buf.bounds.left; ++h)
+            all.push_back(qb::qd::ReadPixelARGB(buf, h, v));
+    if (width)
+        *width = buf.bounds.right - buf.bounds.left;
+    return all;
+}
+
 // Replace All draws inside the body, whatever port is current when the command comes (none, as
 // after the find sheet's port closed): every pixel of the window outside the body is unchanged.
 TEST_F(FindTest, ReplaceAllDrawsNothingOutsideTheBody)
@@ -284,14 +299,9 @@ TEST_F(FindTest, ReplaceAllDrawsNothingOutsideTheBody)
     // The window's pixels in its own coordinates, row by row.
     auto pixels = [&] {
         window->ProcessUpdate();
-        window->SetPreparedView();
-        qb::qd::PixelBuffer buf;
-        EXPECT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
-        std::vector<uint32_t> all;
-        for (int v = 0; v < buf.bounds.bottom - buf.bounds.top; ++v)
-            for (int h = 0; h < buf.bounds.right - buf.bounds.left; ++h)
-                all.push_back(qb::qd::ReadPixelARGB(buf, h, v));
-        return std::make_pair(buf.bounds.right - buf.bounds.left, all);
+        int width = 0;
+        std::vector<uint32_t> all = WindowPixels(window, &width);
+        return std::make_pair(width, all);
     };
     SetFind("page", kFindInDataBase, true);
     qb::text::PStrFromString(gFindSettings.replaceString, "leaf");
@@ -329,16 +339,7 @@ TEST_F(FindTest, CommandsHandledBeforeTheCommandKeysReleaseAreDrawn)
     const std::string text = "Words of page text 0. Words of page text 1. Words of page text 2.";
     doc->GetBody()->SetTextBytes(text.data(), long(text.size()), true);
     CDocWindow* window = doc->GetPanes().window;
-    auto pixels = [&] {
-        window->SetPreparedView();
-        qb::qd::PixelBuffer buf;
-        EXPECT_TRUE(qb::qd::GetPortPixels(window->GetMacPort(), &buf));
-        std::vector<uint32_t> all;
-        for (int v = 0; v < buf.bounds.bottom - buf.bounds.top; ++v)
-            for (int h = 0; h < buf.bounds.right - buf.bounds.left; ++h)
-                all.push_back(qb::qd::ReadPixelARGB(buf, h, v));
-        return all;
-    };
+    auto pixels = [&] { return WindowPixels(window); };
     // The command key's press, the key's press and release, handled; then its release.
     auto command = [&](UInt16 key, char c) {
         qb::headless::KeyDown(kVK_Command, cmdKey);

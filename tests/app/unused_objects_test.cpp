@@ -13,6 +13,7 @@
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
 #include "platform/text/pstring.h"
+#include "tests/support/object_deletions.h"
 #include "textengine/textengine.h"
 #include "textpanes/EmbeddedObject.h"
 #include "textpanes/ObjectHandlers.h"
@@ -23,16 +24,7 @@
 namespace apptest {
 namespace {
 
-// Records the identifiers the store announces as deleted.
-class Deletions : public CCollaborator {
-public:
-    std::vector<int32_t> ids;
-    void OnProviderChange(CCollaborator*, long reason, void* info) override
-    {
-        if (reason == kObjectDeletedNotice)
-            ids.push_back(*static_cast<int32_t*>(info));
-    }
-};
+using Deletions = qb::test::ObjectDeletions;
 
 // Gives one password to every question, counting them.
 class FixedPassword : public CPasswordPrompt {
@@ -297,6 +289,43 @@ TEST_F(UnusedObjectsTest, APictureCopiedFromAClosedNoteFilePastesFromItsData)
     ASSERT_TRUE(Store(target)->GetObjectFilePath(pasted->GetObjectID(), path));
     const Bytes file = ReadBytes(path);
     EXPECT_NE(std::string(file.begin(), file.end()).find(kPictureData), std::string::npos);
+}
+
+// A file that was not closed makes pages of the objects nothing refers to. When that recovery
+// fails (here a page whose text is gone), the file closes again without them: their files stay
+// for the next recovery.
+TEST_F(UnusedObjectsTest, AFailedRecoveryLeavesTheObjectsItWouldHaveRecovered)
+{
+    TestDoc* doc = NewNoteFile(Path("lost.quillbox"));
+    ASSERT_TRUE(doc);
+    const int32_t lost = StorePicture(doc, "lost.pict", "a picture no page shows");
+    const std::string path = FileOf(doc, lost);
+    auto* textless = dynamic_cast<CDBNotePage*>(PageWithPicture(doc));
+    ASSERT_TRUE(textless);
+    const short key = textless->GetKey();
+    doc->GetNoteDataBase()->Flush();
+    doc->GetNoteFile()->Flush();
+    // The file as it is while open is a file that was not closed.
+    namespace fs = std::filesystem;
+    fs::copy_file(Path("lost.quillbox"), Path("crashed.quillbox"));
+    fs::copy(Path("lost data"), Path("crashed data"));
+    ASSERT_TRUE(doc->Close(false));
+    const std::string crashedPath = Path("crashed data/") + fs::path(path).filename().string();
+    ASSERT_TRUE(Exists(crashedPath));
+    {
+        CNoteFile f;
+        f.Init(false, true);
+        f.SpecifyFileRef(RefOf(Path("crashed.quillbox")));
+        f.OpenNoteFile(false);
+        ASSERT_TRUE(f.NeedsRecovery());
+        f.DeleteText(key);
+        f.Close(true);
+    }
+
+    TestDoc* crashed = nullptr;
+    EXPECT_NE(OpenNoteFile(Path("crashed.quillbox"), &crashed), noErr);
+    EXPECT_FALSE(crashed);
+    EXPECT_TRUE(Exists(crashedPath));
 }
 
 TEST_F(UnusedObjectsTest, AnEncipheredPagesPictureCountsWithoutThePassword)

@@ -10,6 +10,7 @@
 #include "platform/process/checksum.h"
 #include "platform/resources/resfork.h"
 #include "platform/resources/resources.h"
+#include "tests/support/object_deletions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -56,15 +57,7 @@ Bytes Index(const std::vector<std::string>& names, uint32_t stamp, int32_t first
     return b;
 }
 
-class Deletions : public CCollaborator {
-public:
-    std::vector<int32_t> ids;
-    void OnProviderChange(CCollaborator*, long reason, void* info) override
-    {
-        if (reason == kObjectDeletedNotice)
-            ids.push_back(*static_cast<int32_t*>(info));
-    }
-};
+using Deletions = qb::test::ObjectDeletions;
 
 } // namespace
 

@@ -269,6 +269,39 @@ bool Session::WaitChange(unsigned long window, const Pixels& before, int seconds
     });
 }
 
+Pixels Session::Repainted(unsigned long window, int seconds)
+{
+    constexpr uint32_t kOver = 0x07F3A1;
+    if (!xdriver::PaintOver(window, kOver))
+        return {};
+    const bool painted = WaitFor(seconds, [&] {
+        const Pixels p = Capture(window);
+        return !p.Empty() && std::find(p.data.begin(), p.data.end(), kOver) == p.data.end();
+    });
+    return painted ? WaitStill(window, seconds) : Pixels {};
+}
+
+unsigned long Session::WaitNewWindow(
+    const std::vector<unsigned long>& before, const std::string& title, int seconds)
+{
+    unsigned long found = 0;
+    WaitFor(seconds, [&] {
+        for (unsigned long w : xdriver::TopWindows(false))
+            if (std::find(before.begin(), before.end(), w) == before.end() && xdriver::Title(w) == title)
+                found = w;
+        return found != 0;
+    });
+    if (found)
+        Focus(found);
+    return found;
+}
+
+bool Session::Shown(unsigned long window)
+{
+    const std::vector<unsigned long> all = xdriver::TopWindows(false);
+    return std::find(all.begin(), all.end(), window) != all.end();
+}
+
 bool Session::WaitTypedName(unsigned long dialog, int seconds)
 {
     // Shift+Home selects the field's text, which the field then takes as the PRIMARY selection

@@ -80,6 +80,16 @@ public:
     // field and shows no list of completions over itself, so that Return answers the dialog:
     // while that list shows, Return only closes the list. False when either takes too long.
     bool WaitTypedName(unsigned long dialog, int seconds = 60);
+    // The window painted over in a colour the program never draws and painted again by the
+    // program from its window buffer, once all of it is: what the program has drawn, set beside
+    // what the screen showed before. Empty when the program does not paint it within `seconds`.
+    Pixels Repainted(unsigned long window, int seconds = 30);
+    // A top-level window titled `title` that is not among `before`, raised and focused; 0 when
+    // none comes within `seconds`.
+    unsigned long WaitNewWindow(
+        const std::vector<unsigned long>& before, const std::string& title, int seconds = 60);
+    // Whether the window is still a viewable top-level window.
+    static bool Shown(unsigned long window);
     // Saves the window (or, for 0, the whole screen) as session-<name>-<step>.png.
     void Shot(unsigned long window, const std::string& step);
 

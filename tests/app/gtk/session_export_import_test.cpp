@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,29 +24,6 @@ std::string Bytes(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-bool Shown(unsigned long window)
-{
-    const std::vector<unsigned long> all = xdriver::TopWindows(false);
-    return std::find(all.begin(), all.end(), window) != all.end();
-}
-
-// A top-level window titled `title` that is not among `before`, raised and focused; 0 when
-// none comes. (The database palette, shown late under load, is a new window too.)
-unsigned long NewWindow(
-    session::Session& s, const std::vector<unsigned long>& before, const std::string& title)
-{
-    unsigned long found = 0;
-    session::WaitFor(60, [&] {
-        for (unsigned long w : xdriver::TopWindows(false))
-            if (std::find(before.begin(), before.end(), w) == before.end() && xdriver::Title(w) == title)
-                found = w;
-        return found != 0;
-    });
-    if (found)
-        s.Focus(found);
-    return found;
 }
 
 // The custom area of a GTK save dialog: the white box nearest the dialog's bottom at x = 12
@@ -81,7 +57,8 @@ unsigned long OpenChooser(
     s.WaitStill(window);
     if (!s.Menu(window, kFileMenu, row))
         return 0;
-    const unsigned long dialog = NewWindow(s, before, title);
+    // Found by its title: the database palette, shown late under load, is a new window too.
+    const unsigned long dialog = s.WaitNewWindow(before, title);
     if (!dialog)
         s.Shot(0, step + "-failed");
     return dialog;
@@ -102,7 +79,9 @@ void ExportPage(
     ASSERT_TRUE(s.WaitTypedName(dialog));
     s.Shot(dialog, step);
     xdriver::Keys("Return");
-    ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown(dialog) && !Bytes(path).empty(); })) << s.Log();
+    ASSERT_TRUE(session::WaitFor(60, [&] {
+        return !session::Session::Shown(dialog) && !Bytes(path).empty();
+    })) << s.Log();
 }
 
 // File > Open with `path` typed into the chooser (Ctrl+L opens its location field); waits for
@@ -118,7 +97,7 @@ void ImportPage(session::Session& s, unsigned long window, const std::string& pa
     ASSERT_TRUE(s.WaitTypedName(dialog));
     s.Shot(dialog, step + "-chooser");
     xdriver::Keys("Return");
-    ASSERT_TRUE(session::WaitFor(60, [&] { return !Shown(dialog); })) << s.Log();
+    ASSERT_TRUE(session::WaitFor(60, [&] { return !session::Session::Shown(dialog); })) << s.Log();
     s.Focus(window);
     s.WaitStill(window);
     s.Shot(window, step + "-page");

@@ -195,15 +195,20 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     s.Focus(window);
     xdriver::Click(window, kBodyX, kBodyBelowTextY);
     s.WaitStill(window);
+    // A new page named in the title field, then its text typed; the keys settled before each click.
+    auto nameAndType = [&](const char* name, const char* text) {
+        xdriver::Click(window, kTitleX, kTitleY);
+        xdriver::Keys("ctrl+a");
+        xdriver::TypeText(name);
+        if (!s.Settle(window))
+            return false;
+        xdriver::Click(window, kBodyX, kBodyBelowTextY);
+        xdriver::TypeText(text);
+        return s.Settle(window);
+    };
     ASSERT_TRUE(s.Menu(window, kTitleNote, kNoteNewPage));
     s.Shot(window, "12-new-page");
-    xdriver::Click(window, kTitleX, kTitleY);
-    xdriver::Keys("ctrl+a");
-    xdriver::TypeText("Tulips");
-    ASSERT_TRUE(s.Settle(window));
-    xdriver::Click(window, kBodyX, kBodyBelowTextY);
-    xdriver::TypeText("Plant the bulbs in autumn.");
-    ASSERT_TRUE(s.Settle(window));
+    ASSERT_TRUE(nameAndType("Tulips", "Plant the bulbs in autumn."));
     s.Shot(window, "13-second-page");
 
     deadline.Step("a second topic");
@@ -216,13 +221,7 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     ASSERT_TRUE(session::WaitFor(20, [] { return xdriver::FindWindow("Name") == 0; }));
     s.Shot(window, "15-new-topic");
     ASSERT_TRUE(s.Menu(window, kTitleNote, kNoteNewPage));
-    xdriver::Click(window, kTitleX, kTitleY);
-    xdriver::Keys("ctrl+a");
-    xdriver::TypeText("Beans");
-    ASSERT_TRUE(s.Settle(window));
-    xdriver::Click(window, kBodyX, kBodyBelowTextY);
-    xdriver::TypeText("Sow after the last frost.");
-    ASSERT_TRUE(s.Settle(window));
+    ASSERT_TRUE(nameAndType("Beans", "Sow after the last frost."));
     s.Shot(window, "16-third-page");
 
     // The first page shown again, from the outline, so that the file opens on it; saved.

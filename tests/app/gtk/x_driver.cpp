@@ -253,6 +253,26 @@ bool MoveWindow(unsigned long window, int x, int y)
     return true;
 }
 
+bool PaintOver(unsigned long window, uint32_t rgb)
+{
+    int x, y, width, height;
+    if (!Geometry(window, x, y, width, height))
+        return false;
+    GC gc = XCreateGC(gDisplay, window, 0, nullptr);
+    XSetForeground(gDisplay, gc, rgb); // the server's 24-bit true colour visual
+    XFillRectangle(gDisplay, window, gc, 0, 0, unsigned(width), unsigned(height));
+    XFreeGC(gDisplay, gc);
+    XEvent e {};
+    e.xexpose.type = Expose;
+    e.xexpose.display = gDisplay;
+    e.xexpose.window = window;
+    e.xexpose.width = width;
+    e.xexpose.height = height;
+    XSendEvent(gDisplay, window, False, ExposureMask, &e);
+    XSync(gDisplay, False);
+    return true;
+}
+
 void MovePointer(int x, int y)
 {
     XTestFakeMotionEvent(gDisplay, -1, x, y, 0);

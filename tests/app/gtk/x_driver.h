@@ -36,6 +36,9 @@ bool Geometry(unsigned long window, int& x, int& y, int& width, int& height);
 // Moves the top-level window's top-left corner to (x, y) on the screen, as a window manager
 // moves it for a user (the server has none); false when it is gone.
 bool MoveWindow(unsigned long window, int x, int y);
+// Paints the whole window in `rgb` (0xRRGGBB) and tells its program that all of it needs painting
+// again, as when a window above it goes away; false when it is gone.
+bool PaintOver(unsigned long window, uint32_t rgb);
 // The window that owns the selection ("CLIPBOARD", "PRIMARY"), or 0 when none does.
 unsigned long SelectionOwner(const std::string& selection);
 // Makes the driver the selection's owner, through a window of its own that nobody sees; returns

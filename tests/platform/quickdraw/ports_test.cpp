@@ -393,6 +393,26 @@ TEST(Devices, DeviceLoopCallsOncePerDepth)
     ClosePort(&port);
 }
 
+// A device's drawing that moves the origin (a view preparing itself) leaves the visible region
+// the whole port, where the origin now is, with each device flag.
+TEST(Devices, DeviceLoopPutsTheVisibleRegionBackWhereTheOriginMoved)
+{
+    for (long flags : { 0L, long(singleDevices) }) {
+        SCOPED_TRACE(flags);
+        uint32_t pixels[64];
+        GrafPort port;
+        qb::qd::OpenPortOverBuffer(&port, pixels, 32, 8, 8);
+        SetPort(&port);
+        DeviceLoop(
+            port.visRgn, [](short, short, GDHandle, long) { SetOrigin(5, 3); }, 0, DeviceLoopFlags(flags));
+        Rect vis;
+        GetRegionBounds(port.visRgn, &vis);
+        EXPECT_TRUE(EqualRect(&vis, &port.portRect))
+            << vis.left << "," << vis.top << "," << vis.right << "," << vis.bottom;
+        ClosePort(&port);
+    }
+}
+
 TEST(Colors, TablesAndIndexConversion)
 {
     CTabHandle t8 = GetCTable(8);
