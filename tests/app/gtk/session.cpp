@@ -427,15 +427,21 @@ void Session::WaitNoTitleHighlighted(unsigned long window)
     });
 }
 
-bool Session::Settle(unsigned long window, int title)
+unsigned long Session::OpenTitle(unsigned long window, int title, std::vector<unsigned long>& before)
 {
     WaitNoTitleHighlighted(window);
     std::vector<Box> titles = MenuTitles(window);
+    before = Popups();
     if (title < 0 || title >= int(titles.size()))
-        return false;
-    const std::vector<unsigned long> before = Popups();
+        return 0;
     xdriver::Click(window, titles[size_t(title)].CentreX(), titles[size_t(title)].CentreY());
-    const unsigned long menu = WaitPopup(before);
+    return WaitPopup(before);
+}
+
+bool Session::Settle(unsigned long window, int title)
+{
+    std::vector<unsigned long> before;
+    const unsigned long menu = OpenTitle(window, title, before);
     if (!menu || MenuRows(menu).empty())
         return false;
     xdriver::Keys("Escape");
@@ -463,13 +469,8 @@ bool Session::MenuFailed(const std::string& what, const std::vector<unsigned lon
 
 bool Session::Menu(unsigned long window, int title, int item, int subItem)
 {
-    WaitNoTitleHighlighted(window);
-    std::vector<Box> titles = MenuTitles(window);
-    if (title < 0 || title >= int(titles.size()))
-        return false;
-    const std::vector<unsigned long> before = Popups();
-    xdriver::Click(window, titles[size_t(title)].CentreX(), titles[size_t(title)].CentreY());
-    const unsigned long menu = WaitPopup(before);
+    std::vector<unsigned long> before;
+    const unsigned long menu = OpenTitle(window, title, before);
     if (!menu)
         return MenuFailed("no menu came at title " + std::to_string(title), before);
     std::vector<Box> rows = MenuRows(menu);

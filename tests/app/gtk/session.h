@@ -109,6 +109,9 @@ public:
 
 private:
     void WaitNoTitleHighlighted(unsigned long window);
+    // Clicks the menu bar's title `title` once no title is highlighted and waits for its menu;
+    // 0 when the title is not there or no menu came. `before` gets the pop-ups shown before.
+    unsigned long OpenTitle(unsigned long window, int title, std::vector<unsigned long>& before);
     // Says on the test's output why a menu could not be chosen, with the pop-ups then shown
     // (those of `popupsBefore` marked), and saves the screen as session-<name>-menu-failed.
     bool MenuFailed(const std::string& what, const std::vector<unsigned long>& popupsBefore);
