@@ -125,11 +125,14 @@ void PushOrder(bool force)
         if (ShownOnScreen(w))
             order.push_back(S(w).native);
     auto& b = backend::Current();
-    if (force || order != pushed)
-        b.Restack(order.data(), order.size());
     backend::NativeWindow* want = gActive ? S(gActive).native : nullptr;
-    if (want && (force || want != focused || order != pushed))
+    const bool focus = want && (force || want != focused || order != pushed);
+    // Focus first: with no window manager, focusing a window raises it over every other, so the
+    // order (floating windows in front) is laid down after it.
+    if (focus)
         b.Focus(want, TickCount());
+    if (focus || force || order != pushed)
+        b.Restack(order.data(), order.size());
     pushed = order;
     focused = want;
 }

@@ -93,6 +93,18 @@ protected:
         return found;
     }
 
+    // The colour on the screen at global (x, y).
+    static uint32_t ScreenPixel(int x, int y)
+    {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+        if (!shot)
+            return 0xFFFFFFFFu;
+        const guchar* p = gdk_pixbuf_get_pixels(shot);
+        uint32_t rgb = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        g_object_unref(shot);
+        return rgb;
+    }
+
     static bool Viewable(GtkWindow* w)
     {
         GdkWindow* g = w ? gtk_widget_get_window(GTK_WIDGET(w)) : nullptr;
@@ -198,6 +210,41 @@ TEST_F(GtkWindows, AFlushShowsOnlyWhatChanged)
     EXPECT_LE(painted.area.height, 16);
     EXPECT_GE(painted.area.x + painted.area.width, 70);
     EXPECT_LE(painted.area.x, 60);
+}
+
+// A floating palette stays in front of the document windows on the screen when another document
+// comes to the front, also with no window manager, where giving a window the focus raises it over
+// every other.
+TEST_F(GtkWindows, APaletteStaysInFrontOfADocumentBroughtForward)
+{
+    // Each window filled with a colour of its own, told apart by its title's first letter.
+    auto fill = [](WindowPtr w) {
+        Str255 title;
+        GetWTitle(w, title);
+        const RGBColor color = title[1] == 'A' ? RGBColor { 0xFFFF, 0, 0 }
+            : title[1] == 'B'                  ? RGBColor { 0, 0x8000, 0 }
+                                               : RGBColor { 0, 0, 0xFFFF };
+        SetPort(w);
+        RGBForeColor(&color);
+        PaintRect(&w->portRect);
+        ForeColor(blackColor);
+    };
+    GtkWindow* native = nullptr;
+    WindowPtr a = OpenShown(Rect { 100, 100, 300, 400 }, "A document", documentProc, &native, fill);
+    ASSERT_NE(a, nullptr);
+    WindowPtr b = OpenShown(Rect { 140, 140, 340, 440 }, "B document", documentProc, &native, fill);
+    ASSERT_NE(b, nullptr);
+    WindowPtr palette = OpenShown(Rect { 120, 200, 220, 300 }, "Palette", floatProc, &native, fill);
+    ASSERT_NE(palette, nullptr);
+    ASSERT_TRUE(Pump(5000, [] { return ScreenPixel(210, 130) == 0x0000FFu; }));
+
+    SelectWindow(a);
+    Pump(
+        300, [] { return false; }, fill);
+    EXPECT_EQ(FrontNonFloatingWindow(), a);
+    EXPECT_EQ(ScreenPixel(210, 130), 0x0000FFu); // the palette, over A
+    EXPECT_EQ(ScreenPixel(150, 250), 0xFF0000u); // A, over B
+    EXPECT_EQ(ScreenPixel(420, 320), 0x008000u); // B where nothing lies over it
 }
 
 TEST_F(GtkWindows, XInputArrivesAsEventsAndMovesReachTheXWindow)
