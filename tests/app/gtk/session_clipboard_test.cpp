@@ -49,8 +49,7 @@ std::string StyleAt(const std::vector<progtest::StyleRun>& page, size_t offset)
 TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
 {
     session::Session s("7");
-    if (!s.Ready())
-        GTEST_SKIP() << s.Why();
+    ASSERT_TRUE(s.Ready()) << s.Why();
     const std::string path = s.Document("Styles.quillbox");
     progtest::MakeNoteFileOf(path, { { "Styled", kText } });
     ASSERT_TRUE(s.Start({ path }));

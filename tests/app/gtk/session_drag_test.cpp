@@ -112,8 +112,7 @@ void Save(session::Session& s, unsigned long window)
 TEST(SessionDrag, PagesAndTextsGoBetweenDocumentsAndAnotherProgram)
 {
     session::Session s("6");
-    if (!s.Ready())
-        GTEST_SKIP() << s.Why();
+    ASSERT_TRUE(s.Ready()) << s.Why();
     session::Deadline deadline(s, 90);
     const std::string one = s.Document("One.quillbox"), two = s.Document("Two.quillbox");
     progtest::MakeNoteFileOf(one, { { "Apples", "Apples are red." }, { "Pears", "Pears are green." } });
@@ -242,8 +241,7 @@ bool Answer(unsigned long alert, int button)
 TEST(SessionDrag, AnEncipheredPageLeavesOnlyOnceTheExportIsConfirmed)
 {
     session::Session s("6-enc");
-    if (!s.Ready())
-        GTEST_SKIP() << s.Why();
+    ASSERT_TRUE(s.Ready()) << s.Why();
     session::Deadline deadline(s, 60);
     const std::string file = s.Document("Secret.quillbox");
     progtest::MakeNoteFileOf(file, { { "Apples", "Apples are red." }, { "Pears", "Pears are green." } });

@@ -106,8 +106,7 @@ void ImportPage(session::Session& s, unsigned long window, const std::string& pa
 TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainText)
 {
     session::Session s("4");
-    if (!s.Ready())
-        GTEST_SKIP() << s.Why();
+    ASSERT_TRUE(s.Ready()) << s.Why();
     const std::string source = s.Document("Export.quillbox");
     progtest::MakeNoteFile(source, 1, 60);
     std::vector<std::string> pages;

@@ -37,8 +37,7 @@ std::vector<std::string> Saved(const std::string& path)
 TEST(SessionFindReplace, ReplaceAllOnEveryPageThenUndoInOneStep)
 {
     session::Session s("3");
-    if (!s.Ready())
-        GTEST_SKIP() << s.Why();
+    ASSERT_TRUE(s.Ready()) << s.Why();
     const std::string path = s.Document("Replace.quillbox");
     progtest::MakeNoteFile(path, kPages, 60); // "Words of page text 0. Words of page text 1. ..."
     const std::vector<std::string> before = Saved(path);

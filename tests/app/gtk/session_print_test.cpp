@@ -83,11 +83,10 @@ bool Shown(const std::string& title, unsigned long& window)
 
 TEST(SessionPrint, ATopicPrintsToPdfWithHeadersAndPageNumbers)
 {
-    if (Output("command -v pdftoppm").empty() || Output("command -v pdfinfo").empty())
-        GTEST_SKIP() << "no pdftoppm or pdfinfo (poppler-utils)";
+    ASSERT_FALSE(Output("command -v pdftoppm").empty() || Output("command -v pdfinfo").empty())
+        << "no pdftoppm or pdfinfo (poppler-utils)";
     session::Session s("5");
-    if (!s.Ready())
-        GTEST_SKIP() << s.Why();
+    ASSERT_TRUE(s.Ready()) << s.Why();
     const std::string path = s.Document("Print.quillbox");
     progtest::MakeNoteFile(path, kPages, 60);
     ASSERT_TRUE(s.Start({ path })) << s.Log();

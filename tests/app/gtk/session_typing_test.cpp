@@ -10,8 +10,7 @@
 TEST(SessionTyping, ReturnsAndTabsTypedAmongTextAreSavedInTheOrderTyped)
 {
     session::Session s("typing");
-    if (!s.Ready())
-        GTEST_SKIP() << s.Why();
+    ASSERT_TRUE(s.Ready()) << s.Why();
     const std::string file = s.Document("Typing.quillbox");
 
     ASSERT_TRUE(s.Start());
