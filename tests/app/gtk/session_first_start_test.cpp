@@ -141,6 +141,7 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     unsigned long name = s.WaitWindow("Name", 20);
     ASSERT_NE(name, 0u) << s.Log();
     s.Shot(name, "05-topic-name-asked");
+    xdriver::Keys("ctrl+a");
     xdriver::TypeText("Flowers");
     s.Shot(name, "05-topic-name");
     xdriver::Click(name, kNameOKX, kNameOKY);
@@ -210,6 +211,7 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     ASSERT_TRUE(s.Menu(window, kTitleTopics, kTopicsNewTopic));
     name = s.WaitWindow("Name", 20);
     ASSERT_NE(name, 0u) << s.Log();
+    xdriver::Keys("ctrl+a");
     xdriver::TypeText("Vegetables");
     s.Shot(name, "14-topic-name");
     xdriver::Click(name, kNameOKX, kNameOKY);
