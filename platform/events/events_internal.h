@@ -49,11 +49,13 @@ void RemoveEntry(const QueueEntry* entry);
 EventRef EntryRef(QueueEntry& entry);
 // The classic kind a queued entry has or will have (0 when it has none).
 EventKind EntryKind(QueueEntry& entry);
-// Offers the raw entries to the handlers, oldest first. While a key record the caller takes
-// (`caller`'s key kinds) waits, it stops before the next raw key press: a handler taking
-// it as text there and then would overtake the typing still waiting as records. Other input
-// behind the record (key releases, modifier changes, clicks) still goes as it arrives.
-void DispatchPending(EventMask caller = 0);
+// Offers the raw entries to the handlers, oldest first, for a wait that takes the records of
+// `caller`. Input a handler may take there and then (key presses, clicks) is held back while
+// earlier input waits as records or held entries, so that nothing overtakes what was typed or
+// clicked before it; it goes ahead of them only when the caller takes its kind and none of
+// theirs. Key releases and modifier changes go as they come. `recordsWait` is false for the
+// run loops, which take no records: nothing is held back there.
+void DispatchPending(EventMask caller, bool recordsWait = true);
 
 // Input state, kept from the input as it arrives.
 struct InputState {

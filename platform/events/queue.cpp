@@ -527,37 +527,57 @@ EventRef EntryRef(QueueEntry& e)
 
 namespace {
 
-// A raw key press or repeat: a handler may take it as text there and then.
-bool IsRawKeyPress(QueueEntry& e)
+// A raw entry a handler may take there and then (a key as text, a click, a wheel turn): it must
+// not overtake input waiting before it. Key releases and modifier changes are never taken so
+// and go as they come.
+bool HandledInPlace(QueueEntry& e)
 {
-    if (!e.raw || GetEventClass(e.ref) != kEventClassKeyboard)
-        return false;
-    const UInt32 kind = GetEventKind(e.ref);
-    return kind == kEventRawKeyDown || kind == kEventRawKeyRepeat;
+    const UInt32 cls = GetEventClass(e.ref), kind = GetEventKind(e.ref);
+    if (cls == kEventClassKeyboard)
+        return kind == kEventRawKeyDown || kind == kEventRawKeyRepeat;
+    return cls == kEventClassMouse;
+}
+
+// A record of input still to be taken, which later input must not overtake. Key-up records are
+// left out: many loops never take them.
+bool WaitingInput(const QueueEntry& e)
+{
+    const EventKind k = e.rec.what;
+    return k == keyDown || k == autoKey || k == mouseDown || k == mouseUp;
+}
+
+// The oldest raw entry that may be offered now. An entry to be handled in place waits behind
+// earlier input still waiting (records and raw entries held back), unless the caller takes its
+// kind and takes none of what waits: the caller takes it ahead of them, as a masked wait does.
+EntryPtr NextToDispatch(EventMask caller, bool recordsWait)
+{
+    bool waits = false; // input waits ahead
+    bool callerTakesWaiting = false; // some of it is of a kind the caller takes
+    for (auto& e : gQueue) {
+        if (e->inDispatch)
+            continue;
+        const EventKind kind = EntryKind(*e);
+        const bool taken = kind != nullEvent && Matches(caller, kind);
+        if (!e->raw) {
+            if (recordsWait && WaitingInput(*e)) {
+                waits = true;
+                callerTakesWaiting = callerTakesWaiting || taken;
+            }
+            continue;
+        }
+        if (!HandledInPlace(*e) || !waits || (taken && !callerTakesWaiting))
+            return e;
+        // Held: what follows waits behind it too (its kind, when the caller takes it, is
+        // already among what waits).
+    }
+    return nullptr;
 }
 
 } // namespace
 
-void DispatchPending(EventMask caller)
+void DispatchPending(EventMask caller, bool recordsWait)
 {
-    const EventMask keys = caller & (keyDownMask | autoKeyMask);
-    for (;;) {
-        EntryPtr next;
-        bool keyWaits = false; // a key record the caller takes lies ahead
-        for (auto& e : gQueue) {
-            if (e->inDispatch)
-                continue;
-            if (!e->raw) {
-                keyWaits = keyWaits || Matches(keys, e->rec.what);
-                continue;
-            }
-            if (keyWaits && IsRawKeyPress(*e))
-                break; // that record goes first
-            next = e;
-            break;
-        }
-        if (!next)
-            return;
+    while (EntryPtr next = NextToDispatch(caller, recordsWait)) {
         next->inDispatch = true;
         Dispatch(*next);
         next->inDispatch = false;
@@ -817,7 +837,7 @@ OSStatus RunCurrentEventLoop(EventTimeout timeout)
     quit = false;
     Pump(Wait::NoWait);
     for (;;) {
-        DispatchPending();
+        DispatchPending(0, false);
         if (quit) {
             quit = false;
             return noErr;
@@ -841,7 +861,7 @@ void RunApplicationEventLoop()
     QuitRequested() = false;
     Pump(Wait::NoWait);
     for (;;) {
-        DispatchPending();
+        DispatchPending(0, false);
         if (QuitRequested() || !Pump(Wait::Until, kForever))
             break;
     }

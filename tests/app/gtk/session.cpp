@@ -438,19 +438,6 @@ unsigned long Session::OpenTitle(unsigned long window, int title, std::vector<un
     return WaitPopup(before);
 }
 
-bool Session::Settle(unsigned long window, int title)
-{
-    std::vector<unsigned long> before;
-    const unsigned long menu = OpenTitle(window, title, before);
-    if (!menu || MenuRows(menu).empty())
-        return false;
-    xdriver::Keys("Escape");
-    return WaitFor(10, [&] {
-        const std::vector<unsigned long> now = Popups();
-        return std::find(now.begin(), now.end(), menu) == now.end();
-    });
-}
-
 bool Session::MenuFailed(const std::string& what, const std::vector<unsigned long>& popupsBefore)
 {
     std::string popups;

@@ -101,11 +101,6 @@ public:
     // title), or, with `subItem`, that item of the submenu that `item` opens. False when a menu
     // or the item is not where it should be.
     bool Menu(unsigned long window, int title, int item, int subItem = 0);
-    // Waits until the program has handled every key and click sent so far: a click on the menu
-    // bar's title `title` is taken in their order (a click inside a window may be handled before
-    // keys typed ahead of it), so its menu opens only once they are; Escape closes it again.
-    // False when the menu does not come or go.
-    bool Settle(unsigned long window, int title = 2);
 
 private:
     void WaitNoTitleHighlighted(unsigned long window);

@@ -141,6 +141,7 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     unsigned long name = s.WaitWindow("Name", 20);
     ASSERT_NE(name, 0u) << s.Log();
     s.Shot(name, "05-topic-name-asked");
+    xdriver::Keys("ctrl+a");
     xdriver::TypeText("Flowers");
     s.Shot(name, "05-topic-name");
     xdriver::Click(name, kNameOKX, kNameOKY);
@@ -150,7 +151,6 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     xdriver::Click(window, kTitleX, kTitleY);
     xdriver::Keys("ctrl+a");
     xdriver::TypeText("Roses");
-    ASSERT_TRUE(s.Settle(window));
     xdriver::Click(window, kBodyX, kBodyBelowTextY);
     s.Shot(window, "06-page-named");
 
@@ -168,7 +168,6 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     s.Shot(window, "07-styled-page");
 
     deadline.Step("a tab stop set on the ruler");
-    ASSERT_TRUE(s.Settle(window));
     xdriver::Click(window, kRulerClickX, kRulerY);
     s.Shot(window, "08-tab-stop");
 
@@ -195,33 +194,31 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     s.Focus(window);
     xdriver::Click(window, kBodyX, kBodyBelowTextY);
     s.WaitStill(window);
-    // A new page named in the title field, then its text typed; the keys settled before each click.
+    // A new page named in the title field, then its text typed.
     auto nameAndType = [&](const char* name, const char* text) {
         xdriver::Click(window, kTitleX, kTitleY);
         xdriver::Keys("ctrl+a");
         xdriver::TypeText(name);
-        if (!s.Settle(window))
-            return false;
         xdriver::Click(window, kBodyX, kBodyBelowTextY);
         xdriver::TypeText(text);
-        return s.Settle(window);
     };
     ASSERT_TRUE(s.Menu(window, kTitleNote, kNoteNewPage));
     s.Shot(window, "12-new-page");
-    ASSERT_TRUE(nameAndType("Tulips", "Plant the bulbs in autumn."));
+    nameAndType("Tulips", "Plant the bulbs in autumn.");
     s.Shot(window, "13-second-page");
 
     deadline.Step("a second topic");
     ASSERT_TRUE(s.Menu(window, kTitleTopics, kTopicsNewTopic));
     name = s.WaitWindow("Name", 20);
     ASSERT_NE(name, 0u) << s.Log();
+    xdriver::Keys("ctrl+a");
     xdriver::TypeText("Vegetables");
     s.Shot(name, "14-topic-name");
     xdriver::Click(name, kNameOKX, kNameOKY);
     ASSERT_TRUE(session::WaitFor(20, [] { return xdriver::FindWindow("Name") == 0; }));
     s.Shot(window, "15-new-topic");
     ASSERT_TRUE(s.Menu(window, kTitleNote, kNoteNewPage));
-    ASSERT_TRUE(nameAndType("Beans", "Sow after the last frost."));
+    nameAndType("Beans", "Sow after the last frost.");
     s.Shot(window, "16-third-page");
 
     // The first page shown again, from the outline, so that the file opens on it; saved.
@@ -231,7 +228,6 @@ TEST(SessionFirstStart, ANewNoteFileKeepsItsTreeTextsRulerPictureAndWindow)
     // The keys in the page's title, as when the file is opened.
     xdriver::Click(window, kTitleX, kTitleY);
     xdriver::Keys("ctrl+s");
-    ASSERT_TRUE(s.Settle(window));
     const session::Pixels shownBefore = s.WaitStill(window);
     s.Shot(window, "17-saved");
     ASSERT_TRUE(xdriver::Geometry(window, x0, y0, w0, h0));

@@ -159,6 +159,102 @@ TEST_F(EventsTest, KeyReleasesBehindAWaitingKeyRecordAreSeenBeforeItIsTaken)
     }
 }
 
+// Input a handler takes there and then must not overtake input typed or clicked before it that
+// waits as records, whatever the loop that looks first waits for; a run loop, which takes no
+// records, holds nothing back. The script: 'a' to 'c' and Return are typed (pressed and
+// released), 'A' is command-A; '*' is a click the handler takes, 'x' one it passes on as
+// records, 'v' and '^' the press and release of a click it takes. Seen: the handler's Returns
+// and clicks ('*'), and the key and mouse records as they are taken (the character, 'v', '^').
+TEST_F(EventsTest, InputHandledInPlaceKeepsItsPlaceBehindInputWaitingAsRecords)
+{
+    static std::string order;
+    constexpr Point kTaken { 40, 40 }, kPassed { 200, 40 };
+    auto onText = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+        UniChar c = 0;
+        GetEventParameter(e, kEventParamTextInputSendText, typeUnicodeText, nullptr, sizeof c, nullptr, &c);
+        if (c != u'\r')
+            return eventNotHandledErr;
+        order += '\r';
+        return noErr;
+    };
+    auto onPress = [](EventHandlerCallRef, EventRef e, void*) -> OSStatus {
+        Point where {};
+        GetEventParameter(e, kEventParamMouseLocation, typeQDPoint, nullptr, sizeof where, nullptr, &where);
+        if (where.v != kTaken.v)
+            return eventNotHandledErr;
+        order += '*';
+        return noErr;
+    };
+    Install(GetUserFocusEventTarget(), onText,
+        { { kEventClassTextInput, kEventTextInputUnicodeForKeyEvent } }, nullptr);
+    Install(GetApplicationEventTarget(), onPress, { { kEventClassMouse, kEventMouseDown } }, nullptr);
+
+    enum class Look { Wait, Peek, RunLoop }; // how the loop that runs first looks
+    struct Case {
+        const char* what;
+        const char* script;
+        Look look;
+        EventMask mask;
+        const char* seen;
+    };
+    const Case cases[] = {
+        { "a click behind typed text", "ab*c\r", Look::Wait, everyEvent, "ab*^c\r" },
+        { "a click passed on as records", "x\r", Look::Wait, everyEvent, "v^\r" },
+        { "a tracking loop waiting for the release", "vab\r^c", Look::Wait, mUpMask, "*^ab\rc" },
+        { "a tracking loop peeking at the release", "vab\r^c", Look::Peek, mUpMask, "*ab\r^c" },
+        { "a loop taking clicks but no keys", "ab\r*c", Look::Wait, mDownMask | mUpMask, "*^ab\rc" },
+        { "a command key typed while a loop takes no keys", "vA\r^", Look::Peek, mUpMask, "*a\r^" },
+        { "a run loop", "a\r*b", Look::RunLoop, 0, "\r*a^b" },
+    };
+    auto note = [](const EventRecord& ev) {
+        if (ev.what == keyDown)
+            order += char(ev.message & charCodeMask);
+        else if (ev.what == mouseDown || ev.what == mouseUp)
+            order += ev.what == mouseDown ? 'v' : '^';
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        order.clear();
+        for (const char* step = c.script; *step; ++step) {
+            switch (*step) {
+            case '*':
+            case 'x':
+                headless::Click(*step == '*' ? kTaken : kPassed);
+                break;
+            case 'v':
+                headless::MouseDown(kTaken);
+                break;
+            case '^':
+                headless::MouseUp(kTaken);
+                break;
+            default: {
+                const UInt16 key = *step == '\r' ? kVK_Return
+                    : *step == 'b'               ? kVK_ANSI_B
+                    : *step == 'c'               ? kVK_ANSI_C
+                                                 : kVK_ANSI_A;
+                const UInt16 modifiers = *step == 'A' ? cmdKey : 0;
+                headless::KeyDown(key, modifiers);
+                headless::KeyUp(key, modifiers);
+            }
+            }
+        }
+        EventRecord ev;
+        if (c.look == Look::RunLoop) {
+            RunCurrentEventLoop(kEventDurationNoWait);
+        } else if (c.look == Look::Peek) {
+            ASSERT_TRUE(EventAvail(c.mask, &ev));
+            EXPECT_NE(c.mask & (1 << ev.what), 0) << ev.what;
+        } else {
+            ASSERT_TRUE(WaitNextEvent(c.mask, &ev, 0, nullptr));
+            EXPECT_NE(c.mask & (1 << ev.what), 0) << ev.what;
+            note(ev);
+        }
+        while (WaitNextEvent(everyEvent, &ev, 0, nullptr))
+            note(ev);
+        EXPECT_EQ(order, c.seen);
+    }
+}
+
 TEST_F(EventsTest, MouseEventsCarryClickCounts)
 {
     static std::vector<UInt32> counts;
