@@ -1,10 +1,10 @@
 // Start-up of the whole program (headless backend, a private home): from exec to the first
 // document window drawn, for an empty note file and for one of 1,000 pages, and the peak
 // resident memory once the 1,000-page file is open. The program's input script stamps the
-// moment it first waits for input with its document window open and focused (drawn), and the
-// program is killed then; each start opens a fresh copy of the file, one start before the
-// measured ones fills the home's caches, and the median of the runs goes to the test log.
-// Nothing here asserts a time.
+// moment it first finds nothing to handle with its document window open and focused, that is
+// with every window drawn and before its first idle time, and the program is killed then; each
+// start opens a fresh copy of the file, one start before the measured ones fills the home's
+// caches, and the median of the runs goes to the test log. Nothing here asserts a time.
 #include "program_fixture.h"
 
 #include "support/private_home.h"
@@ -45,7 +45,7 @@ Start StartOnce(const std::string& file)
     const std::string copy = gSetting->folder.Path() + "/Run.quillbox";
     fs::remove(stamp);
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
-    std::ofstream(script) << "window\nwait 1\nstamp " << stamp << "\n";
+    std::ofstream(script) << "window\nsettled\nstamp " << stamp << "\n";
     progtest::Program program;
     const long long t0 = progtest::MonotonicMicros();
     if (!program.Start(gSetting->home, script, { copy }))
