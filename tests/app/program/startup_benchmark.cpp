@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,18 @@ struct Start {
     long peakKB = -1;
 };
 
+// The stamp's line once the program has written all of it: the file exists before its line
+// does, and a kill at that moment would leave it empty.
+bool ReadStamp(const std::string& path, long long& micros, long& peakKB)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || in.eof()) // no line, or one not ended yet
+        return false;
+    std::istringstream fields(line);
+    return bool(fields >> micros >> peakKB);
+}
+
 // One start on a fresh copy of `file`: exec to the stamp, and the peak resident size there; the
 // program is killed then (its copy goes).
 Start StartOnce(const std::string& file)
@@ -50,14 +63,15 @@ Start StartOnce(const std::string& file)
     const long long t0 = progtest::MonotonicMicros();
     if (!program.Start(gSetting->home, script, { copy }))
         return {};
+    long long t1 = 0;
+    Start s;
+    bool stamped = false;
     // A deadline against a hung program, not a delay.
-    for (int i = 0; i < 12000 && !fs::exists(stamp) && !program.Wait(0); ++i)
+    for (int i = 0; i < 12000 && !(stamped = ReadStamp(stamp, t1, s.peakKB)) && !program.Wait(0); ++i)
         usleep(10000);
     program.Kill();
     program.Wait(60);
-    long long t1 = 0;
-    Start s;
-    if (std::ifstream in(stamp); in >> t1 >> s.peakKB)
+    if (stamped || ReadStamp(stamp, t1, s.peakKB))
         s.millis = double(t1 - t0) / 1000;
     return s;
 }
