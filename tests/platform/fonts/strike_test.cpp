@@ -75,7 +75,10 @@ SInt16 CeilPixels(int units) { return SInt16(std::ceil(double(units) / PANGO_SCA
 
 TEST(Strike, EveryByteIsWhatPangoMakesOfItsCharacterAlone)
 {
-    qb::fonts::SetFractionalWidths(true); // the advances unrounded
+    struct Unrounded { // the advances as Pango gives them, until the test ends
+        Unrounded() { qb::fonts::SetFractionalWidths(true); }
+        ~Unrounded() { qb::fonts::SetFractionalWidths(false); }
+    } unrounded;
     qb::fonts::FontTable& table = qb::fonts::FontTable::Get();
     std::vector<SInt16> families { systemFont, applFont, kFontSymbol };
     for (const auto& e : table.Installed())
@@ -129,7 +132,6 @@ TEST(Strike, EveryByteIsWhatPangoMakesOfItsCharacterAlone)
                 g_object_unref(font);
                 pango_font_description_free(desc);
             }
-    qb::fonts::SetFractionalWidths(false);
 }
 
 } // namespace
