@@ -36,6 +36,11 @@ void UserZoom(const void* owner, uint32_t afterTicks = 0);
 void Call(std::function<void()> action, uint32_t afterTicks = 0);
 // Holds the inputs queued after this until a document window is shown and has the focus.
 void AwaitDocumentFocus();
+// Holds the inputs queued after this until the program next looks for an event and finds
+// nothing to handle, no window left to draw included.
+void AwaitNothingToHandle();
+// Called by the event queue when a look for events, updates included, found none.
+void NoteNothingToHandle();
 
 // Test-only: a whole program started by a test is driven by the script file named by the
 // environment variable QUILLBOX_INPUT_SCRIPT, queued when the headless backend is made (see

@@ -31,6 +31,7 @@ struct Scripted {
     uint32_t afterTicks = 0;
     std::function<void()> action; // run instead of delivering `event`, when set
     bool untilDocumentFocused = false; // holds what follows until a document window has the focus
+    bool untilNothingToHandle = false; // holds what follows until the program finds no event
     bool dueSet = false;
     int64_t due = 0;
 };
@@ -117,7 +118,7 @@ public:
                 return nullptr;
             script.pop_front();
         }
-        if (script.empty())
+        if (script.empty() || script.front().untilNothingToHandle)
             return nullptr;
         Scripted& s = script.front();
         if (!s.dueSet) {
@@ -392,6 +393,23 @@ void AwaitDocumentFocus()
     qb::backend::Scripted gate;
     gate.untilDocumentFocused = true;
     qb::backend::H().script.push_back(std::move(gate));
+}
+
+void AwaitNothingToHandle()
+{
+    qb::backend::Scripted gate;
+    gate.untilNothingToHandle = true;
+    qb::backend::H().script.push_back(std::move(gate));
+}
+
+void NoteNothingToHandle()
+{
+    auto& h = qb::backend::H();
+    h.Head(); // the focus gates before it
+    if (!h.script.empty() && h.script.front().untilNothingToHandle) {
+        h.script.pop_front();
+        h.Pump(false, 0);
+    }
 }
 
 size_t PendingInput() { return qb::backend::H().script.size(); }

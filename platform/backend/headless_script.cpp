@@ -3,6 +3,9 @@
 // Nothing reads it unless that variable is set. One step per line:
 //   wait N      the next step is due N ticks after the one before it
 //   window      the steps that follow wait until a document window is shown with the focus
+//   settled     the steps that follow wait until the program next looks for an event and finds
+//               nothing to handle (every window drawn), and are handled there, before its idle
+//               time
 //   type TEXT   TEXT typed key by key (the characters of the US layout without modifiers)
 //   command C   Command and the key of C (a menu key)
 //   stamp PATH  appends "<monotonic µs> <peak resident kB>" to PATH when reached; after a wait,
@@ -25,7 +28,7 @@ namespace qb::headless {
 namespace {
 
 struct Step {
-    enum Kind { Type, Command, Stamp, Window } kind;
+    enum Kind { Type, Command, Stamp, Window, Settled } kind;
     std::string argument;
     uint32_t afterTicks;
 };
@@ -88,6 +91,9 @@ bool Queue(const Step& step)
     case Step::Window:
         AwaitDocumentFocus();
         return true;
+    case Step::Settled:
+        AwaitNothingToHandle();
+        return true;
     }
     return false;
 }
@@ -116,8 +122,8 @@ bool LoadInputScript(const std::string& path)
             repeats = std::strtol(argument.c_str(), nullptr, 10);
             if (repeats <= 0)
                 return false;
-        } else if (word == "window" && argument.empty()) {
-            steps.push_back({ Step::Window, argument, 0 });
+        } else if ((word == "window" || word == "settled") && argument.empty()) {
+            steps.push_back({ word == "window" ? Step::Window : Step::Settled, argument, 0 });
         } else if ((word == "type" || word == "command" || word == "stamp") && !argument.empty()) {
             const Step::Kind kind = word == "type" ? Step::Type
                 : word == "command"                ? Step::Command

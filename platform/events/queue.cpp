@@ -697,6 +697,8 @@ Boolean WaitNextEvent(EventMask mask, EventRecord* ev, UInt32 sleep, RgnHandle m
             Returned(*ev);
             return true;
         }
+        if ((mask & updateMask) && qb::backend::IsHeadless())
+            qb::headless::NoteNothingToHandle();
         if (quitIsMine && QuitRequested()) {
             QuitRequested() = false;
             break;

@@ -7,6 +7,8 @@
 #include "platform/fonts/roman.h"
 #include "platform/text/utf.h"
 
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -71,6 +73,64 @@ Fixed PangoToFixed(int units) { return Fixed(int64_t(units) * 65536 / PANGO_SCAL
 
 SInt16 CeilPx(int units) { return SInt16(std::ceil(double(units) / PANGO_SCALE - 1e-6)); }
 
+// The line metrics of a font in Pango units, as Pango's metrics call gives them with the
+// shared context's unhinted metrics, but read from the font's own tables: that call also lays
+// out a sample text for approximate character widths, which costs more than shaping all of a
+// strike's characters, and the widths are never used. A font without line metrics is left to
+// the call.
+struct LineMetrics {
+    int ascent = 0, descent = 0, height = 0;
+    int underlinePosition = -PANGO_SCALE, underlineThickness = PANGO_SCALE;
+};
+
+LineMetrics LineMetricsOf(PangoFont* font)
+{
+    LineMetrics m;
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    hb_font_extents_t extents {};
+    if (hb)
+        hb_font_get_extents_for_direction(hb, HB_DIRECTION_LTR, &extents);
+    if (extents.ascender == 0 && extents.descender == 0) {
+        PangoFontMetrics* pm = pango_font_get_metrics(font, nullptr);
+        m.ascent = pango_font_metrics_get_ascent(pm);
+        m.descent = pango_font_metrics_get_descent(pm);
+        m.height = pango_font_metrics_get_height(pm);
+        m.underlinePosition = pango_font_metrics_get_underline_position(pm);
+        m.underlineThickness = pango_font_metrics_get_underline_thickness(pm);
+        pango_font_metrics_unref(pm);
+        return m;
+    }
+    m.ascent = extents.ascender;
+    m.descent = -extents.descender;
+    m.height = extents.ascender - extents.descender + extents.line_gap;
+    hb_position_t position = 0;
+    if (hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_UNDERLINE_SIZE, &position) && position != 0)
+        m.underlineThickness = position;
+    if (hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &position) && position != 0)
+        m.underlinePosition = position;
+    return m;
+}
+
+// True when no installed font has the character. Pango's fallback would load every font of
+// the fontset to look for it and then draw its unknown glyph in the family's own font, which
+// is what itemizing it without fallback gives at once.
+bool NoInstalledFontHas(char32_t c)
+{
+    FcCharSet* chars = FcCharSetCreate();
+    FcCharSetAddChar(chars, FcChar32(c));
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, objects);
+    const bool none = !found || found->nfont == 0;
+    if (found)
+        FcFontSetDestroy(found);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    FcCharSetDestroy(chars);
+    return none;
+}
+
 // Shapes one character (`text`, `n` bytes) alone with the analysis its item got and keeps its
 // advance and glyph for byte `b`.
 void KeepShaped(
@@ -105,10 +165,11 @@ struct ScriptRun {
     std::vector<std::pair<int, int>> bytes; // (byte, offset in text)
 };
 
-void ShapeRun(Strike& strike, PangoContext* ctx, const ScriptRun& run, PangoGlyphString* glyphs)
+void ShapeRun(
+    Strike& strike, PangoContext* ctx, const ScriptRun& run, PangoGlyphString* glyphs, PangoAttrList* attrs)
 {
     const int length = int(run.text.size());
-    GList* items = pango_itemize(ctx, run.text.c_str(), 0, length, nullptr, nullptr);
+    GList* items = pango_itemize(ctx, run.text.c_str(), 0, length, attrs, nullptr);
     GList* at = items;
     for (size_t i = 0; i < run.bytes.size(); ++i) {
         const int offset = run.bytes[i].second;
@@ -142,25 +203,32 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
 
     // Each byte is shaped on its own: no kerning or ligature ever joins two characters, and
     // Pango's fallback picks a font for characters the family lacks. Characters that take their
-    // script from their neighbours are itemized alone.
+    // script from their neighbours are itemized alone, and so are those no font has, without
+    // fallback.
     const char32_t* map = ByteToUnicode(entry.encoding);
+    PangoFont* primary = pango_font_map_load_font(SharedFontMap(), ctx, desc);
+    PangoAttrList* noFallback = pango_attr_list_new();
+    pango_attr_list_insert(noFallback, pango_attr_fallback_new(FALSE));
     PangoGlyphString* glyphs = pango_glyph_string_new();
     std::map<GUnicodeScript, ScriptRun> runs;
     for (int b = 0; b < 256; ++b) {
         if (b < 0x20 || b == 0x7F || map[b] == 0xFFFF)
             continue;
         GUnicodeScript script = g_unichar_get_script(gunichar(map[b]));
+        const bool nowhere
+            = primary && !pango_font_has_char(primary, gunichar(map[b])) && NoInstalledFontHas(map[b]);
         ScriptRun alone;
-        ScriptRun& run = script == G_UNICODE_SCRIPT_INHERITED || script == G_UNICODE_SCRIPT_UNKNOWN
+        ScriptRun& run = nowhere || script == G_UNICODE_SCRIPT_INHERITED || script == G_UNICODE_SCRIPT_UNKNOWN
             ? alone
             : runs[script];
         run.bytes.emplace_back(b, int(run.text.size()));
         qb::text::AppendUTF8(run.text, map[b]);
         if (&run == &alone)
-            ShapeRun(*strike, ctx, alone, glyphs);
+            ShapeRun(*strike, ctx, alone, glyphs, nowhere ? noFallback : nullptr);
     }
     for (const auto& [script, run] : runs)
-        ShapeRun(*strike, ctx, run, glyphs);
+        ShapeRun(*strike, ctx, run, glyphs, nullptr);
+    pango_attr_list_unref(noFallback);
     pango_glyph_string_free(glyphs);
     strike->advance[0x09] = strike->advance[0x20];
 
@@ -188,21 +256,16 @@ std::unique_ptr<Strike> Build(const FontTable::Entry& entry, SInt16 size, Style 
         widest = std::max(widest, a);
     }
 
-    PangoFont* primary = pango_font_map_load_font(SharedFontMap(), ctx, desc);
     if (primary) {
-        PangoFontMetrics* m = pango_font_get_metrics(primary, nullptr);
-        int ascent = pango_font_metrics_get_ascent(m);
-        int descent = pango_font_metrics_get_descent(m);
-        int height = pango_font_metrics_get_height(m);
-        strike->ascent = CeilPx(ascent);
-        strike->descent = CeilPx(descent);
-        int lineHeight = int(std::lround(double(height) / PANGO_SCALE));
+        const LineMetrics m = LineMetricsOf(primary);
+        strike->ascent = CeilPx(m.ascent);
+        strike->descent = CeilPx(m.descent);
+        int lineHeight = int(std::lround(double(m.height) / PANGO_SCALE));
         strike->leading = SInt16(std::max(0, lineHeight - strike->ascent - strike->descent));
-        strike->underlinePosition = SInt16(
-            std::max(1L, std::lround(-double(pango_font_metrics_get_underline_position(m)) / PANGO_SCALE)));
-        strike->underlineThickness = SInt16(
-            std::max(1L, std::lround(double(pango_font_metrics_get_underline_thickness(m)) / PANGO_SCALE)));
-        pango_font_metrics_unref(m);
+        strike->underlinePosition
+            = SInt16(std::max(1L, std::lround(-double(m.underlinePosition) / PANGO_SCALE)));
+        strike->underlineThickness
+            = SInt16(std::max(1L, std::lround(double(m.underlineThickness) / PANGO_SCALE)));
         g_object_unref(primary);
     }
     if (face & (outline | shadow)) {

@@ -1,10 +1,10 @@
 // Start-up of the whole program (headless backend, a private home): from exec to the first
 // document window drawn, for an empty note file and for one of 1,000 pages, and the peak
 // resident memory once the 1,000-page file is open. The program's input script stamps the
-// moment it first waits for input with its document window open and focused (drawn), and the
-// program is killed then; each start opens a fresh copy of the file, one start before the
-// measured ones fills the home's caches, and the median of the runs goes to the test log.
-// Nothing here asserts a time.
+// moment it first finds nothing to handle with its document window open and focused, that is
+// with every window drawn and before its first idle time, and the program is killed then; each
+// start opens a fresh copy of the file, one start before the measured ones fills the home's
+// caches, and the median of the runs goes to the test log. Nothing here asserts a time.
 #include "program_fixture.h"
 
 #include "support/private_home.h"
@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,18 @@ struct Start {
     long peakKB = -1;
 };
 
+// The stamp's line once the program has written all of it: the file exists before its line
+// does, and a kill at that moment would leave it empty.
+bool ReadStamp(const std::string& path, long long& micros, long& peakKB)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || in.eof()) // no line, or one not ended yet
+        return false;
+    std::istringstream fields(line);
+    return bool(fields >> micros >> peakKB);
+}
+
 // One start on a fresh copy of `file`: exec to the stamp, and the peak resident size there; the
 // program is killed then (its copy goes).
 Start StartOnce(const std::string& file)
@@ -45,19 +58,20 @@ Start StartOnce(const std::string& file)
     const std::string copy = gSetting->folder.Path() + "/Run.quillbox";
     fs::remove(stamp);
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
-    std::ofstream(script) << "window\nwait 1\nstamp " << stamp << "\n";
+    std::ofstream(script) << "window\nsettled\nstamp " << stamp << "\n";
     progtest::Program program;
     const long long t0 = progtest::MonotonicMicros();
     if (!program.Start(gSetting->home, script, { copy }))
         return {};
+    long long t1 = 0;
+    Start s;
+    bool stamped = false;
     // A deadline against a hung program, not a delay.
-    for (int i = 0; i < 12000 && !fs::exists(stamp) && !program.Wait(0); ++i)
+    for (int i = 0; i < 12000 && !(stamped = ReadStamp(stamp, t1, s.peakKB)) && !program.Wait(0); ++i)
         usleep(10000);
     program.Kill();
     program.Wait(60);
-    long long t1 = 0;
-    Start s;
-    if (std::ifstream in(stamp); in >> t1 >> s.peakKB)
+    if (stamped || ReadStamp(stamp, t1, s.peakKB))
         s.millis = double(t1 - t0) / 1000;
     return s;
 }

@@ -40,6 +40,26 @@ TEST_F(EventsTest, QueuedEventsComeOutOldestFirstAndMasksLeaveTheRestQueued)
     EXPECT_EQ(rest[2].what, keyUp);
 }
 
+TEST_F(EventsTest, ScriptedStepsHeldUntilNothingIsLeftToHandleRunInThatLook)
+{
+    // A key, then a step held until the program finds nothing to handle: a look that only
+    // covers keys does not count, and the step runs within the look that returns no event.
+    int ran = 0;
+    headless::KeyDown(kVK_ANSI_K);
+    headless::AwaitNothingToHandle();
+    headless::Call([&] { ++ran; });
+    EventRecord ev;
+    EXPECT_FALSE(WaitNextEvent(mDownMask, &ev, 0, nullptr));
+    EXPECT_EQ(ran, 0);
+    ASSERT_TRUE(WaitNextEvent(everyEvent, &ev, 0, nullptr));
+    EXPECT_EQ(ev.what, keyDown);
+    EXPECT_FALSE(WaitNextEvent(keyDownMask, &ev, 0, nullptr));
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 0, nullptr));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(headless::PendingInput(), 0u);
+}
+
 TEST_F(EventsTest, WaitingWithNothingPendingSleepsOnTheTickClock)
 {
     UInt32 start = TickCount();

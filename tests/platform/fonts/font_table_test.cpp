@@ -33,7 +33,11 @@ std::string Name(SInt16 number)
 
 class FontTableTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    // A fresh table before and after: a table file naming the default families would override
+    // what later tests set.
+    void SetUp() override { Fresh(); }
+    void TearDown() override { Fresh(); }
+    static void Fresh()
     {
         std::filesystem::remove(qb::fonts::FontTablePath());
         qb::fonts::ReloadFontTable();
