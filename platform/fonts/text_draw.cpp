@@ -423,15 +423,6 @@ inline int FloorToInt(double v)
     return t - (double(t) > v);
 }
 
-// The stretch of two or more glyphs placed[begin, end) in a mask of w x h.
-Scratch::Cluster MakeCluster(const Placed* placed, size_t begin, size_t end, int w, int h)
-{
-    InkBox box = InkBox::None();
-    for (size_t k = begin; k < end; ++k)
-        box.Grow(InkBox { placed[k].x, placed[k].right, placed[k].y, placed[k].bottom });
-    return Scratch::Cluster { begin, end, placed[begin].x, CutToMask(box.x0, box.x1, box.y0, box.y1, w, h) };
-}
-
 // The strike's dropPast, worked out on first use: cairo drops a glyph more than ten times its
 // font's largest scale outside the surface, and positions that only grow stay within a pixel
 // of growing through the fixed-point rounding.
@@ -792,32 +783,41 @@ bool ClusterPlaced(Point origin, int w, int h)
     qd::CoverageImage* lone = scratch.lone.Room(n);
     scratch.clusters.clear();
     scratch.lone.clear();
-    // The stretch is placed[begin, i), its first glyph's left edge x0.
+    // The stretch is placed[begin, i), its first glyph's left edge x0, its box (not cut to the
+    // mask) x0..right, top..bottom.
     size_t begin = 0;
-    int x0 = 0, rightmost = INT32_MIN;
+    int x0 = 0, right = INT32_MIN, top = 0, bottom = 0;
     // A glyph alone goes to the lone images (placed with the mask's top left on local point
-    // `origin`), a stretch of more to the clusters.
-    auto endStretch = [&](size_t end) {
+    // `origin`), a stretch of more to the clusters. (Inlined in the loop: as a call, the loop's
+    // state goes through memory.)
+    auto endStretch = [&](size_t end) __attribute__((always_inline))
+    {
         if (end == begin + 1) {
             const Placed& p = placed[begin];
             const GlyphImage& g = *p.image;
             lone[nl++] = qd::CoverageImage { g.pixels, g.pitch, g.width, g.height,
                 Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) } };
         } else {
-            clusters[nc++] = MakeCluster(placed, begin, end, w, h);
+            clusters[nc++] = Scratch::Cluster { begin, end, x0, CutToMask(x0, right, top, bottom, w, h) };
         }
     };
     for (size_t i = 0; i < n; ++i) {
         const Placed& p = placed[i];
-        if (p.x > rightmost) {
+        if (p.x > right) {
             if (i > 0)
                 endStretch(i);
             begin = i;
             x0 = p.x;
+            right = p.right;
+            top = p.y;
+            bottom = p.bottom;
         } else if (p.x < x0) {
             return false;
+        } else {
+            right = std::max(right, p.right);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.bottom);
         }
-        rightmost = std::max(rightmost, p.right);
     }
     if (n > 0)
         endStretch(n);
