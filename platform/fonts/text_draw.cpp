@@ -504,11 +504,12 @@ inline bool PlaceString(
             }
             px = FloorToInt(dx + 0.5);
         }
-        if (kTest) {
-            // cairo tests overlap with the boxes at the rounded positions.
+        if (kTest && !over) {
+            // cairo tests overlap with the boxes at the rounded positions (once found, the
+            // boxes are not needed).
             int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
             int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-            if (!over && x1 != x2 && y1 != y2)
+            if (x1 != x2 && y1 != y2)
                 over = x2 > vx1 && x1 < vx2 && y2 > vy1 && y1 < vy2;
             vx1 = std::min(vx1, x1);
             vy1 = std::min(vy1, y1);
@@ -521,7 +522,12 @@ inline bool PlaceString(
         int gx = px + g.left, gy = py + g.top, right = gx + g.width - 1, bottom = gy + g.height - 1;
         if (right < 0 || gx >= w || bottom < 0 || gy >= h)
             continue;
-        *out++ = Placed { &g, gx, gy, right, bottom };
+        out->image = &g;
+        out->x = gx;
+        out->y = gy;
+        out->right = right;
+        out->bottom = bottom;
+        ++out;
     }
     *rel = r;
     *overlap = over;
