@@ -1014,16 +1014,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         && (numer.h != denom.h || numer.v != denom.v);
     Fixed width = 0;
     {
-        int64_t sum = 0;
-        if (style.spExtra == 0 && style.chExtra == 0 && slop == 0) {
-            // No extras: the cached advances alone.
-            for (int i = 0; i < count; ++i)
-                sum += s.advance[text[i]];
-        } else {
-            RunAdvances adv(s, style, text, size_t(count), slop);
-            for (int i = 0; i < count; ++i)
-                sum += adv.Next(size_t(i));
-        }
+        int64_t sum = SumAdvances(s, style, text, size_t(count), slop);
         // At most the coordinate range, so the width rounds without overflow.
         width = Fixed(std::clamp<int64_t>(sum, 0, 0x7FFF0000));
         if (scaled)
