@@ -541,13 +541,12 @@ inline bool PlaceString(
 // its strike's advance alone (no extras, no slop). Sets *unknown (and places nothing more) at
 // a glyph no font has.
 template <bool kPlain>
-InkBox PlaceUnscaled(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style,
-    int w, int h, double baseX, double baseY, bool* unknown)
+void PlaceUnscaled(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
+    int h, double baseX, double baseY, bool* unknown)
 {
     Scratch& scratch = TheScratch();
     GrowingList<Placed>& placed = scratch.placed;
     std::vector<Scratch::Group>& groups = scratch.groups;
-    InkBox covered { 0, -1, 0, -1 };
     uint64_t epoch = GlyphCacheEpoch();
     if (s.drawnEpoch != epoch) {
         for (int b = 0; b < 256; ++b) {
@@ -577,7 +576,7 @@ InkBox PlaceUnscaled(const Strike& s, const uint8_t* text, int count, Fixed slop
         if (font >= Strike::kUnknownFont) {
             *unknown = true;
             placed.resize(size_t(out - first));
-            return covered;
+            return;
         }
         int64_t curX = int64_t(CairoFixed(baseX + double(x) / 65536.0)) * 4;
         Placed* groupBegin = out;
@@ -587,16 +586,8 @@ InkBox PlaceUnscaled(const Strike& s, const uint8_t* text, int count, Fixed slop
         bool past = groups.empty() ? PlaceString<kPlain, false>(run, font, curX, at, &rel, out, &overlap)
                                    : PlaceString<kPlain, true>(run, font, curX, at, &rel, out, &overlap);
         x += rel;
-        if (out > groupBegin) {
-            // (The cut of the union of the images is the union of their cuts.)
-            InkBox box = InkBox::None();
-            for (const Placed* p = groupBegin; p < out; ++p)
-                box.Grow(InkBox { p->x, p->right, p->y, p->bottom });
-            box = CutToMask(box.x0, box.x1, box.y0, box.y1, w, h);
-            groups.push_back(
-                Scratch::Group { size_t(groupBegin - first), size_t(out - first), overlap, box });
-            covered.Join(box);
-        }
+        if (out > groupBegin)
+            groups.push_back(Scratch::Group { size_t(groupBegin - first), size_t(out - first), overlap, {} });
         if (past) {
             // The rest are dropped too: they are only looked up, as placing them would (and a
             // glyph no font has among them still leaves the run to cairo).
@@ -614,14 +605,13 @@ InkBox PlaceUnscaled(const Strike& s, const uint8_t* text, int count, Fixed slop
         }
     }
     placed.resize(size_t(out - first));
-    return covered;
 }
 
 // Glyphs placed from cached images exactly where cairo shows the same glyph strings on an A8
 // surface of w x h: the current point goes through cairo's fixed point, each glyph lands on its
 // position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
-// scratch's placed glyphs and groups, and returns the box they cover.
-InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
+// scratch's placed glyphs and groups (their boxes are BoxGroups' to make).
+void PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
     int h, double baseX, double baseY, bool scaled, double sx, double sy, bool* unknown)
 {
     *unknown = false;
@@ -630,7 +620,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     std::vector<Scratch::Group>& groups = scratch.groups;
     placed.clear();
     groups.clear();
-    InkBox covered { 0, -1, 0, -1 };
     // A glyph string being placed: its group, and the union of its glyphs' outline boxes.
     Scratch::Group group {};
     int32_t ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
@@ -639,7 +628,7 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     bool testOverlap = false;
     auto begin = [&] {
         testOverlap = !groups.empty();
-        group = Scratch::Group { placed.size(), 0, false, InkBox::None() };
+        group = Scratch::Group { placed.size(), 0, false, {} };
         ux1 = uy1 = INT32_MAX;
         ux2 = uy2 = INT32_MIN;
     };
@@ -662,7 +651,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
         int x = px + g.left, y = py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
         if (right < 0 || x >= w || bottom < 0 || y >= h)
             return;
-        group.box.Grow(CutToMask(x, right, y, bottom, w, h));
         placed.push_back(Placed { &g, x, y, right, bottom });
     };
     // One glyph at device position (dx, dy).
@@ -674,20 +662,21 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     };
     auto end = [&] {
         group.end = placed.size();
-        if (group.end > group.begin) {
+        if (group.end > group.begin)
             groups.push_back(group);
-            covered.Add(group.box, w, h);
-        }
     };
 
     if (!scaled) {
         bool plain = style.spExtra == 0 && style.chExtra == 0 && slop == 0;
-        return plain ? PlaceUnscaled<true>(s, text, count, slop, style, w, h, baseX, baseY, unknown)
-                     : PlaceUnscaled<false>(s, text, count, slop, style, w, h, baseX, baseY, unknown);
+        if (plain)
+            PlaceUnscaled<true>(s, text, count, slop, style, w, h, baseX, baseY, unknown);
+        else
+            PlaceUnscaled<false>(s, text, count, slop, style, w, h, baseX, baseY, unknown);
+        return;
     }
     if (HasUnknownGlyph(s, text, count)) {
         *unknown = true;
-        return covered;
+        return;
     }
     cairo_t* cr = scratch.point;
     cairo_identity_matrix(cr);
@@ -714,7 +703,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             }
             end();
         });
-    return covered;
 }
 
 // A cleared w x h buffer laid out as a glyph image (zero around its rows, which are 16-byte
@@ -754,6 +742,24 @@ void ComposeGroup(uint8_t* dst, int stride, int w, int h, int ox, int oy, size_t
     Blend(dst, stride, w, h, Placed { &whole, box.x0 - ox, box.y0 - oy }, false);
 }
 
+// Gives each group the box of its placed glyphs cut to the mask's w x h, and returns their union.
+InkBox BoxGroups(int w, int h)
+{
+    Scratch& scratch = TheScratch();
+    InkBox covered { 0, -1, 0, -1 };
+    for (Scratch::Group& group : scratch.groups) {
+        // (The cut of the union of the images is the union of their cuts.)
+        InkBox box = InkBox::None();
+        for (size_t k = group.begin; k < group.end; ++k) {
+            const Placed& p = scratch.placed[k];
+            box.Grow(InkBox { p.x, p.right, p.y, p.bottom });
+        }
+        group.box = CutToMask(box.x0, box.x1, box.y0, box.y1, w, h);
+        covered.Join(group.box);
+    }
+    return covered;
+}
+
 // The mask composed from the placed glyphs exactly as cairo combines them: the first string is
 // added to the clear mask, and a later one whose glyphs' boxes overlap is added up in a mask of
 // its own before it is laid over what the strings before it drew (the glyphs of any other are
@@ -779,8 +785,8 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 // joins the stretch before it when its image starts at or left of the rightmost column drawn so far, so no
 // two stretches share a pixel column. Glyphs alone go to the lone images (placed with the mask's top left on
 // local point `origin`). False when a glyph lands left of the stretch it would join (the stretches would not
-// be apart).
-bool ClusterPlaced(Point origin, int w, int h)
+// be apart). Sets *covered to the box of the glyphs cut to the mask.
+bool ClusterPlaced(Point origin, int w, int h, InkBox* covered)
 {
     Scratch& scratch = TheScratch();
     const Placed* placed = scratch.placed.begin();
@@ -793,11 +799,15 @@ bool ClusterPlaced(Point origin, int w, int h)
     // mask) x0..right, top..bottom.
     size_t begin = 0;
     int x0 = 0, right = INT32_MIN, top = 0, bottom = 0;
+    // The rows of all the stretches (their columns run from the first's left to the last's right).
+    int allTop = INT32_MAX, allBottom = INT32_MIN;
     // A glyph alone goes to the lone images (placed with the mask's top left on local point
     // `origin`), a stretch of more to the clusters. (Inlined in the loop: as a call, the loop's
     // state goes through memory.)
     auto endStretch = [&](size_t end) __attribute__((always_inline))
     {
+        allTop = std::min(allTop, top);
+        allBottom = std::max(allBottom, bottom);
         if (end == begin + 1) {
             const Placed& p = placed[begin];
             const GlyphImage& g = *p.image;
@@ -825,8 +835,11 @@ bool ClusterPlaced(Point origin, int w, int h)
             bottom = std::max(bottom, p.bottom);
         }
     }
-    if (n > 0)
+    *covered = InkBox { 0, -1, 0, -1 };
+    if (n > 0) {
         endStretch(n);
+        *covered = CutToMask(placed[0].x, right, allTop, allBottom, w, h);
+    }
     scratch.clusters.resize(nc);
     scratch.lone.resize(nl);
     return true;
@@ -1075,11 +1088,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     if (!composedByCairo) {
         // (Runs with a glyph no font has are drawn by cairo: placing tells.)
         bool unknown = false;
-        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
-        if (unknown) {
-            composedByCairo = true;
-            inked = InkBox { 0, w - 1, 0, h - 1 };
-        }
+        PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
+        composedByCairo = unknown;
     }
     if (composedByCairo) {
         ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
@@ -1091,7 +1101,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
             && qd::PrepareDirectCoverage(port, drawMode, &dc)
-            && ClusterPlaced(Point { SInt16(top), SInt16(left) }, w, h)) {
+            && ClusterPlaced(Point { SInt16(top), SInt16(left) }, w, h, &inked)) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
@@ -1146,6 +1156,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                 InkBox { int(baseX), int(baseX) + FixedRound(width) - 1, uy, uy + underlineThickness - 1 }, w,
                 h);
         }
+        inked = BoxGroups(w, h);
         ComposePlaced(data, w, h, stride, inked, clearToo);
     }
 
