@@ -423,6 +423,46 @@ inline int FloorToInt(double v)
     return t - (double(t) > v);
 }
 
+// cairo's test of a glyph string for overlap, glyph by glyph: whether a glyph's outline box at
+// its rounded position overlaps the union of the boxes before it (an empty box overlaps nothing
+// but joins the union). Once found, the boxes are not needed.
+struct OverlapTest {
+    int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    bool found = false;
+
+    // The glyph on pixel (px, py).
+    void Add(const GlyphInfo& info, int px, int py)
+    {
+        if (found)
+            return;
+        int32_t gx1 = px * 256 + info.box[0], gy1 = py * 256 + info.box[1];
+        int32_t gx2 = px * 256 + info.box[2], gy2 = py * 256 + info.box[3];
+        if (gx1 != gx2 && gy1 != gy2)
+            found = gx2 > x1 && gx1 < x2 && gy2 > y1 && gy1 < y2;
+        x1 = std::min(x1, gx1);
+        y1 = std::min(y1, gy1);
+        x2 = std::max(x2, gx2);
+        y2 = std::max(y2, gy2);
+    }
+};
+
+// The glyph image g with its origin on mask pixel (px, py) placed in *p; false when it has no
+// pixels or none within the mask's w x h.
+inline bool PlaceImage(const GlyphImage& g, int px, int py, int w, int h, Placed* p)
+{
+    if (!g.width)
+        return false;
+    int x = px + g.left, y = py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
+    if (right < 0 || x >= w || bottom < 0 || y >= h)
+        return false;
+    p->image = &g;
+    p->x = x;
+    p->y = y;
+    p->right = right;
+    p->bottom = bottom;
+    return true;
+}
+
 // The strike's dropPast, worked out on first use: cairo drops a glyph more than ten times its
 // font's largest scale outside the surface, and positions that only grow stay within a pixel
 // of growing through the fixed-point rounding.
@@ -479,8 +519,7 @@ inline bool PlaceString(
     const int w = run.w, h = run.h, py = run.py;
     const uint64_t inside = run.inside;
     int64_t r = 0;
-    bool over = false;
-    int32_t vx1 = INT32_MAX, vy1 = INT32_MAX, vx2 = INT32_MIN, vy2 = INT32_MIN;
+    OverlapTest overlapTest;
     bool past = false;
     for (; at < run.end; ++at) {
         uint8_t b = *at;
@@ -504,33 +543,13 @@ inline bool PlaceString(
             }
             px = FloorToInt(dx + 0.5);
         }
-        if (kTest && !over) {
-            // cairo tests overlap with the boxes at the rounded positions (once found, the
-            // boxes are not needed).
-            int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-            int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-            if (x1 != x2 && y1 != y2)
-                over = x2 > vx1 && x1 < vx2 && y2 > vy1 && y1 < vy2;
-            vx1 = std::min(vx1, x1);
-            vy1 = std::min(vy1, y1);
-            vx2 = std::max(vx2, x2);
-            vy2 = std::max(vy2, y2);
-        }
-        const GlyphImage& g = info.image;
-        if (!g.width)
-            continue;
-        int gx = px + g.left, gy = py + g.top, right = gx + g.width - 1, bottom = gy + g.height - 1;
-        if (right < 0 || gx >= w || bottom < 0 || gy >= h)
-            continue;
-        out->image = &g;
-        out->x = gx;
-        out->y = gy;
-        out->right = right;
-        out->bottom = bottom;
-        ++out;
+        if (kTest)
+            overlapTest.Add(info, px, py);
+        if (PlaceImage(info.image, px, py, w, h, out))
+            ++out;
     }
     *rel = r;
-    *overlap = over;
+    *overlap = overlapTest.found;
     return past;
 }
 
@@ -620,38 +639,24 @@ void PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, co
     std::vector<Scratch::Group>& groups = scratch.groups;
     placed.clear();
     groups.clear();
-    // A glyph string being placed: its group, and the union of its glyphs' outline boxes.
+    // A glyph string being placed: its group, and its test for overlap.
     Scratch::Group group {};
-    int32_t ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+    OverlapTest overlapTest;
     // Whether the glyph string being placed may overlap: the first one placed is added to the
     // clear mask whatever its boxes do, so only the later ones are tested.
     bool testOverlap = false;
     auto begin = [&] {
         testOverlap = !groups.empty();
         group = Scratch::Group { placed.size(), 0, false, {} };
-        ux1 = uy1 = INT32_MAX;
-        ux2 = uy2 = INT32_MIN;
+        overlapTest = OverlapTest {};
     };
     // One glyph on pixel (px, py).
     auto addAt = [&](const GlyphInfo& info, int px, int py) {
-        if (testOverlap) {
-            // cairo tests overlap with the boxes at the rounded positions.
-            int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-            int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-            if (!group.overlap && x1 != x2 && y1 != y2)
-                group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
-            ux1 = std::min(ux1, x1);
-            uy1 = std::min(uy1, y1);
-            ux2 = std::max(ux2, x2);
-            uy2 = std::max(uy2, y2);
-        }
-        const GlyphImage& g = info.image;
-        if (!g.width)
-            return;
-        int x = px + g.left, y = py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
-        if (right < 0 || x >= w || bottom < 0 || y >= h)
-            return;
-        placed.push_back(Placed { &g, x, y, right, bottom });
+        if (testOverlap)
+            overlapTest.Add(info, px, py);
+        Placed p;
+        if (PlaceImage(info.image, px, py, w, h, &p))
+            placed.push_back(p);
     };
     // One glyph at device position (dx, dy).
     auto add = [&](const GlyphInfo& info, double dx, double dy) {
@@ -662,6 +667,7 @@ void PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, co
     };
     auto end = [&] {
         group.end = placed.size();
+        group.overlap = overlapTest.found;
         if (group.end > group.begin)
             groups.push_back(group);
     };
