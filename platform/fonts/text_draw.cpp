@@ -108,8 +108,6 @@ struct Placed {
     const GlyphImage* image;
     int x, y; // the image's top left in the mask
     int right = 0, bottom = 0; // its right column and bottom row in the mask
-
-    bool Within(int w, int h) const { return x >= 0 && y >= 0 && right < w && bottom < h; }
 };
 
 // The box x0..x1, y0..y1 (not empty, reaching into the mask) cut to the mask's w x h.
@@ -174,6 +172,7 @@ struct Scratch {
         size_t begin, end;
         int x0; // the first glyph's left edge (not cut to the mask)
         InkBox box; // cut to the mask
+        bool whole; // wholly inside the mask (the box was not cut)
     };
     GrowingList<Cluster> clusters;
     // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
@@ -820,7 +819,8 @@ bool ClusterPlaced(Point origin, int w, int h, InkBox* covered)
             lone[nl++] = qd::CoverageImage { g.pixels, g.pitch, g.width, g.height,
                 Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) } };
         } else {
-            clusters[nc++] = Scratch::Cluster { begin, end, x0, CutToMask(x0, right, top, bottom, w, h) };
+            clusters[nc++] = Scratch::Cluster { begin, end, x0, CutToMask(x0, right, top, bottom, w, h),
+                x0 >= 0 && top >= 0 && right < w && bottom < h };
         }
     };
     for (size_t i = 0; i < n; ++i) {
@@ -955,7 +955,7 @@ ComposedStretches& TheComposedStretches()
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
 // own first (or taken as it was composed before). The mask would have its top left on local
 // point `at`; drawing keeps within the clip.
-void DrawClusters(const qd::DirectCoverage& dc, Point at, int w, int h)
+void DrawClusters(const qd::DirectCoverage& dc, Point at)
 {
     Scratch& scratch = TheScratch();
     const GrowingList<Placed>& placed = scratch.placed;
@@ -970,13 +970,9 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, int w, int h)
         // A stretch wholly inside the mask is named by its parts (one cut by the mask's edge is
         // composed each time).
         size_t n = c.end - c.begin;
-        bool keepable = n <= ComposedStretches::kMaxParts && bw <= 4096 && bh <= 4096;
+        bool keepable = c.whole && n <= ComposedStretches::kMaxParts && bw <= 4096 && bh <= 4096;
         for (size_t k = 0, g = gi; keepable && k < n; ++k) {
             const Placed& p = placed[c.begin + k];
-            if (!p.Within(w, h)) {
-                keepable = false;
-                break;
-            }
             size_t i = c.begin + k;
             uint32_t how = 0;
             while (groups[g].end <= i)
@@ -1123,7 +1119,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                     qd::FillDirect(dc, dc.clip, dc.background);
                 // (What is drawn is what the glyphs placed cover.)
                 InkBox drawn = inked;
-                DrawClusters(dc, Point { SInt16(top), SInt16(left) }, w, h);
+                DrawClusters(dc, Point { SInt16(top), SInt16(left) });
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;
                     InkBox line { 0, -1, 0, -1 };
