@@ -36,10 +36,19 @@ public:
     SInt16 underlinePosition = 1; // below the baseline
     SInt16 underlineThickness = 1;
 
-    // The glyph cache's unscaled images of the bytes' glyphs, kept by drawing: valid while the
-    // cache's epoch is cachedEpoch.
-    mutable const void* cachedGlyphs[256] = {};
-    mutable uint64_t cachedEpoch = 0;
+    // What drawing keeps of each byte, filled by drawing: its glyph's unscaled image in the glyph
+    // cache (null until looked up), its advance, and its font for placing (-1: nothing is drawn;
+    // kUnknownFont added: a glyph no font has). The images are valid while the cache's epoch is
+    // drawnEpoch.
+    static constexpr int32_t kUnknownFont = 0x10000;
+    struct Drawn {
+        const void* image = nullptr;
+        Fixed advance = 0;
+        int32_t font = -1;
+    };
+    mutable Drawn drawn[256];
+    mutable uint64_t drawnEpoch = 0;
+    mutable double dropPast = -1;
 
     ~Strike();
 };

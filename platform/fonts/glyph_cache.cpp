@@ -86,6 +86,22 @@ Cache& TheCache()
     return cache;
 }
 
+// The font as a context drawing on an A8 surface holds it: at the context's scale, with the
+// surface's options.
+cairo_scaled_font_t* ContextFont(cairo_t* cr, PangoFont* font)
+{
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font)));
+    return cairo_get_scaled_font(cr);
+}
+
+// The largest scale of a scaled font in pixels (what cairo's margin for dropping glyphs is made of).
+double MaxScale(cairo_scaled_font_t* sf)
+{
+    cairo_matrix_t m;
+    cairo_scaled_font_get_scale_matrix(sf, &m);
+    return std::max(std::fabs(m.xx) + std::fabs(m.xy), std::fabs(m.yx) + std::fabs(m.yy));
+}
+
 // Renders the glyph alone with its origin on a known pixel and keeps the box of its ink. The
 // surface is grown when the ink reaches its edge (faces made bold or slanted may ink beyond
 // the outline's extents).
@@ -119,17 +135,13 @@ void Render(const Key& key, Entry& e)
         // The box cairo tests for overlapping glyphs: the outline's extents from the origin.
         cairo_text_extents_t ext;
         cairo_glyph_t g { key.glyph, 0, 0 };
-        // The font as the run's context holds it: at this scale, with the surface's options.
-        cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(key.font)));
-        cairo_scaled_font_t* sf = cairo_get_scaled_font(cr);
+        cairo_scaled_font_t* sf = ContextFont(cr, key.font);
         cairo_scaled_font_glyph_extents(sf, &g, 1, &ext);
         e.info.box[0] = CairoFixed(ext.x_bearing * key.sx);
         e.info.box[1] = CairoFixed(ext.y_bearing * key.sy);
         e.info.box[2] = CairoFixed((ext.x_bearing + ext.width) * key.sx);
         e.info.box[3] = CairoFixed((ext.y_bearing + ext.height) * key.sy);
-        cairo_matrix_t m;
-        cairo_scaled_font_get_scale_matrix(sf, &m);
-        e.info.maxScale = std::max(std::fabs(m.xx) + std::fabs(m.xy), std::fabs(m.yx) + std::fabs(m.yy));
+        e.info.maxScale = MaxScale(sf);
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         const uint8_t* data = cairo_image_surface_get_data(surface);
@@ -183,6 +195,16 @@ int32_t CairoFixed(double d)
     int64_t bits;
     std::memcpy(&bits, &shifted, sizeof bits);
     return int32_t(uint32_t(uint64_t(bits)));
+}
+
+double UnscaledMaxScale(PangoFont* font)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    double scale = MaxScale(ContextFont(cr, font));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return scale;
 }
 
 const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double sy)

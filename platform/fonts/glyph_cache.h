@@ -33,6 +33,9 @@ struct GlyphInfo {
 // Lookups never drop glyphs: what they return stays valid until the cache is trimmed or cleared.
 const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double sy);
 
+// The maxScale of every glyph of `font` drawn unscaled.
+double UnscaledMaxScale(PangoFont* font);
+
 // cairo's conversion of a coordinate to its 24.8 fixed point (round to nearest, ties to even).
 int32_t CairoFixed(double d);
 

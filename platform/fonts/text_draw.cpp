@@ -103,12 +103,18 @@ struct InkBox {
     }
 };
 
+// A glyph image placed in the mask (at least partly inside it).
 struct Placed {
     const GlyphImage* image;
     int x, y; // the image's top left in the mask
-    int right = 0; // the image's right column in the mask
-    InkBox box { 0, -1, 0, -1 }; // the image cut to the mask
+    int right = 0, bottom = 0; // its right column and bottom row in the mask
 };
+
+// The box x0..x1, y0..y1 (not empty, reaching into the mask) cut to the mask's w x h.
+inline InkBox CutToMask(int x0, int x1, int y0, int y1, int w, int h)
+{
+    return InkBox { std::max(x0, 0), std::min(x1, w - 1), std::max(y0, 0), std::min(y1, h - 1) };
+}
 
 // A list whose storage only grows: emptying it and making room for a run's glyphs again
 // touches nothing (what a slot held before stays there until written).
@@ -166,6 +172,7 @@ struct Scratch {
         size_t begin, end;
         int x0; // the first glyph's left edge (not cut to the mask)
         InkBox box; // cut to the mask
+        bool whole; // wholly inside the mask (the box was not cut)
     };
     GrowingList<Cluster> clusters;
     // The glyphs looked up in the current run (each run's fonts and scale are one strike's).
@@ -415,26 +422,214 @@ inline int FloorToInt(double v)
     return t - (double(t) > v);
 }
 
-// Ends a stretch of the clustering: a glyph alone goes to the lone images (placed with the mask's
-// top left on local point `origin`), a stretch of more to the clusters.
-inline void EndStretch(const Scratch::Cluster& c, const Placed* placed, Scratch::Cluster* clusters,
-    size_t& nc, qd::CoverageImage* lone, size_t& nl, Point origin)
-{
-    if (c.end == c.begin + 1) {
-        const Placed& p = placed[c.begin];
-        const GlyphImage& g = *p.image;
-        lone[nl++] = qd::CoverageImage { g.pixels, g.pitch, g.width, g.height,
-            Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) } };
-    } else {
-        clusters[nc++] = c;
+// cairo's test of a glyph string for overlap, glyph by glyph: whether a glyph's outline box at
+// its rounded position overlaps the union of the boxes before it (an empty box overlaps nothing
+// but joins the union). Once found, the boxes are not needed.
+struct OverlapTest {
+    int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    bool found = false;
+
+    // The glyph on pixel (px, py).
+    void Add(const GlyphInfo& info, int px, int py)
+    {
+        if (found)
+            return;
+        int32_t gx1 = px * 256 + info.box[0], gy1 = py * 256 + info.box[1];
+        int32_t gx2 = px * 256 + info.box[2], gy2 = py * 256 + info.box[3];
+        if (gx1 != gx2 && gy1 != gy2)
+            found = gx2 > x1 && gx1 < x2 && gy2 > y1 && gy1 < y2;
+        x1 = std::min(x1, gx1);
+        y1 = std::min(y1, gy1);
+        x2 = std::max(x2, gx2);
+        y2 = std::max(y2, gy2);
     }
+};
+
+// The glyph image g with its origin on mask pixel (px, py) placed in *p; false when it has no
+// pixels or none within the mask's w x h.
+inline bool PlaceImage(const GlyphImage& g, int px, int py, int w, int h, Placed* p)
+{
+    if (!g.width)
+        return false;
+    int x = px + g.left, y = py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
+    if (right < 0 || x >= w || bottom < 0 || y >= h)
+        return false;
+    p->image = &g;
+    p->x = x;
+    p->y = y;
+    p->right = right;
+    p->bottom = bottom;
+    return true;
+}
+
+// The strike's dropPast, worked out on first use: cairo drops a glyph more than ten times its
+// font's largest scale outside the surface, and positions that only grow stay within a pixel
+// of growing through the fixed-point rounding.
+double DropPast(const Strike& s)
+{
+    if (s.dropPast < 0) {
+        double past = 0;
+        for (PangoFont* font : s.fonts)
+            past = std::max(past, 10 * UnscaledMaxScale(font) + 1);
+        if (std::any_of(std::begin(s.advance), std::end(s.advance), [](Fixed a) { return a < 0; }))
+            past = HUGE_VAL;
+        s.dropPast = past;
+    }
+    return s.dropPast;
+}
+
+// What placing an unscaled run keeps the same through it.
+struct UnscaledRun {
+    const Strike& s;
+    const uint8_t* text;
+    const uint8_t* end;
+    RunAdvances adv;
+    int w, h;
+    double curY; // cairo's current point's y
+    int py; // the glyphs' row
+    // Positions are whole 1/1024 pixels: a glyph on a row within the mask and at a position
+    // within it is placed in integers (no margin can drop it); 0 when the row is not within.
+    uint64_t inside;
+
+    template <bool kPlain> Fixed Advance(const uint8_t* at)
+    {
+        return kPlain ? s.drawn[*at].advance : adv.Next(size_t(at - text));
+    }
+    // The glyph of byte b, drawn in one of the strike's fonts.
+    const GlyphInfo& Glyph(uint8_t b) const
+    {
+        const void*& image = s.drawn[b].image;
+        if (!image)
+            image = &LookupGlyph(s.fonts[size_t(s.glyphs[b].font)], s.glyphs[b].glyph, 1, 1);
+        return *static_cast<const GlyphInfo*>(image);
+    }
+};
+
+// Places the glyph string of `font` from *at on (at is left at the first byte of another font or
+// with a glyph no font has): its glyphs at curX (1/1024 pixel) plus their positions from the
+// start, *rel (Fixed) the position of *at from the start. With kTest, *overlap tells whether a
+// glyph's box overlaps those before it, as cairo tests a string after the first. True when a
+// glyph lies so far past the right that it and those after it are dropped (at is left on it).
+template <bool kPlain, bool kTest>
+inline bool PlaceString(
+    UnscaledRun& run, int font, int64_t curX, const uint8_t*& at, int64_t* rel, Placed*& out, bool* overlap)
+{
+    const Strike::Drawn* drawn = run.s.drawn;
+    const int w = run.w, h = run.h, py = run.py;
+    const uint64_t inside = run.inside;
+    int64_t r = 0;
+    OverlapTest overlapTest;
+    bool past = false;
+    for (; at < run.end; ++at) {
+        uint8_t b = *at;
+        // (A glyph no font has is of no font placed.)
+        if (drawn[b].font != font)
+            break;
+        int64_t cx = curX + int64_t(PangoUnits(Fixed(r)));
+        r += run.Advance<kPlain>(at);
+        const GlyphInfo& info = run.Glyph(b);
+        int px;
+        if (uint64_t(cx) < inside) {
+            px = int((cx + 512) >> 10);
+        } else {
+            double dx = double(cx) / 1024, margin = 10 * info.maxScale;
+            if (!(-margin <= dx && dx <= w + margin && -margin <= run.curY && run.curY <= h + margin)) {
+                if (kPlain && dx > w + DropPast(run.s)) {
+                    past = true;
+                    break;
+                }
+                continue;
+            }
+            px = FloorToInt(dx + 0.5);
+        }
+        if (kTest)
+            overlapTest.Add(info, px, py);
+        if (PlaceImage(info.image, px, py, w, h, out))
+            ++out;
+    }
+    *rel = r;
+    *overlap = overlapTest.found;
+    return past;
+}
+
+// The glyph strings of an unscaled run placed (PlaceGlyphs' work for an identity
+// transformation): cairo's current point is the start rounded to its fixed point, and each
+// glyph is at it plus its position in Pango units; no glyph string is needed. The bytes'
+// glyphs stay valid through the run (lookups drop nothing). With kPlain each byte advances by
+// its strike's advance alone (no extras, no slop). Sets *unknown (and places nothing more) at
+// a glyph no font has.
+template <bool kPlain>
+void PlaceUnscaled(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
+    int h, double baseX, double baseY, bool* unknown)
+{
+    Scratch& scratch = TheScratch();
+    GrowingList<Placed>& placed = scratch.placed;
+    std::vector<Scratch::Group>& groups = scratch.groups;
+    uint64_t epoch = GlyphCacheEpoch();
+    if (s.drawnEpoch != epoch) {
+        for (int b = 0; b < 256; ++b) {
+            const Strike::Glyph& g = s.glyphs[b];
+            s.drawn[b] = Strike::Drawn { nullptr, s.advance[b],
+                g.font < 0                                 ? -1
+                    : (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) ? g.font + Strike::kUnknownFont
+                                                           : g.font };
+        }
+        s.drawnEpoch = epoch;
+    }
+    static_assert(PANGO_SCALE == 1024);
+    double curY = CairoFixed(baseY) / 256.0;
+    UnscaledRun run { s, text, text + count, RunAdvances(s, style, text, size_t(count), slop), w, h, curY,
+        FloorToInt(curY + 0.5), 0 <= curY && curY <= h ? uint64_t(w) * 1024 + 1 : 0 };
+    Placed* const first = placed.Room(size_t(count));
+    Placed* out = first;
+    int64_t x = 0;
+    const uint8_t* at = text;
+    while (at < run.end) {
+        int font = s.drawn[*at].font;
+        if (font < 0) {
+            x += run.Advance<kPlain>(at);
+            ++at;
+            continue;
+        }
+        if (font >= Strike::kUnknownFont) {
+            *unknown = true;
+            placed.resize(size_t(out - first));
+            return;
+        }
+        int64_t curX = int64_t(CairoFixed(baseX + double(x) / 65536.0)) * 4;
+        Placed* groupBegin = out;
+        int64_t rel = 0;
+        bool overlap = false;
+        // Only the strings after the first placed are tested for overlap.
+        bool past = groups.empty() ? PlaceString<kPlain, false>(run, font, curX, at, &rel, out, &overlap)
+                                   : PlaceString<kPlain, true>(run, font, curX, at, &rel, out, &overlap);
+        x += rel;
+        if (out > groupBegin)
+            groups.push_back(Scratch::Group { size_t(groupBegin - first), size_t(out - first), overlap, {} });
+        if (past) {
+            // The rest are dropped too: they are only looked up, as placing them would (and a
+            // glyph no font has among them still leaves the run to cairo).
+            for (++at; at < run.end; ++at) {
+                int rest = s.drawn[*at].font;
+                if (rest < 0)
+                    continue;
+                if (rest >= Strike::kUnknownFont) {
+                    *unknown = true;
+                    break;
+                }
+                run.Glyph(*at);
+            }
+            break;
+        }
+    }
+    placed.resize(size_t(out - first));
 }
 
 // Glyphs placed from cached images exactly where cairo shows the same glyph strings on an A8
 // surface of w x h: the current point goes through cairo's fixed point, each glyph lands on its
 // position rounded to the pixel, and glyphs far outside the surface are dropped. Fills the
-// scratch's placed glyphs and groups, and returns the box they cover.
-InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
+// scratch's placed glyphs and groups (their boxes are BoxGroups' to make).
+void PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, int w,
     int h, double baseX, double baseY, bool scaled, double sx, double sy, bool* unknown)
 {
     *unknown = false;
@@ -443,48 +638,24 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     std::vector<Scratch::Group>& groups = scratch.groups;
     placed.clear();
     groups.clear();
-    InkBox covered { 0, -1, 0, -1 };
-    // A glyph string being placed: its group, and the union of its glyphs' outline boxes.
+    // A glyph string being placed: its group, and its test for overlap.
     Scratch::Group group {};
-    int32_t ux1 = 0, uy1 = 0, ux2 = 0, uy2 = 0;
+    OverlapTest overlapTest;
     // Whether the glyph string being placed may overlap: the first one placed is added to the
     // clear mask whatever its boxes do, so only the later ones are tested.
     bool testOverlap = false;
     auto begin = [&] {
         testOverlap = !groups.empty();
-        group = Scratch::Group { placed.size(), 0, false, InkBox::None() };
-        ux1 = uy1 = INT32_MAX;
-        ux2 = uy2 = INT32_MIN;
+        group = Scratch::Group { placed.size(), 0, false, {} };
+        overlapTest = OverlapTest {};
     };
     // One glyph on pixel (px, py).
     auto addAt = [&](const GlyphInfo& info, int px, int py) {
-        if (testOverlap) {
-            // cairo tests overlap with the boxes at the rounded positions.
-            int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-            int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-            if (!group.overlap && x1 != x2 && y1 != y2)
-                group.overlap = x2 > ux1 && x1 < ux2 && y2 > uy1 && y1 < uy2;
-            ux1 = std::min(ux1, x1);
-            uy1 = std::min(uy1, y1);
-            ux2 = std::max(ux2, x2);
-            uy2 = std::max(uy2, y2);
-        }
-        const GlyphImage& g = info.image;
-        if (!g.width)
-            return;
-        // (Built in place: a copy made on the stack is read back before its parts are stored.)
-        int x = px + g.left, y = py + g.top;
-        InkBox box { std::max(x, 0), std::min(x + g.width - 1, w - 1), std::max(y, 0),
-            std::min(y + g.height - 1, h - 1) };
-        if (box.Empty())
-            return;
-        group.box.Grow(box);
-        Placed& p = placed.emplace_back();
-        p.image = &g;
-        p.x = x;
-        p.y = y;
-        p.right = x + g.width - 1;
-        p.box = box;
+        if (testOverlap)
+            overlapTest.Add(info, px, py);
+        Placed p;
+        if (PlaceImage(info.image, px, py, w, h, &p))
+            placed.push_back(p);
     };
     // One glyph at device position (dx, dy).
     auto add = [&](const GlyphInfo& info, double dx, double dy) {
@@ -495,111 +666,22 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     };
     auto end = [&] {
         group.end = placed.size();
-        if (group.end > group.begin) {
+        group.overlap = overlapTest.found;
+        if (group.end > group.begin)
             groups.push_back(group);
-            covered.Add(group.box, w, h);
-        }
     };
 
     if (!scaled) {
-        // An identity transformation: cairo's current point is the start rounded to its fixed
-        // point, and each glyph is at it plus its position in Pango units; no glyph string is
-        // needed. The bytes' glyphs stay valid through the run (lookups drop nothing). The state
-        // of the loop is kept in locals (the list is sized for every byte first).
-        uint64_t epoch = GlyphCacheEpoch();
-        if (s.cachedEpoch != epoch) {
-            std::fill(std::begin(s.cachedGlyphs), std::end(s.cachedGlyphs), nullptr);
-            s.cachedEpoch = epoch;
-        }
-        Placed* out = placed.Room(size_t(count));
-        size_t np = 0;
-        RunAdvances adv(s, style, text, size_t(count), slop);
-        double curY = CairoFixed(baseY) / 256.0;
-        // Positions are whole 1/1024 pixels: a glyph within the mask is placed in integers (no
-        // margin can drop it).
-        static_assert(PANGO_SCALE == 1024);
-        bool yWithin = 0 <= curY && curY <= h;
-        int py = FloorToInt(curY + 0.5);
-        int64_t xLimit = int64_t(w) * 1024;
-        int64_t x = 0;
-        int i = 0;
-        bool later = false; // a glyph string was placed before this one
-        while (i < count) {
-            int font = s.glyphs[text[i]].font;
-            if (font < 0) {
-                x += adv.Next(size_t(i));
-                ++i;
-                continue;
-            }
-            int64_t groupX = x;
-            int64_t curX = int64_t(CairoFixed(baseX + double(groupX) / 65536.0)) * 4;
-            size_t groupBegin = np;
-            bool overlap = false;
-            InkBox groupBox = InkBox::None();
-            int32_t vx1 = INT32_MAX, vy1 = INT32_MAX, vx2 = INT32_MIN, vy2 = INT32_MIN;
-            for (; i < count && s.glyphs[text[i]].font == font; ++i) {
-                if (s.glyphs[text[i]].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
-                    *unknown = true;
-                    placed.resize(np);
-                    return covered;
-                }
-                int64_t cx = curX + int64_t(PangoUnits(Fixed(x - groupX)));
-                x += adv.Next(size_t(i));
-                const void*& kept = s.cachedGlyphs[text[i]];
-                if (!kept)
-                    kept = &LookupGlyph(s.fonts[size_t(font)], s.glyphs[text[i]].glyph, 1, 1);
-                const GlyphInfo& info = *static_cast<const GlyphInfo*>(kept);
-                int px;
-                if (yWithin && 0 <= cx && cx <= xLimit) {
-                    px = int((cx + 512) >> 10);
-                } else {
-                    double dx = double(cx) / 1024, margin = 10 * info.maxScale;
-                    if (!(-margin <= dx && dx <= w + margin && -margin <= curY && curY <= h + margin))
-                        continue;
-                    px = FloorToInt(dx + 0.5);
-                }
-                if (later) {
-                    // cairo tests overlap with the boxes at the rounded positions.
-                    int32_t x1 = px * 256 + info.box[0], y1 = py * 256 + info.box[1];
-                    int32_t x2 = px * 256 + info.box[2], y2 = py * 256 + info.box[3];
-                    if (!overlap && x1 != x2 && y1 != y2)
-                        overlap = x2 > vx1 && x1 < vx2 && y2 > vy1 && y1 < vy2;
-                    vx1 = std::min(vx1, x1);
-                    vy1 = std::min(vy1, y1);
-                    vx2 = std::max(vx2, x2);
-                    vy2 = std::max(vy2, y2);
-                }
-                const GlyphImage& g = info.image;
-                if (!g.width)
-                    continue;
-                int gx = px + g.left, gy = py + g.top, right = gx + g.width - 1;
-                InkBox box { std::max(gx, 0), std::min(right, w - 1), std::max(gy, 0),
-                    std::min(gy + g.height - 1, h - 1) };
-                if (box.Empty())
-                    continue;
-                groupBox.Grow(box);
-                Placed& p = out[np];
-                p.image = &g;
-                p.x = gx;
-                p.y = gy;
-                p.right = right;
-                p.box = box;
-                ++np;
-            }
-            if (np > groupBegin) {
-                Scratch::Group made { groupBegin, np, overlap, groupBox };
-                groups.push_back(made);
-                covered.Add(groupBox, w, h);
-            }
-            later = !groups.empty();
-        }
-        placed.resize(np);
-        return covered;
+        bool plain = style.spExtra == 0 && style.chExtra == 0 && slop == 0;
+        if (plain)
+            PlaceUnscaled<true>(s, text, count, slop, style, w, h, baseX, baseY, unknown);
+        else
+            PlaceUnscaled<false>(s, text, count, slop, style, w, h, baseX, baseY, unknown);
+        return;
     }
-
     if (HasUnknownGlyph(s, text, count)) {
         *unknown = true;
-        return covered;
+        return;
     }
     cairo_t* cr = scratch.point;
     cairo_identity_matrix(cr);
@@ -626,7 +708,6 @@ InkBox PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, 
             }
             end();
         });
-    return covered;
 }
 
 // A cleared w x h buffer laid out as a glyph image (zero around its rows, which are 16-byte
@@ -666,6 +747,24 @@ void ComposeGroup(uint8_t* dst, int stride, int w, int h, int ox, int oy, size_t
     Blend(dst, stride, w, h, Placed { &whole, box.x0 - ox, box.y0 - oy }, false);
 }
 
+// Gives each group the box of its placed glyphs cut to the mask's w x h, and returns their union.
+InkBox BoxGroups(int w, int h)
+{
+    Scratch& scratch = TheScratch();
+    InkBox covered { 0, -1, 0, -1 };
+    for (Scratch::Group& group : scratch.groups) {
+        // (The cut of the union of the images is the union of their cuts.)
+        InkBox box = InkBox::None();
+        for (size_t k = group.begin; k < group.end; ++k) {
+            const Placed& p = scratch.placed[k];
+            box.Grow(InkBox { p.x, p.right, p.y, p.bottom });
+        }
+        group.box = CutToMask(box.x0, box.x1, box.y0, box.y1, w, h);
+        covered.Join(group.box);
+    }
+    return covered;
+}
+
 // The mask composed from the placed glyphs exactly as cairo combines them: the first string is
 // added to the clear mask, and a later one whose glyphs' boxes overlap is added up in a mask of
 // its own before it is laid over what the strings before it drew (the glyphs of any other are
@@ -687,38 +786,66 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
     }
 }
 
-// Splits the placed glyphs into stretches drawn apart: one after another, each glyph joins the
-// stretch before it when its image starts at or left of the rightmost column drawn so far, so
-// no two stretches share a pixel column. Glyphs alone go to the lone images (placed with the
-// mask's top left on local point `origin`). False when a glyph lands left of the stretch it
-// would join (the stretches would not be apart).
-bool ClusterPlaced(Point origin)
+// Splits the placed glyphs (in a mask of w x h) into stretches drawn apart: one after another, each glyph
+// joins the stretch before it when its image starts at or left of the rightmost column drawn so far, so no
+// two stretches share a pixel column. Glyphs alone go to the lone images (placed with the mask's top left on
+// local point `origin`). False when a glyph lands left of the stretch it would join (the stretches would not
+// be apart). Sets *covered to the box of the glyphs cut to the mask.
+bool ClusterPlaced(Point origin, int w, int h, InkBox* covered)
 {
     Scratch& scratch = TheScratch();
-    const GrowingList<Placed>& placed = scratch.placed;
-    size_t n = placed.size(), nc = 0, nl = 0;
+    const Placed* placed = scratch.placed.begin();
+    size_t n = scratch.placed.size(), nc = 0, nl = 0;
     Scratch::Cluster* clusters = scratch.clusters.Room(n);
     qd::CoverageImage* lone = scratch.lone.Room(n);
     scratch.clusters.clear();
     scratch.lone.clear();
-    Scratch::Cluster stretch { 0, 0, 0, InkBox::None() };
-    int rightmost = INT32_MIN;
+    // The stretch is placed[begin, i), its first glyph's left edge x0, its box (not cut to the
+    // mask) x0..right, top..bottom.
+    size_t begin = 0;
+    int x0 = 0, right = INT32_MIN, top = 0, bottom = 0;
+    // The rows of all the stretches (their columns run from the first's left to the last's right).
+    int allTop = INT32_MAX, allBottom = INT32_MIN;
+    // A glyph alone goes to the lone images (placed with the mask's top left on local point
+    // `origin`), a stretch of more to the clusters. (Inlined in the loop: as a call, the loop's
+    // state goes through memory.)
+    auto endStretch = [&](size_t end) __attribute__((always_inline))
+    {
+        allTop = std::min(allTop, top);
+        allBottom = std::max(allBottom, bottom);
+        if (end == begin + 1) {
+            const Placed& p = placed[begin];
+            const GlyphImage& g = *p.image;
+            lone[nl++] = qd::CoverageImage { g.pixels, g.pitch, g.width, g.height,
+                Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) } };
+        } else {
+            clusters[nc++] = Scratch::Cluster { begin, end, x0, CutToMask(x0, right, top, bottom, w, h),
+                x0 >= 0 && top >= 0 && right < w && bottom < h };
+        }
+    };
     for (size_t i = 0; i < n; ++i) {
         const Placed& p = placed[i];
-        if (p.x > rightmost) {
-            if (stretch.end > stretch.begin)
-                EndStretch(stretch, &placed[0], clusters, nc, lone, nl, origin);
-            stretch = Scratch::Cluster { i, i + 1, p.x, p.box };
-        } else if (p.x >= stretch.x0) {
-            stretch.end = i + 1;
-            stretch.box.Grow(p.box);
-        } else {
+        if (p.x > right) {
+            if (i > 0)
+                endStretch(i);
+            begin = i;
+            x0 = p.x;
+            right = p.right;
+            top = p.y;
+            bottom = p.bottom;
+        } else if (p.x < x0) {
             return false;
+        } else {
+            right = std::max(right, p.right);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.bottom);
         }
-        rightmost = std::max(rightmost, p.right);
     }
-    if (stretch.end > stretch.begin)
-        EndStretch(stretch, &placed[0], clusters, nc, lone, nl, origin);
+    *covered = InkBox { 0, -1, 0, -1 };
+    if (n > 0) {
+        endStretch(n);
+        *covered = CutToMask(placed[0].x, right, allTop, allBottom, w, h);
+    }
     scratch.clusters.resize(nc);
     scratch.lone.resize(nl);
     return true;
@@ -843,14 +970,9 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at)
         // A stretch wholly inside the mask is named by its parts (one cut by the mask's edge is
         // composed each time).
         size_t n = c.end - c.begin;
-        bool keepable = n <= ComposedStretches::kMaxParts && bw <= 4096 && bh <= 4096;
+        bool keepable = c.whole && n <= ComposedStretches::kMaxParts && bw <= 4096 && bh <= 4096;
         for (size_t k = 0, g = gi; keepable && k < n; ++k) {
             const Placed& p = placed[c.begin + k];
-            if (p.box.x0 != p.x || p.box.x1 != p.right || p.box.y0 != p.y
-                || p.box.y1 != p.y + p.image->height - 1) {
-                keepable = false;
-                break;
-            }
             size_t i = c.begin + k;
             uint32_t how = 0;
             while (groups[g].end <= i)
@@ -907,16 +1029,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         && (numer.h != denom.h || numer.v != denom.v);
     Fixed width = 0;
     {
-        int64_t sum = 0;
-        if (style.spExtra == 0 && style.chExtra == 0 && slop == 0) {
-            // No extras: the cached advances alone.
-            for (int i = 0; i < count; ++i)
-                sum += s.advance[text[i]];
-        } else {
-            RunAdvances adv(s, style, text, size_t(count), slop);
-            for (int i = 0; i < count; ++i)
-                sum += adv.Next(size_t(i));
-        }
+        int64_t sum = SumAdvances(s, style, text, size_t(count), slop);
         // At most the coordinate range, so the width rounds without overflow.
         width = Fixed(std::clamp<int64_t>(sum, 0, 0x7FFF0000));
         if (scaled)
@@ -977,11 +1090,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     if (!composedByCairo) {
         // (Runs with a glyph no font has are drawn by cairo: placing tells.)
         bool unknown = false;
-        inked = PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
-        if (unknown) {
-            composedByCairo = true;
-            inked = InkBox { 0, w - 1, 0, h - 1 };
-        }
+        PlaceGlyphs(s, text, count, slop, style, w, h, baseX, baseY, scaled, sx, sy, &unknown);
+        composedByCairo = unknown;
     }
     if (composedByCairo) {
         ComposeThroughCairo(s, text, count, slop, style, data, w, h, stride, baseX, baseY, scaled, sx, sy);
@@ -993,7 +1103,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
             && qd::PrepareDirectCoverage(port, drawMode, &dc)
-            && ClusterPlaced(Point { SInt16(top), SInt16(left) })) {
+            && ClusterPlaced(Point { SInt16(top), SInt16(left) }, w, h, &inked)) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
@@ -1048,6 +1158,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                 InkBox { int(baseX), int(baseX) + FixedRound(width) - 1, uy, uy + underlineThickness - 1 }, w,
                 h);
         }
+        inked = BoxGroups(w, h);
         ComposePlaced(data, w, h, stride, inked, clearToo);
     }
 

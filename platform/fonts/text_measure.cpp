@@ -44,20 +44,33 @@ Fixed ScaleH(Fixed w, Point numer, Point denom)
     return Fixed(std::clamp<int64_t>(int64_t(w) * numer.h / denom.h, -kMost, kMost));
 }
 
-Fixed MeasureFixed(const TextStyle& style, const uint8_t* text, size_t length, Fixed slop)
+int64_t SumAdvances(const Strike& s, const TextStyle& style, const uint8_t* text, size_t length, Fixed slop)
 {
-    const Strike& s = GetStrike(style.font, style.size, style.face);
     if (style.spExtra == 0 && style.chExtra == 0 && slop == 0) {
-        int64_t sum = 0;
-        for (size_t i = 0; i < length; ++i)
-            sum += s.advance[text[i]];
-        return Fixed(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        // The cached advances alone, four sums apart so the additions need not wait on each other.
+        int64_t a = 0, b = 0, c = 0, d = 0;
+        size_t i = 0;
+        for (; i + 4 <= length; i += 4) {
+            a += s.advance[text[i]];
+            b += s.advance[text[i + 1]];
+            c += s.advance[text[i + 2]];
+            d += s.advance[text[i + 3]];
+        }
+        for (; i < length; ++i)
+            a += s.advance[text[i]];
+        return a + b + c + d;
     }
     RunAdvances adv(s, style, text, length, slop);
     int64_t sum = 0;
     for (size_t i = 0; i < length; ++i)
         sum += adv.Next(i);
-    return Fixed(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+    return sum;
+}
+
+Fixed MeasureFixed(const TextStyle& style, const uint8_t* text, size_t length, Fixed slop)
+{
+    const Strike& s = GetStrike(style.font, style.size, style.face);
+    return Fixed(std::clamp<int64_t>(SumAdvances(s, style, text, length, slop), INT32_MIN, INT32_MAX));
 }
 
 Fixed TextWidthFixed(const TextStyle& style, const uint8_t* text, size_t length)

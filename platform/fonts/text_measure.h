@@ -38,6 +38,10 @@ private:
     Fixed share_ = 0;
 };
 
+// The sum of the advances of text[0, length), extras and slop share included (not yet held to
+// a Fixed's range).
+int64_t SumAdvances(const Strike& s, const TextStyle& style, const uint8_t* text, size_t length, Fixed slop);
+
 // Scales a width by numer/denom (horizontal), within +-32767 pixels; 1:1 leaves it alone.
 Fixed ScaleH(Fixed w, Point numer, Point denom);
 

@@ -224,6 +224,51 @@ TEST_F(GlyphCache, StretchesComposedBeforeGiveTheSamePixelsAgain)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(GlyphCache, RunsReachingFarPastTheRightEdgeComposeAsCairoShowsThem)
+{
+    // Runs long enough that most of their glyphs lie far past the port's right edge, the first
+    // ones cut by it: straight into the pixels and through the mask, glyph strings of several
+    // fonts (whose boxes are tested for overlap) among them.
+    std::string longText;
+    for (int i = 0; i < 4; ++i)
+        longText += kText;
+    struct Case {
+        short font, size;
+        Style face;
+        short mode;
+        bool fractional;
+    } const cases[] = {
+        { kFontTimes, 9, normal, srcOr, false },
+        { kFontHelvetica, 12, italic, srcOr, true },
+        { kFontTimes, 12, Style(bold | italic), srcXor, false },
+        { kFontHelvetica, 9, condense, srcCopy, false },
+        { 0, 13, normal, srcOr, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "font " << c.font << " size " << c.size << " face " << int(c.face) << " mode " << c.mode);
+        qb::fonts::SetFractionalWidths(c.fractional);
+        std::vector<uint32_t> drawn[2];
+        for (bool throughCairo : { false, true }) {
+            qb::fonts::ComposeTextThroughCairo(throughCairo);
+            RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF }, fg { 0x2000, 0x8000, 0xC000 };
+            RGBBackColor(&white);
+            EraseRect(&bounds_);
+            RGBForeColor(&fg);
+            TextFont(c.font);
+            TextSize(c.size);
+            TextFace(c.face);
+            TextMode(c.mode);
+            for (short h : { 330, 396 }) {
+                MoveTo(h, short(h == 330 ? 40 : 90));
+                DrawText(longText.data(), 0, short(longText.size()));
+            }
+            drawn[throughCairo] = Pixels();
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+    }
+}
+
 TEST_F(GlyphCache, ARunDrawnAgainRendersNoGlyph)
 {
     TextFont(kFontTimes);
