@@ -799,7 +799,18 @@ public:
 std::unique_ptr<Backend> MakeGtkBackend()
 {
     gdk_set_allowed_backends("x11");
+    // Our windows show pixel buffers through cairo, and nothing of ours draws with GL. Yet, as
+    // the display opens, GDK loads the system's GL to pick GL-capable visuals, and where the X
+    // server has no such visual of its own to remember (a virtual or remote display) it does so
+    // at every start: with a software renderer, hundreds of milliseconds before the first window.
+    // GDK_GL=disable, unless the user has set GDK_GL, leaves GL out; it is taken back once the
+    // display is open, so that the programs we start see the user's environment.
+    const bool glChosen = g_getenv("GDK_GL") != nullptr;
+    if (!glChosen)
+        g_setenv("GDK_GL", "disable", TRUE);
     const bool opened = gtk_init_check(nullptr, nullptr);
+    if (!glChosen)
+        g_unsetenv("GDK_GL");
     if (!opened)
         return nullptr;
     auto b = std::make_unique<GtkBackend>();
