@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -61,10 +62,6 @@ Start StartOnce(const std::string& file)
 
 void StartUp(benchmark::State& state, const std::string& file)
 {
-    if (gSetting->display.empty()) {
-        state.SkipWithError("no X server");
-        return;
-    }
     std::vector<Start> starts;
     for (auto _ : state) {
         StartOnce(file); // the home's caches
@@ -100,15 +97,23 @@ int main(int argc, char** argv)
     qb::test::UsePrivateHome(setting.folder.Path() + "/maker", false);
     setting.home = setting.folder.Path() + "/home";
     setting.empty = setting.folder.Path() + "/Empty.quillbox";
-    const char* share = std::getenv("QUILLBOX_SHARE_DIR");
-    setting.sample = std::string(share ? share : "") + "/Sample.quillbox";
+    const char* share = std::getenv("QUILLBOX_SHARE_DIR"); // set by the test run
+    if (!share || !fs::exists(std::string(share) + "/Sample.quillbox")) {
+        std::fprintf(stderr, "no sample note file in QUILLBOX_SHARE_DIR\n");
+        return 1;
+    }
+    setting.sample = std::string(share) + "/Sample.quillbox";
     progtest::MakeNoteFile(setting.empty, 1);
+    // Xvfb is installed with the rest: without it the benchmark fails rather than print nothing.
     std::string why;
     const pid_t server = xserver::Start(setting.display, why);
+    if (server < 0) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
     gSetting = &setting;
     benchmark::RunSpecifiedBenchmarks();
     gSetting = nullptr;
-    if (server > 0)
-        xserver::Stop(server);
+    xserver::Stop(server);
     return 0;
 }
