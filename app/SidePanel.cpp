@@ -70,11 +70,14 @@ void CEditDoc::SetWindowSizeLimits(bool dividerMode)
 void CEditDoc::SlideSidePanel(int32_t shift)
 {
     // The offset grows as t² over the 30 ticks; a tick whose offset has not moved yet draws
-    // nothing but still counts, so that every slide ends in time.
+    // nothing but still counts, so that every slide ends in time. A window not shown yet (one
+    // being built) takes the whole shift at once: nothing of the slide would be seen, and its
+    // ticks would only hold the window back.
+    const bool seen = itsPanes.window->IsVisible();
     const uint32_t start = TickCount();
     int32_t done = 0;
     for (;;) {
-        uint32_t t = std::min(TickCount() - start, kSlideTicks);
+        uint32_t t = seen ? std::min(TickCount() - start, kSlideTicks) : kSlideTicks;
         int32_t offset = int32_t(int64_t(shift) * t * t / int64_t(kSlideTicks * kSlideTicks));
         if (int32_t step = offset - done) {
             MoveEdges(itsPanes.pageArea, 0, 0, 0, step, true);

@@ -4,6 +4,7 @@
 #include "platform/backend/backend_impl.h"
 #include "platform/backend/clock.h"
 #include "platform/backend/keycodes.h"
+#include "platform/backend/stamp.h"
 #include "platform/base/intlimits.h"
 
 #include <gtk/gtk.h>
@@ -25,6 +26,7 @@ struct GtkNativeWindow final : NativeWindow {
     Rect client; // last requested or reported client area
     bool visible = false;
     bool maximized = false;
+    bool damaged = false; // the toolkit has drawn into the buffer
     double scrollX = 0, scrollY = 0; // smooth-scroll remainders
 };
 
@@ -293,6 +295,7 @@ public:
     void Damage(NativeWindow* native, const Rect& r) override
     {
         GtkNativeWindow* w = GW(native);
+        w->damaged = true;
         gtk_widget_queue_draw_area(w->area, r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 
@@ -604,6 +607,13 @@ public:
                 cairo_paint(cr);
                 cairo_surface_destroy(s);
             }
+            static bool stamped = false;
+            // A document window is closable; the menu bar's own window is not.
+            if (!stamped && w->damaged && w->spec.role == WindowRole::Document && w->spec.closable
+                && !DrawnStampPath().empty()) {
+                stamped = true;
+                WriteStamp(DrawnStampPath());
+            }
             (void)widget;
             return TRUE;
         });
@@ -789,7 +799,19 @@ public:
 std::unique_ptr<Backend> MakeGtkBackend()
 {
     gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr))
+    // Our windows show pixel buffers through cairo, and nothing of ours draws with GL. Yet, as
+    // the display opens, GDK loads the system's GL to pick GL-capable visuals, and where the X
+    // server has no such visual of its own to remember (a virtual or remote display) it does so
+    // at every start: with a software renderer, hundreds of milliseconds before the first window.
+    // GDK_GL=disable, unless the user has set GDK_GL, leaves GL out; it is taken back once the
+    // display is open, so that the programs we start see the user's environment.
+    const bool glChosen = g_getenv("GDK_GL") != nullptr;
+    if (!glChosen)
+        g_setenv("GDK_GL", "disable", TRUE);
+    const bool opened = gtk_init_check(nullptr, nullptr);
+    if (!glChosen)
+        g_unsetenv("GDK_GL");
+    if (!opened)
         return nullptr;
     auto b = std::make_unique<GtkBackend>();
     b->WatchMonitors();

@@ -16,9 +16,9 @@
 // Blank lines and lines starting with "#" are skipped.
 #include "platform/backend/headless.h"
 #include "platform/backend/keycodes.h"
+#include "platform/backend/stamp.h"
 
-#include <cstdio>
-#include <ctime>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,26 +41,6 @@ int KeyFor(char c)
             && qb::backend::UsLayoutChar(key, 0) == UInt8(c))
             return int(key);
     return -1;
-}
-
-long PeakResidentKB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
-void WriteStamp(const std::string& path)
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (FILE* f = std::fopen(path.c_str(), "a")) {
-        std::fprintf(f, "%lld %ld\n", (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000, PeakResidentKB());
-        std::fclose(f);
-    }
 }
 
 bool Queue(const Step& step)
@@ -86,7 +66,7 @@ bool Queue(const Step& step)
         return true;
     }
     case Step::Stamp:
-        Call([path = step.argument] { WriteStamp(path); }, after);
+        Call([path = step.argument] { qb::backend::WriteStamp(path); }, after);
         return true;
     case Step::Window:
         AwaitDocumentFocus();

@@ -326,6 +326,25 @@ TEST_F(DocWindowTest, TheSidePanelSlidesInAndOutWithinItsTicksAndShowsWithoutSli
     EXPECT_EQ(WindowWidth(doc), 250 + panel - 1);
 }
 
+TEST_F(DocWindowTest, AFileReopenedWithItsPanelShownTakesNoneOfTheSlidesTicksBeforeItsWindowShows)
+{
+    StartApp();
+    TestDoc* doc = NewNoteFile(Path("Notes.quillbox"));
+    const Rect placed { 120, 140, 620, 940 };
+    doc->GetPanes().window->SetBoundsRect(placed);
+    ASSERT_TRUE(doc->Close(false));
+
+    // The window is built hidden: the panel goes in at once, where the slide would have ended.
+    const uint32_t start = TickCount();
+    doc = Open();
+    EXPECT_LT(TickCount() - start, 30u);
+    EXPECT_TRUE(doc->GetWindow()->IsVisible());
+    EXPECT_TRUE(doc->IsBrowserShown());
+    const Rect reopened = Interior(doc);
+    EXPECT_TRUE(EqualRect(&reopened, &placed));
+    EXPECT_TRUE(LaidOut(doc));
+}
+
 TEST_F(DocWindowTest, TheDividerResizesThePanelAlone)
 {
     StartApp();

@@ -2,6 +2,7 @@
 
 #include "support/png_dump.h"
 #include "x_driver.h"
+#include "x_server.h"
 
 #include <algorithm>
 #include <csignal>
@@ -62,40 +63,6 @@ bool Framed(const Pixels& p)
     return Background(p, 1, p.height - 1) != frame;
 }
 
-// Starts Xvfb on a display it chooses itself (-displayfd), so sessions never race for one.
-pid_t StartServer(std::string& display, std::string& why)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        why = "no pipe";
-        return -1;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (pid < 0 || number.empty()) {
-        why = "Xvfb did not start";
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        return -1;
-    }
-    display = ":" + number;
-    return pid;
-}
-
 } // namespace
 
 bool WaitFor(int seconds, const std::function<bool()>& done)
@@ -123,7 +90,7 @@ Session::Session(const std::string& sessionName)
     }
     home = tmpl;
     fs::create_directories(fs::path(home) / "Documents");
-    server = StartServer(display, why);
+    server = xserver::Start(display, why);
     if (server < 0)
         return;
     if (!xdriver::Open(display)) {
@@ -139,10 +106,8 @@ Session::~Session()
     program.Wait(30);
     if (ready)
         xdriver::Close();
-    if (server > 0) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    }
+    if (server > 0)
+        xserver::Stop(server);
     std::error_code ec;
     if (!home.empty())
         fs::remove_all(home, ec);

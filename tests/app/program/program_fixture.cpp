@@ -21,7 +21,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,10 +285,14 @@ bool Program::Start(const std::string& home, const std::string& script, const st
     return Launch(home, { { "QUILLBOX_BACKEND", "headless" }, { "QUILLBOX_INPUT_SCRIPT", script } }, files);
 }
 
-bool Program::StartOnDisplay(
-    const std::string& home, const std::string& display, const std::vector<std::string>& files)
+bool Program::StartOnDisplay(const std::string& home, const std::string& display,
+    const std::vector<std::string>& files, const std::string& drawnStamp)
 {
-    return Launch(home, { { "QUILLBOX_BACKEND", "gtk" }, { "DISPLAY", display } }, files);
+    std::vector<std::pair<std::string, std::string>> set { { "QUILLBOX_BACKEND", "gtk" },
+        { "DISPLAY", display } };
+    if (!drawnStamp.empty())
+        set.emplace_back("QUILLBOX_DRAWN_STAMP", drawnStamp);
+    return Launch(home, std::move(set), files);
 }
 
 bool Program::Launch(const std::string& home, std::vector<std::pair<std::string, std::string>> set,
@@ -311,7 +317,8 @@ bool Program::Launch(const std::string& home, std::vector<std::pair<std::string,
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
         const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QUILLBOX_INPUT_SCRIPT";
+        bool replaced = name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QUILLBOX_INPUT_SCRIPT"
+            || name == "QUILLBOX_DRAWN_STAMP";
         for (const auto& [key, value] : set)
             replaced = replaced || key == name;
         if (!replaced)
@@ -380,6 +387,25 @@ long long MonotonicMicros()
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
+bool WaitStamp(Program& program, const std::string& path, long long& micros, long& peakKB)
+{
+    // The first line once it is whole (a line without its end is still being written).
+    auto read = [&] {
+        std::ifstream in(path);
+        std::string line;
+        return std::getline(in, line) && !in.eof() && bool(std::istringstream(line) >> micros >> peakKB);
+    };
+    // A deadline against a hung program, not a delay.
+    for (int i = 0; i < 12000; ++i) {
+        if (read())
+            return true;
+        if (program.Wait(0))
+            break;
+        usleep(10000);
+    }
+    return read();
 }
 
 } // namespace progtest

@@ -70,9 +70,11 @@ public:
     // Starts the program on `files` with the input script `script`, in the home `home`
     // (its folders are made), its output going to `home`/log.
     bool Start(const std::string& home, const std::string& script, const std::vector<std::string>& files);
-    // Starts it on the GTK backend on the X display `display` (":N"), with no input script.
-    bool StartOnDisplay(
-        const std::string& home, const std::string& display, const std::vector<std::string>& files);
+    // Starts it on the GTK backend on the X display `display` (":N"), with no input script;
+    // given `drawnStamp`, the program stamps that file (as a script's "stamp" does) once its
+    // first document window is drawn.
+    bool StartOnDisplay(const std::string& home, const std::string& display,
+        const std::vector<std::string>& files, const std::string& drawnStamp = {});
     void Kill(); // SIGKILL to the program and what it started
     // Waits for the end (up to `seconds`); false when it still runs.
     bool Wait(int seconds);
@@ -91,5 +93,8 @@ private:
 
 // CLOCK_MONOTONIC in microseconds (the clock of the script's "stamp" lines).
 long long MonotonicMicros();
+// Waits, for up to two minutes or until the program ends, for the first line of the stamp file
+// `path` and reads it; false when none came.
+bool WaitStamp(Program& program, const std::string& path, long long& micros, long& peakKB);
 
 } // namespace progtest

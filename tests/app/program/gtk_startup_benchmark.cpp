@@ -1,0 +1,119 @@
+// Start-up of the whole program on the GTK backend, under an X server of the benchmark's own
+// (Xvfb) and in a private home: from exec to the moment its first document window is drawn
+// (the program's drawn stamp), for an empty note file and for the sample note file, and the
+// peak resident memory then. Each start opens a fresh copy of the file and is killed at the
+// stamp; one start before the measured ones fills the home's caches, and the median of the runs
+// goes to the test log. Nothing here asserts a time.
+#include "program_fixture.h"
+
+#include "../gtk/x_server.h"
+#include "support/private_home.h"
+#include "support/temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRuns = 10;
+
+struct Setting {
+    qb::test::TempFolder folder { "quillbox-gtk-startup" };
+    std::string home, display, empty, sample;
+};
+Setting* gSetting = nullptr;
+
+struct Start {
+    double millis = -1;
+    long peakKB = -1;
+};
+
+// One start on a fresh copy of `file` (and of its objects folder, when it has one).
+Start StartOnce(const std::string& file)
+{
+    const std::string stamp = gSetting->folder.Path() + "/stamp";
+    const fs::path copy = gSetting->folder.Path() + "/Run.quillbox";
+    const fs::path objects = fs::path(file).replace_extension().string() + " data";
+    fs::remove(stamp);
+    fs::remove_all(gSetting->folder.Path() + "/Run data");
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+    if (fs::exists(objects))
+        fs::copy(objects, gSetting->folder.Path() + "/Run data", fs::copy_options::recursive);
+    progtest::Program program;
+    const long long t0 = progtest::MonotonicMicros();
+    if (!program.StartOnDisplay(gSetting->home, gSetting->display, { copy.string() }, stamp))
+        return {};
+    long long t1 = 0;
+    Start s;
+    if (progtest::WaitStamp(program, stamp, t1, s.peakKB))
+        s.millis = double(t1 - t0) / 1000;
+    program.Kill();
+    program.Wait(60);
+    return s;
+}
+
+void StartUp(benchmark::State& state, const std::string& file)
+{
+    std::vector<Start> starts;
+    for (auto _ : state) {
+        StartOnce(file); // the home's caches
+        for (int i = 0; i < kRuns; ++i)
+            starts.push_back(StartOnce(file));
+    }
+    for (const Start& s : starts)
+        if (s.millis < 0) {
+            state.SkipWithError("the program did not draw its document window");
+            return;
+        }
+    std::sort(
+        starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.millis < b.millis; });
+    state.counters["window_drawn_ms_median"] = starts[starts.size() / 2].millis;
+    state.counters["window_drawn_ms_best"] = starts.front().millis;
+    long peak = 0;
+    for (const Start& s : starts)
+        peak = std::max(peak, s.peakKB);
+    state.counters["peak_resident_MB"] = double(peak) / 1024;
+}
+
+void BM_GtkExecToWindowEmptyFile(benchmark::State& state) { StartUp(state, gSetting->empty); }
+void BM_GtkExecToWindowSampleFile(benchmark::State& state) { StartUp(state, gSetting->sample); }
+BENCHMARK(BM_GtkExecToWindowEmptyFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GtkExecToWindowSampleFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Setting setting;
+    qb::test::UsePrivateHome(setting.folder.Path() + "/maker", false);
+    setting.home = setting.folder.Path() + "/home";
+    setting.empty = setting.folder.Path() + "/Empty.quillbox";
+    const char* share = std::getenv("QUILLBOX_SHARE_DIR"); // set by the test run
+    if (!share || !fs::exists(std::string(share) + "/Sample.quillbox")) {
+        std::fprintf(stderr, "no sample note file in QUILLBOX_SHARE_DIR\n");
+        return 1;
+    }
+    setting.sample = std::string(share) + "/Sample.quillbox";
+    progtest::MakeNoteFile(setting.empty, 1);
+    // Xvfb is installed with the rest: without it the benchmark fails rather than print nothing.
+    std::string why;
+    const pid_t server = xserver::Start(setting.display, why);
+    if (server < 0) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    gSetting = &setting;
+    benchmark::RunSpecifiedBenchmarks();
+    gSetting = nullptr;
+    xserver::Stop(server);
+    return 0;
+}
