@@ -5,6 +5,7 @@
 // stamp; one start before the measured ones fills the home's caches, and the median of the runs
 // goes to the test log. Nothing here asserts a time.
 #include "program_fixture.h"
+#include "startup_runs.h"
 
 #include "../gtk/x_server.h"
 #include "support/private_home.h"
@@ -12,12 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -31,13 +30,8 @@ struct Setting {
 };
 Setting* gSetting = nullptr;
 
-struct Start {
-    double millis = -1;
-    long peakKB = -1;
-};
-
 // One start on a fresh copy of `file` (and of its objects folder, when it has one).
-Start StartOnce(const std::string& file)
+progtest::Start StartOnce(const std::string& file)
 {
     const std::string stamp = gSetting->folder.Path() + "/stamp";
     const fs::path copy = gSetting->folder.Path() + "/Run.quillbox";
@@ -52,7 +46,7 @@ Start StartOnce(const std::string& file)
     if (!program.StartOnDisplay(gSetting->home, gSetting->display, { copy.string() }, stamp))
         return {};
     long long t1 = 0;
-    Start s;
+    progtest::Start s;
     if (progtest::WaitStamp(program, stamp, t1, s.peakKB))
         s.millis = double(t1 - t0) / 1000;
     program.Kill();
@@ -62,25 +56,8 @@ Start StartOnce(const std::string& file)
 
 void StartUp(benchmark::State& state, const std::string& file)
 {
-    std::vector<Start> starts;
-    for (auto _ : state) {
-        StartOnce(file); // the home's caches
-        for (int i = 0; i < kRuns; ++i)
-            starts.push_back(StartOnce(file));
-    }
-    for (const Start& s : starts)
-        if (s.millis < 0) {
-            state.SkipWithError("the program did not draw its document window");
-            return;
-        }
-    std::sort(
-        starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.millis < b.millis; });
-    state.counters["window_drawn_ms_median"] = starts[starts.size() / 2].millis;
-    state.counters["window_drawn_ms_best"] = starts.front().millis;
-    long peak = 0;
-    for (const Start& s : starts)
-        peak = std::max(peak, s.peakKB);
-    state.counters["peak_resident_MB"] = double(peak) / 1024;
+    progtest::RunStarts(
+        state, kRuns, [&] { return StartOnce(file); }, "the program did not draw its document window");
 }
 
 void BM_GtkExecToWindowEmptyFile(benchmark::State& state) { StartUp(state, gSetting->empty); }
