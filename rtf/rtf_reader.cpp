@@ -1298,15 +1298,21 @@ void RTFReader::ResolveFont()
     if (!name.empty())
         GetFNum(p, &family);
     auto same = [&](const char* other) { return strcasecmp(name.c_str(), other) == 0; };
-    if (family == 0 && !name.empty()) {
+    // Family 0 is the system font, found by its own name, or no family found.
+    bool known = family != 0;
+    if (!known && !name.empty()) {
         // A face's full name ("DejaVu Sans Bold"), unless it is the system font's name.
         Str255 system = {};
         GetFontName(0, system);
         std::string systemName(reinterpret_cast<const char*>(system + 1), system[0]);
-        if (!same(systemName.c_str()))
+        if (same(systemName.c_str())) {
+            known = true;
+        } else {
             family = FamilyOfFullName(qb::text::RomanToUTF8(name).c_str());
+            known = family != 0;
+        }
     }
-    if (family == 0) {
+    if (!known) {
         family = fallbackFamily_;
         if (same("Times New Roman"))
             family = kFamilyTimes;

@@ -339,6 +339,21 @@ TEST(RTFReader, FontsAndSymbol)
     }
 }
 
+// The system font is written under its family's name; that name reads back as the system font,
+// not as the fallback family of a name that is not found.
+TEST(RTFReader, TheSystemFontsNameReadsAsTheSystemFont)
+{
+    Str255 system = {};
+    GetFontName(systemFont, system);
+    const std::string name(reinterpret_cast<const char*>(system + 1), system[0]);
+    ASSERT_FALSE(name.empty());
+    Instance e;
+    ASSERT_EQ(e.read("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil " + name + ";}}\\f0 a\\f1 b}"),
+        noErr);
+    EXPECT_NE(e.get<SInt16>(0, "font"), systemFont);
+    EXPECT_EQ(e.get<SInt16>(1, "font"), systemFont) << name;
+}
+
 TEST(RTFReader, PagePropertiesAndEmptyInput)
 {
     Instance e;

@@ -11,7 +11,9 @@
 // - SIGUSR1 puts TEXT (text/plain, UTF8_STRING) and the RTF (text/rtf) on the clipboard, then
 //   writes DIR/copied; SIGUSR2 pastes the clipboard's text/rtf and text/plain into
 //   DIR/pasted-rtf and DIR/pasted-plain (empty when it has none), then writes DIR/pasted;
-//   what it pasted is what its next copy puts on the clipboard.
+//   what it pasted is what its next copy puts on the clipboard. When DIR/own holds a word as
+//   the copy is asked for, the copy puts that word, italic in the RTF, in place of the text's
+//   first word: what comes back is then the outside program's own, not the bytes it was given.
 // DIR/over counts the positions of the drag over the window answered so far (removed by the
 // test to wait for the next drag). Every file appears whole (written beside and renamed), so a
 // test waits for it to exist.
@@ -179,8 +181,25 @@ void OnClipboardGet(GtkClipboard*, GtkSelectionData* sd, guint info, gpointer)
 
 void OnClipboardClear(GtkClipboard*, gpointer) { }
 
+// The text's first word (up to its first space) replaced by `word` in the text, and in the
+// RTF, where the body follows the font and colour tables, its last occurrence by `word` in italic.
+void PutOwnWord(const std::string& word)
+{
+    const std::string first = gText.substr(0, gText.find(' '));
+    if (first.empty())
+        return;
+    gText.replace(0, first.size(), word);
+    const size_t at = gRtf.rfind(first);
+    if (at != std::string::npos)
+        gRtf.replace(at, first.size(), "{\\i " + word + "}");
+}
+
 gboolean OnCopy(gpointer)
 {
+    gchar* own = nullptr;
+    if (g_file_get_contents((gOut + "/own").c_str(), &own, nullptr, nullptr))
+        PutOwnWord(own);
+    g_free(own);
     std::vector<GtkTargetEntry> t = Offers();
     gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), t.data(), guint(t.size()),
         OnClipboardGet, OnClipboardClear, nullptr);

@@ -91,9 +91,12 @@ void OutsidePeer::Forget(const std::string& leaf) const
     fs::remove(folder + "/" + leaf, ec);
 }
 
-bool OutsidePeer::Copy()
+bool OutsidePeer::Copy(const std::string& ownWord)
 {
     Forget("copied");
+    Forget("own");
+    if (!ownWord.empty())
+        std::ofstream(folder + "/own", std::ios::binary) << ownWord;
     std::string none;
     return pid > 0 && kill(pid, SIGUSR1) == 0 && Wait("copied", none);
 }

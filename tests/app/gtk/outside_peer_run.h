@@ -24,8 +24,9 @@ public:
     // false when it does not come within `seconds`.
     bool Wait(const std::string& leaf, std::string& bytes, int seconds = 30) const;
     void Forget(const std::string& leaf) const; // removes the file, to wait for its next writing
-    // Puts its text and RTF on the clipboard; pastes the clipboard's into its files.
-    bool Copy();
+    // Puts its text and RTF on the clipboard, with `ownWord` (when not empty) in place of the
+    // first word of what it last pasted, italic in the RTF; pastes the clipboard's into its files.
+    bool Copy(const std::string& ownWord = {});
     bool Paste(std::string& rtf, std::string& plain);
     // From the record of the last drop: the bytes dropped as `type`, or false.
     bool Dropped(const std::string& type, std::string& bytes) const;

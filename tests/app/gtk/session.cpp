@@ -65,6 +65,16 @@ bool Framed(const Pixels& p)
 
 } // namespace
 
+void SelectByKeys(int length, int from, int to)
+{
+    for (int i = 0; i < length; ++i)
+        xdriver::Keys("Left");
+    for (int i = 0; i < from; ++i)
+        xdriver::Keys("Right");
+    for (int i = from; i < to; ++i)
+        xdriver::Keys("shift+Right");
+}
+
 bool WaitFor(int seconds, const std::function<bool()>& done)
 {
     for (int i = 0; i < seconds * 20; ++i) {

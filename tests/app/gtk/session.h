@@ -13,6 +13,10 @@
 
 namespace session {
 
+// Selects the characters [from, to) of a one-line text of `length` characters with the insertion
+// point in it, by keys: Left across the whole text to its start, Right to `from`, Shift+Right on.
+void SelectByKeys(int length, int from, int to);
+
 // Polls `done` every 50 ms for up to `seconds` (a deadline against a hung program, not a delay).
 bool WaitFor(int seconds, const std::function<bool()>& done);
 

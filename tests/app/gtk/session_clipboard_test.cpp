@@ -1,6 +1,7 @@
 // Session 7: the clipboard between the program and another: styled text (bold, a colour, a
 // size) copied in a page is pasted by the other program as RTF and as plain text; the RTF it
-// then copies is pasted back into the page with its styles, which the saved file keeps.
+// then copies, a word of its own put in, is pasted back into the page with its styles and that
+// word, which the saved file keeps.
 #include "outside_peer_run.h"
 #include "session.h"
 #include "x_driver.h"
@@ -20,17 +21,9 @@ constexpr int kPageLineX = 12;
 constexpr int kPageLineY = 70;
 
 const char kText[] = "Plain bold red big";
-
-// Selects the characters [from, to) of the page's first line by keys.
-void SelectFirstLine(int from, int to)
-{
-    for (int i = 0; i < int(sizeof kText); ++i)
-        xdriver::Keys("Left"); // to the text's start
-    for (int i = 0; i < from; ++i)
-        xdriver::Keys("Right");
-    for (int i = from; i < to; ++i)
-        xdriver::Keys("shift+Right");
-}
+// What the other program copies back: its own word, in italic, for the first one.
+const char kOwnWord[] = "Outer";
+const char kTextBack[] = "Outer bold red big";
 
 // The style of the character at `offset` of the page's saved runs, as "face F size S colour R,G,B"
 // (the colour's high bytes).
@@ -44,6 +37,16 @@ std::string StyleAt(const std::vector<progtest::StyleRun>& page, size_t offset)
         offset -= run.text.size();
     }
     return "none";
+}
+
+// `style` (as StyleAt gives it) with the value after `key` set to `value`, or as it is for "".
+std::string With(std::string style, const std::string& key, const std::string& value)
+{
+    if (value.empty())
+        return style;
+    const size_t at = style.find(key) + key.size() + 1;
+    const size_t end = style.find(' ', at);
+    return style.replace(at, end == std::string::npos ? std::string::npos : end - at, value);
 }
 
 TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
@@ -64,11 +67,11 @@ TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
 
     // "bold" bold, "red" red, "big" 24 points, through the Text menu.
     xdriver::Click(w, kPageLineX, kPageLineY);
-    SelectFirstLine(6, 10);
+    session::SelectByKeys(int(sizeof kText), 6, 10);
     ASSERT_TRUE(s.Menu(w, kTextMenu, kStyleItem, kBoldItem));
-    SelectFirstLine(11, 14);
+    session::SelectByKeys(int(sizeof kText), 11, 14);
     ASSERT_TRUE(s.Menu(w, kTextMenu, kColourItem, kRedItem));
-    SelectFirstLine(15, 18);
+    session::SelectByKeys(int(sizeof kText), 15, 18);
     ASSERT_TRUE(s.Menu(w, kTextMenu, kSizeItem, kSize24Item));
     s.WaitStill(w);
     s.Shot(0, "1-styled");
@@ -87,8 +90,9 @@ TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
     for (const char* part : { "{\\b bold}", "{\\cf1 red}", "\\red221\\green0\\blue0;", "{\\fs48 big}" })
         EXPECT_NE(rtf.find(part), std::string::npos) << part << " in " << rtf;
 
-    // Its RTF, copied there, pasted back after the text: the styles came through.
-    ASSERT_TRUE(peer.Copy());
+    // Its RTF, copied there with a word of its own, pasted back after the text: the styles and
+    // the word came through, which only the other program's copy has.
+    ASSERT_TRUE(peer.Copy(kOwnWord));
     // Once the server has the other program as the owner, the program is told before it sees the
     // keys that follow.
     ASSERT_TRUE(session::WaitFor(10, [&] {
@@ -112,7 +116,7 @@ TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
     std::string all;
     for (const auto& run : pages[0])
         all += run.text;
-    EXPECT_EQ(all, std::string(kText) + "\r" + kText + "\r"); // with the RTF's last paragraph end
+    EXPECT_EQ(all, std::string(kText) + "\r" + kTextBack + "\r"); // with the RTF's last paragraph end
     // The words as they were styled here, and the same again as they came back.
     const auto& page = pages[0];
     const size_t back = sizeof kText; // after the text and the return
@@ -124,22 +128,14 @@ TEST(SessionClipboard, StyledTextGoesToAnotherProgramAndComesBackWithItsStyles)
     };
     const Word words[] = { { 6, "1", "", "" }, { 11, "", "", "221,0,0" }, { 15, "", "24", "" } };
     for (const Word& word : words) {
-        std::string expected = plainStyle;
-        auto put = [&](const std::string& key, const std::string& value) {
-            if (value.empty())
-                return;
-            const size_t at = expected.find(key) + key.size() + 1;
-            expected.replace(at,
-                expected.find(' ', at) == std::string::npos ? std::string::npos : expected.find(' ', at) - at,
-                value);
-        };
-        put("face", word.face);
-        put("size", word.size);
-        put("colour", word.colour);
+        const std::string expected
+            = With(With(With(plainStyle, "face", word.face), "size", word.size), "colour", word.colour);
         EXPECT_EQ(StyleAt(page, word.offset), expected) << "styled here, at " << word.offset;
         EXPECT_EQ(StyleAt(page, back + word.offset), expected) << "come back, at " << word.offset;
     }
-    EXPECT_EQ(StyleAt(page, back), plainStyle);
+    // The other program's own word italic, the space after it as the plain text.
+    EXPECT_EQ(StyleAt(page, back), With(plainStyle, "face", "2"));
+    EXPECT_EQ(StyleAt(page, back + sizeof kOwnWord - 1), plainStyle);
 }
 
 } // namespace

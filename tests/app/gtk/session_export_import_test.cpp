@@ -1,7 +1,8 @@
-// A user's export of a bold page, as RTF and as plain text, through Save As and its save dialog
-// with the format choice: the RTF file holds the text with its bold control word, the plain
-// text file the page's text in UTF-8. Both files then come back through File > Open as new
-// pages of the document, the RTF one still bold.
+// A user's export of a page in several styles, as RTF and as plain text, through Save As and its
+// save dialog with the format choice: the RTF file holds the text with its control words, the
+// plain text file the page's text in UTF-8. Both files then come back through File > Open as
+// new pages of a second note file open beside the first, the RTF one in the page's styles run
+// by run: font, size, face and colour.
 #include "session.h"
 #include "x_driver.h"
 
@@ -15,7 +16,15 @@
 namespace {
 
 constexpr int kFileMenu = 1, kOpenRow = 2, kSaveAsRow = 12; // File's rows, separators counted
-constexpr int kTextMenu = 4, kStyleItem = 3, kBoldItem = 2;
+// The Text menu's items and those of their submenus, as in the menu resources.
+constexpr int kTextMenu = 4, kFontItem = 1, kSizeItem = 2, kStyleItem = 3, kColourItem = 5;
+constexpr int kSecondFont = 2, kSize24 = 6, kBold = 2, kItalic = 3, kRed = 3;
+// A point of the page's first line.
+constexpr int kPageLineX = 12, kPageLineY = 70;
+
+constexpr uint16_t kRedHigh = 0xDD00; // the Colour menu's red, as Describe shows it
+
+const char kText[] = "Plain bold italic big red font";
 constexpr int kPlainRadioTop = 24, kRtfRadioTop = 44; // the format choice's radio buttons
 
 std::string Bytes(const std::string& path)
@@ -103,72 +112,147 @@ void ImportPage(session::Session& s, unsigned long window, const std::string& pa
     s.Shot(window, step + "-page");
 }
 
-TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainText)
+// A run as "TEXT: font F size S face C colour R,G,B" (the colour's high bytes).
+std::string Describe(const progtest::StyleRun& run)
+{
+    return run.text + ": font " + std::to_string(run.font) + " size " + std::to_string(run.size) + " face "
+        + std::to_string(run.face) + " colour " + std::to_string(run.red >> 8) + ","
+        + std::to_string(run.green >> 8) + "," + std::to_string(run.blue >> 8);
+}
+
+// The runs of the page named `name` in the saved note file at `path`; false (with `why`) when
+// the file cannot be read or holds no such page.
+bool SavedRuns(
+    const std::string& path, const std::string& name, std::vector<progtest::StyleRun>& runs, std::string& why)
+{
+    progtest::SavedTree tree;
+    std::vector<std::vector<progtest::StyleRun>> pages;
+    if (!progtest::ReadTree(path, tree, why) || !progtest::ReadPageRuns(path, pages, why))
+        return false;
+    size_t page = 0;
+    for (const progtest::SavedEntry& e : tree.entries) {
+        if (e.topic)
+            continue;
+        if (e.name == name && page < pages.size()) {
+            runs = pages[page];
+            return true;
+        }
+        ++page;
+    }
+    why = "no page " + name + " in " + path;
+    return false;
+}
+
+std::vector<std::string> Described(const std::vector<progtest::StyleRun>& runs)
+{
+    std::vector<std::string> all;
+    for (const progtest::StyleRun& run : runs)
+        all.push_back(Describe(run));
+    return all;
+}
+
+TEST(SessionExportImport, ThePageGoesOutAsRtfAndAsPlainTextAndComesIntoAnotherFile)
 {
     session::Session s("4");
     ASSERT_TRUE(s.Ready()) << s.Why();
-    const std::string source = s.Document("Export.quillbox");
-    progtest::MakeNoteFile(source, 1, 60);
-    std::vector<std::string> pages;
-    std::string why;
-    ASSERT_TRUE(progtest::ReadPageTexts(source, pages, why)) << why;
-    ASSERT_EQ(pages.size(), 1u);
-    const std::string page = pages[0]; // one paragraph, no line ending
+    const std::string source = s.Document("Export.quillbox"), target = s.Document("Import.quillbox");
+    progtest::MakeNoteFileOf(source, { { "Styled", kText } });
+    progtest::MakeNoteFileOf(target, { { "Here before", "Its own text" } });
 
-    ASSERT_TRUE(s.Start({ source })) << s.Log();
+    ASSERT_TRUE(s.Start({ source, target })) << s.Log();
     const unsigned long window = s.WaitWindow("Export");
-    ASSERT_NE(window, 0u) << s.Log();
+    const unsigned long second = s.WaitWindow("Import");
+    ASSERT_TRUE(window && second) << s.Log();
+    // Apart, with room on the right for the menus' submenus.
+    xdriver::MoveWindow(window, 260, 40);
+    xdriver::MoveWindow(second, 260, 420);
 
-    // The whole page bold.
-    session::Pixels shown = s.WaitStill(window);
-    xdriver::Keys("ctrl+a");
-    ASSERT_TRUE(s.WaitChange(window, shown));
-    shown = s.WaitStill(window);
-    ASSERT_TRUE(s.Menu(window, kTextMenu, kStyleItem, kBoldItem));
-    ASSERT_TRUE(s.WaitChange(window, shown));
-    s.Shot(window, "1-bold-page");
+    // A word in each style, through the Text menu.
+    // The second file's window opened last, in front: a first click brings the first's forward.
+    s.Focus(window);
+    xdriver::Click(window, 100, 200);
+    s.WaitStill(window);
+    xdriver::Click(window, kPageLineX, kPageLineY);
+    const int length = int(sizeof kText) - 1;
+    session::SelectByKeys(length, 6, 10);
+    ASSERT_TRUE(s.Menu(window, kTextMenu, kStyleItem, kBold));
+    session::SelectByKeys(length, 11, 17);
+    ASSERT_TRUE(s.Menu(window, kTextMenu, kStyleItem, kItalic));
+    session::SelectByKeys(length, 18, 21);
+    ASSERT_TRUE(s.Menu(window, kTextMenu, kSizeItem, kSize24));
+    session::SelectByKeys(length, 22, 25);
+    ASSERT_TRUE(s.Menu(window, kTextMenu, kColourItem, kRed));
+    session::SelectByKeys(length, 26, 30);
+    ASSERT_TRUE(s.Menu(window, kTextMenu, kFontItem, kSecondFont));
+    s.WaitStill(window);
+    s.Shot(window, "1-styled-page");
 
     const std::string rtf = s.Document("page.rtf"), text = s.Document("page.txt");
     ExportPage(s, window, kRtfRadioTop, rtf, "2-save-as-rtf");
     ExportPage(s, window, kPlainRadioTop, text, "3-save-as-text");
     const std::string rtfBytes = Bytes(rtf);
     EXPECT_EQ(rtfBytes.rfind("{\\rtf1", 0), 0u) << rtfBytes;
-    EXPECT_NE(rtfBytes.find("\\b"), std::string::npos) << rtfBytes;
-    EXPECT_NE(rtfBytes.find("Words of page text 0"), std::string::npos) << rtfBytes;
-    EXPECT_EQ(Bytes(text), page); // UTF-8, and the page has no line ending to turn into LF
+    for (const char* part : { "{\\b bold}", "{\\i italic}", "{\\fs48 big}", "{\\cf1 red}" })
+        EXPECT_NE(rtfBytes.find(part), std::string::npos) << part << " in " << rtfBytes;
+    EXPECT_EQ(Bytes(text), kText); // UTF-8, and the page has no line ending to turn into LF
 
-    // Both files back in as pages of the same document, then saved.
-    ImportPage(s, window, rtf, "4-1-open-rtf");
-    ImportPage(s, window, text, "4-2-open-text");
-    s.Focus(window);
-    xdriver::Click(window, 100, 200);
-    s.WaitStill(window);
-    xdriver::Keys("ctrl+s");
-    s.WaitStill(window);
-    s.Shot(window, "4-3-saved");
+    // Both files in as pages of the second note file, which is then saved, as is the first.
+    ImportPage(s, second, rtf, "4-1-open-rtf");
+    ImportPage(s, second, text, "4-2-open-text");
+    for (const auto& [w, step] :
+        { std::pair { second, "4-3-saved-second" }, { window, "4-4-saved-first" } }) {
+        s.Focus(w);
+        xdriver::Click(w, 100, 200);
+        s.WaitStill(w);
+        xdriver::Keys("ctrl+s");
+        s.WaitStill(w);
+        s.Shot(w, step);
+    }
     EXPECT_TRUE(s.Quit(window)) << s.Log();
 
-    progtest::SavedTree tree;
-    ASSERT_TRUE(progtest::ReadTree(source, tree, why)) << why;
-    const progtest::SavedEntry* fromRtf = nullptr;
-    const progtest::SavedEntry* fromText = nullptr;
-    for (const progtest::SavedEntry& e : tree.entries) {
-        if (!e.topic && e.name == "page.rtf")
-            fromRtf = &e;
-        if (!e.topic && e.name == "page.txt")
-            fromText = &e;
+    // The first file keeps the page as styled: a styled word after each plain run.
+    std::vector<progtest::StyleRun> styled, fromRtf, fromText, before;
+    std::string why;
+    ASSERT_TRUE(SavedRuns(source, "Styled", styled, why)) << why;
+    ASSERT_EQ(styled.size(), 10u) << ::testing::PrintToString(Described(styled));
+    const progtest::StyleRun plain = styled[0];
+    EXPECT_EQ(plain.text, "Plain ");
+    EXPECT_EQ(plain.face, 0);
+    for (size_t i = 2; i < styled.size(); i += 2) {
+        progtest::StyleRun space = plain;
+        space.text = " ";
+        EXPECT_EQ(Describe(styled[i]), Describe(space));
     }
-    ASSERT_TRUE(fromRtf && fromText) << tree.entries.size() << " entries";
-    // The RTF file ends its last paragraph with \par though the page had no line ending, and
-    // reading it back takes that mark in as a plain CR after the text.
-    EXPECT_EQ(fromRtf->text, page + "\r");
-    EXPECT_EQ(fromText->text, page);
-    ASSERT_FALSE(fromRtf->runs.empty());
-    for (const progtest::SavedRun& run : fromRtf->runs) {
-        if (run.start < static_cast<long>(page.size())) {
-            EXPECT_TRUE(run.face & 1) << "run at " << run.start << " is not bold";
-        }
-    }
+    auto styledAs = [&](const std::string& word, auto change) {
+        progtest::StyleRun run = plain;
+        run.text = word;
+        change(run);
+        return Describe(run);
+    };
+    EXPECT_EQ(Describe(styled[1]), styledAs("bold", [](progtest::StyleRun& r) { r.face = 1; }));
+    EXPECT_EQ(Describe(styled[3]), styledAs("italic", [](progtest::StyleRun& r) { r.face = 2; }));
+    EXPECT_EQ(Describe(styled[5]), styledAs("big", [](progtest::StyleRun& r) { r.size = 24; }));
+    EXPECT_EQ(Describe(styled[7]), styledAs("red", [](progtest::StyleRun& r) {
+        r.red = kRedHigh;
+        r.green = r.blue = 0;
+    }));
+    EXPECT_NE(styled[9].font, plain.font);
+    EXPECT_EQ(Describe(styled[9]), styledAs("font", [&](progtest::StyleRun& r) { r.font = styled[9].font; }));
+
+    // The RTF page in the second file: the same runs, and the CR its last \par is read as.
+    ASSERT_TRUE(SavedRuns(target, "page.rtf", fromRtf, why)) << why;
+    ASSERT_FALSE(fromRtf.empty());
+    std::string& last = fromRtf.back().text;
+    ASSERT_EQ(last.back(), '\r') << ::testing::PrintToString(Described(fromRtf));
+    last.pop_back();
+    if (last.empty())
+        fromRtf.pop_back();
+    EXPECT_EQ(Described(fromRtf), Described(styled)) << rtfBytes;
+    // The text page: the text in one style; the page there before is there still.
+    ASSERT_TRUE(SavedRuns(target, "page.txt", fromText, why)) << why;
+    ASSERT_EQ(fromText.size(), 1u) << ::testing::PrintToString(Described(fromText));
+    EXPECT_EQ(fromText[0].text, kText);
+    EXPECT_TRUE(SavedRuns(target, "Here before", before, why)) << why;
 }
 
 } // namespace

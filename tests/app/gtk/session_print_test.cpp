@@ -1,7 +1,7 @@
 // A user's print of a topic to a PDF file: the print pop-up's scope set to the current topic,
 // Command-P, and the print dialog's file printer with a file chosen. The PDF has a sheet for each
-// page, each with the page's name in its header and its number in its footer, as the note file's
-// page layout has them by default.
+// page of that topic and none of the file's other topic, each with the page's name in its header
+// and its number in its footer, as the note file's page layout has them by default.
 #include "session.h"
 #include "x_driver.h"
 
@@ -38,6 +38,8 @@ std::string Output(const std::string& command)
 
 // Bands of a sheet rendered at 72 dpi (a point a pixel), in points from the paper's top:
 // the top margin holds the header, the bottom margin the page number.
+// The body's ink of a page of one line ends within this many points of the body's top.
+constexpr int kOneLineDepth = 40;
 constexpr int kHeaderTop = 0, kHeaderBottom = 72, kBodyTop = 72, kBodyBottom = 720, kFooterTop = 720,
               kFooterBottom = 792;
 
@@ -72,6 +74,22 @@ long Ink(const std::vector<uint8_t>& band)
     return std::count_if(band.begin(), band.end(), [](uint8_t g) { return g < 0x80; });
 }
 
+// Where a band's ink lies, in points from its left and top edges: its columns [left, right)
+// and its rows [0, bottom); all 0 for none.
+struct InkBox {
+    int left = 0, right = 0, bottom = 0;
+};
+InkBox InkIn(const std::vector<uint8_t>& band, int width)
+{
+    InkBox box { width, 0, 0 };
+    for (size_t i = 0; i < band.size(); ++i)
+        if (band[i] < 0x80) {
+            const int x = int(i % size_t(width)), y = int(i / size_t(width));
+            box = { std::min(box.left, x), std::max(box.right, x + 1), std::max(box.bottom, y + 1) };
+        }
+    return box.right ? box : InkBox {};
+}
+
 bool Shown(const std::string& title, unsigned long& window)
 {
     window = 0;
@@ -87,8 +105,17 @@ TEST(SessionPrint, ATopicPrintsToPdfWithHeadersAndPageNumbers)
         << "no pdftoppm or pdfinfo (poppler-utils)";
     session::Session s("5");
     ASSERT_TRUE(s.Ready()) << s.Why();
+    // The printed topic, shown at the start, has pages of one short line, named by 6, 12 and 18
+    // letters; the other topic's page, before it in the file, fills much of a sheet.
     const std::string path = s.Document("Print.quillbox");
-    progtest::MakeNoteFile(path, kPages, 60);
+    progtest::NamedPages printed, other;
+    for (int page = 1; page <= kPages; ++page)
+        printed.emplace_back(std::string(size_t(page) * 6, 'N'), "The printed topic's text.");
+    std::string otherText;
+    while (otherText.size() < 3000)
+        otherText += "Text of the other topic, which is not to be printed. ";
+    other.emplace_back("Not printed", otherText);
+    progtest::MakeNoteFileOfTopics(path, { { "Other", other }, { "Printed", printed } }, 1);
     ASSERT_TRUE(s.Start({ path })) << s.Log();
     const unsigned long window = s.WaitWindow("Print.quillbox");
     ASSERT_NE(window, 0u) << s.Log();
@@ -142,8 +169,8 @@ TEST(SessionPrint, ATopicPrintsToPdfWithHeadersAndPageNumbers)
     EXPECT_EQ(std::stoi(info.substr(pagesAt + 6)), kPages) << info;
 
     // The sheets' pixels (the pages are printed as pictures): the name in the top margin, the
-    // number in the bottom one, the text between them. The names and the numbers differ from
-    // sheet to sheet, the text does not.
+    // number in the bottom one, the text between them, one line of it. The names and the
+    // numbers differ from sheet to sheet, the text does not.
     Output("pdftoppm -r 72 -gray '" + pdf + "' '" + s.Home() + "/sheet'");
     std::vector<Sheet> sheets;
     for (int page = 1; page <= kPages; ++page) {
@@ -155,8 +182,16 @@ TEST(SessionPrint, ATopicPrintsToPdfWithHeadersAndPageNumbers)
         SCOPED_TRACE("sheet " + std::to_string(page));
         EXPECT_GT(Ink(sheet.Band(kHeaderTop, kHeaderBottom)), 0);
         EXPECT_GT(Ink(sheet.Band(kBodyTop, kBodyBottom)), 0);
+        EXPECT_LT(InkIn(sheet.Band(kBodyTop, kBodyBottom), sheet.width).bottom, kOneLineDepth)
+            << "not the topic's page";
         EXPECT_GT(Ink(sheet.Band(kFooterTop, kFooterBottom)), 0);
         if (page > 1) {
+            // The names grow longer page by page, and their headers wider, from the same left.
+            const InkBox header = InkIn(sheet.Band(kHeaderTop, kHeaderBottom), sheet.width);
+            const InkBox before
+                = InkIn(sheets[size_t(page - 2)].Band(kHeaderTop, kHeaderBottom), sheet.width);
+            EXPECT_EQ(header.left, before.left);
+            EXPECT_GT(header.right, before.right + 20);
             const Sheet& first = sheets[0];
             EXPECT_NE(sheet.Band(kHeaderTop, kHeaderBottom), first.Band(kHeaderTop, kHeaderBottom));
             EXPECT_EQ(sheet.Band(kBodyTop, kBodyBottom), first.Band(kBodyTop, kBodyBottom));

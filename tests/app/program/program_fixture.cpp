@@ -222,6 +222,11 @@ bool ReadPageTexts(const std::string& path, std::vector<std::string>& texts, std
 
 void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pages)
 {
+    MakeNoteFileOfTopics(path, { { "Notes", pages } });
+}
+
+void MakeNoteFileOfTopics(const std::string& path, const std::vector<NamedTopic>& topics, size_t shown)
+{
     qb::res::OpenApplicationResFile(nullptr);
     CNoteFile file;
     file.Init(false, false);
@@ -231,17 +236,20 @@ void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::st
         CNoteDataBase db;
         db.Init(&file);
         Str255 name;
-        CDBTopic* topic = db.NewTopic(1, nullptr, Pascal("Notes", name), true);
-        for (size_t i = 0; i < pages.size(); ++i) {
-            CDBPage* page = topic->NewPage(
-                int16_t(i), nullptr, nullptr, Pascal(pages[i].first, name), i == 0 ? kMakeCurrent : 0);
-            const std::string& text = pages[i].second;
-            if (text.empty())
-                continue; // a new page's empty text
-            Handle h = NewHandle(Size(text.size()));
-            std::memcpy(*h, text.data(), text.size());
-            page->SetFlavors(h, 0, nullptr, nullptr);
-            DisposeHandle(h);
+        for (size_t t = 0; t < topics.size(); ++t) {
+            CDBTopic* topic = db.NewTopic(int16_t(t + 1), nullptr, Pascal(topics[t].first, name), t == shown);
+            const NamedPages& pages = topics[t].second;
+            for (size_t i = 0; i < pages.size(); ++i) {
+                CDBPage* page = topic->NewPage(
+                    int16_t(i), nullptr, nullptr, Pascal(pages[i].first, name), i == 0 ? kMakeCurrent : 0);
+                const std::string& text = pages[i].second;
+                if (text.empty())
+                    continue; // a new page's empty text
+                Handle h = NewHandle(Size(text.size()));
+                std::memcpy(*h, text.data(), text.size());
+                page->SetFlavors(h, 0, nullptr, nullptr);
+                DisposeHandle(h);
+            }
         }
         db.Flush();
     }

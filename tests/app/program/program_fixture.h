@@ -20,6 +20,11 @@ bool ReadPageTexts(const std::string& path, std::vector<std::string>& texts, std
 
 // A note file of one topic "Notes" holding a page for each (name, plain text), the first shown.
 void MakeNoteFileOf(const std::string& path, const std::vector<std::pair<std::string, std::string>>& pages);
+// Pages by (name, plain text), and a topic of them by its name.
+using NamedPages = std::vector<std::pair<std::string, std::string>>;
+using NamedTopic = std::pair<std::string, NamedPages>;
+// A note file of these topics, in order, the topic `shown` and its first page the current ones.
+void MakeNoteFileOfTopics(const std::string& path, const std::vector<NamedTopic>& topics, size_t shown = 0);
 // A stretch of a page's text in one character style, as saved.
 struct StyleRun {
     std::string text;
