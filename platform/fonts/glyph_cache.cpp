@@ -38,6 +38,7 @@ struct KeyHash {
 struct Entry {
     Key key;
     std::list<Entry>::iterator self;
+    uint64_t listed = 0; // the clock when it last went to the front of the list
     GlyphInfo info;
     std::vector<uint8_t> pixels;
     size_t bytes = 0;
@@ -63,6 +64,15 @@ struct Cache {
     };
     Recent recent[1024];
     uint64_t epoch = 1;
+    uint64_t clock = 0; // counts lookups and use stamps
+
+    // The entry goes to the front of the list, used now.
+    void Front(std::list<Entry>::iterator it)
+    {
+        it->listed = it->info.used = ++clock;
+        if (it != lru.begin())
+            lru.splice(lru.begin(), lru, it);
+    }
 
     void Erase(std::list<Entry>::iterator it)
     {
@@ -213,13 +223,12 @@ const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double 
     Key key { font, glyph, sx, sy };
     Cache::Recent& r = c.recent[(reinterpret_cast<uintptr_t>(font) / 16 * 31 + glyph) & 1023];
     if (r.epoch == c.epoch && r.key == key) {
-        c.lru.splice(c.lru.begin(), c.lru, r.entry->self);
+        c.Front(r.entry->self);
         return r.entry->info;
     }
     auto it = c.index.find(key);
     if (it != c.index.end()) {
-        if (it->second != c.lru.begin())
-            c.lru.splice(c.lru.begin(), c.lru, it->second);
+        c.Front(it->second);
         r = Cache::Recent { key, &*it->second, c.epoch };
         return it->second->info;
     }
@@ -230,15 +239,25 @@ const GlyphInfo& LookupGlyph(PangoFont* font, uint32_t glyph, double sx, double 
     Render(key, e);
     c.bytes += e.bytes;
     e.self = c.lru.begin();
+    e.listed = e.info.used = ++c.clock;
     c.index.emplace(key, c.lru.begin());
     return e.info;
 }
 
+uint64_t GlyphUseStamp() { return ++TheCache().clock; }
+
 void TrimGlyphCache()
 {
     Cache& c = TheCache();
-    while (c.bytes > c.bound && !c.lru.empty())
-        c.Erase(std::prev(c.lru.end()));
+    while (c.bytes > c.bound && !c.lru.empty()) {
+        auto last = std::prev(c.lru.end());
+        // Drawn since it went to the front, without a lookup: it goes to the front again (once:
+        // that makes its stamp the list's).
+        if (last->info.used > last->listed)
+            c.Front(last);
+        else
+            c.Erase(last);
+    }
 }
 
 void ClearGlyphCache() { TheCache().Clear(); }

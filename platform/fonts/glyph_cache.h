@@ -27,6 +27,9 @@ struct GlyphInfo {
     GlyphImage image;
     int32_t box[4] = {};
     double maxScale = 0;
+    // The last use stamp (GlyphUseStamp) of a caller that keeps the glyph at hand and draws it
+    // without a lookup; the cache reads it as it trims.
+    mutable uint64_t used = 0;
 };
 
 // The glyph `glyph` of `font` drawn scaled by sx, sy (1, 1: unscaled), rendered on first use.
@@ -42,6 +45,10 @@ int32_t CairoFixed(double d);
 // Changes whenever a glyph is dropped (never 0): what lookups returned while it stays the same
 // is still valid.
 uint64_t GlyphCacheEpoch();
+
+// A stamp for glyphs drawn from where a caller keeps them: one whose `used` is set to it counts
+// as used now, as if it had been looked up.
+uint64_t GlyphUseStamp();
 
 // Drops the least recently used glyphs until the cache is within its bound.
 void TrimGlyphCache();

@@ -490,6 +490,7 @@ struct UnscaledRun {
     // Positions are whole 1/1024 pixels: a glyph on a row within the mask and at a position
     // within it is placed in integers (no margin can drop it); 0 when the row is not within.
     uint64_t inside;
+    uint64_t stamp; // marks the glyphs drawn from the strike's table as used
 
     template <bool kPlain> Fixed Advance(const uint8_t* at)
     {
@@ -501,7 +502,9 @@ struct UnscaledRun {
         const void*& image = s.drawn[b].image;
         if (!image)
             image = &LookupGlyph(s.fonts[size_t(s.glyphs[b].font)], s.glyphs[b].glyph, 1, 1);
-        return *static_cast<const GlyphInfo*>(image);
+        const GlyphInfo& info = *static_cast<const GlyphInfo*>(image);
+        info.used = stamp;
+        return info;
     }
 };
 
@@ -579,7 +582,7 @@ void PlaceUnscaled(const Strike& s, const uint8_t* text, int count, Fixed slop, 
     static_assert(PANGO_SCALE == 1024);
     double curY = CairoFixed(baseY) / 256.0;
     UnscaledRun run { s, text, text + count, RunAdvances(s, style, text, size_t(count), slop), w, h, curY,
-        FloorToInt(curY + 0.5), 0 <= curY && curY <= h ? uint64_t(w) * 1024 + 1 : 0 };
+        FloorToInt(curY + 0.5), 0 <= curY && curY <= h ? uint64_t(w) * 1024 + 1 : 0, GlyphUseStamp() };
     Placed* const first = placed.Room(size_t(count));
     Placed* out = first;
     int64_t x = 0;

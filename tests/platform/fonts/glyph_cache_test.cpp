@@ -327,4 +327,28 @@ TEST_F(GlyphCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
     EXPECT_LE(GetGlyphCacheStats().bytes, 4096u);
 }
 
+// Glyphs drawn again from their strike's own table, without a lookup, count as used then: a
+// trim drops the glyphs drawn less recently first.
+TEST_F(GlyphCache, GlyphsDrawnAgainWithoutALookupAreKeptOverOlderOnes)
+{
+    auto draw = [](short font) {
+        TextFont(font);
+        TextSize(14);
+        TextFace(normal);
+        MoveTo(2, 40);
+        DrawText(kText, 0, short(std::strlen(kText)));
+    };
+    qb::fonts::ClearGlyphCache();
+    draw(kFontTimes);
+    const size_t timesBytes = GetGlyphCacheStats().bytes;
+    draw(kFontHelvetica);
+    draw(kFontTimes); // the strike's table: no lookup
+    qb::fonts::SetGlyphCacheBound(timesBytes);
+    const uint64_t rendered = GetGlyphCacheStats().rendered;
+    draw(kFontTimes);
+    EXPECT_EQ(GetGlyphCacheStats().rendered, rendered) << "the glyphs drawn last were dropped";
+    draw(kFontHelvetica);
+    EXPECT_GT(GetGlyphCacheStats().rendered, rendered);
+}
+
 } // namespace
