@@ -239,8 +239,14 @@ TEST_F(GtkWindows, APaletteStaysInFrontOfADocumentBroughtForward)
     ASSERT_TRUE(Pump(5000, [] { return ScreenPixel(210, 130) == 0x0000FFu; }));
 
     SelectWindow(a);
+    // Until the screen shows A drawn over B and the palette over A (a deadline, not a delay).
     Pump(
-        300, [] { return false; }, fill);
+        5000,
+        [] {
+            return ScreenPixel(210, 130) == 0x0000FFu && ScreenPixel(150, 250) == 0xFF0000u
+                && ScreenPixel(420, 320) == 0x008000u;
+        },
+        fill);
     EXPECT_EQ(FrontNonFloatingWindow(), a);
     EXPECT_EQ(ScreenPixel(210, 130), 0x0000FFu); // the palette, over A
     EXPECT_EQ(ScreenPixel(150, 250), 0xFF0000u); // A, over B
