@@ -153,6 +153,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Blend8(
     return Blend8Paired(d, c8, _mm256_xor_si256(_mm256_or_si256(t8, k.opaque), k.flip), k);
 }
 
+// The first n of eight 32-bit lanes set (n from 0 to 8).
+__attribute__((target("avx2"), always_inline)) inline __m256i FirstLanes(int n)
+{
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
 // `room`: pixels of the row that may be read and written back unchanged from `row` on (n at least).
 __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(uint32_t* row, const uint8_t* cover,
     int n, uint32_t target, const uint32_t* from, bool padded, int room, const BlendConstants& k)
@@ -181,8 +187,7 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(uint32
                 c8 = (c8 << 8) | cover[x + k];
         }
         if (from || c8 != 0) {
-            __m256i lanes
-                = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            __m256i lanes = FirstLanes(rest);
             if (room >= x + 8) {
                 // Eight pixels there: the ones past n are written back as they were.
                 __m256i* at = reinterpret_cast<__m256i*>(row + x);
@@ -210,8 +215,7 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
         // as they were.
         const __m256i t8 = _mm256_set1_epi32(int(target));
         const __m256i tx = _mm256_xor_si256(_mm256_or_si256(t8, k.opaque), k.flip);
-        const __m256i tailLanes
-            = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i tailLanes = FirstLanes(rest);
         const uint64_t tailMask = rest ? ~uint64_t(0) >> (64 - 8 * rest) : 0;
         for (int y = 0; y < rows; ++y) {
             uint32_t* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0;
@@ -248,6 +252,7 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
     int right, const Rect& clip, const CoverageImage* images, size_t count, uint32_t target)
 {
     const BlendConstants k = MakeBlendConstants();
+    const __m256i tx = _mm256_set1_epi32(int((target | 0xFF000000u) ^ 0x80808080u));
     for (size_t i = 0; i < count; ++i) {
         const CoverageImage& im = images[i];
         int x0 = std::max(int(im.at.h), int(clip.left)), y0 = std::max(int(im.at.v), int(clip.top));
@@ -263,9 +268,7 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
             // At most eight pixels a row (most glyphs): one step a row, without a tail of its own.
             // Coverage past n is read but its pixels are written back as they were; rows without
             // coverage are passed over, as BlendRow32Wide does.
-            const __m256i tx = _mm256_set1_epi32(int((target | 0xFF000000u) ^ 0x80808080u));
-            __m256i lanes
-                = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            __m256i lanes = FirstLanes(n);
             uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
             uint8_t* row = rows + size_t(x0 - left) * 4;
             const size_t coverRowBytes = size_t(ptrdiff_t(im.rowBytes));
@@ -277,6 +280,27 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
                 __m256i* at = reinterpret_cast<__m256i*>(row);
                 __m256i d = _mm256_loadu_si256(at);
                 _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx, k), lanes));
+            }
+            continue;
+        }
+        if (n <= 16 && right - x0 >= 16) {
+            // Nine to sixteen pixels a row: two steps of eight, the second's pixels past n written
+            // back as they were. (Its coverage ends at most seven bytes past n.)
+            __m256i lanes = FirstLanes(n - 8);
+            uint64_t within = ~uint64_t(0) >> (64 - 8 * (n - 8));
+            uint8_t* row = rows + size_t(x0 - left) * 4;
+            const size_t coverRowBytes = size_t(ptrdiff_t(im.rowBytes));
+            for (int y = y0; y < y1; ++y, row += rowBytes, cover += coverRowBytes) {
+                uint64_t c8, h8;
+                std::memcpy(&c8, cover, 8);
+                std::memcpy(&h8, cover + 8, 8);
+                __m256i* at = reinterpret_cast<__m256i*>(row);
+                if (c8 != 0)
+                    _mm256_storeu_si256(at, Blend8Paired(_mm256_loadu_si256(at), c8, tx, k));
+                if (h8 & within) {
+                    __m256i d = _mm256_loadu_si256(at + 1);
+                    _mm256_storeu_si256(at + 1, _mm256_blendv_epi8(d, Blend8Paired(d, h8, tx, k), lanes));
+                }
             }
             continue;
         }

@@ -299,16 +299,16 @@ TEST(Modes, CoverageBlendsEachChannelExactly)
 
 // Small coverage images blended straight into the pixels (as glyphs are) move each channel
 // towards the colour exactly as a mask does: every coverage over pixels of many values, images
-// one to twelve pixels wide (rows of at most eight take a path of their own), one of them cut by
-// the clip, and nothing changes outside the images.
+// one to sixteen pixels wide (rows of at most eight and of at most sixteen take paths of their
+// own), two of them cut by the clip, and nothing changes outside the images.
 TEST(Modes, CoverageImagesBlendEachChannelExactly)
 {
     // An odd number of rows, two of them without coverage (one each side of a pair of rows).
-    const int kRows = 23, kPitch = 12 + 8;
+    const int kRows = 23, kPitch = 16 + 8;
     std::vector<uint8_t> cover(size_t(kPitch * kRows), 0);
     for (int v = 0; v < kRows; ++v)
-        for (int h = 0; h < 12; ++h)
-            cover[size_t(v * kPitch + h)] = v == 7 || v == 10 ? 0 : uint8_t((v * 12 + h) & 0xFF);
+        for (int h = 0; h < 16; ++h)
+            cover[size_t(v * kPitch + h)] = v == 7 || v == 10 ? 0 : uint8_t((v * 16 + h) & 0xFF);
     const uint32_t fg = 0x1F80C3, bk = 0xFFE07A;
     auto before = [](int h, int v) { return uint32_t(h * 0x0B0503 + v * 0x132F07) & 0xFFFFFF; };
     for (short mode : { srcOr, srcBic }) {
@@ -324,14 +324,16 @@ TEST(Modes, CoverageImagesBlendEachChannelExactly)
         ClipRect(&clip);
         qb::qd::DirectCoverage dc;
         ASSERT_TRUE(qb::qd::PrepareDirectCoverage(w.port(), mode, &dc));
-        // Images of widths 1..12 side by side a pixel apart; the last one runs past the clip.
+        // Images of widths 1..16 side by side a pixel apart; the last one runs past the clip, as
+        // does one more (with its coverage past the clip not zero), laid over it.
         std::vector<qb::qd::CoverageImage> images;
         int h0 = 3;
-        for (int width = 1; width <= 12; ++width) {
+        for (int width = 1; width <= 16; ++width) {
             images.push_back(qb::qd::CoverageImage { cover.data(), kPitch, width, kRows, P(short(h0), 4) });
             h0 += width + 1;
         }
         images.back().at.h = 190;
+        images.push_back(qb::qd::CoverageImage { cover.data(), kPitch, 16, kRows, P(183, 4) });
         qb::qd::BlendDirectCoverages(dc, images.data(), images.size());
         int wrong = 0;
         for (int v = 0; v < 30; ++v)
