@@ -1,5 +1,6 @@
 // Drags between panes of one window and between windows: the source protocol, the drop site's
 // tracking (target, hilite, status records, auto-scroll) and the drop into a system text pane.
+#include "drag_status_window.h"
 #include "views/DragDropHandler.h"
 #include "views/MLText.h"
 #include "views/ScrollPane.h"
@@ -120,21 +121,6 @@ public:
     int entered = 0, exited = 0;
     bool hiliteSeen = false;
     std::vector<int16_t> kinds;
-};
-
-// A window that records the status records sent to it.
-class StatusWindow : public CWindow {
-public:
-    StatusWindow(const Rect& bounds, CBureaucrat* supervisor)
-        : CWindow(bounds, true, zoomDocProc, false, true, supervisor)
-    {
-    }
-    void HandleCommandEvent(long command, EventRecord* event) override
-    {
-        if (command == cmdDragStatus)
-            statuses.push_back(*reinterpret_cast<DragStatus*>(event));
-    }
-    std::vector<DragStatus> statuses;
 };
 
 // A panorama inside a scroll pane that accepts every drag and records its auto-scroll points.

@@ -1,6 +1,7 @@
 // Panes that go while a drag is over them: the drop site forgets them, so the drag's timer
 // ticks, moves, the leave and the rest of a drop never reach a deleted pane; and the drag
 // timer never outlives the drag that installed it.
+#include "drag_status_window.h"
 #include "views/DragDropHandler.h"
 #include "views_fixture.h"
 
@@ -60,28 +61,6 @@ private:
     }
     PaneLog& log;
     CView* group;
-};
-
-// A window that records the status records sent to it.
-class StatusWindow : public CWindow {
-public:
-    StatusWindow(const Rect& bounds, CBureaucrat* supervisor)
-        : CWindow(bounds, true, zoomDocProc, false, true, supervisor)
-    {
-    }
-    void HandleCommandEvent(long command, EventRecord* event) override
-    {
-        if (command == cmdDragStatus)
-            statuses.push_back(*reinterpret_cast<DragStatus*>(event));
-    }
-    int Count(int16_t kind) const
-    {
-        int n = 0;
-        for (const DragStatus& s : statuses)
-            n += s.kind == kind;
-        return n;
-    }
-    std::vector<DragStatus> statuses;
 };
 
 class DragTargetGoneTest : public ViewsTest {
