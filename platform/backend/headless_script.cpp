@@ -4,8 +4,8 @@
 //   wait N      the next step is due N ticks after the one before it
 //   window      the steps that follow wait until a document window is shown with the focus
 //   settled     the steps that follow wait until the program next looks for an event and finds
-//               nothing to handle (every window drawn), and are handled there, before its idle
-//               time
+//               nothing to handle (every window drawn), and are let go there, before its idle
+//               time: a stamp or call right after is made then, keys are delivered then
 //   type TEXT   TEXT typed key by key (the characters of the US layout without modifiers)
 //   command C   Command and the key of C (a menu key)
 //   stamp PATH  appends "<monotonic µs> <peak resident kB>" to PATH when reached; after a wait,
