@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -867,7 +868,6 @@ public:
         const GlyphImage* image;
         int16_t dx, dy;
         uint32_t how;
-        bool operator==(const Part&) const = default;
     };
     static constexpr uint32_t kStarts = 1, kFirst = 2, kOverlap = 4;
     static constexpr size_t kMaxParts = 24;
@@ -882,7 +882,9 @@ public:
         const Part* Parts() const { return reinterpret_cast<const Part*>(this + 1); }
         uint8_t* Image() { return reinterpret_cast<uint8_t*>(this + 1) + parts * sizeof(Part) + 16; }
     };
-    static_assert(sizeof(Composed) % 16 == 0 && sizeof(Part) == 16);
+    // (Parts are compared as bytes: they have no padding.)
+    static_assert(
+        sizeof(Composed) % 16 == 0 && sizeof(Part) == 16 && std::has_unique_object_representations_v<Part>);
 
     // The kept stretch for parts[0, n), or null.
     Composed* Find(const Part* parts, size_t n, uint64_t hash)
@@ -891,7 +893,8 @@ public:
         if (slot.hash != hash || slot.block.empty())
             return nullptr;
         auto* c = reinterpret_cast<Composed*>(slot.block.data());
-        if (c->epoch != GlyphCacheEpoch() || c->parts != n || !std::equal(parts, parts + n, c->Parts()))
+        if (c->epoch != GlyphCacheEpoch() || c->parts != n
+            || std::memcmp(parts, c->Parts(), n * sizeof(Part)) != 0)
             return nullptr;
         return c;
     }
