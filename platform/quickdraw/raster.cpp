@@ -525,9 +525,62 @@ bool BufferOf(const PixMap* pm, PixelBuffer* out)
     return true;
 }
 
+namespace {
+
+const PixMap* PortPixMap(GrafPtr port) { return port && port->portPixMap ? *port->portPixMap : nullptr; }
+
+// `bounds` within a visible and a clip region of one rectangle each (x2 <= x1 or y2 <= y1:
+// empty); false when either region has more.
+bool ClipRectWithin(GrafPtr port, const Rect& bounds, pixman_box32_t* out)
+{
+    *out = pixman_box32_t { 0, 0, 0, 0 };
+    pixman_box32_t r { bounds.left, bounds.top, bounds.right, bounds.bottom };
+    const RgnHandle regions[2] = { port->visRgn, port->clipRgn };
+    for (RgnHandle h : regions) {
+        pixman_region32_t* shape = Shape(h);
+        if (!shape)
+            continue;
+        int n = 0;
+        const pixman_box32_t* e = pixman_region32_rectangles(shape, &n);
+        if (n > 1)
+            return false;
+        if (n == 0)
+            return true;
+        r.x1 = std::max(r.x1, e->x1);
+        r.y1 = std::max(r.y1, e->y1);
+        r.x2 = std::min(r.x2, e->x2);
+        r.y2 = std::min(r.y2, e->y2);
+    }
+    if (r.x2 > r.x1 && r.y2 > r.y1)
+        *out = r;
+    return true;
+}
+
+// A box ClipRectWithin gave as a rectangle: a box that is not empty lies within the pixel
+// map's bounds, so its sides fit in 16 bits.
+Rect RectOfClipBox(const pixman_box32_t& b)
+{
+    return Rect { int16_t(b.y1), int16_t(b.x1), int16_t(b.y2), int16_t(b.x2) };
+}
+
+// Marks the port drawn and tells its backend about a box (local coordinates) that is not empty.
+void DamageBox(GrafPtr port, const pixman_box32_t& e)
+{
+    port->bufferDirty = true;
+    const PixMap* pm = PortPixMap(port);
+    if (!port->damageProc || !pm)
+        return;
+    const Rect& b = pm->bounds;
+    Rect r = RectOfBox(pixman_box32_t { e.x1 - b.left, e.y1 - b.top, e.x2 - b.left, e.y2 - b.top });
+    port->damageProc(port, &r);
+}
+
+} // namespace
+
 bool PortBuffer(GrafPtr port, PixelBuffer* out)
 {
-    return port && port->portPixMap && *port->portPixMap && BufferOf(*port->portPixMap, out);
+    const PixMap* pm = PortPixMap(port);
+    return pm && BufferOf(pm, out);
 }
 
 void DrawingClip(GrafPtr port, pixman_region32_t* out)
@@ -549,42 +602,18 @@ void DrawingClip(GrafPtr port, pixman_region32_t* out)
 // False when either region has more.
 bool DrawingClipRect(GrafPtr port, pixman_box32_t* out)
 {
-    *out = pixman_box32_t { 0, 0, 0, 0 };
-    if (!port || !port->portPixMap || !*port->portPixMap)
+    const PixMap* pm = PortPixMap(port);
+    if (!pm) {
+        *out = pixman_box32_t { 0, 0, 0, 0 };
         return true;
-    const Rect& b = (*port->portPixMap)->bounds;
-    pixman_box32_t r { b.left, b.top, b.right, b.bottom };
-    for (RgnHandle h : { port->visRgn, port->clipRgn }) {
-        pixman_region32_t* shape = Shape(h);
-        if (!shape)
-            continue;
-        int n = pixman_region32_n_rects(shape);
-        if (n > 1)
-            return false;
-        if (n == 0)
-            return true;
-        const pixman_box32_t* e = pixman_region32_extents(shape);
-        r.x1 = std::max(r.x1, e->x1);
-        r.y1 = std::max(r.y1, e->y1);
-        r.x2 = std::min(r.x2, e->x2);
-        r.y2 = std::min(r.y2, e->y2);
     }
-    if (r.x2 > r.x1 && r.y2 > r.y1)
-        *out = r;
-    return true;
+    return ClipRectWithin(port, pm->bounds, out);
 }
 
 void Damage(GrafPtr port, const pixman_region32_t* localRgn)
 {
-    if (!port || !pixman_region32_not_empty(const_cast<pixman_region32_t*>(localRgn)))
-        return;
-    port->bufferDirty = true;
-    if (!port->damageProc || !port->portPixMap || !*port->portPixMap)
-        return;
-    const pixman_box32_t* e = pixman_region32_extents(const_cast<pixman_region32_t*>(localRgn));
-    const Rect& b = (*port->portPixMap)->bounds;
-    Rect r = RectOfBox(pixman_box32_t { e->x1 - b.left, e->y1 - b.top, e->x2 - b.left, e->y2 - b.top });
-    port->damageProc(port, &r);
+    if (port && pixman_region32_not_empty(const_cast<pixman_region32_t*>(localRgn)))
+        DamageBox(port, *pixman_region32_extents(const_cast<pixman_region32_t*>(localRgn)));
 }
 
 short NormalizeMode(short mode)
@@ -914,8 +943,8 @@ void GetDrawingClip(CGrafPtr port, RgnHandle dst)
 
 void NoteDamage(CGrafPtr port, const Rect& localRect)
 {
-    PixRgn r(localRect);
-    Damage(port, r.get());
+    if (port && localRect.right > localRect.left && localRect.bottom > localRect.top)
+        DamageBox(port, pixman_box32_t { localRect.left, localRect.top, localRect.right, localRect.bottom });
 }
 
 void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern* pat)
@@ -939,9 +968,11 @@ void FillRegionWithMode(CGrafPtr port, RgnHandle rgn, short mode, const Pattern*
 
 bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out)
 {
+    // One look at the pixel map for both its pixels and the clip.
+    const PixMap* pm = PortPixMap(port);
     PixelBuffer pb;
     pixman_box32_t clipBox;
-    if (!PortBuffer(port, &pb) || pb.depth != 32 || !DrawingClipRect(port, &clipBox))
+    if (!pm || !BufferOf(pm, &pb) || pb.depth != 32 || !ClipRectWithin(port, pm->bounds, &clipBox))
         return false;
     short m = NormalizeMode(mode);
     bool towardsOne = m == srcOr || m == srcBic || m == transparent;
@@ -951,7 +982,7 @@ bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out)
     out->base = pb.base;
     out->rowBytes = pb.rowBytes;
     out->bounds = pb.bounds;
-    out->clip = Rect { int16_t(clipBox.y1), int16_t(clipBox.x1), int16_t(clipBox.y2), int16_t(clipBox.x2) };
+    out->clip = RectOfClipBox(clipBox);
     out->target = m == srcBic ? bk : fg;
     out->background = bk;
     out->copy = m == srcCopy;
@@ -1139,13 +1170,13 @@ void DrawCoverageMask(
 Rect GetDrawingClipBounds(CGrafPtr port)
 {
     pixman_box32_t r;
-    if (!DrawingClipRect(port, &r)) {
-        PixRgn clip;
-        DrawingClip(port, clip.get());
-        r = *pixman_region32_extents(clip.get());
-        if (clip.empty())
-            r = pixman_box32_t { 0, 0, 0, 0 };
-    }
+    if (DrawingClipRect(port, &r))
+        return RectOfClipBox(r);
+    PixRgn clip;
+    DrawingClip(port, clip.get());
+    r = *pixman_region32_extents(clip.get());
+    if (clip.empty())
+        r = pixman_box32_t { 0, 0, 0, 0 };
     return RectOfBox(r);
 }
 

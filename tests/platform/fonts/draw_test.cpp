@@ -350,4 +350,42 @@ TEST_F(TextDrawing, TruncStringUsesThePortFont)
     EXPECT_EQ(TruncString(500, s, truncMiddle), NotTruncated);
 }
 
+TEST(TextDamage, TextInABufferPortReportsItsInkInBufferCoordinates)
+{
+    static std::vector<Rect> damage;
+    damage.clear();
+    constexpr short kWidth = 200, kHeight = 60;
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight, kWhite);
+    GrafPort port;
+    port.damageProc = [](GrafPtr, const Rect* r) { damage.push_back(*r); };
+    GrafPtr save;
+    GetPort(&save);
+    qb::qd::OpenPortOverBuffer(&port, pixels.data(), kWidth * 4, kWidth, kHeight);
+    SetOrigin(10, 20); // local = buffer + (10, 20)
+    TextFont(kFontHelvetica);
+    TextSize(24);
+    TextMode(srcOr);
+    MoveTo(20, 60);
+    DrawString(S(P("Hello")));
+    Rect ink { 0, 0, 0, 0 };
+    for (short v = 0; v < kHeight; ++v)
+        for (short h = 0; h < kWidth; ++h)
+            if (pixels[size_t(v) * kWidth + h] != kWhite) {
+                Rect px { v, h, SInt16(v + 1), SInt16(h + 1) };
+                if (EmptyRect(&ink))
+                    ink = px;
+                else
+                    UnionRect(&ink, &px, &ink);
+            }
+    ClosePort(&port);
+    SetPort(save);
+    ASSERT_FALSE(EmptyRect(&ink));
+    ASSERT_EQ(damage.size(), 1u);
+    Rect both;
+    SectRect(&damage[0], &ink, &both);
+    // (All of the ink lies in what was reported.)
+    EXPECT_TRUE(EqualRect(&both, &ink)) << "damage at " << damage[0].left << "," << damage[0].top
+                                        << ", ink at " << ink.left << "," << ink.top;
+}
+
 } // namespace
