@@ -98,6 +98,10 @@ struct CoverageImage {
 // BlendDirectCoverage (padded) of each image in turn, in one call for many small images.
 void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images, size_t count);
 
+// Caps the vector blends the calls above take (0: four pixels a step, 1: eight) and returns the
+// level now taken, which the machine may hold lower (for tests).
+int CapBlendLevelForTesting(int level);
+
 // Paints `r` (local coordinates) within the clip with an opaque ARGB colour.
 void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb);
 

@@ -1,6 +1,7 @@
 // The per-pixel core: pixel buffers of every depth, colour lookup, transfer modes, region fills
 // with patterns, glyph coverage masks, the drawing clip and damage reports.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -317,12 +318,23 @@ __attribute__((target("avx2"))) void BlendRow32WideOut(
     BlendRow32Wide(row, cover, n, target, from, padded, n, MakeBlendConstants());
 }
 
-bool HasWideBlend()
+// What the machine has: 1 with AVX2, else 0 (SSE2).
+int MachineBlendLevel()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    static const int level = __builtin_cpu_supports("avx2") ? 1 : 0;
+    return level;
 }
+#else
+int MachineBlendLevel() { return 0; }
 #endif
+
+std::atomic<int> blendLevelCap { 1 };
+
+// Whether the blends take the AVX2 steps.
+inline bool HasWideBlend()
+{
+    return std::min(MachineBlendLevel(), blendLevelCap.load(std::memory_order_relaxed)) > 0;
+}
 
 // Blends n pixels of a 32-bit row towards `target` by the coverage bytes (BlendRGB32 of each):
 // from the pixel itself, or from *from for every pixel (the copy modes, which paint all of
@@ -1043,6 +1055,12 @@ void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images,
     for (size_t i = 0; i < count; ++i)
         BlendDirectCoverage(
             dc, images[i].cover, images[i].rowBytes, images[i].width, images[i].height, images[i].at, true);
+}
+
+int CapBlendLevelForTesting(int level)
+{
+    blendLevelCap.store(level, std::memory_order_relaxed);
+    return std::min(MachineBlendLevel(), level);
 }
 
 void FillDirect(const DirectCoverage& dc, const Rect& r, uint32_t argb)

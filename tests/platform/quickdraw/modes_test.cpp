@@ -1,4 +1,7 @@
 // Every transfer mode, pixel by pixel: pattern modes with the pen, source modes through CopyBits.
+#include <algorithm>
+#include <random>
+
 #include "qd_fixture.h"
 
 using namespace qdtest;
@@ -401,6 +404,112 @@ TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
                     EXPECT_EQ(row[h] >> 24, 0xFFu) << "at " << h;
                 else
                     EXPECT_EQ(row[h] & 0xFFFFFF, was & 0xFFFFFF) << "at " << h;
+            }
+        }
+}
+
+// Every vector width the machine has (four and eight pixels a step) blends the same
+// random coverage to the same pixels, each channel as BlendRGB32 gives it, and touches nothing
+// outside the image and the clip: images, stretches (padded and not) and masks of widths 1 to 40
+// and heights 1 to 20, inside the pixel map, flush with its right edge and last row (no room past
+// the pixels), past its edges and cut by clips.
+TEST(Modes, EveryBlendWidthGivesTheSamePixels)
+{
+    const short kW = 64, kH = 24;
+    struct Place {
+        const char* name;
+        Rect clip;
+        int h, v; // the image's top left, less its width and height times the flags below
+        bool fromRight, fromBottom;
+    } places[] = {
+        { "inside", R(0, 0, kW, kH), 5, 2, false, false },
+        { "flush with the right edge and last row", R(0, 0, kW, kH), kW, kH, true, true },
+        { "past the right edge and last row", R(0, 0, kW, kH), kW + 5, kH + 3, true, true },
+        { "cut by a clip on every side", R(12, 4, 40, 14), 9, 1, false, false },
+        { "cut by a clip three pixels from the right edge", R(0, 0, kW - 3, kH), kW, kH, true, true },
+    };
+    enum How { kImages, kStretchPadded, kStretch, kMask };
+    struct Uncap {
+        ~Uncap() { qb::qd::CapBlendLevelForTesting(1); }
+    } uncap;
+    std::vector<int> levels;
+    for (int level = 0; level <= 1; ++level)
+        if (qb::qd::CapBlendLevelForTesting(level) == level)
+            levels.push_back(level);
+    const uint32_t fg = 0x1F80C3;
+    std::mt19937 rng(7);
+    World w(kW, kH);
+    qb::qd::PixelBuffer buf;
+    ASSERT_TRUE(qb::qd::GetPortPixels(w.port(), &buf));
+    auto pixel = [&](int h, int v) -> uint32_t& {
+        return reinterpret_cast<uint32_t*>(buf.base + size_t(v) * size_t(buf.rowBytes))[h];
+    };
+    RGBColor f = C(fg);
+    RGBForeColor(&f);
+    std::vector<uint32_t> before(size_t(kW * kH));
+    for (int width = 1; width <= 40; ++width)
+        for (const Place& p : places) {
+            int height = 1 + int(rng() % 20);
+            Point at = P(short(p.h - (p.fromRight ? width : 0)), short(p.v - (p.fromBottom ? height : 0)));
+            // Coverage of 0, 255 and between, with rows and runs of eight without any.
+            std::vector<uint8_t> cover(size_t((width + 8) * height));
+            for (size_t i = 0; i < cover.size(); ++i) {
+                uint32_t r = rng();
+                cover[i] = r % 4 == 0 ? 0 : r % 4 == 1 ? 255 : uint8_t(r >> 8);
+            }
+            for (int v = 0; v < height; ++v)
+                if (rng() % 5 == 0)
+                    std::fill_n(cover.begin() + v * (width + 8), width, 0);
+                else if (width > 8 && rng() % 3 == 0)
+                    std::fill_n(cover.begin() + v * (width + 8), 8, 0);
+            for (auto& b : before)
+                b = 0xFF000000u | (rng() & 0xFFFFFF);
+            Rect clip = p.clip;
+            ClipRect(&clip);
+            for (How how : { kImages, kStretchPadded, kStretch, kMask }) {
+                // Unpadded coverage: rows exactly `width` apart, nothing readable past the last.
+                std::vector<uint8_t> tight(size_t(width * height));
+                for (int v = 0; v < height; ++v)
+                    std::copy_n(cover.begin() + v * (width + 8), width, tight.begin() + v * width);
+                const uint8_t* c = how == kStretch ? tight.data() : cover.data();
+                int32_t pitch = how == kStretch ? width : width + 8;
+                for (int level : levels) {
+                    SCOPED_TRACE(testing::Message() << p.name << ", width " << width << ", height " << height
+                                                    << ", how " << how << ", level " << level);
+                    qb::qd::CapBlendLevelForTesting(level);
+                    for (int v = 0; v < kH; ++v)
+                        for (int h = 0; h < kW; ++h)
+                            pixel(h, v) = before[size_t(v * kW + h)];
+                    qb::qd::DirectCoverage dc;
+                    ASSERT_TRUE(qb::qd::PrepareDirectCoverage(w.port(), srcOr, &dc));
+                    qb::qd::CoverageImage image { c, pitch, width, height, at };
+                    if (how == kImages)
+                        qb::qd::BlendDirectCoverages(dc, &image, 1);
+                    else if (how == kMask)
+                        qb::qd::DrawCoverageMask(w.port(), c, pitch, width, height, at, srcOr);
+                    else
+                        qb::qd::BlendDirectCoverage(dc, c, pitch, width, height, at, how == kStretchPadded);
+                    int wrong = 0;
+                    for (int v = 0; v < kH; ++v)
+                        for (int h = 0; h < kW; ++h) {
+                            uint32_t want = before[size_t(v * kW + h)];
+                            int x = h - at.h, y = v - at.v;
+                            int k = x >= 0 && x < width && y >= 0 && y < height && h >= clip.left
+                                    && h < clip.right && v >= clip.top && v < clip.bottom
+                                ? cover[size_t(y * (width + 8) + x)]
+                                : 0;
+                            if (k) {
+                                uint32_t out = 0xFF000000u;
+                                for (int sh : { 0, 8, 16 }) {
+                                    uint32_t a = (want >> sh) & 0xFF, t = (fg >> sh) & 0xFF;
+                                    out |= ((a * uint32_t(255 - k) + t * uint32_t(k) + 127) / 255) << sh;
+                                }
+                                want = out;
+                            }
+                            wrong += pixel(h, v) != want;
+                        }
+                    EXPECT_EQ(wrong, 0);
+                }
             }
         }
 }
