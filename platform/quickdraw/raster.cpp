@@ -328,12 +328,12 @@ int MachineBlendLevel()
 int MachineBlendLevel() { return 0; }
 #endif
 
-std::atomic<int> blendLevelCap { 1 };
+std::atomic<int> gBlendLevelCap { 1 };
 
 // Whether the blends take the AVX2 steps.
 inline bool HasWideBlend()
 {
-    return std::min(MachineBlendLevel(), blendLevelCap.load(std::memory_order_relaxed)) > 0;
+    return std::min(MachineBlendLevel(), gBlendLevelCap.load(std::memory_order_relaxed)) > 0;
 }
 
 // Blends n pixels of a 32-bit row towards `target` by the coverage bytes (BlendRGB32 of each):
@@ -1059,7 +1059,7 @@ void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images,
 
 int CapBlendLevelForTesting(int level)
 {
-    blendLevelCap.store(level, std::memory_order_relaxed);
+    gBlendLevelCap.store(level, std::memory_order_relaxed);
     return std::min(MachineBlendLevel(), level);
 }
 
