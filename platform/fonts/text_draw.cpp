@@ -857,9 +857,9 @@ bool ClusterPlaced(Point origin, int w, int h, InkBox* covered)
 
 // Stretches of glyphs that share pixel columns, composed once and kept: the same images at the
 // same offsets from each other, combined the same way, compose the same coverage wherever the
-// stretch lands. Kept direct-mapped by a hash of what composes them, while the glyph cache drops
-// nothing (the images are named by address), within a bound in bytes (everything goes when a
-// new one would pass it).
+// stretch lands. Kept by a hash of what composes them, while the glyph cache drops nothing (the
+// images are named by address), within a bound in bytes (everything goes when a new one would
+// pass it).
 class ComposedStretches {
 public:
     // What composes one glyph of a stretch: its image, its offset from the stretch's top left,
@@ -889,14 +889,17 @@ public:
     // The kept stretch for parts[0, n), or null.
     Composed* Find(const Part* parts, size_t n, uint64_t hash)
     {
-        Slot& slot = slots_[hash & (kSlots - 1)];
-        if (slot.hash != hash || slot.block.empty())
-            return nullptr;
-        auto* c = reinterpret_cast<Composed*>(slot.block.data());
-        if (c->epoch != GlyphCacheEpoch() || c->parts != n
-            || std::memcmp(parts, c->Parts(), n * sizeof(Part)) != 0)
-            return nullptr;
-        return c;
+        Slot* set = SetOf(hash);
+        for (size_t way = 0; way < kWays; ++way) {
+            Slot& slot = set[way];
+            if (slot.hash != hash || slot.block.empty())
+                continue;
+            auto* c = reinterpret_cast<Composed*>(slot.block.data());
+            if (c->epoch == GlyphCacheEpoch() && c->parts == n
+                && std::memcmp(parts, c->Parts(), n * sizeof(Part)) == 0)
+                return c;
+        }
+        return nullptr;
     }
     // The stretch kept for parts[0, n), its image cleared for the caller to compose, or null
     // when it alone would pass the bound. Makes what earlier lookups found invalid.
@@ -906,7 +909,7 @@ public:
         size_t need = sizeof(Composed) + n * sizeof(Part) + 16 + pitch * size_t(h) + 16;
         if (need > Bound())
             return nullptr;
-        Slot& slot = slots_[hash & (kSlots - 1)];
+        Slot& slot = SlotFor(hash);
         bytes_ -= slot.block.capacity();
         if (bytes_ + need > Bound()) {
             for (Slot& other : slots_)
@@ -945,8 +948,28 @@ private:
         uint64_t hash = 0;
         std::vector<uint8_t> block; // a Composed and what follows it (operator new aligns it)
     };
-    static constexpr size_t kSlots = 2048;
-    Slot slots_[kSlots];
+    // Four ways a set: a text's stretches would often share a slot of a table mapped one to one,
+    // and two stretches drawn in turn would then compose each other out again and again.
+    static constexpr size_t kWays = 4, kSets = 1024;
+    Slot* SetOf(uint64_t hash) { return &slots_[(hash & (kSets - 1)) * kWays]; }
+    // Where a new stretch of `hash` goes: the way holding that hash already (a stretch now stale
+    // or another of the same hash), else an empty way, else the set's ways in turn.
+    Slot& SlotFor(uint64_t hash)
+    {
+        Slot* set = SetOf(hash);
+        for (size_t way = 0; way < kWays; ++way)
+            if (set[way].hash == hash && !set[way].block.empty())
+                return set[way];
+        for (size_t way = 0; way < kWays; ++way)
+            if (set[way].block.empty())
+                return set[way];
+        uint8_t& next = next_[(hash & (kSets - 1))];
+        Slot& slot = set[next];
+        next = uint8_t((next + 1) % kWays);
+        return slot;
+    }
+    Slot slots_[kSets * kWays];
+    uint8_t next_[kSets] = {};
     size_t bytes_ = 0;
 };
 
