@@ -858,8 +858,7 @@ bool ClusterPlaced(Point origin, int w, int h, InkBox* covered)
 // Stretches of glyphs that share pixel columns, composed once and kept: the same images at the
 // same offsets from each other, combined the same way, compose the same coverage wherever the
 // stretch lands. Kept by a hash of what composes them, while the glyph cache drops nothing (the
-// images are named by address), within a bound in bytes (everything goes when a new one would
-// pass it).
+// images are named by address), within a bound in bytes.
 class ComposedStretches {
 public:
     // What composes one glyph of a stretch: its image, its offset from the stretch's top left,
@@ -911,10 +910,14 @@ public:
             return nullptr;
         Slot& slot = SlotFor(hash);
         bytes_ -= slot.block.capacity();
-        if (bytes_ + need > Bound()) {
-            for (Slot& other : slots_)
-                other = Slot {};
-            bytes_ = 0;
+        slot = Slot {};
+        // Room is made by dropping kept stretches in table order from where the last drop ended
+        // (all but a few stay); the slot taken is empty, so a lap frees everything else.
+        while (bytes_ + need > Bound()) {
+            Slot& victim = slots_[dropAt_];
+            dropAt_ = (dropAt_ + 1) % (kSets * kWays);
+            bytes_ -= victim.block.capacity();
+            victim = Slot {};
         }
         slot.hash = hash;
         slot.block.assign(need, 0);
@@ -970,6 +973,7 @@ private:
     }
     Slot slots_[kSets * kWays];
     uint8_t next_[kSets] = {};
+    size_t dropAt_ = 0; // where the next drop for room begins
     size_t bytes_ = 0;
 };
 
