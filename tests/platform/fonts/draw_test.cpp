@@ -383,9 +383,17 @@ TEST(TextDamage, TextInABufferPortReportsItsInkInBufferCoordinates)
     ASSERT_EQ(damage.size(), 1u);
     Rect both;
     SectRect(&damage[0], &ink, &both);
-    // (All of the ink lies in what was reported.)
+    // (All of the ink lies in what was reported, and what was reported lies within a few pixels
+    // of the ink.)
     EXPECT_TRUE(EqualRect(&both, &ink)) << "damage at " << damage[0].left << "," << damage[0].top
                                         << ", ink at " << ink.left << "," << ink.top;
+    Rect nearInk = ink;
+    InsetRect(&nearInk, -3, -3);
+    SectRect(&damage[0], &nearInk, &both);
+    EXPECT_TRUE(EqualRect(&both, &damage[0]))
+        << "damage " << damage[0].left << "," << damage[0].top << " to " << damage[0].right << ","
+        << damage[0].bottom << ", ink " << ink.left << "," << ink.top << " to " << ink.right << ","
+        << ink.bottom;
 }
 
 } // namespace

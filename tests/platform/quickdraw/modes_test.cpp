@@ -408,11 +408,11 @@ TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
         }
 }
 
-// Every vector width the machine has (four and eight pixels a step) blends the same
-// random coverage to the same pixels, each channel as BlendRGB32 gives it, and touches nothing
-// outside the image and the clip: images, stretches (padded and not) and masks of widths 1 to 40
-// and heights 1 to 20, inside the pixel map, flush with its right edge and last row (no room past
-// the pixels), past its edges and cut by clips.
+// Every vector width the machine has (four and eight pixels a step) blends the same random
+// coverage to the same pixels, each channel as BlendRGB32 gives it, and touches nothing outside
+// the image and the clip: images, stretches (padded and not) and masks (srcOr, and srcCopy over
+// the background) of widths 1 to 40 and heights 1 to 20, inside the pixel map, flush with its
+// right edge and last row (no room past the pixels), past its edges and cut by clips.
 TEST(Modes, EveryBlendWidthGivesTheSamePixels)
 {
     const short kW = 64, kH = 24;
@@ -428,7 +428,7 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
         { "cut by a clip on every side", R(12, 4, 40, 14), 9, 1, false, false },
         { "cut by a clip three pixels from the right edge", R(0, 0, kW - 3, kH), kW, kH, true, true },
     };
-    enum How { kImages, kStretchPadded, kStretch, kMask };
+    enum How { kImages, kStretchPadded, kStretch, kMask, kCopyMask };
     struct Uncap {
         ~Uncap() { qb::qd::CapBlendLevelForTesting(1); }
     } uncap;
@@ -436,7 +436,7 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
     for (int level = 0; level <= 1; ++level)
         if (qb::qd::CapBlendLevelForTesting(level) == level)
             levels.push_back(level);
-    const uint32_t fg = 0x1F80C3;
+    const uint32_t fg = 0x1F80C3, bk = 0xE0713C;
     std::mt19937 rng(7);
     World w(kW, kH);
     qb::qd::PixelBuffer buf;
@@ -444,8 +444,9 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
     auto pixel = [&](int h, int v) -> uint32_t& {
         return reinterpret_cast<uint32_t*>(buf.base + size_t(v) * size_t(buf.rowBytes))[h];
     };
-    RGBColor f = C(fg);
+    RGBColor f = C(fg), b = C(bk);
     RGBForeColor(&f);
+    RGBBackColor(&b);
     std::vector<uint32_t> before(size_t(kW * kH));
     for (int width = 1; width <= 40; ++width)
         for (const Place& p : places) {
@@ -466,7 +467,7 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                 b = 0xFF000000u | (rng() & 0xFFFFFF);
             Rect clip = p.clip;
             ClipRect(&clip);
-            for (How how : { kImages, kStretchPadded, kStretch, kMask }) {
+            for (How how : { kImages, kStretchPadded, kStretch, kMask, kCopyMask }) {
                 // Unpadded coverage: rows exactly `width` apart, nothing readable past the last.
                 std::vector<uint8_t> tight(size_t(width * height));
                 for (int v = 0; v < height; ++v)
@@ -485,8 +486,9 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                     qb::qd::CoverageImage image { c, pitch, width, height, at };
                     if (how == kImages)
                         qb::qd::BlendDirectCoverages(dc, &image, 1);
-                    else if (how == kMask)
-                        qb::qd::DrawCoverageMask(w.port(), c, pitch, width, height, at, srcOr);
+                    else if (how == kMask || how == kCopyMask)
+                        qb::qd::DrawCoverageMask(
+                            w.port(), c, pitch, width, height, at, how == kCopyMask ? srcCopy : srcOr);
                     else
                         qb::qd::BlendDirectCoverage(dc, c, pitch, width, height, at, how == kStretchPadded);
                     int wrong = 0;
@@ -494,10 +496,12 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                         for (int h = 0; h < kW; ++h) {
                             uint32_t want = before[size_t(v * kW + h)];
                             int x = h - at.h, y = v - at.v;
-                            int k = x >= 0 && x < width && y >= 0 && y < height && h >= clip.left
-                                    && h < clip.right && v >= clip.top && v < clip.bottom
-                                ? cover[size_t(y * (width + 8) + x)]
-                                : 0;
+                            bool inside = x >= 0 && x < width && y >= 0 && y < height && h >= clip.left
+                                && h < clip.right && v >= clip.top && v < clip.bottom;
+                            int k = inside ? cover[size_t(y * (width + 8) + x)] : 0;
+                            // (The copy mode paints the background under the whole mask.)
+                            if (inside && how == kCopyMask)
+                                want = 0xFF000000u | bk;
                             if (k) {
                                 uint32_t out = 0xFF000000u;
                                 for (int sh : { 0, 8, 16 }) {
