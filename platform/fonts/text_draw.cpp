@@ -966,7 +966,7 @@ private:
         for (size_t way = 0; way < kWays; ++way)
             if (set[way].block.empty())
                 return set[way];
-        uint8_t& next = next_[(hash & (kSets - 1))];
+        uint8_t& next = next_[hash & (kSets - 1)];
         Slot& slot = set[next];
         next = uint8_t((next + 1) % kWays);
         return slot;
