@@ -36,6 +36,17 @@ protected:
         CharExtra(0);
         world_.reset();
     }
+    // The port erased to white, drawing in `fg` with the text state given.
+    void Begin(short font, short size, Style face, RGBColor fg)
+    {
+        RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF };
+        RGBBackColor(&white);
+        EraseRect(&bounds_);
+        RGBForeColor(&fg);
+        TextFont(font);
+        TextSize(size);
+        TextFace(face);
+    }
     std::vector<uint32_t> Pixels()
     {
         qb::qd::PixelBuffer buf;
@@ -81,16 +92,9 @@ TEST_F(GlyphCache, CachedGlyphsComposeExactlyAsCairoShowsThem)
                     std::vector<uint32_t> drawn[2];
                     for (bool throughCairo : { false, true }) {
                         qb::fonts::ComposeTextThroughCairo(throughCairo);
-                        RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF }, black { 0, 0, 0 };
-                        RGBBackColor(&white);
-                        RGBForeColor(&black);
-                        EraseRect(&bounds_);
-                        TextFont(font);
-                        TextSize(size);
-                        TextFace(face);
-                        TextMode(mode);
                         RGBColor fg { 0x2000, 0x8000, 0xC000 }, bk { 0xFFFF, 0xF000, 0x8000 };
-                        RGBForeColor(&fg);
+                        Begin(font, size, face, fg);
+                        TextMode(mode);
                         RGBBackColor(&bk);
                         SpaceExtra(k % 3 == 0 ? 0x18000 : 0);
                         CharExtra(k % 4 == 0 ? 0x4000 : 0);
@@ -187,15 +191,9 @@ TEST_F(GlyphCache, StretchesComposedBeforeGiveTheSamePixelsAgain)
     DiffRgn(holed, hole, holed);
     auto draw = [&](Style face, short size, bool throughMask) {
         ClipRect(&bounds_);
-        RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF }, black { 0, 0, 0 };
-        RGBBackColor(&white);
-        RGBForeColor(&black);
-        EraseRect(&bounds_);
+        Begin(kFontTimes, size, face, RGBColor { 0, 0, 0 });
         if (throughMask)
             SetClip(holed);
-        TextFont(kFontTimes);
-        TextSize(size);
-        TextFace(face);
         for (short v : { 30, 60, 90 }) {
             MoveTo(short(v / 30), v);
             DrawText(kText, 0, short(std::strlen(kText)));
@@ -251,13 +249,7 @@ TEST_F(GlyphCache, RunsReachingFarPastTheRightEdgeComposeAsCairoShowsThem)
         std::vector<uint32_t> drawn[2];
         for (bool throughCairo : { false, true }) {
             qb::fonts::ComposeTextThroughCairo(throughCairo);
-            RGBColor white { 0xFFFF, 0xFFFF, 0xFFFF }, fg { 0x2000, 0x8000, 0xC000 };
-            RGBBackColor(&white);
-            EraseRect(&bounds_);
-            RGBForeColor(&fg);
-            TextFont(c.font);
-            TextSize(c.size);
-            TextFace(c.face);
+            Begin(c.font, c.size, c.face, RGBColor { 0x2000, 0x8000, 0xC000 });
             TextMode(c.mode);
             for (short h : { 330, 396 }) {
                 MoveTo(h, short(h == 330 ? 40 : 90));
