@@ -4,12 +4,9 @@
 // peak resident memory then. Each start opens a fresh copy of the file and is killed at the
 // stamp; one start before the measured ones fills the home's caches, and the median of the runs
 // goes to the test log. Nothing here asserts a time.
-#include "program_fixture.h"
 #include "startup_runs.h"
 
 #include "../gtk/x_server.h"
-#include "support/private_home.h"
-#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +21,12 @@ namespace {
 
 constexpr int kRuns = 10;
 
-struct Setting {
-    qb::test::TempFolder folder { "quillbox-gtk-startup" };
-    std::string home, display, empty, sample;
+struct Setting : progtest::StartUpFolder {
+    Setting()
+        : StartUpFolder("quillbox-gtk-startup")
+    {
+    }
+    std::string display, sample;
 };
 Setting* gSetting = nullptr;
 
@@ -41,17 +41,9 @@ progtest::Start StartOnce(const std::string& file)
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
     if (fs::exists(objects))
         fs::copy(objects, gSetting->folder.Path() + "/Run data", fs::copy_options::recursive);
-    progtest::Program program;
-    const long long t0 = progtest::MonotonicMicros();
-    if (!program.StartOnDisplay(gSetting->home, gSetting->display, { copy.string() }, stamp))
-        return {};
-    long long t1 = 0;
-    progtest::Start s;
-    if (progtest::WaitStamp(program, stamp, t1, s.peakKB))
-        s.millis = double(t1 - t0) / 1000;
-    program.Kill();
-    program.Wait(60);
-    return s;
+    return progtest::TimeStart(stamp, [&](progtest::Program& program) {
+        return program.StartOnDisplay(gSetting->home, gSetting->display, { copy.string() }, stamp);
+    });
 }
 
 void StartUp(benchmark::State& state, const std::string& file)
@@ -71,16 +63,12 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Setting setting;
-    qb::test::UsePrivateHome(setting.folder.Path() + "/maker", false);
-    setting.home = setting.folder.Path() + "/home";
-    setting.empty = setting.folder.Path() + "/Empty.quillbox";
     const char* share = std::getenv("QUILLBOX_SHARE_DIR"); // set by the test run
     if (!share || !fs::exists(std::string(share) + "/Sample.quillbox")) {
         std::fprintf(stderr, "no sample note file in QUILLBOX_SHARE_DIR\n");
         return 1;
     }
     setting.sample = std::string(share) + "/Sample.quillbox";
-    progtest::MakeNoteFile(setting.empty, 1);
     // Xvfb is installed with the rest: without it the benchmark fails rather than print nothing.
     std::string why;
     const pid_t server = xserver::Start(setting.display, why);

@@ -5,11 +5,7 @@
 // with every window drawn and before its first idle time, and the program is killed then; each
 // start opens a fresh copy of the file, one start before the measured ones fills the home's
 // caches, and the median of the runs goes to the test log. Nothing here asserts a time.
-#include "program_fixture.h"
 #include "startup_runs.h"
-
-#include "support/private_home.h"
-#include "support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +19,12 @@ namespace {
 
 constexpr int kRuns = 5;
 
-struct Setting {
-    qb::test::TempFolder folder { "quillbox-startup" };
-    std::string home, empty, thousand;
+struct Setting : progtest::StartUpFolder {
+    Setting()
+        : StartUpFolder("quillbox-startup")
+    {
+    }
+    std::string thousand;
 };
 Setting* gSetting = nullptr;
 
@@ -39,17 +38,8 @@ progtest::Start StartOnce(const std::string& file)
     fs::remove(stamp);
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
     std::ofstream(script) << "window\nsettled\nstamp " << stamp << "\n";
-    progtest::Program program;
-    const long long t0 = progtest::MonotonicMicros();
-    if (!program.Start(gSetting->home, script, { copy }))
-        return {};
-    long long t1 = 0;
-    progtest::Start s;
-    if (progtest::WaitStamp(program, stamp, t1, s.peakKB))
-        s.millis = double(t1 - t0) / 1000;
-    program.Kill();
-    program.Wait(60);
-    return s;
+    return progtest::TimeStart(
+        stamp, [&](progtest::Program& program) { return program.Start(gSetting->home, script, { copy }); });
 }
 
 void StartUp(benchmark::State& state, bool thousand)
@@ -70,13 +60,8 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Setting setting;
-    // This process's own home too: making the note files reads the preferences.
-    qb::test::UsePrivateHome(setting.folder.Path() + "/maker", false);
-    setting.home = setting.folder.Path() + "/home";
-    setting.empty = setting.folder.Path() + "/Empty.quillbox";
     setting.thousand = setting.folder.Path() + "/Thousand.quillbox";
-    // A new document's tree (one topic, one empty page) and 1,000 pages of 1 KB each.
-    progtest::MakeNoteFile(setting.empty, 1);
+    // 1,000 pages of 1 KB each.
     progtest::MakeNoteFile(setting.thousand, 1000, 1024);
     gSetting = &setting;
     benchmark::RunSpecifiedBenchmarks();
