@@ -268,9 +268,9 @@ bool HasUnknownGlyph(const Strike& s, const uint8_t* text, int count)
     return false;
 }
 
-// Calls `group(font, groupX, glyphs, bytes)` for each stretch of consecutive bytes drawn with one
-// font: its glyph string placed at the accumulated cached advances, groupX its start (Fixed,
-// from the pen), `bytes` the bytes of its glyphs.
+// Calls `group(font, groupX, glyphs)` for each stretch of consecutive bytes drawn with one font:
+// its glyph string placed at the accumulated cached advances, groupX its start (Fixed, from the
+// pen).
 template <typename Group>
 void ForEachGroup(
     const Strike& s, const uint8_t* text, int count, Fixed slop, const TextStyle& style, Group group)
@@ -307,7 +307,7 @@ void ForEachGroup(
             g.attr.is_cluster_start = 1;
             gs->log_clusters[k] = k;
         }
-        group(font, groupX, gs, text + i);
+        group(font, groupX, gs);
         x = acc;
         i = j;
     }
@@ -336,16 +336,15 @@ void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed 
         originX = originY = 0;
         asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
     }
-    ForEachGroup(
-        s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t*) {
-            cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
-            if (asPaths) {
-                pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
-                cairo_fill(cr);
-            } else {
-                pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
-            }
-        });
+    ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
+        cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
+        if (asPaths) {
+            pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);
+            cairo_fill(cr);
+        } else {
+            pango_cairo_show_glyph_string(cr, s.fonts[size_t(font)], gs);
+        }
+    });
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     const uint8_t* rendered = cairo_image_surface_get_data(surface);
@@ -695,23 +694,22 @@ void PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, co
     cairo_get_matrix(cr, &m);
     // Within the run each byte's glyph is looked up once.
     ++scratch.run;
-    ForEachGroup(
-        s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs, const uint8_t*) {
-            cairo_move_to(cr, double(groupX) / 65536.0, 0);
-            double curX, curY;
-            cairo_get_current_point(cr, &curX, &curY);
-            begin();
-            int position = 0;
-            for (int k = 0; k < gs->num_glyphs; ++k) {
-                const PangoGlyphInfo& gi = gs->glyphs[k];
-                double cx = curX + double(position) / PANGO_SCALE;
-                double cy = curY;
-                position += gi.geometry.width;
-                add(scratch.Glyph(s, font, gi.glyph, sx, sy), m.xx * cx + m.xy * cy + m.x0,
-                    m.yx * cx + m.yy * cy + m.y0);
-            }
-            end();
-        });
+    ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
+        cairo_move_to(cr, double(groupX) / 65536.0, 0);
+        double curX, curY;
+        cairo_get_current_point(cr, &curX, &curY);
+        begin();
+        int position = 0;
+        for (int k = 0; k < gs->num_glyphs; ++k) {
+            const PangoGlyphInfo& gi = gs->glyphs[k];
+            double cx = curX + double(position) / PANGO_SCALE;
+            double cy = curY;
+            position += gi.geometry.width;
+            add(scratch.Glyph(s, font, gi.glyph, sx, sy), m.xx * cx + m.xy * cy + m.x0,
+                m.yx * cx + m.yy * cy + m.y0);
+        }
+        end();
+    });
 }
 
 // A cleared w x h buffer laid out as a glyph image (zero around its rows, which are 16-byte
