@@ -4,7 +4,11 @@
 
 #include <pango/pangocairo.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -50,11 +54,24 @@ constexpr size_t kRowPad = 16;
 // What a kept glyph costs beyond its pixels: the entry, its list and index nodes.
 constexpr size_t kEntryOverhead = sizeof(Entry) + 4 * sizeof(void*) + sizeof(Key) + 2 * sizeof(void*);
 
+size_t BoundFromEnvironment()
+{
+    const char* value = std::getenv("QUILLBOX_GLYPH_CACHE_MB");
+    bool bad = false;
+    const size_t bound = GlyphCacheBoundSetting(value, &bad);
+    if (bad)
+        std::fprintf(stderr,
+            "quillbox: QUILLBOX_GLYPH_CACHE_MB=\"%s\" is not a whole number of megabytes from 1 to 4096; "
+            "the glyph cache keeps to %zu MB\n",
+            value, bound >> 20);
+    return bound;
+}
+
 struct Cache {
     std::list<Entry> lru; // most recently used first
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
     size_t bytes = 0;
-    size_t bound = kDefaultGlyphCacheBytes;
+    size_t bound = BoundFromEnvironment();
     uint64_t rendered = 0;
     // Recent lookups, direct-mapped, in front of the index; valid while nothing was dropped.
     struct Recent {
@@ -263,6 +280,22 @@ void TrimGlyphCache()
 void ClearGlyphCache() { TheCache().Clear(); }
 
 uint64_t GlyphCacheEpoch() { return TheCache().epoch; }
+
+size_t GlyphCacheBoundSetting(const char* value, bool* bad)
+{
+    *bad = false;
+    if (!value || !*value)
+        return kDefaultGlyphCacheBytes;
+    char* end = nullptr;
+    errno = 0;
+    const long long mb = std::strtoll(value, &end, 10);
+    if (errno != 0 || *end != '\0' || mb < 1 || mb > 4096
+        || !std::isdigit(static_cast<unsigned char>(*value))) {
+        *bad = true;
+        return kDefaultGlyphCacheBytes;
+    }
+    return size_t(mb) << 20;
+}
 
 void SetGlyphCacheBound(size_t bytes)
 {

@@ -54,8 +54,12 @@ uint64_t GlyphUseStamp();
 void TrimGlyphCache();
 void ClearGlyphCache();
 
-// The bound of the cache in bytes (pixels and bookkeeping of every glyph kept).
+// The bound of the cache in bytes (pixels and bookkeeping of every glyph kept): the setting
+// QUILLBOX_GLYPH_CACHE_MB when the program starts, else the default.
 constexpr size_t kDefaultGlyphCacheBytes = size_t(8) << 20;
+// The bound a value of QUILLBOX_GLYPH_CACHE_MB sets: a whole number of megabytes from 1 to
+// 4096; null or empty gives the default, and so does anything else, with `*bad` set.
+size_t GlyphCacheBoundSetting(const char* value, bool* bad);
 void SetGlyphCacheBound(size_t bytes);
 size_t GlyphCacheBound();
 

@@ -319,6 +319,39 @@ TEST_F(GlyphCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
     EXPECT_LE(GetGlyphCacheStats().bytes, 4096u);
 }
 
+// The setting of the bound: whole megabytes from 1 to 4096; anything else is refused for the
+// default.
+TEST(GlyphCacheSetting, TakesWholeMegabytesAndRefusesTheRest)
+{
+    const size_t mb = size_t(1) << 20, fallback = qb::fonts::kDefaultGlyphCacheBytes;
+    const struct {
+        const char* value;
+        size_t bound;
+        bool bad;
+    } cases[] = {
+        { nullptr, fallback, false },
+        { "", fallback, false },
+        { "1", mb, false },
+        { "64", 64 * mb, false },
+        { "4096", 4096 * mb, false },
+        { "0", fallback, true },
+        { "4097", fallback, true },
+        { "-8", fallback, true },
+        { "+8", fallback, true },
+        { " 8", fallback, true },
+        { "8MB", fallback, true },
+        { "1.5", fallback, true },
+        { "99999999999999999999", fallback, true },
+        { "lots", fallback, true },
+    };
+    for (const auto& c : cases) {
+        bool bad = !c.bad;
+        EXPECT_EQ(qb::fonts::GlyphCacheBoundSetting(c.value, &bad), c.bound)
+            << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(bad, c.bad) << (c.value ? c.value : "(unset)");
+    }
+}
+
 // Glyphs drawn again from their strike's own table, without a lookup, count as used then: a
 // trim drops the glyphs drawn less recently first.
 TEST_F(GlyphCache, GlyphsDrawnAgainWithoutALookupAreKeptOverOlderOnes)
