@@ -445,21 +445,20 @@ struct OverlapTest {
     }
 };
 
-// The glyph image g with its origin on mask pixel (px, py) placed in *p; false when it has no
-// pixels or none within the mask's w x h.
+// The glyph image g with its origin on mask pixel (px, py) placed in *p (which is written
+// either way); false when it has no pixels or none within the mask's w x h. (Without branches:
+// which glyphs are blank, like spaces, follows the text and would often be mispredicted.)
 inline bool PlaceImage(const GlyphImage& g, int px, int py, int w, int h, Placed* p)
 {
-    if (!g.width)
-        return false;
     int x = px + g.left, y = py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
-    if (right < 0 || x >= w || bottom < 0 || y >= h)
-        return false;
     p->image = &g;
     p->x = x;
     p->y = y;
     p->right = right;
     p->bottom = bottom;
-    return true;
+    if (right < 0 || x >= w || bottom < 0 || y >= h)
+        return false;
+    return g.width != 0;
 }
 
 // The strike's dropPast, worked out on first use: cairo drops a glyph more than ten times its
@@ -547,8 +546,7 @@ inline bool PlaceString(
         }
         if (kTest)
             overlapTest.Add(info, px, py);
-        if (PlaceImage(info.image, px, py, w, h, out))
-            ++out;
+        out += PlaceImage(info.image, px, py, w, h, out);
     }
     *rel = r;
     *overlap = overlapTest.found;

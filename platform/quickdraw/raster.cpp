@@ -1,9 +1,11 @@
 // The per-pixel core: pixel buffers of every depth, colour lookup, transfer modes, region fills
 // with patterns, glyph coverage masks, the drawing clip and damage reports.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -204,45 +206,67 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(uint32
     }
 }
 
+// BlendRowsWide's rows of padded coverage whose last one to seven pixels (`rest`) take a step of
+// eight whose pixels past them are written back as they were, with what is the same on every row
+// worked out once. kChunks fixes the steps of eight before them when it is not negative, so a row
+// has no loop of its own: the loop's end would be mispredicted on every row.
+template <int kChunks>
+__attribute__((target("avx2"))) void BlendPaddedRows(uint8_t* base, int32_t rowBytes, int rows, int x0,
+    const uint8_t* cover, int32_t coverRowBytes, int chunks, int rest, uint32_t target)
+{
+    const BlendConstants k = MakeBlendConstants();
+    const __m256i t8 = _mm256_set1_epi32(int(target));
+    const __m256i tx = _mm256_xor_si256(_mm256_or_si256(t8, k.opaque), k.flip);
+    const __m256i tailLanes = FirstLanes(rest);
+    const uint64_t tailMask = rest ? ~uint64_t(0) >> (64 - 8 * rest) : 0;
+    const int whole = 8 * (kChunks >= 0 ? kChunks : chunks);
+    for (int y = 0; y < rows; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0;
+        const uint8_t* c = cover + size_t(y) * size_t(coverRowBytes);
+#pragma GCC unroll 8
+        for (int x = 0; x < whole; x += 8) {
+            uint64_t c8;
+            std::memcpy(&c8, c + x, 8);
+            __m256i* at = reinterpret_cast<__m256i*>(row + x);
+            if (c8 == ~uint64_t(0))
+                _mm256_storeu_si256(at, t8);
+            else if (c8 != 0)
+                _mm256_storeu_si256(at, Blend8Paired(_mm256_loadu_si256(at), c8, tx, k));
+        }
+        if (rest) {
+            uint64_t c8;
+            std::memcpy(&c8, c + whole, 8);
+            c8 &= tailMask;
+            if (c8 != 0) {
+                __m256i* at = reinterpret_cast<__m256i*>(row + whole);
+                __m256i d = _mm256_loadu_si256(at);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx, k), tailLanes));
+            }
+        }
+    }
+}
+
+using PaddedRows = void (*)(uint8_t*, int32_t, int, int, const uint8_t*, int32_t, int, int, uint32_t);
+
+// BlendPaddedRows for 0 to 7 steps of eight, then for any number.
+template <size_t... kChunks>
+constexpr std::array<PaddedRows, sizeof...(kChunks) + 1> PaddedRowsByChunks(std::index_sequence<kChunks...>)
+{
+    return { &BlendPaddedRows<int(kChunks)>..., &BlendPaddedRows<-1> };
+}
+
 // BlendDirectCoverage's rows with the wide blend.
 __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowBytes, int rows, int x0,
     const uint8_t* cover, int32_t coverRowBytes, int n, uint32_t target, bool padded, int room)
 {
-    const BlendConstants k = MakeBlendConstants();
     int whole = n & ~7, rest = n - whole;
     if (padded && (rest == 0 || room >= whole + 8)) {
-        // The steps of BlendRow32Wide with what is the same on every row worked out once: the
-        // last one to seven pixels take a step of eight whose pixels past n are written back
-        // as they were.
-        const __m256i t8 = _mm256_set1_epi32(int(target));
-        const __m256i tx = _mm256_xor_si256(_mm256_or_si256(t8, k.opaque), k.flip);
-        const __m256i tailLanes = FirstLanes(rest);
-        const uint64_t tailMask = rest ? ~uint64_t(0) >> (64 - 8 * rest) : 0;
-        for (int y = 0; y < rows; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0;
-            const uint8_t* c = cover + size_t(y) * size_t(coverRowBytes);
-            for (int x = 0; x < whole; x += 8) {
-                uint64_t c8;
-                std::memcpy(&c8, c + x, 8);
-                __m256i* at = reinterpret_cast<__m256i*>(row + x);
-                if (c8 == ~uint64_t(0))
-                    _mm256_storeu_si256(at, t8);
-                else if (c8 != 0)
-                    _mm256_storeu_si256(at, Blend8Paired(_mm256_loadu_si256(at), c8, tx, k));
-            }
-            if (rest) {
-                uint64_t c8;
-                std::memcpy(&c8, c + whole, 8);
-                c8 &= tailMask;
-                if (c8 != 0) {
-                    __m256i* at = reinterpret_cast<__m256i*>(row + whole);
-                    __m256i d = _mm256_loadu_si256(at);
-                    _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx, k), tailLanes));
-                }
-            }
-        }
+        static constexpr auto kByChunks = PaddedRowsByChunks(std::make_index_sequence<8>());
+        kByChunks[std::min<size_t>(size_t(whole / 8), kByChunks.size() - 1)](
+            base, rowBytes, rows, x0, cover, coverRowBytes, whole / 8, rest, target);
         return;
     }
+    const BlendConstants k = MakeBlendConstants();
     for (int y = 0; y < rows; ++y)
         BlendRow32Wide(reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0,
             cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room, k);

@@ -411,11 +411,12 @@ TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
 // Every vector width the machine has (four and eight pixels a step) blends the same random
 // coverage to the same pixels, each channel as BlendRGB32 gives it, and touches nothing outside
 // the image and the clip: images, stretches (padded and not) and masks (srcOr, and srcCopy over
-// the background) of widths 1 to 40 and heights 1 to 20, inside the pixel map, flush with its
-// right edge and last row (no room past the pixels), past its edges and cut by clips.
+// the background) of widths 1 to 72 (past eight steps of eight) and heights 1 to 20, inside the
+// pixel map, flush with its right edge and last row (no room past the pixels), past its edges and
+// cut by clips.
 TEST(Modes, EveryBlendWidthGivesTheSamePixels)
 {
-    const short kW = 64, kH = 24;
+    const short kW = 96, kH = 24;
     struct Place {
         const char* name;
         Rect clip;
@@ -448,7 +449,7 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
     RGBForeColor(&f);
     RGBBackColor(&b);
     std::vector<uint32_t> before(size_t(kW * kH));
-    for (int width = 1; width <= 40; ++width)
+    for (int width = 1; width <= 72; ++width)
         for (const Place& p : places) {
             int height = 1 + int(rng() % 20);
             Point at = P(short(p.h - (p.fromRight ? width : 0)), short(p.v - (p.fromBottom ? height : 0)));
