@@ -881,8 +881,8 @@ public:
     static_assert(
         sizeof(Composed) % 16 == 0 && sizeof(Part) == 16 && std::has_unique_object_representations_v<Part>);
 
-    // The kept stretch for parts[0, n), or null.
-    Composed* Find(const Part* parts, size_t n, uint64_t hash)
+    // The kept stretch for parts[0, n) composed in the glyph cache's `epoch`, or null.
+    Composed* Find(const Part* parts, size_t n, uint64_t hash, uint64_t epoch)
     {
         Slot* set = SetOf(hash);
         for (size_t way = 0; way < kWays; ++way) {
@@ -890,7 +890,7 @@ public:
             if (slot.hash != hash || slot.block.empty())
                 continue;
             auto* c = reinterpret_cast<Composed*>(slot.block.data());
-            if (c->epoch == GlyphCacheEpoch() && c->parts == n
+            if (c->epoch == epoch && c->parts == n
                 && std::memcmp(parts, c->Parts(), n * sizeof(Part)) == 0)
                 return c;
         }
@@ -990,6 +990,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at)
     const GrowingList<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
     ComposedStretches& kept = TheComposedStretches();
+    const uint64_t epoch = GlyphCacheEpoch();
     size_t gi = 0;
     ComposedStretches::Part parts[ComposedStretches::kMaxParts];
     for (const Scratch::Cluster& c : scratch.clusters) {
@@ -1016,7 +1017,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at)
         }
         uint64_t hash = keepable ? ComposedStretches::Hash(parts, n) : 0;
         if (keepable) {
-            if (ComposedStretches::Composed* found = kept.Find(parts, n, hash)) {
+            if (ComposedStretches::Composed* found = kept.Find(parts, n, hash, epoch)) {
                 while (groups[gi].end < c.end)
                     ++gi;
                 qd::BlendDirectCoverage(dc, found->Image(), found->pitch, bw, bh, where, true);
