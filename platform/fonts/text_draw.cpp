@@ -867,19 +867,19 @@ public:
     static constexpr uint32_t kStarts = 1, kFirst = 2, kOverlap = 4;
     static constexpr size_t kMaxParts = 24;
 
-    // A kept stretch in one block: this header, its parts, then its image laid out as
-    // ClearedImage lays one out (16-byte aligned rows with zero bytes around them).
+    // A kept stretch in one block: this header, its parts, then its image's rows `width` bytes
+    // apart (only blending reads them, which may read eight bytes past a row: the block has them
+    // after the last).
     struct Composed {
         uint64_t epoch;
         uint32_t parts;
-        int32_t width, height, pitch;
-        uint32_t unused[2];
+        int32_t width, height;
         const Part* Parts() const { return reinterpret_cast<const Part*>(this + 1); }
-        uint8_t* Image() { return reinterpret_cast<uint8_t*>(this + 1) + parts * sizeof(Part) + 16; }
+        uint8_t* Image() { return reinterpret_cast<uint8_t*>(this + 1) + parts * sizeof(Part); }
     };
     // (Parts are compared as bytes: they have no padding.)
     static_assert(
-        sizeof(Composed) % 16 == 0 && sizeof(Part) == 16 && std::has_unique_object_representations_v<Part>);
+        sizeof(Composed) % 8 == 0 && sizeof(Part) == 16 && std::has_unique_object_representations_v<Part>);
 
     // The kept stretch for parts[0, n) composed in the glyph cache's `epoch`, or null.
     Composed* Find(const Part* parts, size_t n, uint64_t hash, uint64_t epoch)
@@ -896,14 +896,13 @@ public:
         }
         return nullptr;
     }
-    // The stretch kept for parts[0, n), its image cleared for the caller to compose, or null
-    // when it alone would pass the bound. Makes what earlier lookups found invalid.
-    Composed* Make(const Part* parts, size_t n, uint64_t hash, int w, int h)
+    // Keeps the stretch composed for parts[0, n), a w x h image whose rows are `pitch` bytes
+    // apart, unless it alone would pass the bound. Makes what earlier lookups found invalid.
+    void Keep(const Part* parts, size_t n, uint64_t hash, const uint8_t* image, int pitch, int w, int h)
     {
-        size_t pitch = 16 + ((size_t(w) + 15) & ~size_t(15));
-        size_t need = sizeof(Composed) + n * sizeof(Part) + 16 + pitch * size_t(h) + 16;
+        size_t need = sizeof(Composed) + n * sizeof(Part) + size_t(w) * size_t(h) + 8;
         if (need > Bound())
-            return nullptr;
+            return;
         Slot& slot = SlotFor(hash);
         bytes_ -= slot.block.capacity();
         slot = Slot {};
@@ -923,9 +922,10 @@ public:
         c->parts = uint32_t(n);
         c->width = w;
         c->height = h;
-        c->pitch = int32_t(pitch);
         std::memcpy(reinterpret_cast<void*>(c + 1), parts, n * sizeof(Part));
-        return c;
+        uint8_t* rows = c->Image();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(rows + size_t(y) * size_t(w), image + size_t(y) * size_t(pitch), size_t(w));
     }
     static uint64_t Hash(const Part* parts, size_t n)
     {
@@ -1020,18 +1020,12 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at)
             if (ComposedStretches::Composed* found = kept.Find(parts, n, hash, epoch)) {
                 while (groups[gi].end < c.end)
                     ++gi;
-                qd::BlendDirectCoverage(dc, found->Image(), found->pitch, bw, bh, where, true);
+                qd::BlendDirectCoverage(dc, found->Image(), found->width, bw, bh, where, true);
                 continue;
             }
         }
         int pitch;
-        uint8_t* local;
-        if (ComposedStretches::Composed* made = keepable ? kept.Make(parts, n, hash, bw, bh) : nullptr) {
-            local = made->Image();
-            pitch = made->pitch;
-        } else {
-            local = ClearedImage(scratch.cluster, bw, bh, &pitch);
-        }
+        uint8_t* local = ClearedImage(scratch.cluster, bw, bh, &pitch);
         for (size_t i = c.begin; i < c.end;) {
             while (groups[gi].end <= i)
                 ++gi;
@@ -1040,6 +1034,8 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at)
             ComposeGroup(local, pitch, bw, bh, b.x0, b.y0, i, stop, gi == 0, group.overlap, b);
             i = stop;
         }
+        if (keepable)
+            kept.Keep(parts, n, hash, local, pitch, bw, bh);
         qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);
     }
     // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
