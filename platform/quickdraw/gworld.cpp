@@ -52,6 +52,10 @@ QDErr AllocatePixels(PixMapHandle pm, int depth, const Rect& bounds, CTabHandle 
     if (w <= 0 || h <= 0)
         return paramErr;
     int64_t rowBytes = ((int64_t(w) * depth + 31) / 32) * 4;
+    // Rows a multiple of 2 KB apart share a few sets of the processor's caches, so drawing down
+    // a column (a glyph's rows) evicts what it has just read: such rows get a cache line more.
+    if (rowBytes % 2048 == 0)
+        rowBytes += 64;
     int64_t total = rowBytes * h;
     if (total > kMaxSInt32)
         return memFullErr;

@@ -44,6 +44,43 @@ TEST(Ports, WideGWorldFlagsAndCapsItsRowBytesFieldAndKeepsTheRealStride)
     DisposeGWorld(gw);
 }
 
+// Rows a multiple of 2 KB long get a cache line more, and drawing goes through the stride.
+TEST(Ports, GWorldRowsOfWholeTwoKilobytesGetALineMoreAndAreDrawnThroughIt)
+{
+    struct {
+        short width;
+        short depth;
+        long rowBytes;
+    } cases[] = { { 512, 32, 2048 + 64 }, { 1024, 32, 4096 + 64 }, { 1000, 32, 4000 }, { 511, 32, 2044 },
+        { 16384, 1, 2048 + 64 }, { 20, 8, 20 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " pixels of " << c.depth << " bits");
+        Rect r = R(0, 0, c.width, 3);
+        GWorldPtr gw = nullptr;
+        ASSERT_EQ(NewGWorld(&gw, c.depth, &r, nullptr, nullptr, 0), noErr);
+        EXPECT_EQ(GetPixRowBytes(GetGWorldPixMap(gw)), c.rowBytes);
+        if (c.depth == 32) {
+            CGrafPtr savePort;
+            GDHandle saveDev;
+            GetGWorld(&savePort, &saveDev);
+            SetGWorld(gw, nullptr);
+            Rect middle = R(0, 1, c.width, 2);
+            PaintRect(&middle);
+            SetGWorld(savePort, saveDev);
+            qb::qd::PixelBuffer buf;
+            ASSERT_TRUE(qb::qd::GetPortPixels(gw, &buf));
+            int wrong = 0;
+            for (int v = 0; v < 3; ++v)
+                for (int h = 0; h < c.width; ++h)
+                    wrong += (reinterpret_cast<uint32_t*>(buf.base + size_t(v) * size_t(buf.rowBytes))[h]
+                                 & 0xFFFFFF)
+                        != (v == 1 ? 0u : 0xFFFFFFu);
+            EXPECT_EQ(wrong, 0);
+        }
+        DisposeGWorld(gw);
+    }
+}
+
 TEST(Ports, GWorldWithBoundsAwayFromTheOriginDrawsInLocalCoordinates)
 {
     Rect r = R(100, 50, 104, 52);
