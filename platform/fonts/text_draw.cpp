@@ -446,8 +446,9 @@ struct OverlapTest {
 };
 
 // The glyph image g with its origin on mask pixel (px, py) placed in *p (which is written
-// either way); false when it has no pixels or none within the mask's w x h. (Without branches:
-// which glyphs are blank, like spaces, follows the text and would often be mispredicted.)
+// either way); false when it has no pixels or none within the mask's w x h. (Without a branch on
+// blank glyphs: which glyphs are blank, like spaces, follows the text and would often be
+// mispredicted.)
 inline bool PlaceImage(const GlyphImage& g, int px, int py, int w, int h, Placed* p)
 {
     int x = px + g.left, y = py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
@@ -890,15 +891,16 @@ public:
             if (slot.hash != hash || slot.block.empty())
                 continue;
             auto* c = reinterpret_cast<Composed*>(slot.block.data());
-            if (c->epoch == epoch && c->parts == n
-                && std::memcmp(parts, c->Parts(), n * sizeof(Part)) == 0)
+            if (c->epoch == epoch && c->parts == n && std::memcmp(parts, c->Parts(), n * sizeof(Part)) == 0)
                 return c;
         }
         return nullptr;
     }
-    // Keeps the stretch composed for parts[0, n), a w x h image whose rows are `pitch` bytes
-    // apart, unless it alone would pass the bound. Makes what earlier lookups found invalid.
-    void Keep(const Part* parts, size_t n, uint64_t hash, const uint8_t* image, int pitch, int w, int h)
+    // Keeps the stretch composed for parts[0, n) in the glyph cache's `epoch`, a w x h image whose
+    // rows are `pitch` bytes apart, unless it alone would pass the bound. Makes what earlier
+    // lookups found invalid.
+    void Keep(const Part* parts, size_t n, uint64_t hash, uint64_t epoch, const uint8_t* image, int pitch,
+        int w, int h)
     {
         size_t need = sizeof(Composed) + n * sizeof(Part) + size_t(w) * size_t(h) + 8;
         if (need > Bound())
@@ -918,7 +920,7 @@ public:
         slot.block.assign(need, 0);
         bytes_ += slot.block.capacity();
         auto* c = reinterpret_cast<Composed*>(slot.block.data());
-        c->epoch = GlyphCacheEpoch();
+        c->epoch = epoch;
         c->parts = uint32_t(n);
         c->width = w;
         c->height = h;
@@ -1035,7 +1037,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at)
             i = stop;
         }
         if (keepable)
-            kept.Keep(parts, n, hash, local, pitch, bw, bh);
+            kept.Keep(parts, n, hash, epoch, local, pitch, bw, bh);
         qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);
     }
     // Lone glyphs are blended together after the stretches (no two share a pixel column, so the

@@ -410,10 +410,11 @@ TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
 
 // Every vector width the machine has (four and eight pixels a step) blends the same random
 // coverage to the same pixels, each channel as BlendRGB32 gives it, and touches nothing outside
-// the image and the clip: images, stretches (padded and not) and masks (srcOr, and srcCopy over
-// the background) of widths 1 to 72 (past eight steps of eight) and heights 1 to 20, inside the
-// pixel map, flush with its right edge and last row (no room past the pixels), past its edges and
-// cut by clips.
+// the image and the clip: images, stretches (padded, padded with rows their width apart so what
+// is read past a row is the next row's coverage, and not padded) and masks (srcOr, and srcCopy
+// over the background) of widths 1 to 72 (past eight steps of eight) and heights 1 to 20,
+// inside the pixel map, flush with its right edge and last row (no room past the pixels), past
+// its edges and cut by clips.
 TEST(Modes, EveryBlendWidthGivesTheSamePixels)
 {
     const short kW = 96, kH = 24;
@@ -429,7 +430,7 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
         { "cut by a clip on every side", R(12, 4, 40, 14), 9, 1, false, false },
         { "cut by a clip three pixels from the right edge", R(0, 0, kW - 3, kH), kW, kH, true, true },
     };
-    enum How { kImages, kStretchPadded, kStretch, kMask, kCopyMask };
+    enum How { kImages, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask };
     struct Uncap {
         ~Uncap() { qb::qd::CapBlendLevelForTesting(1); }
     } uncap;
@@ -468,13 +469,16 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                 b = 0xFF000000u | (rng() & 0xFFFFFF);
             Rect clip = p.clip;
             ClipRect(&clip);
-            for (How how : { kImages, kStretchPadded, kStretch, kMask, kCopyMask }) {
-                // Unpadded coverage: rows exactly `width` apart, nothing readable past the last.
-                std::vector<uint8_t> tight(size_t(width * height));
+            for (How how : { kImages, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask }) {
+                // Rows exactly `width` apart: unpadded, nothing readable past the last; padded,
+                // eight bytes of coverage more after it.
+                bool tightRows = how == kStretch || how == kStretchPaddedTight;
+                std::vector<uint8_t> tight(
+                    size_t(width * height) + (how == kStretchPaddedTight ? 8 : 0), 255);
                 for (int v = 0; v < height; ++v)
                     std::copy_n(cover.begin() + v * (width + 8), width, tight.begin() + v * width);
-                const uint8_t* c = how == kStretch ? tight.data() : cover.data();
-                int32_t pitch = how == kStretch ? width : width + 8;
+                const uint8_t* c = tightRows ? tight.data() : cover.data();
+                int32_t pitch = tightRows ? width : width + 8;
                 for (int level : levels) {
                     SCOPED_TRACE(testing::Message() << p.name << ", width " << width << ", height " << height
                                                     << ", how " << how << ", level " << level);
@@ -491,7 +495,8 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                         qb::qd::DrawCoverageMask(
                             w.port(), c, pitch, width, height, at, how == kCopyMask ? srcCopy : srcOr);
                     else
-                        qb::qd::BlendDirectCoverage(dc, c, pitch, width, height, at, how == kStretchPadded);
+                        qb::qd::BlendDirectCoverage(dc, c, pitch, width, height, at,
+                            how == kStretchPadded || how == kStretchPaddedTight);
                     int wrong = 0;
                     for (int v = 0; v < kH; ++v)
                         for (int h = 0; h < kW; ++h) {
