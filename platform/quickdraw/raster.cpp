@@ -592,13 +592,6 @@ bool ClipRectWithin(GrafPtr port, const Rect& bounds, pixman_box32_t* out)
     return true;
 }
 
-// A box ClipRectWithin gave as a rectangle: a box that is not empty lies within the pixel
-// map's bounds, so its sides fit in 16 bits.
-Rect RectOfClipBox(const pixman_box32_t& b)
-{
-    return Rect { int16_t(b.y1), int16_t(b.x1), int16_t(b.y2), int16_t(b.x2) };
-}
-
 // Marks the port drawn and tells its backend about a box (local coordinates) that is not empty.
 void DamageBox(GrafPtr port, const pixman_box32_t& e)
 {
@@ -1018,7 +1011,7 @@ bool PrepareDirectCoverage(CGrafPtr port, short mode, DirectCoverage* out)
     out->base = pb.base;
     out->rowBytes = pb.rowBytes;
     out->bounds = pb.bounds;
-    out->clip = RectOfClipBox(clipBox);
+    out->clip = RectOfBox(clipBox);
     out->target = m == srcBic ? bk : fg;
     out->background = bk;
     out->copy = m == srcCopy;
@@ -1212,13 +1205,13 @@ void DrawCoverageMask(
 Rect GetDrawingClipBounds(CGrafPtr port)
 {
     pixman_box32_t r;
-    if (DrawingClipRect(port, &r))
-        return RectOfClipBox(r);
-    PixRgn clip;
-    DrawingClip(port, clip.get());
-    r = *pixman_region32_extents(clip.get());
-    if (clip.empty())
-        r = pixman_box32_t { 0, 0, 0, 0 };
+    if (!DrawingClipRect(port, &r)) {
+        PixRgn clip;
+        DrawingClip(port, clip.get());
+        r = *pixman_region32_extents(clip.get());
+        if (clip.empty())
+            r = pixman_box32_t { 0, 0, 0, 0 };
+    }
     return RectOfBox(r);
 }
 
