@@ -874,7 +874,7 @@ public:
     struct Composed {
         uint64_t epoch;
         uint32_t parts;
-        int32_t width, height;
+        int32_t width;
         const Part* Parts() const { return reinterpret_cast<const Part*>(this + 1); }
         uint8_t* Image() { return reinterpret_cast<uint8_t*>(this + 1) + parts * sizeof(Part); }
     };
@@ -923,7 +923,6 @@ public:
         c->epoch = epoch;
         c->parts = uint32_t(n);
         c->width = w;
-        c->height = h;
         std::memcpy(reinterpret_cast<void*>(c + 1), parts, n * sizeof(Part));
         uint8_t* rows = c->Image();
         for (int y = 0; y < h; ++y)
