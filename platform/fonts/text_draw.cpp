@@ -791,8 +791,9 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 // joins the stretch before it when its image starts at or left of the rightmost column drawn so far, so no
 // two stretches share a pixel column. Glyphs alone go to the lone images (placed with the mask's top left on
 // local point `origin`). False when a glyph lands left of the stretch it would join (the stretches would not
-// be apart). Sets *covered to the box of the glyphs cut to the mask.
-bool ClusterPlaced(Point origin, int w, int h, InkBox* covered)
+// be apart). Sets *covered to the box of the glyphs cut to the mask, and *whole to whether the mask cut
+// none of them.
+bool ClusterPlaced(Point origin, int w, int h, InkBox* covered, bool* whole)
 {
     Scratch& scratch = TheScratch();
     const Placed* placed = scratch.placed.begin();
@@ -843,9 +844,11 @@ bool ClusterPlaced(Point origin, int w, int h, InkBox* covered)
         }
     }
     *covered = InkBox { 0, -1, 0, -1 };
+    *whole = true;
     if (n > 0) {
         endStretch(n);
         *covered = CutToMask(placed[0].x, right, allTop, allBottom, w, h);
+        *whole = placed[0].x >= 0 && allTop >= 0 && right < w && allBottom < h;
     }
     scratch.clusters.resize(nc);
     scratch.lone.resize(nl);
@@ -984,8 +987,9 @@ ComposedStretches& TheComposedStretches()
 // ComposePlaced makes of them: a lone glyph is blended from its image (the mask would hold just
 // its coverage there), and a stretch of more is composed as ComposePlaced does in a mask of its
 // own first (or taken as it was composed before). The mask would have its top left on local
-// point `at`; drawing keeps within the clip.
-void DrawClusters(const qd::DirectCoverage& dc, Point at)
+// point `at`; drawing keeps within the clip. `holds`, when given, holds every glyph (local
+// coordinates).
+void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
 {
     Scratch& scratch = TheScratch();
     const GrowingList<Placed>& placed = scratch.placed;
@@ -1041,7 +1045,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at)
     }
     // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
     // order does not change the pixels).
-    qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size());
+    qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size(), holds);
 }
 
 } // namespace
@@ -1127,10 +1131,11 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
         // glyphs' images, without the mask.
         short drawMode = mode >= patCopy && mode <= notPatBic ? short(mode - patCopy) : mode;
         qd::DirectCoverage dc;
+        bool whole = false;
         if (!(style.face & (outline | shadow))
             && (drawMode == srcOr || drawMode == srcBic || drawMode == srcCopy || drawMode == transparent)
             && qd::PrepareDirectCoverage(port, drawMode, &dc)
-            && ClusterPlaced(Point { SInt16(top), SInt16(left) }, w, h, &inked)) {
+            && ClusterPlaced(Point { SInt16(top), SInt16(left) }, w, h, &inked, &whole)) {
             Rect within { SInt16(top), SInt16(left), SInt16(bottom), SInt16(right) };
             if (dc.copy) {
                 // The characters' cells: their background, then the glyphs within them.
@@ -1146,7 +1151,10 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                     qd::FillDirect(dc, dc.clip, dc.background);
                 // (What is drawn is what the glyphs placed cover.)
                 InkBox drawn = inked;
-                DrawClusters(dc, Point { SInt16(top), SInt16(left) });
+                Rect holds { SInt16(top + inked.y0), SInt16(left + inked.x0), SInt16(top + inked.y1 + 1),
+                    SInt16(left + inked.x1 + 1) };
+                DrawClusters(
+                    dc, Point { SInt16(top), SInt16(left) }, whole && !inked.Empty() ? &holds : nullptr);
                 if (style.face & underline) {
                     int uy = int(baseY) + underlinePosition;
                     InkBox line { 0, -1, 0, -1 };

@@ -96,7 +96,10 @@ struct CoverageImage {
 };
 
 // BlendDirectCoverage (padded) of each image in turn, in one call for many small images.
-void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images, size_t count);
+// `holds`, when given, is a box (local coordinates) that holds every image: when the clip holds
+// it too, no image is cut.
+void BlendDirectCoverages(
+    const DirectCoverage& dc, const CoverageImage* images, size_t count, const Rect* holds = nullptr);
 
 // Caps the vector blends the calls above take (0: four pixels a step, 1: eight) and returns the
 // level now taken, which the machine may hold lower (for tests).

@@ -133,10 +133,9 @@ __attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendCo
 // channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 128
 // added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127 plus one. tx: the target with
 // each byte less 128 (xor 0x80), its alpha made opaque first.
-__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
-    __m256i d, uint64_t c8, __m256i tx, const BlendConstants& k)
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Spread(
+    __m256i d, __m256i c, __m256i tx, const BlendConstants& k)
 {
-    __m256i c = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8)));
     __m256i dx = _mm256_xor_si256(d, k.flip);
     __m256i sLo = _mm256_maddubs_epi16(
         _mm256_xor_si256(_mm256_shuffle_epi8(c, k.lo), k.inverse), _mm256_unpacklo_epi8(dx, tx));
@@ -147,6 +146,22 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
     sLo = _mm256_mulhi_epu16(_mm256_add_epi16(sLo, k.bias), k.by255);
     sHi = _mm256_mulhi_epu16(_mm256_add_epi16(sHi, k.bias), k.by255);
     return _mm256_packus_epi16(sLo, sHi);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
+    __m256i d, uint64_t c8, __m256i tx, const BlendConstants& k)
+{
+    return Blend8Spread(d, _mm256_broadcastq_epi64(_mm_cvtsi64_si128(int64_t(c8))), tx, k);
+}
+
+// Blend8Paired of the eight coverage bytes at `cover`, spread from memory (not through the
+// integer register the caller tested them in).
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8At(
+    __m256i d, const uint8_t* cover, __m256i tx, const BlendConstants& k)
+{
+    __m256i c;
+    __asm__("vpbroadcastq %1, %0" : "=x"(c) : "m"(*reinterpret_cast<const uint64_t*>(cover)));
+    return Blend8Spread(d, c, tx, k);
 }
 
 // Eight pixels blended by eight coverage bytes towards the target t8.
@@ -272,6 +287,63 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
             cover + size_t(y) * size_t(coverRowBytes), n, target, nullptr, padded, room, k);
 }
 
+// Rows of an image at most eight pixels wide (most glyphs), `row` its first pixel with eight
+// pixels there: one step a row, without a tail of its own. Coverage past n is read but its pixels
+// are written back as they were; rows without coverage are passed over, as BlendRow32Wide does.
+__attribute__((target("avx2"), always_inline)) inline void BlendRowsUpTo8(uint8_t* row, int32_t rowBytes,
+    const uint8_t* cover, size_t coverRowBytes, int rows, int n, __m256i tx, const BlendConstants& k)
+{
+    __m256i lanes = FirstLanes(n);
+    uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
+    for (int y = 0; y < rows; ++y, row += rowBytes, cover += coverRowBytes) {
+        uint64_t c8;
+        std::memcpy(&c8, cover, 8);
+        if (!(c8 & within))
+            continue;
+        __m256i* at = reinterpret_cast<__m256i*>(row);
+        __m256i d = _mm256_loadu_si256(at);
+        _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8At(d, cover, tx, k), lanes));
+    }
+}
+
+// Rows of nine to sixteen pixels, with sixteen pixels there: two steps of eight, the second's
+// pixels past n written back as they were. (Its coverage ends at most seven bytes past n.)
+__attribute__((target("avx2"), always_inline)) inline void BlendRowsUpTo16(uint8_t* row, int32_t rowBytes,
+    const uint8_t* cover, size_t coverRowBytes, int rows, int n, __m256i tx, const BlendConstants& k)
+{
+    __m256i lanes = FirstLanes(n - 8);
+    uint64_t within = ~uint64_t(0) >> (64 - 8 * (n - 8));
+    for (int y = 0; y < rows; ++y, row += rowBytes, cover += coverRowBytes) {
+        uint64_t c8, h8;
+        std::memcpy(&c8, cover, 8);
+        std::memcpy(&h8, cover + 8, 8);
+        __m256i* at = reinterpret_cast<__m256i*>(row);
+        if (c8 != 0)
+            _mm256_storeu_si256(at, Blend8Paired(_mm256_loadu_si256(at), c8, tx, k));
+        if (h8 & within) {
+            __m256i d = _mm256_loadu_si256(at + 1);
+            _mm256_storeu_si256(at + 1, _mm256_blendv_epi8(d, Blend8Paired(d, h8, tx, k), lanes));
+        }
+    }
+}
+
+// One image's rows x n pixels from `row` on, `room` pixels of the row there (n at least).
+__attribute__((target("avx2"), always_inline)) inline void BlendImageRows(uint8_t* row, int32_t rowBytes,
+    const uint8_t* cover, int32_t coverRowBytes, int rows, int n, int room, uint32_t target, __m256i tx,
+    const BlendConstants& k)
+{
+    if (n <= 8 && room >= 8) {
+        BlendRowsUpTo8(row, rowBytes, cover, size_t(ptrdiff_t(coverRowBytes)), rows, n, tx, k);
+        return;
+    }
+    if (n <= 16 && room >= 16) {
+        BlendRowsUpTo16(row, rowBytes, cover, size_t(ptrdiff_t(coverRowBytes)), rows, n, tx, k);
+        return;
+    }
+    for (int y = 0; y < rows; ++y, row += rowBytes, cover += coverRowBytes)
+        BlendRow32Wide(reinterpret_cast<uint32_t*>(row), cover, n, target, nullptr, true, room, k);
+}
+
 // BlendDirectCoverages' images with the wide blend (the target and room are the caller's).
 __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowBytes, int left, int top,
     int right, const Rect& clip, const CoverageImage* images, size_t count, uint32_t target)
@@ -285,53 +357,26 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
             y1 = std::min(im.at.v + im.height, int(clip.bottom));
         if (x1 <= x0 || y1 <= y0 || !im.cover)
             continue;
-        uint8_t* rows = base + size_t(y0 - top) * size_t(rowBytes);
         // (Indexed from the row's start: coverage left of the clip has a negative offset.)
-        const uint8_t* cover = im.cover + size_t(y0 - im.at.v) * size_t(im.rowBytes) + (x0 - im.at.h);
-        int n = x1 - x0;
-        if (n <= 8 && right - x0 >= 8) {
-            // At most eight pixels a row (most glyphs): one step a row, without a tail of its own.
-            // Coverage past n is read but its pixels are written back as they were; rows without
-            // coverage are passed over, as BlendRow32Wide does.
-            __m256i lanes = FirstLanes(n);
-            uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
-            uint8_t* row = rows + size_t(x0 - left) * 4;
-            const size_t coverRowBytes = size_t(ptrdiff_t(im.rowBytes));
-            for (int y = y0; y < y1; ++y, row += rowBytes, cover += coverRowBytes) {
-                uint64_t c8;
-                std::memcpy(&c8, cover, 8);
-                if (!(c8 & within))
-                    continue;
-                __m256i* at = reinterpret_cast<__m256i*>(row);
-                __m256i d = _mm256_loadu_si256(at);
-                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8Paired(d, c8, tx, k), lanes));
-            }
+        BlendImageRows(base + size_t(y0 - top) * size_t(rowBytes) + size_t(x0 - left) * 4, rowBytes,
+            im.cover + size_t(y0 - im.at.v) * size_t(im.rowBytes) + (x0 - im.at.h), im.rowBytes, y1 - y0,
+            x1 - x0, right - x0, target, tx, k);
+    }
+}
+
+// BlendImagesWide's work for images none of which the clip cuts, with eight pixels from each
+// one's left edge to the pixels' right: each is blended whole from where it lands.
+__attribute__((target("avx2"))) void BlendImagesWhole(uint8_t* base, int32_t rowBytes, int left, int top,
+    int right, const CoverageImage* images, size_t count, uint32_t target)
+{
+    const BlendConstants k = MakeBlendConstants();
+    const __m256i tx = _mm256_set1_epi32(int((target | 0xFF000000u) ^ 0x80808080u));
+    for (size_t i = 0; i < count; ++i) {
+        const CoverageImage& im = images[i];
+        if (im.width <= 0 || im.height <= 0 || !im.cover)
             continue;
-        }
-        if (n <= 16 && right - x0 >= 16) {
-            // Nine to sixteen pixels a row: two steps of eight, the second's pixels past n written
-            // back as they were. (Its coverage ends at most seven bytes past n.)
-            __m256i lanes = FirstLanes(n - 8);
-            uint64_t within = ~uint64_t(0) >> (64 - 8 * (n - 8));
-            uint8_t* row = rows + size_t(x0 - left) * 4;
-            const size_t coverRowBytes = size_t(ptrdiff_t(im.rowBytes));
-            for (int y = y0; y < y1; ++y, row += rowBytes, cover += coverRowBytes) {
-                uint64_t c8, h8;
-                std::memcpy(&c8, cover, 8);
-                std::memcpy(&h8, cover + 8, 8);
-                __m256i* at = reinterpret_cast<__m256i*>(row);
-                if (c8 != 0)
-                    _mm256_storeu_si256(at, Blend8Paired(_mm256_loadu_si256(at), c8, tx, k));
-                if (h8 & within) {
-                    __m256i d = _mm256_loadu_si256(at + 1);
-                    _mm256_storeu_si256(at + 1, _mm256_blendv_epi8(d, Blend8Paired(d, h8, tx, k), lanes));
-                }
-            }
-            continue;
-        }
-        for (int y = y0; y < y1; ++y, rows += rowBytes, cover += im.rowBytes)
-            BlendRow32Wide(reinterpret_cast<uint32_t*>(rows) + (x0 - left), cover, x1 - x0, target, nullptr,
-                true, right - x0, k);
+        BlendImageRows(base + size_t(im.at.v - top) * size_t(rowBytes) + size_t(im.at.h - left) * 4, rowBytes,
+            im.cover, im.rowBytes, im.height, im.width, right - im.at.h, target, tx, k);
     }
 }
 
@@ -1060,10 +1105,18 @@ void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t
     }
 }
 
-void BlendDirectCoverages(const DirectCoverage& dc, const CoverageImage* images, size_t count)
+void BlendDirectCoverages(
+    const DirectCoverage& dc, const CoverageImage* images, size_t count, const Rect* holds)
 {
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
     if (HasWideBlend()) {
+        // Images the clip cannot cut, each with a step of eight pixels' room to the right.
+        if (holds && holds->left >= dc.clip.left && holds->top >= dc.clip.top && holds->right <= dc.clip.right
+            && holds->bottom <= dc.clip.bottom && holds->right + 7 <= dc.bounds.right) {
+            BlendImagesWhole(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, images,
+                count, dc.target);
+            return;
+        }
         BlendImagesWide(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, dc.clip, images,
             count, dc.target);
         return;

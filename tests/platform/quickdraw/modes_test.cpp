@@ -410,11 +410,11 @@ TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
 
 // Every vector width the machine has (four and eight pixels a step) blends the same random
 // coverage to the same pixels, each channel as BlendRGB32 gives it, and touches nothing outside
-// the image and the clip: images, stretches (padded, padded with rows their width apart so what
-// is read past a row is the next row's coverage, and not padded) and masks (srcOr, and srcCopy
-// over the background) of widths 1 to 72 (past eight steps of eight) and heights 1 to 20,
-// inside the pixel map, flush with its right edge and last row (no room past the pixels), past
-// its edges and cut by clips.
+// the image and the clip: images (alone, and with a box that holds them), stretches (padded,
+// padded with rows their width apart so what is read past a row is the next row's coverage, and
+// not padded) and masks (srcOr, and srcCopy over the background) of widths 1 to 72 (past eight
+// steps of eight) and heights 1 to 20, inside the pixel map, flush with its right edge and last
+// row (no room past the pixels), past its edges and cut by clips.
 TEST(Modes, EveryBlendWidthGivesTheSamePixels)
 {
     const short kW = 96, kH = 24;
@@ -430,7 +430,7 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
         { "cut by a clip on every side", R(12, 4, 40, 14), 9, 1, false, false },
         { "cut by a clip three pixels from the right edge", R(0, 0, kW - 3, kH), kW, kH, true, true },
     };
-    enum How { kImages, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask };
+    enum How { kImages, kImagesHeld, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask };
     struct Uncap {
         ~Uncap() { qb::qd::CapBlendLevelForTesting(1); }
     } uncap;
@@ -469,7 +469,8 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                 b = 0xFF000000u | (rng() & 0xFFFFFF);
             Rect clip = p.clip;
             ClipRect(&clip);
-            for (How how : { kImages, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask }) {
+            for (How how :
+                { kImages, kImagesHeld, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask }) {
                 // Rows exactly `width` apart: unpadded, nothing readable past the last; padded,
                 // eight bytes of coverage more after it.
                 bool tightRows = how == kStretch || how == kStretchPaddedTight;
@@ -489,8 +490,9 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                     qb::qd::DirectCoverage dc;
                     ASSERT_TRUE(qb::qd::PrepareDirectCoverage(w.port(), srcOr, &dc));
                     qb::qd::CoverageImage image { c, pitch, width, height, at };
-                    if (how == kImages)
-                        qb::qd::BlendDirectCoverages(dc, &image, 1);
+                    Rect held { at.v, at.h, short(at.v + height), short(at.h + width) };
+                    if (how == kImages || how == kImagesHeld)
+                        qb::qd::BlendDirectCoverages(dc, &image, 1, how == kImagesHeld ? &held : nullptr);
                     else if (how == kMask || how == kCopyMask)
                         qb::qd::DrawCoverageMask(
                             w.port(), c, pitch, width, height, at, how == kCopyMask ? srcCopy : srcOr);
