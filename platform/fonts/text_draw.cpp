@@ -1025,7 +1025,8 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
             if (ComposedStretches::Composed* found = kept.Find(parts, n, hash, epoch)) {
                 while (groups[gi].end < c.end)
                     ++gi;
-                qd::BlendDirectCoverage(dc, found->Image(), found->width, bw, bh, where, true);
+                // Blended with the lone glyphs (it shares no pixel column with them either).
+                scratch.lone.push_back(qd::CoverageImage { found->Image(), found->width, bw, bh, where });
                 continue;
             }
         }
@@ -1039,12 +1040,17 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
             ComposeGroup(local, pitch, bw, bh, b.x0, b.y0, i, stop, gi == 0, group.overlap, b);
             i = stop;
         }
-        if (keepable)
+        if (keepable) {
+            // Keeping it may drop the kept stretches among the images to blend: they are blended
+            // first.
+            qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size(), holds);
+            scratch.lone.clear();
             kept.Keep(parts, n, hash, epoch, local, pitch, bw, bh);
+        }
         qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);
     }
-    // Lone glyphs are blended together after the stretches (no two share a pixel column, so the
-    // order does not change the pixels).
+    // Lone glyphs and the kept stretches are blended together after the others (no two share a
+    // pixel column, so the order does not change the pixels).
     qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size(), holds);
 }
 

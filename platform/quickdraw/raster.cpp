@@ -340,8 +340,7 @@ __attribute__((target("avx2"), always_inline)) inline void BlendImageRows(uint8_
         BlendRowsUpTo16(row, rowBytes, cover, size_t(ptrdiff_t(coverRowBytes)), rows, n, tx, k);
         return;
     }
-    for (int y = 0; y < rows; ++y, row += rowBytes, cover += coverRowBytes)
-        BlendRow32Wide(reinterpret_cast<uint32_t*>(row), cover, n, target, nullptr, true, room, k);
+    BlendRowsWide(row, rowBytes, rows, 0, cover, coverRowBytes, n, target, true, room);
 }
 
 // BlendDirectCoverages' images with the wide blend (the target and room are the caller's).

@@ -222,6 +222,34 @@ TEST_F(GlyphCache, StretchesComposedBeforeGiveTheSamePixelsAgain)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(GlyphCache, AStretchFoundAndOneKeptAfterItInARunGiveTheSamePixels)
+{
+    // With room kept for one stretch, a run draws a stretch it has just kept again (found) and
+    // then keeps another in its place: both give what the mask gives (and the one found is not
+    // read after it was dropped).
+    const char text[] = "ff ff fj fj ff";
+    Rect clip { 0, 0, 120, 400 };
+    RgnHandle holed = NewRgn(), hole = NewRgn();
+    RectRgn(holed, &clip);
+    Rect corner { 118, 398, 119, 399 };
+    RectRgn(hole, &corner);
+    DiffRgn(holed, hole, holed);
+    auto draw = [&](bool throughMask) {
+        Begin(kFontTimes, 24, italic, RGBColor { 0, 0, 0 });
+        if (throughMask)
+            SetClip(holed);
+        MoveTo(4, 40);
+        DrawText(text, 0, short(std::strlen(text)));
+        ClipRect(&bounds_);
+        return Pixels();
+    };
+    std::vector<uint32_t> mask = draw(true);
+    qb::fonts::SetGlyphCacheBound(4096);
+    EXPECT_TRUE(draw(false) == mask);
+    DisposeRgn(hole);
+    DisposeRgn(holed);
+}
+
 TEST_F(GlyphCache, RunsReachingFarPastTheRightEdgeComposeAsCairoShowsThem)
 {
     // Runs long enough that most of their glyphs lie far past the port's right edge, the first
