@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -445,21 +446,57 @@ struct OverlapTest {
     }
 };
 
-// The glyph image g with its origin on mask pixel (px, py) placed in *p (which is written
-// either way); false when it has no pixels or none within the mask's w x h. (Without a branch on
-// blank glyphs: which glyphs are blank, like spaces, follows the text and would often be
-// mispredicted.)
-inline bool PlaceImage(const GlyphImage& g, int px, int py, int w, int h, Placed* p)
+// A row of a w x h mask that glyphs are placed on: their origins' row py.
+struct MaskRow {
+    int py, w, h;
+#if defined(__SSE2__)
+    __m128i origin; // (0, py, -1, py - 1)
+    __m128i limit; // (w - 1, h - 1, -1, -1)
+#endif
+    MaskRow(int py, int w, int h)
+        : py(py)
+        , w(w)
+        , h(h)
+#if defined(__SSE2__)
+        , origin(_mm_setr_epi32(0, py, -1, py - 1))
+        , limit(_mm_setr_epi32(w - 1, h - 1, -1, -1))
+#endif
+    {
+    }
+};
+
+// The glyph image g with its origin on pixel px of the mask row placed in *p (which is written
+// either way); false when it has no pixels or none within the mask. (Without a branch on blank
+// glyphs: which glyphs are blank, like spaces, follows the text and would often be mispredicted.)
+inline bool PlaceImage(const GlyphImage& g, int px, const MaskRow& m, Placed* p)
 {
-    int x = px + g.left, y = py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
     p->image = &g;
+#if defined(__SSE2__)
+    // The box's four sides at once: (left, top, width, height) plus (0, 0, left, top) plus
+    // (px, py, px - 1, py - 1) is (x, y, right, bottom).
+    static_assert(offsetof(GlyphImage, top) == offsetof(GlyphImage, left) + 4
+        && offsetof(GlyphImage, width) == offsetof(GlyphImage, left) + 8
+        && offsetof(GlyphImage, height) == offsetof(GlyphImage, left) + 12);
+    static_assert(offsetof(Placed, y) == offsetof(Placed, x) + 4
+        && offsetof(Placed, right) == offsetof(Placed, x) + 8
+        && offsetof(Placed, bottom) == offsetof(Placed, x) + 12);
+    __m128i sides = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&g.left));
+    __m128i at = _mm_add_epi32(m.origin, _mm_shuffle_epi32(_mm_cvtsi32_si128(px), _MM_SHUFFLE(1, 0, 1, 0)));
+    __m128i box = _mm_add_epi32(_mm_add_epi32(sides, _mm_slli_si128(sides, 8)), at);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&p->x), box);
+    // Within the mask: x > w - 1 and y > h - 1 false, right > -1 and bottom > -1 true.
+    int past = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(box, m.limit)));
+    return (past == 0b1100) & (g.width != 0);
+#else
+    int x = px + g.left, y = m.py + g.top, right = x + g.width - 1, bottom = y + g.height - 1;
     p->x = x;
     p->y = y;
     p->right = right;
     p->bottom = bottom;
-    if (right < 0 || x >= w || bottom < 0 || y >= h)
+    if (right < 0 || x >= m.w || bottom < 0 || y >= m.h)
         return false;
     return g.width != 0;
+#endif
 }
 
 // The strike's dropPast, worked out on first use: cairo drops a glyph more than ten times its
@@ -519,6 +556,7 @@ inline bool PlaceString(
 {
     const Strike::Drawn* drawn = run.s.drawn;
     const int w = run.w, h = run.h, py = run.py;
+    const MaskRow row(py, w, h);
     const uint64_t inside = run.inside;
     int64_t r = 0;
     OverlapTest overlapTest;
@@ -547,7 +585,7 @@ inline bool PlaceString(
         }
         if (kTest)
             overlapTest.Add(info, px, py);
-        out += PlaceImage(info.image, px, py, w, h, out);
+        out += PlaceImage(info.image, px, row, out);
     }
     *rel = r;
     *overlap = overlapTest.found;
@@ -656,7 +694,7 @@ void PlaceGlyphs(const Strike& s, const uint8_t* text, int count, Fixed slop, co
         if (testOverlap)
             overlapTest.Add(info, px, py);
         Placed p;
-        if (PlaceImage(info.image, px, py, w, h, &p))
+        if (PlaceImage(info.image, px, MaskRow(py, w, h), &p))
             placed.push_back(p);
     };
     // One glyph at device position (dx, dy).
