@@ -830,8 +830,8 @@ void ComposePlaced(uint8_t* data, int w, int h, int stride, InkBox covered, InkB
 // two stretches share a pixel column. Glyphs alone go to the lone images (placed with the mask's top left on
 // local point `origin`). False when a glyph lands left of the stretch it would join (the stretches would not
 // be apart). Sets *covered to the box of the glyphs cut to the mask, and *whole to whether the mask cut
-// none of them.
-bool ClusterPlaced(Point origin, int w, int h, InkBox* covered, bool* whole)
+// none of them. (Kept out of line: inlined in DrawRun, its loop's state went through memory.)
+__attribute__((noinline)) bool ClusterPlaced(Point origin, int w, int h, InkBox* covered, bool* whole)
 {
     Scratch& scratch = TheScratch();
     const Placed* placed = scratch.placed.begin();
