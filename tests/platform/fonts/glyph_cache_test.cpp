@@ -47,6 +47,20 @@ protected:
         TextSize(size);
         TextFace(face);
     }
+    // `clip` less a pixel near its bottom right corner that no text reaches: the same clip as
+    // a region that is not a rectangle, so text drawn within it goes through the mask. The
+    // caller disposes of it.
+    static RgnHandle HoledClip(const Rect& clip)
+    {
+        RgnHandle holed = NewRgn(), hole = NewRgn();
+        RectRgn(holed, &clip);
+        Rect corner { SInt16(clip.bottom - 2), SInt16(clip.right - 2), SInt16(clip.bottom - 1),
+            SInt16(clip.right - 1) };
+        RectRgn(hole, &corner);
+        DiffRgn(holed, hole, holed);
+        DisposeRgn(hole);
+        return holed;
+    }
     std::vector<uint32_t> Pixels()
     {
         qb::qd::PixelBuffer buf;
@@ -129,11 +143,7 @@ TEST_F(GlyphCache, GlyphsBlendedStraightIntoThePixelsMatchTheMask)
     const Style faces[] = { normal, italic, Style(bold | italic), underline, condense };
     const short sizes[] = { 9, 13, 24 };
     Rect clip { 40, 3, 110, 350 };
-    RgnHandle holed = NewRgn(), hole = NewRgn();
-    RectRgn(holed, &clip);
-    Rect corner { 108, 348, 109, 349 };
-    RectRgn(hole, &corner);
-    DiffRgn(holed, hole, holed);
+    RgnHandle holed = HoledClip(clip);
     int k = 0, differing = 0;
     for (short mode : modes)
         for (Style face : faces)
@@ -173,7 +183,6 @@ TEST_F(GlyphCache, GlyphsBlendedStraightIntoThePixelsMatchTheMask)
                 }
             }
     ClipRect(&bounds_);
-    DisposeRgn(hole);
     DisposeRgn(holed);
     EXPECT_EQ(differing, 0);
 }
@@ -184,11 +193,7 @@ TEST_F(GlyphCache, StretchesComposedBeforeGiveTheSamePixelsAgain)
     // same run elsewhere on a whole pixel, after the glyph cache was emptied, with the kept
     // results' room too small for them) they give what the mask gives.
     Rect clip { 0, 0, 120, 400 };
-    RgnHandle holed = NewRgn(), hole = NewRgn();
-    RectRgn(holed, &clip);
-    Rect corner { 118, 398, 119, 399 };
-    RectRgn(hole, &corner);
-    DiffRgn(holed, hole, holed);
+    RgnHandle holed = HoledClip(clip);
     auto draw = [&](Style face, short size, bool throughMask) {
         ClipRect(&bounds_);
         Begin(kFontTimes, size, face, RGBColor { 0, 0, 0 });
@@ -217,7 +222,6 @@ TEST_F(GlyphCache, StretchesComposedBeforeGiveTheSamePixelsAgain)
             }
             qb::fonts::SetGlyphCacheBound(qb::fonts::kDefaultGlyphCacheBytes);
         }
-    DisposeRgn(hole);
     DisposeRgn(holed);
     EXPECT_EQ(differing, 0);
 }
@@ -229,11 +233,7 @@ TEST_F(GlyphCache, AStretchFoundAndOneKeptAfterItInARunGiveTheSamePixels)
     // read after it was dropped).
     const char text[] = "ff ff fj fj ff";
     Rect clip { 0, 0, 120, 400 };
-    RgnHandle holed = NewRgn(), hole = NewRgn();
-    RectRgn(holed, &clip);
-    Rect corner { 118, 398, 119, 399 };
-    RectRgn(hole, &corner);
-    DiffRgn(holed, hole, holed);
+    RgnHandle holed = HoledClip(clip);
     auto draw = [&](bool throughMask) {
         Begin(kFontTimes, 24, italic, RGBColor { 0, 0, 0 });
         if (throughMask)
@@ -246,7 +246,6 @@ TEST_F(GlyphCache, AStretchFoundAndOneKeptAfterItInARunGiveTheSamePixels)
     std::vector<uint32_t> mask = draw(true);
     qb::fonts::SetGlyphCacheBound(4096);
     EXPECT_TRUE(draw(false) == mask);
-    DisposeRgn(hole);
     DisposeRgn(holed);
 }
 
