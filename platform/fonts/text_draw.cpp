@@ -1036,6 +1036,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
     const uint64_t epoch = GlyphCacheEpoch();
     size_t gi = 0;
     ComposedStretches::Part parts[ComposedStretches::kMaxParts];
+    bool keptToBlend = false; // whether kept stretches are among the images to blend
     for (const Scratch::Cluster& c : scratch.clusters) {
         const InkBox& b = c.box;
         int bw = b.x1 - b.x0 + 1, bh = b.y1 - b.y0 + 1;
@@ -1065,6 +1066,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
                     ++gi;
                 // Blended with the lone glyphs (it shares no pixel column with them either).
                 scratch.lone.push_back(qd::CoverageImage { found->Image(), found->width, bw, bh, where });
+                keptToBlend = true;
                 continue;
             }
         }
@@ -1081,8 +1083,11 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
         if (keepable) {
             // Keeping it may drop the kept stretches among the images to blend: they are blended
             // first.
-            qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size(), holds);
-            scratch.lone.clear();
+            if (keptToBlend) {
+                qd::BlendDirectCoverages(dc, scratch.lone.begin(), scratch.lone.size(), holds);
+                scratch.lone.clear();
+                keptToBlend = false;
+            }
             kept.Keep(parts, n, hash, epoch, local, pitch, bw, bh);
         }
         qd::BlendDirectCoverage(dc, local, pitch, bw, bh, where, true);

@@ -363,8 +363,8 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
     }
 }
 
-// BlendImagesWide's work for images none of which the clip cuts, with eight pixels from each
-// one's left edge to the pixels' right: each is blended whole from where it lands.
+// BlendImagesWide's work for images none of which the clip cuts: each is blended whole from
+// where it lands.
 __attribute__((target("avx2"))) void BlendImagesWhole(uint8_t* base, int32_t rowBytes, int left, int top,
     int right, const CoverageImage* images, size_t count, uint32_t target)
 {
@@ -1105,13 +1105,13 @@ void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t
 }
 
 void BlendDirectCoverages(
-    const DirectCoverage& dc, const CoverageImage* images, size_t count, const Rect* holds)
+    const DirectCoverage& dc, const CoverageImage* images, size_t count, [[maybe_unused]] const Rect* holds)
 {
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
     if (HasWideBlend()) {
-        // Images the clip cannot cut, each with a step of eight pixels' room to the right.
+        // Images the clip cannot cut (it lies within the pixels, so each has its width of room).
         if (holds && holds->left >= dc.clip.left && holds->top >= dc.clip.top && holds->right <= dc.clip.right
-            && holds->bottom <= dc.clip.bottom && holds->right + 7 <= dc.bounds.right) {
+            && holds->bottom <= dc.clip.bottom) {
             BlendImagesWhole(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, images,
                 count, dc.target);
             return;
