@@ -132,7 +132,8 @@ __attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendCo
 // Eight pixels blended by eight coverage bytes towards a target, with one multiply-add per
 // channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 128
 // added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127 plus one. tx: the target with
-// each byte less 128 (xor 0x80), its alpha made opaque first.
+// each byte less 128 (xor 0x80), its alpha made opaque first; c: the coverage bytes in each
+// quarter of the vector.
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Spread(
     __m256i d, __m256i c, __m256i tx, const BlendConstants& k)
 {
@@ -148,6 +149,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Spread(
     return _mm256_packus_epi16(sLo, sHi);
 }
 
+// Blend8Spread of the coverage bytes c8.
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Paired(
     __m256i d, uint64_t c8, __m256i tx, const BlendConstants& k)
 {
