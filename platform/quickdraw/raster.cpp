@@ -345,7 +345,9 @@ __attribute__((target("avx2"), always_inline)) inline void BlendImageRows(uint8_
     BlendRowsWide(row, rowBytes, rows, 0, cover, coverRowBytes, n, target, true, room);
 }
 
-// BlendDirectCoverages' images with the wide blend (the target and room are the caller's).
+// BlendDirectCoverages' images with the wide blend (the target and room are the caller's),
+// each cut to the clip first with kCut; without, the caller knows the clip cuts none of them.
+template <bool kCut>
 __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowBytes, int left, int top,
     int right, const Rect& clip, const CoverageImage* images, size_t count, uint32_t target)
 {
@@ -353,31 +355,19 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
     const __m256i tx = _mm256_set1_epi32(int((target | 0xFF000000u) ^ 0x80808080u));
     for (size_t i = 0; i < count; ++i) {
         const CoverageImage& im = images[i];
-        int x0 = std::max(int(im.at.h), int(clip.left)), y0 = std::max(int(im.at.v), int(clip.top));
-        int x1 = std::min(im.at.h + im.width, int(clip.right)),
-            y1 = std::min(im.at.v + im.height, int(clip.bottom));
+        int x0 = im.at.h, y0 = im.at.v, x1 = im.at.h + im.width, y1 = im.at.v + im.height;
+        if (kCut) {
+            x0 = std::max(x0, int(clip.left));
+            y0 = std::max(y0, int(clip.top));
+            x1 = std::min(x1, int(clip.right));
+            y1 = std::min(y1, int(clip.bottom));
+        }
         if (x1 <= x0 || y1 <= y0 || !im.cover)
             continue;
-        // (Indexed from the row's start: coverage left of the clip has a negative offset.)
-        BlendImageRows(base + size_t(y0 - top) * size_t(rowBytes) + size_t(x0 - left) * 4, rowBytes,
-            im.cover + size_t(y0 - im.at.v) * size_t(im.rowBytes) + (x0 - im.at.h), im.rowBytes, y1 - y0,
-            x1 - x0, right - x0, target, tx, k);
-    }
-}
-
-// BlendImagesWide's work for images none of which the clip cuts: each is blended whole from
-// where it lands.
-__attribute__((target("avx2"))) void BlendImagesWhole(uint8_t* base, int32_t rowBytes, int left, int top,
-    int right, const CoverageImage* images, size_t count, uint32_t target)
-{
-    const BlendConstants k = MakeBlendConstants();
-    const __m256i tx = _mm256_set1_epi32(int((target | 0xFF000000u) ^ 0x80808080u));
-    for (size_t i = 0; i < count; ++i) {
-        const CoverageImage& im = images[i];
-        if (im.width <= 0 || im.height <= 0 || !im.cover)
-            continue;
-        BlendImageRows(base + size_t(im.at.v - top) * size_t(rowBytes) + size_t(im.at.h - left) * 4, rowBytes,
-            im.cover, im.rowBytes, im.height, im.width, right - im.at.h, target, tx, k);
+        const uint8_t* cover
+            = kCut ? im.cover + size_t(y0 - im.at.v) * size_t(im.rowBytes) + (x0 - im.at.h) : im.cover;
+        BlendImageRows(base + size_t(y0 - top) * size_t(rowBytes) + size_t(x0 - left) * 4, rowBytes, cover,
+            im.rowBytes, y1 - y0, x1 - x0, right - x0, target, tx, k);
     }
 }
 
@@ -1114,12 +1104,12 @@ void BlendDirectCoverages(
         // Images the clip cannot cut (it lies within the pixels, so each has its width of room).
         if (holds && holds->left >= dc.clip.left && holds->top >= dc.clip.top && holds->right <= dc.clip.right
             && holds->bottom <= dc.clip.bottom) {
-            BlendImagesWhole(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, images,
-                count, dc.target);
+            BlendImagesWide<false>(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right,
+                dc.clip, images, count, dc.target);
             return;
         }
-        BlendImagesWide(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, dc.clip, images,
-            count, dc.target);
+        BlendImagesWide<true>(dc.base, dc.rowBytes, dc.bounds.left, dc.bounds.top, dc.bounds.right, dc.clip,
+            images, count, dc.target);
         return;
     }
 #endif
