@@ -36,6 +36,11 @@ struct InkBox {
     int x0, x1, y0, y1;
 
     bool Empty() const { return x1 < x0 || y1 < y0; }
+    // The box (not empty) in local coordinates, the mask's top left on local point (top, left).
+    Rect At(int top, int left) const
+    {
+        return Rect { SInt16(top + y0), SInt16(left + x0), SInt16(top + y1 + 1), SInt16(left + x1 + 1) };
+    }
     // Adds a box cut to the mask's w x h.
     void Add(InkBox b, int w, int h)
     {
@@ -1200,8 +1205,7 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                     qd::FillDirect(dc, dc.clip, dc.background);
                 // (What is drawn is what the glyphs placed cover.)
                 InkBox drawn = inked;
-                Rect holds { SInt16(top + inked.y0), SInt16(left + inked.x0), SInt16(top + inked.y1 + 1),
-                    SInt16(left + inked.x1 + 1) };
+                Rect holds = inked.At(top, left);
                 DrawClusters(
                     dc, Point { SInt16(top), SInt16(left) }, whole && !inked.Empty() ? &holds : nullptr);
                 if (style.face & underline) {
@@ -1211,17 +1215,13 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
                                  uy + underlineThickness - 1 },
                         w, h);
                     if (!line.Empty()) {
-                        Rect r { SInt16(top + line.y0), SInt16(left + line.x0), SInt16(top + line.y1 + 1),
-                            SInt16(left + line.x1 + 1) };
-                        qd::FillDirect(dc, r, dc.target);
+                        qd::FillDirect(dc, line.At(top, left), dc.target);
                         drawn.Add(line, w, h);
                     }
                 }
                 Rect damage = within;
                 if (!dc.copy)
-                    damage = drawn.Empty() ? Rect {}
-                                           : Rect { SInt16(top + drawn.y0), SInt16(left + drawn.x0),
-                                                 SInt16(top + drawn.y1 + 1), SInt16(left + drawn.x1 + 1) };
+                    damage = drawn.Empty() ? Rect {} : drawn.At(top, left);
                 SectRect(&damage, &dc.clip, &damage);
                 if (!EmptyRect(&damage))
                     qd::NoteDamage(port, damage);
