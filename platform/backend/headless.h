@@ -31,6 +31,7 @@ void SetApplicationActive(bool active, uint32_t afterTicks = 0);
 void UserSetBounds(const void* owner, const Rect& client, uint32_t afterTicks = 0);
 void UserClose(const void* owner, uint32_t afterTicks = 0);
 void UserZoom(const void* owner, uint32_t afterTicks = 0);
+void UserFocus(const void* owner, uint32_t afterTicks = 0); // gives the window the focus
 
 // Runs `action` when the script reaches it (after the inputs queued before it).
 void Call(std::function<void()> action, uint32_t afterTicks = 0);

@@ -382,6 +382,7 @@ void UserSetBounds(const void* owner, const Rect& r, uint32_t after)
 }
 void UserClose(const void* owner, uint32_t after) { QueueForOwner(T::CloseRequest, owner, nullptr, after); }
 void UserZoom(const void* owner, uint32_t after) { QueueForOwner(T::ZoomRequest, owner, nullptr, after); }
+void UserFocus(const void* owner, uint32_t after) { QueueForOwner(T::FocusIn, owner, nullptr, after); }
 
 void Call(std::function<void()> action, uint32_t after)
 {

@@ -41,6 +41,7 @@ void SetHighLevelEventSource(bool (*source)(EventRecord* event, bool remove));
 void PostActivate(void* window, bool activate); // an activate (or deactivate) event is due
 void ForgetWindow(void* window); // the window goes: drop what names it
 bool ApplicationIsActive(); // not suspended
+bool PressQueued(); // a mouse-down waits in the queue, not yet taken by the application
 // A dialog of the toolkit's own (a file chooser, the print dialog) runs between these: the focus
 // it takes stays the application's, so it brings no suspend, and when it ends the focus goes
 // back to the active window (no window manager need do it).

@@ -642,6 +642,13 @@ void ForgetWindow(void* window)
 
 bool ApplicationIsActive() { return gInput.appActive; }
 
+bool PressQueued()
+{
+    return std::any_of(gQueue.begin(), gQueue.end(), [](const EntryPtr& e) {
+        return GetEventClass(e->ref) == kEventClassMouse && GetEventKind(e->ref) == kEventMouseDown;
+    });
+}
+
 void BeginToolkitModal() { ++gToolkitModals; }
 
 void EndToolkitModal()

@@ -403,7 +403,9 @@ void OnMotion(const backend::InputEvent& in, void*)
 
 void ServiceIdle()
 {
-    if (gReassertOrder && ++gReassertTurns > 1) {
+    // (Counted once the application has taken the click: a busy one leaves it queued for more
+    // than a turn, and our order pushed before it selects the window would take the focus back.)
+    if (gReassertOrder && !events::PressQueued() && ++gReassertTurns > 1) {
         gReassertOrder = false;
         PushOrder(true);
     }

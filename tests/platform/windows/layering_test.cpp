@@ -255,6 +255,29 @@ TEST_F(WindowsTest, MouseEventsGoToTheWindowUnderThePointerFirst)
     EXPECT_EQ(seen, (std::vector<void*> { right, nullptr, left, nullptr, nullptr }));
 }
 
+TEST_F(WindowsTest, AClickOnAWindowTheWindowManagerFocusedKeepsTheFocusThereUntilItIsHandled)
+{
+    WindowPtr a = Doc(R(10, 40, 210, 240));
+    WindowPtr b = Doc(R(300, 40, 500, 240));
+    SelectWindow(a);
+    Drain();
+    ASSERT_TRUE(headless::WindowFocused(a));
+    // The window manager focuses b and the user clicks in it while the application is busy:
+    // the loop turns a few times before the click is taken.
+    headless::UserFocus(b);
+    headless::MouseDown(P(400, 140));
+    EventRecord ev;
+    for (int turn = 0; turn < 4; ++turn)
+        EventAvail(keyDownMask, &ev);
+    EXPECT_TRUE(headless::WindowFocused(b));
+    // Taken, and b selected by its handling: b keeps the focus.
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &ev, 0, nullptr));
+    SelectWindow(b);
+    Drain();
+    EXPECT_EQ(FrontNonFloatingWindow(), b);
+    EXPECT_TRUE(headless::WindowFocused(b));
+}
+
 TEST_F(WindowsTest, WindowManagerButtonsArriveAsClicksInTheirBoxes)
 {
     WindowPtr w = Doc(R(100, 100, 400, 300));
