@@ -357,11 +357,14 @@ void ServiceWindowInput(const backend::InputEvent& in)
     }
     case T::FocusIn:
         // The window manager activated one of our windows: select it unless a click on it is
-        // on its way (then the click's handling decides).
+        // on its way (then the click's handling decides). Focus changes can arrive late and
+        // together (our own focusing echoed back among them): the last one holds, so a focus on
+        // the active window drops one still waiting for another.
         if (w != ActiveWindow() && !s.floating && w->visible) {
             gPendingFocus = w;
             gPendingFocusTurns = 0;
-        }
+        } else if (w == ActiveWindow())
+            gPendingFocus = nullptr;
         break;
     default:
         break;

@@ -278,6 +278,29 @@ TEST_F(WindowsTest, AClickOnAWindowTheWindowManagerFocusedKeepsTheFocusThereUnti
     EXPECT_TRUE(headless::WindowFocused(b));
 }
 
+TEST_F(WindowsTest, TheLastOfFocusChangesArrivingTogetherHolds)
+{
+    WindowPtr a = Doc(R(10, 40, 210, 240));
+    WindowPtr b = Doc(R(300, 40, 500, 240));
+    SelectWindow(a);
+    Drain();
+    // b's focus comes late, with a's after it: a stays in front.
+    headless::UserFocus(b);
+    headless::UserFocus(a);
+    EventRecord ev;
+    for (int turn = 0; turn < 4; ++turn)
+        EventAvail(keyDownMask, &ev);
+    Drain();
+    EXPECT_EQ(FrontNonFloatingWindow(), a);
+    EXPECT_TRUE(headless::WindowFocused(a));
+    // b's alone is the window manager's choice, taken.
+    headless::UserFocus(b);
+    for (int turn = 0; turn < 4; ++turn)
+        EventAvail(keyDownMask, &ev);
+    Drain();
+    EXPECT_EQ(FrontNonFloatingWindow(), b);
+}
+
 TEST_F(WindowsTest, WindowManagerButtonsArriveAsClicksInTheirBoxes)
 {
     WindowPtr w = Doc(R(100, 100, 400, 300));
