@@ -103,9 +103,10 @@ inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
     return 0xFF000000u | ch(16) | ch(8) | ch(0);
 }
 
-// The blends below with AVX2: eight pixels at a time, groups without coverage passed over and
-// fully covered ones given the target as it is (what the blend gives there), each blended pixel
-// with the same integer steps as BlendRGB32.
+// The blends below with AVX2: eight pixels at a time, each blended pixel with the same integer
+// steps as BlendRGB32. Rows over 63 pixels, and rows not padded, pass over groups without
+// coverage and give fully covered ones the target as it is (what the blend gives there); the
+// padded rows of narrower images blend every group.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 // The constants of the blend below, made once a call and held in registers across the loops
 // (left to itself the compiler makes some of them again on every row).
@@ -226,7 +227,10 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(uint32
 // BlendRowsWide's rows of padded coverage whose last one to seven pixels (`rest`) take a step of
 // eight whose pixels past them are written back as they were, with what is the same on every row
 // worked out once. kChunks fixes the steps of eight before them when it is not negative, so a row
-// has no loop of its own: the loop's end would be mispredicted on every row.
+// has no loop of its own: the loop's end would be mispredicted on every row. Those rows (images
+// and stretches up to 63 pixels wide) blend every step, which costs less than testing each for
+// coverage: few have none, and a blend at coverage 0 keeps the colour. Wider ones (masks of
+// whole runs, mostly without coverage) pass over steps without any.
 template <int kChunks>
 __attribute__((target("avx2"))) void BlendPaddedRows(uint8_t* base, int32_t rowBytes, int rows, int x0,
     const uint8_t* cover, int32_t coverRowBytes, int chunks, int rest, uint32_t target)
@@ -240,7 +244,19 @@ __attribute__((target("avx2"))) void BlendPaddedRows(uint8_t* base, int32_t rowB
     for (int y = 0; y < rows; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(rowBytes)) + x0;
         const uint8_t* c = cover + size_t(y) * size_t(coverRowBytes);
+        if constexpr (kChunks >= 0) {
 #pragma GCC unroll 8
+            for (int x = 0; x < whole; x += 8) {
+                __m256i* at = reinterpret_cast<__m256i*>(row + x);
+                _mm256_storeu_si256(at, Blend8At(_mm256_loadu_si256(at), c + x, tx, k));
+            }
+            if (rest) {
+                __m256i* at = reinterpret_cast<__m256i*>(row + whole);
+                __m256i d = _mm256_loadu_si256(at);
+                _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8At(d, c + whole, tx, k), tailLanes));
+            }
+            continue;
+        }
         for (int x = 0; x < whole; x += 8) {
             uint64_t c8;
             std::memcpy(&c8, c + x, 8);
@@ -291,17 +307,12 @@ __attribute__((target("avx2"))) void BlendRowsWide(uint8_t* base, int32_t rowByt
 
 // Rows of an image at most eight pixels wide (most glyphs), `row` its first pixel with eight
 // pixels there: one step a row, without a tail of its own. Coverage past n is read but its pixels
-// are written back as they were; rows without coverage are passed over, as BlendRow32Wide does.
+// are written back as they were. Every row is blended, as in BlendPaddedRows' narrow rows.
 __attribute__((target("avx2"), always_inline)) inline void BlendRowsUpTo8(uint8_t* row, int32_t rowBytes,
     const uint8_t* cover, size_t coverRowBytes, int rows, int n, __m256i tx, const BlendConstants& k)
 {
     __m256i lanes = FirstLanes(n);
-    uint64_t within = ~uint64_t(0) >> (64 - 8 * n);
     for (int y = 0; y < rows; ++y, row += rowBytes, cover += coverRowBytes) {
-        uint64_t c8;
-        std::memcpy(&c8, cover, 8);
-        if (!(c8 & within))
-            continue;
         __m256i* at = reinterpret_cast<__m256i*>(row);
         __m256i d = _mm256_loadu_si256(at);
         _mm256_storeu_si256(at, _mm256_blendv_epi8(d, Blend8At(d, cover, tx, k), lanes));
@@ -314,18 +325,11 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRowsUpTo16(uint8
     const uint8_t* cover, size_t coverRowBytes, int rows, int n, __m256i tx, const BlendConstants& k)
 {
     __m256i lanes = FirstLanes(n - 8);
-    uint64_t within = ~uint64_t(0) >> (64 - 8 * (n - 8));
     for (int y = 0; y < rows; ++y, row += rowBytes, cover += coverRowBytes) {
-        uint64_t c8, h8;
-        std::memcpy(&c8, cover, 8);
-        std::memcpy(&h8, cover + 8, 8);
         __m256i* at = reinterpret_cast<__m256i*>(row);
-        if (c8 != 0)
-            _mm256_storeu_si256(at, Blend8Paired(_mm256_loadu_si256(at), c8, tx, k));
-        if (h8 & within) {
-            __m256i d = _mm256_loadu_si256(at + 1);
-            _mm256_storeu_si256(at + 1, _mm256_blendv_epi8(d, Blend8Paired(d, h8, tx, k), lanes));
-        }
+        _mm256_storeu_si256(at, Blend8At(_mm256_loadu_si256(at), cover, tx, k));
+        __m256i d = _mm256_loadu_si256(at + 1);
+        _mm256_storeu_si256(at + 1, _mm256_blendv_epi8(d, Blend8At(d, cover + 8, tx, k), lanes));
     }
 }
 
