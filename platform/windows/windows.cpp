@@ -357,14 +357,11 @@ void ServiceWindowInput(const backend::InputEvent& in)
     }
     case T::FocusIn:
         // The window manager activated one of our windows: select it unless a click on it is
-        // on its way (then the click's handling decides). Focus changes can arrive late and
-        // together (our own focusing echoed back among them): the last one holds, so a focus on
-        // the active window drops one still waiting for another.
+        // on its way (then the click's handling decides).
         if (w != ActiveWindow() && !s.floating && w->visible) {
             gPendingFocus = w;
             gPendingFocusTurns = 0;
-        } else if (w == ActiveWindow())
-            gPendingFocus = nullptr;
+        }
         break;
     default:
         break;
@@ -374,9 +371,11 @@ void ServiceWindowInput(const backend::InputEvent& in)
 void ServicePressed(void* window)
 {
     auto w = static_cast<WindowRef>(window);
-    if (gPendingFocus && (gPendingFocus == w || !w)) {
-        // The click decides; if it does not select the window, our order is put back once
-        // the click has been handled.
+    // A click on the focused window, on the desktop or on another window that is not floating
+    // came after the focus (which may be one of ours, echoed back late): the click decides; if it
+    // does not select the window, our order is put back once the click has been handled. A click
+    // on a floating window leaves the focus to be taken.
+    if (gPendingFocus && (gPendingFocus == w || !w || (Valid(w) && !S(w).floating))) {
         gPendingFocus = nullptr;
         gReassertOrder = true;
         gReassertTurns = 0;

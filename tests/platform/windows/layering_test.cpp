@@ -278,27 +278,44 @@ TEST_F(WindowsTest, AClickOnAWindowTheWindowManagerFocusedKeepsTheFocusThereUnti
     EXPECT_TRUE(headless::WindowFocused(b));
 }
 
-TEST_F(WindowsTest, TheLastOfFocusChangesArrivingTogetherHolds)
+TEST_F(WindowsTest, AClickInTheActiveWindowAfterAFocusOnAnotherOneDecides)
 {
     WindowPtr a = Doc(R(10, 40, 210, 240));
     WindowPtr b = Doc(R(300, 40, 500, 240));
     SelectWindow(a);
     Drain();
-    // b's focus comes late, with a's after it: a stays in front.
+    // b's focus comes late, and the user clicks in a before it is taken: a stays in front.
     headless::UserFocus(b);
     headless::UserFocus(a);
+    headless::MouseDown(P(100, 140));
     EventRecord ev;
     for (int turn = 0; turn < 4; ++turn)
         EventAvail(keyDownMask, &ev);
+    ASSERT_TRUE(WaitNextEvent(mDownMask, &ev, 0, nullptr));
     Drain();
     EXPECT_EQ(FrontNonFloatingWindow(), a);
     EXPECT_TRUE(headless::WindowFocused(a));
-    // b's alone is the window manager's choice, taken.
-    headless::UserFocus(b);
-    for (int turn = 0; turn < 4; ++turn)
+    // Without a click, b's focus is the window manager's choice and is taken, though a focus on
+    // a follows it: as when the application comes back, and the palette shown again pushes our
+    // order (focusing a) before b's focus is taken.
+    const Rect paletteBounds = R(600, 40, 700, 140);
+    WindowPtr palette = NewCWindow(nullptr, &paletteBounds, nullptr, true, floatProc, nullptr, true, 0);
+    ChangeWindowAttributes(palette, kWindowHideOnSuspendAttribute, 0);
+    for (bool suspend : { false, true }) {
+        SelectWindow(a);
+        Drain();
+        if (suspend) {
+            headless::SetApplicationActive(false);
+            Drain();
+        }
+        headless::UserFocus(b);
         EventAvail(keyDownMask, &ev);
-    Drain();
-    EXPECT_EQ(FrontNonFloatingWindow(), b);
+        headless::UserFocus(a);
+        for (int turn = 0; turn < 4; ++turn)
+            EventAvail(keyDownMask, &ev);
+        Drain();
+        EXPECT_EQ(FrontNonFloatingWindow(), b) << (suspend ? "on resume" : "");
+    }
 }
 
 TEST_F(WindowsTest, WindowManagerButtonsArriveAsClicksInTheirBoxes)
