@@ -104,9 +104,9 @@ inline uint32_t BlendRGB32(uint32_t a, uint32_t b, int t)
 }
 
 // The blends below with AVX2: eight pixels at a time, each blended pixel with the same integer
-// steps as BlendRGB32. Rows over 63 pixels, and rows not padded, pass over groups without
-// coverage and give fully covered ones the target as it is (what the blend gives there); the
-// padded rows of narrower images blend every group.
+// steps as BlendRGB32. Most pass over groups without coverage and give fully covered ones the
+// target as it is (what the blend gives there); the rows of images up to 63 pixels wide, padded
+// and with room for their last step of eight, blend every group.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 // The constants of the blend below, made once a call and held in registers across the loops
 // (left to itself the compiler makes some of them again on every row).
@@ -229,8 +229,8 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Wide(uint32
 // worked out once. kChunks fixes the steps of eight before them when it is not negative, so a row
 // has no loop of its own: the loop's end would be mispredicted on every row. Those rows (images
 // and stretches up to 63 pixels wide) blend every step, which costs less than testing each for
-// coverage: few have none, and a blend at coverage 0 keeps the colour. Wider ones (masks of
-// whole runs, mostly without coverage) pass over steps without any.
+// coverage: few have none, and a blend at coverage 0 keeps the colour. Wider ones pass over steps
+// without any.
 template <int kChunks>
 __attribute__((target("avx2"))) void BlendPaddedRows(uint8_t* base, int32_t rowBytes, int rows, int x0,
     const uint8_t* cover, int32_t coverRowBytes, int chunks, int rest, uint32_t target)
@@ -257,6 +257,7 @@ __attribute__((target("avx2"))) void BlendPaddedRows(uint8_t* base, int32_t rowB
             }
             continue;
         }
+#pragma GCC unroll 8
         for (int x = 0; x < whole; x += 8) {
             uint64_t c8;
             std::memcpy(&c8, c + x, 8);
