@@ -371,11 +371,11 @@ void ServiceWindowInput(const backend::InputEvent& in)
 void ServicePressed(void* window)
 {
     auto w = static_cast<WindowRef>(window);
-    // A click on the focused window, on the desktop or on another window that is not floating
+    // A click on the desktop or on any window that is not floating (the focused one among them)
     // came after the focus (which may be one of ours, echoed back late): the click decides; if it
     // does not select the window, our order is put back once the click has been handled. A click
     // on a floating window leaves the focus to be taken.
-    if (gPendingFocus && (gPendingFocus == w || !w || (Valid(w) && !S(w).floating))) {
+    if (gPendingFocus && (!w || (Valid(w) && !S(w).floating))) {
         gPendingFocus = nullptr;
         gReassertOrder = true;
         gReassertTurns = 0;
