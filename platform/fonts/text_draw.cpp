@@ -225,6 +225,21 @@ bool gThroughCairo = false;
 // Glyphs taller or wider than this many pixels are filled as paths.
 constexpr double kLargestGlyphImage = 512;
 
+// The font engine scales an em to at most 65,535 pixels. Asked for more, it fails and cairo
+// marks the font's face in error for the rest of the process, so that nothing of the face is
+// drawn again; a glyph that large (past the coordinate plane on its own) is not drawn.
+constexpr double kLargestEm = 65535;
+
+bool BeyondFontEngine(PangoFont* font, double scale)
+{
+    cairo_scaled_font_t* sf = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (!sf)
+        return true;
+    cairo_matrix_t m;
+    cairo_scaled_font_get_font_matrix(sf, &m);
+    return std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy)) * scale > kLargestEm;
+}
+
 int PangoUnits(Fixed f) { return int(int64_t(f) * PANGO_SCALE / 65536); }
 
 // Outline: the glyphs grown by a pixel less the glyphs. Shadow: the same with the grown glyphs
@@ -343,6 +358,8 @@ void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed 
         asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
     }
     ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
+        if (BeyondFontEngine(s.fonts[size_t(font)], std::max(sx, sy)))
+            return;
         cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
         if (asPaths) {
             pango_cairo_glyph_string_path(cr, s.fonts[size_t(font)], gs);

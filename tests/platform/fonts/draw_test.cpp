@@ -334,6 +334,14 @@ TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
     EXPECT_EQ(large.advance, measure(Point { 40, 40 }, Point { 1, 1 }));
     Drawn vast = draw(Point { 3000, 3000 }, Point { 1, 1 });
     EXPECT_EQ(vast.advance, 32767 - 10);
+
+    // Past what the font engine scales to (72,000 pixels an em across) nothing is drawn, and
+    // the font draws as before afterwards: glyphs not drawn yet are rendered and inked.
+    draw(Point { 1, 6000 }, Point { 1, 1 });
+    EXPECT_EQ(InkCount(), 0);
+    text = "Qbk";
+    draw(Point { 1, 1 }, Point { 1, 1 });
+    EXPECT_GT(InkCount(), 30);
 }
 
 TEST_F(TextDrawing, TruncStringUsesThePortFont)
