@@ -225,19 +225,23 @@ bool gThroughCairo = false;
 // Glyphs taller or wider than this many pixels are filled as paths.
 constexpr double kLargestGlyphImage = 512;
 
-// The font engine scales an em to at most 65,535 pixels. Asked for more, it fails and cairo
-// marks the font's face in error for the rest of the process, so that nothing of the face is
-// drawn again; a glyph that large (past the coordinate plane on its own) is not drawn.
-constexpr double kLargestEm = 65535;
+// The font engine scales an em to at most 65,535 pixels on each axis. Asked for more, it fails
+// and cairo marks the font's face in error for the rest of the process, so that nothing of the
+// face is drawn again; a glyph that large (past the coordinate plane on its own) is not drawn.
+constexpr double kLargestEm = kMaxUInt16;
 
-bool BeyondFontEngine(PangoFont* font, double scale)
+// Whether `font` scaled by sx, sy is past the font engine: its ems on the two axes as cairo
+// works them out from the font matrix times the scale.
+bool BeyondFontEngine(PangoFont* font, double sx, double sy)
 {
     cairo_scaled_font_t* sf = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
     if (!sf)
         return true;
     cairo_matrix_t m;
     cairo_scaled_font_get_font_matrix(sf, &m);
-    return std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy)) * scale > kLargestEm;
+    double x = std::hypot(m.xx * sx, m.yx * sy);
+    double y = x > 0 ? std::fabs((m.xx * m.yy - m.yx * m.xy) * sx * sy) / x : 0;
+    return std::max(x, y) > kLargestEm;
 }
 
 int PangoUnits(Fixed f) { return int(int64_t(f) * PANGO_SCALE / 65536); }
@@ -358,7 +362,7 @@ void ComposeThroughCairo(const Strike& s, const uint8_t* text, int count, Fixed 
         asPaths = (s.ascent + s.descent) * std::max(sx, sy) > kLargestGlyphImage;
     }
     ForEachGroup(s, text, count, slop, style, [&](int font, int64_t groupX, PangoGlyphString* gs) {
-        if (BeyondFontEngine(s.fonts[size_t(font)], std::max(sx, sy)))
+        if (BeyondFontEngine(s.fonts[size_t(font)], sx, sy))
             return;
         cairo_move_to(cr, originX + double(groupX) / 65536.0, originY);
         if (asPaths) {

@@ -1,4 +1,5 @@
 // Printing without a display: scripted dialog answers, documents written as PDF files.
+#include "platform/base/intlimits.h"
 #include "platform/memory/memory.h"
 #include "platform/pictures/pictreader.h"
 #include "platform/printing/printing_headless.h"
@@ -76,6 +77,10 @@ void DrawTextLayer(cairo_t* cr, const qb::printing::Page& page, const qb::printi
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     for (const TextRun& run : collector.runs) {
+        // The font engine's ems are at most 65,535 pixels: asked for a larger one, cairo puts the
+        // context in error and the rest of the document would not be drawn.
+        if (run.size * s > kMaxUInt16)
+            continue;
         cairo_set_font_size(cr, run.size * s);
         cairo_move_to(cr, (run.at.h - page.bounds.left) * s, (run.at.v - page.bounds.top) * s);
         cairo_show_text(cr, run.utf8.c_str());
@@ -166,9 +171,11 @@ OSStatus SendJob(const std::vector<Page>& pages, PMPrintSettings settings, const
         kept.pixels = PaperImage(page, g, kept.width, kept.height);
         h.lastPages.push_back(std::move(kept));
     }
+    // A context in error has stopped drawing: the document is not all there.
+    bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
-    bool ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+    ok = ok && cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(pdf);
     if (!ok)
         return kPMGeneralError;

@@ -335,13 +335,26 @@ TEST_F(TextDrawing, ScaledTextGrowsOnEachAxisAndAdvancesByTheScaledWidth)
     Drawn vast = draw(Point { 3000, 3000 }, Point { 1, 1 });
     EXPECT_EQ(vast.advance, 32767 - 10);
 
-    // Past what the font engine scales to (72,000 pixels an em across) nothing is drawn, and
-    // the font draws as before afterwards: glyphs not drawn yet are rendered and inked.
-    draw(Point { 1, 6000 }, Point { 1, 1 });
-    EXPECT_EQ(InkCount(), 0);
-    text = "Qbk";
-    draw(Point { 1, 1 }, Point { 1, 1 });
-    EXPECT_GT(InkCount(), 30);
+    // The font engine scales an em to 65,535 pixels at most: the H's stems cross the port at
+    // that height, and past it nothing is drawn. Either way the font draws as before
+    // afterwards: glyphs not drawn yet are rendered and inked.
+    struct Edge {
+        Point numer, denom;
+        bool inked;
+        std::string after;
+    } edges[] = {
+        { { 21845, 1 }, { 4, 1 }, true, "Qbk" }, // an em of 65,535 pixels
+        { { 10923, 1 }, { 2, 1 }, false, "Wdf" }, // 65,538
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.after);
+        text = "Hxg";
+        draw(e.numer, e.denom);
+        EXPECT_EQ(InkCount() > 0, e.inked);
+        text = e.after;
+        draw(Point { 1, 1 }, Point { 1, 1 });
+        EXPECT_GT(InkCount(), 30);
+    }
 }
 
 TEST_F(TextDrawing, TruncStringUsesThePortFont)

@@ -5,6 +5,7 @@
 
 #include "platform/fonts/fonts.h"
 #include "platform/memory/memory.h"
+#include "support/pdf_text.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,34 @@ TEST_F(Printing, TextIsPrinted)
         for (int x = 18 + 20; x < 18 + 120; ++x)
             dark += (p.At(x, y) & 0xFF) < 0x80;
     EXPECT_GT(dark, 100);
+}
+
+// Text at a size past what the font engine scales to (20,000 points at 400 %) leaves the
+// document's text layer without it, and the pages after it are all there.
+TEST_F(Printing, TextPastTheFontEngineLeavesTheRestOfTheDocument)
+{
+    ASSERT_EQ(PMSetScale(format, 400), noErr);
+    PMPrintContext context = nullptr;
+    ASSERT_EQ(PMBeginDocument(settings, format, &context), noErr);
+    for (short size : { 20000, 12 }) {
+        ASSERT_EQ(PMBeginPage(context, nullptr), noErr);
+        GrafPtr port = nullptr, saved = nullptr;
+        PMGetGrafPtr(context, &port);
+        GetPort(&saved);
+        SetPort(port);
+        TextSize(size);
+        MoveTo(10, 40);
+        DrawString(reinterpret_cast<const unsigned char*>(size == 12 ? "\x05Plain" : "\x01W"));
+        SetPort(saved);
+        ASSERT_EQ(PMEndPage(context), noErr);
+    }
+    ASSERT_EQ(PMEndDocument(context), noErr);
+    auto docs = qb::headless::PrintedDocuments();
+    ASSERT_EQ(docs.size(), 1u);
+    std::vector<std::string> texts = qb::test::PdfPageTexts(docs[0].pdfPath);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].find('W'), std::string::npos);
+    EXPECT_NE(texts[1].find("Plain"), std::string::npos);
 }
 
 TEST_F(Printing, CancelDuringPrintingSendsNothing)
