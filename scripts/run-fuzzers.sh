@@ -9,14 +9,15 @@
 #
 # FUZZ_SECONDS: time per target (20). FUZZ_TIMEOUT: seconds one input may take (25).
 # FUZZ_CORPORA: the folder holding the corpora (tests/fuzz of this repository).
-# FUZZ_JOBS: targets run at once (half the cores, at least one).
+# FUZZ_JOBS: targets run at once (half the cores; at least one).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build-fuzz}
 seconds=${FUZZ_SECONDS:-20}
 timeout=${FUZZ_TIMEOUT:-25}
 cores=$(nproc)
-jobs=${FUZZ_JOBS:-$(( cores / 2 > 0 ? cores / 2 : 1 ))}
+jobs=${FUZZ_JOBS:-$((cores / 2))}
+[[ $jobs =~ ^[0-9]+$ ]] && [ "$jobs" -ge 1 ] || jobs=1
 corpora=${FUZZ_CORPORA:-$here/../tests/fuzz}
 suppressions="$here/../tests/support/lsan.supp"
 list="$build/fuzzers.txt"
@@ -51,6 +52,7 @@ fuzz_one()
   rm -rf "$work" "$home"
 }
 
+# Every target is found before any starts: a missing one stops the run with nothing running.
 targets=()
 declare -A exes
 while read -r target; do
@@ -59,11 +61,13 @@ while read -r target; do
   [ -n "$exe" ] || { echo "fuzz target $target was not built"; exit 1; }
   targets+=("$target")
   exes[$target]=$exe
+done <"$list"
+for target in "${targets[@]}"; do
   rm -f "$artifacts/$target.status"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
   echo "fuzzing $target for ${seconds}s"
-  fuzz_one "$target" "$exe" </dev/null &
-done <"$list"
+  fuzz_one "$target" "${exes[$target]}" </dev/null &
+done
 wait
 
 findings=0

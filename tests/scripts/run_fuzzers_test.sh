@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The fuzz step fails, names the target and keeps the input for every kind of finding (a crash,
-# undefined behaviour, a GLib critical warning, a leak, a hang), goes on with the next target,
-# and passes when no target finds anything.
+# undefined behaviour, a GLib critical warning, a leak, a hang), runs the other targets all the
+# same, passes when no target finds anything, and stops before starting any when a target was
+# not built.
 # Usage: run_fuzzers_test.sh SCRIPT CLANG++
 set -uo pipefail
 script=$1
@@ -69,6 +70,21 @@ grep -q "fuzzing done: 5 target(s) with findings" "$work/out.txt" || fail "the s
 # Only clean targets: the step passes.
 echo fuzz_clean >"$build/fuzzers.txt"
 bash "$script" "$build" >"$work/clean.txt" 2>&1 || { cat "$work/clean.txt"; fail "a clean run failed"; }
+
+# A target that was not built: the step fails at once, and no target has run.
+rm -rf "$build/fuzz-artifacts"
+printf 'fuzz_clean\nfuzz_missing\n' >"$build/fuzzers.txt"
+if bash "$script" "$build" >"$work/missing.txt" 2>&1; then
+  fail "a run with a missing target passed"
+fi
+grep -q "fuzz target fuzz_missing was not built" "$work/missing.txt" || fail "the missing target is not named"
+sleep 1 # (time for a target started in the background to have begun its log)
+[ -e "$build/fuzz-artifacts/fuzz_clean.log" ] && fail "a target ran though another was missing"
+
+# FUZZ_JOBS=0 is taken as one target at a time: the run ends and passes.
+echo fuzz_clean >"$build/fuzzers.txt"
+FUZZ_JOBS=0 FUZZ_SECONDS=1 timeout 60 bash "$script" "$build" >"$work/zero.txt" 2>&1 \
+  || { cat "$work/zero.txt"; fail "a run with FUZZ_JOBS=0 did not pass"; }
 
 [ "$failures" -eq 0 ] && echo "all fuzz step checks passed"
 [ "$failures" -eq 0 ]
