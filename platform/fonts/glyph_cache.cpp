@@ -2,6 +2,8 @@
 // run is shown) and kept in a byte-bounded least-recently-used list.
 #include "platform/fonts/glyph_cache.h"
 
+#include "platform/quickdraw/qdhooks.h"
+
 #include <pango/pangocairo.h>
 
 #include <cctype>
@@ -45,6 +47,7 @@ struct Entry {
     uint64_t listed = 0; // the clock when it last went to the front of the list
     GlyphInfo info;
     std::vector<uint8_t> pixels;
+    std::vector<uint8_t> spread; // the pixels laid out for the blend, from a 32-byte boundary in it
     size_t bytes = 0;
 };
 
@@ -210,7 +213,17 @@ void Render(const Key& key, Entry& e)
     }
     pango_glyph_string_free(gs);
     e.info.image.pixels = e.pixels.empty() ? nullptr : e.pixels.data() + kRowPad;
-    e.bytes = e.pixels.size() + kEntryOverhead;
+    e.spread.clear();
+    e.info.image.spread = nullptr;
+    if (size_t n
+        = e.info.image.pixels ? qd::SpreadCoverageSize(e.info.image.width, e.info.image.height) : 0) {
+        e.spread.assign(n + 31, 0);
+        uint8_t* at = e.spread.data() + (-reinterpret_cast<uintptr_t>(e.spread.data()) & 31);
+        qd::SpreadCoverage(
+            e.info.image.pixels, e.info.image.pitch, e.info.image.width, e.info.image.height, at);
+        e.info.image.spread = at;
+    }
+    e.bytes = e.pixels.size() + e.spread.size() + kEntryOverhead;
     ++TheCache().rendered;
 }
 

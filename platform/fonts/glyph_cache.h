@@ -18,6 +18,8 @@ struct GlyphImage {
     int left = 0, top = 0;
     int width = 0, height = 0, pitch = 0;
     const uint8_t* pixels = nullptr;
+    // The coverage laid out for the blend (qd::SpreadCoverage), or null.
+    const uint8_t* spread = nullptr;
 };
 
 // A kept glyph: its image, and what cairo uses to place it among others: its outline's box

@@ -883,7 +883,7 @@ __attribute__((noinline)) bool ClusterPlaced(Point origin, int w, int h, InkBox*
             const Placed& p = placed[begin];
             const GlyphImage& g = *p.image;
             lone[nl++] = qd::CoverageImage { g.pixels, g.pitch, g.width, g.height,
-                Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) } };
+                Point { SInt16(origin.v + p.y), SInt16(origin.h + p.x) }, g.spread };
         } else {
             clusters[nc++] = Scratch::Cluster { begin, end, x0, CutToMask(x0, right, top, bottom, w, h),
                 x0 >= 0 && top >= 0 && right < w && bottom < h };

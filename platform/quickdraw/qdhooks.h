@@ -87,13 +87,25 @@ void BlendDirectCoverage(const DirectCoverage& dc, const uint8_t* cover, int32_t
     int height, Point at, bool padded);
 
 // A coverage image for BlendDirectCoverages: width x height bytes, rows rowBytes apart, each row
-// readable eight bytes past its width, its pixel (0, 0) on local point `at`.
+// readable eight bytes past its width, its pixel (0, 0) on local point `at`. `spread`, when
+// given, is the same coverage as SpreadCoverage lays it out, which blends in fewer steps.
 struct CoverageImage {
     const uint8_t* cover;
     int32_t rowBytes;
     int width, height;
     Point at;
+    const uint8_t* spread = nullptr;
 };
+
+// Coverage laid out for the blend: each step of eight pixels of a row as 64 bytes, every pixel's
+// coverage c paired with 255 - c for each colour channel (its pixels past the width leave their
+// pixel as it was). Images up to kWidestSpread pixels wide have it; SpreadCoverageSize gives 0
+// for wider ones.
+constexpr int kWidestSpread = 16;
+size_t SpreadCoverageSize(int width, int height);
+// Writes SpreadCoverageSize(width, height) bytes at `out` from width x height coverage bytes
+// (rows rowBytes apart).
+void SpreadCoverage(const uint8_t* cover, int32_t rowBytes, int width, int height, uint8_t* out);
 
 // BlendDirectCoverage (padded) of each image in turn, in one call for many small images.
 // `holds`, when given, is a box (local coordinates) that holds every image: when the clip holds

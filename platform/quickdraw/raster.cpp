@@ -135,19 +135,25 @@ __attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendCo
 // added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127 plus one. tx: the target with
 // each byte less 128 (xor 0x80), its alpha made opaque first; c: the coverage bytes in each
 // quarter of the vector.
-__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Spread(
-    __m256i d, __m256i c, __m256i tx, const BlendConstants& k)
+// pLo, pHi: the (255 - c, c) pair of each channel of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Pairs(
+    __m256i d, __m256i pLo, __m256i pHi, __m256i tx, const BlendConstants& k)
 {
     __m256i dx = _mm256_xor_si256(d, k.flip);
-    __m256i sLo = _mm256_maddubs_epi16(
-        _mm256_xor_si256(_mm256_shuffle_epi8(c, k.lo), k.inverse), _mm256_unpacklo_epi8(dx, tx));
-    __m256i sHi = _mm256_maddubs_epi16(
-        _mm256_xor_si256(_mm256_shuffle_epi8(c, k.hi), k.inverse), _mm256_unpackhi_epi8(dx, tx));
+    __m256i sLo = _mm256_maddubs_epi16(pLo, _mm256_unpacklo_epi8(dx, tx));
+    __m256i sHi = _mm256_maddubs_epi16(pHi, _mm256_unpackhi_epi8(dx, tx));
     // v / 255 as (v + 1) * 257 >> 16, the high half of one multiply: the same as BlendRGB32's
     // shifts for every v up to 65534.
     sLo = _mm256_mulhi_epu16(_mm256_add_epi16(sLo, k.bias), k.by255);
     sHi = _mm256_mulhi_epu16(_mm256_add_epi16(sHi, k.bias), k.by255);
     return _mm256_packus_epi16(sLo, sHi);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i Blend8Spread(
+    __m256i d, __m256i c, __m256i tx, const BlendConstants& k)
+{
+    return Blend8Pairs(d, _mm256_xor_si256(_mm256_shuffle_epi8(c, k.lo), k.inverse),
+        _mm256_xor_si256(_mm256_shuffle_epi8(c, k.hi), k.inverse), tx, k);
 }
 
 // Blend8Spread of the coverage bytes c8.
@@ -334,6 +340,21 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRowsUpTo16(uint8
     }
 }
 
+// Rows of spread coverage, kSteps steps of eight pixels each, with the pixels there (the spread
+// pixels past the image's width keep theirs).
+template <int kSteps>
+__attribute__((target("avx2"), always_inline)) inline void BlendSpreadRows(
+    uint8_t* row, int32_t rowBytes, const uint8_t* spread, int rows, __m256i tx, const BlendConstants& k)
+{
+    for (int y = 0; y < rows; ++y, row += rowBytes, spread += 64 * kSteps)
+        for (int s = 0; s < kSteps; ++s) {
+            __m256i* at = reinterpret_cast<__m256i*>(row) + s;
+            const __m256i* p = reinterpret_cast<const __m256i*>(spread) + 2 * s;
+            _mm256_storeu_si256(at,
+                Blend8Pairs(_mm256_loadu_si256(at), _mm256_loadu_si256(p), _mm256_loadu_si256(p + 1), tx, k));
+        }
+}
+
 // One image's rows x n pixels from `row` on, `room` pixels of the row there (n at least).
 __attribute__((target("avx2"), always_inline)) inline void BlendImageRows(uint8_t* row, int32_t rowBytes,
     const uint8_t* cover, int32_t coverRowBytes, int rows, int n, int room, uint32_t target, __m256i tx,
@@ -369,6 +390,17 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
         }
         if (x1 <= x0 || y1 <= y0 || !im.cover)
             continue;
+        // Spread coverage whose columns are all drawn, with room for its steps of eight.
+        const int steps = (im.width + 7) / 8;
+        if (im.spread && steps <= 2 && right - x0 >= 8 * steps
+            && (!kCut || (x0 == im.at.h && x1 == im.at.h + im.width))) {
+            uint8_t* row = base + size_t(y0 - top) * size_t(rowBytes) + size_t(x0 - left) * 4;
+            if (steps == 1)
+                BlendSpreadRows<1>(row, rowBytes, im.spread + size_t(y0 - im.at.v) * 64, y1 - y0, tx, k);
+            else
+                BlendSpreadRows<2>(row, rowBytes, im.spread + size_t(y0 - im.at.v) * 128, y1 - y0, tx, k);
+            continue;
+        }
         const uint8_t* cover
             = kCut ? im.cover + size_t(y0 - im.at.v) * size_t(im.rowBytes) + (x0 - im.at.h) : im.cover;
         BlendImageRows(base + size_t(y0 - top) * size_t(rowBytes) + size_t(x0 - left) * 4, rowBytes, cover,
@@ -1121,6 +1153,39 @@ void BlendDirectCoverages(
     for (size_t i = 0; i < count; ++i)
         BlendDirectCoverage(
             dc, images[i].cover, images[i].rowBytes, images[i].width, images[i].height, images[i].at, true);
+}
+
+size_t SpreadCoverageSize(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > kWidestSpread)
+        return 0;
+    return size_t((width + 7) / 8) * 64 * size_t(height);
+}
+
+void SpreadCoverage(const uint8_t* cover, int32_t rowBytes, int width, int height, uint8_t* out)
+{
+    if (SpreadCoverageSize(width, height) == 0)
+        return;
+    const int steps = (width + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* c = cover + size_t(y) * size_t(rowBytes);
+        for (int x = 0; x < steps * 8; ++x) {
+            // Pixels 0, 1 | 4, 5 of a step in its first 32 bytes, 2, 3 | 6, 7 in the next: as the
+            // byte unpacks of the blend pair them with the pixels.
+            int q = x & 7;
+            uint8_t* p = out + size_t(y * steps + x / 8) * 64
+                + size_t(((q >> 1) & 1) * 32 + (q >> 2) * 16 + (q & 1) * 8);
+            // Past the width, (255, 0) on every channel keeps the pixel; within it, the alpha
+            // channel's (0, 255) makes it opaque.
+            uint8_t v = x < width ? c[x] : 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                p[2 * ch] = uint8_t(255 - v);
+                p[2 * ch + 1] = v;
+            }
+            p[6] = x < width ? 0 : 255;
+            p[7] = x < width ? 255 : 0;
+        }
+    }
 }
 
 int CapBlendLevelForTesting(int level)

@@ -360,19 +360,20 @@ TEST(Modes, CoverageImagesBlendEachChannelExactly)
 
 // Pixels that take any coverage come out opaque whatever alpha they had (the target is an
 // opaque colour), pixels without coverage keep their colour, and pixels beside the coverage
-// are left exactly as they were: through images of at most eight pixels a row and wider ones,
-// a composed stretch and a mask.
+// are left exactly as they were: through images of at most eight pixels a row and wider ones
+// (from their coverage and from it laid out for the blend), a composed stretch and a mask.
 TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
 {
     const uint8_t coverage[] = { 0, 1, 128, 254, 255, 0, 77, 200, 3, 0, 255, 9, 140 };
     const int kW = int(sizeof coverage), kPitch = kW + 8;
     std::vector<uint8_t> cover(size_t(kPitch), 0);
     std::copy(std::begin(coverage), std::end(coverage), cover.begin());
-    enum How { kImage, kStretch, kMask };
+    enum How { kImage, kSpreadImage, kStretch, kMask };
     struct Case {
         How how;
         int width;
-    } cases[] = { { kImage, 6 }, { kImage, kW }, { kStretch, kW }, { kMask, kW } };
+    } cases[] = { { kImage, 6 }, { kImage, kW }, { kSpreadImage, 6 }, { kSpreadImage, kW }, { kStretch, kW },
+        { kMask, kW } };
     for (const Case& c : cases)
         for (uint32_t alpha : { 0x00000000u, 0x80000000u }) {
             SCOPED_TRACE(
@@ -388,8 +389,11 @@ TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
             RGBForeColor(&f);
             qb::qd::DirectCoverage dc;
             ASSERT_TRUE(qb::qd::PrepareDirectCoverage(w.port(), srcOr, &dc));
-            qb::qd::CoverageImage image { cover.data(), kPitch, c.width, 1, P(2, 0) };
-            if (c.how == kImage)
+            std::vector<uint8_t> spread(qb::qd::SpreadCoverageSize(c.width, 1));
+            qb::qd::SpreadCoverage(cover.data(), kPitch, c.width, 1, spread.data());
+            qb::qd::CoverageImage image { cover.data(), kPitch, c.width, 1, P(2, 0),
+                c.how == kSpreadImage ? spread.data() : nullptr };
+            if (c.how == kImage || c.how == kSpreadImage)
                 qb::qd::BlendDirectCoverages(dc, &image, 1);
             else if (c.how == kStretch)
                 qb::qd::BlendDirectCoverage(dc, cover.data(), kPitch, c.width, 1, P(2, 0), true);
@@ -410,11 +414,12 @@ TEST(Modes, CoveredPixelsComeOutOpaqueAndThoseBesideAreLeftAlone)
 
 // Every vector width the machine has (four and eight pixels a step) blends the same random
 // coverage to the same pixels, each channel as BlendRGB32 gives it, and touches nothing outside
-// the image and the clip: images (alone, and with a box that holds them), stretches (padded,
-// padded with rows their width apart so what is read past a row is the next row's coverage, and
-// not padded) and masks (srcOr, and srcCopy over the background) of widths 1 to 72 (past eight
-// steps of eight) and heights 1 to 20, inside the pixel map, flush with its right edge and last
-// row (no room past the pixels), past its edges and cut by clips.
+// the image and the clip: images (alone and with a box that holds them, from their coverage and
+// from it laid out for the blend), stretches (padded, padded with rows their width apart so what
+// is read past a row is the next row's coverage, and not padded) and masks (srcOr, and srcCopy
+// over the background) of widths 1 to 72 (past eight steps of eight) and heights 1 to 20, inside
+// the pixel map, flush with its right edge and last row (no room past the pixels), past its
+// edges, cut by clips and with only their rows cut.
 TEST(Modes, EveryBlendWidthGivesTheSamePixels)
 {
     const short kW = 96, kH = 24;
@@ -428,9 +433,20 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
         { "flush with the right edge and last row", R(0, 0, kW, kH), kW, kH, true, true },
         { "past the right edge and last row", R(0, 0, kW, kH), kW + 5, kH + 3, true, true },
         { "cut by a clip on every side", R(12, 4, 40, 14), 9, 1, false, false },
+        { "rows cut by a clip", R(0, 6, kW, 12), 20, 3, false, false },
         { "cut by a clip three pixels from the right edge", R(0, 0, kW - 3, kH), kW, kH, true, true },
     };
-    enum How { kImages, kImagesHeld, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask };
+    enum How {
+        kImages,
+        kImagesHeld,
+        kImagesSpread,
+        kImagesSpreadHeld,
+        kStretchPadded,
+        kStretchPaddedTight,
+        kStretch,
+        kMask,
+        kCopyMask
+    };
     struct Uncap {
         ~Uncap() { qb::qd::CapBlendLevelForTesting(1); }
     } uncap;
@@ -469,8 +485,14 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                 b = 0xFF000000u | (rng() & 0xFFFFFF);
             Rect clip = p.clip;
             ClipRect(&clip);
-            for (How how :
-                { kImages, kImagesHeld, kStretchPadded, kStretchPaddedTight, kStretch, kMask, kCopyMask }) {
+            // The same coverage laid out for the blend, for the images that have it.
+            std::vector<uint8_t> spread(qb::qd::SpreadCoverageSize(width, height));
+            qb::qd::SpreadCoverage(cover.data(), width + 8, width, height, spread.data());
+            for (How how : { kImages, kImagesHeld, kImagesSpread, kImagesSpreadHeld, kStretchPadded,
+                     kStretchPaddedTight, kStretch, kMask, kCopyMask }) {
+                bool spreadImage = how == kImagesSpread || how == kImagesSpreadHeld;
+                if (spreadImage && spread.empty())
+                    continue;
                 // Rows exactly `width` apart: unpadded, nothing readable past the last; padded,
                 // eight bytes of coverage more after it.
                 bool tightRows = how == kStretch || how == kStretchPaddedTight;
@@ -489,10 +511,12 @@ TEST(Modes, EveryBlendWidthGivesTheSamePixels)
                             pixel(h, v) = before[size_t(v * kW + h)];
                     qb::qd::DirectCoverage dc;
                     ASSERT_TRUE(qb::qd::PrepareDirectCoverage(w.port(), srcOr, &dc));
-                    qb::qd::CoverageImage image { c, pitch, width, height, at };
+                    qb::qd::CoverageImage image { c, pitch, width, height, at,
+                        spreadImage ? spread.data() : nullptr };
                     Rect held { at.v, at.h, short(at.v + height), short(at.h + width) };
-                    if (how == kImages || how == kImagesHeld)
-                        qb::qd::BlendDirectCoverages(dc, &image, 1, how == kImagesHeld ? &held : nullptr);
+                    if (how == kImages || how == kImagesHeld || spreadImage)
+                        qb::qd::BlendDirectCoverages(
+                            dc, &image, 1, how == kImagesHeld || how == kImagesSpreadHeld ? &held : nullptr);
                     else if (how == kMask || how == kCopyMask)
                         qb::qd::DrawCoverageMask(
                             w.port(), c, pitch, width, height, at, how == kCopyMask ? srcCopy : srcOr);
