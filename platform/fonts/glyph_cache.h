@@ -1,6 +1,7 @@
-// The glyph cache: each glyph's 8-bit coverage, rendered by cairo once per font (a family at a
-// size and face) and scale, kept while it is among the most recently used that fit in a bound
-// in bytes. Drawing places the images at the pixel positions cairo itself would give them.
+// The glyph cache: each glyph's 8-bit coverage (and, for small glyphs, the same laid out for the
+// blend), rendered by cairo once per font (a family at a size and face) and scale, kept while it
+// is among the most recently used that fit in a bound in bytes. Drawing places the images at the
+// pixel positions cairo itself would give them.
 #pragma once
 
 #include <cstddef>
@@ -56,8 +57,8 @@ uint64_t GlyphUseStamp();
 void TrimGlyphCache();
 void ClearGlyphCache();
 
-// The bound of the cache in bytes (pixels and bookkeeping of every glyph kept): the setting
-// QUILLBOX_GLYPH_CACHE_MB when the program starts, else the default.
+// The bound of the cache in bytes (pixels, their layout for the blend and bookkeeping of every
+// glyph kept): the setting QUILLBOX_GLYPH_CACHE_MB when the program starts, else the default.
 constexpr size_t kDefaultGlyphCacheBytes = size_t(8) << 20;
 // The bound a value of QUILLBOX_GLYPH_CACHE_MB sets: a whole number of megabytes from 1 to
 // 4096; null or empty gives the default, and so does anything else, with `*bad` set.

@@ -98,9 +98,10 @@ struct CoverageImage {
 };
 
 // Coverage laid out for the blend: each step of eight pixels of a row as 64 bytes, every pixel's
-// coverage c paired with 255 - c for each colour channel (its pixels past the width leave their
-// pixel as it was). Images up to kWidestSpread pixels wide have it; SpreadCoverageSize gives 0
-// for wider ones.
+// coverage c paired with 255 - c for each colour channel and (0, 255) for alpha, so that covered
+// pixels come out opaque as they do from the coverage itself (its pixels past the width leave
+// their pixel as it was). Images up to kWidestSpread pixels wide have it where the machine has
+// the blend that reads it; SpreadCoverageSize gives 0 for the others.
 constexpr int kWidestSpread = 16;
 size_t SpreadCoverageSize(int width, int height);
 // Writes SpreadCoverageSize(width, height) bytes at `out` from width x height coverage bytes

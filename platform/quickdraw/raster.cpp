@@ -130,12 +130,12 @@ __attribute__((target("avx2"), always_inline)) inline BlendConstants MakeBlendCo
     return k;
 }
 
-// Eight pixels blended by eight coverage bytes towards a target, with one multiply-add per
-// channel: (d - 128) * (255 - c) + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 128
-// added to it gives BlendRGB32's sum v = d * (255 - c) + t * c + 127 plus one. tx: the target with
-// each byte less 128 (xor 0x80), its alpha made opaque first; c: the coverage bytes in each
-// quarter of the vector.
-// pLo, pHi: the (255 - c, c) pair of each channel of pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+// Eight pixels blended towards a target, with one multiply-add per channel: (d - 128) * (255 - c)
+// + (t - 128) * c stays within 16 signed bits, and 128 * 255 + 128 added to it gives BlendRGB32's
+// sum v = d * (255 - c) + t * c + 127 plus one. tx: the target with each byte less 128 (xor
+// 0x80), its alpha made opaque first; pLo, pHi: the (255 - c, c) pair of each channel of pixels
+// 0, 1 | 4, 5 and 2, 3 | 6, 7 (the alpha channel's (0, 255) makes a pixel opaque, and (255, 0)
+// on every channel leaves it as it was).
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Pairs(
     __m256i d, __m256i pLo, __m256i pHi, __m256i tx, const BlendConstants& k)
 {
@@ -149,6 +149,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Pairs(
     return _mm256_packus_epi16(sLo, sHi);
 }
 
+// Blend8Pairs of coverage bytes c, the same eight in each quarter of the vector, made into pairs.
 __attribute__((target("avx2"), always_inline)) inline __m256i Blend8Spread(
     __m256i d, __m256i c, __m256i tx, const BlendConstants& k)
 {
@@ -391,6 +392,7 @@ __attribute__((target("avx2"))) void BlendImagesWide(uint8_t* base, int32_t rowB
         if (x1 <= x0 || y1 <= y0 || !im.cover)
             continue;
         // Spread coverage whose columns are all drawn, with room for its steps of eight.
+        static_assert(kWidestSpread == 16, "spread images take one or two steps");
         const int steps = (im.width + 7) / 8;
         if (im.spread && steps <= 2 && right - x0 >= 8 * steps
             && (!kCut || (x0 == im.at.h && x1 == im.at.h + im.width))) {
@@ -1157,7 +1159,8 @@ void BlendDirectCoverages(
 
 size_t SpreadCoverageSize(int width, int height)
 {
-    if (width <= 0 || height <= 0 || width > kWidestSpread)
+    // (Only the wide blend reads it.)
+    if (width <= 0 || height <= 0 || width > kWidestSpread || MachineBlendLevel() < 1)
         return 0;
     return size_t((width + 7) / 8) * 64 * size_t(height);
 }
