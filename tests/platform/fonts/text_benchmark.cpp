@@ -9,7 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -204,16 +206,23 @@ void BM_DrawRunByRun(benchmark::State& state)
     drawAll();
     double firstMs
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    for (auto _ : state)
+    // The fastest pass beside the mean: on a shared machine other work only ever slows a pass.
+    double fastest = HUGE_VAL;
+    for (auto _ : state) {
+        auto passStart = std::chrono::steady_clock::now();
         drawAll();
+        fastest = std::min(
+            fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
     auto stats = qb::fonts::GetGlyphCacheStats();
+    state.counters["fastest_pass_MiB_per_s"] = double(c.text.size()) / (1 << 20) / fastest;
     state.counters["first_pass_ms"] = firstMs;
     state.counters["cache_KB"] = double(stats.bytes) / 1024;
     state.counters["cache_bound_KB"] = double(qb::fonts::GlyphCacheBound()) / 1024;
     state.counters["cached_glyphs"] = double(stats.glyphs);
 }
-BENCHMARK(BM_DrawRunByRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DrawRunByRun)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
 
