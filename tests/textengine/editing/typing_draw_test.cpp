@@ -58,12 +58,18 @@ TEST(TypingIntoAWindow, ATypedCharacterIsDrawnOnce)
     SInt32 line = SteOffsetToLine(at, inst);
     const SteLine* lines = SteLinesOf(inst);
     int lineBytes = int(lines[line + 1].start - lines[line].start);
+    SInt32 nextStart = lines[line + 1].start;
     gTextCalls = gTextBytes = 0;
     ASSERT_EQ(SteKey('x', 0, inst), noErr);
-    // The line with the new character, drawn once (the line after it too when it wrapped anew).
+    // The line with the new character, drawn once (the line after it too when a word moved
+    // onto it).
+    lines = SteLinesOf(inst);
+    int once = int(lines[line + 1].start - lines[line].start);
+    if (lines[line + 1].start != nextStart + 1)
+        once += int(lines[line + 2].start - lines[line + 1].start);
     EXPECT_GT(gTextCalls, 0);
     EXPECT_GE(gTextBytes, lineBytes);
-    EXPECT_LE(gTextBytes, 2 * (lineBytes + 1));
+    EXPECT_LE(gTextBytes, once);
     // Nothing is left for an update to draw.
     RgnHandle update = NewRgn();
     ASSERT_EQ(GetWindowRegion(window, kWindowUpdateRgn, update), noErr);
