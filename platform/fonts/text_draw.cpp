@@ -975,14 +975,7 @@ public:
         Slot& slot = SlotFor(hash);
         bytes_ -= slot.block.capacity();
         slot = Slot {};
-        // Room is made by dropping kept stretches in table order from where the last drop ended
-        // (all but a few stay); the slot taken is empty, so a lap frees everything else.
-        while (bytes_ + need > Bound()) {
-            Slot& victim = slots_[dropAt_];
-            dropAt_ = (dropAt_ + 1) % (kSets * kWays);
-            bytes_ -= victim.block.capacity();
-            victim = Slot {};
-        }
+        MakeRoom(need);
         slot.hash = hash;
         slot.block.assign(need, 0);
         bytes_ += slot.block.capacity();
@@ -1009,6 +1002,20 @@ public:
     }
     // An eighth of the glyph cache's bound.
     static size_t Bound() { return GlyphCacheBound() / 8; }
+    // What the kept stretches take.
+    size_t Bytes() const { return bytes_; }
+    // Drops kept stretches until they fit the bound (which may have been made smaller), and
+    // `need` bytes more: in table order from where the last drop ended (all but a few stay), so
+    // a lap frees everything. Makes what earlier lookups found invalid.
+    void MakeRoom(size_t need)
+    {
+        while (bytes_ + need > Bound()) {
+            Slot& victim = slots_[dropAt_];
+            dropAt_ = (dropAt_ + 1) % (kSets * kWays);
+            bytes_ -= victim.block.capacity();
+            victim = Slot {};
+        }
+    }
 
 private:
     struct Slot {
@@ -1059,6 +1066,7 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
     const GrowingList<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
     ComposedStretches& kept = TheComposedStretches();
+    kept.MakeRoom(0); // (none is among the images to blend yet)
     const uint64_t epoch = GlyphCacheEpoch();
     size_t gi = 0;
     ComposedStretches::Part parts[ComposedStretches::kMaxParts];
@@ -1314,5 +1322,10 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
 }
 
 void ComposeTextThroughCairo(bool on) { gThroughCairo = on; }
+
+ComposedStretchStats GetComposedStretchStats()
+{
+    return ComposedStretchStats { TheComposedStretches().Bytes(), ComposedStretches::Bound() };
+}
 
 } // namespace qb::fonts

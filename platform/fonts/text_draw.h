@@ -3,6 +3,8 @@
 
 #include "platform/fonts/fonts.h"
 
+#include <cstddef>
+
 namespace qb::fonts {
 
 // Draws count bytes with the baseline's left end at `pen` (local coordinates) in the given
@@ -18,5 +20,13 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
 // Runs are composed from the glyph cache; with this on, cairo renders each run's glyph strings
 // itself instead (what the cache reproduces pixel for pixel: tests compare the two).
 void ComposeTextThroughCairo(bool on);
+
+// Glyphs that share pixel columns are composed together and kept to be drawn again, beside the
+// glyph cache: the bytes they take, and their bound (an eighth of the glyph cache's).
+struct ComposedStretchStats {
+    size_t bytes = 0;
+    size_t bound = 0;
+};
+ComposedStretchStats GetComposedStretchStats();
 
 } // namespace qb::fonts

@@ -8,6 +8,7 @@
 
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/text_draw.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "platform/windows/windows.h"
@@ -126,6 +127,9 @@ void BM_KeyToPixels(benchmark::State& state)
     state.counters["style_ranges"] = ranges;
     state.counters["cache_KB"] = double(stats.bytes) / 1024;
     state.counters["cache_bound_KB"] = double(qb::fonts::GlyphCacheBound()) / 1024;
+    auto composed = qb::fonts::GetComposedStretchStats();
+    state.counters["composed_KB"] = double(composed.bytes) / 1024;
+    state.counters["composed_bound_KB"] = double(composed.bound) / 1024;
     SteDispose(inst);
     DisposeWindow(window);
 }

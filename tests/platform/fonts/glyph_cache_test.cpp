@@ -317,7 +317,7 @@ TEST_F(GlyphCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
     qb::fonts::SetGlyphCacheBound(bound);
     EXPECT_EQ(qb::fonts::GlyphCacheBound(), bound);
     const Style faces[] = { normal, bold, italic, Style(bold | italic) };
-    size_t most = 0;
+    size_t most = 0, mostComposed = 0;
     for (short size = 9; size <= 72; size += 3)
         for (Style face : faces)
             for (short font : { kFontTimes, kFontHelvetica }) {
@@ -329,8 +329,14 @@ TEST_F(GlyphCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
                 auto stats = GetGlyphCacheStats();
                 ASSERT_LE(stats.bytes, bound) << "size " << size;
                 most = std::max(most, stats.bytes);
+                // So do the glyphs composed together, within an eighth of it.
+                auto stretches = qb::fonts::GetComposedStretchStats();
+                ASSERT_EQ(stretches.bound, bound / 8);
+                ASSERT_LE(stretches.bytes, stretches.bound) << "size " << size;
+                mostComposed = std::max(mostComposed, stretches.bytes);
             }
     EXPECT_GT(most, bound / 2);
+    EXPECT_GT(mostComposed, 0u);
     // The glyph drawn last is still there; the first ones were dropped.
     uint64_t rendered = GetGlyphCacheStats().rendered;
     MoveTo(2, 90);
@@ -341,9 +347,17 @@ TEST_F(GlyphCache, StaysWithinItsBoundDroppingTheLeastRecentlyUsed)
     MoveTo(2, 90);
     DrawText(kText, 0, short(std::strlen(kText)));
     EXPECT_GT(GetGlyphCacheStats().rendered, rendered);
-    // A bound made smaller trims at once.
+    // A bound made smaller trims at once, and the glyphs composed together fit theirs by the
+    // next draw, even one that composes none.
+    TextFace(italic);
+    MoveTo(2, 90);
+    DrawText(kText, 0, short(std::strlen(kText)));
+    ASSERT_GT(qb::fonts::GetComposedStretchStats().bytes, 4096u / 8);
     qb::fonts::SetGlyphCacheBound(4096);
     EXPECT_LE(GetGlyphCacheStats().bytes, 4096u);
+    MoveTo(2, 90);
+    DrawText(kText, 0, 1);
+    EXPECT_LE(qb::fonts::GetComposedStretchStats().bytes, 4096u / 8);
 }
 
 // The setting of the bound: whole megabytes from 1 to 4096; anything else is refused for the

@@ -3,6 +3,7 @@
 // at zero per character.
 #include "platform/fonts/fonts.h"
 #include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/text_draw.h"
 #include "platform/fonts/text_measure.h"
 #include "platform/quickdraw/quickdraw.h"
 #include "support/offscreen_world.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -206,13 +208,18 @@ void BM_DrawRunByRun(benchmark::State& state)
     drawAll();
     double firstMs
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    // The fastest pass beside the mean: on a shared machine other work only ever slows a pass.
+    // The fastest pass beside the mean, both in the thread's processor time (the benchmark
+    // library's): on a shared machine other work only ever slows a pass.
+    auto cpuSeconds = [] {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
     double fastest = HUGE_VAL;
     for (auto _ : state) {
-        auto passStart = std::chrono::steady_clock::now();
+        double passStart = cpuSeconds();
         drawAll();
-        fastest = std::min(
-            fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count());
+        fastest = std::min(fastest, cpuSeconds() - passStart);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
     auto stats = qb::fonts::GetGlyphCacheStats();
@@ -220,6 +227,9 @@ void BM_DrawRunByRun(benchmark::State& state)
     state.counters["first_pass_ms"] = firstMs;
     state.counters["cache_KB"] = double(stats.bytes) / 1024;
     state.counters["cache_bound_KB"] = double(qb::fonts::GlyphCacheBound()) / 1024;
+    auto composed = qb::fonts::GetComposedStretchStats();
+    state.counters["composed_KB"] = double(composed.bytes) / 1024;
+    state.counters["composed_bound_KB"] = double(composed.bound) / 1024;
     state.counters["cached_glyphs"] = double(stats.glyphs);
 }
 BENCHMARK(BM_DrawRunByRun)->Unit(benchmark::kMillisecond)->Iterations(20);
