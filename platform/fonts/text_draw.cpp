@@ -1066,7 +1066,6 @@ void DrawClusters(const qd::DirectCoverage& dc, Point at, const Rect* holds)
     const GrowingList<Placed>& placed = scratch.placed;
     const std::vector<Scratch::Group>& groups = scratch.groups;
     ComposedStretches& kept = TheComposedStretches();
-    kept.MakeRoom(0); // (none is among the images to blend yet)
     const uint64_t epoch = GlyphCacheEpoch();
     size_t gi = 0;
     ComposedStretches::Part parts[ComposedStretches::kMaxParts];
@@ -1151,6 +1150,8 @@ Fixed DrawRun(CGrafPtr port, const TextStyle& style, short mode, Point pen, cons
     }
     if (!visible || !port)
         return width;
+    // Kept stretches fit a bound made smaller since the last draw (no draw holds one now).
+    TheComposedStretches().MakeRoom(0);
 
     // A scaled run is drawn through a scaled cairo transformation, so the outlines are rendered
     // at the scaled size; its vertical metrics are the strike's scaled.
